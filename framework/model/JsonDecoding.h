@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <cmath>
+#include <concepts>
+#include <limits>
+#include <optional>
+
+// Strict readers over Qt's lax JSON: a missing key, a value of the wrong type or
+// a number outside the target type gives no value, so a decode fails whole.
+namespace kestrow::json {
+
+template <std::integral T>
+std::optional<T> integer(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number)
+        return std::nullopt;
+    if (number < static_cast<double>(std::numeric_limits<T>::min())
+        || number > static_cast<double>(std::numeric_limits<T>::max()))
+        return std::nullopt;
+    return static_cast<T>(number);
+}
+
+template <std::integral T>
+std::optional<T> integer(const QJsonObject& object, const QString& key)
+{
+    return integer<T>(object.value(key));
+}
+
+inline std::optional<double> number(const QJsonObject& object, const QString& key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble())
+        return std::nullopt;
+    return value.toDouble();
+}
+
+inline std::optional<QString> string(const QJsonObject& object, const QString& key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+inline std::optional<bool> boolean(const QJsonObject& object, const QString& key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isBool())
+        return std::nullopt;
+    return value.toBool();
+}
+
+inline std::optional<QJsonArray> array(const QJsonObject& object, const QString& key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isArray())
+        return std::nullopt;
+    return value.toArray();
+}
+
+inline std::optional<QJsonObject> object(const QJsonObject& parent, const QString& key)
+{
+    const QJsonValue value = parent.value(key);
+    if (!value.isObject())
+        return std::nullopt;
+    return value.toObject();
+}
+
+} // namespace kestrow::json

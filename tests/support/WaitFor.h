@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <chrono>
+
+namespace kestrow::test {
+
+// Spins the event loop until `condition` holds or the generous bound passes.
+// Tests wait for conditions, never for exact times.
+template <typename Condition>
+bool waitFor(Condition condition, std::chrono::milliseconds bound = std::chrono::seconds(10))
+{
+    QDeadlineTimer deadline(bound);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace kestrow::test
