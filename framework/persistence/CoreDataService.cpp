@@ -107,6 +107,8 @@ CoreDataService& CoreDataService::shared()
         SharedStoreFolder& configured = sharedStoreFolder();
         std::lock_guard lock(configured.lock);
         if (configured.folder.isEmpty())
+            configured.folder = qEnvironmentVariable("KESTROW_DATA_DIR");
+        if (configured.folder.isEmpty())
             configured.folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         return new CoreDataService(configured.folder);
     }();

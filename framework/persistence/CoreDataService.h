@@ -37,7 +37,8 @@ public:
     CoreDataService& operator=(const CoreDataService&) = delete;
 
     // The program's store, made on first use in the folder given to
-    // setSharedStoreFolder(), or else the application data folder.
+    // setSharedStoreFolder(), else in $KESTROW_DATA_DIR, else in the
+    // application data folder.
     static CoreDataService& shared();
     // Call before the first use of shared(); later calls change nothing.
     static void setSharedStoreFolder(const QString& folder);
