@@ -134,6 +134,11 @@ void CoreDataService::performForegroundTask(Task task)
         m_foreground.get(), [this, task = std::move(task)] { runTask(task); }, Qt::QueuedConnection);
 }
 
+void CoreDataService::waitForBackgroundTasks()
+{
+    m_backgroundPool->waitForDone();
+}
+
 void CoreDataService::runTask(const Task& task)
 {
     StoreContext context(isStoreLoaded() ? connectionForCurrentThread() : nullptr, m_unavailableReason);

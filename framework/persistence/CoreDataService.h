@@ -46,6 +46,10 @@ public:
     void performBackgroundTask(Task task) override;
     void performForegroundTask(Task task) override;
 
+    // Returns once every background task handed over so far has run, so that
+    // no save is cut off when the program quits.
+    void waitForBackgroundTasks();
+
     QString storePath() const { return m_storePath; }
     // False when the store could neither be opened nor replaced: every task then
     // fails with the reason.

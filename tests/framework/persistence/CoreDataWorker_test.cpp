@@ -144,9 +144,7 @@ TEST_F(Worker, EmptyCasesSucceed)
 
     Recorder<StoreReport> removed;
     m_hubs.remove({}, removed.callback());
-    Recorder<HubResult> fence; // a later task, so the empty remove has had its chance
-    m_hubs.get_in_background({}, fence.callback());
-    fence.waitForCalls();
+    m_store.waitForBackgroundTasks();
     EXPECT_EQ(removed.callCount(), 0u);
 }
 

@@ -132,7 +132,8 @@ private:
 };
 
 // Collects what is written to standard output while it lives (the data
-// controllers' console lines).
+// controllers' console lines), and passes it on when it goes, so that test
+// failures reported meanwhile still show.
 class ConsoleCapture {
 public:
     ConsoleCapture()
@@ -144,10 +145,12 @@ public:
     }
     ~ConsoleCapture()
     {
-        std::fflush(stdout);
+        const QByteArray captured = text().toUtf8();
         dup2(m_saved, STDOUT_FILENO);
         close(m_saved);
         std::fclose(m_file);
+        std::fwrite(captured.constData(), 1, static_cast<std::size_t>(captured.size()), stdout);
+        std::fflush(stdout);
     }
     ConsoleCapture(const ConsoleCapture&) = delete;
     ConsoleCapture& operator=(const ConsoleCapture&) = delete;
