@@ -22,8 +22,9 @@ std::optional<T> integer(const QJsonValue& value)
     const double number = value.toDouble();
     if (!std::isfinite(number) || std::trunc(number) != number)
         return std::nullopt;
-    if (number < static_cast<double>(std::numeric_limits<T>::min())
-        || number > static_cast<double>(std::numeric_limits<T>::max()))
+    // The exclusive upper bound 2^digits is exact in a double, unlike max() for 64 bits.
+    const double upperBound = std::ldexp(1.0, std::numeric_limits<T>::digits);
+    if (number < static_cast<double>(std::numeric_limits<T>::min()) || number >= upperBound)
         return std::nullopt;
     return static_cast<T>(number);
 }

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+class QNetworkInformation;
+
+namespace kestrow {
+
+// Watches whether a local network (wired or wireless) is reachable, the only kind
+// of network on which the hardware can be found. Built on QNetworkInformation where
+// a backend loads and knows the answer, otherwise on a watcher of the interfaces.
+// Lives on the thread that made it; changes are announced there.
+class ReachabilityMonitor : public QObject {
+    Q_OBJECT
+public:
+    enum class Connection { none, localNetwork, cellular };
+    Q_ENUM(Connection)
+
+    enum class Backend { automatic, interfaceWatcher };
+
+    // Tells the connection when asked; the interface watcher polls it.
+    using Probe = std::function<Connection()>;
+
+    explicit ReachabilityMonitor(Backend backend = Backend::automatic, QObject* parent = nullptr);
+    // A watcher over a probe of the caller's, polled at the given period.
+    ReachabilityMonitor(Probe probe, std::chrono::milliseconds pollPeriod, QObject* parent = nullptr);
+    ~ReachabilityMonitor() override;
+
+    // Starts announcing: `connectionChanged` follows once with the current connection
+    // and again at every change. Returns false when no source could be started.
+    bool start();
+    void stop();
+    bool isAnnouncing() const { return announcing; }
+    Connection currentConnection() const { return connection; }
+
+    // The interface watcher's rule: an up, running, non-loopback interface that can
+    // broadcast and holds an IPv4 address is a local network.
+    static Connection probeInterfaces();
+
+signals:
+    void connectionChanged(kestrow::ReachabilityMonitor::Connection connection);
+
+private:
+    bool startNetworkInformation();
+    void startWatcher();
+    void refresh(Connection latest, bool announceEvenIfSame);
+    Connection connectionFromNetworkInformation() const;
+
+    Backend backend = Backend::automatic;
+    Probe probe;
+    std::chrono::milliseconds pollPeriod{1000};
+    QTimer pollTimer;
+    QNetworkInformation* information = nullptr;
+    QMetaObject::Connection informationReachability;
+    QMetaObject::Connection informationMedium;
+    Connection connection = Connection::none;
+    bool announcing = false;
+};
+
+} // namespace kestrow

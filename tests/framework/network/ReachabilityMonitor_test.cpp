@@ -1,0 +1,55 @@
+#include "network/ReachabilityMonitor.h"
+
+#include "support/WaitFor.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using kestrow::ReachabilityMonitor;
+using Connection = ReachabilityMonitor::Connection;
+using kestrow::test::waitFor;
+using namespace std::chrono_literals;
+
+// The test network's veth pair is up, running, broadcast-capable and addressed.
+TEST(ReachabilityMonitor, TestNetworkCountsAsLocalNetwork)
+{
+    EXPECT_EQ(ReachabilityMonitor::probeInterfaces(), Connection::localNetwork);
+
+    ReachabilityMonitor monitor(ReachabilityMonitor::Backend::automatic);
+    QSignalSpy announcements(&monitor, &ReachabilityMonitor::connectionChanged);
+    ASSERT_TRUE(monitor.start());
+    ASSERT_TRUE(waitFor([&] { return announcements.count() >= 1; }));
+    EXPECT_EQ(announcements.first().first().value<Connection>(), Connection::localNetwork);
+}
+
+TEST(ReachabilityMonitor, AnnouncesOnceAtStartThenOnlyChanges)
+{
+    std::atomic<Connection> network{Connection::none};
+    ReachabilityMonitor monitor([&] { return network.load(); }, 5ms);
+    QSignalSpy announcements(&monitor, &ReachabilityMonitor::connectionChanged);
+
+    monitor.start();
+    ASSERT_TRUE(waitFor([&] { return announcements.count() == 1; }));
+    EXPECT_EQ(announcements.at(0).first().value<Connection>(), Connection::none);
+
+    network = Connection::localNetwork;
+    ASSERT_TRUE(waitFor([&] { return announcements.count() == 2; }));
+    EXPECT_EQ(announcements.at(1).first().value<Connection>(), Connection::localNetwork);
+
+    network = Connection::none;
+    ASSERT_TRUE(waitFor([&] { return announcements.count() == 3; }));
+    EXPECT_EQ(monitor.currentConnection(), Connection::none);
+
+    // Restarting announces the current connection again, even unchanged.
+    monitor.start();
+    ASSERT_TRUE(waitFor([&] { return announcements.count() == 4; }));
+
+    monitor.stop();
+    network = Connection::localNetwork;
+    QTest::qWait(50);
+    EXPECT_EQ(announcements.count(), 4);
+}

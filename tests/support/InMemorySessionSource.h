@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/SessionSource.h"
+
+#include <mutex>
+#include <optional>
+
+namespace kestrow::test {
+
+// A session held in memory and installed as the process's session source for
+// the object's lifetime.
+class InMemorySessionSource final : public SessionSource {
+public:
+    explicit InMemorySessionSource(Session initial = Session(),
+                                   std::optional<AppSettingsModel> settings = AppSettingsModel())
+        : m_session(std::move(initial)), m_settings(settings)
+    {
+        setSessionSource(this);
+    }
+    ~InMemorySessionSource() override { setSessionSource(nullptr); }
+
+    InMemorySessionSource(const InMemorySessionSource&) = delete;
+    InMemorySessionSource& operator=(const InMemorySessionSource&) = delete;
+
+    Session session() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_session;
+    }
+    std::optional<AppSettingsModel> globalSettings() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_settings;
+    }
+
+    void setSession(Session session)
+    {
+        std::lock_guard lock(m_mutex);
+        m_session = std::move(session);
+    }
+    void setGlobalSettings(std::optional<AppSettingsModel> settings)
+    {
+        std::lock_guard lock(m_mutex);
+        m_settings = settings;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    Session m_session;                           // guarded by m_mutex
+    std::optional<AppSettingsModel> m_settings;  // guarded by m_mutex
+};
+
+} // namespace kestrow::test
