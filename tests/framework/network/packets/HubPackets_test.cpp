@@ -1,5 +1,7 @@
 #include "RecordingHandler.h"
 
+#include "support/ModelBuilders.h"
+
 #include <gtest/gtest.h>
 
 namespace kestrow {
@@ -10,13 +12,10 @@ using test::RecordingHandler;
 using Identify = Hub::SendablePacket::IdentifyByteType;
 using Parameters = Hub::SendablePacket::Parameters;
 
+// A hub first in the chain unless told otherwise.
 Hub hub(std::uint16_t id, Hub::ChannelCount count, std::uint8_t position = 0)
 {
-    Hub result;
-    result.id = id;
-    result.channelCount = count;
-    result.positionInHubChain = position;
-    return result;
+    return test::hubAt(position, id, count);
 }
 
 Session withStereo(std::initializer_list<int> channels)
