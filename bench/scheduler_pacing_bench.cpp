@@ -1,0 +1,142 @@
+// Pacing of the send scheduler under load: producers on other threads enqueue
+// all the time, every core is kept busy, and the kernel timestamps each
+// datagram as it arrives on loopback (SO_TIMESTAMPNS), so the receiver's own
+// scheduling does not blur the figures. Reports the median and the minimum
+// spacing between consecutive datagrams.
+#include "network/NetworkRequirement.h"
+#include "network/NetworkScheduler.h"
+
+#include <QCoreApplication>
+#include <QUdpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace kestrow;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int datagramsToMeasure = 150;
+
+void BM_SchedulerPacingUnderLoad(benchmark::State& state)
+{
+    const int busyThreads = int(state.range(0));
+    std::vector<double> gapsMs;
+    for (auto _ : state) {
+        const int receiver = ::socket(AF_INET, SOCK_DGRAM, 0);
+        const int on = 1;
+        ::setsockopt(receiver, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(receiver, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::getsockname(receiver, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            state.SkipWithError("cannot bind the receiver");
+            return;
+        }
+        const quint16 port = ntohs(address.sin_port);
+        std::atomic<int> arrived{0};
+        std::atomic<bool> done{false};
+        std::vector<double> arrivalsMs; // written by the receiving thread until it is joined
+        std::thread receiving([&] {
+            while (arrived < datagramsToMeasure && !done) {
+                pollfd descriptor{receiver, POLLIN, 0};
+                if (::poll(&descriptor, 1, 100) <= 0)
+                    continue;
+                char buffer[128];
+                char control[CMSG_SPACE(sizeof(timespec))];
+                iovec vector{buffer, sizeof buffer};
+                msghdr message{};
+                message.msg_iov = &vector;
+                message.msg_iovlen = 1;
+                message.msg_control = control;
+                message.msg_controllen = sizeof control;
+                if (::recvmsg(receiver, &message, 0) < 0)
+                    continue;
+                for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+                    if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SO_TIMESTAMPNS) {
+                        timespec stamp;
+                        std::memcpy(&stamp, CMSG_DATA(header), sizeof stamp);
+                        arrivalsMs.push_back(double(stamp.tv_sec) * 1e3 + double(stamp.tv_nsec) / 1e6);
+                    }
+                }
+                ++arrived;
+            }
+        });
+
+        QUdpSocket sender;
+        sender.bind(QHostAddress::LocalHost, 0);
+        NetworkScheduler scheduler(&sender, NetworkRequirement::packetSpacing, QHostAddress(QHostAddress::LocalHost), port);
+        scheduler.start();
+
+        std::vector<std::thread> load;
+        for (int p = 0; p < 4; ++p) {
+            load.emplace_back([&] { // about 40 packets a second in all, more than the 25 that leave
+                while (!done) {
+                    scheduler.enqueuePacket(Packet(48, 0x68));
+                    std::this_thread::sleep_for(100ms);
+                }
+            });
+        }
+        for (int b = 0; b < busyThreads; ++b) {
+            load.emplace_back([&] {
+                volatile double sink = 0;
+                while (!done)
+                    for (int i = 0; i < 10000; ++i)
+                        sink = sink + std::sqrt(double(i));
+            });
+        }
+
+        const auto deadline = Clock::now() + 30s;
+        while (arrived < datagramsToMeasure && Clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        done = true;
+        for (auto& thread : load)
+            thread.join();
+        scheduler.stop();
+        receiving.join();
+        ::close(receiver);
+
+        for (std::size_t i = 1; i < arrivalsMs.size(); ++i)
+            gapsMs.push_back(arrivalsMs[i] - arrivalsMs[i - 1]);
+    }
+    if (gapsMs.empty()) {
+        state.SkipWithError("no datagrams arrived");
+        return;
+    }
+    std::sort(gapsMs.begin(), gapsMs.end());
+    state.counters["datagrams"] = double(gapsMs.size() + 1);
+    state.counters["median_ms"] = gapsMs[gapsMs.size() / 2];
+    state.counters["min_ms"] = gapsMs.front();
+    state.counters["p99_ms"] = gapsMs[std::min(gapsMs.size() - 1, gapsMs.size() * 99 / 100)];
+    state.counters["max_ms"] = gapsMs.back();
+}
+
+const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+BENCHMARK(BM_SchedulerPacingUnderLoad)->Arg(0)->Arg(cores)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "network/packets/Packet.h"
+#include "runtime/Queue.h"
+#include "runtime/TickTimer.h"
+
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QPointer>
+#include <QUdpSocket>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace kestrow {
+
+// The one road by which hardware packets leave: producers on any thread hand
+// packets over, and a timer on the socket's thread sends at most one per tick,
+// oldest first. It never builds, merges or reorders packets.
+class NetworkScheduler {
+public:
+    // About 40 seconds of traffic at the hardware's pace; beyond that a
+    // producer is running away and its packets are dropped.
+    static constexpr std::size_t defaultCapacity = 1024;
+
+    // The socket is the link's, not ours; it may go away first. The tick runs
+    // on the socket's thread, the only thread that may send on it. Without a
+    // host and port each packet goes to the socket's connected peer.
+    NetworkScheduler(QUdpSocket* socket, std::chrono::milliseconds interval,
+                     std::optional<QHostAddress> host = std::nullopt,
+                     std::optional<quint16> port = std::nullopt,
+                     std::size_t capacity = defaultCapacity);
+    ~NetworkScheduler();
+
+    NetworkScheduler(const NetworkScheduler&) = delete;
+    NetworkScheduler& operator=(const NetworkScheduler&) = delete;
+
+    void start();
+    // Stops the ticks and discards every pending packet.
+    void stop();
+    // Queued while the socket exists and is open; dropped otherwise.
+    void enqueuePacket(Packet packet);
+
+private:
+    void tick();
+
+    // Read and sent on only from the socket's thread.
+    QPointer<QUdpSocket> socket_;
+    // Mirrors "the socket exists and is open" for producers on other threads;
+    // written on the socket's thread.
+    std::atomic<bool> socketOpen_{false};
+    QMetaObject::Connection stateConnection_;
+    QMetaObject::Connection destroyedConnection_;
+    const std::optional<QHostAddress> host_;
+    const std::optional<quint16> port_;
+    Queue<Packet> queue_; // guarded by its own lock
+    std::atomic<bool> overflowing_{false};
+    std::unique_ptr<TickTimer> timer_;
+};
+
+} // namespace kestrow

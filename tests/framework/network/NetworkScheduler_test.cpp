@@ -1,0 +1,186 @@
+#include "network/NetworkScheduler.h"
+
+#include "support/WaitFor.h"
+
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace kestrow {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct Received {
+    Packet bytes;
+    Clock::time_point at;
+};
+
+// A receiver and a sender on loopback, each on a port of its own, so tests
+// running side by side never hear each other.
+class NetworkSchedulerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
+        QObject::connect(&receiver, &QUdpSocket::readyRead, [this] {
+            while (receiver.hasPendingDatagrams()) {
+                QByteArray datagram(int(receiver.pendingDatagramSize()), Qt::Uninitialized);
+                receiver.readDatagram(datagram.data(), datagram.size());
+                received.push_back({Packet(datagram.begin(), datagram.end()), Clock::now()});
+            }
+        });
+        ASSERT_TRUE(sender->bind(QHostAddress::LocalHost, 0));
+    }
+
+    std::unique_ptr<NetworkScheduler> makeScheduler(std::chrono::milliseconds interval = 40ms,
+                                                    std::size_t capacity = NetworkScheduler::defaultCapacity)
+    {
+        return std::make_unique<NetworkScheduler>(sender.get(), interval, QHostAddress(QHostAddress::LocalHost),
+                                                  receiver.localPort(), capacity);
+    }
+
+    // Lets the loop run for a while to show that nothing arrives.
+    void spinFor(std::chrono::milliseconds duration)
+    {
+        test::waitFor([] { return false; }, duration);
+    }
+
+    static Packet packet(std::uint8_t tag) { return Packet{0xFF, 0xFF, 0x68, tag, 0x00}; }
+
+    QUdpSocket receiver;
+    std::unique_ptr<QUdpSocket> sender = std::make_unique<QUdpSocket>();
+    std::vector<Received> received;
+};
+
+TEST_F(NetworkSchedulerTest, SendsQueuedPacketsInOrderOnePerTick)
+{
+    auto scheduler = makeScheduler();
+    for (std::uint8_t i = 0; i < 10; ++i)
+        scheduler->enqueuePacket(packet(i));
+    scheduler->start();
+    ASSERT_TRUE(test::waitFor([&] { return received.size() >= 10; }));
+    spinFor(100ms);
+    ASSERT_EQ(received.size(), 10u);
+    for (std::uint8_t i = 0; i < 10; ++i)
+        EXPECT_EQ(received[i].bytes, packet(i));
+    // Ten packets take nine intervals at least; loose bounds for a busy machine.
+    EXPECT_GE(received.back().at - received.front().at, 9 * 40ms * 9 / 10);
+    for (std::size_t i = 1; i < received.size(); ++i)
+        EXPECT_GE(received[i].at - received[i - 1].at, 20ms) << "two packets in one tick at " << i;
+}
+
+TEST_F(NetworkSchedulerTest, DropsWhatIsEnqueuedWhileTheSocketIsClosed)
+{
+    sender->close();
+    auto scheduler = makeScheduler(5ms);
+    scheduler->enqueuePacket(packet(1));
+    ASSERT_TRUE(sender->bind(QHostAddress::LocalHost, 0));
+    scheduler->start();
+    scheduler->enqueuePacket(packet(2));
+    ASSERT_TRUE(test::waitFor([&] { return !received.empty(); }));
+    spinFor(50ms);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].bytes, packet(2));
+}
+
+TEST_F(NetworkSchedulerTest, KeepsQueuedPacketsWhileTheSocketIsClosedAtATick)
+{
+    auto scheduler = makeScheduler(5ms);
+    scheduler->enqueuePacket(packet(1));
+    sender->close();
+    scheduler->start();
+    spinFor(50ms);
+    EXPECT_TRUE(received.empty());
+    ASSERT_TRUE(sender->bind(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(test::waitFor([&] { return received.size() == 1; }));
+    EXPECT_EQ(received[0].bytes, packet(1));
+}
+
+TEST_F(NetworkSchedulerTest, StopDiscardsPendingPacketsAndStartResumes)
+{
+    auto scheduler = makeScheduler(5ms);
+    for (std::uint8_t i = 0; i < 5; ++i)
+        scheduler->enqueuePacket(packet(i));
+    scheduler->stop();
+    scheduler->enqueuePacket(packet(9));
+    spinFor(30ms);
+    EXPECT_TRUE(received.empty());
+    scheduler->start();
+    scheduler->start(); // a second start changes nothing
+    ASSERT_TRUE(test::waitFor([&] { return !received.empty(); }));
+    spinFor(30ms);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].bytes, packet(9));
+}
+
+TEST_F(NetworkSchedulerTest, WithoutHostAndPortSendsToTheConnectedPeer)
+{
+    sender->close();
+    sender->connectToHost(QHostAddress::LocalHost, receiver.localPort());
+    ASSERT_TRUE(sender->waitForConnected(1000));
+    NetworkScheduler scheduler(sender.get(), 5ms);
+    scheduler.enqueuePacket(packet(7));
+    scheduler.start();
+    ASSERT_TRUE(test::waitFor([&] { return received.size() == 1; }));
+    EXPECT_EQ(received[0].bytes, packet(7));
+}
+
+TEST_F(NetworkSchedulerTest, OutlivesItsSocket)
+{
+    auto scheduler = makeScheduler(5ms);
+    scheduler->enqueuePacket(packet(1));
+    sender.reset();
+    scheduler->start();
+    scheduler->enqueuePacket(packet(2));
+    spinFor(40ms);
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(NetworkSchedulerTest, RefusesPacketsBeyondItsCapacity)
+{
+    auto scheduler = makeScheduler(5ms, 3);
+    for (std::uint8_t i = 0; i < 6; ++i)
+        scheduler->enqueuePacket(packet(i));
+    scheduler->start();
+    ASSERT_TRUE(test::waitFor([&] { return received.size() >= 3; }));
+    spinFor(50ms);
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[2].bytes, packet(2));
+}
+
+// Producers on several threads, as the heartbeat, the decoders and the screens
+// are: every packet leaves exactly once and each producer's order holds.
+TEST_F(NetworkSchedulerTest, SeveralProducerThreadsEachPacketExactlyOnce)
+{
+    constexpr int producers = 4;
+    constexpr int perProducer = 15;
+    auto scheduler = makeScheduler(2ms);
+    scheduler->start();
+    std::vector<std::thread> threads;
+    for (int p = 0; p < producers; ++p) {
+        threads.emplace_back([&, p] {
+            for (int i = 0; i < perProducer; ++i)
+                scheduler->enqueuePacket(Packet{std::uint8_t(p), std::uint8_t(i)});
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_TRUE(test::waitFor([&] { return received.size() >= producers * perProducer; }));
+    spinFor(30ms);
+    ASSERT_EQ(received.size(), std::size_t(producers * perProducer));
+    std::vector<int> next(producers, 0);
+    for (const Received& datagram : received) {
+        ASSERT_EQ(datagram.bytes.size(), 2u);
+        EXPECT_EQ(datagram.bytes[1], next[datagram.bytes[0]]++);
+    }
+    for (int count : next)
+        EXPECT_EQ(count, perProducer);
+}
+
+} // namespace
+} // namespace kestrow

@@ -1,0 +1,232 @@
+#include "runtime/TickTimer.h"
+
+#include "runtime/SerialQueue.h"
+
+#include "support/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kestrow {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = TickTimer::Clock;
+
+// Lets the main event loop run for a while; used only to show that nothing
+// happens, never to wait for something that should.
+void spinFor(std::chrono::milliseconds duration)
+{
+    test::waitFor([] { return false; }, duration);
+}
+
+TEST(TickTimer, IsCreatedStoppedAndReleasedCleanlyUnstarted)
+{
+    int ticks = 0;
+    {
+        TickTimer timer(10ms, true, [&](TickTimer&) { ++ticks; });
+        EXPECT_FALSE(timer.isRunning());
+        EXPECT_TRUE(timer.repeats());
+        spinFor(60ms);
+    }
+    spinFor(30ms);
+    EXPECT_EQ(ticks, 0);
+}
+
+// Ticks never come sooner than one interval after the previous tick began,
+// however the thread is loaded; the upper side is not checked.
+TEST(TickTimer, RepeatingTicksKeepAtLeastTheirInterval)
+{
+    std::vector<Clock::time_point> ticks;
+    auto timer = TickTimer::repeaticTimer(20ms, [&](TickTimer&) {
+        ticks.push_back(Clock::now());
+        if (ticks.size() % 3 == 0)
+            std::this_thread::sleep_for(15ms); // a busy main thread now and then
+    });
+    timer->start();
+    ASSERT_TRUE(test::waitFor([&] { return ticks.size() >= 12; }));
+    timer->suspend();
+    for (std::size_t i = 1; i < ticks.size(); ++i)
+        EXPECT_GE(ticks[i] - ticks[i - 1], 20ms) << "tick " << i;
+}
+
+TEST(TickTimer, StartAndSuspendAreIdempotentAndResumable)
+{
+    std::atomic<int> ticks{0};
+    auto timer = TickTimer::repeaticTimer(10ms, [&](TickTimer&) { ++ticks; });
+    timer->suspend(); // stopped: nothing to do
+    EXPECT_FALSE(timer->isRunning());
+    timer->start();
+    timer->start();
+    EXPECT_TRUE(timer->isRunning());
+    ASSERT_TRUE(test::waitFor([&] { return ticks.load() >= 2; }));
+
+    timer->suspend();
+    EXPECT_FALSE(timer->isRunning());
+    spinFor(20ms); // a tick already posted may still land
+    const int afterSuspend = ticks.load();
+    spinFor(60ms);
+    EXPECT_EQ(ticks.load(), afterSuspend);
+
+    timer->start();
+    ASSERT_TRUE(test::waitFor([&] { return ticks.load() > afterSuspend; }));
+}
+
+// The first deadline counts from construction, like the hardware link expects:
+// a scheduler started long after it was made sends its first packet at once.
+TEST(TickTimer, StartedAfterItsFirstDeadlineTicksAtOnce)
+{
+    const auto made = Clock::now();
+    std::atomic<bool> ticked{false};
+    Clock::time_point tickedAt;
+    TickTimer timer(200ms, true, [&](TickTimer&) {
+        if (!ticked) {
+            tickedAt = Clock::now();
+            ticked = true;
+        }
+    });
+    ASSERT_TRUE(test::waitFor([&] { return Clock::now() - made > 250ms; }));
+    const auto started = Clock::now();
+    timer.start();
+    ASSERT_TRUE(test::waitFor([&] { return ticked.load(); }));
+    EXPECT_LT(tickedAt - started, 150ms);
+}
+
+TEST(TickTimer, FiredOneShotRunsNowAndNeverTicks)
+{
+    int calls = 0;
+    TickTimer timer(10ms, false, [&](TickTimer&) { ++calls; });
+    timer.fire();
+    EXPECT_EQ(calls, 1);
+    timer.start();
+    spinFor(60ms);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(TickTimer, OneShotTicksOnce)
+{
+    int calls = 0;
+    TickTimer timer(10ms, false, [&](TickTimer&) { ++calls; });
+    timer.start();
+    ASSERT_TRUE(test::waitFor([&] { return calls == 1; }));
+    spinFor(60ms);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(TickTimer, FireOnARepeatingTimerKeepsItsSchedule)
+{
+    std::atomic<int> calls{0};
+    auto timer = TickTimer::repeaticTimer(20ms, [&](TickTimer&) { ++calls; });
+    timer->start();
+    timer->fire();
+    EXPECT_EQ(calls.load(), 1);
+    ASSERT_TRUE(test::waitFor([&] { return calls.load() >= 3; }));
+}
+
+TEST(TickTimer, RescheduledHandlerTakesOver)
+{
+    std::atomic<int> first{0};
+    std::atomic<int> second{0};
+    auto timer = TickTimer::repeaticTimer(10ms, [&](TickTimer& self) {
+        ++first;
+        self.rescheduleHandler([&](TickTimer&) { ++second; });
+    });
+    timer->start();
+    ASSERT_TRUE(test::waitFor([&] { return second.load() >= 2; }));
+    EXPECT_EQ(first.load(), 1);
+}
+
+TEST(TickTimer, RunsOnItsQueueAndIsDrivenFromOtherThreads)
+{
+    SerialQueue queue("com.Kestrow.Quenvar.Heartbeat");
+    std::atomic<int> ticks{0};
+    std::atomic<bool> allOnQueue{true};
+    auto timer = TickTimer::repeaticTimer(10ms, [&](TickTimer&) {
+        if (!queue.isCurrent())
+            allOnQueue = false;
+        ++ticks;
+    }, queue.context());
+
+    std::thread starter([&] { timer->start(); });
+    starter.join();
+    ASSERT_TRUE(test::waitFor([&] { return ticks.load() >= 3; }));
+    std::thread stopper([&] { timer->suspend(); });
+    stopper.join();
+    EXPECT_TRUE(allOnQueue.load());
+    timer.reset(); // destroyed from the main thread while it lives on the queue
+}
+
+TEST(TickTimer, MayBeDestroyedFromItsOwnHandler)
+{
+    int ticks = 0;
+    std::unique_ptr<TickTimer> timer = TickTimer::repeaticTimer(5ms, [&](TickTimer&) {
+        ++ticks;
+        timer.reset();
+    });
+    timer->start();
+    ASSERT_TRUE(test::waitFor([&] { return timer == nullptr; }));
+    spinFor(30ms);
+    EXPECT_EQ(ticks, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(TickTimer, ThrottleRunsTheFirstCallOnceThenFreesTheIdentifier)
+{
+    std::vector<int> runs;
+    for (int call = 1; call <= 3; ++call)
+        TickTimer::throttle(50ms, "throttle-test", [&runs, call] { runs.push_back(call); });
+    ASSERT_TRUE(test::waitFor([&] { return !runs.empty(); }));
+    spinFor(100ms);
+    EXPECT_EQ(runs, std::vector<int>{1});
+
+    TickTimer::throttle(20ms, "throttle-test", [&runs] { runs.push_back(4); });
+    ASSERT_TRUE(test::waitFor([&] { return runs.size() == 2; }));
+    EXPECT_EQ(runs.back(), 4);
+}
+
+TEST(TickTimer, DebounceRunsOnlyTheLastCallOfABurst)
+{
+    std::vector<int> runs;
+    const auto lastCall = [&] {
+        for (int call = 1; call <= 3; ++call)
+            TickTimer::debounce(50ms, "debounce-test", [&runs, call] { runs.push_back(call); });
+        return Clock::now();
+    }();
+    ASSERT_TRUE(test::waitFor([&] { return !runs.empty(); }));
+    EXPECT_GE(Clock::now() - lastCall, 50ms);
+    spinFor(100ms);
+    EXPECT_EQ(runs, std::vector<int>{3});
+}
+
+TEST(TickTimer, PendingDebounceBlocksAThrottleOfTheSameIdentifier)
+{
+    std::vector<QString> runs;
+    TickTimer::debounce(50ms, "shared-id", [&] { runs.push_back("debounce"); });
+    TickTimer::throttle(10ms, "shared-id", [&] { runs.push_back("throttle"); });
+    ASSERT_TRUE(test::waitFor([&] { return !runs.empty(); }));
+    spinFor(60ms);
+    EXPECT_EQ(runs, std::vector<QString>{"debounce"});
+}
+
+TEST(TickTimer, ThrottleFromAnotherThreadRunsOnTheGivenQueue)
+{
+    SerialQueue queue("throttle-queue");
+    std::atomic<bool> ran{false};
+    std::atomic<bool> onQueue{false};
+    std::thread caller([&] {
+        TickTimer::throttle(10ms, "cross-thread", [&] {
+            onQueue = queue.isCurrent();
+            ran = true;
+        }, queue.context());
+    });
+    caller.join();
+    ASSERT_TRUE(test::waitFor([&] { return ran.load(); }));
+    EXPECT_TRUE(onQueue.load());
+}
+
+} // namespace
+} // namespace kestrow
