@@ -54,6 +54,11 @@ void NetworkScheduler::enqueuePacket(Packet packet)
     }
 }
 
+HardwareControlHandlerProtocol::AddToQueue NetworkScheduler::addToQueue()
+{
+    return [this](const Packet& packet) { enqueuePacket(packet); };
+}
+
 void NetworkScheduler::tick()
 {
     if (!socket_ || socket_->state() == QAbstractSocket::UnconnectedState)

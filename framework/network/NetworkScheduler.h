@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/HardwareControlHandlerProtocol.h"
 #include "network/packets/Packet.h"
 #include "runtime/Queue.h"
 #include "runtime/TickTimer.h"
@@ -17,9 +18,10 @@
 namespace kestrow {
 
 // The one road by which hardware packets leave: producers on any thread hand
-// packets over, and a timer on the socket's thread sends at most one per tick,
-// oldest first. It never builds, merges or reorders packets.
-class NetworkScheduler {
+// packets over (the builders of HardwareControlHandlerProtocol end here), and
+// a timer on the socket's thread sends at most one per tick, oldest first. It
+// never builds, merges or reorders packets.
+class NetworkScheduler : public HardwareControlHandlerProtocol {
 public:
     // About 40 seconds of traffic at the hardware's pace; beyond that a
     // producer is running away and its packets are dropped.
@@ -32,7 +34,7 @@ public:
                      std::optional<QHostAddress> host = std::nullopt,
                      std::optional<quint16> port = std::nullopt,
                      std::size_t capacity = defaultCapacity);
-    ~NetworkScheduler();
+    ~NetworkScheduler() override;
 
     NetworkScheduler(const NetworkScheduler&) = delete;
     NetworkScheduler& operator=(const NetworkScheduler&) = delete;
@@ -42,6 +44,8 @@ public:
     void stop();
     // Queued while the socket exists and is open; dropped otherwise.
     void enqueuePacket(Packet packet);
+    // Always present: hands each packet to enqueuePacket.
+    AddToQueue addToQueue() override;
 
 private:
     void tick();

@@ -1,5 +1,7 @@
 #include "network/firmware/MixerFirmwareUpdateDataModel.h"
 
+#include "model/Hub.h"
+
 namespace kestrow {
 
 using Completion = MixerFirmwareUpdateDataModel::FirmwareCompletionResponsePacket;
@@ -50,8 +52,7 @@ QString MixerFirmwareUpdateDataModel::message(Completion completion)
 
 Firmware MixerFirmwareUpdateDataModel::minimumRequiredMixerBootloaderVersion(Firmware hubFirmware)
 {
-    constexpr Firmware newHubGeneration{5, 0};
-    return hubFirmware < newHubGeneration ? Firmware{2, 17} : Firmware{2, 24};
+    return hubFirmware < Hub::v5_FW_MIN_VERSION ? Firmware{2, 17} : Firmware{2, 24};
 }
 
 } // namespace kestrow

@@ -74,6 +74,19 @@ TEST_F(NetworkSchedulerTest, SendsQueuedPacketsInOrderOnePerTick)
         EXPECT_GE(received[i].at - received[i - 1].at, 20ms) << "two packets in one tick at " << i;
 }
 
+TEST_F(NetworkSchedulerTest, BuildersEndOnTheWire)
+{
+    auto scheduler = makeScheduler(5ms);
+    HardwareControlHandlerProtocol& hardwareController = *scheduler;
+    hardwareController.send(std::uint8_t{0x10}, std::uint8_t{0x80}, std::uint16_t{0x012C}, 2);
+    scheduler->start();
+    ASSERT_TRUE(test::waitFor([&] { return received.size() == 2; }));
+    Packet expected{0x01, 0x2C, 0x68, 0x10, 0x80};
+    expected.resize(48, 0);
+    EXPECT_EQ(received[0].bytes, expected);
+    EXPECT_EQ(received[1].bytes, expected);
+}
+
 TEST_F(NetworkSchedulerTest, DropsWhatIsEnqueuedWhileTheSocketIsClosed)
 {
     sender->close();
