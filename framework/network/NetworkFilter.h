@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -70,7 +71,9 @@ private:
     void finishedBuilding(const Submix& submix, std::uint16_t forMixerID, int onKnob,
                           std::optional<std::uint16_t> replacing) override;
     void reportMixer(const Mixer& mixer);
+    void sendToHardware(const std::function<void(HardwareControlHandlerProtocol&)>& send);
     void requestFirmwareVersions();
+    static int nextSerial();
 
     const Settings settings_;
     // Per filter, so that filters in one process never throttle each other.
