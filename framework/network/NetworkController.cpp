@@ -32,8 +32,11 @@ NetworkController::NetworkController(Settings settings, std::unique_ptr<PeerLink
     QObject::connect(socket_.get(), &QAbstractSocket::stateChanged, socket_.get(),
                      [this](QAbstractSocket::SocketState state) { socketStateChanged(state); });
 
-    scheduler_ = std::make_unique<NetworkScheduler>(socket_.get(), settings_.packetSpacing, settings_.address,
-                                                    settings_.port);
+    // The scheduler is made and destroyed on its socket's thread.
+    linkQueue_.sync([this] {
+        scheduler_ = std::make_unique<NetworkScheduler>(socket_.get(), settings_.packetSpacing, settings_.address,
+                                                        settings_.port);
+    });
     filter_ = std::make_unique<NetworkFilter>(settings_.filterSettings);
     filter_->setHardwareController(scheduler_.get());
     heartbeats_ = std::make_unique<HardwareHeartbeats>(
