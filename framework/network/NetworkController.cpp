@@ -5,7 +5,6 @@
 #include "network/StandalonePeerLink.h"
 
 #include <QNetworkDatagram>
-#include <QThread>
 
 #include <set>
 
