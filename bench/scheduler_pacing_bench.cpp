@@ -32,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int datagramsToMeasure = 150;
 
+// The argument is the number of threads that keep the cores busy.
 void BM_SchedulerPacingUnderLoad(benchmark::State& state)
 {
     const int busyThreads = int(state.range(0));
@@ -128,7 +129,7 @@ void BM_SchedulerPacingUnderLoad(benchmark::State& state)
 }
 
 const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-BENCHMARK(BM_SchedulerPacingUnderLoad)->Arg(0)->Arg(cores)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SchedulerPacingUnderLoad)->Arg(0)->Arg(cores)->Arg(2 * cores)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

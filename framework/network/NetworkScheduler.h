@@ -27,9 +27,10 @@ public:
     // producer is running away and its packets are dropped.
     static constexpr std::size_t defaultCapacity = 1024;
 
-    // The socket is the link's, not ours; it may go away first. The tick runs
-    // on the socket's thread, the only thread that may send on it. Without a
-    // host and port each packet goes to the socket's connected peer.
+    // Made and destroyed on the socket's thread. The socket is the link's, not
+    // ours; it may go away first. The tick runs on the socket's thread, the
+    // only thread that may send on it. Without a host and port each packet
+    // goes to the socket's connected peer.
     NetworkScheduler(QUdpSocket* socket, std::chrono::milliseconds interval,
                      std::optional<QHostAddress> host = std::nullopt,
                      std::optional<quint16> port = std::nullopt,

@@ -3,6 +3,7 @@
 #include "model/Firmware.h"
 #include "network/firmware/FirmwareDownloadControllerDelegate.h"
 #include "network/firmware/FirmwareNetworkError.h"
+#include "network/NetworkRequirement.h"
 
 #include <QLoggingCategory>
 #include <QObject>
@@ -32,7 +33,8 @@ public:
     // Listings and notes beyond this are refused rather than held.
     static constexpr qint64 maximumTextSize = 4 * 1024 * 1024;
 
-    explicit FirmwareDownloadController(QUrl serverUrl, QObject* parent = nullptr);
+    explicit FirmwareDownloadController(QUrl serverUrl = NetworkRequirement::firmwareServerUrl(),
+                                        QObject* parent = nullptr);
     ~FirmwareDownloadController() override;
 
     // Not owned; whoever sets it clears it before it goes.
