@@ -36,20 +36,22 @@ constexpr std::uint16_t allMixers = 0xFFFF;
 constexpr int namesBlock = 32;
 constexpr int lastPairOfBlock = 30;
 
-// What each decoder reads, as a datagram length: shorter ones are dropped.
-constexpr std::size_t payloadLengthFor(int lastOffset)
+// The datagram length each decoder needs to read its last payload offset;
+// shorter datagrams are dropped.
+constexpr std::size_t datagramLengthReaching(int lastOffset)
 {
     return headerLength + static_cast<std::size_t>(lastOffset) + 1;
 }
-constexpr std::size_t namesMinimum = payloadLengthFor(ChannelNames::offset);
-constexpr std::size_t hubStatusMinimum = payloadLengthFor(HubStatus::clockSource);
-constexpr std::size_t oldMixMinimum = payloadLengthFor(OldMix::actionByte);
-constexpr std::size_t newMixMinimum = payloadLengthFor(NewMix::actionByte);
-constexpr std::size_t channelMapMinimum = payloadLengthFor(ChannelMap::associatedSlot);
+constexpr std::size_t namesMinimum = datagramLengthReaching(ChannelNames::offset);
+constexpr std::size_t hubStatusMinimum = datagramLengthReaching(HubStatus::clockSource);
+constexpr std::size_t oldMixMinimum = datagramLengthReaching(OldMix::actionByte);
+constexpr std::size_t newMixMinimum = datagramLengthReaching(NewMix::actionByte);
+constexpr std::size_t channelMapMinimum = datagramLengthReaching(ChannelMap::associatedSlot);
 constexpr std::size_t submixLevelsMinimum =
-    payloadLengthFor(Mixer::ReceivablePacket::SubmixLevelsResponse::PacketRange::associatedSlot);
-constexpr std::size_t infoMinimum = payloadLengthFor(Info::lockoutsByte2);
-constexpr std::size_t firmwareMinimum = payloadLengthFor(1);
+    datagramLengthReaching(Mixer::ReceivablePacket::SubmixLevelsResponse::PacketRange::associatedSlot);
+constexpr std::size_t infoMinimum = datagramLengthReaching(Info::lockoutsByte2);
+constexpr int firmwareValueLowByte = 1; // the answer is a 16-bit value in payload 0-1
+constexpr std::size_t firmwareMinimum = datagramLengthReaching(firmwareValueLowByte);
 
 bool longEnough(HardwareResponseHandlerProtocol::Datagram datagram, std::size_t minimum)
 {
