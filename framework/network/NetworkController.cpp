@@ -35,6 +35,7 @@ NetworkController::NetworkController(Settings settings, std::unique_ptr<PeerLink
     linkQueue_.sync([this] {
         scheduler_ = std::make_unique<NetworkScheduler>(socket_.get(), settings_.packetSpacing, settings_.address,
                                                         settings_.port);
+        scheduler_->setSentObserver([this](const Packet& packet) { echoGuard_.sent(packet); });
     });
     filter_ = std::make_unique<NetworkFilter>(settings_.filterSettings);
     filter_->setHardwareController(scheduler_.get());
@@ -217,6 +218,8 @@ void NetworkController::readDatagrams()
 {
     while (socket_->hasPendingDatagrams()) {
         QByteArray datagram = socket_->receiveDatagram().data();
+        if (echoGuard_.isEcho(datagram))
+            continue;
         if (pendingDatagrams_.load() >= settings_.maximumPendingDatagrams) {
             if (!droppingDatagrams_.exchange(true))
                 qCWarning(networkLog) << "Decoder behind by" << settings_.maximumPendingDatagrams

@@ -175,6 +175,28 @@ TEST_F(LinkWithSimulatorTest, FindsTheHubAndMixersReadsNamesAndFollowsLevels)
     EXPECT_EQ(toByteValue(sessionMixer(0x0102)->mix.channels[3].volume.level), 0x22);
 }
 
+// Our own names blocks come back to our socket; they must not be stored as the
+// hub's names (unnamed channels go out as placeholders).
+TEST_F(LinkWithSimulatorTest, OwnNameBlocksAreNotReadBackAsNames)
+{
+    startSimulator(rig(1, Firmware{5, 10}));
+    startLink();
+    ASSERT_TRUE(test::waitFor([&] { return hubDiscovered(); }));
+
+    const Session before = source.session();
+    controller->hardwareScheduler().sendToHub32ChannelNames(before, before.hubs.front());
+    ASSERT_TRUE(test::waitFor([&] {
+        const auto packets = simulator->receivedPackets();
+        return std::count_if(packets.begin(), packets.end(),
+                             [](const ReceivedPacket& packet) { return packet.type() == 0x63; }) >= 4;
+    }));
+    // The echoes arrived with the last block; give the decoder time to have seen them.
+    test::waitFor([] { return false; }, 300ms);
+    const Session after = source.session();
+    for (std::size_t channel = 0; channel < 32; ++channel)
+        EXPECT_EQ(after.inputChannels[channel].name, before.inputChannels[channel].name) << "channel " << channel;
+}
+
 TEST_F(LinkWithSimulatorTest, SubscribesWhileEveryMixerIsNewEnough)
 {
     Session session;
