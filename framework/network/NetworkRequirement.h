@@ -43,8 +43,8 @@ struct NetworkRequirement {
     // The firmware server's firmware folder; the released-firmware listing is
     // "released_firmware/" inside it.
     static QUrl firmwareServerUrl();
-    // Overrides that were given but could not be used; the program's start-up
-    // reports them and refuses to run rather than talk to the wrong place.
+    // Overrides that were given but could not be used (each is also logged as a
+    // warning); a program should report them and not run with the defaults.
     static QStringList overrideErrors();
 };
 

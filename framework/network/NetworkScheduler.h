@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/HardwareControlHandlerProtocol.h"
 #include "network/packets/Packet.h"
 #include "runtime/Queue.h"
 #include "runtime/TickTimer.h"
@@ -11,28 +12,31 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace kestrow {
 
 // The one road by which hardware packets leave: producers on any thread hand
-// packets over, and a timer on the socket's thread sends at most one per tick,
-// oldest first. It never builds, merges or reorders packets.
-class NetworkScheduler {
+// packets over (the builders of HardwareControlHandlerProtocol end here), and
+// a timer on the socket's thread sends at most one per tick, oldest first. It
+// never builds, merges or reorders packets.
+class NetworkScheduler : public HardwareControlHandlerProtocol {
 public:
     // About 40 seconds of traffic at the hardware's pace; beyond that a
     // producer is running away and its packets are dropped.
     static constexpr std::size_t defaultCapacity = 1024;
 
-    // The socket is the link's, not ours; it may go away first. The tick runs
-    // on the socket's thread, the only thread that may send on it. Without a
-    // host and port each packet goes to the socket's connected peer.
+    // Made and destroyed on the socket's thread. The socket is the link's, not
+    // ours; it may go away first. The tick runs on the socket's thread, the
+    // only thread that may send on it. Without a host and port each packet
+    // goes to the socket's connected peer.
     NetworkScheduler(QUdpSocket* socket, std::chrono::milliseconds interval,
                      std::optional<QHostAddress> host = std::nullopt,
                      std::optional<quint16> port = std::nullopt,
                      std::size_t capacity = defaultCapacity);
-    ~NetworkScheduler();
+    ~NetworkScheduler() override;
 
     NetworkScheduler(const NetworkScheduler&) = delete;
     NetworkScheduler& operator=(const NetworkScheduler&) = delete;
@@ -42,6 +46,10 @@ public:
     void stop();
     // Queued while the socket exists and is open; dropped otherwise.
     void enqueuePacket(Packet packet);
+    // Always present: hands each packet to enqueuePacket.
+    AddToQueue addToQueue() override;
+    // Told of every datagram as it leaves, on the socket's thread. Set before start().
+    void setSentObserver(std::function<void(const Packet&)> observer);
 
 private:
     void tick();
@@ -58,6 +66,7 @@ private:
     Queue<Packet> queue_; // guarded by its own lock
     std::atomic<bool> overflowing_{false};
     std::unique_ptr<TickTimer> timer_;
+    std::function<void(const Packet&)> sentObserver_; // used on the socket's thread
 };
 
 } // namespace kestrow

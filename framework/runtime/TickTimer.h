@@ -21,7 +21,8 @@ namespace kestrow {
 // which keeps the hardware's packet spacing when the thread was busy.
 //
 // start(), suspend() and rescheduleHandler() may be called from any thread.
-// The context object must outlive the timer.
+// Only the context's thread matters to a timer: that thread must outlive it.
+// The context of throttle() and debounce() must outlive their pending items.
 class TickTimer {
 public:
     using Clock = std::chrono::steady_clock;

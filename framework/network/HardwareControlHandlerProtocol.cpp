@@ -1,0 +1,137 @@
+#include "network/HardwareControlHandlerProtocol.h"
+
+#include "model/SessionSource.h"
+#include "network/NetworkLog.h"
+#include "network/packets/ChannelMapPackets.h"
+#include "network/packets/HubPackets.h"
+#include "network/packets/MixPackets.h"
+#include "network/packets/MixerCommandPackets.h"
+
+namespace kestrow {
+
+void HardwareControlHandlerProtocol::queue(const std::optional<Packet>& packet, int count)
+{
+    if (!packet)
+        return;
+    if (count < 0) {
+        qCWarning(networkLog) << "Packet not sent: a count of" << count;
+        return;
+    }
+    const AddToQueue add = addToQueue();
+    if (!add)
+        return;
+    for (int i = 0; i < count; ++i)
+        add(*packet);
+}
+
+void HardwareControlHandlerProtocol::send(const Packet& packet, int count)
+{
+    queue(packet, count);
+}
+
+void HardwareControlHandlerProtocol::sendToHub(const Session& session, const Hub& hub,
+                                               Hub::SendablePacket::Parameters parameter,
+                                               Hub::SendablePacket::IdentifyByteType identify, int count)
+{
+    queue(HubPackets::settings(session, hub, parameter, identify), count);
+}
+
+void HardwareControlHandlerProtocol::sendToHub32ChannelNames(const Session& session, const Hub& hub)
+{
+    const std::int64_t first = HubPackets::channelsPerHub * hub.positionInHubChain;
+    for (std::int64_t k = first; k < first + HubPackets::channelsPerHub; k += HubPackets::namesPerBlock) {
+        if (k >= std::int64_t(session.inputChannels.size()))
+            continue;
+        sendToHubInputChannelName(session, hub, session.inputChannels[std::size_t(k)], 1);
+    }
+}
+
+void HardwareControlHandlerProtocol::sendToHubInputChannelName(const Session& session, const Hub& hub,
+                                                               const InputChannel& channel, int count)
+{
+    queue(HubPackets::channelNameBlock(session, hub, channel), count);
+}
+
+void HardwareControlHandlerProtocol::send(std::uint8_t parameter, std::uint8_t value, std::uint16_t toID, int count)
+{
+    queue(MixerCommandPackets::setParameter(toID, parameter, value), count);
+}
+
+void HardwareControlHandlerProtocol::sendMix(std::uint16_t toID, const Mix& mix, int count)
+{
+    queue(MixPackets::oldMix(toID, mix), count);
+}
+
+void HardwareControlHandlerProtocol::new_sendMix(const Mixer& mixer, const Mix& mix, int count)
+{
+    queue(MixPackets::newMix(mixer, mix), count);
+}
+
+void HardwareControlHandlerProtocol::sendChannelMap(const Mixer& mixer, int count)
+{
+    const Session session = currentSession();
+    const std::vector<int> knobs = ChannelMapPackets::newlyAssignedKnobs(mixer, session.mixer(mixer.id));
+    const std::optional<Packet> assignment = ChannelMapPackets::assignment(mixer, knobs);
+    if (!assignment)
+        return;
+    queue(assignment, count);
+    for (int knob : knobs) {
+        const std::int64_t hash = mixer.mix.channels[std::size_t(knob)].source->slotID();
+        const Submix* submix = session.submix(static_cast<std::uint16_t>(hash));
+        if (!submix)
+            continue;
+        const auto channels = ChannelMapPackets::submixChannels(mixer.id, knob, *submix);
+        const auto levels = ChannelMapPackets::submixLevels(mixer.id, knob, *submix);
+        if (!channels || !levels)
+            continue;
+        queue(channels, 1);
+        queue(levels, 1);
+    }
+}
+
+void HardwareControlHandlerProtocol::sendLevelsRequest(LevelsRequestType type, LevelsRequestResponseType responseType,
+                                                       std::uint16_t toID, int count)
+{
+    const Session session = currentSession();
+    const bool newHub = !session.hubs.empty()
+        && session.hubs.front().firmware.value_or(Firmware{0, 0}) >= Hub::v5_FW_MIN_VERSION;
+    queue(MixerCommandPackets::levelsRequest(toID, newHub, type, responseType), count);
+}
+
+void HardwareControlHandlerProtocol::sendChannelName(const InputChannel& channel, std::uint16_t toID, int count)
+{
+    if (!channel.name)
+        return;
+    if (channel.channelNumber < 0 || channel.channelNumber > 0xFF) {
+        qCWarning(networkLog) << "Channel name not sent: channel" << channel.channelNumber << "has no name slot";
+        return;
+    }
+    queue(MixerCommandPackets::name(toID, static_cast<std::uint8_t>(channel.channelNumber), *channel.name,
+                                    MixerCommandPackets::channelNameCapacity),
+          count);
+}
+
+void HardwareControlHandlerProtocol::sendTextMessage(const QString& text, std::uint16_t to)
+{
+    queue(MixerCommandPackets::textMessage(to, text), 2);
+}
+
+void HardwareControlHandlerProtocol::sendSubmixName(const Submix& submix, int onKnob, std::uint16_t toID, int count)
+{
+    if (onKnob < 0 || onKnob > 15) {
+        qCWarning(networkLog) << "Submix name not sent: knob" << onKnob << "is outside 0-15";
+        return;
+    }
+    queue(MixerCommandPackets::name(toID, static_cast<std::uint8_t>(MixerCommandPackets::submixNameSlotBase + onKnob),
+                                    submix.name, MixerCommandPackets::channelNameCapacity),
+          count);
+}
+
+void HardwareControlHandlerProtocol::sendMixerName(const Mixer& mixer, int count)
+{
+    queue(MixerCommandPackets::name(mixer.id, MixerCommandPackets::mixerNameSlot, mixer.name,
+                                    MixerCommandPackets::mixerNameCapacity),
+          count);
+}
+
+} // namespace kestrow

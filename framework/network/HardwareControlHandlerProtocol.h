@@ -1,0 +1,65 @@
+#pragma once
+
+#include "model/Hub.h"
+#include "model/InputChannel.h"
+#include "model/Mix.h"
+#include "model/Mixer.h"
+#include "model/Session.h"
+#include "model/Submix.h"
+#include "network/LevelsRequestType.h"
+#include "network/packets/Packet.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace kestrow {
+
+// The one contract through which the system sends packets to the hardware. An
+// adopter supplies addToQueue, the function that takes a finished packet; every
+// builder here builds its packet and hands it over `count` times. Builders run
+// on the caller's thread and hold no state. Input a builder has no packet for
+// (a negative count, a text over 43 bytes, a channel or knob out of range)
+// sends nothing and is logged.
+class HardwareControlHandlerProtocol {
+public:
+    using AddToQueue = std::function<void(const Packet&)>;
+
+    virtual ~HardwareControlHandlerProtocol() = default;
+
+    // Empty when there is no queue: then every builder sends nothing.
+    virtual AddToQueue addToQueue() = 0;
+
+    virtual void send(const Packet& packet, int count);
+    // Settings, links, meter page and identify byte of a hub; only HUBSETTINGS
+    // has a packet.
+    virtual void sendToHub(const Session& session, const Hub& hub,
+                           Hub::SendablePacket::Parameters parameter = Hub::SendablePacket::Parameters::HUBSETTINGS,
+                           Hub::SendablePacket::IdentifyByteType identify = Hub::SendablePacket::IdentifyByteType::IDENTIFY_OFF,
+                           int count = 2);
+    // All 32 names of the hub's block, six packets, each once.
+    virtual void sendToHub32ChannelNames(const Session& session, const Hub& hub);
+    virtual void sendToHubInputChannelName(const Session& session, const Hub& hub, const InputChannel& channel, int count);
+    // The set-parameter packet; device id 0xFFFF reaches every mixer.
+    virtual void send(std::uint8_t parameter, std::uint8_t value, std::uint16_t toID, int count);
+    virtual void sendMix(std::uint16_t toID, const Mix& mix, int count = 2);
+    virtual void new_sendMix(const Mixer& mixer, const Mix& mix, int count = 2);
+    // Compares with the session's copy of the mixer: call it before storing the
+    // changed mixer, or the submix packets of newly assigned knobs are not sent.
+    virtual void sendChannelMap(const Mixer& mixer, int count = 1);
+    virtual void sendLevelsRequest(LevelsRequestType type, LevelsRequestResponseType responseType,
+                                   std::uint16_t toID, int count = 2);
+    // Nothing for an unnamed channel.
+    virtual void sendChannelName(const InputChannel& channel, std::uint16_t toID, int count);
+    // Always sent twice.
+    virtual void sendTextMessage(const QString& text, std::uint16_t to);
+
+    void sendSubmixName(const Submix& submix, int onKnob, std::uint16_t toID, int count = 2);
+    void sendMixerName(const Mixer& mixer, int count);
+
+protected:
+    void queue(const std::optional<Packet>& packet, int count);
+};
+
+} // namespace kestrow

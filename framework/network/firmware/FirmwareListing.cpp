@@ -1,0 +1,60 @@
+#include "network/firmware/FirmwareListing.h"
+
+#include <QRegularExpression>
+
+namespace kestrow::FirmwareListing {
+
+namespace {
+
+constexpr int newGenerationMajor = 5;
+
+std::optional<std::uint8_t> versionNumber(QStringView digits)
+{
+    bool ok = false;
+    const uint value = digits.toUInt(&ok);
+    if (!ok || value > 255)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(value);
+}
+
+bool qualifies(Firmware version, std::optional<Firmware> minimum)
+{
+    if (!minimum)
+        return true;
+    if (minimum->major < newGenerationMajor && version.major >= newGenerationMajor)
+        return false;
+    return version >= *minimum;
+}
+
+} // namespace
+
+QString imageName(Firmware version)
+{
+    return QStringLiteral("kestrow_mixer_v%1_%2.bin").arg(version.major).arg(version.minor);
+}
+
+QString releaseNotesName(Firmware version)
+{
+    return version.major >= newGenerationMajor ? QStringLiteral("release_notes_128.txt")
+                                               : QStringLiteral("release_notes.txt");
+}
+
+std::optional<Firmware> highestQualifyingVersion(const QString& listing, std::optional<Firmware> minimum)
+{
+    static const QRegularExpression imagePattern(QStringLiteral("kestrow_mixer_v([0-9]{1,3})_([0-9]{1,3})\\.bin"));
+    std::optional<Firmware> highest;
+    auto matches = imagePattern.globalMatch(listing);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        const auto major = versionNumber(match.capturedView(1));
+        const auto minor = versionNumber(match.capturedView(2));
+        if (!major || !minor)
+            continue;
+        const Firmware version(*major, *minor);
+        if (qualifies(version, minimum) && (!highest || version > *highest))
+            highest = version;
+    }
+    return highest;
+}
+
+} // namespace kestrow::FirmwareListing

@@ -1,0 +1,83 @@
+#include "network/packets/HubPackets.h"
+
+#include "network/NetworkLog.h"
+#include "network/packets/PacketWriter.h"
+#include "network/packets/Utf8Field.h"
+
+#include <array>
+
+namespace kestrow::HubPackets {
+
+namespace {
+
+// A position past the session's list counts as an unnamed mono channel.
+InputChannel sessionChannel(const Session& session, std::int64_t position)
+{
+    if (position >= 0 && position < std::int64_t(session.inputChannels.size()))
+        return session.inputChannels[std::size_t(position)];
+    return InputChannel{std::nullopt, ChannelMode::mono, position};
+}
+
+int filledLinkBytes(Hub::ChannelCount count)
+{
+    return rawValue(count) / 16;
+}
+
+} // namespace
+
+std::optional<Packet> settings(const Session& session, const Hub& hub, Hub::SendablePacket::Parameters parameter,
+                               Hub::SendablePacket::IdentifyByteType identify)
+{
+    if (parameter != Hub::SendablePacket::Parameters::HUBSETTINGS) {
+        qCWarning(networkLog) << "Invalid Parameter Type";
+        return std::nullopt;
+    }
+    if (hub.channelCount == Hub::ChannelCount::_0)
+        return std::nullopt;
+
+    std::array<std::uint8_t, 8> links{};
+    for (int k = 0; k < filledLinkBytes(hub.channelCount); ++k) {
+        for (int j = 0; j < 8; ++j) {
+            if (sessionChannel(session, 16 * k + 2 * j).mode != ChannelMode::mono)
+                links[std::size_t(k)] |= std::uint8_t(1u << j);
+        }
+    }
+    return PacketWriter(hub.id, static_cast<std::uint8_t>(Hub::SendablePacket::Parameters::HUBSETTINGS))
+        .byte(hub.clockSource.toByte())
+        .bytes(links)
+        .byte(hub.selectedMeters)
+        .byte(static_cast<std::uint8_t>(identify))
+        .padTo(settingsLength)
+        .take();
+}
+
+std::optional<Packet> channelNameBlock(const Session& session, const Hub& hub, const InputChannel& channel)
+{
+    const std::int64_t first = channelsPerHub * hub.positionInHubChain;
+    const std::int64_t number = channel.channelNumber;
+    if (number < first || number >= first + channelsPerHub) {
+        qCWarning(networkLog) << "channel number out of range for specified Hub:" << number << "for hub"
+                              << hub.positionInHubChain;
+        return std::nullopt;
+    }
+    const std::int64_t place = number - first;
+    const std::int64_t blockStart = place - place % namesPerBlock;
+    // The last block of a hub's 32 holds two names.
+    const std::int64_t names = std::min(namesPerBlock, channelsPerHub - blockStart);
+    const std::int64_t partner = number % 2 == 0 ? number + 1 : number - 1;
+
+    PacketWriter packet(hub.id, static_cast<std::uint8_t>(Hub::SendablePacket::Parameters::CHANNELNAMES));
+    packet.byte(static_cast<std::uint8_t>(blockStart));
+    for (std::int64_t i = blockStart; i < blockStart + names; ++i) {
+        const std::int64_t position = first + i;
+        const InputChannel stored = sessionChannel(session, position);
+        // A stereo pair shows one name on both its channels.
+        const bool showsGivenName = position == number || (position == partner && stored.mode == ChannelMode::stereo);
+        const std::optional<QString> name = showsGivenName ? channel.name : stored.name;
+        const QString text = name ? *name : QStringLiteral("CHANNEL%1").arg(position + 1);
+        packet.field(utf8Prefix(text, nameCapacity), nameSlotWidth);
+    }
+    return packet.padTo(nameBlockLength).take();
+}
+
+} // namespace kestrow::HubPackets

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "model/Hub.h"
+#include "model/InputChannel.h"
+#include "model/Session.h"
+#include "network/packets/Packet.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace kestrow {
+
+// The packets a hub is told: its settings (links, meter page, clock source,
+// identify or a names request) and blocks of its input-channel names.
+namespace HubPackets {
+
+constexpr std::size_t settingsLength = 48;
+constexpr std::size_t nameBlockLength = 65;
+constexpr std::size_t nameSlotWidth = 10;
+// A name keeps one zero byte of its slot.
+constexpr std::size_t nameCapacity = 9;
+constexpr std::int64_t channelsPerHub = 32;
+constexpr std::int64_t namesPerBlock = 6;
+
+// None for a parameter other than HUBSETTINGS, and for a hub without channels.
+std::optional<Packet> settings(const Session& session, const Hub& hub, Hub::SendablePacket::Parameters parameter,
+                               Hub::SendablePacket::IdentifyByteType identify);
+// The block of the hub's names that holds `channel`, with the channel's own
+// name in it (and in its stereo partner's slot). None for a channel outside
+// the hub's 32.
+std::optional<Packet> channelNameBlock(const Session& session, const Hub& hub, const InputChannel& channel);
+
+} // namespace HubPackets
+
+} // namespace kestrow

@@ -1,0 +1,95 @@
+#include "network/firmware/FirmwareListing.h"
+#include "network/firmware/MixerFirmwareUpdateDataModel.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrow {
+namespace {
+
+using Completion = MixerFirmwareUpdateDataModel::FirmwareCompletionResponsePacket;
+
+QString link(const char* name)
+{
+    return QStringLiteral("<a href=\"%1\">%1</a>\n").arg(QString::fromLatin1(name));
+}
+
+TEST(FirmwareListing, PicksTheHighestQualifyingVersion)
+{
+    const QString listing = "<html><body>\n" + link("kestrow_mixer_v4_9.bin") + link("kestrow_mixer_v5_2.bin")
+        + link("release_notes.txt") + "</body></html>";
+    const QString wholeNumbers = link("kestrow_mixer_v5_3.bin") + link("kestrow_mixer_v5_24.bin")
+        + link("kestrow_mixer_v4_10.bin") + link("kestrow_mixer_v4_9.bin");
+    const QString zeroMinors = link("kestrow_mixer_v5_0.bin") + link("kestrow_mixer_v6_0.bin") + link("kestrow_mixer_v3_0.bin");
+
+    struct Case {
+        const char* what;
+        QString listing;
+        std::optional<Firmware> minimum;
+        std::optional<Firmware> expected;
+    };
+    const Case cases[] = {
+        {"old hub keeps the old generation", listing, Firmware{0, 0}, Firmware{4, 9}},
+        {"new hub", listing, Firmware{5, 0}, Firmware{5, 2}},
+        {"no minimum: the highest", listing, std::nullopt, Firmware{5, 2}},
+        {"numbers read whole", wholeNumbers, Firmware{5, 0}, Firmware{5, 24}},
+        {"4.10 is above 4.9", wholeNumbers, Firmware{0, 0}, Firmware{4, 10}},
+        {"x.0 versions count", zeroMinors, Firmware{5, 0}, Firmware{6, 0}},
+        {"x.0 versions count, old generation", zeroMinors, Firmware{0, 0}, Firmware{3, 0}},
+        {"nothing above the minimum", listing, Firmware{5, 3}, std::nullopt},
+        {"no image named", "<html>release_notes.txt</html>", Firmware{0, 0}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FirmwareListing::highestQualifyingVersion(c.listing, c.minimum), c.expected) << c.what;
+}
+
+TEST(FirmwareListing, MalformedNamesYieldNoVersion)
+{
+    for (const char* listing : {"kestrow_mixer_v", "kestrow_mixer_v5", "kestrow_mixer_v5_", "kestrow_mixer_v5_2",
+                                "kestrow_mixer_vA_B.bin", "kestrow_mixer_v5-2.bin", "kestrow_mixer_v256_1.bin",
+                                "kestrow_mixer_v5_1000.bin", "kestrow_mixer_v1234_5.bin", ""}) {
+        EXPECT_EQ(FirmwareListing::highestQualifyingVersion(QString::fromLatin1(listing), std::nullopt), std::nullopt)
+            << listing;
+    }
+}
+
+TEST(FirmwareListing, ServerNames)
+{
+    EXPECT_EQ(FirmwareListing::imageName(Firmware{5, 2}), "kestrow_mixer_v5_2.bin");
+    EXPECT_EQ(FirmwareListing::imageName(Firmware{5, 24}), "kestrow_mixer_v5_24.bin");
+    EXPECT_EQ(FirmwareListing::releaseNotesName(Firmware{5, 2}), "release_notes_128.txt");
+    EXPECT_EQ(FirmwareListing::releaseNotesName(Firmware{4, 9}), "release_notes.txt");
+}
+
+TEST(MixerFirmwareUpdateDataModel, CompletionCodesAndTheirSuccess)
+{
+    EXPECT_EQ(MixerFirmwareUpdateDataModel::completionFromRawValue(0xFFF3), std::nullopt);
+    EXPECT_EQ(MixerFirmwareUpdateDataModel::completionFromRawValue(0), std::nullopt);
+    EXPECT_EQ(MixerFirmwareUpdateDataModel::completionFromRawValue(MixerFirmwareUpdateDataModel::numberOfPackets - 1),
+              std::nullopt);
+    EXPECT_EQ(MixerFirmwareUpdateDataModel::completionFromRawValue(0xFFFE), Completion::firmwareReceived);
+
+    int successes = 0;
+    for (std::uint32_t code = 0xFFF4; code <= 0xFFFF; ++code) {
+        const auto completion = MixerFirmwareUpdateDataModel::completionFromRawValue(std::uint16_t(code));
+        ASSERT_TRUE(completion) << code;
+        EXPECT_EQ(std::uint16_t(*completion), code);
+        EXPECT_FALSE(MixerFirmwareUpdateDataModel::message(*completion).isEmpty());
+        successes += MixerFirmwareUpdateDataModel::success(*completion);
+    }
+    EXPECT_EQ(successes, 3);
+    EXPECT_TRUE(MixerFirmwareUpdateDataModel::success(Completion::waitingForReboot));
+    EXPECT_TRUE(MixerFirmwareUpdateDataModel::success(Completion::bootloaderWaitingForReboot));
+    EXPECT_FALSE(MixerFirmwareUpdateDataModel::success(Completion::crcMismatch));
+}
+
+TEST(MixerFirmwareUpdateDataModel, ImageSizeAndBootloaderRule)
+{
+    // The last of 15232 packets carries 40 image bytes and the CRC.
+    EXPECT_EQ(MixerFirmwareUpdateDataModel::maximumImageSize, (15232 - 1) * 42 + 40);
+    EXPECT_EQ(MixerFirmwareUpdateDataModel::minimumRequiredMixerBootloaderVersion(Firmware{4, 99}), (Firmware{2, 17}));
+    EXPECT_EQ(MixerFirmwareUpdateDataModel::minimumRequiredMixerBootloaderVersion(Firmware{5, 0}), (Firmware{2, 24}));
+    EXPECT_EQ(MixerFirmwareUpdateDataModel::minimumRequiredMixerBootloaderVersion(Firmware{6, 1}), (Firmware{2, 24}));
+}
+
+} // namespace
+} // namespace kestrow

@@ -1,0 +1,83 @@
+#include "support/LocalHttpServer.h"
+
+#include <QTcpSocket>
+
+namespace kestrow::test {
+
+namespace {
+
+constexpr qsizetype maximumRequestSize = 16 * 1024;
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+} // namespace
+
+LocalHttpServer::LocalHttpServer()
+{
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+        while (QTcpSocket* socket = server_.nextPendingConnection())
+            serve(socket);
+    });
+}
+
+void LocalHttpServer::route(const QString& path, Response response)
+{
+    routes_.insert(path, std::move(response));
+}
+
+QUrl LocalHttpServer::url(const QString& path) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
+}
+
+quint16 LocalHttpServer::closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+void LocalHttpServer::serve(QTcpSocket* socket)
+{
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+        if (socket->property("answered").toBool())
+            return;
+        const QByteArray request = socket->peek(maximumRequestSize);
+        if (!request.contains("\r\n\r\n")) {
+            if (request.size() >= maximumRequestSize)
+                socket->abort();
+            return;
+        }
+        socket->setProperty("answered", true);
+        const QList<QByteArray> requestLine = request.left(request.indexOf("\r\n")).split(' ');
+        const QString path = requestLine.size() > 1 ? QString::fromUtf8(requestLine[1]) : QString();
+        requested_ << path;
+
+        const Response response = routes_.value(
+            path, Response{404, "text/html", "<!DOCTYPE html><html><body>Not Found</body></html>"});
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
+        if (!response.contentType.isEmpty())
+            head += "Content-Type: " + response.contentType + "\r\n";
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+        socket->write(head + response.body);
+        socket->disconnectFromHost();
+    });
+}
+
+} // namespace kestrow::test

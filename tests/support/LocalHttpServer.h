@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QStringList>
+#include <QTcpServer>
+#include <QUrl>
+
+namespace kestrow::test {
+
+// A tiny HTTP/1.1 server on 127.0.0.1 and a port of its own, serving fixed
+// answers by path on the thread that made it (tests spin that thread's loop).
+// Unknown paths get a 404 HTML page, as real servers do.
+class LocalHttpServer {
+public:
+    struct Response {
+        int status = 200;
+        QByteArray contentType;
+        QByteArray body;
+    };
+
+    LocalHttpServer();
+
+    void route(const QString& path, Response response);
+    QUrl url(const QString& path = QStringLiteral("/")) const;
+    QStringList requestedPaths() const { return requested_; }
+
+    // A port nothing listens on, for refused connections.
+    static quint16 closedPort();
+
+private:
+    void serve(QTcpSocket* socket);
+
+    QTcpServer server_;
+    QHash<QString, Response> routes_;
+    QStringList requested_;
+};
+
+} // namespace kestrow::test
