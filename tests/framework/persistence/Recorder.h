@@ -4,48 +4,56 @@
 
 #include <QThread>
 
+#include <chrono>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace kestrow::test {
 
-// Records every call of a completion with the thread it ran on.
+// Records every call of a completion with the thread it ran on. The record is
+// shared with the callbacks, so a completion that comes after a failed test
+// gave up waiting still lands somewhere alive.
 template <typename Value>
 class Recorder {
 public:
     auto callback()
     {
-        return [this](Value value) {
-            std::lock_guard lock(m_lock);
-            m_values.push_back(std::move(value));
-            m_threads.push_back(QThread::currentThread());
+        return [record = m_record](Value value) {
+            std::lock_guard lock(record->lock);
+            record->values.push_back(std::move(value));
+            record->threads.push_back(QThread::currentThread());
         };
     }
-    // Waits for `count` calls and returns them.
+    // Waits for `count` calls and returns them. Saves of whole sessions under
+    // the sanitizers on a busy machine take a while: the bound is generous.
     std::vector<Value> waitForCalls(std::size_t count = 1)
     {
         waitFor([&] {
-            std::lock_guard lock(m_lock);
-            return m_values.size() >= count;
-        });
-        std::lock_guard lock(m_lock);
-        return m_values;
+            std::lock_guard lock(m_record->lock);
+            return m_record->values.size() >= count;
+        }, std::chrono::seconds(90));
+        std::lock_guard lock(m_record->lock);
+        return m_record->values;
     }
     std::vector<QThread*> threads()
     {
-        std::lock_guard lock(m_lock);
-        return m_threads;
+        std::lock_guard lock(m_record->lock);
+        return m_record->threads;
     }
     std::size_t callCount()
     {
-        std::lock_guard lock(m_lock);
-        return m_values.size();
+        std::lock_guard lock(m_record->lock);
+        return m_record->values.size();
     }
 
 private:
-    std::mutex m_lock;
-    std::vector<Value> m_values;   // guarded by m_lock
-    std::vector<QThread*> m_threads; // guarded by m_lock
+    struct Record {
+        std::mutex lock;
+        std::vector<Value> values;    // guarded by lock
+        std::vector<QThread*> threads; // guarded by lock
+    };
+    std::shared_ptr<Record> m_record = std::make_shared<Record>();
 };
 
 inline QThread* mainThread()
