@@ -1,0 +1,79 @@
+#pragma once
+
+#include "persistence/CoreDataServiceProtocol.h"
+#include "persistence/StoreSchema.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+class QThread;
+class QThreadPool;
+
+namespace kestrow {
+
+class StoreConnection;
+
+// Opens the store "KestrowModel.sqlite" in a folder and hands out the contexts
+// the worker runs in. The store is opened, checked and migrated in the
+// constructor; a file that cannot be read is moved aside under a dated name and
+// replaced by a fresh store. Each thread gets a connection of its own.
+//
+// Create and destroy it on the main thread (the thread of the application
+// object); the destructor waits for the background tasks and drops foreground
+// tasks that have not run yet.
+class CoreDataService final : public CoreDataServiceProtocol {
+public:
+    explicit CoreDataService(const QString& storeFolder,
+                             std::vector<SchemaMigration> migrations = StoreSchema::migrations(),
+                             std::chrono::milliseconds busyTimeout = std::chrono::seconds(5));
+    ~CoreDataService() override;
+    CoreDataService(const CoreDataService&) = delete;
+    CoreDataService& operator=(const CoreDataService&) = delete;
+
+    // The program's store, made on first use in the folder given to
+    // setSharedStoreFolder(), or else the application data folder.
+    static CoreDataService& shared();
+    // Call before the first use of shared(); later calls change nothing.
+    static void setSharedStoreFolder(const QString& folder);
+
+    void performBackgroundTask(Task task) override;
+    void performForegroundTask(Task task) override;
+
+    QString storePath() const { return m_storePath; }
+    // False when the store could neither be opened nor replaced: every task then
+    // fails with the reason.
+    bool isStoreLoaded() const { return m_unavailableReason.isEmpty(); }
+
+private:
+    enum class LoadOutcome { loaded, unreadable, unavailable };
+    struct LoadResult {
+        LoadOutcome outcome;
+        QString reason;
+    };
+
+    void loadStore(const std::vector<SchemaMigration>& migrations);
+    LoadResult loadStoreFile(const std::vector<SchemaMigration>& migrations) const;
+    bool moveStoreAside(const QString& reason) const;
+    void runTask(const Task& task);
+    StoreConnection* connectionForCurrentThread();
+
+    const QString m_storePath;
+    const std::chrono::milliseconds m_busyTimeout;
+    QString m_unavailableReason; // set once in the constructor
+    std::unique_ptr<QThreadPool> m_backgroundPool;
+    // Lives on the main thread; foreground tasks are queued to it and dropped with it.
+    std::unique_ptr<QObject> m_foreground;
+
+    std::mutex m_connectionsLock;
+    // One per thread that ran a task; guarded by m_connectionsLock (each entry is
+    // used only by its own thread).
+    std::unordered_map<QThread*, std::unique_ptr<StoreConnection>> m_connections;
+};
+
+} // namespace kestrow

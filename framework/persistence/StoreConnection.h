@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <unordered_map>
+
+namespace kestrow {
+
+// One SQLite connection to the store file, with its prepared statements.
+// A connection is opened on one thread and used only there (Qt SQL and SQLite's
+// multi-thread mode both require it); it may be closed from another thread once
+// its own thread can no longer touch it.
+class StoreConnection {
+public:
+    StoreConnection(const QString& path, std::chrono::milliseconds busyTimeout);
+    ~StoreConnection();
+    StoreConnection(const StoreConnection&) = delete;
+    StoreConnection& operator=(const StoreConnection&) = delete;
+
+    bool isOpen() const { return !m_openError.isValid(); }
+    const QSqlError& openError() const { return m_openError; }
+
+    // The statement for `sql`, prepared on first use and kept; nullptr with `error`
+    // set when it cannot be prepared. Values are always bound, never spliced in.
+    QSqlQuery* statement(const QString& sql, QSqlError& error);
+
+private:
+    QString m_name;
+    QSqlDatabase m_database;
+    QSqlError m_openError;
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_statements;
+};
+
+} // namespace kestrow

@@ -1,0 +1,111 @@
+#include "persistence/StoreContext.h"
+
+#include "persistence/StoreConnection.h"
+
+#include <algorithm>
+
+namespace kestrow {
+
+StoreContext::StoreContext(StoreConnection* connection, QString unavailableReason)
+    : m_connection(connection), m_unavailableReason(std::move(unavailableReason))
+{
+}
+
+StoreContext::~StoreContext()
+{
+    finishStatements();
+    if (m_inTransaction)
+        run(QStringLiteral("ROLLBACK"), {});
+}
+
+void StoreContext::beginWriting()
+{
+    finishStatements();
+    if (execute(QStringLiteral("BEGIN IMMEDIATE")))
+        m_inTransaction = true;
+}
+
+void StoreContext::beginReading()
+{
+    finishStatements();
+    if (execute(QStringLiteral("BEGIN")))
+        m_inTransaction = true;
+}
+
+std::optional<StoreFailure> StoreContext::commit()
+{
+    finishStatements();
+    if (m_inTransaction) {
+        m_inTransaction = false;
+        if (!m_failure) {
+            if (QSqlError error; !run(QStringLiteral("COMMIT"), {}, &error))
+                fail(error);
+        }
+        // Ends the transaction after any failure, a failed COMMIT included.
+        if (m_failure)
+            run(QStringLiteral("ROLLBACK"), {});
+    }
+    std::optional<StoreFailure> failure = std::move(m_failure);
+    m_failure.reset();
+    return failure;
+}
+
+QSqlQuery* StoreContext::execute(const QString& sql, std::initializer_list<QVariant> values)
+{
+    if (m_failure)
+        return nullptr;
+    QSqlError error;
+    QSqlQuery* query = run(sql, values, &error);
+    if (!query)
+        fail(error);
+    return query;
+}
+
+QSqlQuery* StoreContext::run(const QString& sql, std::initializer_list<QVariant> values, QSqlError* error)
+{
+    if (!m_connection) {
+        if (error)
+            *error = QSqlError(m_unavailableReason, {}, QSqlError::ConnectionError);
+        return nullptr;
+    }
+    QSqlError preparing;
+    QSqlQuery* query = m_connection->statement(sql, preparing);
+    if (!query) {
+        if (error)
+            *error = preparing;
+        return nullptr;
+    }
+    int position = 0;
+    for (const QVariant& value : values)
+        query->bindValue(position++, value);
+    if (std::find(m_statements.begin(), m_statements.end(), query) == m_statements.end())
+        m_statements.push_back(query);
+    if (!query->exec()) {
+        if (error)
+            *error = query->lastError();
+        return nullptr;
+    }
+    return query;
+}
+
+void StoreContext::finishStatements()
+{
+    for (QSqlQuery* query : m_statements)
+        query->finish();
+    m_statements.clear();
+}
+
+void StoreContext::fail(const QString& description)
+{
+    if (!m_failure)
+        m_failure = StoreFailure{description};
+}
+
+void StoreContext::fail(const QSqlError& error)
+{
+    if (m_failure)
+        return;
+    m_failure = StoreFailure{error.text().trimmed(), error.nativeErrorCode().toInt()};
+}
+
+} // namespace kestrow

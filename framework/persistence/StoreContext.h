@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+namespace kestrow {
+
+class StoreConnection;
+
+// Why a task's statements failed: the store's own description, and SQLite's
+// extended result code (0 when the failure is not SQLite's).
+struct StoreFailure {
+    QString description;
+    int code = 0;
+};
+
+// The store as one task sees it: a transaction on the calling thread's connection.
+// Every statement binds its values; the first failure is kept, later statements
+// are skipped, and commit() then rolls the whole transaction back, so a task's
+// writes land completely or not at all.
+class StoreContext {
+public:
+    // `connection` is null when the store could not be loaded: every statement
+    // then fails with `unavailableReason`.
+    StoreContext(StoreConnection* connection, QString unavailableReason = {});
+    ~StoreContext();
+    StoreContext(const StoreContext&) = delete;
+    StoreContext& operator=(const StoreContext&) = delete;
+
+    // BEGIN IMMEDIATE: takes the write lock up front, so two writers queue
+    // instead of deadlocking on a lock upgrade.
+    void beginWriting();
+    // BEGIN: one consistent snapshot for all the selects of a read.
+    void beginReading();
+    // Ends the transaction: commits, or rolls back after a failure. Returns that
+    // failure and clears it, so the context can start the next transaction.
+    std::optional<StoreFailure> commit();
+
+    // Runs one statement with `values` bound to its placeholders in order. The
+    // returned query is positioned before its first row and stays valid until the
+    // same statement runs again. nullptr after a failure (this one or an earlier).
+    QSqlQuery* execute(const QString& sql, std::initializer_list<QVariant> values = {});
+
+    bool hasFailed() const { return m_failure.has_value(); }
+    // Marks the task failed for a reason found by its own code (unreadable data).
+    void fail(const QString& description);
+
+private:
+    QSqlQuery* run(const QString& sql, std::initializer_list<QVariant> values, QSqlError* error = nullptr);
+    // Resets every statement this context ran: a statement left part-way through
+    // its rows would keep the connection's read snapshot alive past the task.
+    void finishStatements();
+    void fail(const QSqlError& error);
+
+    StoreConnection* m_connection;
+    QString m_unavailableReason;
+    bool m_inTransaction = false;
+    std::optional<StoreFailure> m_failure;
+    std::vector<QSqlQuery*> m_statements;
+};
+
+} // namespace kestrow

@@ -1,0 +1,113 @@
+#include "persistence/StoreSchema.h"
+
+#include "persistence/StoreContext.h"
+
+#include <QString>
+
+namespace kestrow {
+
+namespace {
+
+// Version 1: a table per entity. Keys are the identifiers the values are saved
+// under, so saving a stored value again updates it in place. A mix and its
+// channels are keyed by their mixer (one mix per mixer, channels by knob
+// position), input channels by their session and position: their own
+// identifiers are not unique. Many-to-many links are tables of their own.
+void createVersion1(StoreContext& context)
+{
+    const char* statements[] = {
+        R"(CREATE TABLE SessionMO (
+               id TEXT PRIMARY KEY NOT NULL,
+               selectedMixerID TEXT,
+               saveOrder INTEGER NOT NULL))",
+        R"(CREATE TABLE InputChannelMO (
+               session TEXT NOT NULL REFERENCES SessionMO(id) ON DELETE CASCADE,
+               position INTEGER NOT NULL,
+               id TEXT NOT NULL,
+               channelNumber INTEGER NOT NULL,
+               mode INTEGER NOT NULL,
+               name TEXT,
+               PRIMARY KEY (session, position)))",
+        R"(CREATE TABLE HubMO (
+               id TEXT PRIMARY KEY NOT NULL,
+               channelCount INTEGER NOT NULL,
+               clockStatus INTEGER NOT NULL,
+               connection INTEGER NOT NULL,
+               firmware BLOB,
+               inputSelect INTEGER NOT NULL,
+               lastResponseTime REAL NOT NULL,
+               meters BLOB,
+               positionInHubChain INTEGER NOT NULL,
+               samplingRate INTEGER NOT NULL,
+               temperature INTEGER NOT NULL))",
+        R"(CREATE TABLE MixerMO (
+               id TEXT PRIMARY KEY NOT NULL,
+               bootloaderFirmware BLOB,
+               brightnessLevel INTEGER NOT NULL,
+               connection INTEGER NOT NULL,
+               firmware BLOB,
+               "group" INTEGER NOT NULL,
+               lastResponseTime REAL NOT NULL,
+               lockouts INTEGER NOT NULL,
+               mixerType INTEGER NOT NULL,
+               name TEXT))",
+        R"(CREATE TABLE MixMO (
+               mixer TEXT PRIMARY KEY NOT NULL REFERENCES MixerMO(id) ON DELETE CASCADE,
+               identifier TEXT,
+               auxVolume REAL NOT NULL,
+               intercomVolume REAL NOT NULL,
+               links INTEGER NOT NULL,
+               masterVolume REAL NOT NULL))",
+        R"(CREATE TABLE MixerChannelMO (
+               mix TEXT NOT NULL REFERENCES MixMO(mixer) ON DELETE CASCADE,
+               position INTEGER NOT NULL,
+               identifier TEXT,
+               pan REAL NOT NULL,
+               sourceID INTEGER,
+               sourceKind INTEGER,
+               volume REAL NOT NULL,
+               width REAL NOT NULL,
+               PRIMARY KEY (mix, position)))",
+        R"(CREATE TABLE SubmixMO (
+               id TEXT PRIMARY KEY NOT NULL,
+               builtDuringSession TEXT,
+               mixerBuiltOn TEXT,
+               name TEXT,
+               slots BLOB NOT NULL,
+               timeBuilt REAL NOT NULL))",
+        R"(CREATE TABLE AppSettingsModelMO (
+               single INTEGER PRIMARY KEY CHECK (single = 1),
+               getNamesFromDevices INTEGER NOT NULL,
+               keepScreenFromDimming INTEGER NOT NULL,
+               mixerFirmwareUpdateAvailable INTEGER NOT NULL,
+               syncMixerLinksWithSources INTEGER NOT NULL))",
+        R"(CREATE TABLE SessionHubs (
+               session TEXT NOT NULL REFERENCES SessionMO(id) ON DELETE CASCADE,
+               position INTEGER NOT NULL,
+               hub TEXT NOT NULL REFERENCES HubMO(id) ON DELETE CASCADE,
+               PRIMARY KEY (session, position)))",
+        R"(CREATE TABLE SessionMixers (
+               session TEXT NOT NULL REFERENCES SessionMO(id) ON DELETE CASCADE,
+               mixer TEXT NOT NULL REFERENCES MixerMO(id) ON DELETE CASCADE,
+               PRIMARY KEY (session, mixer)))",
+        R"(CREATE TABLE SessionSubmixes (
+               session TEXT NOT NULL REFERENCES SessionMO(id) ON DELETE CASCADE,
+               submix TEXT NOT NULL REFERENCES SubmixMO(id) ON DELETE CASCADE,
+               PRIMARY KEY (session, submix)))",
+        // Deleting a hub, mixer or submix looks its links up from this side.
+        "CREATE INDEX SessionHubsByHub ON SessionHubs(hub)",
+        "CREATE INDEX SessionMixersByMixer ON SessionMixers(mixer)",
+        "CREATE INDEX SessionSubmixesBySubmix ON SessionSubmixes(submix)",
+    };
+    for (const char* statement : statements)
+        context.execute(QString::fromLatin1(statement));
+}
+
+} // namespace
+
+std::vector<SchemaMigration> StoreSchema::migrations()
+{
+    return {createVersion1};
+}
+
+} // namespace kestrow

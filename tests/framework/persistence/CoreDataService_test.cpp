@@ -1,0 +1,330 @@
+#include "persistence/CoreDataService.h"
+#include "persistence/StoreContext.h"
+
+#include "StoreTestSupport.h"
+#include "support/WaitFor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <atomic>
+#include <set>
+
+using namespace kestrow;
+using kestrow::test::LogCapture;
+using kestrow::test::RawStore;
+using kestrow::test::waitFor;
+
+namespace {
+
+class StoreFolder : public ::testing::Test {
+protected:
+    QString storePath() const { return m_folder.filePath(QStringLiteral("KestrowModel.sqlite")); }
+    QStringList unreadableFiles() const
+    {
+        return QDir(m_folder.path()).entryList({QStringLiteral("KestrowModel-unreadable-*.sqlite")}, QDir::Files);
+    }
+    void writeFile(const QByteArray& bytes)
+    {
+        QFile file(storePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray readFile(const QString& path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_folder;
+};
+
+// Runs `task` on the store in the background and waits for it.
+template <typename Task>
+void inBackground(CoreDataService& store, Task task)
+{
+    std::atomic<bool> done{false};
+    store.performBackgroundTask([&](StoreContext& context) {
+        task(context);
+        done = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return done.load(); }));
+}
+
+TEST_F(StoreFolder, FreshStoreIsVersionOneInWalModeWithEveryTable)
+{
+    {
+        CoreDataService store(m_folder.path());
+        EXPECT_TRUE(store.isStoreLoaded());
+        EXPECT_EQ(store.storePath(), storePath());
+    }
+    RawStore raw(storePath());
+    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 1);
+    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    QStringList tables;
+    for (const QVariant& name : raw.column(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name")))
+        tables << name.toString();
+    EXPECT_EQ(tables, QStringList({"AppSettingsModelMO", "HubMO", "InputChannelMO", "MixMO", "MixerChannelMO",
+                                   "MixerMO", "SessionHubs", "SessionMO", "SessionMixers", "SessionSubmixes",
+                                   "SubmixMO"}));
+    EXPECT_TRUE(raw.column(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+}
+
+TEST_F(StoreFolder, ForeignKeysHoldAndCascade)
+{
+    CoreDataService store(m_folder.path());
+    inBackground(store, [](StoreContext& context) {
+        context.beginWriting();
+        // A mix of a mixer that is not stored is refused.
+        context.execute(QStringLiteral("INSERT INTO MixMO (mixer, auxVolume, intercomVolume, links, masterVolume) "
+                                       "VALUES (?, 0, 0, 0, 0)"),
+                        {QStringLiteral("7")});
+        EXPECT_TRUE(context.commit().has_value());
+
+        context.beginWriting();
+        context.execute(QStringLiteral("INSERT INTO MixerMO (id, brightnessLevel, connection, \"group\", "
+                                       "lastResponseTime, lockouts, mixerType) VALUES (?, 0, 1, 0, 0, 0, 0)"),
+                        {QStringLiteral("7")});
+        context.execute(QStringLiteral("INSERT INTO MixMO (mixer, auxVolume, intercomVolume, links, masterVolume) "
+                                       "VALUES (?, 0, 0, 0, 0)"),
+                        {QStringLiteral("7")});
+        context.execute(QStringLiteral("DELETE FROM MixerMO WHERE id = ?"), {QStringLiteral("7")});
+        EXPECT_FALSE(context.commit().has_value());
+    });
+    RawStore raw(storePath());
+    EXPECT_EQ(raw.value(QStringLiteral("SELECT count(*) FROM MixMO")).toInt(), 0);
+}
+
+TEST_F(StoreFolder, FailedStatementRollsBackTheWholeTransaction)
+{
+    CoreDataService store(m_folder.path());
+    inBackground(store, [](StoreContext& context) {
+        context.beginWriting();
+        context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES (?, 1)"), {QStringLiteral("a")});
+        context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES (?, 1)"), {QStringLiteral("a")});
+        EXPECT_TRUE(context.hasFailed());
+        // Skipped: the transaction is already lost.
+        EXPECT_EQ(context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES (?, 2)"),
+                                  {QStringLiteral("b")}),
+                  nullptr);
+        const std::optional<StoreFailure> failure = context.commit();
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_TRUE(failure->description.contains(QStringLiteral("UNIQUE"))) << failure->description.toStdString();
+
+        // The context goes on with the next transaction.
+        context.beginWriting();
+        context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES (?, 3)"), {QStringLiteral("c")});
+        EXPECT_FALSE(context.commit().has_value());
+    });
+    RawStore raw(storePath());
+    EXPECT_EQ(raw.column(QStringLiteral("SELECT id FROM SessionMO")), QVariantList({QStringLiteral("c")}));
+}
+
+TEST_F(StoreFolder, SecondSchemaVersionMigratesAStoreOfTheFirst)
+{
+    {
+        CoreDataService store(m_folder.path());
+        inBackground(store, [](StoreContext& context) {
+            context.beginWriting();
+            context.execute(QStringLiteral("INSERT INTO SubmixMO (id, name, slots, timeBuilt) VALUES (?, ?, ?, 0)"),
+                            {QStringLiteral("4660"), QStringLiteral("Drums"), QByteArray("[]")});
+            EXPECT_FALSE(context.commit().has_value());
+        });
+    }
+
+    std::vector<SchemaMigration> migrations = StoreSchema::migrations();
+    migrations.push_back([](StoreContext& context) {
+        context.execute(QStringLiteral("ALTER TABLE SubmixMO ADD COLUMN colour TEXT"));
+        context.execute(QStringLiteral("UPDATE SubmixMO SET colour = ?"), {QStringLiteral("red")});
+    });
+    LogCapture log("com.Kestrow.Quenvar.persistence");
+    {
+        CoreDataService store(m_folder.path(), migrations);
+        EXPECT_TRUE(store.isStoreLoaded());
+    }
+    EXPECT_TRUE(log.contains(QtInfoMsg, QStringLiteral("schema version 2")));
+    RawStore raw(storePath());
+    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    EXPECT_EQ(raw.value(QStringLiteral("SELECT name || '/' || colour FROM SubmixMO")).toString(),
+              QStringLiteral("Drums/red"));
+    EXPECT_TRUE(unreadableFiles().isEmpty());
+}
+
+TEST_F(StoreFolder, NewStoreRunsEveryStepInOrder)
+{
+    std::vector<SchemaMigration> migrations = StoreSchema::migrations();
+    migrations.push_back([](StoreContext& context) {
+        context.execute(QStringLiteral("ALTER TABLE SubmixMO ADD COLUMN colour TEXT"));
+    });
+    { CoreDataService store(m_folder.path(), migrations); }
+    RawStore raw(storePath());
+    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    EXPECT_EQ(raw.column(QStringLiteral("SELECT name FROM pragma_table_info('SubmixMO') WHERE name = 'colour'")).size(), 1);
+}
+
+struct UnreadableCase {
+    const char* name;
+    // Makes the file in the folder; gets the folder's store path.
+    std::function<void(const QString&)> make;
+    std::vector<SchemaMigration> migrations = StoreSchema::migrations();
+};
+
+class UnreadableStore : public StoreFolder, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableStore, IsMovedAsideLoggedAndReplaced)
+{
+    GetParam().make(storePath());
+    const QByteArray original = readFile(storePath());
+    ASSERT_FALSE(original.isEmpty());
+
+    LogCapture log("com.Kestrow.Quenvar.persistence");
+    CoreDataService store(m_folder.path(), GetParam().migrations);
+    EXPECT_TRUE(store.isStoreLoaded());
+
+    const QStringList movedAside = unreadableFiles();
+    ASSERT_EQ(movedAside.size(), 1);
+    EXPECT_EQ(readFile(QDir(m_folder.path()).filePath(movedAside.first())), original) << "nothing is lost";
+    EXPECT_TRUE(log.contains(QtWarningMsg, movedAside.first()));
+
+    // The fresh store takes writes.
+    bool saved = false;
+    inBackground(store, [&](StoreContext& context) {
+        context.beginWriting();
+        context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES (?, 1)"), {QStringLiteral("s")});
+        saved = !context.commit().has_value();
+    });
+    EXPECT_TRUE(saved);
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, UnreadableStore,
+    ::testing::Values(
+        UnreadableCase{"NotADatabase",
+                       [](const QString& path) { writeBytes(path, QByteArray(8192, 'x')); }},
+        UnreadableCase{"DamagedPages",
+                       [](const QString& path) {
+                           { CoreDataService store(QFileInfo(path).path()); }
+                           {
+                               RawStore raw(path);
+                               raw.run(QStringLiteral("PRAGMA journal_mode = DELETE"));
+                           }
+                           QFile file(path);
+                           ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                           QByteArray bytes = file.readAll();
+                           // Scribble over every page but the header page.
+                           for (qsizetype i = 4096; i < bytes.size(); ++i)
+                               bytes[i] = static_cast<char>(i * 7);
+                           file.seek(0);
+                           file.write(bytes);
+                       }},
+        UnreadableCase{"AnotherProgramsDatabase",
+                       [](const QString& path) {
+                           RawStore raw(path);
+                           raw.run(QStringLiteral("CREATE TABLE notes (text TEXT)"));
+                       }},
+        UnreadableCase{"NewerSchemaVersion",
+                       [](const QString& path) {
+                           RawStore raw(path);
+                           raw.run(QStringLiteral("CREATE TABLE future (x)"));
+                           raw.run(QStringLiteral("PRAGMA user_version = 99"));
+                       }},
+        UnreadableCase{"MigrationThatCannotApply",
+                       [](const QString& path) {
+                           { CoreDataService store(QFileInfo(path).path()); }
+                           RawStore raw(path);
+                           for (const char* id : {"1", "2"})
+                               raw.run(QStringLiteral("INSERT INTO SubmixMO (id, name, slots, timeBuilt) "
+                                                      "VALUES (?, 'Vocals', '[]', 0)"),
+                                       {QString::fromLatin1(id)});
+                       },
+                       [] {
+                           // Fine on an empty store, impossible on the one above.
+                           std::vector<SchemaMigration> migrations = StoreSchema::migrations();
+                           migrations.push_back([](StoreContext& context) {
+                               context.execute(QStringLiteral("CREATE UNIQUE INDEX SubmixNames ON SubmixMO(name)"));
+                           });
+                           return migrations;
+                       }()}),
+    [](const ::testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StoreFolder, FolderThatCannotBeMadeLeavesTheStoreUnavailable)
+{
+    writeBytes(m_folder.filePath(QStringLiteral("file")), "x");
+    CoreDataService store(m_folder.filePath(QStringLiteral("file/store")));
+    EXPECT_FALSE(store.isStoreLoaded());
+
+    std::optional<StoreFailure> failure;
+    inBackground(store, [&](StoreContext& context) {
+        context.beginReading();
+        failure = context.commit();
+    });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->description.contains(QStringLiteral("folder")));
+}
+
+TEST_F(StoreFolder, TasksRunOnTheirThreadsAndSeeEachOthersCommits)
+{
+    CoreDataService store(m_folder.path());
+    QThread* const mainThread = QCoreApplication::instance()->thread();
+
+    std::atomic<bool> foregroundRan{false};
+    QThread* foregroundThread = nullptr;
+    int sessionsSeen = -1;
+    inBackground(store, [&](StoreContext& context) {
+        EXPECT_NE(QThread::currentThread(), mainThread);
+        context.beginWriting();
+        context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES (?, 1)"), {QStringLiteral("s")});
+        EXPECT_FALSE(context.commit().has_value());
+    });
+    store.performForegroundTask([&](StoreContext& context) {
+        foregroundThread = QThread::currentThread();
+        context.beginReading();
+        if (QSqlQuery* query = context.execute(QStringLiteral("SELECT count(*) FROM SessionMO")); query && query->next())
+            sessionsSeen = query->value(0).toInt();
+        context.commit();
+        foregroundRan = true;
+    });
+    EXPECT_FALSE(foregroundRan) << "a foreground task runs later, not within the call";
+    ASSERT_TRUE(waitFor([&] { return foregroundRan.load(); }));
+    EXPECT_EQ(foregroundThread, mainThread);
+    EXPECT_EQ(sessionsSeen, 1);
+}
+
+TEST_F(StoreFolder, ConcurrentWritersAllCommit)
+{
+    CoreDataService store(m_folder.path());
+    constexpr int writers = 16;
+    std::atomic<int> committed{0};
+    std::atomic<int> finished{0};
+    std::mutex threadsLock;
+    std::set<QThread*> threads;
+    for (int i = 0; i < writers; ++i) {
+        store.performBackgroundTask([&, i](StoreContext& context) {
+            {
+                std::lock_guard lock(threadsLock);
+                threads.insert(QThread::currentThread());
+            }
+            context.beginWriting();
+            context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES (?, ?)"),
+                            {QString::number(i), i});
+            committed += !context.commit().has_value();
+            ++finished;
+        });
+    }
+    ASSERT_TRUE(waitFor([&] { return finished.load() == writers; }));
+    EXPECT_EQ(committed.load(), writers);
+    EXPECT_GT(threads.size(), 1u);
+    RawStore raw(storePath());
+    EXPECT_EQ(raw.value(QStringLiteral("SELECT count(*) FROM SessionMO")).toInt(), writers);
+}
+
+} // namespace

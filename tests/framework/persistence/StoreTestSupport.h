@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+namespace kestrow::test {
+
+// A connection of the test's own to a store file, for looking behind the store's
+// back and for writing what the program never would.
+class RawStore {
+public:
+    explicit RawStore(const QString& path)
+        : m_name(QStringLiteral("raw-%1").arg(reinterpret_cast<quintptr>(this)))
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        database.setDatabaseName(path);
+        EXPECT_TRUE(database.open()) << database.lastError().text().toStdString();
+    }
+    ~RawStore()
+    {
+        QSqlDatabase::database(m_name).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    RawStore(const RawStore&) = delete;
+    RawStore& operator=(const RawStore&) = delete;
+
+    // Runs `sql` and returns the first column of every row.
+    QVariantList column(const QString& sql, const QVariantList& values = {})
+    {
+        QSqlQuery query(QSqlDatabase::database(m_name));
+        query.prepare(sql);
+        for (int i = 0; i < values.size(); ++i)
+            query.bindValue(i, values[i]);
+        if (!query.exec()) {
+            ADD_FAILURE() << sql.toStdString() << ": " << query.lastError().text().toStdString();
+            return {};
+        }
+        QVariantList result;
+        while (query.next())
+            result << query.value(0);
+        return result;
+    }
+    QVariant value(const QString& sql, const QVariantList& values = {})
+    {
+        const QVariantList rows = column(sql, values);
+        return rows.isEmpty() ? QVariant() : rows.first();
+    }
+    void run(const QString& sql, const QVariantList& values = {}) { column(sql, values); }
+
+private:
+    QString m_name;
+};
+
+// Collects the messages of one logging category while it lives.
+class LogCapture {
+public:
+    explicit LogCapture(const char* category) : m_category(category)
+    {
+        std::lock_guard lock(mutex());
+        current() = this;
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture()
+    {
+        std::lock_guard lock(mutex());
+        qInstallMessageHandler(m_previous);
+        current() = nullptr;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    struct Entry {
+        QtMsgType type;
+        QString message;
+    };
+    std::vector<Entry> entries() const
+    {
+        std::lock_guard lock(mutex());
+        return m_entries;
+    }
+    int count(const QString& message) const
+    {
+        int n = 0;
+        for (const Entry& entry : entries())
+            n += entry.message == message;
+        return n;
+    }
+    bool contains(QtMsgType type, const QString& part) const
+    {
+        for (const Entry& entry : entries()) {
+            if (entry.type == type && entry.message.contains(part))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex instance;
+        return instance;
+    }
+    static LogCapture*& current()
+    {
+        static LogCapture* instance = nullptr;
+        return instance;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        std::lock_guard lock(mutex());
+        LogCapture* capture = current();
+        if (capture && context.category && capture->m_category == context.category)
+            capture->m_entries.push_back({type, message});
+    }
+
+    QByteArray m_category;
+    QtMessageHandler m_previous = nullptr;
+    std::vector<Entry> m_entries; // guarded by mutex()
+};
+
+} // namespace kestrow::test
