@@ -1,0 +1,183 @@
+#include "network/HardwareHeartbeats.h"
+
+#include "model/SessionSource.h"
+#include "network/NetworkLog.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kestrow {
+
+namespace {
+
+constexpr Firmware subscriptionMinimumFirmware{5, 24};
+
+} // namespace
+
+HardwareHeartbeats::HardwareHeartbeats(LevelsRequestSender send, HeartbeatPeriods periods)
+    : send_(std::move(send)), periods_(periods), queue_(QStringLiteral("com.Kestrow.Quenvar.Heartbeat"))
+{
+}
+
+HardwareHeartbeats::~HardwareHeartbeats()
+{
+    // Timers go on their own thread, so that no tick is cut short.
+    runOnQueue([this] {
+        heartbeatTimer_.reset();
+        focusedTimer_.reset();
+    });
+}
+
+bool HardwareHeartbeats::allConnectedMixersSupportSubscription(const Session& session)
+{
+    bool anyConnected = false;
+    for (const Mixer& mixer : session.mixers) {
+        if (mixer.connection() != HardwareConnection::connected)
+            continue;
+        anyConnected = true;
+        if (mixer.firmware.value_or(Firmware{}) < subscriptionMinimumFirmware)
+            return false;
+    }
+    return anyConnected;
+}
+
+bool HardwareHeartbeats::allConnectedMixersSupportSubscription()
+{
+    return allConnectedMixersSupportSubscription(currentSession());
+}
+
+std::chrono::milliseconds HardwareHeartbeats::focusedPeriod(std::size_t mixerCount, bool subscription,
+                                                            const HeartbeatPeriods& periods)
+{
+    if (subscription)
+        return periods.subscription;
+    const auto share = periods.focusedCycle / static_cast<std::int64_t>(std::max<std::size_t>(mixerCount, 1));
+    return std::max(share, periods.focusedMinimum);
+}
+
+void HardwareHeartbeats::startHeartbeat()
+{
+    runOnQueue([this] { start(); });
+}
+
+void HardwareHeartbeats::stopHeartbeat()
+{
+    runOnQueue([this] { stop(); });
+}
+
+void HardwareHeartbeats::startFocusedHeartbeat(std::optional<std::set<std::uint16_t>> mixerIDs)
+{
+    runOnQueue([this, &mixerIDs] { startFocused(std::move(mixerIDs)); });
+}
+
+void HardwareHeartbeats::stopFocusedHeartbeat()
+{
+    runOnQueue([this] { stopFocused(); });
+}
+
+void HardwareHeartbeats::forgetFocusedMixers()
+{
+    runOnQueue([this] {
+        stopFocused();
+        focusedMixerIDs_.clear();
+        focusedMixerIndex_ = 0;
+    });
+}
+
+std::optional<LevelsRequestResponseType> HardwareHeartbeats::heartbeatType() const
+{
+    std::optional<LevelsRequestResponseType> type;
+    runOnQueue([this, &type] { type = heartbeatType_; });
+    return type;
+}
+
+std::vector<std::uint16_t> HardwareHeartbeats::focusedMixerIDs() const
+{
+    std::vector<std::uint16_t> ids;
+    runOnQueue([this, &ids] { ids = focusedMixerIDs_; });
+    return ids;
+}
+
+void HardwareHeartbeats::runOnQueue(const std::function<void()>& work) const
+{
+    queue_.sync(work);
+}
+
+void HardwareHeartbeats::start()
+{
+    const bool subscription = allConnectedMixersSupportSubscription();
+    heartbeatType_ = subscription ? LevelsRequestResponseType::slowSubscription : LevelsRequestResponseType::immediate;
+    // Replacing the timer destroys the earlier one, which then never fires again.
+    heartbeatTimer_ = TickTimer::repeaticTimer(subscription ? periods_.subscription : periods_.broadcast,
+                                               [this](TickTimer&) { broadcastTick(); }, queue_.context());
+    heartbeatTimer_->start();
+    if (subscription) {
+        std::puts("SUBSCRIBING");
+        std::fflush(stdout);
+    }
+    qCInfo(networkLog) << "Hardware heartbeat started";
+}
+
+void HardwareHeartbeats::stop()
+{
+    if (heartbeatTimer_)
+        heartbeatTimer_->suspend();
+    qCInfo(networkLog) << "Hardware heartbeat stopped";
+}
+
+void HardwareHeartbeats::startFocused(std::optional<std::set<std::uint16_t>> mixerIDs)
+{
+    const std::set<std::uint16_t> ids =
+        mixerIDs ? std::move(*mixerIDs) : std::set<std::uint16_t>(focusedMixerIDs_.begin(), focusedMixerIDs_.end());
+    if (ids.empty()) {
+        stopFocused();
+        return;
+    }
+    const bool subscription = allConnectedMixersSupportSubscription();
+    focusedMixerIDs_.assign(ids.begin(), ids.end());
+    focusedMixerIndex_ = 0;
+    const auto period = focusedPeriod(ids.size(), subscription, periods_);
+    focusedTimer_ = TickTimer::repeaticTimer(
+        period, [this, subscription](TickTimer&) { focusedTick(subscription); }, queue_.context());
+    focusedTimer_->start();
+    qCInfo(networkLog).noquote()
+        << QStringLiteral("Focused hardware heartbeat started for %1 Mixers (each every %2 milliseconds)")
+               .arg(ids.size())
+               .arg(period.count());
+}
+
+void HardwareHeartbeats::stopFocused()
+{
+    if (focusedTimer_)
+        focusedTimer_->suspend();
+    qCInfo(networkLog) << "Focused hardware heartbeat stopped";
+}
+
+void HardwareHeartbeats::broadcastTick()
+{
+    const bool subscription = allConnectedMixersSupportSubscription();
+    const bool subscribed = heartbeatType_ == LevelsRequestResponseType::slowSubscription;
+    if (heartbeatType_ && subscribed != subscription) {
+        // Both heartbeats follow the new choice; this tick sends nothing.
+        stop();
+        stopFocused();
+        start();
+        startFocused(std::nullopt);
+        return;
+    }
+    send_(allMixers,
+          subscription ? LevelsRequestResponseType::slowSubscription : LevelsRequestResponseType::immediate);
+}
+
+void HardwareHeartbeats::focusedTick(bool subscription)
+{
+    if (focusedMixerIDs_.empty())
+        return;
+    if (focusedMixerIndex_ >= focusedMixerIDs_.size())
+        focusedMixerIndex_ = 0;
+    send_(focusedMixerIDs_[focusedMixerIndex_],
+          subscription ? LevelsRequestResponseType::fastSubscription : LevelsRequestResponseType::immediate);
+    ++focusedMixerIndex_;
+}
+
+} // namespace kestrow

@@ -1,0 +1,263 @@
+#include "network/NetworkController.h"
+
+#include "model/SessionSource.h"
+#include "network/NetworkLog.h"
+#include "network/StandalonePeerLink.h"
+
+#include <QNetworkDatagram>
+#include <QThread>
+
+#include <set>
+
+namespace kestrow {
+
+NetworkController& NetworkController::shared()
+{
+    // Lives as long as the process: its threads may still be busy at exit.
+    static NetworkController* const controller = new NetworkController();
+    return *controller;
+}
+
+NetworkController::NetworkController() : NetworkController(Settings()) {}
+
+NetworkController::NetworkController(Settings settings, std::unique_ptr<PeerLink> peerLink)
+    : settings_(std::move(settings))
+    , linkQueue_(QString::fromLatin1(NetworkRequirement::udpReceiveQueueLabel))
+    , filterQueue_(QString::fromLatin1(NetworkRequirement::udpFilterQueueLabel))
+    , socket_(std::make_unique<QUdpSocket>())
+    , peerLink_(peerLink ? std::move(peerLink) : std::make_unique<StandalonePeerLink>())
+{
+    socket_->moveToThread(linkQueue_.thread());
+    QObject::connect(socket_.get(), &QUdpSocket::readyRead, socket_.get(), [this] { readDatagrams(); });
+    QObject::connect(socket_.get(), &QAbstractSocket::stateChanged, socket_.get(),
+                     [this](QAbstractSocket::SocketState state) { socketStateChanged(state); });
+
+    scheduler_ = std::make_unique<NetworkScheduler>(socket_.get(), settings_.packetSpacing, settings_.address,
+                                                    settings_.port);
+    filter_ = std::make_unique<NetworkFilter>(settings_.filterSettings);
+    filter_->setHardwareController(scheduler_.get());
+    heartbeats_ = std::make_unique<HardwareHeartbeats>(
+        [this](std::uint16_t toID, LevelsRequestResponseType response) {
+            scheduler_->sendLevelsRequest(LevelsRequestType::mixChannelLevels(), response, toID, 1);
+        },
+        settings_.heartbeatPeriods);
+    peerLink_->setDelegate(this);
+
+    startNetworking();
+}
+
+NetworkController::~NetworkController()
+{
+    reachability_.reset();
+    linkQueue_.sync([this] {
+        // Every close still to be reported belongs to an earlier open now.
+        ++generation_;
+        open_ = false;
+        retryTimer_.reset();
+        socket_->abort();
+    });
+    peerLink_->setDelegate(nullptr);
+    peerLink_.reset();
+    heartbeats_.reset();
+    filter_->setHardwareController(nullptr);
+    // Nothing reads the socket any more: let the decoder finish what it was given.
+    filterQueue_.sync([] {});
+    linkQueue_.sync([this] {
+        scheduler_.reset();
+        socket_.reset();
+    });
+}
+
+void NetworkController::setDelegate(NetworkControllerDelegate* delegate)
+{
+    delegate_.set(delegate);
+}
+
+void NetworkController::startNetworking()
+{
+    // The monitor made here replaces (and so unregisters) an earlier one.
+    reachability_ = settings_.makeMonitor ? settings_.makeMonitor() : std::make_unique<ReachabilityMonitor>();
+    QObject::connect(reachability_.get(), &ReachabilityMonitor::connectionChanged, reachability_.get(),
+                     [this](ReachabilityMonitor::Connection connection) { reachabilityChanged(connection); });
+    if (reachability_->start()) {
+        qCInfo(networkLog) << "Started wireless reachability notifier";
+    } else {
+        qCCritical(networkLog) << "Unable to start wireless reachability notifier";
+        stopNetworking();
+    }
+}
+
+void NetworkController::stopNetworking()
+{
+    reachability_.reset();
+    qCInfo(networkLog) << "Stopped wireless reachability notifier";
+    closeSocket();
+}
+
+void NetworkController::reachabilityChanged(ReachabilityMonitor::Connection connection)
+{
+    if (connection == ReachabilityMonitor::Connection::localNetwork) {
+        qCInfo(networkLog) << "WiFi is reachable";
+        openSocket();
+    } else {
+        qCInfo(networkLog) << "WiFi is not reachable";
+        closeSocket();
+    }
+}
+
+void NetworkController::openSocket()
+{
+    linkQueue_.async([this] { open(); });
+}
+
+void NetworkController::closeSocket()
+{
+    linkQueue_.async([this] { close(); });
+}
+
+bool NetworkController::isSocketOpen() const
+{
+    bool open = false;
+    linkQueue_.sync([this, &open] { open = open_; });
+    return open;
+}
+
+void NetworkController::open()
+{
+    // A socket that is open stays as it is: opening it again would only fail
+    // and drop the link for a retry.
+    if (open_)
+        return;
+    cancelRetry();
+    const bool bound = socket_->bind(QHostAddress::AnyIPv4, settings_.port,
+                                     QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+    if (!bound) {
+        qCCritical(networkLog).noquote()
+            << QStringLiteral("%1\nWill attempt to connect again shortly.").arg(socket_->errorString());
+        socket_->abort();
+        scheduleRetry();
+        return;
+    }
+    open_ = true;
+    ++generation_;
+    qCInfo(networkLog).noquote()
+        << QStringLiteral("UDP socket opened on %1:%2").arg(settings_.address.toString()).arg(settings_.port);
+    filter_->start();
+    scheduler_->start();
+    peerLink_->start();
+    delegate_.call([](NetworkControllerDelegate& delegate) { delegate.hardwareCommunicationStarted(); });
+}
+
+void NetworkController::close()
+{
+    // A pending retry would reopen what was just closed on purpose.
+    cancelRetry();
+    if (!open_) {
+        socket_->abort();
+        return;
+    }
+    open_ = false;
+    socket_->close();
+    // Reported from the event loop, as a socket reports its close: a reopen
+    // queued before it runs first and is not stopped by it.
+    linkQueue_.async([this, generation = generation_] { socketDidClose(generation, std::nullopt); });
+}
+
+void NetworkController::scheduleRetry()
+{
+    if (!retryTimer_) {
+        retryTimer_ = std::make_unique<QTimer>();
+        retryTimer_->setSingleShot(true);
+        QObject::connect(retryTimer_.get(), &QTimer::timeout, retryTimer_.get(), [this] {
+            close();
+            open();
+        });
+    }
+    retryTimer_->start(settings_.retryDelay);
+}
+
+void NetworkController::cancelRetry()
+{
+    if (retryTimer_)
+        retryTimer_->stop();
+}
+
+void NetworkController::socketStateChanged(QAbstractSocket::SocketState state)
+{
+    // Only a socket that closes while the link holds it open closed by itself.
+    if (state != QAbstractSocket::UnconnectedState || !open_)
+        return;
+    open_ = false;
+    linkQueue_.async([this, generation = generation_, error = socket_->errorString()] {
+        socketDidClose(generation, error);
+    });
+}
+
+void NetworkController::socketDidClose(std::uint64_t generation, const std::optional<QString>& error)
+{
+    if (error)
+        qCCritical(networkLog).noquote() << *error;
+    else
+        qCInfo(networkLog) << "UDP socket closed";
+    if (generation != generation_ || open_) {
+        qCDebug(networkLog) << "The link was opened again since; it stays up";
+        return;
+    }
+    heartbeats_->stopHeartbeat();
+    heartbeats_->stopFocusedHeartbeat();
+    scheduler_->stop();
+    filter_->stop();
+    peerLink_->stop();
+    delegate_.call([](NetworkControllerDelegate& delegate) { delegate.hardwareCommunicationStopped(); });
+}
+
+void NetworkController::readDatagrams()
+{
+    while (socket_->hasPendingDatagrams()) {
+        QByteArray datagram = socket_->receiveDatagram().data();
+        if (pendingDatagrams_.load() >= settings_.maximumPendingDatagrams) {
+            if (!droppingDatagrams_.exchange(true))
+                qCWarning(networkLog) << "Decoder behind by" << settings_.maximumPendingDatagrams
+                                      << "datagrams; dropping received datagrams until it catches up";
+            continue;
+        }
+        droppingDatagrams_ = false;
+        ++pendingDatagrams_;
+        filterQueue_.async([this, datagram = std::move(datagram)] {
+            filter_->filter(datagram);
+            --pendingDatagrams_;
+        });
+    }
+}
+
+void NetworkController::changedState(BonjourControllerState state)
+{
+    if (state.isServer()) {
+        heartbeats_->startHeartbeat();
+    } else {
+        heartbeats_->stopHeartbeat();
+        heartbeats_->forgetFocusedMixers();
+    }
+    delegate_.call([state](NetworkControllerDelegate& delegate) { delegate.deviceRoleChanged(state); });
+}
+
+void NetworkController::updatedAppDevices(const std::vector<std::optional<std::uint16_t>>& controlledMixerIDs)
+{
+    if (!peerLink_->state().isServer()) {
+        heartbeats_->forgetFocusedMixers();
+        return;
+    }
+    std::set<std::uint16_t> ids;
+    for (const auto& id : controlledMixerIDs) {
+        if (id)
+            ids.insert(*id);
+    }
+    heartbeats_->startFocusedHeartbeat(std::move(ids));
+}
+
+std::optional<std::uint16_t> NetworkController::selectedMixerID() const
+{
+    return currentSession().selectedMixerID;
+}
+
+} // namespace kestrow

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "network/BonjourControllerDelegate.h"
+#include "network/HardwareHeartbeats.h"
+#include "network/NetworkControllerDelegate.h"
+#include "network/NetworkFilter.h"
+#include "network/NetworkRequirement.h"
+#include "network/NetworkScheduler.h"
+#include "network/PeerLink.h"
+#include "network/ReachabilityMonitor.h"
+#include "runtime/DelegateSlot.h"
+#include "runtime/SerialQueue.h"
+
+#include <QHostAddress>
+#include <QString>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kestrow {
+
+// Owns the hardware link: the broadcast UDP socket, the paced send scheduler on
+// it, the packet decoder behind its receive filter, the peer link and the
+// heartbeats. The socket is open exactly while a local network is reachable;
+// opening it starts the decoder, the scheduler and the peer link, closing it
+// stops them all, and the delegate hears of both.
+//
+// Threads: the socket, its reads, every open and close and the delegate's
+// calls run on the link thread ("com.Kestrow.Quenvar.UDPSendQueue"); the
+// decoder on the filter thread ("com.Kestrow.Quenvar.UDPFilterQueue"), one
+// datagram at a time; the heartbeats on their own queue. The reachability
+// monitor lives on the thread that made the controller, which alone calls
+// startNetworking() and stopNetworking() and destroys the controller.
+class NetworkController final : private BonjourControllerDelegate {
+public:
+    struct Settings {
+        // Destination of every datagram, and the port the socket binds.
+        QHostAddress address = NetworkRequirement::udpAddress();
+        std::uint16_t port = NetworkRequirement::udpPort();
+        std::chrono::milliseconds packetSpacing = NetworkRequirement::packetSpacing;
+        // After a failed open, the next attempt.
+        std::chrono::milliseconds retryDelay{5000};
+        HeartbeatPeriods heartbeatPeriods;
+        NetworkFilter::Settings filterSettings;
+        // Makes the monitor at every startNetworking(); by default the
+        // platform's, falling back to the interface watcher.
+        std::function<std::unique_ptr<ReachabilityMonitor>()> makeMonitor;
+        // Received datagrams waiting for the decoder; beyond this they are dropped.
+        std::size_t maximumPendingDatagrams = 4096;
+    };
+
+    // The process's one controller, made on first use with the link settings of
+    // the command line and environment, and never destroyed.
+    static NetworkController& shared();
+
+    // Starts networking: the socket opens at the monitor's first announcement
+    // of a local network. Without a peer link this copy acts as the server.
+    NetworkController();
+    explicit NetworkController(Settings settings, std::unique_ptr<PeerLink> peerLink = nullptr);
+    ~NetworkController() override;
+
+    NetworkController(const NetworkController&) = delete;
+    NetworkController& operator=(const NetworkController&) = delete;
+
+    // Non-owning; the owner clears it before it goes (any thread).
+    void setDelegate(NetworkControllerDelegate* delegate);
+
+    // Watch the network / stop watching and close the socket.
+    void startNetworking();
+    void stopNetworking();
+    // A local network opens the socket; anything else closes it.
+    void reachabilityChanged(ReachabilityMonitor::Connection connection);
+
+    // Both return at once; the work runs on the link thread in call order.
+    void openSocket();
+    void closeSocket();
+    bool isSocketOpen() const;
+
+    // Lives on the link thread: use it only there (a second scheduler on it
+    // ticks there by itself).
+    QUdpSocket* hardwareSocket() const { return socket_.get(); }
+    NetworkScheduler& hardwareScheduler() { return *scheduler_; }
+    NetworkFilter& hardwareFilter() { return *filter_; }
+    PeerLink& bonjourController() { return *peerLink_; }
+    HardwareHeartbeats& heartbeats() { return *heartbeats_; }
+
+private:
+    // BonjourControllerDelegate. Only the server polls the hardware: in any
+    // other role both heartbeats stop and the focused one forgets its mixers.
+    void changedState(BonjourControllerState state) override;
+    void updatedAppDevices(const std::vector<std::optional<std::uint16_t>>& controlledMixerIDs) override;
+    std::optional<std::uint16_t> selectedMixerID() const override;
+
+    // On the link thread.
+    void open();
+    void close();
+    void scheduleRetry();
+    void cancelRetry();
+    void socketStateChanged(QAbstractSocket::SocketState state);
+    void socketDidClose(std::uint64_t generation, const std::optional<QString>& error);
+    void readDatagrams();
+
+    const Settings settings_;
+    DelegateSlot<NetworkControllerDelegate> delegate_;
+    // Owned by the thread that made the controller.
+    std::unique_ptr<ReachabilityMonitor> reachability_;
+
+    mutable SerialQueue linkQueue_;
+    SerialQueue filterQueue_;
+    std::unique_ptr<QUdpSocket> socket_;   // lives on linkQueue_, deleted there
+    std::unique_ptr<NetworkScheduler> scheduler_;
+    std::unique_ptr<NetworkFilter> filter_;
+    std::unique_ptr<PeerLink> peerLink_;
+    std::unique_ptr<HardwareHeartbeats> heartbeats_;
+
+    // Owned by linkQueue_.
+    bool open_ = false;
+    // Counts opens, so that the close of an earlier socket, reported late,
+    // cannot stop the link a later open started.
+    std::uint64_t generation_ = 0;
+    std::unique_ptr<QTimer> retryTimer_;
+
+    // Datagrams handed to filterQueue_ and not yet decoded.
+    std::atomic<std::size_t> pendingDatagrams_{0};
+    std::atomic<bool> droppingDatagrams_{false};
+};
+
+} // namespace kestrow

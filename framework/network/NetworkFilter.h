@@ -1,0 +1,91 @@
+#pragma once
+
+#include "network/HardwareResponseHandlerProtocol.h"
+#include "network/NetworkFirmwareResponsePacketDelegate.h"
+#include "network/NetworkModelUpdateDelegate.h"
+#include "network/SubmixBuilder.h"
+#include "network/SubmixBuilderDelegate.h"
+#include "runtime/DelegateSlot.h"
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace kestrow {
+
+class HardwareControlHandlerProtocol;
+struct Session;
+
+// The receive side of the hardware link: every decoder of a received datagram.
+// A decoder reads the session through the session source, builds a complete
+// record and hands it to the model-update delegate (or the firmware delegate);
+// it never writes the session. The network controller runs filter() on its
+// UDP filter thread; decoding is one datagram at a time whatever the caller.
+//
+// Delegates and the hardware controller are not owned; each owner clears its
+// pointer before it goes, from any thread (see DelegateSlot).
+class NetworkFilter final : public HardwareResponseHandlerProtocol, private SubmixBuilderDelegate {
+public:
+    struct Settings {
+        // The old levels format asks every mixer for its firmware at most this often.
+        std::chrono::milliseconds firmwareRequestThrottle{3000};
+        // A submix read-back that hears nothing for this long is forgotten.
+        std::chrono::milliseconds submixBuildExpiry = SubmixBuilder::defaultExpiry;
+        SubmixBuilder::Clock clock = &std::chrono::steady_clock::now;
+    };
+
+    NetworkFilter();
+    explicit NetworkFilter(Settings settings);
+    ~NetworkFilter() override;
+
+    NetworkFilter(const NetworkFilter&) = delete;
+    NetworkFilter& operator=(const NetworkFilter&) = delete;
+
+    // Accept datagrams from now on / no longer. Any number of times, any order.
+    void start();
+    void stop();
+    bool isAcceptingPackets() const override;
+
+    void setDelegate(NetworkModelUpdateDelegate* delegate);
+    void setFirmwareDelegate(NetworkFirmwareResponsePacketDelegate* delegate);
+    // The send queue for the requests decoding makes (firmware versions, knob
+    // maps, submix read-back, stereo links); without one they are skipped.
+    void setHardwareController(HardwareControlHandlerProtocol* controller);
+
+    void processInputChannelNamesPacket(Datagram datagram) override;
+    void processOldMixerLevelsResponse(Datagram datagram) override;
+    void processNewMixerLevelsResponse(Datagram datagram) override;
+    void processChannelMapAssignmentResponse(Datagram datagram) override;
+    void processSubmixLevelsResponse(Datagram datagram) override;
+    void processMixerInfoResponse(Datagram datagram) override;
+    void processHubPacket(Datagram datagram) override;
+    void processFirmwareResponsePacket(Datagram datagram) override;
+
+private:
+    using ControllerSlot = DelegateSlot<HardwareControlHandlerProtocol>;
+
+    void finishedBuilding(const Submix& submix, std::uint16_t forMixerID, int onKnob,
+                          std::optional<std::uint16_t> replacing) override;
+    void reportMixer(const Mixer& mixer);
+    void sendToHardware(const std::function<void(HardwareControlHandlerProtocol&)>& send);
+    void requestFirmwareVersions();
+    static int nextSerial();
+
+    const Settings settings_;
+    // Per filter, so that filters in one process never throttle each other.
+    const QString firmwareRequestThrottleKey_;
+    std::atomic<bool> filtering_{false};
+    DelegateSlot<NetworkModelUpdateDelegate> delegate_;
+    DelegateSlot<NetworkFirmwareResponsePacketDelegate> firmwareDelegate_;
+    // Shared with throttled requests that may run after the filter is gone.
+    const std::shared_ptr<ControllerSlot> hardwareController_;
+    // Serialises decoding; guards submixBuilder_.
+    std::mutex decodeMutex_;
+    SubmixBuilder submixBuilder_;
+};
+
+} // namespace kestrow

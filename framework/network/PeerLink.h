@@ -1,0 +1,27 @@
+#pragma once
+
+#include "model/BonjourControllerState.h"
+
+namespace kestrow {
+
+class BonjourControllerDelegate;
+
+// The link between copies of the application as the hardware link uses it:
+// started when the hardware socket opens, stopped when it closes. Its role
+// decides whether this copy polls the hardware (only the server does).
+class PeerLink {
+public:
+    virtual ~PeerLink() = default;
+
+    // Non-owning. Set before start(); the link calls it until it is destroyed
+    // or the delegate is replaced.
+    virtual void setDelegate(BonjourControllerDelegate* delegate) = 0;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    // This copy opened another mixer: the copies' list of open mixers changes.
+    virtual void selectedMixerChanged() = 0;
+    // Safe to read from any thread.
+    virtual BonjourControllerState state() const = 0;
+};
+
+} // namespace kestrow

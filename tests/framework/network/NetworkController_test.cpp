@@ -1,0 +1,357 @@
+#include "network/NetworkController.h"
+
+#include "support/InMemorySessionSource.h"
+#include "support/TestNetwork.h"
+#include "support/WaitFor.h"
+
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace kestrow {
+namespace {
+
+using namespace std::chrono_literals;
+using Connection = ReachabilityMonitor::Connection;
+using Response = LevelsRequestResponseType;
+
+void spinFor(std::chrono::milliseconds duration)
+{
+    test::waitFor([] { return false; }, duration);
+}
+
+// What the controller told its delegate, in order; it calls from its link thread.
+class RecordingDelegate final : public NetworkControllerDelegate {
+public:
+    void hardwareCommunicationStarted() override { record("started"); }
+    void hardwareCommunicationStopped() override { record("stopped"); }
+    void deviceRoleChanged(BonjourControllerState state) override
+    {
+        record(state.isServer() ? "server" : state.isConnectedClient() ? "client" : "searching");
+    }
+
+    std::vector<std::string> events() const
+    {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+    std::size_t count(const std::string& event) const
+    {
+        const auto all = events();
+        return std::size_t(std::count(all.begin(), all.end(), event));
+    }
+
+private:
+    void record(std::string event)
+    {
+        std::lock_guard lock(mutex_);
+        events_.push_back(std::move(event));
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> events_; // guarded by mutex_
+};
+
+// A peer link whose role and list of copies the test decides, as the real one
+// decides them from the other copies on the network.
+class ScriptedPeerLink final : public PeerLink {
+public:
+    void setDelegate(BonjourControllerDelegate* delegate) override { delegate_ = delegate; }
+    void start() override { assign(BonjourControllerState::client(false)); }
+    void stop() override { assign(BonjourControllerState::client(false)); }
+    void selectedMixerChanged() override {}
+    BonjourControllerState state() const override
+    {
+        std::lock_guard lock(mutex_);
+        return state_;
+    }
+
+    void assign(BonjourControllerState state)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            state_ = state;
+        }
+        if (BonjourControllerDelegate* delegate = delegate_.load())
+            delegate->changedState(state);
+    }
+    void reportCopies(const std::vector<std::optional<std::uint16_t>>& controlledMixerIDs)
+    {
+        delegate_.load()->updatedAppDevices(controlledMixerIDs);
+    }
+
+private:
+    std::atomic<BonjourControllerDelegate*> delegate_{nullptr};
+    mutable std::mutex mutex_;
+    BonjourControllerState state_ = BonjourControllerState::client(false); // guarded by mutex_
+};
+
+struct LevelsRequest {
+    std::uint16_t toID;
+    std::uint8_t response;
+};
+
+// The controller on a port of its own, a network the test switches on and off,
+// and a listener on that port that hears everything the link broadcasts.
+class NetworkControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!test::insideTestNetwork())
+            GTEST_SKIP() << "broadcasts only inside scripts/in-test-network.sh";
+        port = test::freeUdpPort();
+        ASSERT_NE(port, 0);
+    }
+
+    NetworkController::Settings settings()
+    {
+        NetworkController::Settings result;
+        result.address = QHostAddress::Broadcast;
+        result.port = port;
+        result.packetSpacing = 5ms;
+        result.retryDelay = 40ms;
+        result.heartbeatPeriods = {.broadcast = 30ms, .subscription = 400ms, .focusedCycle = 30ms, .focusedMinimum = 10ms};
+        result.makeMonitor = [this] {
+            return std::make_unique<ReachabilityMonitor>([this] { return network.load(); }, 5ms);
+        };
+        return result;
+    }
+
+    void makeController(std::unique_ptr<PeerLink> peerLink = nullptr)
+    {
+        controller = std::make_unique<NetworkController>(settings(), std::move(peerLink));
+        controller->setDelegate(&delegate);
+    }
+
+    void TearDown() override
+    {
+        if (controller)
+            controller->setDelegate(nullptr);
+        controller.reset();
+    }
+
+    void listen()
+    {
+        ASSERT_TRUE(listener.bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+        QObject::connect(&listener, &QUdpSocket::readyRead, [this] {
+            while (listener.hasPendingDatagrams())
+                heard.push_back(listener.receiveDatagram().data());
+        });
+    }
+
+    // The levels requests heard so far (the link's own broadcasts).
+    std::vector<LevelsRequest> levelsRequests() const
+    {
+        std::vector<LevelsRequest> result;
+        for (const QByteArray& datagram : heard) {
+            if (datagram.size() == 48 && std::uint8_t(datagram[2]) == 0x70)
+                result.push_back({std::uint16_t(std::uint8_t(datagram[0]) << 8 | std::uint8_t(datagram[1])),
+                                  std::uint8_t(datagram[4])});
+        }
+        return result;
+    }
+    std::size_t requestsTo(std::uint16_t id) const
+    {
+        const auto all = levelsRequests();
+        return std::size_t(std::count_if(all.begin(), all.end(), [id](const LevelsRequest& r) { return r.toID == id; }));
+    }
+    bool waitForRequestsTo(std::uint16_t id, std::size_t count)
+    {
+        return test::waitFor([&] { return requestsTo(id) >= count; });
+    }
+
+    test::InMemorySessionSource source;
+    std::atomic<Connection> network{Connection::localNetwork};
+    quint16 port = 0;
+    RecordingDelegate delegate;
+    QUdpSocket listener;
+    std::vector<QByteArray> heard;
+    std::unique_ptr<NetworkController> controller;
+};
+
+TEST_F(NetworkControllerTest, OpensOnALocalNetworkAndPollsTheMixersAsTheServer)
+{
+    Session session;
+    session.selectedMixerID = 0x012C;
+    source.setSession(session);
+    listen();
+    makeController();
+
+    ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 1; }));
+    EXPECT_TRUE(controller->isSocketOpen());
+    EXPECT_TRUE(controller->hardwareFilter().isAcceptingPackets());
+    // A copy without peers is the server before the delegate hears of the start.
+    EXPECT_EQ(delegate.events(), (std::vector<std::string>{"server", "started"}));
+
+    ASSERT_TRUE(waitForRequestsTo(0xFFFF, 2));
+    const QByteArray expected = QByteArray::fromHex("FFFF"   // every mixer
+                                                    "70"     // levels request
+                                                    "00"     // the first hub has no 5.x firmware
+                                                    "00"     // answer at once
+                                                    "00")    // the mix levels
+                                + QByteArray(42, '\0');
+    EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [&](const QByteArray& d) { return d == expected; }));
+    // This copy's own open mixer gets the focused heartbeat.
+    ASSERT_TRUE(waitForRequestsTo(0x012C, 2));
+    EXPECT_EQ(controller->heartbeats().focusedMixerIDs(), std::vector<std::uint16_t>{0x012C});
+}
+
+TEST_F(NetworkControllerTest, FollowsTheNetworkInAndOut)
+{
+    network = Connection::none;
+    listen();
+    makeController();
+    spinFor(100ms);
+    EXPECT_TRUE(delegate.events().empty());
+    EXPECT_TRUE(heard.empty());
+
+    network = Connection::localNetwork;
+    ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 1; }));
+    ASSERT_TRUE(waitForRequestsTo(0xFFFF, 1));
+
+    network = Connection::cellular;
+    ASSERT_TRUE(test::waitFor([&] { return delegate.count("stopped") == 1; }));
+    EXPECT_EQ(delegate.events(), (std::vector<std::string>{"server", "started", "searching", "stopped"}));
+    EXPECT_FALSE(controller->isSocketOpen());
+    EXPECT_FALSE(controller->hardwareFilter().isAcceptingPackets());
+    const std::size_t afterClose = heard.size();
+    spinFor(150ms);
+    EXPECT_EQ(heard.size(), afterClose) << "the heartbeats went on after the close";
+}
+
+TEST_F(NetworkControllerTest, FailedOpenIsRetriedUntilThePortIsFree)
+{
+    QUdpSocket blocker;
+    ASSERT_TRUE(blocker.bind(QHostAddress::AnyIPv4, port, QUdpSocket::DontShareAddress));
+    makeController();
+    spinFor(200ms); // several retry periods
+    EXPECT_TRUE(delegate.events().empty()) << "a failed open started something";
+    EXPECT_FALSE(controller->isSocketOpen());
+
+    blocker.close();
+    ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 1; }));
+    EXPECT_TRUE(controller->isSocketOpen());
+}
+
+TEST_F(NetworkControllerTest, PendingRetryIsCancelledByEveryStop)
+{
+    for (const bool byStopNetworking : {true, false}) {
+        SCOPED_TRACE(byStopNetworking ? "stopNetworking" : "the network goes");
+        network = Connection::localNetwork;
+        QUdpSocket blocker;
+        ASSERT_TRUE(blocker.bind(QHostAddress::AnyIPv4, port, QUdpSocket::DontShareAddress));
+        makeController();
+        spinFor(60ms);
+        if (byStopNetworking) {
+            controller->stopNetworking();
+        } else {
+            network = Connection::none;
+            controller->reachabilityChanged(Connection::none); // as the monitor announces it
+        }
+        // Waits on the link thread, so the close has run before the port is free.
+        EXPECT_FALSE(controller->isSocketOpen());
+        blocker.close();
+        spinFor(250ms);
+        EXPECT_FALSE(controller->isSocketOpen()) << "a retry reopened the socket";
+        EXPECT_EQ(delegate.count("started"), 0u);
+        controller->setDelegate(nullptr);
+        controller.reset();
+    }
+}
+
+TEST_F(NetworkControllerTest, RepeatedReachableAnnouncementChangesNothing)
+{
+    listen();
+    makeController();
+    ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 1; }));
+    controller->reachabilityChanged(Connection::localNetwork);
+    controller->reachabilityChanged(Connection::localNetwork);
+    // Restarting the watch announces the current network again.
+    controller->startNetworking();
+    const std::size_t before = requestsTo(0xFFFF);
+    ASSERT_TRUE(waitForRequestsTo(0xFFFF, before + 3));
+    EXPECT_EQ(delegate.events(), (std::vector<std::string>{"server", "started"}));
+    EXPECT_TRUE(controller->isSocketOpen());
+}
+
+// The close of a socket is reported from the event loop; an open queued right
+// behind it (a quick loss and return of the network) runs first.
+TEST_F(NetworkControllerTest, LateCloseOfAnEarlierSocketLeavesTheNewerOneRunning)
+{
+    listen();
+    makeController();
+    ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 1; }));
+    // Both asked for from the link thread, so that the open is queued before
+    // the close has run and reported.
+    NetworkController* link = controller.get();
+    QMetaObject::invokeMethod(
+        link->hardwareSocket(),
+        [link] {
+            link->closeSocket();
+            link->openSocket();
+        },
+        Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 2; }));
+    spinFor(50ms);
+    EXPECT_EQ(delegate.count("stopped"), 0u);
+    EXPECT_TRUE(controller->isSocketOpen());
+    EXPECT_TRUE(controller->hardwareFilter().isAcceptingPackets());
+    const std::size_t before = requestsTo(0xFFFF);
+    EXPECT_TRUE(waitForRequestsTo(0xFFFF, before + 2)) << "the heartbeat stopped with the old socket";
+}
+
+TEST_F(NetworkControllerTest, SocketClosingByItselfStopsTheLinkUntilTheNextAnnouncement)
+{
+    makeController();
+    ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 1; }));
+    QUdpSocket* socket = controller->hardwareSocket();
+    QMetaObject::invokeMethod(socket, [socket] { socket->abort(); }, Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(test::waitFor([&] { return delegate.count("stopped") == 1; }));
+    spinFor(100ms);
+    EXPECT_FALSE(controller->isSocketOpen()) << "reopened without an announcement";
+
+    controller->startNetworking();
+    ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 2; }));
+}
+
+// Only the server polls; a copy that becomes a client stops both heartbeats
+// and forgets the copies' mixers, and a list reported meanwhile starts nothing.
+TEST_F(NetworkControllerTest, OnlyTheServerRunsTheHeartbeats)
+{
+    auto link = std::make_unique<ScriptedPeerLink>();
+    ScriptedPeerLink* peers = link.get();
+    listen();
+    makeController(std::move(link));
+    ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 1; }));
+    spinFor(100ms);
+    EXPECT_TRUE(levelsRequests().empty()) << "a searching client polled";
+
+    peers->assign(BonjourControllerState::server());
+    peers->reportCopies({7, std::nullopt, 9, 7});
+    EXPECT_EQ(controller->heartbeats().focusedMixerIDs(), (std::vector<std::uint16_t>{7, 9}));
+    ASSERT_TRUE(waitForRequestsTo(0xFFFF, 1));
+    ASSERT_TRUE(waitForRequestsTo(7, 1));
+    ASSERT_TRUE(waitForRequestsTo(9, 1));
+
+    peers->assign(BonjourControllerState::client(true));
+    EXPECT_TRUE(controller->heartbeats().focusedMixerIDs().empty());
+    peers->reportCopies({5});
+    EXPECT_TRUE(controller->heartbeats().focusedMixerIDs().empty());
+    spinFor(60ms); // what was already queued leaves
+    const std::size_t quiet = heard.size();
+    spinFor(150ms);
+    EXPECT_EQ(heard.size(), quiet) << "a client went on polling";
+    EXPECT_EQ(delegate.events(), (std::vector<std::string>{"searching", "started", "server", "client"}));
+
+    peers->reportCopies({});
+    peers->assign(BonjourControllerState::server());
+    peers->reportCopies({});
+    EXPECT_TRUE(controller->heartbeats().focusedMixerIDs().empty());
+}
+
+} // namespace
+} // namespace kestrow

@@ -1,0 +1,7 @@
+#include "SimulatorLog.h"
+
+namespace kestrow {
+
+Q_LOGGING_CATEGORY(simulatorLog, "com.Kestrow.Quenvar.simulator", QtInfoMsg)
+
+} // namespace kestrow

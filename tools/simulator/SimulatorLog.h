@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace kestrow {
+
+// "com.Kestrow.Quenvar.simulator": quiet at info; every packet at debug.
+Q_DECLARE_LOGGING_CATEGORY(simulatorLog)
+
+} // namespace kestrow
