@@ -7,15 +7,22 @@
 
 namespace kestrow {
 
+thread_local const WorkspaceController* WorkspaceController::changingOnThisThread_ = nullptr;
+
 WorkspaceController::WorkspaceController(DataControllers controllers, UserDefaults& userDefaults)
     : controllers_(std::move(controllers)), userDefaults_(userDefaults)
 {
+    lifetime_->workspace = this;
     setSessionSource(this);
     loadGlobalSettings();
 }
 
 WorkspaceController::~WorkspaceController()
 {
+    {
+        std::lock_guard lock(lifetime_->mutex);
+        lifetime_->workspace = nullptr;
+    }
     setSessionSource(nullptr);
 }
 
@@ -26,21 +33,21 @@ void WorkspaceController::setDelegate(WorkspaceControllerDelegate* delegate)
 
 Session WorkspaceController::session() const
 {
+    if (changingOnThisThread_ == this)
+        return session_;
     std::shared_lock lock(sessionLock_);
     return session_;
 }
 
 void WorkspaceController::setSession(Session session)
 {
-    std::unique_lock lock(sessionLock_);
-    session_ = std::move(session);
+    modifySession([&](Session& held) { held = std::move(session); });
 }
 
 int WorkspaceController::totalNumOfInputChannels() const
 {
-    std::shared_lock lock(sessionLock_);
     int total = 0;
-    for (const Hub& hub : session_.hubs)
+    for (const Hub& hub : session().hubs)
         total += rawValue(hub.channelCount);
     return total;
 }
@@ -61,7 +68,9 @@ void WorkspaceController::loadGlobalSettings()
 {
     // Arrives later on the main thread, as a fetch from the store would.
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [this] { finishSettingsLoad(std::nullopt); }, Qt::QueuedConnection);
+        QCoreApplication::instance(),
+        whileAlive([](WorkspaceController& workspace) { workspace.finishSettingsLoad(std::nullopt); }),
+        Qt::QueuedConnection);
 }
 
 void WorkspaceController::finishSettingsLoad(std::optional<AppSettingsModel> stored)

@@ -67,11 +67,16 @@ public:
     // Replaces the whole session.
     void setSession(Session session);
     // Runs `change` on the session under its lock and returns what it returns.
-    // `change` must not call back into the workspace.
+    // Inside `change` the same thread may read and change the session again (a
+    // model value that looks up the current session does): it sees the change
+    // in progress. Other threads wait until `change` has returned.
     template <typename Change>
     std::invoke_result_t<Change, Session&> modifySession(Change&& change)
     {
+        if (changingOnThisThread_ == this)
+            return std::forward<Change>(change)(session_);
         std::unique_lock lock(sessionLock_);
+        const ChangeScope scope(this);
         return std::forward<Change>(change)(session_);
     }
     // The sum of the hubs' channel counts.
@@ -103,10 +108,37 @@ public:
     static constexpr const char* removedInputChannelsKey = "HasRemovedInputChannelsWithSessionIDsAsPrefixes";
 
 private:
+    // Marks the thread that holds the session's lock for a change.
+    class ChangeScope {
+    public:
+        explicit ChangeScope(const WorkspaceController* workspace) { changingOnThisThread_ = workspace; }
+        ~ChangeScope() { changingOnThisThread_ = nullptr; }
+        ChangeScope(const ChangeScope&) = delete;
+        ChangeScope& operator=(const ChangeScope&) = delete;
+    };
+    static thread_local const WorkspaceController* changingOnThisThread_;
+
+    // Store completions may arrive after the workspace has gone; they reach it
+    // only through this, and its destructor waits for one that is running.
+    struct Lifetime {
+        std::mutex mutex;                            // guards workspace
+        WorkspaceController* workspace = nullptr;    // none once destroyed
+    };
+    template <typename Work>
+    auto whileAlive(Work work) const
+    {
+        return [lifetime = lifetime_, work = std::move(work)](auto&&... arguments) {
+            std::lock_guard lock(lifetime->mutex);
+            if (lifetime->workspace)
+                work(*lifetime->workspace, std::forward<decltype(arguments)>(arguments)...);
+        };
+    }
+
     void populate(Session stored);
     void createNewSession();
     void finishSettingsLoad(std::optional<AppSettingsModel> stored);
 
+    const std::shared_ptr<Lifetime> lifetime_ = std::make_shared<Lifetime>();
     const DataControllers controllers_;
     UserDefaults& userDefaults_;
     DelegateSlot<WorkspaceControllerDelegate> delegate_;
