@@ -107,6 +107,8 @@ CoreDataService& CoreDataService::shared()
         SharedStoreFolder& configured = sharedStoreFolder();
         std::lock_guard lock(configured.lock);
         if (configured.folder.isEmpty())
+            configured.folder = qEnvironmentVariable("KESTROW_DATA_DIR");
+        if (configured.folder.isEmpty())
             configured.folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         return new CoreDataService(configured.folder);
     }();
@@ -130,6 +132,11 @@ void CoreDataService::performForegroundTask(Task task)
 {
     QMetaObject::invokeMethod(
         m_foreground.get(), [this, task = std::move(task)] { runTask(task); }, Qt::QueuedConnection);
+}
+
+void CoreDataService::waitForBackgroundTasks()
+{
+    m_backgroundPool->waitForDone();
 }
 
 void CoreDataService::runTask(const Task& task)

@@ -37,13 +37,18 @@ public:
     CoreDataService& operator=(const CoreDataService&) = delete;
 
     // The program's store, made on first use in the folder given to
-    // setSharedStoreFolder(), or else the application data folder.
+    // setSharedStoreFolder(), else in $KESTROW_DATA_DIR, else in the
+    // application data folder.
     static CoreDataService& shared();
     // Call before the first use of shared(); later calls change nothing.
     static void setSharedStoreFolder(const QString& folder);
 
     void performBackgroundTask(Task task) override;
     void performForegroundTask(Task task) override;
+
+    // Returns once every background task handed over so far has run, so that
+    // no save is cut off when the program quits.
+    void waitForBackgroundTasks();
 
     QString storePath() const { return m_storePath; }
     // False when the store could neither be opened nor replaced: every task then

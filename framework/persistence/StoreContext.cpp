@@ -15,7 +15,7 @@ StoreContext::~StoreContext()
 {
     finishStatements();
     if (m_inTransaction)
-        run(QStringLiteral("ROLLBACK"), {});
+        run(QStringLiteral("ROLLBACK"));
 }
 
 void StoreContext::beginWriting()
@@ -38,12 +38,12 @@ std::optional<StoreFailure> StoreContext::commit()
     if (m_inTransaction) {
         m_inTransaction = false;
         if (!m_failure) {
-            if (QSqlError error; !run(QStringLiteral("COMMIT"), {}, &error))
+            if (QSqlError error; !run(QStringLiteral("COMMIT"), &error))
                 fail(error);
         }
         // Ends the transaction after any failure, a failed COMMIT included.
         if (m_failure)
-            run(QStringLiteral("ROLLBACK"), {});
+            run(QStringLiteral("ROLLBACK"));
     }
     std::optional<StoreFailure> failure = std::move(m_failure);
     m_failure.reset();
@@ -52,16 +52,26 @@ std::optional<StoreFailure> StoreContext::commit()
 
 QSqlQuery* StoreContext::execute(const QString& sql, std::initializer_list<QVariant> values)
 {
+    return execute(sql, values.begin(), static_cast<qsizetype>(values.size()));
+}
+
+QSqlQuery* StoreContext::execute(const QString& sql, const QVariantList& values)
+{
+    return execute(sql, values.constData(), values.size());
+}
+
+QSqlQuery* StoreContext::execute(const QString& sql, const QVariant* values, qsizetype count)
+{
     if (m_failure)
         return nullptr;
     QSqlError error;
-    QSqlQuery* query = run(sql, values, &error);
+    QSqlQuery* query = run(sql, values, count, &error);
     if (!query)
         fail(error);
     return query;
 }
 
-QSqlQuery* StoreContext::run(const QString& sql, std::initializer_list<QVariant> values, QSqlError* error)
+QSqlQuery* StoreContext::run(const QString& sql, const QVariant* values, qsizetype count, QSqlError* error)
 {
     if (!m_connection) {
         if (error)
@@ -75,9 +85,8 @@ QSqlQuery* StoreContext::run(const QString& sql, std::initializer_list<QVariant>
             *error = preparing;
         return nullptr;
     }
-    int position = 0;
-    for (const QVariant& value : values)
-        query->bindValue(position++, value);
+    for (qsizetype position = 0; position < count; ++position)
+        query->bindValue(static_cast<int>(position), values[position]);
     if (std::find(m_statements.begin(), m_statements.end(), query) == m_statements.end())
         m_statements.push_back(query);
     if (!query->exec()) {

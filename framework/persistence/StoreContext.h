@@ -46,13 +46,16 @@ public:
     // returned query is positioned before its first row and stays valid until the
     // same statement runs again. nullptr after a failure (this one or an earlier).
     QSqlQuery* execute(const QString& sql, std::initializer_list<QVariant> values = {});
+    QSqlQuery* execute(const QString& sql, const QVariantList& values);
 
     bool hasFailed() const { return m_failure.has_value(); }
     // Marks the task failed for a reason found by its own code (unreadable data).
     void fail(const QString& description);
 
 private:
-    QSqlQuery* run(const QString& sql, std::initializer_list<QVariant> values, QSqlError* error = nullptr);
+    QSqlQuery* execute(const QString& sql, const QVariant* values, qsizetype count);
+    QSqlQuery* run(const QString& sql, const QVariant* values, qsizetype count, QSqlError* error);
+    QSqlQuery* run(const QString& sql, QSqlError* error = nullptr) { return run(sql, nullptr, 0, error); }
     // Resets every statement this context ran: a statement left part-way through
     // its rows would keep the connection's read snapshot alive past the task.
     void finishStatements();

@@ -11,8 +11,9 @@ namespace {
 // Version 1: a table per entity. Keys are the identifiers the values are saved
 // under, so saving a stored value again updates it in place. A mix and its
 // channels are keyed by their mixer (one mix per mixer, channels by knob
-// position), input channels by their session and position: their own
-// identifiers are not unique. Many-to-many links are tables of their own.
+// position), input channels by their session and position (a channel kept
+// outside a session by its identifier): their own identifiers are not unique.
+// Many-to-many links are tables of their own.
 void createVersion1(StoreContext& context)
 {
     const char* statements[] = {
@@ -21,13 +22,13 @@ void createVersion1(StoreContext& context)
                selectedMixerID TEXT,
                saveOrder INTEGER NOT NULL))",
         R"(CREATE TABLE InputChannelMO (
-               session TEXT NOT NULL REFERENCES SessionMO(id) ON DELETE CASCADE,
+               session TEXT REFERENCES SessionMO(id) ON DELETE CASCADE,
                position INTEGER NOT NULL,
                id TEXT NOT NULL,
                channelNumber INTEGER NOT NULL,
                mode INTEGER NOT NULL,
                name TEXT,
-               PRIMARY KEY (session, position)))",
+               UNIQUE (session, position)))",
         R"(CREATE TABLE HubMO (
                id TEXT PRIMARY KEY NOT NULL,
                channelCount INTEGER NOT NULL,

@@ -1,0 +1,224 @@
+// One full save and one full load of a large session (64 mixers, 128 named
+// channels, 64 submixes) through the store's worker, beside the same rows
+// written by plain SQL statements on one connection in one transaction. The
+// saves are autosave's: the session is already stored and is written again.
+#include "model/Session.h"
+#include "persistence/CoreDataWorker.h"
+#include "persistence/SessionMO.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <future>
+
+namespace {
+
+using namespace kestrow;
+
+Session largeSession()
+{
+    Session session;
+    for (std::size_t n = 0; n < session.inputChannels.size(); ++n) {
+        session.inputChannels[n].name = QStringLiteral("Input %1").arg(n + 1);
+        session.inputChannels[n].mode = channelModeFromFlag(n % 4 == 0);
+    }
+    for (int s = 0; s < 64; ++s) {
+        std::vector<std::optional<Submix::Slot>> slotList(Submix::maxNumSlots);
+        for (int k = 0; k < 4; ++k) {
+            const auto channel = static_cast<std::size_t>((s + k * 17) % 128);
+            slotList[static_cast<std::size_t>(k)] =
+                Submix::Slot{session.inputChannels[channel], static_cast<std::uint8_t>(s * 3 + k), 127, 255, false};
+        }
+        Submix submix(std::move(slotList), QStringLiteral("Submix %1").arg(s + 1));
+        submix.timeBuilt = 1'700'000'000.0 + s;
+        submix.mixerBuiltOn = static_cast<std::uint16_t>(s + 1);
+        session.submixes.push_back(std::move(submix));
+    }
+    for (int m = 0; m < 64; ++m) {
+        Mixer mixer(QStringLiteral("Mixer %1").arg(m + 1));
+        mixer.id = static_cast<std::uint16_t>(m + 1);
+        mixer.group = m % 32;
+        mixer.firmware = Firmware(5, 24);
+        for (std::size_t knob = 0; knob < mixer.mix.channels.size(); ++knob) {
+            MixerChannel& channel = mixer.mix.channels[knob];
+            channel.volume.level = static_cast<float>((m + knob) % 100) / 100.0f;
+            channel.pan.level = 0.5f;
+            if (knob == 15)
+                channel.source = MapsToKnob(session.submixes[static_cast<std::size_t>(m)]);
+        }
+        session.mixers.push_back(std::move(mixer));
+    }
+    return session;
+}
+
+void saveAndWait(CoreDataWorker<Session>& worker, std::vector<Session> sessions, benchmark::State& state)
+{
+    std::promise<std::optional<CoreDataWorkerError>> saved;
+    worker.insert(std::move(sessions), [&saved](std::optional<CoreDataWorkerError> error) { saved.set_value(error); });
+    if (const auto error = saved.get_future().get())
+        state.SkipWithError(error->message().toUtf8().constData());
+}
+
+void BM_SaveSession(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    CoreDataService store(folder.path());
+    CoreDataWorker<Session> worker(store);
+    const Session session = largeSession();
+    saveAndWait(worker, {session}, state);
+    for (auto _ : state) {
+        // The copy is autosave's read of the workspace's session, not part of the save.
+        state.PauseTiming();
+        std::vector<Session> sessions{session};
+        state.ResumeTiming();
+        saveAndWait(worker, std::move(sessions), state);
+    }
+}
+BENCHMARK(BM_SaveSession)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_LoadSession(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    CoreDataService store(folder.path());
+    CoreDataWorker<Session> worker(store);
+    saveAndWait(worker, {largeSession()}, state);
+    for (auto _ : state) {
+        std::promise<std::size_t> loaded;
+        worker.get_in_background({}, [&loaded](CoreDataWorkerResult<std::vector<Session>> result) {
+            loaded.set_value(result.isSuccess() && result.value() ? result.value()->front().mixers.size() : 0);
+        });
+        if (loaded.get_future().get() != 64)
+            state.SkipWithError("the session did not load whole");
+    }
+}
+BENCHMARK(BM_LoadSession)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same rows as the session save, prepared beforehand, written by plain
+// statements on the calling thread.
+struct Row {
+    const QString* sql;
+    QVariantList values;
+};
+
+std::vector<Row> plainRows(const Session& session, const std::vector<QString>& sql)
+{
+    std::vector<Row> rows;
+    rows.push_back({&sql[0], {session.id, 1}});
+    for (std::size_t n = 0; n < session.inputChannels.size(); ++n) {
+        const InputChannel& channel = session.inputChannels[n];
+        rows.push_back({&sql[1], {session.id, int(n), QString::number(channel.channelNumber),
+                                  qlonglong(channel.channelNumber), int(boolValue(channel.mode)), *channel.name}});
+    }
+    for (const Mixer& mixer : session.mixers) {
+        const QString id = QString::number(mixer.id);
+        rows.push_back({&sql[2], {id, mixer.name, 1, qlonglong(mixer.group), 0, mixer.lastResponseTime, 255, 0,
+                                  QByteArray("\x05\x18", 2), QVariant(QMetaType::fromType<QByteArray>())}});
+        rows.push_back({&sql[3], {id, QString::number(mixer.mix.hashValue()), 0.0, 0.0, 0.75, 0}});
+        for (std::size_t knob = 0; knob < mixer.mix.channels.size(); ++knob) {
+            const MixerChannel& channel = mixer.mix.channels[knob];
+            rows.push_back({&sql[4], {id, int(knob), QString::number(channel.volume.level),
+                                      double(channel.volume.level), double(channel.pan.level),
+                                      double(channel.width.level), qlonglong(channel.source->slotID()),
+                                      int(channel.source->contentType())}});
+        }
+        rows.push_back({&sql[5], {session.id, id}});
+    }
+    for (const Submix& submix : session.submixes) {
+        QJsonArray slotArray;
+        for (const auto& slot : submix.slotList)
+            slotArray.append(slot ? QJsonValue(slot->toJson()) : QJsonValue());
+        const QString id = QString::number(submix.hashValue());
+        rows.push_back({&sql[6], {id, submix.name, QJsonDocument(slotArray).toJson(QJsonDocument::Compact),
+                                  QVariant(QMetaType::fromType<QString>()), *submix.timeBuilt,
+                                  QString::number(*submix.mixerBuiltOn)}});
+        rows.push_back({&sql[7], {session.id, id}});
+    }
+    return rows;
+}
+
+void BM_PlainSqlSave(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    { CoreDataService schema(folder.path()); }
+    const Session session = largeSession();
+    const std::vector<QString> sql = {
+        "INSERT INTO SessionMO (id, saveOrder) VALUES (?, ?) ON CONFLICT (id) DO UPDATE SET saveOrder = "
+        "excluded.saveOrder",
+        "INSERT INTO InputChannelMO (session, position, id, channelNumber, mode, name) VALUES (?, ?, ?, ?, ?, ?) "
+        "ON CONFLICT (session, position) DO UPDATE SET id = excluded.id, channelNumber = excluded.channelNumber, "
+        "mode = excluded.mode, name = excluded.name",
+        "INSERT INTO MixerMO (id, name, connection, \"group\", mixerType, lastResponseTime, brightnessLevel, "
+        "lockouts, firmware, bootloaderFirmware) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE "
+        "SET name = excluded.name, connection = excluded.connection, \"group\" = excluded.\"group\", "
+        "mixerType = excluded.mixerType, lastResponseTime = excluded.lastResponseTime, "
+        "brightnessLevel = excluded.brightnessLevel, lockouts = excluded.lockouts, firmware = excluded.firmware",
+        "INSERT INTO MixMO (mixer, identifier, masterVolume, auxVolume, intercomVolume, links) VALUES "
+        "(?, ?, ?, ?, ?, ?) ON CONFLICT (mixer) DO UPDATE SET identifier = excluded.identifier, "
+        "masterVolume = excluded.masterVolume, auxVolume = excluded.auxVolume, "
+        "intercomVolume = excluded.intercomVolume, links = excluded.links",
+        "INSERT INTO MixerChannelMO (mix, position, identifier, volume, pan, width, sourceID, sourceKind) VALUES "
+        "(?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (mix, position) DO UPDATE SET identifier = excluded.identifier, "
+        "volume = excluded.volume, pan = excluded.pan, width = excluded.width, sourceID = excluded.sourceID, "
+        "sourceKind = excluded.sourceKind",
+        "INSERT OR IGNORE INTO SessionMixers (session, mixer) VALUES (?, ?)",
+        "INSERT INTO SubmixMO (id, name, slots, builtDuringSession, timeBuilt, mixerBuiltOn) VALUES "
+        "(?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET name = excluded.name, slots = excluded.slots, "
+        "builtDuringSession = excluded.builtDuringSession, timeBuilt = excluded.timeBuilt, "
+        "mixerBuiltOn = excluded.mixerBuiltOn",
+        "INSERT OR IGNORE INTO SessionSubmixes (session, submix) VALUES (?, ?)",
+    };
+    const std::vector<Row> rows = plainRows(session, sql);
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+        database.setDatabaseName(folder.filePath(QStringLiteral("KestrowModel.sqlite")));
+        database.open();
+        QSqlQuery(QStringLiteral("PRAGMA foreign_keys = ON"), database);
+        QSqlQuery(QStringLiteral("PRAGMA synchronous = NORMAL"), database);
+        std::vector<std::unique_ptr<QSqlQuery>> statements;
+        for (const QString& text : sql) {
+            statements.push_back(std::make_unique<QSqlQuery>(database));
+            statements.back()->prepare(text);
+        }
+        const auto write = [&] {
+            database.transaction();
+            for (const Row& row : rows) {
+                QSqlQuery& query = *statements[static_cast<std::size_t>(row.sql - sql.data())];
+                for (int i = 0; i < row.values.size(); ++i)
+                    query.bindValue(i, row.values[i]);
+                if (!query.exec()) {
+                    state.SkipWithError(query.lastError().text().toUtf8().constData());
+                    break;
+                }
+            }
+            database.commit();
+        };
+        write();
+        for (auto _ : state)
+            write();
+        statements.clear();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+    state.counters["rows"] = double(rows.size());
+}
+BENCHMARK(BM_PlainSqlSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Qt SQL needs an application object.
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "model/Session.h"
+#include "persistence/SessionDataControllerProtocol.h"
+#include "runtime/SerialQueue.h"
+#include "runtime/TickTimer.h"
+
+#include <QLoggingCategory>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace kestrow {
+
+// "com.Kestrow.Quenvar.autosave": timer switches at info, failed saves at error.
+Q_DECLARE_LOGGING_CATEGORY(autoSaveLog)
+
+// Saves the current session every period while switched on, and once at the
+// moment it is switched on. Ticks run on its own serial queue; the save at
+// switch-on runs on the thread that switches it on.
+class AutoSaveController {
+public:
+    using SessionReader = std::function<Session()>;
+
+    static constexpr std::chrono::seconds defaultPeriod{10};
+
+    AutoSaveController(SessionReader readSession, std::shared_ptr<SessionDataControllerProtocol> sessions,
+                       std::chrono::milliseconds period = defaultPeriod);
+    // A tick that is running finishes first; saves already handed on still complete.
+    ~AutoSaveController() = default;
+    AutoSaveController(const AutoSaveController&) = delete;
+    AutoSaveController& operator=(const AutoSaveController&) = delete;
+
+    // The program's autosave: the current session into the program's store.
+    static AutoSaveController& shared();
+
+    bool shouldAutoSave() const { return m_shouldAutoSave; }
+    // Switching on starts the timer and saves at once; switching off stops it;
+    // switching to the state it is in does nothing. Call from one thread at a time.
+    void setShouldAutoSave(bool shouldAutoSave);
+
+    // Saves the current session if autosave is on; returns before the save ends.
+    void saveCurrentSession();
+
+private:
+    const SessionReader m_readSession;
+    const std::shared_ptr<SessionDataControllerProtocol> m_sessions;
+    const std::chrono::milliseconds m_period;
+    std::atomic<bool> m_shouldAutoSave{false};
+    SerialQueue m_queue;
+    // Owned by the thread that switches autosave; declared after the queue it ticks on.
+    std::unique_ptr<TickTimer> m_autoSaveTimer;
+};
+
+} // namespace kestrow

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "persistence/CoreDataService.h"
+#include "persistence/CoreDataWorkerProtocol.h"
+#include "persistence/ManagedObjectConvertible.h"
+#include "persistence/PersistenceLog.h"
+#include "persistence/StoreContext.h"
+
+namespace kestrow {
+
+// The worker over the store's stack. It keeps no state of its own: a task
+// captures what it needs, so a worker may go before its tasks have run. The
+// stack must outlive every task handed to it.
+template <StoredEntity Entity>
+class CoreDataWorker final : public CoreDataWorkerProtocol<Entity> {
+public:
+    using typename CoreDataWorkerProtocol<Entity>::Entities;
+    using typename CoreDataWorkerProtocol<Entity>::FetchCompletion;
+    using typename CoreDataWorkerProtocol<Entity>::StoreCompletion;
+
+    explicit CoreDataWorker(CoreDataServiceProtocol& coreData = CoreDataService::shared()) : m_coreData(coreData) {}
+
+    void get_in_background(FetchRequest request, FetchCompletion completion) override
+    {
+        m_coreData.performBackgroundTask(fetchTask(std::move(request), std::move(completion)));
+    }
+
+    void get(FetchRequest request, FetchCompletion completion) override
+    {
+        m_coreData.performForegroundTask(fetchTask(std::move(request), std::move(completion)));
+    }
+
+    void insert(Entities entities, StoreCompletion completion) override
+    {
+        m_coreData.performBackgroundTask(
+            [entities = std::move(entities), completion = std::move(completion)](StoreContext& context) {
+                if (!entities.empty()) {
+                    context.beginWriting();
+                    for (const Entity& entity : entities)
+                        Convertible::toManagedObject(entity, context);
+                }
+                const std::optional<StoreFailure> failure = context.commit();
+                if (completion)
+                    completion(failure ? std::optional(CoreDataWorkerError::cannotSave(failure->description))
+                                       : std::nullopt);
+            });
+    }
+
+    void remove(Entities entities, StoreCompletion completion) override
+    {
+        m_coreData.performBackgroundTask(
+            [entities = std::move(entities), completion = std::move(completion)](StoreContext& context) {
+                for (const Entity& entity : entities) {
+                    context.beginWriting();
+                    if (const std::optional<QString> identifier = Convertible::identifier(entity))
+                        context.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(Object::entityName),
+                                        {*identifier});
+                    else
+                        context.fail(QStringLiteral("the value has no identifier"));
+                    const std::optional<StoreFailure> failure = context.commit();
+                    if (completion)
+                        completion(failure ? std::optional(CoreDataWorkerError::cannotDelete(failure->description))
+                                           : std::nullopt);
+                }
+            });
+    }
+
+    void deleteAll(FetchCompletion completion) override
+    {
+        m_coreData.performBackgroundTask([completion = std::move(completion)](StoreContext& context) {
+            context.beginWriting();
+            context.execute(QStringLiteral("DELETE FROM %1").arg(Object::entityName));
+            const std::optional<StoreFailure> failure = context.commit();
+            if (completion)
+                completion(failure ? Result::failure(CoreDataWorkerError::cannotDeleteAll(failure->description))
+                                   : Result::success());
+        });
+    }
+
+private:
+    using Convertible = ManagedObjectConvertible<Entity>;
+    using Object = typename Convertible::ManagedObject;
+    using Result = CoreDataWorkerResult<Entities>;
+
+    static CoreDataServiceProtocol::Task fetchTask(FetchRequest request, FetchCompletion completion)
+    {
+        return [request = std::move(request), completion = std::move(completion)](StoreContext& context) {
+            context.beginReading();
+            const std::vector<Object> objects = Object::fetch(context, request);
+            if (const std::optional<StoreFailure> failure = context.commit()) {
+                if (completion)
+                    completion(Result::failure(CoreDataWorkerError::cannotFetch(failure->description)));
+                return;
+            }
+            Entities entities;
+            entities.reserve(objects.size());
+            for (const Object& object : objects) {
+                if (std::optional<Entity> entity = object.toEntity())
+                    entities.push_back(std::move(*entity));
+                else
+                    qCWarning(persistenceLog).noquote() << "Skipped a stored" << Object::entityName << "that cannot be read";
+            }
+            if (completion)
+                completion(Result::success(std::move(entities)));
+        };
+    }
+
+    CoreDataServiceProtocol& m_coreData;
+};
+
+} // namespace kestrow

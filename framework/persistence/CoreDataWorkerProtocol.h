@@ -1,0 +1,36 @@
+#pragma once
+
+#include "persistence/CoreDataWorkerError.h"
+#include "persistence/CoreDataWorkerResult.h"
+#include "persistence/FetchRequest.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kestrow {
+
+// Fetches, stores and deletes values of one stored type. Every operation returns
+// at once; its completion runs later: a foreground fetch (get) on the main
+// thread, everything else on the background thread of its own task.
+template <typename Entity>
+class CoreDataWorkerProtocol {
+public:
+    using Entities = std::vector<Entity>;
+    using FetchCompletion = std::function<void(CoreDataWorkerResult<Entities>)>;
+    using StoreCompletion = std::function<void(std::optional<CoreDataWorkerError>)>;
+
+    virtual ~CoreDataWorkerProtocol() = default;
+
+    virtual void get_in_background(FetchRequest request, FetchCompletion completion) = 0;
+    virtual void get(FetchRequest request, FetchCompletion completion) = 0;
+    // Stores the values in one transaction: all of them or, on failure, none.
+    virtual void insert(Entities entities, StoreCompletion completion) = 0;
+    // Deletes each value by its identifier, each in its own transaction; the
+    // completion runs once per value, in order.
+    virtual void remove(Entities entities, StoreCompletion completion) = 0;
+    // Deletes every stored value of the type; success carries no value.
+    virtual void deleteAll(FetchCompletion completion) = 0;
+};
+
+} // namespace kestrow

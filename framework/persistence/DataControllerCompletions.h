@@ -1,0 +1,71 @@
+#pragma once
+
+#include "persistence/ConsoleLine.h"
+#include "persistence/CoreDataWorkerProtocol.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// How the data controllers turn the worker's reports into what their callers
+// take: failures end here as a console line, and the caller gets no value.
+namespace kestrow::completions {
+
+// The fetched list, or none after printing `prefix` and the error's description.
+template <typename Entity>
+typename CoreDataWorkerProtocol<Entity>::FetchCompletion list(
+    std::function<void(std::optional<std::vector<Entity>>)> completion, QString prefix = {})
+{
+    return [completion = std::move(completion), prefix = std::move(prefix)](CoreDataWorkerResult<std::vector<Entity>> result) {
+        if (!result.isSuccess()) {
+            printConsoleLine(prefix + result.error().localizedDescription());
+            completion(std::nullopt);
+            return;
+        }
+        completion(std::move(result.value()).value_or(std::vector<Entity>()));
+    };
+}
+
+// The first fetched value; none when nothing was found, or after printing the
+// error (its description, or the error itself when `printWholeError`).
+template <typename Entity>
+typename CoreDataWorkerProtocol<Entity>::FetchCompletion first(std::function<void(std::optional<Entity>)> completion,
+                                                               bool printWholeError = false)
+{
+    return [completion = std::move(completion), printWholeError](CoreDataWorkerResult<std::vector<Entity>> result) {
+        if (!result.isSuccess()) {
+            printConsoleLine(printWholeError ? result.error().description() : result.error().localizedDescription());
+            completion(std::nullopt);
+            return;
+        }
+        const std::optional<std::vector<Entity>>& values = result.value();
+        if (!values || values->empty()) {
+            completion(std::nullopt);
+            return;
+        }
+        completion(values->front());
+    };
+}
+
+// A delete-all that only reports a failure.
+template <typename Entity>
+typename CoreDataWorkerProtocol<Entity>::FetchCompletion printFailure()
+{
+    return [](CoreDataWorkerResult<std::vector<Entity>> result) {
+        if (!result.isSuccess())
+            printConsoleLine(result.error().localizedDescription());
+    };
+}
+
+// A store or delete whose error nobody waits for: it is printed, not dropped.
+inline std::function<void(std::optional<CoreDataWorkerError>)> printError(bool printWholeError = false)
+{
+    return [printWholeError](std::optional<CoreDataWorkerError> error) {
+        if (error)
+            printConsoleLine(printWholeError ? error->description() : error->localizedDescription());
+    };
+}
+
+} // namespace kestrow::completions

@@ -1,0 +1,52 @@
+#include "persistence/FetchRequest.h"
+
+#include "persistence/StoreContext.h"
+
+#include <QRegularExpression>
+
+namespace kestrow {
+
+namespace {
+
+std::optional<QString> quotedAttribute(const QString& attribute)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(attribute).hasMatch())
+        return std::nullopt;
+    return QLatin1Char('"') + attribute + QLatin1Char('"');
+}
+
+} // namespace
+
+QSqlQuery* FetchRequest::select(StoreContext& context, QLatin1StringView entity, QLatin1StringView columns) const
+{
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns, entity);
+    QVariantList values;
+    if (predicate) {
+        const std::optional<QString> attribute = quotedAttribute(predicate->attribute());
+        if (!attribute) {
+            context.fail(QStringLiteral("\"%1\" is not an attribute name").arg(predicate->attribute()));
+            return nullptr;
+        }
+        sql += QStringLiteral(" WHERE %1 = ?").arg(*attribute);
+        values << predicate->value();
+    }
+    QStringList order;
+    for (const SortDescriptor& descriptor : sortDescriptors) {
+        const std::optional<QString> attribute = quotedAttribute(descriptor.attribute);
+        if (!attribute) {
+            context.fail(QStringLiteral("\"%1\" is not an attribute name").arg(descriptor.attribute));
+            return nullptr;
+        }
+        order << *attribute + (descriptor.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+    }
+    if (!order.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    if (fetchLimit) {
+        sql += QStringLiteral(" LIMIT ?");
+        values << *fetchLimit;
+    }
+    return context.execute(sql, values);
+}
+
+} // namespace kestrow

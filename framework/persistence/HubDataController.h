@@ -1,0 +1,29 @@
+#pragma once
+
+#include "persistence/CoreDataWorkerProtocol.h"
+#include "persistence/DeviceDataController.h"
+#include "persistence/HubDataControllerProtocol.h"
+
+#include <memory>
+
+namespace kestrow {
+
+class HubDataController final : public HubDataControllerProtocol {
+public:
+    using Worker = CoreDataWorkerProtocol<Hub>;
+
+    // The default worker runs on the program's store.
+    explicit HubDataController(std::shared_ptr<Worker> worker = nullptr);
+
+    void fetchHub(std::uint16_t deviceID, bool inBackground, HubCompletion completion) override;
+    void fetchHubs(FetchPredicate predicate, HubsCompletion completion) override;
+    void fetchHubs(HubsCompletion completion) override;
+    void update(std::vector<Hub> hubs) override;
+    void remove(std::vector<Hub> hubs) override;
+    void deleteAll() override;
+
+private:
+    DeviceDataController<Hub> m_hubs;
+};
+
+} // namespace kestrow

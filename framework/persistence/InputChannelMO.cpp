@@ -1,0 +1,73 @@
+#include "persistence/InputChannelMO.h"
+
+#include "persistence/StoredValue.h"
+
+namespace kestrow {
+
+namespace {
+
+constexpr QLatin1StringView columns{"channelNumber, mode, name"};
+
+std::vector<InputChannelMO> readRows(QSqlQuery* query)
+{
+    std::vector<InputChannelMO> objects;
+    while (query && query->next()) {
+        objects.push_back({stored::integer<std::int64_t>(query->value(0)).value_or(-1),
+                           stored::integer<std::int64_t>(query->value(1)).value_or(0), query->value(2)});
+    }
+    return objects;
+}
+
+QVariantList rowValues(const InputChannel& channel, const QVariant& session, int position)
+{
+    return {session, position, *ManagedObjectConvertible<InputChannel>::identifier(channel), qlonglong(channel.channelNumber),
+            int(boolValue(channel.mode)), stored::nullableText(channel.name)};
+}
+
+} // namespace
+
+std::vector<InputChannelMO> InputChannelMO::fetch(StoreContext& context, const FetchRequest& request)
+{
+    return readRows(request.select(context, entityName, columns));
+}
+
+std::vector<InputChannelMO> InputChannelMO::fetchForSession(StoreContext& context, const QString& sessionID)
+{
+    return readRows(context.execute(
+        QStringLiteral("SELECT %1 FROM InputChannelMO WHERE session = ? ORDER BY channelNumber, position").arg(columns),
+        {sessionID}));
+}
+
+void InputChannelMO::writeForSession(const std::vector<InputChannel>& channels, const QString& sessionID,
+                                     StoreContext& context)
+{
+    const QString upsert = QStringLiteral(
+        "INSERT INTO InputChannelMO (session, position, id, channelNumber, mode, name) VALUES (?, ?, ?, ?, ?, ?) "
+        "ON CONFLICT (session, position) DO UPDATE SET id = excluded.id, channelNumber = excluded.channelNumber, "
+        "mode = excluded.mode, name = excluded.name");
+    int position = 0;
+    for (const InputChannel& channel : channels)
+        context.execute(upsert, rowValues(channel, sessionID, position++));
+    context.execute(QStringLiteral("DELETE FROM InputChannelMO WHERE session = ? AND position >= ?"),
+                    {sessionID, position});
+}
+
+std::optional<InputChannel> InputChannelMO::toEntity() const
+{
+    InputChannel channel;
+    channel.name = stored::text(name);
+    channel.mode = channelModeFromFlag(mode != 0);
+    channel.channelNumber = channelNumber;
+    return channel;
+}
+
+void ManagedObjectConvertible<InputChannel>::toManagedObject(const InputChannel& channel, StoreContext& context)
+{
+    context.execute(QStringLiteral("DELETE FROM InputChannelMO WHERE session IS NULL AND id = ?"),
+                    {*identifier(channel)});
+    context.execute(QStringLiteral("INSERT INTO InputChannelMO (session, position, id, channelNumber, mode, name) "
+                                   "VALUES (?, ?, ?, ?, ?, ?)"),
+                    rowValues(channel, QVariant(QMetaType::fromType<QString>()), 0));
+}
+
+} // namespace kestrow

@@ -1,0 +1,19 @@
+#include "persistence/InputChannelsDataController.h"
+
+#include "persistence/CoreDataWorker.h"
+#include "persistence/DataControllerCompletions.h"
+#include "persistence/InputChannelMO.h"
+
+namespace kestrow {
+
+InputChannelsDataController::InputChannelsDataController(std::shared_ptr<Worker> worker)
+    : m_worker(worker ? std::move(worker) : std::make_shared<CoreDataWorker<InputChannel>>())
+{
+}
+
+void InputChannelsDataController::deleteAll()
+{
+    m_worker->deleteAll(completions::printFailure<InputChannel>());
+}
+
+} // namespace kestrow

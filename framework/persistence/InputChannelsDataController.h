@@ -1,0 +1,24 @@
+#pragma once
+
+#include "model/InputChannel.h"
+#include "persistence/CoreDataWorkerProtocol.h"
+#include "persistence/InputChannelsDataControllerProtocol.h"
+
+#include <memory>
+
+namespace kestrow {
+
+class InputChannelsDataController final : public InputChannelsDataControllerProtocol {
+public:
+    using Worker = CoreDataWorkerProtocol<InputChannel>;
+
+    // The default worker runs on the program's store.
+    explicit InputChannelsDataController(std::shared_ptr<Worker> worker = nullptr);
+
+    void deleteAll() override;
+
+private:
+    const std::shared_ptr<Worker> m_worker;
+};
+
+} // namespace kestrow

@@ -1,0 +1,99 @@
+#include "persistence/MixMO.h"
+
+#include "persistence/KnobSourceCatalog.h"
+#include "persistence/StoreContext.h"
+#include "persistence/StoredValue.h"
+
+namespace kestrow {
+
+namespace {
+
+float level(const QVariant& value, float fallback)
+{
+    return static_cast<float>(stored::real(value).value_or(fallback));
+}
+
+} // namespace
+
+QString MixMO::identifier(const Mix& mix)
+{
+    return QString::number(mix.hashValue());
+}
+
+void MixMO::write(const Mix& mix, const QString& mixerID, StoreContext& context)
+{
+    context.execute(QStringLiteral("INSERT INTO MixMO (mixer, identifier, masterVolume, auxVolume, intercomVolume, "
+                                   "links) VALUES (?, ?, ?, ?, ?, ?) "
+                                   "ON CONFLICT (mixer) DO UPDATE SET identifier = excluded.identifier, "
+                                   "masterVolume = excluded.masterVolume, auxVolume = excluded.auxVolume, "
+                                   "intercomVolume = excluded.intercomVolume, links = excluded.links"),
+                    {mixerID, identifier(mix), double(mix.masterVolume.level), double(mix.auxVolume.level),
+                     double(mix.intercomVolume.level), int(mix.links)});
+
+    const QString upsertChannel = QStringLiteral(
+        "INSERT INTO MixerChannelMO (mix, position, identifier, volume, pan, width, sourceID, sourceKind) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
+        "ON CONFLICT (mix, position) DO UPDATE SET identifier = excluded.identifier, volume = excluded.volume, "
+        "pan = excluded.pan, width = excluded.width, sourceID = excluded.sourceID, sourceKind = excluded.sourceKind");
+    const QVariant noSource(QMetaType::fromType<qlonglong>());
+    int position = 0;
+    for (const MixerChannel& channel : mix.channels) {
+        context.execute(upsertChannel,
+                        {mixerID, position++, MixerChannelMO::identifier(channel), double(channel.volume.level),
+                         double(channel.pan.level), double(channel.width.level),
+                         channel.source ? QVariant(qlonglong(channel.source->slotID())) : noSource,
+                         channel.source ? QVariant(int(channel.source->contentType())) : noSource});
+    }
+    context.execute(QStringLiteral("DELETE FROM MixerChannelMO WHERE mix = ? AND position >= ?"), {mixerID, position});
+}
+
+std::optional<MixMO> MixMO::fetchForMixer(StoreContext& context, const QString& mixerID, KnobSourceCatalog& sources)
+{
+    QSqlQuery* query = context.execute(
+        QStringLiteral("SELECT masterVolume, auxVolume, intercomVolume, links FROM MixMO WHERE mixer = ?"), {mixerID});
+    if (!query || !query->next())
+        return std::nullopt;
+    MixMO mix{level(query->value(0), 0.0f), level(query->value(1), 0.0f), level(query->value(2), 0.75f),
+              stored::integer<std::int64_t>(query->value(3)).value_or(-1), {}};
+
+    struct StoredSource {
+        std::optional<std::int64_t> kind;
+        std::optional<std::int64_t> slotID;
+    };
+    std::vector<StoredSource> storedSources;
+    query = context.execute(QStringLiteral("SELECT volume, pan, width, sourceKind, sourceID FROM MixerChannelMO "
+                                           "WHERE mix = ? ORDER BY position"),
+                            {mixerID});
+    while (query && query->next()) {
+        mix.channels.push_back({level(query->value(0), 0.0f), level(query->value(1), 0.5f),
+                                level(query->value(2), 1.0f), std::nullopt});
+        storedSources.push_back({stored::integer<std::int64_t>(query->value(3)),
+                                 stored::integer<std::int64_t>(query->value(4))});
+    }
+    // Looking a source up may run a query of its own, so only after the rows are read.
+    for (std::size_t i = 0; i < storedSources.size(); ++i) {
+        if (storedSources[i].kind && storedSources[i].slotID)
+            mix.channels[i].source = sources.source(context, *storedSources[i].kind, *storedSources[i].slotID);
+    }
+    return mix;
+}
+
+std::optional<Mix> MixMO::toEntity() const
+{
+    if (!std::in_range<std::uint8_t>(links) || channels.size() > 16)
+        return std::nullopt;
+    Mix mix;
+    mix.masterVolume.level = masterVolume;
+    mix.auxVolume.level = auxVolume;
+    mix.intercomVolume.level = intercomVolume;
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        if (i < mix.channels.size())
+            mix.channels[i] = channels[i].toEntity();
+        else
+            mix.channels.push_back(channels[i].toEntity());
+    }
+    mix.links = static_cast<std::uint8_t>(links);
+    return mix;
+}
+
+} // namespace kestrow

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "model/Mix.h"
+#include "persistence/MixerChannelMO.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace kestrow {
+
+class KnobSourceCatalog;
+class StoreContext;
+
+// A mixer's mix in the store, kept under its mixer: one mix per mixer, so two
+// mixers with equal mixes never share one. Its channels are kept by position.
+struct MixMO {
+    float masterVolume = 0.0f;
+    float auxVolume = 0.0f;
+    float intercomVolume = 0.75f;
+    std::int64_t links = 0;
+    std::vector<MixerChannelMO> channels; // knob order
+
+    // The decimal text of the mix's hash; stored, but not a key.
+    static QString identifier(const Mix& mix);
+    // Makes the stored mix of mixer `mixerID` exactly `mix`, channels included.
+    static void write(const Mix& mix, const QString& mixerID, StoreContext& context);
+    // The stored mix of mixer `mixerID`, none when it has none.
+    static std::optional<MixMO> fetchForMixer(StoreContext& context, const QString& mixerID,
+                                              KnobSourceCatalog& sources);
+
+    // Stored channels fill knobs from the first; knobs past them keep a new
+    // mix's channels. None for links outside 0-255 or more than sixteen channels.
+    std::optional<Mix> toEntity() const;
+};
+
+} // namespace kestrow

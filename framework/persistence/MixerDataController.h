@@ -1,0 +1,29 @@
+#pragma once
+
+#include "persistence/CoreDataWorkerProtocol.h"
+#include "persistence/DeviceDataController.h"
+#include "persistence/MixerDataControllerProtocol.h"
+
+#include <memory>
+
+namespace kestrow {
+
+class MixerDataController final : public MixerDataControllerProtocol {
+public:
+    using Worker = CoreDataWorkerProtocol<Mixer>;
+
+    // The default worker runs on the program's store.
+    explicit MixerDataController(std::shared_ptr<Worker> worker = nullptr);
+
+    void fetchMixers(FetchPredicate predicate, MixersCompletion completion) override;
+    void fetchMixer(std::uint16_t deviceID, bool inBackground, MixerCompletion completion) override;
+    void fetchMixers(MixersCompletion completion) override;
+    void update(std::vector<Mixer> mixers) override;
+    void remove(std::vector<Mixer> mixers) override;
+    void deleteAll() override;
+
+private:
+    DeviceDataController<Mixer> m_mixers;
+};
+
+} // namespace kestrow

@@ -1,0 +1,110 @@
+#include "persistence/MixerMO.h"
+
+#include "model/SessionSource.h"
+#include "persistence/KnobSourceCatalog.h"
+#include "persistence/StoredValue.h"
+
+namespace kestrow {
+
+namespace {
+
+constexpr QLatin1StringView columns{"id, name, connection, \"group\", mixerType, lastResponseTime, "
+                                    "brightnessLevel, lockouts, firmware, bootloaderFirmware"};
+
+std::vector<MixerMO> readRows(StoreContext& context, QSqlQuery* query, KnobSourceCatalog& sources)
+{
+    std::vector<MixerMO> objects;
+    while (query && query->next()) {
+        const auto number = [query](int column) {
+            return stored::integer<std::int64_t>(query->value(column)).value_or(-1);
+        };
+        objects.push_back({query->value(0), query->value(1), number(2), number(3), number(4),
+                           stored::real(query->value(5)).value_or(0), number(6), number(7), query->value(8),
+                           query->value(9), std::nullopt});
+    }
+    // The mixes are read once the mixer rows are all in: reading them runs queries.
+    for (MixerMO& object : objects) {
+        if (const std::optional<QString> mixerID = stored::text(object.id))
+            object.mix = MixMO::fetchForMixer(context, *mixerID, sources);
+    }
+    return objects;
+}
+
+} // namespace
+
+std::vector<MixerMO> MixerMO::fetch(StoreContext& context, const FetchRequest& request)
+{
+    const Session session = currentSession();
+    KnobSourceCatalog sources(session.inputChannels, session.submixes);
+    return readRows(context, request.select(context, entityName, columns), sources);
+}
+
+std::vector<MixerMO> MixerMO::fetchForSession(StoreContext& context, const QString& sessionID,
+                                              KnobSourceCatalog& sources)
+{
+    return readRows(context,
+                    context.execute(QStringLiteral("SELECT %1 FROM MixerMO WHERE id IN "
+                                                   "(SELECT mixer FROM SessionMixers WHERE session = ?)")
+                                        .arg(columns),
+                                    {sessionID}),
+                    sources);
+}
+
+std::optional<Mixer> MixerMO::toEntity() const
+{
+    const std::optional<std::uint16_t> deviceID = stored::deviceID(id);
+    const std::optional<QString> mixerName = stored::text(name);
+    const std::optional<HardwareConnection> mixerConnection = hardwareConnectionFromRaw(connection);
+    const std::optional<MixerType> type = mixerTypeFromRaw(mixerType);
+    const std::optional<std::optional<Firmware>> mixerFirmware = stored::firmware(firmware);
+    const std::optional<std::optional<Firmware>> mixerBootloader = stored::firmware(bootloaderFirmware);
+    if (!deviceID || !mixerName || !mixerConnection || !type || !std::in_range<std::uint8_t>(brightnessLevel)
+        || !mixerFirmware || !mixerBootloader)
+        return std::nullopt;
+    std::optional<Mix> storedMix;
+    if (mix) {
+        storedMix = mix->toEntity();
+        if (!storedMix)
+            return std::nullopt;
+    }
+
+    Mixer mixer;
+    mixer.name = *mixerName;
+    mixer.id = *deviceID;
+    mixer.setConnection(*mixerConnection);
+    mixer.lastResponseTime = lastResponseTime;
+    mixer.mixerType = *type;
+    mixer.group = group;
+    mixer.brightnessLevel = static_cast<std::uint8_t>(brightnessLevel);
+    // Bits 0-7 hold the first set, bits 8-15 the second; higher bits mean nothing.
+    mixer.lockout.set1 = Mixer::Lockout::Set1(static_cast<std::uint8_t>(lockouts & 0xFF));
+    mixer.lockout.set2 = Mixer::Lockout::Set2(static_cast<std::uint8_t>((lockouts >> 8) & 0xFF));
+    if (storedMix)
+        mixer.mix = std::move(*storedMix);
+    if (*mixerFirmware)
+        mixer.firmware = **mixerFirmware;
+    if (*mixerBootloader)
+        mixer.bootloaderFirmware = **mixerBootloader;
+    return mixer;
+}
+
+void ManagedObjectConvertible<Mixer>::toManagedObject(const Mixer& mixer, StoreContext& context)
+{
+    const QString mixerID = *identifier(mixer);
+    const int lockouts = mixer.lockout.set1.rawValue | (mixer.lockout.set2.rawValue << 8);
+    context.execute(
+        QStringLiteral(
+            "INSERT INTO MixerMO (id, name, connection, \"group\", mixerType, lastResponseTime, brightnessLevel, "
+            "lockouts, firmware, bootloaderFirmware) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+            "ON CONFLICT (id) DO UPDATE SET name = excluded.name, connection = excluded.connection, "
+            "\"group\" = excluded.\"group\", mixerType = excluded.mixerType, "
+            "lastResponseTime = excluded.lastResponseTime, brightnessLevel = excluded.brightnessLevel, "
+            "lockouts = excluded.lockouts, firmware = coalesce(excluded.firmware, firmware), "
+            "bootloaderFirmware = coalesce(excluded.bootloaderFirmware, bootloaderFirmware)"),
+        {mixerID, stored::textValue(mixer.name), rawValue(mixer.connection()), qlonglong(mixer.group), rawValue(mixer.mixerType),
+         mixer.lastResponseTime, mixer.brightnessLevel, lockouts, stored::firmwareBytes(mixer.firmware),
+         stored::firmwareBytes(mixer.bootloaderFirmware)});
+    MixMO::write(mixer.mix, mixerID, context);
+}
+
+} // namespace kestrow

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "model/Mixer.h"
+#include "persistence/ManagedObjectConvertible.h"
+#include "persistence/MixMO.h"
+
+#include <QLatin1StringView>
+#include <QVariant>
+
+#include <vector>
+
+namespace kestrow {
+
+class KnobSourceCatalog;
+
+// A mixer in the store, keyed by its device id in decimal, with its mix. The
+// status pages, booted partition and controls are not kept.
+struct MixerMO {
+    static constexpr QLatin1StringView entityName{"MixerMO"};
+
+    QVariant id;
+    QVariant name;
+    std::int64_t connection = 0;
+    std::int64_t group = 0;
+    std::int64_t mixerType = 0;
+    double lastResponseTime = 0;
+    std::int64_t brightnessLevel = 0;
+    std::int64_t lockouts = 0;
+    QVariant firmware;
+    QVariant bootloaderFirmware;
+    std::optional<MixMO> mix;
+
+    // Knob sources are found in the current session, then among stored submixes.
+    static std::vector<MixerMO> fetch(StoreContext& context, const FetchRequest& request);
+    // The mixers linked to one session, knob sources found through `sources`.
+    static std::vector<MixerMO> fetchForSession(StoreContext& context, const QString& sessionID,
+                                                KnobSourceCatalog& sources);
+
+    // None for a record that breaks the reading rules (an id that is not a
+    // device id, no name, an unknown connection or model, brightness or links
+    // out of range, firmware shorter than two bytes, more than sixteen
+    // channels). The status pages and controls are those of a new mixer.
+    std::optional<Mixer> toEntity() const;
+};
+
+template <>
+struct ManagedObjectConvertible<Mixer> {
+    using ManagedObject = MixerMO;
+
+    static std::optional<QString> identifier(const Mixer& mixer) { return QString::number(mixer.id); }
+    // Replaces the stored mixer with the same id, its mix and channels
+    // included; an absent firmware version keeps the stored one.
+    static void toManagedObject(const Mixer& mixer, StoreContext& context);
+};
+
+} // namespace kestrow

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "persistence/CoreDataWorkerProtocol.h"
+#include "persistence/SessionDataControllerProtocol.h"
+
+#include <memory>
+
+namespace kestrow {
+
+class SessionDataController final : public SessionDataControllerProtocol {
+public:
+    using Worker = CoreDataWorkerProtocol<Session>;
+
+    // The default worker runs on the program's store.
+    explicit SessionDataController(std::shared_ptr<Worker> worker = nullptr);
+
+    void fetchSessions(bool inBackground, SessionsCompletion completion) override;
+    void update(std::vector<Session> sessions, StoreCompletion completion) override;
+    void remove(std::vector<Session> sessions) override;
+    void deleteAll() override;
+
+private:
+    const std::shared_ptr<Worker> m_worker;
+};
+
+} // namespace kestrow

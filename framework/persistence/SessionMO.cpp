@@ -1,0 +1,90 @@
+#include "persistence/SessionMO.h"
+
+#include "persistence/KnobSourceCatalog.h"
+#include "persistence/PersistenceLog.h"
+
+#include <algorithm>
+
+namespace kestrow {
+
+namespace {
+
+constexpr std::size_t maxInputChannels = 128;
+
+template <typename Object, typename Entity>
+std::vector<Entity> readable(const std::vector<Object>& objects, const char* what)
+{
+    std::vector<Entity> entities;
+    for (const Object& object : objects) {
+        if (std::optional<Entity> entity = object.toEntity())
+            entities.push_back(std::move(*entity));
+        else
+            qCWarning(persistenceLog) << "Left out a stored" << what << "that cannot be read";
+    }
+    return entities;
+}
+
+} // namespace
+
+std::vector<SessionMO> SessionMO::fetch(StoreContext& context, const FetchRequest& request)
+{
+    std::vector<SessionMO> objects;
+    QSqlQuery* query = request.select(context, entityName, QLatin1StringView("id"));
+    while (query && query->next())
+        objects.push_back({query->value(0).toString(), {}, {}, {}});
+    for (SessionMO& object : objects) {
+        object.inputChannels = InputChannelMO::fetchForSession(context, object.id);
+        object.submixes = SubmixMO::fetchForSession(context, object.id);
+        std::vector<InputChannel> channels;
+        for (const InputChannelMO& channel : object.inputChannels)
+            channels.push_back(*channel.toEntity());
+        KnobSourceCatalog sources(std::move(channels), readable<SubmixMO, Submix>(object.submixes, "submix"));
+        object.mixers = MixerMO::fetchForSession(context, object.id, sources);
+    }
+    return objects;
+}
+
+std::optional<Session> SessionMO::toEntity() const
+{
+    Session session;
+    session.id = id;
+    session.mixers = readable<MixerMO, Mixer>(mixers, "mixer");
+    session.inputChannels.clear();
+    for (const InputChannelMO& channel : inputChannels) {
+        if (session.inputChannels.size() == maxInputChannels)
+            break;
+        session.inputChannels.push_back(*channel.toEntity());
+    }
+    session.submixes = readable<SubmixMO, Submix>(submixes, "submix");
+    return session;
+}
+
+void ManagedObjectConvertible<Session>::toManagedObject(const Session& session, StoreContext& context)
+{
+    context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) "
+                                   "VALUES (?, (SELECT coalesce(max(saveOrder), 0) + 1 FROM SessionMO)) "
+                                   "ON CONFLICT (id) DO UPDATE SET saveOrder = excluded.saveOrder"),
+                    {session.id});
+
+    std::vector<InputChannel> channels = session.inputChannels;
+    std::stable_sort(channels.begin(), channels.end(),
+                     [](const InputChannel& a, const InputChannel& b) { return a.channelNumber < b.channelNumber; });
+    if (channels.size() > maxInputChannels)
+        channels.resize(maxInputChannels);
+    InputChannelMO::writeForSession(channels, session.id, context);
+
+    context.execute(QStringLiteral("DELETE FROM SessionMixers WHERE session = ?"), {session.id});
+    for (const Mixer& mixer : session.mixers) {
+        ManagedObjectConvertible<Mixer>::toManagedObject(mixer, context);
+        context.execute(QStringLiteral("INSERT OR IGNORE INTO SessionMixers (session, mixer) VALUES (?, ?)"),
+                        {session.id, *ManagedObjectConvertible<Mixer>::identifier(mixer)});
+    }
+    context.execute(QStringLiteral("DELETE FROM SessionSubmixes WHERE session = ?"), {session.id});
+    for (const Submix& submix : session.submixes) {
+        ManagedObjectConvertible<Submix>::toManagedObject(submix, context);
+        context.execute(QStringLiteral("INSERT OR IGNORE INTO SessionSubmixes (session, submix) VALUES (?, ?)"),
+                        {session.id, *ManagedObjectConvertible<Submix>::identifier(submix)});
+    }
+}
+
+} // namespace kestrow

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "model/Session.h"
+#include "persistence/InputChannelMO.h"
+#include "persistence/ManagedObjectConvertible.h"
+#include "persistence/MixerMO.h"
+#include "persistence/SubmixMO.h"
+
+#include <QLatin1StringView>
+
+#include <vector>
+
+namespace kestrow {
+
+// A session in the store with its input channels, mixers and submixes. Its
+// hubs and selected mixer are not kept.
+struct SessionMO {
+    static constexpr QLatin1StringView entityName{"SessionMO"};
+    // The attribute that orders sessions by when they were last saved.
+    static constexpr QLatin1StringView saveOrderAttribute{"saveOrder"};
+
+    QString id;
+    std::vector<InputChannelMO> inputChannels; // ascending channel number
+    std::vector<MixerMO> mixers;
+    std::vector<SubmixMO> submixes;
+
+    // Knob sources are found among the session's own channels and submixes.
+    static std::vector<SessionMO> fetch(StoreContext& context, const FetchRequest& request);
+
+    // A session with four new hubs and no selected mixer, holding the first 128
+    // stored channels; mixers and submixes that cannot be read are left out.
+    std::optional<Session> toEntity() const;
+};
+
+template <>
+struct ManagedObjectConvertible<Session> {
+    using ManagedObject = SessionMO;
+
+    static std::optional<QString> identifier(const Session& session) { return session.id; }
+    // Replaces the stored session with the same id: its channels (ascending
+    // channel number, the first 128), and its links to mixers and submixes,
+    // which are saved themselves. It becomes the last saved session.
+    static void toManagedObject(const Session& session, StoreContext& context);
+};
+
+} // namespace kestrow

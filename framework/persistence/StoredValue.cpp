@@ -1,0 +1,80 @@
+#include "persistence/StoredValue.h"
+
+#include <QByteArray>
+#include <QMetaType>
+
+namespace kestrow::stored {
+
+std::optional<std::int64_t> integer64(const QVariant& value)
+{
+    if (value.isNull() || value.typeId() != QMetaType::LongLong)
+        return std::nullopt;
+    return value.toLongLong();
+}
+
+std::optional<double> real(const QVariant& value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::Double)
+        return value.toDouble();
+    if (value.typeId() == QMetaType::LongLong)
+        return static_cast<double>(value.toLongLong());
+    return std::nullopt;
+}
+
+std::optional<QString> text(const QVariant& value)
+{
+    if (value.isNull() || value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+QVariant textValue(const QString& text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
+QVariant nullableText(const std::optional<QString>& text)
+{
+    return text ? textValue(*text) : QVariant(QMetaType::fromType<QString>());
+}
+
+std::optional<std::uint16_t> deviceID(const QVariant& value)
+{
+    const std::optional<QString> digits = text(value);
+    if (!digits || digits->isEmpty() || digits->size() > 5)
+        return std::nullopt;
+    for (const QChar character : *digits) {
+        if (character < QLatin1Char('0') || character > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    const uint number = digits->toUInt();
+    if (number > 0xFFFF)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(number);
+}
+
+QVariant firmwareBytes(const std::optional<Firmware>& firmware)
+{
+    if (!firmware)
+        return QVariant(QMetaType::fromType<QByteArray>());
+    QByteArray bytes(2, '\0');
+    bytes[0] = static_cast<char>(firmware->major);
+    bytes[1] = static_cast<char>(firmware->minor);
+    return bytes;
+}
+
+std::optional<std::optional<Firmware>> firmware(const QVariant& value)
+{
+    if (value.isNull())
+        return std::optional<std::optional<Firmware>>(std::in_place);
+    if (value.typeId() != QMetaType::QByteArray)
+        return std::nullopt;
+    const QByteArray bytes = value.toByteArray();
+    if (bytes.size() < 2)
+        return std::nullopt;
+    return std::optional<Firmware>(Firmware(static_cast<std::uint8_t>(bytes[0]), static_cast<std::uint8_t>(bytes[1])));
+}
+
+} // namespace kestrow::stored

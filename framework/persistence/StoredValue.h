@@ -1,0 +1,46 @@
+#pragma once
+
+#include "model/Firmware.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <concepts>
+#include <cstdint>
+#include <utility>
+#include <optional>
+
+// Reading and writing the store's column values. A reader gives no value for
+// NULL, for a value of another type and for a number out of range, so a stored
+// object that breaks the rules is found out instead of read as something else.
+namespace kestrow::stored {
+
+// An INTEGER value.
+std::optional<std::int64_t> integer64(const QVariant& value);
+
+template <std::integral T>
+std::optional<T> integer(const QVariant& value)
+{
+    const std::optional<std::int64_t> number = integer64(value);
+    if (!number || !std::in_range<T>(*number))
+        return std::nullopt;
+    return static_cast<T>(*number);
+}
+
+std::optional<double> real(const QVariant& value);
+std::optional<QString> text(const QVariant& value);
+// A text as stored: never NULL, also for a null QString (Qt binds those as NULL).
+QVariant textValue(const QString& text);
+// NULL for an absent text.
+QVariant nullableText(const std::optional<QString>& text);
+
+// A device id or mixer id kept as decimal text: digits only, 0-65535.
+std::optional<std::uint16_t> deviceID(const QVariant& value);
+
+// A version as two bytes, major then minor; NULL when absent.
+QVariant firmwareBytes(const std::optional<Firmware>& firmware);
+// Absent for NULL; no value at all for fewer than two bytes. Bytes past the
+// second are ignored.
+std::optional<std::optional<Firmware>> firmware(const QVariant& value);
+
+} // namespace kestrow::stored

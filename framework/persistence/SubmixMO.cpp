@@ -1,0 +1,89 @@
+#include "persistence/SubmixMO.h"
+
+#include "persistence/StoredValue.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace kestrow {
+
+namespace {
+
+constexpr QLatin1StringView columns{"builtDuringSession, mixerBuiltOn, name, slots, timeBuilt"};
+
+std::vector<SubmixMO> readRows(QSqlQuery* query)
+{
+    std::vector<SubmixMO> objects;
+    while (query && query->next()) {
+        objects.push_back({query->value(0), query->value(1), query->value(2), query->value(3).toByteArray(),
+                           stored::real(query->value(4)).value_or(0)});
+    }
+    return objects;
+}
+
+std::optional<std::vector<std::optional<Submix::Slot>>> decodeSlots(const QByteArray& bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    std::vector<std::optional<Submix::Slot>> slotList;
+    for (const QJsonValue& element : document.array()) {
+        if (element.isNull()) {
+            slotList.emplace_back();
+            continue;
+        }
+        std::optional<Submix::Slot> slot = Submix::Slot::fromJson(element);
+        if (!slot)
+            return std::nullopt;
+        slotList.push_back(std::move(slot));
+    }
+    return slotList;
+}
+
+} // namespace
+
+std::vector<SubmixMO> SubmixMO::fetch(StoreContext& context, const FetchRequest& request)
+{
+    return readRows(request.select(context, entityName, columns));
+}
+
+std::vector<SubmixMO> SubmixMO::fetchForSession(StoreContext& context, const QString& sessionID)
+{
+    return readRows(context.execute(
+        QStringLiteral("SELECT %1 FROM SubmixMO WHERE id IN (SELECT submix FROM SessionSubmixes WHERE session = ?)")
+            .arg(columns),
+        {sessionID}));
+}
+
+std::optional<Submix> SubmixMO::toEntity() const
+{
+    std::optional<std::vector<std::optional<Submix::Slot>>> slotList = decodeSlots(slotsData);
+    if (!slotList)
+        return std::nullopt;
+    Submix submix(std::move(*slotList), stored::text(name));
+    submix.builtDuringSesssion = stored::text(builtDuringSession);
+    submix.timeBuilt = timeBuilt;
+    submix.mixerBuiltOn = stored::deviceID(mixerBuiltOn);
+    return submix;
+}
+
+void ManagedObjectConvertible<Submix>::toManagedObject(const Submix& submix, StoreContext& context)
+{
+    QJsonArray slotArray;
+    for (const std::optional<Submix::Slot>& slot : submix.slotList)
+        slotArray.append(slot ? QJsonValue(slot->toJson()) : QJsonValue(QJsonValue::Null));
+    const std::optional<QString> mixerBuiltOn =
+        submix.mixerBuiltOn ? std::optional(QString::number(*submix.mixerBuiltOn)) : std::nullopt;
+    context.execute(
+        QStringLiteral("INSERT INTO SubmixMO (id, name, slots, builtDuringSession, timeBuilt, mixerBuiltOn) "
+                       "VALUES (?, ?, ?, ?, ?, ?) "
+                       "ON CONFLICT (id) DO UPDATE SET name = excluded.name, slots = excluded.slots, "
+                       "builtDuringSession = excluded.builtDuringSession, timeBuilt = excluded.timeBuilt, "
+                       "mixerBuiltOn = coalesce(excluded.mixerBuiltOn, mixerBuiltOn)"),
+        {*identifier(submix), stored::textValue(submix.name), QJsonDocument(slotArray).toJson(QJsonDocument::Compact),
+         stored::nullableText(submix.builtDuringSesssion), submix.timeBuilt.value_or(0),
+         stored::nullableText(mixerBuiltOn)});
+}
+
+} // namespace kestrow

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "model/Submix.h"
+#include "persistence/ManagedObjectConvertible.h"
+
+#include <QByteArray>
+#include <QLatin1StringView>
+#include <QVariant>
+
+#include <vector>
+
+namespace kestrow {
+
+// A submix in the store, keyed by its hash in decimal. Its slots are kept as
+// a JSON array: null for an empty slot, the slot's JSON object for a filled one.
+struct SubmixMO {
+    static constexpr QLatin1StringView entityName{"SubmixMO"};
+
+    QVariant builtDuringSession;
+    QVariant mixerBuiltOn;
+    QVariant name;
+    QByteArray slotsData; // the "slots" attribute ("slots" is a Qt keyword)
+    double timeBuilt = 0;
+
+    static std::vector<SubmixMO> fetch(StoreContext& context, const FetchRequest& request);
+    // The submixes linked to one session.
+    static std::vector<SubmixMO> fetchForSession(StoreContext& context, const QString& sessionID);
+    // None when the slots are not the JSON above. The hash is computed again
+    // from the slots; a missing name becomes the default one.
+    std::optional<Submix> toEntity() const;
+};
+
+template <>
+struct ManagedObjectConvertible<Submix> {
+    using ManagedObject = SubmixMO;
+
+    static std::optional<QString> identifier(const Submix& submix) { return QString::number(submix.hashValue()); }
+    // A missing build time is stored as 0; a missing mixer keeps the stored one.
+    static void toManagedObject(const Submix& submix, StoreContext& context);
+};
+
+} // namespace kestrow

@@ -1,0 +1,375 @@
+#include "persistence/AppSettingsModelMO.h"
+#include "persistence/HubMO.h"
+#include "persistence/MixerMO.h"
+#include "persistence/SessionMO.h"
+#include "persistence/SubmixMO.h"
+
+#include "SessionSamples.h"
+#include "StoreFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace kestrow;
+using kestrow::test::RawStore;
+using kestrow::test::sampleSession;
+using kestrow::test::slotOn;
+
+namespace {
+
+void expectSameSubmix(const Submix& loaded, const Submix& saved)
+{
+    EXPECT_EQ(loaded.hashValue(), saved.hashValue());
+    EXPECT_EQ(loaded.slotList, saved.slotList);
+    EXPECT_EQ(loaded.name, saved.name);
+    EXPECT_EQ(loaded.builtDuringSesssion, saved.builtDuringSesssion);
+    EXPECT_EQ(loaded.mixerBuiltOn, saved.mixerBuiltOn);
+    EXPECT_EQ(loaded.timeBuilt.value_or(-1), saved.timeBuilt.value_or(0)) << "a missing build time comes back as 0";
+}
+
+void expectSameMixer(const Mixer& loaded, const Mixer& saved)
+{
+    SCOPED_TRACE(saved.name.toStdString());
+    EXPECT_EQ(loaded.name, saved.name);
+    EXPECT_EQ(loaded.id, saved.id);
+    EXPECT_EQ(loaded.connection(), saved.connection());
+    EXPECT_EQ(loaded.group, saved.group);
+    EXPECT_EQ(loaded.mixerType, saved.mixerType);
+    EXPECT_EQ(loaded.lastResponseTime, saved.lastResponseTime);
+    EXPECT_EQ(loaded.brightnessLevel, saved.brightnessLevel);
+    EXPECT_EQ(loaded.lockout, saved.lockout);
+    EXPECT_EQ(loaded.firmware, saved.firmware);
+    EXPECT_EQ(loaded.bootloaderFirmware, saved.bootloaderFirmware);
+    // Every knob in order, levels and sources (kind and identifier) alike.
+    ASSERT_EQ(loaded.mix.channels.size(), saved.mix.channels.size());
+    for (std::size_t knob = 0; knob < saved.mix.channels.size(); ++knob)
+        EXPECT_EQ(loaded.mix.channels[knob], saved.mix.channels[knob]) << "knob " << knob;
+    EXPECT_EQ(loaded.mix, saved.mix);
+    EXPECT_EQ(loaded.mix.links, saved.mix.links);
+    // Intended loss: the status pages, booted partition and controls are a new mixer's.
+    const Mixer fresh;
+    EXPECT_EQ(loaded.state, fresh.state);
+    EXPECT_EQ(loaded.bootedPartition, fresh.bootedPartition);
+}
+
+const Mixer& mixerWithID(const Session& session, std::uint16_t id)
+{
+    const Mixer* mixer = session.mixer(id);
+    EXPECT_NE(mixer, nullptr);
+    static const Mixer none;
+    return mixer ? *mixer : none;
+}
+
+using Conversions = kestrow::test::StoreFixture;
+
+TEST_F(Conversions, SessionSurvivesARestartWithOnlyTheIntendedLosses)
+{
+    const Session saved = sampleSession();
+    save<Session>({saved});
+    restart();
+
+    const std::vector<Session> sessions = load<Session>();
+    ASSERT_EQ(sessions.size(), 1u);
+    const Session& loaded = sessions.front();
+    EXPECT_EQ(loaded.id, saved.id);
+
+    ASSERT_EQ(loaded.inputChannels.size(), 128u);
+    for (std::size_t i = 0; i < saved.inputChannels.size(); ++i) {
+        EXPECT_EQ(loaded.inputChannels[i].channelNumber, saved.inputChannels[i].channelNumber);
+        EXPECT_EQ(loaded.inputChannels[i].name, saved.inputChannels[i].name) << "channel " << i;
+        EXPECT_EQ(loaded.inputChannels[i].mode, saved.inputChannels[i].mode);
+    }
+
+    ASSERT_EQ(loaded.submixes.size(), 2u);
+    for (const Submix& submix : saved.submixes) {
+        const Submix* found = loaded.submix(submix.hashValue());
+        ASSERT_NE(found, nullptr);
+        expectSameSubmix(*found, submix);
+    }
+
+    ASSERT_EQ(loaded.mixers.size(), 2u);
+    expectSameMixer(mixerWithID(loaded, 7), saved.mixers[0]);
+    expectSameMixer(mixerWithID(loaded, 8), saved.mixers[1]);
+    // Sources are found in the loaded session itself: the input channel with its
+    // stored name, the submix whole.
+    const Mix& aliceMix = mixerWithID(loaded, 7).mix;
+    ASSERT_TRUE(aliceMix.channels[5].source && aliceMix.channels[5].source->inputChannel());
+    EXPECT_EQ(aliceMix.channels[5].source->inputChannel()->name, QStringLiteral("Vox \u2602"));
+    ASSERT_TRUE(aliceMix.channels[1].source && aliceMix.channels[1].source->submix());
+    EXPECT_EQ(aliceMix.channels[1].source->submix()->name, QStringLiteral("Drums"));
+
+    // Intended losses: hubs and the selected mixer are not stored.
+    ASSERT_EQ(loaded.hubs.size(), 4u);
+    for (const Hub& hub : loaded.hubs) {
+        EXPECT_EQ(hub.id, 0);
+        EXPECT_EQ(hub.connection(), HardwareConnection::disconnected);
+    }
+    EXPECT_FALSE(loaded.selectedMixerID.has_value());
+}
+
+TEST_F(Conversions, RepeatedSavesUpdateInPlace)
+{
+    const std::map<const char*, int> expected = {
+        {"SessionMO", 1}, {"InputChannelMO", 128}, {"MixerMO", 2},        {"MixMO", 2},
+        {"MixerChannelMO", 32}, {"SubmixMO", 2},  {"SessionMixers", 2}, {"SessionSubmixes", 2}};
+    const Session session = sampleSession();
+    // A thousand saves of the same session, in one transaction to keep the test quick...
+    Session small = session;
+    small.inputChannels.resize(8);
+    save<Session>(std::vector<Session>(1000, small));
+    // ...then a few in their own.
+    for (int i = 0; i < 3; ++i)
+        save<Session>({session});
+    for (const auto& [table, count] : expected)
+        EXPECT_EQ(rows(table), count) << table;
+
+    // Children are replaced, not appended: a smaller session leaves fewer rows.
+    Session smaller = session;
+    smaller.mixers.pop_back();
+    smaller.submixes.pop_back();
+    smaller.inputChannels.resize(100);
+    save<Session>({smaller});
+    EXPECT_EQ(rows("InputChannelMO"), 100);
+    EXPECT_EQ(rows("SessionMixers"), 1);
+    EXPECT_EQ(rows("SessionSubmixes"), 1);
+    EXPECT_EQ(rows("MixerChannelMO"), 32) << "the mixer itself stays stored";
+
+    const std::vector<Session> loaded = load<Session>();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded.front().mixers.size(), 1u);
+    EXPECT_EQ(loaded.front().submixes.size(), 1u);
+    EXPECT_EQ(loaded.front().inputChannels.size(), 100u);
+}
+
+TEST_F(Conversions, TheLastSavedSessionComesFirst)
+{
+    Session first = sampleSession();
+    Session second = sampleSession();
+    const auto order = [this] {
+        QStringList ids;
+        for (const Session& session : load<Session>(FetchRequest{
+                 std::nullopt, {{QString(SessionMO::saveOrderAttribute), false}}, std::nullopt}))
+            ids << session.id;
+        return ids;
+    };
+    save<Session>({first});
+    save<Session>({second});
+    EXPECT_EQ(order(), QStringList({second.id, first.id}));
+    save<Session>({first});
+    EXPECT_EQ(order(), QStringList({first.id, second.id}));
+}
+
+TEST_F(Conversions, SessionChannelLists)
+{
+    Session empty = sampleSession();
+    empty.inputChannels.clear();
+    Session many = sampleSession();
+    many.inputChannels.clear();
+    for (int number = 139; number >= 0; --number)
+        many.inputChannels.push_back(InputChannel{QString::number(number), ChannelMode::mono, number});
+    save<Session>({empty, many});
+
+    for (const Session& loaded : load<Session>()) {
+        if (loaded.id == empty.id) {
+            EXPECT_TRUE(loaded.inputChannels.empty()) << "no padding: the session load does that";
+        } else {
+            ASSERT_EQ(loaded.inputChannels.size(), 128u) << "the 128 of lowest number";
+            EXPECT_EQ(loaded.inputChannels.front().channelNumber, 0);
+            EXPECT_EQ(loaded.inputChannels.back().channelNumber, 127);
+            EXPECT_EQ(loaded.inputChannels.back().name, QStringLiteral("127"));
+        }
+    }
+}
+
+TEST_F(Conversions, DefaultChannelIsStoredUnderMinusOne)
+{
+    save<InputChannel>({InputChannel()});
+    RawStore raw(storePath());
+    EXPECT_EQ(raw.value(QStringLiteral("SELECT id || '/' || channelNumber || '/' || mode || '/' || "
+                                       "coalesce(name, 'none') FROM InputChannelMO"))
+                  .toString(),
+              QStringLiteral("-1/-1/0/none"));
+    const std::vector<InputChannel> loaded = load<InputChannel>();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded.front().channelNumber, -1);
+    EXPECT_FALSE(loaded.front().name.has_value());
+    EXPECT_EQ(loaded.front().mode, ChannelMode::mono);
+}
+
+TEST_F(Conversions, MixerEncodings)
+{
+    Session session = sampleSession();
+    Mixer mixer = session.mixers[0];
+    mixer.lockout = Mixer::Lockout(Mixer::Lockout::Set1(0x11), Mixer::Lockout::Set2(0x08));
+    mixer.firmware.reset();
+    save<Mixer>({mixer});
+
+    RawStore raw(storePath());
+    EXPECT_EQ(raw.value(QStringLiteral("SELECT lockouts FROM MixerMO")).toInt(), 0x0811);
+    EXPECT_TRUE(raw.value(QStringLiteral("SELECT firmware FROM MixerMO")).isNull());
+    EXPECT_EQ(raw.value(QStringLiteral("SELECT count(*) FROM MixerChannelMO WHERE sourceID IS NULL")).toInt(), 1)
+        << "only the knob without a source";
+
+    struct Case {
+        const char* name;
+        const char* update; // SQL run on the stored mixer 7
+        std::function<void(const std::optional<Mixer>&)> check;
+    };
+    const Case cases[] = {
+        {"high lockout bits are ignored", "UPDATE MixerMO SET lockouts = -65536 + 0x0811",
+         [](const std::optional<Mixer>& m) { EXPECT_EQ(m->lockout.set1.rawValue, 0x11); EXPECT_EQ(m->lockout.set2.rawValue, 0x08); }},
+        {"three firmware bytes read as two", "UPDATE MixerMO SET firmware = x'051803'",
+         [](const std::optional<Mixer>& m) { EXPECT_EQ(m->firmware, Firmware(5, 24)); }},
+        {"no stored mix gives a new mixer's", "DELETE FROM MixMO",
+         [](const std::optional<Mixer>& m) { EXPECT_EQ(m->mix, Mixer().mix); }},
+        {"stored channels fill knobs from the first", "DELETE FROM MixerChannelMO WHERE position >= 3",
+         [&mixer](const std::optional<Mixer>& m) {
+             EXPECT_EQ(m->mix.channels[2], mixer.mix.channels[2]);
+             EXPECT_EQ(m->mix.channels[3], Mix().channels[3]);
+         }},
+        {"a source of unknown kind is none", "UPDATE MixerChannelMO SET sourceKind = 9 WHERE position = 0",
+         [](const std::optional<Mixer>& m) { EXPECT_FALSE(m->mix.channels[0].source.has_value()); }},
+        {"a negative source is none", "UPDATE MixerChannelMO SET sourceID = -1 WHERE position = 0",
+         [](const std::optional<Mixer>& m) { EXPECT_FALSE(m->mix.channels[0].source.has_value()); }},
+        {"an id out of range is unreadable", "UPDATE MixerMO SET id = '65536'",
+         [](const std::optional<Mixer>& m) { EXPECT_FALSE(m.has_value()); }},
+        {"a missing name is unreadable", "UPDATE MixerMO SET name = NULL",
+         [](const std::optional<Mixer>& m) { EXPECT_FALSE(m.has_value()); }},
+        {"an unknown model is unreadable", "UPDATE MixerMO SET mixerType = 2",
+         [](const std::optional<Mixer>& m) { EXPECT_FALSE(m.has_value()); }},
+        {"one firmware byte is unreadable", "UPDATE MixerMO SET bootloaderFirmware = x'05'",
+         [](const std::optional<Mixer>& m) { EXPECT_FALSE(m.has_value()); }},
+        {"links out of range are unreadable", "UPDATE MixMO SET links = 256",
+         [](const std::optional<Mixer>& m) { EXPECT_FALSE(m.has_value()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        save<Mixer>({mixer});
+        raw.run(QStringLiteral("BEGIN"));
+        raw.run(QString::fromLatin1(c.update));
+        raw.run(QStringLiteral("COMMIT"));
+        const std::vector<Mixer> loaded = load<Mixer>();
+        c.check(loaded.empty() ? std::nullopt : std::optional(loaded.front()));
+        raw.run(QStringLiteral("DELETE FROM MixerMO"));
+    }
+}
+
+TEST_F(Conversions, HubEncodingsAndReadingRules)
+{
+    Hub hub;
+    hub.id = 3;
+    hub.setConnection(HardwareConnection::connected);
+    hub.lastResponseTime = 1'700'000'000.75;
+    hub.firmware = Firmware(5, 3);
+    hub.positionInHubChain = 2;
+    hub.channelCount = Hub::ChannelCount::_64;
+    hub.setTemperature(41);
+    hub.setSamplingRate(Hub::SamplingRate::kHz96);
+    hub.setInputSelect(Hub::InputSelect::inputB);
+    hub.setClockStatus(Hub::ClockStatus::locked);
+    for (std::size_t i = 0; i < 5; ++i)
+        hub.meter.LED[i].state = static_cast<HubMeterLedState>(i);
+    save<Hub>({hub});
+
+    RawStore raw(storePath());
+    EXPECT_EQ(raw.value(QStringLiteral("SELECT hex(meters) FROM HubMO")).toString(),
+              QStringLiteral("00010203040000000000000000000000"));
+    std::vector<Hub> loaded = load<Hub>();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded.front().lastResponseTime, hub.lastResponseTime);
+    EXPECT_EQ(loaded.front().firmware, hub.firmware);
+    EXPECT_EQ(loaded.front().positionInHubChain, 2);
+    EXPECT_EQ(loaded.front().channelCount, Hub::ChannelCount::_64);
+    EXPECT_EQ(loaded.front().temperature(), 41);
+    EXPECT_EQ(loaded.front().samplingRate(), Hub::SamplingRate::kHz96);
+    EXPECT_EQ(loaded.front().inputSelect(), Hub::InputSelect::inputB);
+    EXPECT_EQ(loaded.front().clockStatus(), Hub::ClockStatus::locked);
+    EXPECT_EQ(loaded.front().meter, hub.meter);
+    EXPECT_EQ(loaded.front().stats, hub.stats) << "texts rebuilt from the restored values";
+
+    struct Case {
+        const char* update;
+        std::function<void(const std::optional<Hub>&)> check;
+    };
+    const Case cases[] = {
+        {"UPDATE HubMO SET connection = 0",
+         [&hub](const std::optional<Hub>& h) {
+             EXPECT_EQ(h->connection(), HardwareConnection::disconnected);
+             EXPECT_EQ(h->meter, hub.meter) << "the stored meter, set after going disconnected";
+         }},
+        {"UPDATE HubMO SET meters = x'0102070304'",
+         [](const std::optional<Hub>& h) {
+             EXPECT_EQ(h->meter.LED[1].state, HubMeterLedState::green);
+             EXPECT_EQ(h->meter.LED[2].state, HubMeterLedState::off) << "7 is no LED state";
+             EXPECT_EQ(h->meter.LED[4].state, HubMeterLedState::red);
+             EXPECT_EQ(h->meter.LED[5].state, HubMeterLedState::off);
+         }},
+        {"UPDATE HubMO SET channelCount = 24", [](const std::optional<Hub>& h) { EXPECT_EQ(h->channelCount, Hub::ChannelCount::_0); }},
+        {"UPDATE HubMO SET inputSelect = 0", [](const std::optional<Hub>& h) { EXPECT_EQ(h->inputSelect(), Hub::InputSelect::KBUS); }},
+        {"UPDATE HubMO SET samplingRate = 255", [](const std::optional<Hub>& h) { EXPECT_EQ(h->samplingRate(), Hub::SamplingRate::mismatch); }},
+        {"UPDATE HubMO SET samplingRate = 9", [](const std::optional<Hub>& h) { EXPECT_EQ(h->samplingRate(), Hub::SamplingRate::invalid); }},
+        {"UPDATE HubMO SET clockStatus = 7", [](const std::optional<Hub>& h) { EXPECT_EQ(h->clockStatus(), Hub::ClockStatus::unlocked); }},
+        {"UPDATE HubMO SET id = '3x'", [](const std::optional<Hub>& h) { EXPECT_FALSE(h.has_value()); }},
+        {"UPDATE HubMO SET connection = 2", [](const std::optional<Hub>& h) { EXPECT_FALSE(h.has_value()); }},
+        {"UPDATE HubMO SET temperature = 256", [](const std::optional<Hub>& h) { EXPECT_FALSE(h.has_value()); }},
+        {"UPDATE HubMO SET meters = zeroblob(17)", [](const std::optional<Hub>& h) { EXPECT_FALSE(h.has_value()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.update);
+        save<Hub>({hub});
+        raw.run(QString::fromLatin1(c.update));
+        loaded = load<Hub>();
+        c.check(loaded.empty() ? std::nullopt : std::optional(loaded.front()));
+    }
+}
+
+TEST_F(Conversions, SubmixSlotsAsJson)
+{
+    Submix submix({slotOn(3, std::nullopt, 200), std::nullopt, std::nullopt}, QStringLiteral("Trio"));
+    save<Submix>({submix});
+
+    RawStore raw(storePath());
+    const QJsonArray slotArray =
+        QJsonDocument::fromJson(raw.value(QStringLiteral("SELECT slots FROM SubmixMO")).toByteArray()).array();
+    ASSERT_EQ(slotArray.size(), 3);
+    EXPECT_TRUE(slotArray[1].isNull());
+    EXPECT_TRUE(slotArray[2].isNull());
+    EXPECT_FALSE(slotArray[0].toObject().value(QStringLiteral("channel")).toObject().contains(QStringLiteral("name")));
+    EXPECT_EQ(raw.value(QStringLiteral("SELECT id FROM SubmixMO")).toString(), QString::number(submix.hashValue()));
+
+    std::vector<Submix> loaded = load<Submix>();
+    ASSERT_EQ(loaded.size(), 1u);
+    expectSameSubmix(loaded.front(), submix);
+    EXPECT_FALSE(loaded.front().mixerBuiltOn.has_value());
+
+    raw.run(QStringLiteral("UPDATE SubmixMO SET name = NULL, mixerBuiltOn = 'twelve'"));
+    loaded = load<Submix>();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded.front().name, Submix(submix.slotList).name) << "the default name";
+    EXPECT_FALSE(loaded.front().mixerBuiltOn.has_value());
+
+    raw.run(QStringLiteral("UPDATE SubmixMO SET slots = '[{\"volume\": 1}]'"));
+    EXPECT_TRUE(load<Submix>().empty()) << "slots that do not decode make the submix unreadable";
+}
+
+TEST_F(Conversions, SettingsAreOneRecord)
+{
+    AppSettingsModel first;
+    AppSettingsModel second;
+    second.getNamesFromDevices = false;
+    second.mixerFirmwareUpdateAvailable = true;
+    save<AppSettingsModel>({first});
+    save<AppSettingsModel>({second});
+    EXPECT_EQ(rows("AppSettingsModelMO"), 1);
+    std::vector<AppSettingsModel> loaded = load<AppSettingsModel>();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_FALSE(loaded.front().getNamesFromDevices);
+    EXPECT_TRUE(loaded.front().syncMixerLinksWithSources);
+    EXPECT_TRUE(loaded.front().mixerFirmwareUpdateAvailable);
+
+    RawStore(storePath()).run(QStringLiteral("UPDATE AppSettingsModelMO SET getNamesFromDevices = 2"));
+    EXPECT_TRUE(load<AppSettingsModel>().front().getNamesFromDevices) << "any number but 0 is on";
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "persistence/CoreDataService.h"
+#include "persistence/CoreDataWorker.h"
+
+#include "Recorder.h"
+#include "StoreTestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kestrow::test {
+
+// A store in a temporary folder; restart() closes it and opens it again on the
+// same file, as a new run of the program would.
+class StoreFixture : public ::testing::Test {
+protected:
+    QString storePath() const { return m_folder.filePath(QStringLiteral("KestrowModel.sqlite")); }
+    CoreDataService& store() { return *m_store; }
+    void restart()
+    {
+        m_store.reset();
+        m_store = std::make_unique<CoreDataService>(m_folder.path());
+    }
+
+    template <typename Entity>
+    void save(std::vector<Entity> values)
+    {
+        Recorder<std::optional<CoreDataWorkerError>> saved;
+        CoreDataWorker<Entity>(*m_store).insert(std::move(values), saved.callback());
+        const auto reports = saved.waitForCalls();
+        ASSERT_EQ(reports.size(), 1u);
+        ASSERT_FALSE(reports.front().has_value()) << reports.front()->message().toStdString();
+    }
+
+    template <typename Entity>
+    std::vector<Entity> load(FetchRequest request = {})
+    {
+        Recorder<CoreDataWorkerResult<std::vector<Entity>>> fetched;
+        CoreDataWorker<Entity>(*m_store).get_in_background(std::move(request), fetched.callback());
+        const auto results = fetched.waitForCalls();
+        if (results.empty() || !results.front().isSuccess()) {
+            ADD_FAILURE() << "fetch failed";
+            return {};
+        }
+        return results.front().value().value_or(std::vector<Entity>());
+    }
+
+    int rows(const char* table)
+    {
+        RawStore raw(storePath());
+        return raw.value(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1StringView(table))).toInt();
+    }
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<CoreDataService> m_store = std::make_unique<CoreDataService>(m_folder.path());
+};
+
+} // namespace kestrow::test
