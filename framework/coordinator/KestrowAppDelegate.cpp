@@ -1,8 +1,11 @@
 #include "coordinator/KestrowAppDelegate.h"
 
 #include "coordinator/CoordinatorLog.h"
+#include "coordinator/NetworkControllerLink.h"
 #include "coordinator/SessionSets.h"
 #include "coordinator/UserDefaults.h"
+#include "network/NetworkController.h"
+#include "persistence/AutoSaveController.h"
 #include "persistence/ConsoleLine.h"
 
 #include <QCoreApplication>
@@ -29,6 +32,19 @@ QString trimmedChannelName(QString name)
 }
 
 } // namespace
+
+KestrowAppDelegate& KestrowAppDelegate::shared()
+{
+    // Made once, on the main thread, and kept for the life of the process. The
+    // workspace comes first: it starts loading the settings.
+    static KestrowAppDelegate* const instance = [] {
+        WorkspaceController& workspace = WorkspaceController::shared();
+        static NetworkControllerLink link(NetworkController::shared());
+        return new KestrowAppDelegate(workspace, &link,
+                                      [](bool on) { AutoSaveController::shared().setShouldAutoSave(on); });
+    }();
+    return *instance;
+}
 
 KestrowAppDelegate::KestrowAppDelegate(WorkspaceController& workspace, NetworkControllerProtocol* network,
                                        std::function<void(bool)> switchAutoSave, Timing timing)
