@@ -2,9 +2,15 @@
 
 #include "coordinator/AppDelegateProtocol.h"
 #include "coordinator/DataChangeType.h"
+#include "coordinator/DeviceInterfaceControllerDelegate.h"
+#include "coordinator/DeviceListControllerDelegate.h"
+#include "coordinator/HubInfoControllerDelegate.h"
+#include "coordinator/InputChannelsControllerDelegate.h"
 #include "coordinator/MixerFirmwareUpdateScreenDelegate.h"
 #include "coordinator/NetworkControllerProtocol.h"
 #include "coordinator/PeerModelUpdateDelegate.h"
+#include "coordinator/RenamesMixerDelegate.h"
+#include "coordinator/RenamesSubmixDelegate.h"
 #include "coordinator/WorkspaceController.h"
 #include "coordinator/WorkspaceControllerDelegate.h"
 #include "model/Mixer.h"
@@ -54,7 +60,13 @@ class KestrowAppDelegate final : public QObject,
                                  public WorkspaceControllerDelegate,
                                  public NetworkModelUpdateDelegate,
                                  public PeerModelUpdateDelegate,
-                                 public MixerFirmwareUpdateScreenDelegate {
+                                 public MixerFirmwareUpdateScreenDelegate,
+                                 public DeviceInterfaceControllerDelegate,
+                                 public DeviceListControllerDelegate,
+                                 public RenamesMixerDelegate,
+                                 public RenamesSubmixDelegate,
+                                 public InputChannelsControllerDelegate,
+                                 public HubInfoControllerDelegate {
     Q_OBJECT
 
 public:
@@ -135,6 +147,36 @@ public:
 
     // MixerFirmwareUpdateScreenDelegate.
     void stateChanged(MixerFirmwareUpdateScreenState state) override;
+
+    // DeviceInterfaceControllerDelegate: the control surface, on the main thread.
+    void channelKnobChanged(const Mixer::Controls::ChannelKnob& knob, int index, bool finished,
+                            std::uint16_t mixerID) override;
+    void masterKnobChanged(const Mixer::Controls::MasterKnob& knob, bool finished, std::uint16_t mixerID) override;
+    void volumeModeSelected(const Mixer& mixer) override;
+    void panModeSelected(const Mixer& mixer) override;
+    void widthModeSelected(const Mixer& mixer) override;
+    void auxModeSelected(const Mixer& mixer) override;
+    void auxModeDeselected(const Mixer& mixer) override;
+    void savePreset(int preset, std::uint16_t mixerID) override;
+    void recallPreset(int preset, std::uint16_t mixerID) override;
+    void intercomTxStarted(const Mixer& mixer) override;
+    void intercomTxEnded(const Mixer& mixer) override;
+    void wholeMixChanged(const Mixer& mixer) override;
+    void mixerChannelSourcesChanged(const Mixer& mixer) override;
+
+    // DeviceListControllerDelegate: the device list, on the main thread.
+    void mixerSelected(const std::optional<Mixer>& mixer) override;
+    void mixerGroupChanged(const Mixer& mixer) override;
+    void sendMix(const Mix& mix, std::uint16_t toMixerID) override;
+    void identifyMixer(const Mixer& mixer, bool on) override;
+    void zeroOutMix(const Mixer& mixer) override;
+
+    // The rename screens, the hub's channel table and the hub screen, on the main thread.
+    void mixerNameChanged(const Mixer& mixer) override;
+    void submixNameChanged(const Submix& submix) override;
+    void inputChannelUpdated(const InputChannel& channel) override;
+    void identifyingHub(const Hub& hub, bool on) override;
+    void metersPageChanged(int page) override;
 
     // Saves the session before the process ends (also connected to the
     // application's aboutToQuit).
