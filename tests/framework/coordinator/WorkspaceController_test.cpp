@@ -153,13 +153,7 @@ TEST_F(WorkspaceTest, ReadBeforeTheLoadGivesTheDefaultWhichTheLoadedSessionRepla
 
 TEST_F(WorkspaceTest, SettingsAreLoadedOrCreatedAndReported)
 {
-    ASSERT_TRUE(waitFor([&] { return delegate->settingsLoads == 1; }));
-    EXPECT_TRUE(delegate->settings->keepScreenFromDimming);
-
-    AppSettingsModel changed;
-    changed.keepScreenFromDimming = false;
-    workspace->globalSettingsController()->update({changed});
-    ASSERT_TRUE(waitFor([&] {
+    const auto stored = [&] {
         std::optional<AppSettingsModel> fetched;
         std::atomic<bool> done{false};
         workspace->globalSettingsController()->fetchSettings([&](std::optional<AppSettingsModel> value) {
@@ -167,8 +161,17 @@ TEST_F(WorkspaceTest, SettingsAreLoadedOrCreatedAndReported)
             done = true;
         });
         waitFor([&] { return done.load(); });
-        return fetched && !fetched->keepScreenFromDimming;
-    }));
+        return fetched;
+    };
+    ASSERT_TRUE(waitFor([&] { return delegate->settingsLoads == 1; }));
+    EXPECT_TRUE(delegate->settings->keepScreenFromDimming);
+    // The defaults were saved as well.
+    ASSERT_TRUE(waitFor([&] { return stored().has_value(); }));
+
+    AppSettingsModel changed;
+    changed.keepScreenFromDimming = false;
+    workspace->globalSettingsController()->update({changed});
+    ASSERT_TRUE(waitFor([&] { return !stored()->keepScreenFromDimming; }));
     restart();
     ASSERT_TRUE(waitFor([&] { return delegate->settingsLoads == 1; }));
     EXPECT_FALSE(workspace->globalSettings()->keepScreenFromDimming);
