@@ -83,6 +83,29 @@ TEST_F(CoordinatorTest, AnnouncingASessionChangeIsABrokenInvariant)
     EXPECT_DEATH(coordinator->notify(SessionUpdated{QStringLiteral("x")}), "ChangeType not yet implemented!");
 }
 
+// MARK: Settings
+
+class IdleTimerLog final : public AppDelegateProtocol {
+public:
+    void setIdleTimerDisabled(bool disabled) override { calls.push_back(disabled); }
+    std::vector<bool> calls;
+};
+
+TEST_F(CoordinatorTest, LoadedSettingsHandTheKeepAwakeSwitchToTheApplication)
+{
+    makeCoordinator();
+    IdleTimerLog application;
+    coordinator->setPlatformSpecificAppDelegate(&application);
+    ASSERT_TRUE(waitFor([&] { return !application.calls.empty(); }));
+    EXPECT_EQ(application.calls, std::vector<bool>{true});
+
+    AppSettingsModel awake;
+    awake.keepScreenFromDimming = false;
+    coordinator->didLoadGlobalSettings(awake);
+    EXPECT_EQ(application.calls, (std::vector<bool>{true, false}));
+    coordinator->setPlatformSpecificAppDelegate(nullptr);
+}
+
 // MARK: User-interaction flag
 
 TEST_F(CoordinatorTest, InteractionFlagFallsBackOnePeriodAfterItWasLastSet)
