@@ -102,7 +102,7 @@ TEST_F(ControlSurfaceIntents, AKnobOutsideTheSixteenSendsNothing)
 TEST_F(ControlSurfaceIntents, ADragIsCoalesced)
 {
     CoordinatorTiming timing;
-    timing.continuousUpdateInterval = 150ms;
+    timing.continuousUpdateInterval = 250ms;
     makeCoordinator(timing);
     const auto level = [](const Packet& packet) { return packet.at(4); };
 
@@ -123,7 +123,7 @@ TEST_F(ControlSurfaceIntents, ADragIsCoalesced)
     for (std::size_t i = 1; i + 1 < sent.size(); ++i)
         EXPECT_EQ(level(sent[i]), 30) << "tick " << i;
 
-    EXPECT_FALSE(test::waitFor([&] { return packets().size() > sent.size(); }, 600ms)) << "ticks after the end";
+    EXPECT_FALSE(test::waitFor([&] { return packets().size() > sent.size(); }, 700ms)) << "ticks after the end";
 }
 
 TEST_F(ControlSurfaceIntents, TwoQuickCallsOfADragBothGoOutAtOnce)
