@@ -1,25 +1,20 @@
 // Pacing of the send scheduler under load: producers on other threads enqueue
 // all the time, every core is kept busy, and the kernel timestamps each
-// datagram as it arrives on loopback (SO_TIMESTAMPNS), so the receiver's own
+// datagram as it arrives on loopback, so the receiver's own
 // scheduling does not blur the figures. Reports the median and the minimum
 // spacing between consecutive datagrams.
 #include "network/NetworkRequirement.h"
 #include "network/NetworkScheduler.h"
+#include "support/StampedUdpReceiver.h"
 
 #include <QCoreApplication>
 #include <QUdpSocket>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -38,51 +33,26 @@ void BM_SchedulerPacingUnderLoad(benchmark::State& state)
     const int busyThreads = int(state.range(0));
     std::vector<double> gapsMs;
     for (auto _ : state) {
-        const int receiver = ::socket(AF_INET, SOCK_DGRAM, 0);
-        const int on = 1;
-        ::setsockopt(receiver, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(receiver, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || ::getsockname(receiver, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        test::StampedUdpReceiver receiver;
+        if (!receiver.isBound()) {
             state.SkipWithError("cannot bind the receiver");
             return;
         }
-        const quint16 port = ntohs(address.sin_port);
         std::atomic<int> arrived{0};
         std::atomic<bool> done{false};
         std::vector<double> arrivalsMs; // written by the receiving thread until it is joined
         std::thread receiving([&] {
             while (arrived < datagramsToMeasure && !done) {
-                pollfd descriptor{receiver, POLLIN, 0};
-                if (::poll(&descriptor, 1, 100) <= 0)
-                    continue;
-                char buffer[128];
-                char control[CMSG_SPACE(sizeof(timespec))];
-                iovec vector{buffer, sizeof buffer};
-                msghdr message{};
-                message.msg_iov = &vector;
-                message.msg_iovlen = 1;
-                message.msg_control = control;
-                message.msg_controllen = sizeof control;
-                if (::recvmsg(receiver, &message, 0) < 0)
-                    continue;
-                for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
-                    if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SO_TIMESTAMPNS) {
-                        timespec stamp;
-                        std::memcpy(&stamp, CMSG_DATA(header), sizeof stamp);
-                        arrivalsMs.push_back(double(stamp.tv_sec) * 1e3 + double(stamp.tv_nsec) / 1e6);
-                    }
+                if (auto datagram = receiver.receive(100ms)) {
+                    arrivalsMs.push_back(std::chrono::duration<double, std::milli>(datagram->arrival).count());
+                    ++arrived;
                 }
-                ++arrived;
             }
         });
 
         QUdpSocket sender;
         sender.bind(QHostAddress::LocalHost, 0);
-        NetworkScheduler scheduler(&sender, NetworkRequirement::packetSpacing, QHostAddress(QHostAddress::LocalHost), port);
+        NetworkScheduler scheduler(&sender, NetworkRequirement::packetSpacing, QHostAddress(QHostAddress::LocalHost), receiver.port());
         scheduler.start();
 
         std::vector<std::thread> load;
@@ -111,7 +81,6 @@ void BM_SchedulerPacingUnderLoad(benchmark::State& state)
             thread.join();
         scheduler.stop();
         receiving.join();
-        ::close(receiver);
 
         for (std::size_t i = 1; i < arrivalsMs.size(); ++i)
             gapsMs.push_back(arrivalsMs[i] - arrivalsMs[i - 1]);

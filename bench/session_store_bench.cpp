@@ -100,8 +100,10 @@ void BM_LoadSession(benchmark::State& state)
 }
 BENCHMARK(BM_LoadSession)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The same rows as the session save, prepared beforehand, written by plain
-// statements on the calling thread.
+// The same rows as the session save written by plain statements on the calling
+// thread: no worker, no managed objects. With argument 1 the rows are made from
+// the session each time, as any save must; with 0 they are made beforehand and
+// only the statements are timed.
 struct Row {
     const QString* sql;
     QVariantList values;
@@ -174,7 +176,8 @@ void BM_PlainSqlSave(benchmark::State& state)
         "mixerBuiltOn = excluded.mixerBuiltOn",
         "INSERT OR IGNORE INTO SessionSubmixes (session, submix) VALUES (?, ?)",
     };
-    const std::vector<Row> rows = plainRows(session, sql);
+    const bool makeRowsEachTime = state.range(0) == 1;
+    const std::vector<Row> prepared = plainRows(session, sql);
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
         database.setDatabaseName(folder.filePath(QStringLiteral("KestrowModel.sqlite")));
@@ -187,6 +190,8 @@ void BM_PlainSqlSave(benchmark::State& state)
             statements.back()->prepare(text);
         }
         const auto write = [&] {
+            std::vector<Row> made;
+            const std::vector<Row>& rows = makeRowsEachTime ? (made = plainRows(session, sql)) : prepared;
             database.transaction();
             for (const Row& row : rows) {
                 QSqlQuery& query = *statements[static_cast<std::size_t>(row.sql - sql.data())];
@@ -205,9 +210,9 @@ void BM_PlainSqlSave(benchmark::State& state)
         statements.clear();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("plain"));
-    state.counters["rows"] = double(rows.size());
+    state.counters["rows"] = double(prepared.size());
 }
-BENCHMARK(BM_PlainSqlSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainSqlSave)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

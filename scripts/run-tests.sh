@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test inside a private network.
+# UndefinedBehaviorSanitizer, runs every test inside a private network, then
+# fuzzes the receive filter for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,3 +9,11 @@ scripts/setup.sh
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROW_SANITIZE=ON
 cmake --build build-asan
 scripts/in-test-network.sh ctest --test-dir build-asan --output-on-failure -j"$(nproc)" "$@"
+
+# A bounded fuzz run of the receive filter and every decoder (clang's libFuzzer),
+# seeded with the committed corpus; new inputs go to a scratch folder.
+cmake --preset fuzz
+cmake --build --preset fuzz
+fuzz_work=$(mktemp -d)
+trap 'rm -rf "$fuzz_work"' EXIT
+build-fuzz/tests/fuzz/fuzz_NetworkFilter -max_total_time=60 -close_fd_mask=1 "$fuzz_work" tests/fuzz/corpus

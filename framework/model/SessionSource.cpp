@@ -21,6 +21,13 @@ Session currentSession()
     return Session();
 }
 
+std::shared_ptr<const Session> currentSessionSnapshot()
+{
+    if (SessionSource* source = installedSource.load(std::memory_order_acquire))
+        return source->sessionSnapshot();
+    return std::make_shared<const Session>();
+}
+
 std::optional<AppSettingsModel> currentGlobalSettings()
 {
     if (SessionSource* source = installedSource.load(std::memory_order_acquire))

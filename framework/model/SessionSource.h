@@ -3,6 +3,7 @@
 #include "model/AppSettingsModel.h"
 #include "model/Session.h"
 
+#include <memory>
 #include <optional>
 
 namespace kestrow {
@@ -15,6 +16,13 @@ public:
     virtual ~SessionSource() = default;
     // A consistent copy, never one half-written.
     virtual Session session() const = 0;
+    // The same consistent session, shared and never changed afterwards: a
+    // reader that only looks pays no copy. A source that keeps its session
+    // behind a shared pointer hands that out; the default copies session().
+    virtual std::shared_ptr<const Session> sessionSnapshot() const
+    {
+        return std::make_shared<const Session>(session());
+    }
     // None until the settings have been loaded.
     virtual std::optional<AppSettingsModel> globalSettings() const = 0;
 };
@@ -24,6 +32,7 @@ void setSessionSource(SessionSource* source);
 
 // Session() when no source is installed.
 Session currentSession();
+std::shared_ptr<const Session> currentSessionSnapshot();
 std::optional<AppSettingsModel> currentGlobalSettings();
 
 } // namespace kestrow

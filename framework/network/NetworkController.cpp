@@ -5,7 +5,6 @@
 #include "network/StandalonePeerLink.h"
 
 #include <QNetworkDatagram>
-#include <QThread>
 
 #include <set>
 
@@ -32,8 +31,12 @@ NetworkController::NetworkController(Settings settings, std::unique_ptr<PeerLink
     QObject::connect(socket_.get(), &QAbstractSocket::stateChanged, socket_.get(),
                      [this](QAbstractSocket::SocketState state) { socketStateChanged(state); });
 
-    scheduler_ = std::make_unique<NetworkScheduler>(socket_.get(), settings_.packetSpacing, settings_.address,
-                                                    settings_.port);
+    // The scheduler is made and destroyed on its socket's thread.
+    linkQueue_.sync([this] {
+        scheduler_ = std::make_unique<NetworkScheduler>(socket_.get(), settings_.packetSpacing, settings_.address,
+                                                        settings_.port);
+        scheduler_->setSentObserver([this](const Packet& packet) { echoGuard_.sent(packet); });
+    });
     filter_ = std::make_unique<NetworkFilter>(settings_.filterSettings);
     filter_->setHardwareController(scheduler_.get());
     heartbeats_ = std::make_unique<HardwareHeartbeats>(
@@ -215,6 +218,8 @@ void NetworkController::readDatagrams()
 {
     while (socket_->hasPendingDatagrams()) {
         QByteArray datagram = socket_->receiveDatagram().data();
+        if (echoGuard_.isEcho(datagram))
+            continue;
         if (pendingDatagrams_.load() >= settings_.maximumPendingDatagrams) {
             if (!droppingDatagrams_.exchange(true))
                 qCWarning(networkLog) << "Decoder behind by" << settings_.maximumPendingDatagrams

@@ -6,6 +6,7 @@
 #include "network/NetworkFilter.h"
 #include "network/NetworkRequirement.h"
 #include "network/NetworkScheduler.h"
+#include "network/OwnEchoGuard.h"
 #include "network/PeerLink.h"
 #include "network/ReachabilityMonitor.h"
 #include "runtime/DelegateSlot.h"
@@ -121,6 +122,7 @@ private:
     std::unique_ptr<HardwareHeartbeats> heartbeats_;
 
     // Owned by linkQueue_.
+    OwnEchoGuard echoGuard_;
     bool open_ = false;
     // Counts opens, so that the close of an earlier socket, reported late,
     // cannot stop the link a later open started.

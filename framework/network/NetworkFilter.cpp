@@ -36,20 +36,22 @@ constexpr std::uint16_t allMixers = 0xFFFF;
 constexpr int namesBlock = 32;
 constexpr int lastPairOfBlock = 30;
 
-// What each decoder reads, as a datagram length: shorter ones are dropped.
-constexpr std::size_t payloadLengthFor(int lastOffset)
+// The datagram length each decoder needs to read its last payload offset;
+// shorter datagrams are dropped.
+constexpr std::size_t datagramLengthReaching(int lastOffset)
 {
     return headerLength + static_cast<std::size_t>(lastOffset) + 1;
 }
-constexpr std::size_t namesMinimum = payloadLengthFor(ChannelNames::offset);
-constexpr std::size_t hubStatusMinimum = payloadLengthFor(HubStatus::clockSource);
-constexpr std::size_t oldMixMinimum = payloadLengthFor(OldMix::actionByte);
-constexpr std::size_t newMixMinimum = payloadLengthFor(NewMix::actionByte);
-constexpr std::size_t channelMapMinimum = payloadLengthFor(ChannelMap::associatedSlot);
+constexpr std::size_t namesMinimum = datagramLengthReaching(ChannelNames::offset);
+constexpr std::size_t hubStatusMinimum = datagramLengthReaching(HubStatus::clockSource);
+constexpr std::size_t oldMixMinimum = datagramLengthReaching(OldMix::actionByte);
+constexpr std::size_t newMixMinimum = datagramLengthReaching(NewMix::actionByte);
+constexpr std::size_t channelMapMinimum = datagramLengthReaching(ChannelMap::associatedSlot);
 constexpr std::size_t submixLevelsMinimum =
-    payloadLengthFor(Mixer::ReceivablePacket::SubmixLevelsResponse::PacketRange::associatedSlot);
-constexpr std::size_t infoMinimum = payloadLengthFor(Info::lockoutsByte2);
-constexpr std::size_t firmwareMinimum = payloadLengthFor(1);
+    datagramLengthReaching(Mixer::ReceivablePacket::SubmixLevelsResponse::PacketRange::associatedSlot);
+constexpr std::size_t infoMinimum = datagramLengthReaching(Info::lockoutsByte2);
+constexpr int firmwareValueLowByte = 1; // the answer is a 16-bit value in payload 0-1
+constexpr std::size_t firmwareMinimum = datagramLengthReaching(firmwareValueLowByte);
 
 bool longEnough(HardwareResponseHandlerProtocol::Datagram datagram, std::size_t minimum)
 {
@@ -82,9 +84,14 @@ std::optional<Mixer> mixerIn(const Session& session, std::uint16_t deviceID)
 // Knob n plays the session's input channel n: the map of a mixer we know nothing of.
 std::vector<MixerChannel> defaultChannels(const Session& session)
 {
-    std::vector<MixerChannel> channels(Mixer::knobCount);
-    for (std::size_t i = 0; i < channels.size() && i < session.inputChannels.size(); ++i)
-        channels[i] = MixerChannel(MapsToKnob(session.inputChannels[i]));
+    std::vector<MixerChannel> channels;
+    channels.reserve(Mixer::knobCount);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Mixer::knobCount); ++i) {
+        if (i < session.inputChannels.size())
+            channels.emplace_back(MapsToKnob(session.inputChannels[i]));
+        else
+            channels.emplace_back();
+    }
     return channels;
 }
 
@@ -226,7 +233,8 @@ void NetworkFilter::processHubPacket(Datagram datagram)
     const std::uint16_t deviceID = extractID(datagram);
     const Payload payload = payloadOf(datagram);
 
-    const Session session = currentSession();
+    const auto snapshot = currentSessionSnapshot();
+    const Session& session = *snapshot;
     const auto known = std::find_if(session.hubs.begin(), session.hubs.end(),
                                     [deviceID](const Hub& hub) { return hub.id == deviceID; });
     Hub hub = known != session.hubs.end() ? *known : Hub();
@@ -282,7 +290,8 @@ void NetworkFilter::processOldMixerLevelsResponse(Datagram datagram)
     const std::uint16_t deviceID = extractID(datagram);
     const Payload payload = payloadOf(datagram);
 
-    const Session session = currentSession();
+    const auto snapshot = currentSessionSnapshot();
+    const Session& session = *snapshot;
     std::optional<Mixer> existing = mixerIn(session, deviceID);
 
     // Behind a hub older than 5.0 the mixers' links follow the session's input channels.
@@ -349,7 +358,8 @@ void NetworkFilter::processNewMixerLevelsResponse(Datagram datagram)
     const std::uint16_t deviceID = extractID(datagram);
     const Payload payload = payloadOf(datagram);
 
-    const Session session = currentSession();
+    const auto snapshot = currentSessionSnapshot();
+    const Session& session = *snapshot;
     std::optional<Mixer> existing = mixerIn(session, deviceID);
 
     if (payload[NewMix::bank] != 0) {
@@ -411,7 +421,8 @@ void NetworkFilter::processChannelMapAssignmentResponse(Datagram datagram)
     const std::uint16_t deviceID = extractID(datagram);
     const Payload payload = payloadOf(datagram);
 
-    const Session session = currentSession();
+    const auto snapshot = currentSessionSnapshot();
+    const Session& session = *snapshot;
     std::optional<Mixer> known = mixerIn(session, deviceID);
     if (!known)
         return;
@@ -488,7 +499,7 @@ void NetworkFilter::processMixerInfoResponse(Datagram datagram)
     const std::uint16_t deviceID = extractID(datagram);
     const Payload payload = payloadOf(datagram);
 
-    std::optional<Mixer> mixer = mixerIn(currentSession(), deviceID);
+    std::optional<Mixer> mixer = mixerIn(*currentSessionSnapshot(), deviceID);
     if (!mixer)
         return;
     mixer->firmware = Firmware(payload[Info::firmwareVersionMajor], payload[Info::firmwareVersionMinor]);
@@ -509,7 +520,7 @@ void NetworkFilter::processFirmwareResponsePacket(Datagram datagram)
     const std::uint16_t deviceID = extractID(datagram);
     const Payload payload = payloadOf(datagram);
 
-    const std::optional<Mixer> mixer = mixerIn(currentSession(), deviceID);
+    const std::optional<Mixer> mixer = mixerIn(*currentSessionSnapshot(), deviceID);
     if (!mixer)
         return;
     const auto value = static_cast<std::uint16_t>((payload[0] << 8) | payload[1]);

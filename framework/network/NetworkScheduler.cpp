@@ -72,6 +72,13 @@ void NetworkScheduler::tick()
                                           : socket_->write(bytes, size);
     if (written < 0)
         qCDebug(networkLog) << "Datagram not sent:" << socket_->errorString();
+    else if (sentObserver_)
+        sentObserver_(*packet);
+}
+
+void NetworkScheduler::setSentObserver(std::function<void(const Packet&)> observer)
+{
+    sentObserver_ = std::move(observer);
 }
 
 } // namespace kestrow

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,6 +48,8 @@ public:
     void enqueuePacket(Packet packet);
     // Always present: hands each packet to enqueuePacket.
     AddToQueue addToQueue() override;
+    // Told of every datagram as it leaves, on the socket's thread. Set before start().
+    void setSentObserver(std::function<void(const Packet&)> observer);
 
 private:
     void tick();
@@ -63,6 +66,7 @@ private:
     Queue<Packet> queue_; // guarded by its own lock
     std::atomic<bool> overflowing_{false};
     std::unique_ptr<TickTimer> timer_;
+    std::function<void(const Packet&)> sentObserver_; // used on the socket's thread
 };
 
 } // namespace kestrow

@@ -94,7 +94,8 @@ void SubmixBuilder::receiveSubmixChannels(std::span<const std::uint8_t> payload,
     if (!record)
         return;
 
-    const Session session = currentSession();
+    const auto snapshot = currentSessionSnapshot();
+    const Session& session = *snapshot;
     for (int slot = 0; slot < ChannelAnswer::slotAssignments.count(); ++slot) {
         const auto offset = static_cast<std::size_t>(ChannelAnswer::slotAssignments.first + slot);
         if (offset >= payload.size())

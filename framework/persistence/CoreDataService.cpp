@@ -194,8 +194,9 @@ CoreDataService::LoadResult CoreDataService::loadStoreFile(const std::vector<Sch
     if (QSqlQuery* query = context.execute(QStringLiteral("PRAGMA user_version")); query && query->next())
         version = query->value(0).toInt();
     int tables = 0;
-    if (QSqlQuery* query = context.execute(QStringLiteral("SELECT count(*) FROM sqlite_schema")); query && query->next())
-        tables = query->value(0).toInt();
+    QSqlQuery* schema = context.execute(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+    if (schema && schema->next())
+        tables = schema->value(0).toInt();
     if (const std::optional<StoreFailure> failure = context.commit())
         return isDamage(failure->code) ? unreadable(failure->description) : unavailable(failure->description);
     if (!problems.isEmpty())
@@ -208,9 +209,10 @@ CoreDataService::LoadResult CoreDataService::loadStoreFile(const std::vector<Sch
     if (version == 0 && tables > 0)
         return unreadable(QStringLiteral("the file holds the tables of another program"));
 
+    // A store that cannot switch (a read-only file) is still read in the mode it has.
     context.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
     if (const std::optional<StoreFailure> failure = context.commit())
-        return unavailable(failure->description);
+        qCWarning(persistenceLog).noquote() << "The store stays in its journal mode:" << failure->description;
 
     for (int step = version; step < latest; ++step) {
         context.beginWriting();

@@ -98,7 +98,8 @@ private:
                 if (std::optional<Entity> entity = object.toEntity())
                     entities.push_back(std::move(*entity));
                 else
-                    qCWarning(persistenceLog).noquote() << "Skipped a stored" << Object::entityName << "that cannot be read";
+                    qCWarning(persistenceLog).noquote()
+                        << "Skipped a stored" << Object::entityName << "that cannot be read";
             }
             if (completion)
                 completion(Result::success(std::move(entities)));

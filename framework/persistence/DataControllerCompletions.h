@@ -18,7 +18,8 @@ template <typename Entity>
 typename CoreDataWorkerProtocol<Entity>::FetchCompletion list(
     std::function<void(std::optional<std::vector<Entity>>)> completion, QString prefix = {})
 {
-    return [completion = std::move(completion), prefix = std::move(prefix)](CoreDataWorkerResult<std::vector<Entity>> result) {
+    return [completion = std::move(completion),
+            prefix = std::move(prefix)](CoreDataWorkerResult<std::vector<Entity>> result) {
         if (!result.isSuccess()) {
             printConsoleLine(prefix + result.error().localizedDescription());
             completion(std::nullopt);

@@ -20,8 +20,12 @@ std::vector<InputChannelMO> readRows(QSqlQuery* query)
 
 QVariantList rowValues(const InputChannel& channel, const QVariant& session, int position)
 {
-    return {session, position, *ManagedObjectConvertible<InputChannel>::identifier(channel), qlonglong(channel.channelNumber),
-            int(boolValue(channel.mode)), stored::nullableText(channel.name)};
+    return {session,
+            position,
+            *ManagedObjectConvertible<InputChannel>::identifier(channel),
+            qlonglong(channel.channelNumber),
+            int(boolValue(channel.mode)),
+            stored::nullableText(channel.name)};
 }
 
 } // namespace

@@ -101,9 +101,9 @@ void ManagedObjectConvertible<Mixer>::toManagedObject(const Mixer& mixer, StoreC
             "lastResponseTime = excluded.lastResponseTime, brightnessLevel = excluded.brightnessLevel, "
             "lockouts = excluded.lockouts, firmware = coalesce(excluded.firmware, firmware), "
             "bootloaderFirmware = coalesce(excluded.bootloaderFirmware, bootloaderFirmware)"),
-        {mixerID, stored::textValue(mixer.name), rawValue(mixer.connection()), qlonglong(mixer.group), rawValue(mixer.mixerType),
-         mixer.lastResponseTime, mixer.brightnessLevel, lockouts, stored::firmwareBytes(mixer.firmware),
-         stored::firmwareBytes(mixer.bootloaderFirmware)});
+        {mixerID, stored::textValue(mixer.name), rawValue(mixer.connection()), qlonglong(mixer.group),
+         rawValue(mixer.mixerType), mixer.lastResponseTime, mixer.brightnessLevel, lockouts,
+         stored::firmwareBytes(mixer.firmware), stored::firmwareBytes(mixer.bootloaderFirmware)});
     MixMO::write(mixer.mix, mixerID, context);
 }
 

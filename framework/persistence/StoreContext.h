@@ -48,8 +48,7 @@ public:
     QSqlQuery* execute(const QString& sql, std::initializer_list<QVariant> values = {});
     QSqlQuery* execute(const QString& sql, const QVariantList& values);
 
-    bool hasFailed() const { return m_failure.has_value(); }
-    // Marks the task failed for a reason found by its own code (unreadable data).
+    // Fails the task for a reason of its own (a request it cannot run).
     void fail(const QString& description);
 
 private:

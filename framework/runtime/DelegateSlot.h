@@ -23,12 +23,6 @@ public:
         delegate_ = delegate;
     }
 
-    bool isSet() const
-    {
-        std::lock_guard lock(mutex_);
-        return delegate_ != nullptr;
-    }
-
     // Runs `call(delegate)` when a delegate is set; false when none is.
     template <typename Call>
     bool call(Call&& call) const

@@ -2,6 +2,7 @@
 
 #include "model/SessionSource.h"
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -13,7 +14,7 @@ class InMemorySessionSource final : public SessionSource {
 public:
     explicit InMemorySessionSource(Session initial = Session(),
                                    std::optional<AppSettingsModel> settings = AppSettingsModel())
-        : m_session(std::move(initial)), m_settings(settings)
+        : m_session(std::make_shared<const Session>(std::move(initial))), m_settings(settings)
     {
         setSessionSource(this);
     }
@@ -22,7 +23,8 @@ public:
     InMemorySessionSource(const InMemorySessionSource&) = delete;
     InMemorySessionSource& operator=(const InMemorySessionSource&) = delete;
 
-    Session session() const override
+    Session session() const override { return *sessionSnapshot(); }
+    std::shared_ptr<const Session> sessionSnapshot() const override
     {
         std::lock_guard lock(m_mutex);
         return m_session;
@@ -35,8 +37,9 @@ public:
 
     void setSession(Session session)
     {
+        auto replacement = std::make_shared<const Session>(std::move(session));
         std::lock_guard lock(m_mutex);
-        m_session = std::move(session);
+        m_session.swap(replacement);
     }
     void setGlobalSettings(std::optional<AppSettingsModel> settings)
     {
@@ -46,7 +49,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    Session m_session;                           // guarded by m_mutex
+    std::shared_ptr<const Session> m_session;    // guarded by m_mutex; the session itself never changes
     std::optional<AppSettingsModel> m_settings;  // guarded by m_mutex
 };
 

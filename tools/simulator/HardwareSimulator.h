@@ -78,7 +78,8 @@ public:
 
     // Acting as the hardware itself: changes made on the devices. A changed
     // mixer that holds a subscription reports itself at the next tick. False
-    // when no device has the id.
+    // when no device has the id. `change` runs under the simulator's lock, so
+    // it must not call the simulator.
     bool updateMixer(std::uint16_t id, const std::function<void(SimulatedMixer&)>& change);
     bool updateHub(std::uint16_t id, const std::function<void(SimulatedHub&)>& change);
     // A mixer plugged in or pulled out. Adding an id that exists replaces it.

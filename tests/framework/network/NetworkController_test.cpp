@@ -1,6 +1,7 @@
 #include "network/NetworkController.h"
 
 #include "support/InMemorySessionSource.h"
+#include "support/RecordingNetworkControllerDelegate.h"
 #include "support/TestNetwork.h"
 #include "support/WaitFor.h"
 
@@ -23,38 +24,6 @@ void spinFor(std::chrono::milliseconds duration)
 {
     test::waitFor([] { return false; }, duration);
 }
-
-// What the controller told its delegate, in order; it calls from its link thread.
-class RecordingDelegate final : public NetworkControllerDelegate {
-public:
-    void hardwareCommunicationStarted() override { record("started"); }
-    void hardwareCommunicationStopped() override { record("stopped"); }
-    void deviceRoleChanged(BonjourControllerState state) override
-    {
-        record(state.isServer() ? "server" : state.isConnectedClient() ? "client" : "searching");
-    }
-
-    std::vector<std::string> events() const
-    {
-        std::lock_guard lock(mutex_);
-        return events_;
-    }
-    std::size_t count(const std::string& event) const
-    {
-        const auto all = events();
-        return std::size_t(std::count(all.begin(), all.end(), event));
-    }
-
-private:
-    void record(std::string event)
-    {
-        std::lock_guard lock(mutex_);
-        events_.push_back(std::move(event));
-    }
-
-    mutable std::mutex mutex_;
-    std::vector<std::string> events_; // guarded by mutex_
-};
 
 // A peer link whose role and list of copies the test decides, as the real one
 // decides them from the other copies on the network.
@@ -167,7 +136,7 @@ protected:
     test::InMemorySessionSource source;
     std::atomic<Connection> network{Connection::localNetwork};
     quint16 port = 0;
-    RecordingDelegate delegate;
+    test::RecordingNetworkControllerDelegate delegate;
     QUdpSocket listener;
     std::vector<QByteArray> heard;
     std::unique_ptr<NetworkController> controller;

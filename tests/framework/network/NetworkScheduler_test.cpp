@@ -1,7 +1,9 @@
 #include "network/NetworkScheduler.h"
 
+#include "support/StampedUdpReceiver.h"
 #include "support/WaitFor.h"
 
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -13,11 +15,10 @@ namespace kestrow {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 struct Received {
     Packet bytes;
-    Clock::time_point at;
+    std::chrono::nanoseconds at; // the kernel's arrival stamp
 };
 
 // A receiver and a sender on loopback, each on a port of its own, so tests
@@ -26,14 +27,12 @@ class NetworkSchedulerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
-        QObject::connect(&receiver, &QUdpSocket::readyRead, [this] {
-            while (receiver.hasPendingDatagrams()) {
-                QByteArray datagram(int(receiver.pendingDatagramSize()), Qt::Uninitialized);
-                receiver.readDatagram(datagram.data(), datagram.size());
-                received.push_back({Packet(datagram.begin(), datagram.end()), Clock::now()});
-            }
+        ASSERT_TRUE(receiver.isBound());
+        QObject::connect(&drainTimer, &QTimer::timeout, [this] {
+            while (auto datagram = receiver.receive(0ms))
+                received.push_back({Packet(datagram->bytes.begin(), datagram->bytes.end()), datagram->arrival});
         });
+        drainTimer.start(1ms);
         ASSERT_TRUE(sender->bind(QHostAddress::LocalHost, 0));
     }
 
@@ -41,7 +40,7 @@ protected:
                                                     std::size_t capacity = NetworkScheduler::defaultCapacity)
     {
         return std::make_unique<NetworkScheduler>(sender.get(), interval, QHostAddress(QHostAddress::LocalHost),
-                                                  receiver.localPort(), capacity);
+                                                  receiver.port(), capacity);
     }
 
     // Lets the loop run for a while to show that nothing arrives.
@@ -52,7 +51,8 @@ protected:
 
     static Packet packet(std::uint8_t tag) { return Packet{0xFF, 0xFF, 0x68, tag, 0x00}; }
 
-    QUdpSocket receiver;
+    test::StampedUdpReceiver receiver;
+    QTimer drainTimer;
     std::unique_ptr<QUdpSocket> sender = std::make_unique<QUdpSocket>();
     std::vector<Received> received;
 };
@@ -134,7 +134,7 @@ TEST_F(NetworkSchedulerTest, StopDiscardsPendingPacketsAndStartResumes)
 TEST_F(NetworkSchedulerTest, WithoutHostAndPortSendsToTheConnectedPeer)
 {
     sender->close();
-    sender->connectToHost(QHostAddress::LocalHost, receiver.localPort());
+    sender->connectToHost(QHostAddress::LocalHost, receiver.port());
     ASSERT_TRUE(sender->waitForConnected(1000));
     NetworkScheduler scheduler(sender.get(), 5ms);
     scheduler.enqueuePacket(packet(7));

@@ -211,46 +211,42 @@ TEST_F(Conversions, MixerEncodings)
     EXPECT_EQ(raw.value(QStringLiteral("SELECT count(*) FROM MixerChannelMO WHERE sourceID IS NULL")).toInt(), 1)
         << "only the knob without a source";
 
+    // Stored data the program never writes, and how it reads back.
     struct Case {
-        const char* name;
-        const char* update; // SQL run on the stored mixer 7
-        std::function<void(const std::optional<Mixer>&)> check;
+        const char* update;
+        std::function<void(const Mixer&)> check; // none: the mixer cannot be read
     };
     const Case cases[] = {
-        {"high lockout bits are ignored", "UPDATE MixerMO SET lockouts = -65536 + 0x0811",
-         [](const std::optional<Mixer>& m) { EXPECT_EQ(m->lockout.set1.rawValue, 0x11); EXPECT_EQ(m->lockout.set2.rawValue, 0x08); }},
-        {"three firmware bytes read as two", "UPDATE MixerMO SET firmware = x'051803'",
-         [](const std::optional<Mixer>& m) { EXPECT_EQ(m->firmware, Firmware(5, 24)); }},
-        {"no stored mix gives a new mixer's", "DELETE FROM MixMO",
-         [](const std::optional<Mixer>& m) { EXPECT_EQ(m->mix, Mixer().mix); }},
-        {"stored channels fill knobs from the first", "DELETE FROM MixerChannelMO WHERE position >= 3",
-         [&mixer](const std::optional<Mixer>& m) {
-             EXPECT_EQ(m->mix.channels[2], mixer.mix.channels[2]);
-             EXPECT_EQ(m->mix.channels[3], Mix().channels[3]);
+        {"UPDATE MixerMO SET lockouts = -65536 + 0x0811",
+         [](const Mixer& m) {
+             EXPECT_EQ(m.lockout.set1.rawValue, 0x11) << "bits 16-31 are ignored";
+             EXPECT_EQ(m.lockout.set2.rawValue, 0x08);
          }},
-        {"a source of unknown kind is none", "UPDATE MixerChannelMO SET sourceKind = 9 WHERE position = 0",
-         [](const std::optional<Mixer>& m) { EXPECT_FALSE(m->mix.channels[0].source.has_value()); }},
-        {"a negative source is none", "UPDATE MixerChannelMO SET sourceID = -1 WHERE position = 0",
-         [](const std::optional<Mixer>& m) { EXPECT_FALSE(m->mix.channels[0].source.has_value()); }},
-        {"an id out of range is unreadable", "UPDATE MixerMO SET id = '65536'",
-         [](const std::optional<Mixer>& m) { EXPECT_FALSE(m.has_value()); }},
-        {"a missing name is unreadable", "UPDATE MixerMO SET name = NULL",
-         [](const std::optional<Mixer>& m) { EXPECT_FALSE(m.has_value()); }},
-        {"an unknown model is unreadable", "UPDATE MixerMO SET mixerType = 2",
-         [](const std::optional<Mixer>& m) { EXPECT_FALSE(m.has_value()); }},
-        {"one firmware byte is unreadable", "UPDATE MixerMO SET bootloaderFirmware = x'05'",
-         [](const std::optional<Mixer>& m) { EXPECT_FALSE(m.has_value()); }},
-        {"links out of range are unreadable", "UPDATE MixMO SET links = 256",
-         [](const std::optional<Mixer>& m) { EXPECT_FALSE(m.has_value()); }},
+        {"UPDATE MixerMO SET firmware = x'051803'", [](const Mixer& m) { EXPECT_EQ(m.firmware, Firmware(5, 24)); }},
+        {"DELETE FROM MixMO", [](const Mixer& m) { EXPECT_EQ(m.mix, Mixer().mix) << "a new mixer's mix"; }},
+        {"DELETE FROM MixerChannelMO WHERE position >= 3",
+         [&mixer](const Mixer& m) {
+             EXPECT_EQ(m.mix.channels[2], mixer.mix.channels[2]);
+             EXPECT_EQ(m.mix.channels[3], Mix().channels[3]) << "knobs past the stored channels are a new mix's";
+         }},
+        {"UPDATE MixerChannelMO SET sourceKind = 9 WHERE position = 0",
+         [](const Mixer& m) { EXPECT_FALSE(m.mix.channels[0].source.has_value()); }},
+        {"UPDATE MixerChannelMO SET sourceID = -1 WHERE position = 0",
+         [](const Mixer& m) { EXPECT_FALSE(m.mix.channels[0].source.has_value()); }},
+        {"UPDATE MixerMO SET id = '65536'", nullptr},
+        {"UPDATE MixerMO SET name = NULL", nullptr},
+        {"UPDATE MixerMO SET mixerType = 2", nullptr},
+        {"UPDATE MixerMO SET bootloaderFirmware = x'05'", nullptr},
+        {"UPDATE MixMO SET links = 256", nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.update);
         save<Mixer>({mixer});
-        raw.run(QStringLiteral("BEGIN"));
         raw.run(QString::fromLatin1(c.update));
-        raw.run(QStringLiteral("COMMIT"));
         const std::vector<Mixer> loaded = load<Mixer>();
-        c.check(loaded.empty() ? std::nullopt : std::optional(loaded.front()));
+        ASSERT_EQ(loaded.size(), c.check ? 1u : 0u);
+        if (c.check)
+            c.check(loaded.front());
         raw.run(QStringLiteral("DELETE FROM MixerMO"));
     }
 }
@@ -290,37 +286,42 @@ TEST_F(Conversions, HubEncodingsAndReadingRules)
 
     struct Case {
         const char* update;
-        std::function<void(const std::optional<Hub>&)> check;
+        std::function<void(const Hub&)> check; // none: the hub cannot be read
     };
     const Case cases[] = {
         {"UPDATE HubMO SET connection = 0",
-         [&hub](const std::optional<Hub>& h) {
-             EXPECT_EQ(h->connection(), HardwareConnection::disconnected);
-             EXPECT_EQ(h->meter, hub.meter) << "the stored meter, set after going disconnected";
+         [&hub](const Hub& h) {
+             EXPECT_EQ(h.connection(), HardwareConnection::disconnected);
+             EXPECT_EQ(h.meter, hub.meter) << "the stored meter, set after going disconnected";
          }},
         {"UPDATE HubMO SET meters = x'0102070304'",
-         [](const std::optional<Hub>& h) {
-             EXPECT_EQ(h->meter.LED[1].state, HubMeterLedState::green);
-             EXPECT_EQ(h->meter.LED[2].state, HubMeterLedState::off) << "7 is no LED state";
-             EXPECT_EQ(h->meter.LED[4].state, HubMeterLedState::red);
-             EXPECT_EQ(h->meter.LED[5].state, HubMeterLedState::off);
+         [](const Hub& h) {
+             EXPECT_EQ(h.meter.LED[1].state, HubMeterLedState::green);
+             EXPECT_EQ(h.meter.LED[2].state, HubMeterLedState::off) << "7 is no LED state";
+             EXPECT_EQ(h.meter.LED[4].state, HubMeterLedState::red);
+             EXPECT_EQ(h.meter.LED[5].state, HubMeterLedState::off);
          }},
-        {"UPDATE HubMO SET channelCount = 24", [](const std::optional<Hub>& h) { EXPECT_EQ(h->channelCount, Hub::ChannelCount::_0); }},
-        {"UPDATE HubMO SET inputSelect = 0", [](const std::optional<Hub>& h) { EXPECT_EQ(h->inputSelect(), Hub::InputSelect::KBUS); }},
-        {"UPDATE HubMO SET samplingRate = 255", [](const std::optional<Hub>& h) { EXPECT_EQ(h->samplingRate(), Hub::SamplingRate::mismatch); }},
-        {"UPDATE HubMO SET samplingRate = 9", [](const std::optional<Hub>& h) { EXPECT_EQ(h->samplingRate(), Hub::SamplingRate::invalid); }},
-        {"UPDATE HubMO SET clockStatus = 7", [](const std::optional<Hub>& h) { EXPECT_EQ(h->clockStatus(), Hub::ClockStatus::unlocked); }},
-        {"UPDATE HubMO SET id = '3x'", [](const std::optional<Hub>& h) { EXPECT_FALSE(h.has_value()); }},
-        {"UPDATE HubMO SET connection = 2", [](const std::optional<Hub>& h) { EXPECT_FALSE(h.has_value()); }},
-        {"UPDATE HubMO SET temperature = 256", [](const std::optional<Hub>& h) { EXPECT_FALSE(h.has_value()); }},
-        {"UPDATE HubMO SET meters = zeroblob(17)", [](const std::optional<Hub>& h) { EXPECT_FALSE(h.has_value()); }},
+        {"UPDATE HubMO SET channelCount = 24", [](const Hub& h) { EXPECT_EQ(h.channelCount, Hub::ChannelCount::_0); }},
+        {"UPDATE HubMO SET inputSelect = 0", [](const Hub& h) { EXPECT_EQ(h.inputSelect(), Hub::InputSelect::KBUS); }},
+        {"UPDATE HubMO SET samplingRate = 255",
+         [](const Hub& h) { EXPECT_EQ(h.samplingRate(), Hub::SamplingRate::mismatch); }},
+        {"UPDATE HubMO SET samplingRate = 9",
+         [](const Hub& h) { EXPECT_EQ(h.samplingRate(), Hub::SamplingRate::invalid); }},
+        {"UPDATE HubMO SET clockStatus = 7",
+         [](const Hub& h) { EXPECT_EQ(h.clockStatus(), Hub::ClockStatus::unlocked); }},
+        {"UPDATE HubMO SET id = '3x'", nullptr},
+        {"UPDATE HubMO SET connection = 2", nullptr},
+        {"UPDATE HubMO SET temperature = 256", nullptr},
+        {"UPDATE HubMO SET meters = zeroblob(17)", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.update);
         save<Hub>({hub});
         raw.run(QString::fromLatin1(c.update));
         loaded = load<Hub>();
-        c.check(loaded.empty() ? std::nullopt : std::optional(loaded.front()));
+        ASSERT_EQ(loaded.size(), c.check ? 1u : 0u);
+        if (c.check)
+            c.check(loaded.front());
     }
 }
 

@@ -64,7 +64,8 @@ TEST_F(StoreFolder, FreshStoreIsVersionOneInWalModeWithEveryTable)
     EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 1);
     EXPECT_EQ(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     QStringList tables;
-    for (const QVariant& name : raw.column(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name")))
+    for (const QVariant& name :
+         raw.column(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name")))
         tables << name.toString();
     EXPECT_EQ(tables, QStringList({"AppSettingsModelMO", "HubMO", "InputChannelMO", "MixMO", "MixerChannelMO",
                                    "MixerMO", "SessionHubs", "SessionMO", "SessionMixers", "SessionSubmixes",
@@ -103,8 +104,9 @@ TEST_F(StoreFolder, FailedStatementRollsBackTheWholeTransaction)
     inBackground(store, [](StoreContext& context) {
         context.beginWriting();
         context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES (?, 1)"), {QStringLiteral("a")});
-        context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES (?, 1)"), {QStringLiteral("a")});
-        EXPECT_TRUE(context.hasFailed());
+        EXPECT_EQ(context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES (?, 1)"),
+                                  {QStringLiteral("a")}),
+                  nullptr);
         // Skipped: the transaction is already lost.
         EXPECT_EQ(context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES (?, 2)"),
                                   {QStringLiteral("b")}),
@@ -161,7 +163,8 @@ TEST_F(StoreFolder, NewStoreRunsEveryStepInOrder)
     { CoreDataService store(m_folder.path(), migrations); }
     RawStore raw(storePath());
     EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
-    EXPECT_EQ(raw.column(QStringLiteral("SELECT name FROM pragma_table_info('SubmixMO') WHERE name = 'colour'")).size(), 1);
+    EXPECT_EQ(raw.column(QStringLiteral("SELECT name FROM pragma_table_info('SubmixMO') WHERE name = 'colour'")).size(),
+              1);
 }
 
 struct UnreadableCase {
@@ -288,7 +291,8 @@ TEST_F(StoreFolder, TasksRunOnTheirThreadsAndSeeEachOthersCommits)
     store.performForegroundTask([&](StoreContext& context) {
         foregroundThread = QThread::currentThread();
         context.beginReading();
-        if (QSqlQuery* query = context.execute(QStringLiteral("SELECT count(*) FROM SessionMO")); query && query->next())
+        QSqlQuery* query = context.execute(QStringLiteral("SELECT count(*) FROM SessionMO"));
+        if (query && query->next())
             sessionsSeen = query->value(0).toInt();
         context.commit();
         foregroundRan = true;

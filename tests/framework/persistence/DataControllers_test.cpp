@@ -97,7 +97,8 @@ TEST_F(DataControllers, SessionFailuresArePrintedAndEndThere)
     drainBackground();
     const QStringList lines = console.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << console.text().toStdString();
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Session Fetch error:\tFetching Error: "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Session Fetch error:\tFetching Error: ")))
+        << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Error deleting records: "))) << "a failed delete is not dropped";
 }
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "network/packets/Packet.h"
+
+#include <QByteArray>
+
+#include <chrono>
+#include <deque>
+
+namespace kestrow {
+
+// A broadcast comes back to the socket that sent it. The channel-name blocks we
+// send to a hub share their type and size with the hub's own names answer, and
+// decoding our own block would store its placeholder names, and a later hub's
+// block-relative offsets, as real names. The guard remembers what was sent of
+// such types for a short while and recognises each echo once.
+// Used on the link thread only.
+class OwnEchoGuard {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr std::chrono::seconds echoWindow{2};
+    // Enough for every block of four full hubs several times over.
+    static constexpr std::size_t capacity = 64;
+
+    // Remembers a sent datagram when a received one could be mistaken for it.
+    void sent(const Packet& packet, Clock::time_point now = Clock::now());
+    // True, and forgotten, when the datagram is one we sent within the window.
+    bool isEcho(const QByteArray& datagram, Clock::time_point now = Clock::now());
+
+private:
+    struct Sent {
+        QByteArray bytes;
+        Clock::time_point at;
+    };
+    void forgetBefore(Clock::time_point oldest);
+
+    std::deque<Sent> recent_;
+};
+
+} // namespace kestrow

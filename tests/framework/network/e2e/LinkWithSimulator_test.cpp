@@ -1,0 +1,310 @@
+#include "HardwareSimulator.h"
+
+#include "model/LevelConversion.h"
+#include "network/NetworkController.h"
+#include "support/InMemorySessionSource.h"
+#include "support/MergingModelDelegate.h"
+#include "support/RecordingNetworkControllerDelegate.h"
+#include "support/TestNetwork.h"
+#include "support/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrow {
+namespace {
+
+using namespace std::chrono_literals;
+using Response = LevelsRequestResponseType;
+
+constexpr std::uint16_t hubID = 0x0001;
+
+// The whole receiving road over real broadcasts in the private network: the
+// network controller, with the platform's reachability watch, against a
+// simulated hub and mixers on a port of the test's own. A merging delegate
+// stands in for the coordinator, so each record lands in an in-memory session
+// that later datagrams are decoded against.
+class LinkWithSimulatorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!test::insideTestNetwork())
+            GTEST_SKIP() << "broadcasts only inside scripts/in-test-network.sh";
+        port = test::freeUdpPort();
+        ASSERT_NE(port, 0);
+    }
+
+    void TearDown() override
+    {
+        if (controller) {
+            controller->setDelegate(nullptr);
+            controller->hardwareFilter().setDelegate(nullptr);
+        }
+        controller.reset();
+        simulator.reset();
+    }
+
+    static SimulatorConfig rig(int mixers, Firmware firmware)
+    {
+        SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_32, mixers, firmware);
+        config.timing.hubStatusInterval = 100ms;
+        config.timing.slowSubscriptionInterval = 100ms;
+        config.timing.fastSubscriptionInterval = 50ms;
+        return config;
+    }
+
+    void startSimulator(SimulatorConfig config)
+    {
+        config.port = port;
+        config.destination = QHostAddress::Broadcast;
+        simulator = std::make_unique<HardwareSimulator>(std::move(config));
+        ASSERT_TRUE(simulator->start()) << simulator->errorString().toStdString();
+    }
+
+    void startLink()
+    {
+        NetworkController::Settings settings;
+        settings.address = QHostAddress::Broadcast;
+        settings.port = port;
+        settings.packetSpacing = 10ms;
+        settings.retryDelay = 100ms;
+        settings.heartbeatPeriods = {.broadcast = 100ms, .subscription = 500ms, .focusedCycle = 60ms, .focusedMinimum = 20ms};
+        controller = std::make_unique<NetworkController>(settings);
+        controller->setDelegate(&events);
+        controller->hardwareFilter().setDelegate(&model);
+    }
+
+    std::optional<Mixer> sessionMixer(std::uint16_t id) const
+    {
+        const Session session = source.session();
+        if (const Mixer* mixer = session.mixer(id))
+            return *mixer;
+        return std::nullopt;
+    }
+
+    // The session's record of the mixer holds what the simulated one plays.
+    bool levelsMatch(std::uint16_t id) const
+    {
+        const auto heard = sessionMixer(id);
+        const auto actual = simulator->mixer(id);
+        if (!heard || !actual || heard->mix.channels.size() != SimulatedMix::knobCount)
+            return false;
+        for (std::size_t knob = 0; knob < SimulatedMix::knobCount; ++knob) {
+            if (toByteValue(heard->mix.channels[knob].volume.level) != actual->mix.knobs[knob].volume)
+                return false;
+        }
+        return toByteValue(heard->mix.masterVolume.level) == actual->mix.master;
+    }
+
+    bool discovered(std::uint16_t id, Firmware firmware) const
+    {
+        const auto heard = sessionMixer(id);
+        return heard && heard->firmware == firmware && heard->connection() == HardwareConnection::connected
+            && levelsMatch(id);
+    }
+
+    bool hubDiscovered() const
+    {
+        const Hub hub = source.session().hubs.front();
+        return hub.id == hubID && hub.channelCount == HubChannelCount::_32 && hub.firmware == Firmware(5, 3);
+    }
+
+    bool namesRead() const
+    {
+        const Session session = source.session();
+        const auto hub = simulator->hub(hubID);
+        for (std::size_t channel = 0; channel < hub->inputNames.size(); ++channel) {
+            if (session.inputChannels[channel].name.value_or(QString()) != hub->inputNames[channel])
+                return false;
+        }
+        return !hub->inputNames.empty();
+    }
+
+    // As the coordinator does once it is the server: ask the hub for its names,
+    // again and again when datagrams get lost.
+    bool readNames()
+    {
+        int round = 0;
+        return test::waitFor([&] {
+            if (round++ % 50 == 0) {
+                const Session session = source.session();
+                controller->hardwareScheduler().sendToHub(session, session.hubs.front(),
+                                                          Hub::SendablePacket::Parameters::HUBSETTINGS,
+                                                          Hub::SendablePacket::IdentifyByteType::CHANNEL_NAMES_REQUEST, 1);
+            }
+            return namesRead();
+        }, 15s);
+    }
+
+    bool simulatorHeardRequest(std::uint16_t toID, Response response) const
+    {
+        const auto packets = simulator->receivedPackets();
+        return std::any_of(packets.begin(), packets.end(), [&](const ReceivedPacket& packet) {
+            return packet.type() == 0x70 && packet.deviceId() == toID && packet.bytes[4] == std::uint8_t(response);
+        });
+    }
+
+    test::InMemorySessionSource source;
+    test::MergingModelDelegate model{&source};
+    test::RecordingNetworkControllerDelegate events;
+    quint16 port = 0;
+    std::unique_ptr<HardwareSimulator> simulator;
+    std::unique_ptr<NetworkController> controller;
+};
+
+TEST_F(LinkWithSimulatorTest, FindsTheHubAndMixersReadsNamesAndFollowsLevels)
+{
+    startSimulator(rig(3, Firmware{5, 10}));
+    startLink();
+
+    ASSERT_TRUE(test::waitFor([&] { return events.count("started") == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return hubDiscovered(); }));
+    for (std::uint16_t id : {0x0101, 0x0102, 0x0103})
+        ASSERT_TRUE(test::waitFor([&] { return discovered(id, Firmware{5, 10}); })) << "mixer " << id;
+    EXPECT_EQ(source.session().mixers.size(), 3u);
+    ASSERT_TRUE(readNames());
+
+    // A mixer older than 5.24 in the room: everyone is polled every period.
+    EXPECT_EQ(controller->heartbeats().heartbeatType(), Response::immediate);
+    EXPECT_FALSE(simulator->subscription(0x0101));
+
+    simulator->updateMixer(0x0102, [](SimulatedMixer& mixer) {
+        mixer.mix.knobs[3].volume = 0x22;
+        mixer.mix.master = 0x10;
+    });
+    ASSERT_TRUE(test::waitFor([&] { return levelsMatch(0x0102); }));
+    EXPECT_EQ(toByteValue(sessionMixer(0x0102)->mix.channels[3].volume.level), 0x22);
+}
+
+// Our own names blocks come back to our socket; they must not be stored as the
+// hub's names (unnamed channels go out as placeholders).
+TEST_F(LinkWithSimulatorTest, OwnNameBlocksAreNotReadBackAsNames)
+{
+    startSimulator(rig(1, Firmware{5, 10}));
+    startLink();
+    ASSERT_TRUE(test::waitFor([&] { return hubDiscovered(); }));
+
+    const Session before = source.session();
+    controller->hardwareScheduler().sendToHub32ChannelNames(before, before.hubs.front());
+    ASSERT_TRUE(test::waitFor([&] {
+        const auto packets = simulator->receivedPackets();
+        return std::count_if(packets.begin(), packets.end(),
+                             [](const ReceivedPacket& packet) { return packet.type() == 0x63; }) >= 4;
+    }));
+    // The echoes arrived with the last block; give the decoder time to have seen them.
+    test::waitFor([] { return false; }, 300ms);
+    const Session after = source.session();
+    for (std::size_t channel = 0; channel < 32; ++channel)
+        EXPECT_EQ(after.inputChannels[channel].name, before.inputChannels[channel].name) << "channel " << channel;
+}
+
+TEST_F(LinkWithSimulatorTest, SubscribesWhileEveryMixerIsNewEnough)
+{
+    Session session;
+    session.selectedMixerID = 0x0102;
+    source.setSession(session);
+    SimulatorConfig config = rig(2, Firmware{5, 24});
+    const SimulatedMixer template_ = config.mixers.front();
+    startSimulator(std::move(config));
+    startLink();
+
+    for (std::uint16_t id : {0x0101, 0x0102})
+        ASSERT_TRUE(test::waitFor([&] { return discovered(id, Firmware{5, 24}); })) << "mixer " << id;
+    ASSERT_TRUE(test::waitFor([&] {
+        return controller->heartbeats().heartbeatType() == Response::slowSubscription
+            && simulator->subscription(0x0101) == Response::slowSubscription;
+    }));
+    // This copy's open mixer is kept on a fast subscription.
+    ASSERT_TRUE(test::waitFor([&] { return simulatorHeardRequest(0x0102, Response::fastSubscription); }));
+
+    // Under subscription the mixers report their changes by themselves.
+    simulator->updateMixer(0x0101, [](SimulatedMixer& mixer) { mixer.mix.knobs[0].volume = 0x33; });
+    ASSERT_TRUE(test::waitFor([&] { return levelsMatch(0x0101); }));
+
+    // A mixer on 5.23 joins: back to polling everyone.
+    SimulatedMixer older = template_;
+    older.id = 0x0110;
+    older.firmware = Firmware{5, 23};
+    simulator->addMixer(older);
+    ASSERT_TRUE(test::waitFor([&] { return discovered(0x0110, Firmware{5, 23}); }));
+    ASSERT_TRUE(test::waitFor([&] { return controller->heartbeats().heartbeatType() == Response::immediate; }));
+}
+
+TEST_F(LinkWithSimulatorTest, RebuildsAnUnknownSubmixFromTheMixer)
+{
+    SimulatorConfig config = rig(1, Firmware{5, 24});
+    const SimulatedSubmix drums{QStringLiteral("Drums"), {{4, 0xA0, 0x40, 0xFF}, {5, 0x90, 0xC0, 0xFF}, {9, 0x80, 0x7F, 0x10}}};
+    config.mixers.front().mix.knobs[5].source = SimulatedKnobSource::submixOf(drums);
+    startSimulator(std::move(config));
+    startLink();
+    ASSERT_TRUE(test::waitFor([&] { return discovered(0x0101, Firmware{5, 24}); }));
+
+    // As the device list does: ask the mixer what its knobs play.
+    controller->hardwareScheduler().sendLevelsRequest(LevelsRequestType::mixChannelAssignments(), Response::immediate,
+                                                      0x0101, 2);
+    ASSERT_TRUE(test::waitFor([&] {
+        const auto mixer = sessionMixer(0x0101);
+        const auto& source5 = mixer ? mixer->mix.channels[5].source : std::nullopt;
+        return source5 && source5->contentType() == MapsToKnobContentType::submix && source5->slotID() == drums.hash();
+    }));
+
+    const Session session = source.session();
+    const Submix* rebuilt = session.submix(drums.hash());
+    ASSERT_TRUE(rebuilt);
+    // The mixer's name bytes are not read back: a rebuilt submix is named after its knob.
+    EXPECT_EQ(rebuilt->name, QStringLiteral("Submix 06"));
+    ASSERT_EQ(rebuilt->numActiveSlots(), 3);
+    EXPECT_EQ(rebuilt->slotList[0]->channel.channelNumber, 4);
+    EXPECT_EQ(rebuilt->slotList[1]->volume, 0x90);
+    EXPECT_EQ(rebuilt->slotList[2]->width, 0x10);
+    const auto& knob0 = session.mixer(0x0101)->mix.channels[0].source;
+    ASSERT_TRUE(knob0);
+    EXPECT_EQ(knob0->contentType(), MapsToKnobContentType::input);
+    EXPECT_EQ(knob0->slotID(), 0);
+}
+
+TEST_F(LinkWithSimulatorTest, StoppedLinkIsSilentAndReopensWhenStartedAgain)
+{
+    startSimulator(rig(2, Firmware{5, 10}));
+    startLink();
+    for (std::uint16_t id : {0x0101, 0x0102})
+        ASSERT_TRUE(test::waitFor([&] { return discovered(id, Firmware{5, 10}); }));
+
+    controller->stopNetworking();
+    ASSERT_TRUE(test::waitFor([&] { return events.count("stopped") == 1; }));
+    test::waitFor([] { return false; }, 100ms); // datagrams already on their way
+    simulator->clearReceivedPackets();
+    model.clear();
+    test::waitFor([] { return false; }, 500ms);
+    EXPECT_TRUE(simulator->receivedPackets().empty()) << "a stopped link sent";
+    EXPECT_EQ(model.reportCount(), 0u) << "a stopped link decoded";
+
+    controller->startNetworking();
+    ASSERT_TRUE(test::waitFor([&] { return events.count("started") == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return !model.hubs().empty() && model.mixers().size() >= 2; }));
+    EXPECT_EQ(events.events(), (std::vector<std::string>{"server", "started", "searching", "stopped", "server", "started"}));
+}
+
+// Lost, doubled and swapped datagrams cost time, never records.
+TEST_F(LinkWithSimulatorTest, CompletesDespiteLossDuplicationAndReordering)
+{
+    SimulatorConfig config = rig(3, Firmware{5, 10});
+    config.faults = {.drop = 0.2, .duplicate = 0.2, .reorder = 0.1};
+    config.seed = 4;
+    startSimulator(std::move(config));
+    startLink();
+
+    ASSERT_TRUE(test::waitFor([&] { return hubDiscovered(); }, 15s));
+    for (std::uint16_t id : {0x0101, 0x0102, 0x0103})
+        ASSERT_TRUE(test::waitFor([&] { return discovered(id, Firmware{5, 10}); }, 15s)) << "mixer " << id;
+    ASSERT_TRUE(readNames());
+
+    simulator->updateMixer(0x0103, [](SimulatedMixer& mixer) { mixer.mix.knobs[15].volume = 0xEE; });
+    ASSERT_TRUE(test::waitFor([&] { return levelsMatch(0x0103); }, 15s));
+    EXPECT_EQ(source.session().mixers.size(), 3u);
+    const auto statistics = simulator->statistics().faults;
+    EXPECT_GT(statistics.dropped, 0u);
+    EXPECT_GT(statistics.duplicated, 0u);
+}
+
+} // namespace
+} // namespace kestrow
