@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 
+#include <type_traits>
 #include <variant>
 
 namespace kestrow {
@@ -182,16 +183,18 @@ void KestrowAppDelegate::checkConnectionTimeouts()
         std::vector<std::uint16_t> silentMixers;
         std::vector<std::uint16_t> silentHubs;
     };
-    // Looked at and changed under the session's lock, so a report that arrives
-    // meanwhile is never overwritten with an older record.
-    const Outcome outcome = workspace_.modifySession([&](Session& session) {
+    // Marks the silent devices of a session being changed; on a snapshot it
+    // only finds them.
+    const auto examine = [&]<typename SessionValue>(SessionValue& session) {
+        constexpr bool mark = !std::is_const_v<SessionValue>;
         Outcome result;
-        for (Mixer& mixer : session.mixers) {
+        for (auto& mixer : session.mixers) {
             if (mixer.connection() != HardwareConnection::connected)
                 continue;
             result.anyConnected = true;
             if (now - mixer.lastResponseTime > mixerLimit) {
-                mixer.setConnection(HardwareConnection::disconnected);
+                if constexpr (mark)
+                    mixer.setConnection(HardwareConnection::disconnected);
                 result.silentMixers.push_back(mixer.id);
             }
         }
@@ -202,15 +205,22 @@ void KestrowAppDelegate::checkConnectionTimeouts()
             result.anyConnected = true;
             if (now - hub.lastResponseTime <= timing_.hubSilenceSeconds)
                 continue;
-            Hub silent = hub;
-            silent.setConnection(HardwareConnection::disconnected);
-            if (silent.positionInHubChain < session.hubs.size()) {
+            if (hub.positionInHubChain >= session.hubs.size())
+                continue;
+            if constexpr (mark) {
+                Hub silent = hub;
+                silent.setConnection(HardwareConnection::disconnected);
                 session.hubs[silent.positionInHubChain] = silent;
-                result.silentHubs.push_back(silent.id);
             }
+            result.silentHubs.push_back(hub.id);
         }
         return result;
-    });
+    };
+    Outcome outcome = examine(*workspace_.sessionSnapshot());
+    // Marked inside one change, looked at afresh, so a report that arrived
+    // meanwhile is never overwritten with an older record.
+    if (!outcome.silentMixers.empty() || !outcome.silentHubs.empty())
+        outcome = workspace_.modifySession([&](Session& session) { return examine(session); });
 
     for (const std::uint16_t id : outcome.silentMixers) {
         qCDebug(coordinatorLog) << "Mixer" << id << "went silent";

@@ -25,6 +25,7 @@
 namespace kestrow {
 
 thread_local const WorkspaceController* WorkspaceController::changingOnThisThread_ = nullptr;
+thread_local Session* WorkspaceController::sessionInChange_ = nullptr;
 
 WorkspaceController::DataControllers WorkspaceController::DataControllers::onStore(CoreDataServiceProtocol& store)
 {
@@ -70,10 +71,23 @@ void WorkspaceController::setDelegate(WorkspaceControllerDelegate* delegate)
 
 Session WorkspaceController::session() const
 {
+    return *sessionSnapshot();
+}
+
+std::shared_ptr<const Session> WorkspaceController::sessionSnapshot() const
+{
     if (changingOnThisThread_ == this)
-        return session_;
-    std::shared_lock lock(sessionLock_);
-    return session_;
+        return std::make_shared<const Session>(*sessionInChange_);
+    std::lock_guard lock(publishedLock_);
+    return published_;
+}
+
+void WorkspaceController::publish(Session session)
+{
+    auto next = std::make_shared<const Session>(std::move(session));
+    std::lock_guard lock(publishedLock_);
+    published_.swap(next);
+    // The old snapshot goes with `next`, after the lock, or with its last reader.
 }
 
 void WorkspaceController::setSession(Session session)

@@ -13,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <type_traits>
 #include <utility>
 
@@ -29,9 +28,12 @@ class SubmixDataControllerProtocol;
 class UserDefaults;
 
 // The one owner of the session and the application settings, and of the data
-// controllers of the store. Any thread may read the session (a consistent
-// copy) and change it; a change is one read-modify-write under the session's
-// lock, so changes from different threads never undo each other.
+// controllers of the store. Any thread may read the session and change it.
+// The session is published as an immutable snapshot: a read takes the current
+// one without waiting for a change in progress. A change is one
+// read-modify-write: writers take turns, each works on a copy of the latest
+// snapshot and publishes the result, so changes from different threads never
+// undo each other.
 //
 // While it lives it is the process's session source (model/SessionSource.h).
 class WorkspaceController final : public SessionSource {
@@ -64,20 +66,30 @@ public:
 
     // A copy; the default session until the stored one is loaded.
     Session session() const override;
+    // The current session, shared: no copy is made.
+    std::shared_ptr<const Session> sessionSnapshot() const override;
     // Replaces the whole session.
     void setSession(Session session);
-    // Runs `change` on the session under its lock and returns what it returns.
-    // Inside `change` the same thread may read and change the session again (a
-    // model value that looks up the current session does): it sees the change
-    // in progress. Other threads wait until `change` has returned.
+    // Runs `change` on the latest session and publishes the result; returns
+    // what `change` returns. Inside `change` the same thread may read and
+    // change the session again (a model value that looks up the current
+    // session does): it sees the change in progress.
     template <typename Change>
     std::invoke_result_t<Change, Session&> modifySession(Change&& change)
     {
         if (changingOnThisThread_ == this)
-            return std::forward<Change>(change)(session_);
-        std::unique_lock lock(sessionLock_);
-        const ChangeScope scope(this);
-        return std::forward<Change>(change)(session_);
+            return std::forward<Change>(change)(*sessionInChange_);
+        std::lock_guard turn(writerTurn_);
+        Session working = *sessionSnapshot();
+        const ChangeScope scope(this, &working);
+        if constexpr (std::is_void_v<std::invoke_result_t<Change, Session&>>) {
+            std::forward<Change>(change)(working);
+            publish(std::move(working));
+        } else {
+            auto result = std::forward<Change>(change)(working);
+            publish(std::move(working));
+            return result;
+        }
     }
     // The sum of the hubs' channel counts.
     int totalNumOfInputChannels() const;
@@ -108,15 +120,26 @@ public:
     static constexpr const char* removedInputChannelsKey = "HasRemovedInputChannelsWithSessionIDsAsPrefixes";
 
 private:
-    // Marks the thread that holds the session's lock for a change.
+    // Marks the thread that is making a change, and the session it changes.
     class ChangeScope {
     public:
-        explicit ChangeScope(const WorkspaceController* workspace) { changingOnThisThread_ = workspace; }
-        ~ChangeScope() { changingOnThisThread_ = nullptr; }
+        ChangeScope(const WorkspaceController* workspace, Session* session)
+        {
+            changingOnThisThread_ = workspace;
+            sessionInChange_ = session;
+        }
+        ~ChangeScope()
+        {
+            changingOnThisThread_ = nullptr;
+            sessionInChange_ = nullptr;
+        }
         ChangeScope(const ChangeScope&) = delete;
         ChangeScope& operator=(const ChangeScope&) = delete;
     };
     static thread_local const WorkspaceController* changingOnThisThread_;
+    static thread_local Session* sessionInChange_;
+
+    void publish(Session session);
 
     // Store completions may arrive after the workspace has gone; they reach it
     // only through this, and its destructor waits for one that is running.
@@ -143,8 +166,9 @@ private:
     UserDefaults& userDefaults_;
     DelegateSlot<WorkspaceControllerDelegate> delegate_;
 
-    mutable std::shared_mutex sessionLock_;   // guards session_
-    Session session_;
+    std::mutex writerTurn_;                   // one change at a time
+    mutable std::mutex publishedLock_;        // guards published_
+    std::shared_ptr<const Session> published_ = std::make_shared<const Session>();
     std::atomic<bool> populated_{false};
 
     mutable std::mutex settingsLock_;          // guards globalSettings_

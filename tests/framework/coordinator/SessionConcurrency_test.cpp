@@ -106,6 +106,19 @@ TEST_F(CoordinatorTest, DecoderPeerReaderIntentsAndWatchNeverUndoEachOther)
     EXPECT_EQ(after.hubs[0].connection(), HardwareConnection::connected);
 }
 
+TEST_F(CoordinatorTest, ReadersOnOtherThreadsNeverWaitForAChangeAndSeeItOnlyWhenDone)
+{
+    std::optional<std::uint16_t> seenDuring;
+    workspace->modifySession([&](Session& session) {
+        session.selectedMixerID = 5;
+        // A change may wait for another thread that reads the session (a heartbeat does).
+        std::thread reader([&] { seenDuring = workspace->session().selectedMixerID; });
+        reader.join();
+    });
+    EXPECT_EQ(seenDuring, std::nullopt);
+    EXPECT_EQ(currentSessionSnapshot()->selectedMixerID, 5);
+}
+
 TEST_F(CoordinatorTest, AChangeMayReadTheSessionItIsChanging)
 {
     workspace->modifySession([this](Session& session) {
