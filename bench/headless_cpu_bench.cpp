@@ -1,0 +1,185 @@
+// CPU use of the headless system while it follows 32 simulated mixers under
+// slow subscription, with nobody touching anything: the workspace over a real
+// store, the network controller, the coordinator with its connection watch,
+// and autosave, all on their production periods. The simulator runs as its
+// own process (kestrow-sim), so only the system's CPU time is counted
+// (getrusage of this process over the measured wall time).
+//
+// Broadcasts: run it only inside the private test network, for example
+//   scripts/in-test-network.sh build-release/bench/bench_headless_cpu
+// KESTROW_SIM names the simulator binary; by default it is looked for beside
+// this build's bench folder.
+#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/NetworkControllerLink.h"
+#include "coordinator/UserDefaults.h"
+#include "coordinator/WorkspaceController.h"
+#include "network/NetworkController.h"
+#include "persistence/AutoSaveController.h"
+#include "persistence/CoreDataService.h"
+#include "persistence/CoreDataWorker.h"
+#include "persistence/SessionDataController.h"
+#include "persistence/SessionMO.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <sys/resource.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using namespace kestrow;
+using namespace std::chrono_literals;
+
+constexpr int mixerCount = 32;
+constexpr auto measured = 60s;
+
+double cpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs the event loop, sleeping between events, and looks at `condition`
+// every 100 ms until it holds or `bound` has passed.
+template <typename Condition>
+bool runUntil(Condition condition, std::chrono::milliseconds bound)
+{
+    QDeadlineTimer deadline(bound);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition() || deadline.hasExpired())
+            loop.quit();
+    });
+    check.start(100ms);
+    if (!condition())
+        loop.exec();
+    return condition();
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    return probe.bind(QHostAddress::AnyIPv4, 0) ? probe.localPort() : 0;
+}
+
+QString simulatorPath()
+{
+    const QString configured = qEnvironmentVariable("KESTROW_SIM");
+    if (!configured.isEmpty())
+        return configured;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/simulator/kestrow-sim");
+}
+
+// The program's wiring, on a store in a temporary folder and a port of its own.
+struct HeadlessSystem {
+    explicit HeadlessSystem(const QString& folder, quint16 port)
+        : userDefaults(folder + QStringLiteral("/defaults.ini")),
+          store(folder),
+          workspace(WorkspaceController::DataControllers::onStore(store), userDefaults),
+          autoSave([this] { return workspace.session(); },
+                   std::make_shared<SessionDataController>(std::make_shared<CoreDataWorker<Session>>(store))),
+          network(settings(port)),
+          link(network),
+          coordinator(workspace, &link, [this](bool on) { autoSave.setShouldAutoSave(on); })
+    {
+    }
+
+    static NetworkController::Settings settings(quint16 port)
+    {
+        NetworkController::Settings result;
+        result.address = QHostAddress::Broadcast;
+        result.port = port;
+        return result;
+    }
+
+    int mixersFollowed() const
+    {
+        const Session session = workspace.session();
+        return int(std::count_if(session.mixers.begin(), session.mixers.end(), [](const Mixer& mixer) {
+            return mixer.connection() == HardwareConnection::connected && mixer.firmware;
+        }));
+    }
+
+    UserDefaults userDefaults;
+    CoreDataService store;
+    WorkspaceController workspace;
+    AutoSaveController autoSave;
+    NetworkController network;
+    NetworkControllerLink link;
+    KestrowAppDelegate coordinator;
+};
+
+void BM_HeadlessSystemFollowingMixersIdle(benchmark::State& state)
+{
+    if (!QNetworkInterface::interfaceFromName(QStringLiteral("kestrow0")).isValid()) {
+        state.SkipWithError("broadcasts only inside scripts/in-test-network.sh");
+        return;
+    }
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        const quint16 port = freeUdpPort();
+        QProcess simulator;
+        simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        simulator.start(simulatorPath(), {QStringLiteral("--port"), QString::number(port), QStringLiteral("--mixers"),
+                                          QString::number(mixerCount)});
+        if (!simulator.waitForStarted(10000)) {
+            state.SkipWithError("cannot start kestrow-sim (set KESTROW_SIM)");
+            return;
+        }
+
+        auto system = std::make_unique<HeadlessSystem>(folder.path(), port);
+        if (!runUntil([&] { return system->mixersFollowed() == mixerCount; }, 30s)) {
+            state.SkipWithError("the simulated mixers were not all found");
+            return;
+        }
+        // Every mixer has told its firmware: the restarted heartbeat subscribes.
+        system->link.startHeartbeat();
+        if (system->link.heartbeatType() != LevelsRequestResponseType::slowSubscription) {
+            state.SkipWithError("the heartbeat did not subscribe");
+            return;
+        }
+        runUntil([] { return false; }, 2s);
+
+        const double cpuBefore = cpuSeconds();
+        const auto wallBefore = std::chrono::steady_clock::now();
+        runUntil([] { return false; }, measured);
+        const double cpu = cpuSeconds() - cpuBefore;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+
+        state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
+        state.counters["mixers_followed"] = system->mixersFollowed();
+        state.counters["autosaving"] = system->autoSave.shouldAutoSave() ? 1 : 0;
+
+        system.reset();
+        simulator.terminate();
+        simulator.waitForFinished(5000);
+    }
+}
+
+BENCHMARK(BM_HeadlessSystemFollowingMixersIdle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

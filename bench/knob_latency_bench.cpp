@@ -1,0 +1,280 @@
+// Time from a knob intent to its datagram arriving at the simulated mixer,
+// through the whole road: the coordinator's coalescer, the packet builder, the
+// paced send queue (40 ms ticks), the broadcast socket and the simulator's
+// socket, which stamps each datagram as its thread takes it.
+//
+// Single turn: one finished turn at a time, at a random moment against the
+// send queue's tick; the goal is arrival within one tick. Drag: a knob moving
+// at 60 events a second; for each event, the time until its value or a newer
+// one arrives; the goal is the 200 ms coalescer plus one tick at most.
+// Reports the median, the 99th percentile and the maximum in milliseconds.
+//
+// Broadcasts: run it only inside the private test network, for example
+//   scripts/in-test-network.sh build-release/bench/bench_knob_latency
+#include "HardwareSimulator.h"
+
+#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/NetworkControllerLink.h"
+#include "coordinator/UserDefaults.h"
+#include "coordinator/WorkspaceController.h"
+#include "network/NetworkController.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QNetworkInterface>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUdpSocket>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace kestrow;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int mixerCount = 4;
+constexpr std::uint16_t mixerID = 0x0101;   // the simulator's first standard mixer
+constexpr int singleTurns = 200;
+constexpr int dragEvents = 250;             // about four seconds at 60 events a second; one byte each
+constexpr auto dragEventSpacing = 16667us;
+
+// Spins the event loop until `condition` holds or `bound` has passed.
+template <typename Condition>
+bool spinUntil(Condition condition, std::chrono::milliseconds bound)
+{
+    QDeadlineTimer deadline(bound);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+void spinFor(Clock::duration duration)
+{
+    const Clock::time_point until = Clock::now() + duration;
+    spinUntil([&] { return Clock::now() >= until; }, std::chrono::milliseconds(10'000));
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    return probe.bind(QHostAddress::AnyIPv4, 0) ? probe.localPort() : 0;
+}
+
+// A level that the wire carries as exactly `byte`.
+float levelOf(std::uint8_t byte)
+{
+    return (float(byte) + 0.5f) / 255.0f;
+}
+
+double milliseconds(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+void report(benchmark::State& state, std::vector<double> latencies)
+{
+    std::sort(latencies.begin(), latencies.end());
+    const auto at = [&](double fraction) {
+        const auto index = std::size_t(std::ceil(fraction * double(latencies.size()))) - 1;
+        return latencies[std::min(index, latencies.size() - 1)];
+    };
+    state.counters["median_ms"] = at(0.5);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["max_ms"] = latencies.back();
+    state.counters["samples"] = double(latencies.size());
+}
+
+// The coordinator over a workspace without a store (the knob road never
+// reaches it) and the program's link on its production periods, against a
+// simulated hub and mixers on a port of their own.
+class KnobRoad {
+public:
+    bool start(QString& error)
+    {
+        const quint16 port = freeUdpPort();
+        SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_32, mixerCount);
+        config.port = port;
+        config.destination = QHostAddress::Broadcast;
+        simulator = std::make_unique<HardwareSimulator>(config);
+        if (!simulator->start()) {
+            error = simulator->errorString();
+            return false;
+        }
+        userDefaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.ini")));
+        workspace = std::make_unique<WorkspaceController>(WorkspaceController::DataControllers{}, *userDefaults);
+        NetworkController::Settings settings;
+        settings.address = QHostAddress::Broadcast;
+        settings.port = port;
+        network = std::make_unique<NetworkController>(settings);
+        link = std::make_unique<NetworkControllerLink>(*network);
+        coordinator = std::make_unique<KestrowAppDelegate>(*workspace, link.get(), nullptr);
+        if (!spinUntil([&] { return mixersFollowed() == mixerCount; }, 30s)) {
+            error = QStringLiteral("the simulated mixers were not all found");
+            return false;
+        }
+        // The start-up traffic (names, maps, firmware requests) drains first.
+        spinFor(3s);
+        return true;
+    }
+
+    ~KnobRoad()
+    {
+        coordinator.reset();
+        link.reset();
+        network.reset();
+        workspace.reset();
+        if (simulator)
+            simulator->stop();
+    }
+
+    // When each set-parameter datagram of `parameter` to the mixer arrived,
+    // with its value.
+    std::vector<std::pair<Clock::time_point, std::uint8_t>> arrivals(std::uint8_t parameter) const
+    {
+        std::vector<std::pair<Clock::time_point, std::uint8_t>> found;
+        for (const ReceivedPacket& packet : simulator->receivedPackets()) {
+            if (packet.deviceId() == mixerID && packet.type() == 0x68 && packet.bytes[3] == parameter)
+                found.emplace_back(packet.at, packet.bytes[4]);
+        }
+        return found;
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<HardwareSimulator> simulator;
+    std::unique_ptr<UserDefaults> userDefaults;
+    std::unique_ptr<WorkspaceController> workspace;
+    std::unique_ptr<NetworkController> network;
+    std::unique_ptr<NetworkControllerLink> link;
+    std::unique_ptr<KestrowAppDelegate> coordinator;
+
+private:
+    int mixersFollowed() const
+    {
+        const Session session = workspace->session();
+        return int(std::count_if(session.mixers.begin(), session.mixers.end(), [](const Mixer& mixer) {
+            return mixer.connection() == HardwareConnection::connected && mixer.firmware;
+        }));
+    }
+};
+
+bool insideTestNetwork(benchmark::State& state)
+{
+    if (QNetworkInterface::interfaceFromName(QStringLiteral("kestrow0")).isValid())
+        return true;
+    state.SkipWithError("broadcasts only inside scripts/in-test-network.sh");
+    return false;
+}
+
+void BM_KnobSingleTurnToWire(benchmark::State& state)
+{
+    if (!insideTestNetwork(state))
+        return;
+    for (auto _ : state) {
+        KnobRoad road;
+        QString error;
+        if (!road.start(error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> pause(0, 80'000);   // microseconds: two ticks
+        std::vector<double> latencies;
+        for (int turn = 0; turn < singleTurns; ++turn) {
+            spinFor(std::chrono::microseconds(pause(random)));
+            road.simulator->clearReceivedPackets();
+            const auto value = std::uint8_t(1 + turn % 250);
+            const Clock::time_point turned = Clock::now();
+            road.coordinator->channelKnobChanged(
+                Mixer::Controls::ChannelKnob(MixerChannel(), levelOf(value)), 0, true, mixerID);
+            std::optional<Clock::time_point> arrived;
+            spinUntil(
+                [&] {
+                    for (const auto& [at, carried] : road.arrivals(Mixer::SendablePacket::Parameters::CH1VOL)) {
+                        if (carried == value)
+                            arrived = at;
+                    }
+                    return arrived.has_value();
+                },
+                2s);
+            if (!arrived) {
+                state.SkipWithError("a turn never arrived");
+                return;
+            }
+            latencies.push_back(milliseconds(*arrived - turned));
+        }
+        report(state, latencies);
+    }
+}
+
+void BM_KnobDragToWire(benchmark::State& state)
+{
+    if (!insideTestNetwork(state))
+        return;
+    for (auto _ : state) {
+        KnobRoad road;
+        QString error;
+        if (!road.start(error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        road.simulator->clearReceivedPackets();
+        // Event i carries byte i + 1, so an arrival names the newest event it answers.
+        std::vector<Clock::time_point> events;
+        Clock::time_point next = Clock::now();
+        for (int event = 0; event < dragEvents; ++event) {
+            spinUntil([&] { return Clock::now() >= next; }, 1s);
+            const bool finished = event == dragEvents - 1;
+            events.push_back(Clock::now());
+            road.coordinator->channelKnobChanged(
+                Mixer::Controls::ChannelKnob(MixerChannel(), levelOf(std::uint8_t(event + 1))), 1, finished, mixerID);
+            next += dragEventSpacing;
+        }
+        const std::uint8_t last = std::uint8_t(dragEvents);
+        std::vector<std::pair<Clock::time_point, std::uint8_t>> arrivals;
+        spinUntil(
+            [&] {
+                arrivals = road.arrivals(Mixer::SendablePacket::Parameters::CH2VOL);
+                return !arrivals.empty() && arrivals.back().second == last;
+            },
+            2s);
+        std::vector<double> latencies;
+        for (int event = 0; event < dragEvents; ++event) {
+            const auto answered = std::find_if(arrivals.begin(), arrivals.end(),
+                                               [&](const auto& arrival) { return arrival.second >= event + 1; });
+            if (answered == arrivals.end()) {
+                state.SkipWithError("a drag event was never answered");
+                return;
+            }
+            latencies.push_back(milliseconds(answered->first - events[std::size_t(event)]));
+        }
+        report(state, latencies);
+        state.counters["datagrams"] = double(arrivals.size());
+    }
+}
+
+BENCHMARK(BM_KnobSingleTurnToWire)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_KnobDragToWire)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

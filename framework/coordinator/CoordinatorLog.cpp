@@ -1,0 +1,8 @@
+#include "coordinator/CoordinatorLog.h"
+
+namespace kestrow {
+
+// Quiet in normal running: connection changes and dropped data show at debug.
+Q_LOGGING_CATEGORY(coordinatorLog, "com.Kestrow.Quenvar.coordinator", QtInfoMsg)
+
+} // namespace kestrow

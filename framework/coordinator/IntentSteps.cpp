@@ -1,0 +1,25 @@
+#include "coordinator/IntentSteps.h"
+
+#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/SessionSets.h"
+
+namespace kestrow::intent_steps {
+
+void sendAction(KestrowAppDelegate& coordinator, std::uint16_t mixerID, std::uint8_t action, int count)
+{
+    if (HardwareControlHandlerProtocol* hardware = coordinator.hardwareController())
+        hardware->send(Mixer::SendablePacket::Parameters::ACTIONBYTE, action, mixerID, count);
+}
+
+void storeMixer(KestrowAppDelegate& coordinator, const Mixer& mixer)
+{
+    coordinator.modifySession([&](Session& session) { session_sets::updateWith(session.mixers, mixer); });
+    coordinator.notify(MixerUpdated{mixer.id});
+}
+
+bool plays(const MixerChannel& channel, const Submix& submix)
+{
+    return channel.source && *channel.source == MapsToKnob(submix);
+}
+
+} // namespace kestrow::intent_steps

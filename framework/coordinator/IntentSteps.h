@@ -1,0 +1,28 @@
+#pragma once
+
+#include "model/Mixer.h"
+
+#include <cstdint>
+
+namespace kestrow {
+
+class KestrowAppDelegate;
+
+// Steps that several of the screens' intents share.
+namespace intent_steps {
+
+// Queues the set-parameter packet ACTIONBYTE with `action` to `mixerID`,
+// `count` times; nothing without a hardware controller.
+void sendAction(KestrowAppDelegate& coordinator, std::uint16_t mixerID, std::uint8_t action, int count);
+
+// The mixer replaces the session's mixer of its id, or joins the session,
+// and the change is announced.
+void storeMixer(KestrowAppDelegate& coordinator, const Mixer& mixer);
+
+// Whether a knob plays `submix`: sources match by kind and hash, so an input
+// channel whose number equals the hash is not the submix.
+bool plays(const MixerChannel& channel, const Submix& submix);
+
+} // namespace intent_steps
+
+} // namespace kestrow

@@ -1,0 +1,55 @@
+// A submix's new name: to every knob that plays it, to the other copies, and
+// into the session's submix and the mixers' sources.
+
+#include "coordinator/KestrowAppDelegate.h"
+
+#include "coordinator/IntentSteps.h"
+#include "coordinator/PeerMessageSender.h"
+#include "coordinator/SessionSets.h"
+
+namespace kestrow {
+
+void KestrowAppDelegate::submixNameChanged(const Submix& submix)
+{
+    HardwareControlHandlerProtocol* hardware = hardwareController();
+    if (hardware) {
+        for (const Mixer& mixer : session().mixers) {
+            for (std::size_t knob = 0; knob < mixer.mix.channels.size(); ++knob) {
+                if (intent_steps::plays(mixer.mix.channels[knob], submix))
+                    hardware->sendSubmixName(submix, static_cast<int>(knob), mixer.id, 2);
+            }
+        }
+    }
+    PeerMessageSender* peers = peerMessages();
+    if (peers)
+        peers->sendSubmix(submix);
+    modifySession([&](Session& session) { session_sets::updateWith(session.submixes, submix); });
+    notify(SubmixUpdated{static_cast<int>(submix.slotID())});
+
+    // The knobs that play it carry the submix by value: they take the new name
+    // in place, so nothing else of a mixer changed meanwhile is overwritten.
+    const std::vector<Mixer> renamed = modifySession([&](Session& session) {
+        std::vector<Mixer> changed;
+        for (Mixer& mixer : session.mixers) {
+            bool plays = false;
+            for (MixerChannel& channel : mixer.mix.channels) {
+                if (!intent_steps::plays(channel, submix))
+                    continue;
+                channel.source = MapsToKnob(submix);
+                plays = true;
+            }
+            if (plays)
+                changed.push_back(mixer);
+        }
+        return changed;
+    });
+    for (const Mixer& mixer : renamed) {
+        if (peers)
+            peers->sendMixer(mixer);
+        notify(MixerUpdated{mixer.id});
+        if (hardware)
+            hardware->sendChannelMap(mixer, 1);
+    }
+}
+
+} // namespace kestrow

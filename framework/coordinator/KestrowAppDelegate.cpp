@@ -1,0 +1,505 @@
+#include "coordinator/KestrowAppDelegate.h"
+
+#include "coordinator/CoordinatorLog.h"
+#include "coordinator/NetworkControllerLink.h"
+#include "coordinator/SessionSets.h"
+#include "coordinator/UserDefaults.h"
+#include "network/NetworkController.h"
+#include "persistence/AutoSaveController.h"
+#include "persistence/ConsoleLine.h"
+
+#include <QCoreApplication>
+
+#include <type_traits>
+#include <variant>
+
+namespace kestrow {
+
+namespace {
+
+template <typename... Cases>
+struct Overloaded : Cases... {
+    using Cases::operator()...;
+};
+
+// Leading and trailing NULs first (the hub pads its fields), then blanks.
+QString trimmedChannelName(QString name)
+{
+    while (name.startsWith(QChar(u'\0')))
+        name.remove(0, 1);
+    while (name.endsWith(QChar(u'\0')))
+        name.chop(1);
+    return name.trimmed();
+}
+
+} // namespace
+
+KestrowAppDelegate& KestrowAppDelegate::shared()
+{
+    // Made once, on the main thread, and kept for the life of the process. The
+    // workspace comes first: it starts loading the settings.
+    static KestrowAppDelegate* const instance = [] {
+        WorkspaceController& workspace = WorkspaceController::shared();
+        static NetworkControllerLink link(NetworkController::shared());
+        return new KestrowAppDelegate(workspace, &link,
+                                      [](bool on) { AutoSaveController::shared().setShouldAutoSave(on); });
+    }();
+    return *instance;
+}
+
+KestrowAppDelegate::KestrowAppDelegate(WorkspaceController& workspace, NetworkControllerProtocol* network,
+                                       std::function<void(bool)> switchAutoSave, Timing timing)
+    : workspace_(workspace),
+      network_(network),
+      switchAutoSave_(std::move(switchAutoSave)),
+      timing_(std::move(timing)),
+      watchQueue_(QStringLiteral("com.Kestrow.Quenvar.ConnectionWatch")),
+      continuousUpdateQueue_(QStringLiteral("com.Kestrow.Quenvar.ContinuousUpdate"))
+{
+    continuousUpdateQueue_.thread()->setPriority(QThread::HighestPriority);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &KestrowAppDelegate::applicationWillTerminate);
+
+    workspace_.setDelegate(this);
+    if (network_) {
+        network_->setDelegate(&networkEvents_);
+        network_->setModelUpdateDelegate(this);
+        hardwareController_ = network_->hardwareScheduler();
+    }
+    workspace_.loadSession();
+}
+
+KestrowAppDelegate::~KestrowAppDelegate()
+{
+    workspace_.setDelegate(nullptr);
+    if (network_) {
+        network_->setModelUpdateDelegate(nullptr);
+        network_->setDelegate(nullptr);
+    }
+    {
+        std::lock_guard lock(continuousUpdateLock_);
+        continuousUpdateTimer_.reset();
+    }
+    watchQueue_.sync([this] { disconnectTimer_.reset(); });
+}
+
+PeerMessageSender* KestrowAppDelegate::peerMessages() const
+{
+    return network_ ? network_->peerMessages() : nullptr;
+}
+
+void KestrowAppDelegate::setUserInteractionDebounceActive(bool active)
+{
+    userInteractionDebounceActive_ = active;
+    if (!active)
+        return;
+    // One identifier per coordinator, so that two in one process never reset each other's flag.
+    TickTimer::debounce(timing_.userInteractionReset,
+                        QStringLiteral("userInteraction-%1").arg(reinterpret_cast<quintptr>(this)),
+                        [this] { setUserInteractionDebounceActive(false); }, this);
+}
+
+void KestrowAppDelegate::userInterfaceContinuousUpdate(bool shouldCompleteImmediately, std::function<void()> update,
+                                                       std::optional<std::chrono::milliseconds> interval,
+                                                       QObject* queue)
+{
+    if (shouldCompleteImmediately) {
+        std::unique_ptr<TickTimer> finished;
+        {
+            std::lock_guard lock(continuousUpdateLock_);
+            finished.swap(continuousUpdateTimer_);
+        }
+        if (finished)
+            finished->suspend();
+        // Waits for a tick in flight, so the final value goes out last.
+        finished.reset();
+        update();
+        return;
+    }
+
+    std::lock_guard lock(continuousUpdateLock_);
+    TickTimer::Handler handler = [update = std::move(update)](TickTimer&) { update(); };
+    if (continuousUpdateTimer_) {
+        continuousUpdateTimer_->rescheduleHandler(std::move(handler));
+        return;
+    }
+    continuousUpdateTimer_ = TickTimer::repeaticTimer(interval.value_or(timing_.continuousUpdateInterval),
+                                                      std::move(handler),
+                                                      queue ? queue : continuousUpdateQueue_.context());
+    continuousUpdateTimer_->start();
+    continuousUpdateTimer_->fire();
+}
+
+void KestrowAppDelegate::notify(const DataChangeType& change)
+{
+    std::visit(Overloaded{
+                   [this](const MixerUpdated& mixer) { emit mixerDataChanged(mixer); },
+                   [this](const HubUpdated& hub) { emit hubDataChanged(hub); },
+                   [this](const InputChannelUpdated& channel) { emit inputChannelChanged(channel); },
+                   [this](const SubmixUpdated& submix) { emit submixChanged(submix); },
+                   [this](const DeviceRoleChanged& role) { emit deviceRoleChanged(role); },
+                   [](const SessionUpdated&) { qFatal("ChangeType not yet implemented!"); },
+               },
+               change);
+}
+
+void KestrowAppDelegate::applicationWillTerminate()
+{
+    workspace_.saveSession();
+}
+
+// MARK: Workspace
+
+void KestrowAppDelegate::didLoadGlobalSettings(const AppSettingsModel& settings)
+{
+    if (AppDelegateProtocol* application = platformSpecificAppDelegate_)
+        application->setIdleTimerDisabled(settings.keepScreenFromDimming);
+}
+
+void KestrowAppDelegate::didPopulateSessionData()
+{
+    startDisconnectTimer();
+}
+
+// MARK: Connection watch
+
+void KestrowAppDelegate::startDisconnectTimer()
+{
+    watchQueue_.async([this] {
+        disconnectTimer_ = TickTimer::repeaticTimer(
+            timing_.connectionWatchPeriod, [this](TickTimer&) { checkConnectionTimeouts(); }, watchQueue_.context());
+        disconnectTimer_->start();
+    });
+}
+
+void KestrowAppDelegate::checkConnectionTimeouts()
+{
+    const bool subscribed = network_ && network_->heartbeatType() == LevelsRequestResponseType::slowSubscription;
+    const double mixerLimit = subscribed ? timing_.subscribedMixerSilenceSeconds : timing_.mixerSilenceSeconds;
+    const double now = timing_.clock();
+
+    struct Outcome {
+        bool anyConnected = false;   // before this tick's changes
+        std::vector<std::uint16_t> silentMixers;
+        std::vector<std::uint16_t> silentHubs;
+    };
+    // Marks the silent devices of a session being changed; on a snapshot it
+    // only finds them.
+    const auto examine = [&]<typename SessionValue>(SessionValue& session) {
+        constexpr bool mark = !std::is_const_v<SessionValue>;
+        Outcome result;
+        for (auto& mixer : session.mixers) {
+            if (mixer.connection() != HardwareConnection::connected)
+                continue;
+            result.anyConnected = true;
+            if (now - mixer.lastResponseTime > mixerLimit) {
+                if constexpr (mark)
+                    mixer.setConnection(HardwareConnection::disconnected);
+                result.silentMixers.push_back(mixer.id);
+            }
+        }
+        const std::vector<Hub> hubs = session.hubs;
+        for (const Hub& hub : hubs) {
+            if (hub.connection() != HardwareConnection::connected)
+                continue;
+            result.anyConnected = true;
+            if (now - hub.lastResponseTime <= timing_.hubSilenceSeconds)
+                continue;
+            if (hub.positionInHubChain >= session.hubs.size())
+                continue;
+            if constexpr (mark) {
+                Hub silent = hub;
+                silent.setConnection(HardwareConnection::disconnected);
+                session.hubs[silent.positionInHubChain] = silent;
+            }
+            result.silentHubs.push_back(hub.id);
+        }
+        return result;
+    };
+    Outcome outcome = examine(*workspace_.sessionSnapshot());
+    // Marked inside one change, looked at afresh, so a report that arrived
+    // meanwhile is never overwritten with an older record.
+    if (!outcome.silentMixers.empty() || !outcome.silentHubs.empty())
+        outcome = workspace_.modifySession([&](Session& session) { return examine(session); });
+
+    for (const std::uint16_t id : outcome.silentMixers) {
+        qCDebug(coordinatorLog) << "Mixer" << id << "went silent";
+        notify(MixerUpdated{id});
+    }
+    for (const std::uint16_t id : outcome.silentHubs) {
+        qCDebug(coordinatorLog) << "Hub" << id << "went silent";
+        notify(HubUpdated{id});
+    }
+
+    const std::optional<BonjourControllerState> role = network_ ? network_->peerState() : std::nullopt;
+    const bool lostServer = role && role->isClient() && !role->isConnectedClient();
+    if (switchAutoSave_)
+        switchAutoSave_(outcome.anyConnected && !lostServer);
+}
+
+// MARK: Network controller
+
+void KestrowAppDelegate::NetworkEvents::hardwareCommunicationStarted() {}
+
+void KestrowAppDelegate::NetworkEvents::hardwareCommunicationStopped()
+{
+    // On the watch's queue: the autosave switch is thrown from one thread only.
+    owner_.watchQueue_.async([owner = &owner_] {
+        if (owner->switchAutoSave_)
+            owner->switchAutoSave_(false);
+    });
+}
+
+void KestrowAppDelegate::NetworkEvents::deviceRoleChanged(BonjourControllerState state)
+{
+    owner_.roleChanged(state);
+}
+
+void KestrowAppDelegate::roleChanged(BonjourControllerState state)
+{
+    notify(DeviceRoleChanged{state});
+    if (!state.isServer())
+        return;
+    for (const Hub& hub : session().hubs) {
+        if (hub.storesChannelNames() && hub.connection() == HardwareConnection::connected && handleChannelNames(hub))
+            workspace_.userDefaults().setBool(QString::fromLatin1(handledV53UpdateKey), true);
+    }
+}
+
+bool KestrowAppDelegate::handleChannelNames(const Hub& hub)
+{
+    HardwareControlHandlerProtocol* hardware = hardwareController_;
+    const bool handled = workspace_.userDefaults().boolValue(QString::fromLatin1(handledV53UpdateKey));
+    // Before the settings have loaded, the hub is asked: asking never overwrites its names.
+    const AppSettingsModel settings = workspace_.globalSettings().value_or(AppSettingsModel());
+    if (handled && !settings.getNamesFromDevices) {
+        if (hardware)
+            hardware->sendToHub32ChannelNames(session(), hub);
+        return false;
+    }
+    printConsoleLine(QStringLiteral("Requesting Channel Names"));
+    if (!hardware)
+        return false;
+    hardware->sendToHub(session(), hub, Hub::SendablePacket::Parameters::HUBSETTINGS,
+                        Hub::SendablePacket::IdentifyByteType::CHANNEL_NAMES_REQUEST, 1);
+    return true;
+}
+
+// MARK: Hardware data intake
+
+void KestrowAppDelegate::receivedMixerData(const Mixer& mixer)
+{
+    const bool interacting = userInteractionDebounceActive_;
+    const bool stored = workspace_.modifySession([&](Session& session) {
+        if (!interacting) {
+            session_sets::updateWith(session.mixers, mixer);
+            return true;
+        }
+        // The user's edits stand; only the liveness is taken.
+        Mixer* held = session.mixer(mixer.id);
+        if (!held)
+            return false;
+        held->lastResponseTime = mixer.lastResponseTime;
+        held->setConnection(HardwareConnection::connected);
+        return true;
+    });
+    if (stored)
+        notify(MixerUpdated{mixer.id});
+}
+
+void KestrowAppDelegate::receivedSubmixData(const Submix& submix, std::optional<std::uint16_t> replacing)
+{
+    const std::vector<int> changed = workspace_.modifySession([&](Session& session) {
+        std::vector<int> hashes;
+        Submix built = submix;
+        if (replacing) {
+            if (const Submix* old = session.submix(*replacing)) {
+                // A rebuilt submix keeps the name the user gave it.
+                built.name = old->name;
+                hashes.push_back(static_cast<int>(old->slotID()));
+                session_sets::remove(session.submixes, Submix(*old));
+            }
+        }
+        session_sets::insert(session.submixes, built);
+        hashes.push_back(static_cast<int>(built.slotID()));
+        return hashes;
+    });
+    for (const int slotID : changed)
+        notify(SubmixUpdated{slotID});
+}
+
+void KestrowAppDelegate::receivedHubData(const Hub& hub)
+{
+    const std::size_t position = hub.positionInHubChain;
+    if (position >= static_cast<std::size_t>(Session::defaultHubCount))
+        return;
+
+    const bool reconnected = workspace_.modifySession([&](Session& session) {
+        // A loaded session may hold fewer hubs than the chain has positions.
+        if (session.hubs.size() <= position)
+            session.hubs.resize(position + 1);
+        const bool wasDisconnected = session.hubs[position].connection() == HardwareConnection::disconnected;
+        session.hubs[position] = hub;
+        return hub.storesChannelNames() && wasDisconnected && hub.connection() == HardwareConnection::connected;
+    });
+    if (reconnected) {
+        const std::optional<BonjourControllerState> role = network_ ? network_->peerState() : std::nullopt;
+        // The one-time pull counts as done only once a server has really asked.
+        if (role && role->isServer() && handleChannelNames(hub))
+            workspace_.userDefaults().setBool(QString::fromLatin1(handledV53UpdateKey), true);
+    }
+    notify(HubUpdated{hub.id});
+
+    if (userInteractionDebounceActive_ || !hub.firmware || *hub.firmware < Hub::v5_FW_MIN_VERSION)
+        return;
+    applyStereoLinks(hub);
+}
+
+void KestrowAppDelegate::applyStereoLinks(const Hub& hub)
+{
+    const std::vector<int> changed = workspace_.modifySession([&](Session& session) {
+        std::vector<int> pairs;
+        std::size_t index = 0;
+        for (std::size_t position = 0; position < hub.positionInHubChain && position < session.hubs.size(); ++position)
+            index += static_cast<std::size_t>(rawValue(session.hubs[position].channelCount));
+        const int linkBytes = rawValue(hub.channelCount) / 16;
+        for (int byte = 0; byte < linkBytes && byte < static_cast<int>(hub.channelLinks.size()); ++byte) {
+            for (int bit = 0; bit < 8; ++bit, index += 2) {
+                // Links past the session's table belong to no channel it holds.
+                if (index + 1 >= session.inputChannels.size())
+                    return pairs;
+                const ChannelMode mode = channelModeFromFlag(((hub.channelLinks[byte] >> bit) & 1u) != 0);
+                if (session.inputChannels[index].mode == mode)
+                    continue;
+                session.inputChannels[index].mode = mode;
+                session.inputChannels[index + 1].mode = mode;
+                pairs.push_back(static_cast<int>(index));
+            }
+        }
+        return pairs;
+    });
+    for (const int index : changed)
+        notify(InputChannelUpdated{index});
+}
+
+void KestrowAppDelegate::receivedInputChannelNames(int first, int count, const QStringList& names)
+{
+    const std::vector<int> changed = workspace_.modifySession([&](Session& session) {
+        std::vector<int> renamed;
+        for (int offset = 0; offset < count && offset < names.size(); ++offset) {
+            const int index = first + offset;
+            if (index < 0 || index >= static_cast<int>(session.inputChannels.size()))
+                continue;
+            InputChannel& channel = session.inputChannels[static_cast<std::size_t>(index)];
+            const QString name = trimmedChannelName(names[offset]);
+            if (channel.name == name)
+                continue;
+            // The second channel of a stereo pair keeps its own name.
+            if (channel.mode == ChannelMode::stereo && index % 2 == 1)
+                continue;
+            channel.name = name;
+            renamed.push_back(index);
+        }
+        return renamed;
+    });
+    for (const int index : changed)
+        notify(InputChannelUpdated{index});
+}
+
+// MARK: Peer data intake
+
+void KestrowAppDelegate::receivedInputChannel(const InputChannel& channel)
+{
+    const bool stored = workspace_.modifySession([&](Session& session) {
+        if (channel.channelNumber < 0 || channel.channelNumber >= static_cast<std::int64_t>(session.inputChannels.size()))
+            return false;
+        InputChannel& held = session.inputChannels[static_cast<std::size_t>(channel.channelNumber)];
+        const bool newHubs = !session.hubs.empty() && session.hubs.front().firmware
+            && *session.hubs.front().firmware >= Hub::v5_FW_MIN_VERSION;
+        // New hubs keep the stereo links themselves; only the name travels.
+        if (newHubs)
+            held.name = channel.name;
+        else
+            held = channel;
+        return true;
+    });
+    if (!stored) {
+        qCWarning(coordinatorLog) << "Dropped a peer's channel" << channel.channelNumber << "that the session does not hold";
+        return;
+    }
+    notify(InputChannelUpdated{static_cast<int>(channel.channelNumber)});
+}
+
+void KestrowAppDelegate::receivedSubmix(const Submix& submix)
+{
+    workspace_.modifySession([&](Session& session) { session_sets::updateWith(session.submixes, submix); });
+    notify(SubmixUpdated{static_cast<int>(submix.slotID())});
+}
+
+void KestrowAppDelegate::receivedSubmixToRemove(const Submix& submix)
+{
+    workspace_.modifySession([&](Session& session) { session_sets::remove(session.submixes, submix); });
+    notify(SubmixUpdated{static_cast<int>(submix.slotID())});
+}
+
+void KestrowAppDelegate::receivedMixer(const Mixer& mixer)
+{
+    setUserInteractionDebounceActive(true);
+    workspace_.modifySession([&](Session& session) {
+        Mixer* held = session.mixer(mixer.id);
+        if (!held) {
+            session.mixers.push_back(mixer);
+            return;
+        }
+        // The surface's controls, brightness, partition and model never travel.
+        if (held->connection() == HardwareConnection::disconnected)
+            held->lastResponseTime = mixer.lastResponseTime;
+        held->name = mixer.name;
+        held->setConnection(mixer.connection());
+        held->group = mixer.group;
+        held->firmware = mixer.firmware;
+        held->bootloaderFirmware = mixer.bootloaderFirmware;
+        held->state = mixer.state;
+        held->lockout = mixer.lockout;
+        held->mix = mixer.mix;
+    });
+    notify(MixerUpdated{mixer.id});
+}
+
+// MARK: Firmware installation
+
+void KestrowAppDelegate::stateChanged(MixerFirmwareUpdateScreenState state)
+{
+    switch (state) {
+    case MixerFirmwareUpdateScreenState::readyToInstall:
+        if (network_) {
+            network_->becomeServer();
+            network_->startScheduler();
+            network_->startFocusedHeartbeat();
+            network_->startHeartbeat();
+        }
+        break;
+    case MixerFirmwareUpdateScreenState::installing:
+        // Nothing of ours may reach the mixers while the image streams.
+        if (network_) {
+            network_->stopHeartbeat();
+            network_->stopFocusedHeartbeat();
+            network_->stopScheduler();
+        }
+        break;
+    case MixerFirmwareUpdateScreenState::readyToReboot:
+        if (network_) {
+            network_->startScheduler();
+            network_->startFocusedHeartbeat();
+            network_->startHeartbeat();
+        }
+        break;
+    case MixerFirmwareUpdateScreenState::rebooting:
+        if (HardwareControlHandlerProtocol* hardware = hardwareController_)
+            hardware->send(Mixer::SendablePacket::Parameters::ACTIONBYTE, Mixer::SendablePacket::ActionBytes::MIXER_REBOOT,
+                           0xFFFF, 2);
+        break;
+    }
+}
+
+} // namespace kestrow

@@ -1,0 +1,69 @@
+#include "coordinator/NetworkControllerLink.h"
+
+#include "network/NetworkController.h"
+
+namespace kestrow {
+
+NetworkControllerLink::NetworkControllerLink(NetworkController& controller) : controller_(controller) {}
+
+void NetworkControllerLink::setDelegate(NetworkControllerDelegate* delegate)
+{
+    controller_.setDelegate(delegate);
+}
+
+void NetworkControllerLink::setModelUpdateDelegate(NetworkModelUpdateDelegate* delegate)
+{
+    controller_.hardwareFilter().setDelegate(delegate);
+}
+
+HardwareControlHandlerProtocol* NetworkControllerLink::hardwareScheduler()
+{
+    return &controller_.hardwareScheduler();
+}
+
+std::optional<LevelsRequestResponseType> NetworkControllerLink::heartbeatType() const
+{
+    return controller_.heartbeats().heartbeatType();
+}
+
+std::optional<BonjourControllerState> NetworkControllerLink::peerState() const
+{
+    return controller_.bonjourController().state();
+}
+
+void NetworkControllerLink::startScheduler()
+{
+    controller_.hardwareScheduler().start();
+}
+
+void NetworkControllerLink::stopScheduler()
+{
+    controller_.hardwareScheduler().stop();
+}
+
+void NetworkControllerLink::startHeartbeat()
+{
+    controller_.heartbeats().startHeartbeat();
+}
+
+void NetworkControllerLink::stopHeartbeat()
+{
+    controller_.heartbeats().stopHeartbeat();
+}
+
+void NetworkControllerLink::startFocusedHeartbeat()
+{
+    controller_.heartbeats().startFocusedHeartbeat();
+}
+
+void NetworkControllerLink::stopFocusedHeartbeat()
+{
+    controller_.heartbeats().stopFocusedHeartbeat();
+}
+
+void NetworkControllerLink::StandalonePeerMessages::selectedMixerChanged()
+{
+    controller_.bonjourController().selectedMixerChanged();
+}
+
+} // namespace kestrow

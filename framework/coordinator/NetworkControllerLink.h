@@ -1,0 +1,51 @@
+#pragma once
+
+#include "coordinator/NetworkControllerProtocol.h"
+#include "coordinator/PeerMessageSender.h"
+
+namespace kestrow {
+
+class NetworkController;
+
+// The program's network controller as the coordinator sees it. Until copies of
+// the application talk to each other, changes meant for them go nowhere; a
+// new selection still reaches the peer link, which reports this copy's own.
+class NetworkControllerLink final : public NetworkControllerProtocol {
+public:
+    // `controller` must outlive the link.
+    explicit NetworkControllerLink(NetworkController& controller);
+
+    void setDelegate(NetworkControllerDelegate* delegate) override;
+    void setModelUpdateDelegate(NetworkModelUpdateDelegate* delegate) override;
+    HardwareControlHandlerProtocol* hardwareScheduler() override;
+    std::optional<LevelsRequestResponseType> heartbeatType() const override;
+    std::optional<BonjourControllerState> peerState() const override;
+    PeerMessageSender* peerMessages() override { return &peerMessages_; }
+
+    // The peer link without other copies is the server whenever it runs.
+    void becomeServer() override {}
+    void startScheduler() override;
+    void stopScheduler() override;
+    void startHeartbeat() override;
+    void stopHeartbeat() override;
+    void startFocusedHeartbeat() override;
+    void stopFocusedHeartbeat() override;
+
+private:
+    class StandalonePeerMessages final : public PeerMessageSender {
+    public:
+        explicit StandalonePeerMessages(NetworkController& controller) : controller_(controller) {}
+        void sendMixer(const Mixer&) override {}
+        void sendSubmix(const Submix&) override {}
+        void sendChannelName(const InputChannel&) override {}
+        void selectedMixerChanged() override;
+
+    private:
+        NetworkController& controller_;
+    };
+
+    NetworkController& controller_;
+    StandalonePeerMessages peerMessages_{controller_};
+};
+
+} // namespace kestrow

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/BonjourControllerState.h"
+#include "network/LevelsRequestType.h"
+
+#include <optional>
+
+namespace kestrow {
+
+class HardwareControlHandlerProtocol;
+class NetworkControllerDelegate;
+class NetworkModelUpdateDelegate;
+class PeerMessageSender;
+
+// The hardware link as the coordinator uses it. Every part may be missing (no
+// decoder, no send queue, no peer link); the coordinator skips what needs a
+// missing part. NetworkControllerLink adapts the program's NetworkController.
+class NetworkControllerProtocol {
+public:
+    virtual ~NetworkControllerProtocol() = default;
+
+    // Non-owning; nullptr clears. The owner clears both before it goes.
+    virtual void setDelegate(NetworkControllerDelegate* delegate) = 0;
+    // The packet decoder's delegate; nothing when there is no decoder.
+    virtual void setModelUpdateDelegate(NetworkModelUpdateDelegate* delegate) = 0;
+
+    // The paced send queue, or nullptr.
+    virtual HardwareControlHandlerProtocol* hardwareScheduler() = 0;
+    // How the heartbeat last asked the mixers; none before it first started.
+    virtual std::optional<LevelsRequestResponseType> heartbeatType() const = 0;
+    // This copy's role on the peer link; none without a peer link.
+    virtual std::optional<BonjourControllerState> peerState() const = 0;
+    // Where peer messages go, or nullptr without a peer link.
+    virtual PeerMessageSender* peerMessages() = 0;
+
+    // The firmware installer's control of this copy's own traffic.
+    virtual void becomeServer() = 0;
+    virtual void startScheduler() = 0;
+    // Also discards every queued packet.
+    virtual void stopScheduler() = 0;
+    virtual void startHeartbeat() = 0;
+    virtual void stopHeartbeat() = 0;
+    // Restarts the focused heartbeat with the mixers it had.
+    virtual void startFocusedHeartbeat() = 0;
+    virtual void stopFocusedHeartbeat() = 0;
+};
+
+} // namespace kestrow

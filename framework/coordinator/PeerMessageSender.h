@@ -1,0 +1,22 @@
+#pragma once
+
+#include "model/InputChannel.h"
+#include "model/Mixer.h"
+#include "model/Submix.h"
+
+namespace kestrow {
+
+// The changes the coordinator hands to the other copies of the application.
+// The peer link decides by its role whether and where each one goes.
+class PeerMessageSender {
+public:
+    virtual ~PeerMessageSender() = default;
+
+    virtual void sendMixer(const Mixer& mixer) = 0;
+    virtual void sendSubmix(const Submix& submix) = 0;
+    virtual void sendChannelName(const InputChannel& channel) = 0;
+    // This copy opened another mixer (the session's selectedMixerID).
+    virtual void selectedMixerChanged() = 0;
+};
+
+} // namespace kestrow

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+// The session keeps its mixers and submixes as sets: members are told apart by
+// their equality (a mixer's id, a submix's hash), and the order means nothing.
+namespace kestrow::session_sets {
+
+// Replaces the member equal to `value`, or adds `value`.
+template <typename T>
+void updateWith(std::vector<T>& set, const T& value)
+{
+    const auto found = std::find(set.begin(), set.end(), value);
+    if (found != set.end())
+        *found = value;
+    else
+        set.push_back(value);
+}
+
+// Adds `value` unless an equal member is held, which is kept as it is.
+template <typename T>
+bool insert(std::vector<T>& set, const T& value)
+{
+    if (std::find(set.begin(), set.end(), value) != set.end())
+        return false;
+    set.push_back(value);
+    return true;
+}
+
+// Removes the member equal to `value`, if any.
+template <typename T>
+bool remove(std::vector<T>& set, const T& value)
+{
+    const auto found = std::find(set.begin(), set.end(), value);
+    if (found == set.end())
+        return false;
+    set.erase(found);
+    return true;
+}
+
+} // namespace kestrow::session_sets

@@ -1,0 +1,208 @@
+#include "coordinator/WorkspaceController.h"
+
+#include "coordinator/UserDefaults.h"
+#include "persistence/AppSettingsDataController.h"
+#include "persistence/AppSettingsModelMO.h"
+#include "persistence/ConsoleLine.h"
+#include "persistence/CoreDataService.h"
+#include "persistence/CoreDataWorker.h"
+#include "persistence/HubDataController.h"
+#include "persistence/HubMO.h"
+#include "persistence/InputChannelMO.h"
+#include "persistence/InputChannelsDataController.h"
+#include "persistence/MixerDataController.h"
+#include "persistence/MixerMO.h"
+#include "persistence/SessionDataController.h"
+#include "persistence/SessionMO.h"
+#include "persistence/SubmixDataController.h"
+#include "persistence/SubmixMO.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <future>
+
+namespace kestrow {
+
+thread_local const WorkspaceController* WorkspaceController::changingOnThisThread_ = nullptr;
+thread_local Session* WorkspaceController::sessionInChange_ = nullptr;
+
+WorkspaceController::DataControllers WorkspaceController::DataControllers::onStore(CoreDataServiceProtocol& store)
+{
+    return {
+        std::make_shared<AppSettingsDataController>(std::make_shared<CoreDataWorker<AppSettingsModel>>(store)),
+        std::make_shared<SessionDataController>(std::make_shared<CoreDataWorker<Session>>(store)),
+        std::make_shared<MixerDataController>(std::make_shared<CoreDataWorker<Mixer>>(store)),
+        std::make_shared<HubDataController>(std::make_shared<CoreDataWorker<Hub>>(store)),
+        std::make_shared<InputChannelsDataController>(std::make_shared<CoreDataWorker<InputChannel>>(store)),
+        std::make_shared<SubmixDataController>(std::make_shared<CoreDataWorker<Submix>>(store)),
+    };
+}
+
+WorkspaceController& WorkspaceController::shared()
+{
+    // Made once and kept for the life of the process.
+    static WorkspaceController* const instance =
+        new WorkspaceController(DataControllers::onStore(CoreDataService::shared()), UserDefaults::standard());
+    return *instance;
+}
+
+WorkspaceController::WorkspaceController(DataControllers controllers, UserDefaults& userDefaults)
+    : controllers_(std::move(controllers)), userDefaults_(userDefaults)
+{
+    lifetime_->workspace = this;
+    setSessionSource(this);
+    loadGlobalSettings();
+}
+
+WorkspaceController::~WorkspaceController()
+{
+    {
+        std::lock_guard lock(lifetime_->mutex);
+        lifetime_->workspace = nullptr;
+    }
+    setSessionSource(nullptr);
+}
+
+void WorkspaceController::setDelegate(WorkspaceControllerDelegate* delegate)
+{
+    delegate_.set(delegate);
+}
+
+Session WorkspaceController::session() const
+{
+    return *sessionSnapshot();
+}
+
+std::shared_ptr<const Session> WorkspaceController::sessionSnapshot() const
+{
+    if (changingOnThisThread_ == this)
+        return std::make_shared<const Session>(*sessionInChange_);
+    std::lock_guard lock(publishedLock_);
+    return published_;
+}
+
+void WorkspaceController::publish(Session session)
+{
+    auto next = std::make_shared<const Session>(std::move(session));
+    std::lock_guard lock(publishedLock_);
+    published_.swap(next);
+    // The old snapshot goes with `next`, after the lock, or with its last reader.
+}
+
+void WorkspaceController::setSession(Session session)
+{
+    modifySession([&](Session& held) { held = std::move(session); });
+}
+
+int WorkspaceController::totalNumOfInputChannels() const
+{
+    int total = 0;
+    for (const Hub& hub : session().hubs)
+        total += rawValue(hub.channelCount);
+    return total;
+}
+
+std::optional<AppSettingsModel> WorkspaceController::globalSettings() const
+{
+    std::lock_guard lock(settingsLock_);
+    return globalSettings_;
+}
+
+void WorkspaceController::setGlobalSettings(AppSettingsModel settings)
+{
+    std::lock_guard lock(settingsLock_);
+    globalSettings_ = settings;
+}
+
+void WorkspaceController::loadGlobalSettings()
+{
+    if (!controllers_.globalSettings) {
+        // Arrives later on the main thread, as a fetch from the store would.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            whileAlive([](WorkspaceController& workspace) { workspace.finishSettingsLoad(std::nullopt); }),
+            Qt::QueuedConnection);
+        return;
+    }
+    controllers_.globalSettings->fetchSettings(
+        whileAlive([](WorkspaceController& workspace, std::optional<AppSettingsModel> stored) {
+            if (!stored)
+                workspace.controllers_.globalSettings->update({AppSettingsModel()});
+            workspace.finishSettingsLoad(stored);
+        }));
+}
+
+void WorkspaceController::finishSettingsLoad(std::optional<AppSettingsModel> stored)
+{
+    const AppSettingsModel settings = stored.value_or(AppSettingsModel());
+    setGlobalSettings(settings);
+    delegate_.call([&](WorkspaceControllerDelegate& delegate) { delegate.didLoadGlobalSettings(settings); });
+}
+
+void WorkspaceController::loadSession(std::optional<QUuid>)
+{
+    if (!controllers_.sessions) {
+        populated_ = true;
+        delegate_.call([](WorkspaceControllerDelegate& delegate) { delegate.didPopulateSessionData(); });
+        return;
+    }
+    const QString removedInputChannels = QString::fromLatin1(removedInputChannelsKey);
+    if (!userDefaults_.boolValue(removedInputChannels)) {
+        controllers_.inputChannels->deleteAll();
+        userDefaults_.setBool(removedInputChannels, true);
+    }
+    controllers_.hubs->deleteAll();
+    controllers_.sessions->fetchSessions(
+        false, whileAlive([](WorkspaceController& workspace, std::optional<std::vector<Session>> stored) {
+            if (stored && !stored->empty())
+                workspace.populate(std::move(stored->front()));
+            else
+                workspace.createNewSession();
+        }));
+}
+
+void WorkspaceController::populate(Session stored)
+{
+    for (auto number = static_cast<int>(stored.inputChannels.size()); number < Session::defaultInputChannelCount;
+         ++number)
+        stored.inputChannels.push_back(InputChannel{std::nullopt, ChannelMode::mono, number});
+    if (stored.hubs.size() > static_cast<std::size_t>(Session::defaultHubCount))
+        stored.hubs.resize(Session::defaultHubCount);
+    setSession(std::move(stored));
+    populated_ = true;
+    delegate_.call([](WorkspaceControllerDelegate& delegate) { delegate.didPopulateSessionData(); });
+}
+
+void WorkspaceController::createNewSession()
+{
+    controllers_.sessions->update(
+        {session()}, whileAlive([](WorkspaceController& workspace, std::optional<CoreDataWorkerError> error) {
+            if (error) {
+                printConsoleLine(QStringLiteral("Could not create new session:"));
+                printConsoleLine(error->localizedDescription());
+                return;
+            }
+            printConsoleLine(QStringLiteral("Created new session"));
+            workspace.populated_ = true;
+            workspace.delegate_.call([](WorkspaceControllerDelegate& delegate) { delegate.didPopulateSessionData(); });
+        }));
+}
+
+bool WorkspaceController::saveSession(std::chrono::milliseconds bound)
+{
+    // Before the load the session in memory is a default one: saving it would
+    // put it ahead of the stored session at the next start.
+    if (!populated_ || !controllers_.sessions)
+        return false;
+    auto saved = std::make_shared<std::promise<bool>>();
+    std::future<bool> outcome = saved->get_future();
+    controllers_.sessions->update({session()}, [saved](std::optional<CoreDataWorkerError> error) {
+        if (error)
+            printConsoleLine(error->localizedDescription());
+        saved->set_value(!error);
+    });
+    return outcome.wait_for(bound) == std::future_status::ready && outcome.get();
+}
+
+} // namespace kestrow

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "coordinator/WorkspaceControllerDelegate.h"
+#include "model/AppSettingsModel.h"
+#include "model/Session.h"
+#include "model/SessionSource.h"
+#include "runtime/DelegateSlot.h"
+
+#include <QUuid>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace kestrow {
+
+class AppSettingsDataControllerProtocol;
+class CoreDataServiceProtocol;
+class HubDataControllerProtocol;
+class InputChannelsDataControllerProtocol;
+class MixerDataControllerProtocol;
+class SessionDataControllerProtocol;
+class SubmixDataControllerProtocol;
+class UserDefaults;
+
+// The one owner of the session and the application settings, and of the data
+// controllers of the store. Any thread may read the session and change it.
+// The session is published as an immutable snapshot: a read takes the current
+// one without waiting for a change in progress. A change is one
+// read-modify-write: writers take turns, each works on a copy of the latest
+// snapshot and publishes the result, so changes from different threads never
+// undo each other.
+//
+// While it lives it is the process's session source (model/SessionSource.h).
+class WorkspaceController final : public SessionSource {
+public:
+    struct DataControllers {
+        std::shared_ptr<AppSettingsDataControllerProtocol> globalSettings;
+        std::shared_ptr<SessionDataControllerProtocol> sessions;
+        std::shared_ptr<MixerDataControllerProtocol> mixers;
+        std::shared_ptr<HubDataControllerProtocol> hubs;
+        std::shared_ptr<InputChannelsDataControllerProtocol> inputChannels;
+        std::shared_ptr<SubmixDataControllerProtocol> submixes;
+
+        // Each controller with a worker of its own over `store`.
+        static DataControllers onStore(CoreDataServiceProtocol& store);
+    };
+
+    // The program's workspace over the program's store, made on first use.
+    static WorkspaceController& shared();
+
+    // Starts loading the settings. Without data controllers (the layers above
+    // tested alone) nothing is fetched or saved: the defaults are used.
+    explicit WorkspaceController(DataControllers controllers, UserDefaults& userDefaults);
+    ~WorkspaceController() override;
+
+    WorkspaceController(const WorkspaceController&) = delete;
+    WorkspaceController& operator=(const WorkspaceController&) = delete;
+
+    // Non-owning; the owner clears it before it goes.
+    void setDelegate(WorkspaceControllerDelegate* delegate);
+
+    // A copy; the default session until the stored one is loaded.
+    Session session() const override;
+    // The current session, shared: no copy is made.
+    std::shared_ptr<const Session> sessionSnapshot() const override;
+    // Replaces the whole session.
+    void setSession(Session session);
+    // Runs `change` on the latest session and publishes the result; returns
+    // what `change` returns. Inside `change` the same thread may read and
+    // change the session again (a model value that looks up the current
+    // session does): it sees the change in progress.
+    template <typename Change>
+    std::invoke_result_t<Change, Session&> modifySession(Change&& change)
+    {
+        if (changingOnThisThread_ == this)
+            return std::forward<Change>(change)(*sessionInChange_);
+        std::lock_guard turn(writerTurn_);
+        Session working = *sessionSnapshot();
+        const ChangeScope scope(this, &working);
+        if constexpr (std::is_void_v<std::invoke_result_t<Change, Session&>>) {
+            std::forward<Change>(change)(working);
+            publish(std::move(working));
+        } else {
+            auto result = std::forward<Change>(change)(working);
+            publish(std::move(working));
+            return result;
+        }
+    }
+    // The sum of the hubs' channel counts.
+    int totalNumOfInputChannels() const;
+
+    // None until the first settings load has completed.
+    std::optional<AppSettingsModel> globalSettings() const override;
+    void setGlobalSettings(AppSettingsModel settings);
+
+    void loadGlobalSettings();
+    // Loads the first stored session, or saves the current one as new. The
+    // identifier is not consulted.
+    void loadSession(std::optional<QUuid> sessionID = std::nullopt);
+    // True once the stored session, or a saved new one, is in place.
+    bool isSessionPopulated() const { return populated_; }
+    // Saves the session now, once it has been populated, and waits for the
+    // store at most `bound`. False when nothing was saved.
+    bool saveSession(std::chrono::milliseconds bound = std::chrono::seconds(5));
+
+    UserDefaults& userDefaults() const { return userDefaults_; }
+    AppSettingsDataControllerProtocol* globalSettingsController() const { return controllers_.globalSettings.get(); }
+    SessionDataControllerProtocol* sessionDataController() const { return controllers_.sessions.get(); }
+    MixerDataControllerProtocol* mixerDataController() const { return controllers_.mixers.get(); }
+    HubDataControllerProtocol* hubDataController() const { return controllers_.hubs.get(); }
+    InputChannelsDataControllerProtocol* inputChannelsDataController() const { return controllers_.inputChannels.get(); }
+    SubmixDataControllerProtocol* submixDataController() const { return controllers_.submixes.get(); }
+
+    // The user-default flag of the one-time removal of stored input channels.
+    static constexpr const char* removedInputChannelsKey = "HasRemovedInputChannelsWithSessionIDsAsPrefixes";
+
+private:
+    // Marks the thread that is making a change, and the session it changes.
+    class ChangeScope {
+    public:
+        ChangeScope(const WorkspaceController* workspace, Session* session)
+        {
+            changingOnThisThread_ = workspace;
+            sessionInChange_ = session;
+        }
+        ~ChangeScope()
+        {
+            changingOnThisThread_ = nullptr;
+            sessionInChange_ = nullptr;
+        }
+        ChangeScope(const ChangeScope&) = delete;
+        ChangeScope& operator=(const ChangeScope&) = delete;
+    };
+    static thread_local const WorkspaceController* changingOnThisThread_;
+    static thread_local Session* sessionInChange_;
+
+    void publish(Session session);
+
+    // Store completions may arrive after the workspace has gone; they reach it
+    // only through this, and its destructor waits for one that is running.
+    struct Lifetime {
+        std::mutex mutex;                            // guards workspace
+        WorkspaceController* workspace = nullptr;    // none once destroyed
+    };
+    template <typename Work>
+    auto whileAlive(Work work) const
+    {
+        return [lifetime = lifetime_, work = std::move(work)](auto&&... arguments) {
+            std::lock_guard lock(lifetime->mutex);
+            if (lifetime->workspace)
+                work(*lifetime->workspace, std::forward<decltype(arguments)>(arguments)...);
+        };
+    }
+
+    void populate(Session stored);
+    void createNewSession();
+    void finishSettingsLoad(std::optional<AppSettingsModel> stored);
+
+    const std::shared_ptr<Lifetime> lifetime_ = std::make_shared<Lifetime>();
+    const DataControllers controllers_;
+    UserDefaults& userDefaults_;
+    DelegateSlot<WorkspaceControllerDelegate> delegate_;
+
+    std::mutex writerTurn_;                   // one change at a time
+    mutable std::mutex publishedLock_;        // guards published_
+    std::shared_ptr<const Session> published_ = std::make_shared<const Session>();
+    std::atomic<bool> populated_{false};
+
+    mutable std::mutex settingsLock_;          // guards globalSettings_
+    std::optional<AppSettingsModel> globalSettings_;
+};
+
+} // namespace kestrow

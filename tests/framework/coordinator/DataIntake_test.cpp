@@ -1,0 +1,379 @@
+#include "CoordinatorFixture.h"
+
+#include "support/ModelBuilders.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrow::test {
+namespace {
+
+using Identify = Hub::SendablePacket::IdentifyByteType;
+
+Submix submixOf(std::uint8_t volume, const QString& name)
+{
+    std::vector<std::optional<Submix::Slot>> slotList(Submix::maxNumSlots);
+    slotList[0] = Submix::Slot{InputChannel{std::nullopt, ChannelMode::mono, 3}, volume, 127, 255, false};
+    return Submix(slotList, name);
+}
+
+Hub hubOf(std::uint8_t position, std::uint16_t id, Hub::ChannelCount count, std::optional<Firmware> firmware,
+          HardwareConnection connection = HardwareConnection::connected)
+{
+    Hub hub = hubAt(position, id, count);
+    hub.firmware = firmware;
+    hub.setConnection(connection);
+    return hub;
+}
+
+constexpr Firmware namesStoringFirmware{5, 3};
+
+// MARK: Mixers
+
+class MixerIntakeTest : public CoordinatorTest {
+protected:
+    void SetUp() override
+    {
+        CoordinatorTest::SetUp();
+        makeCoordinator();
+        Session s;
+        Mixer held(QStringLiteral("Held"), MixerType::KestrowMixer, 300, Mix(), 4, 100.0,
+                   HardwareConnection::disconnected);
+        s.mixers = {held};
+        setSession(s);
+    }
+
+    Mixer heard(std::uint16_t id) const
+    {
+        return Mixer(QStringLiteral("Heard"), MixerType::KestrowMixer, id, Mix(), 9, 200.0,
+                     HardwareConnection::connected);
+    }
+};
+
+TEST_F(MixerIntakeTest, OutsideAnInteractionTheHeardMixerReplacesTheStoredOneWhole)
+{
+    coordinator->receivedMixerData(heard(300));
+    const Mixer stored = *session().mixer(300);
+    EXPECT_EQ(stored.name, QStringLiteral("Heard"));
+    EXPECT_EQ(stored.group, 9);
+    EXPECT_EQ(stored.lastResponseTime, 200.0);
+    EXPECT_EQ(signals_.events(), std::vector<std::string>{"mixer 300"});
+}
+
+TEST_F(MixerIntakeTest, DuringAnInteractionOnlyLivenessIsTakenAndUnknownMixersAreDropped)
+{
+    coordinator->setUserInteractionDebounceActive(true);
+    coordinator->receivedMixerData(heard(300));
+    coordinator->receivedMixerData(heard(301));
+    const Session s = session();
+    const Mixer& stored = *s.mixer(300);
+    EXPECT_EQ(stored.name, QStringLiteral("Held"));
+    EXPECT_EQ(stored.group, 4);
+    EXPECT_EQ(stored.lastResponseTime, 200.0);
+    EXPECT_EQ(stored.connection(), HardwareConnection::connected);
+    EXPECT_EQ(s.mixer(301), nullptr);
+    EXPECT_EQ(signals_.events(), std::vector<std::string>{"mixer 300"});
+}
+
+// MARK: Submixes
+
+TEST_F(CoordinatorTest, RebuiltSubmixReplacesTheOldOneUnderTheUsersName)
+{
+    makeCoordinator();
+    const Submix old = submixOf(100, QStringLiteral("Drums"));
+    Session s;
+    s.submixes = {old};
+    setSession(s);
+
+    const Submix rebuilt = submixOf(110, QStringLiteral("0x1"));
+    coordinator->receivedSubmixData(rebuilt, static_cast<std::uint16_t>(old.slotID()));
+    const Session after = session();
+    ASSERT_EQ(after.submixes.size(), 1u);
+    EXPECT_EQ(after.submixes[0].slotID(), rebuilt.slotID());
+    EXPECT_EQ(after.submixes[0].name, QStringLiteral("Drums"));
+    EXPECT_EQ(signals_.events(), (std::vector<std::string>{"submix " + std::to_string(old.slotID()),
+                                                          "submix " + std::to_string(rebuilt.slotID())}));
+}
+
+TEST_F(CoordinatorTest, BuiltSubmixAlreadyStoredIsKeptAsItWasButStillAnnounced)
+{
+    makeCoordinator();
+    Session s;
+    s.submixes = {submixOf(100, QStringLiteral("Mine"))};
+    setSession(s);
+
+    coordinator->receivedSubmixData(submixOf(100, QStringLiteral("Other")), std::nullopt);
+    coordinator->receivedSubmixData(submixOf(50, QStringLiteral("New")), std::nullopt);
+    const Session after = session();
+    ASSERT_EQ(after.submixes.size(), 2u);
+    EXPECT_EQ(after.submix(static_cast<std::uint16_t>(submixOf(100, {}).slotID()))->name, QStringLiteral("Mine"));
+    EXPECT_EQ(after.submix(static_cast<std::uint16_t>(submixOf(50, {}).slotID()))->name, QStringLiteral("New"));
+    EXPECT_EQ(signals_.events().size(), 2u);
+}
+
+// MARK: Hubs and stereo links
+
+TEST_F(CoordinatorTest, HubStatusIsStoredAtItsChainPositionAndPositionsPastTheTableAreDropped)
+{
+    makeCoordinator();
+    coordinator->receivedHubData(hubOf(4, 7, Hub::ChannelCount::_32, std::nullopt));
+    EXPECT_TRUE(signals_.events().empty());
+
+    coordinator->receivedHubData(hubOf(0, 7, Hub::ChannelCount::_32, std::nullopt));
+    EXPECT_EQ(session().hubs[0].id, 7);
+    EXPECT_EQ(signals_.events(), std::vector<std::string>{"hub 7"});
+}
+
+TEST_F(CoordinatorTest, HubPositionBeyondAShortLoadedChainWidensTheTable)
+{
+    makeCoordinator();
+    Session s;
+    s.hubs.resize(1);
+    setSession(s);
+    coordinator->receivedHubData(hubOf(2, 7, Hub::ChannelCount::_32, std::nullopt));
+    ASSERT_EQ(session().hubs.size(), 3u);
+    EXPECT_EQ(session().hubs[2].id, 7);
+}
+
+class StereoLinkTest : public CoordinatorTest {
+protected:
+    void SetUp() override
+    {
+        CoordinatorTest::SetUp();
+        makeCoordinator();
+        Session s;
+        s.hubs[0] = hubOf(0, 1, Hub::ChannelCount::_64, Firmware{5, 0});
+        for (int channel : {66, 67, 90, 91})
+            s.inputChannels[channel].mode = ChannelMode::stereo;
+        setSession(s);
+    }
+
+    Hub secondHub(Firmware firmware) const
+    {
+        Hub hub = hubOf(1, 2, Hub::ChannelCount::_32, firmware);
+        hub.channelLinks = {0x01, 0x00};
+        return hub;
+    }
+
+    std::vector<ChannelMode> modes(int from, int to) const
+    {
+        std::vector<ChannelMode> result;
+        const Session s = session();
+        for (int channel = from; channel <= to; ++channel)
+            result.push_back(s.inputChannels[channel].mode);
+        return result;
+    }
+};
+
+TEST_F(StereoLinkTest, LinkBitsOfANewHubSetTheModesOfItsChannelPairs)
+{
+    coordinator->receivedHubData(secondHub(Firmware{5, 0}));
+    EXPECT_EQ(modes(64, 67), (std::vector<ChannelMode>{ChannelMode::stereo, ChannelMode::stereo, ChannelMode::mono,
+                                                       ChannelMode::mono}));
+    EXPECT_EQ(modes(90, 91), (std::vector<ChannelMode>{ChannelMode::mono, ChannelMode::mono}));
+    EXPECT_EQ(signals_.events(), (std::vector<std::string>{"hub 2", "channel 64", "channel 66", "channel 90"}));
+}
+
+TEST_F(StereoLinkTest, OldHubsAndInteractionsLeaveTheLinksAlone)
+{
+    coordinator->receivedHubData(secondHub(Firmware{4, 9}));
+    coordinator->setUserInteractionDebounceActive(true);
+    coordinator->receivedHubData(secondHub(Firmware{5, 0}));
+    EXPECT_EQ(modes(64, 67), (std::vector<ChannelMode>{ChannelMode::mono, ChannelMode::mono, ChannelMode::stereo,
+                                                       ChannelMode::stereo}));
+    EXPECT_EQ(signals_.events(), (std::vector<std::string>{"hub 2", "hub 2"}));
+}
+
+TEST_F(StereoLinkTest, LinksPastTheSessionsChannelsAreIgnored)
+{
+    Session s = session();
+    s.hubs[0].channelCount = Hub::ChannelCount::_128;
+    setSession(s);
+    Hub third = hubOf(1, 2, Hub::ChannelCount::_128, Firmware{5, 0});
+    third.channelLinks.fill(0xFF);
+    coordinator->receivedHubData(third);
+    EXPECT_EQ(session().inputChannels.size(), 128u);
+    EXPECT_EQ(signals_.events(), std::vector<std::string>{"hub 2"});
+}
+
+// MARK: Channel names
+
+TEST_F(CoordinatorTest, ChannelNameBlocksAreTrimmedAndStoredOnlyWhereTheyChangeSomething)
+{
+    makeCoordinator();
+    Session s;
+    s.inputChannels[1].mode = ChannelMode::stereo;
+    s.inputChannels[0].mode = ChannelMode::stereo;
+    s.inputChannels[2].name = QStringLiteral("Bass");
+    setSession(s);
+
+    coordinator->receivedInputChannelNames(
+        0, 6,
+        {QStringLiteral("Kick\u0000\u0000"), QStringLiteral("Snare"), QStringLiteral("Bass"),
+         QStringLiteral(" \u0000Keys  \u0000"), QString(), QStringLiteral("Vox")});
+    const Session after = session();
+    EXPECT_EQ(after.inputChannels[0].name, QStringLiteral("Kick"));
+    EXPECT_EQ(after.inputChannels[1].name, std::nullopt);   // second of a stereo pair
+    EXPECT_EQ(after.inputChannels[3].name, QStringLiteral("\u0000Keys"));
+    EXPECT_EQ(after.inputChannels[4].name, QString());       // empty differs from unnamed
+    EXPECT_EQ(signals_.events(), (std::vector<std::string>{"channel 0", "channel 3", "channel 4", "channel 5"}));
+}
+
+TEST_F(CoordinatorTest, ChannelNamesPastTheTableAreDropped)
+{
+    makeCoordinator();
+    coordinator->receivedInputChannelNames(126, 6, {"a", "b", "c", "d", "e", "f"});
+    EXPECT_EQ(session().inputChannels[127].name, QStringLiteral("b"));
+    EXPECT_EQ(signals_.events(), (std::vector<std::string>{"channel 126", "channel 127"}));
+}
+
+// MARK: Channel names of hubs that store them
+
+class HubNamesTest : public CoordinatorTest {
+protected:
+    void SetUp() override
+    {
+        CoordinatorTest::SetUp();
+        makeCoordinator();
+        coordinator->setHardwareController(&hardware);
+        Session s;
+        s.hubs[0] = hubOf(0, 0x0A00, Hub::ChannelCount::_32, namesStoringFirmware, HardwareConnection::disconnected);
+        s.inputChannels[0].name = QStringLiteral("Ours");
+        setSession(s);
+        workspace->setGlobalSettings(AppSettingsModel());
+    }
+
+    Hub reconnecting() const
+    {
+        return hubOf(0, 0x0A00, Hub::ChannelCount::_32, namesStoringFirmware);
+    }
+
+    // The identify byte (13) of every hub settings packet, and how many name packets went.
+    std::vector<int> identifyBytes() const
+    {
+        std::vector<int> result;
+        for (const Packet& packet : hardware.packets())
+            if (packet[2] == 0x6F)
+                result.push_back(packet[13]);
+        return result;
+    }
+    std::size_t namePackets() const
+    {
+        std::size_t count = 0;
+        for (const Packet& packet : hardware.packets())
+            count += packet[2] == 0x63 ? 1 : 0;
+        return count;
+    }
+
+    PacketLog hardware;
+};
+
+TEST_F(HubNamesTest, ReconnectingHubIsAskedForItsNamesOnceByAServer)
+{
+    coordinator->receivedHubData(reconnecting());
+    EXPECT_EQ(identifyBytes(), std::vector<int>{static_cast<int>(Identify::CHANNEL_NAMES_REQUEST)});
+    EXPECT_TRUE(handledV53Update());
+}
+
+TEST_F(HubNamesTest, ReconnectionSeenByAClientSendsNothingAndKeepsThePullPending)
+{
+    link.setPeerState(BonjourControllerState::client(true));
+    coordinator->receivedHubData(reconnecting());
+    EXPECT_TRUE(hardware.packets().empty());
+    EXPECT_FALSE(handledV53Update());
+}
+
+TEST_F(HubNamesTest, ServerWithoutASendQueueKeepsThePullPending)
+{
+    coordinator->setHardwareController(nullptr);
+    coordinator->receivedHubData(reconnecting());
+    EXPECT_FALSE(handledV53Update());
+}
+
+TEST_F(HubNamesTest, BecomingServerPullsOnceThenFollowsTheNamesSetting)
+{
+    Session s = session();
+    s.hubs[0].setConnection(HardwareConnection::connected);
+    setSession(s);
+    NetworkControllerDelegate& events = coordinator->networkControllerDelegate();
+
+    events.deviceRoleChanged(BonjourControllerState::server());
+    EXPECT_EQ(signals_.events(), std::vector<std::string>{"role server"});
+    EXPECT_EQ(identifyBytes(), std::vector<int>{static_cast<int>(Identify::CHANNEL_NAMES_REQUEST)});
+    EXPECT_TRUE(handledV53Update());
+
+    AppSettingsModel sendOurs;
+    sendOurs.getNamesFromDevices = false;
+    workspace->setGlobalSettings(sendOurs);
+    events.deviceRoleChanged(BonjourControllerState::server());
+    EXPECT_EQ(identifyBytes().size(), 1u);
+    EXPECT_EQ(namePackets(), 6u);   // this copy's names of the hub's 32 channels
+
+    events.deviceRoleChanged(BonjourControllerState::client(false));
+    EXPECT_EQ(namePackets(), 6u);
+}
+
+// MARK: Peer data
+
+TEST_F(CoordinatorTest, PeerChannelReplacesTheWholeChannelOnOldHubsAndOnlyTheNameOnNewOnes)
+{
+    makeCoordinator();
+    const InputChannel stereoNamed{QStringLiteral("Pad"), ChannelMode::stereo, 5};
+
+    coordinator->receivedInputChannel(stereoNamed);
+    EXPECT_EQ(session().inputChannels[5], stereoNamed);
+
+    Session s;
+    s.hubs[0].firmware = Firmware{5, 0};
+    setSession(s);
+    coordinator->receivedInputChannel(stereoNamed);
+    EXPECT_EQ(session().inputChannels[5].name, QStringLiteral("Pad"));
+    EXPECT_EQ(session().inputChannels[5].mode, ChannelMode::mono);
+
+    coordinator->receivedInputChannel(InputChannel{QStringLiteral("X"), ChannelMode::mono, 128});
+    EXPECT_EQ(signals_.events(), (std::vector<std::string>{"channel 5", "channel 5"}));
+}
+
+TEST_F(CoordinatorTest, PeerSubmixesReplaceByHashAndRemovalsTakeThemAway)
+{
+    makeCoordinator();
+    coordinator->receivedSubmix(submixOf(100, QStringLiteral("A")));
+    coordinator->receivedSubmix(submixOf(100, QStringLiteral("B")));
+    ASSERT_EQ(session().submixes.size(), 1u);
+    EXPECT_EQ(session().submixes[0].name, QStringLiteral("B"));
+
+    coordinator->receivedSubmixToRemove(submixOf(100, QString()));
+    coordinator->receivedSubmixToRemove(submixOf(100, QString()));
+    EXPECT_TRUE(session().submixes.empty());
+    EXPECT_EQ(signals_.events().size(), 4u);
+}
+
+TEST_F(CoordinatorTest, PeerMixerKeepsTheLocalSurfaceAndTakesWhatTravels)
+{
+    makeCoordinator();
+    Mixer held(QStringLiteral("Held"), MixerType::KestrowMixerCard, 300, Mix(), 4, 100.0, HardwareConnection::connected);
+    held.brightnessLevel = 40;
+    Session s;
+    s.mixers = {held};
+    setSession(s);
+
+    Mixer sent(QStringLiteral("Renamed"), MixerType::KestrowMixer, 300, Mix(), 7, 200.0,
+               HardwareConnection::connected);
+    sent.firmware = Firmware{5, 24};
+    coordinator->receivedMixer(sent);
+    coordinator->receivedMixer(Mixer(QStringLiteral("New"), MixerType::KestrowMixer, 301));
+
+    const Session after = session();
+    const Mixer& merged = *after.mixer(300);
+    EXPECT_EQ(merged.name, QStringLiteral("Renamed"));
+    EXPECT_EQ(merged.group, 7);
+    EXPECT_EQ(merged.firmware, (Firmware{5, 24}));
+    EXPECT_EQ(merged.lastResponseTime, 100.0);   // a connected mixer keeps its own
+    EXPECT_EQ(merged.brightnessLevel, 40);
+    EXPECT_EQ(merged.mixerType, MixerType::KestrowMixerCard);
+    ASSERT_NE(after.mixer(301), nullptr);
+    EXPECT_TRUE(coordinator->userInteractionDebounceActive());
+    EXPECT_EQ(signals_.events(), (std::vector<std::string>{"mixer 300", "mixer 301"}));
+}
+
+} // namespace
+} // namespace kestrow::test

@@ -1,0 +1,160 @@
+#include "SystemFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace kestrow::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint16_t hubID = 0x0001;
+constexpr std::uint16_t firstMixerID = 0x0101;
+
+TEST_F(SystemTest, FreshSystemFindsTheHubAndMixersAndPullsTheHubsNamesOnce)
+{
+    startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 4));
+    startSystem();
+
+    ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
+    EXPECT_TRUE(announcedEvent("role server"));
+    EXPECT_TRUE(announcedEvent("hub " + std::to_string(hubID)));
+    for (std::uint16_t id = firstMixerID; id < firstMixerID + 4; ++id)
+        EXPECT_TRUE(announcedEvent("mixer " + std::to_string(id)));
+
+    const Session session = workspace->session();
+    EXPECT_EQ(session.mixer(firstMixerID + 2)->group, 2);
+    EXPECT_EQ(session.mixer(firstMixerID + 2)->mix.channels[1].source->slotID(), 1);
+    EXPECT_EQ(session.hubs[0].id, hubID);
+    EXPECT_EQ(session.hubs[0].channelCount, Hub::ChannelCount::_32);
+
+    // The hub keeps its channel names: as the server, this copy asks for them once.
+    ASSERT_TRUE(waitFor([&] { return workspace->session().inputChannels[31].name == QStringLiteral("Input 32"); }));
+    EXPECT_EQ(workspace->session().inputChannels[0].name, QStringLiteral("Kick"));
+    EXPECT_TRUE(announcedEvent("channel 0"));
+    EXPECT_TRUE(userDefaults->boolValue(QString::fromLatin1(KestrowAppDelegate::handledV53UpdateKey)));
+}
+
+// The watch ticks every 50 ms; a device is marked when its last report lies
+// more than its limit in the past, and not much later.
+class SilenceTest : public SystemTest {
+protected:
+    struct Marked {
+        std::chrono::steady_clock::time_point at;
+        double silence = 0;   // seconds between the last report and the marking
+    };
+
+    void SetUp() override
+    {
+        SystemTest::SetUp();
+        if (IsSkipped())
+            return;
+        startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
+        startSystem();
+        ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
+        QObject::connect(coordinator.get(), &KestrowAppDelegate::mixerDataChanged, coordinator.get(),
+                         [this](MixerUpdated change) { noteIfDisconnected(change.id, false); }, Qt::DirectConnection);
+        QObject::connect(coordinator.get(), &KestrowAppDelegate::hubDataChanged, coordinator.get(),
+                         [this](HubUpdated change) { noteIfDisconnected(change.id, true); }, Qt::DirectConnection);
+    }
+
+    // Called on the watch's thread inside no session change.
+    void noteIfDisconnected(std::uint16_t id, bool hub)
+    {
+        const Session session = workspace->session();
+        const double now = Mixer::currentEpochTime();
+        std::lock_guard lock(markedMutex);
+        if (hub) {
+            for (const Hub& held : session.hubs)
+                if (held.id == id && held.connection() == HardwareConnection::disconnected && !hubMarked)
+                    hubMarked = Marked{std::chrono::steady_clock::now(), now - held.lastResponseTime};
+        } else if (const Mixer* held = session.mixer(id);
+                   held && held->connection() == HardwareConnection::disconnected && !mixerMarked.contains(id)) {
+            mixerMarked[id] = Marked{std::chrono::steady_clock::now(), now - held->lastResponseTime};
+        }
+    }
+
+    std::optional<Marked> mixerMark(std::uint16_t id)
+    {
+        std::lock_guard lock(markedMutex);
+        const auto found = mixerMarked.find(id);
+        return found == mixerMarked.end() ? std::nullopt : std::optional(found->second);
+    }
+    std::optional<Marked> hubMark()
+    {
+        std::lock_guard lock(markedMutex);
+        return hubMarked;
+    }
+
+    std::mutex markedMutex;
+    std::map<std::uint16_t, Marked> mixerMarked;   // guarded by markedMutex
+    std::optional<Marked> hubMarked;               // guarded by markedMutex
+};
+
+TEST_F(SilenceTest, SilentMixerAndHubAreMarkedAfterTheirLimits)
+{
+    simulator->updateMixer(firstMixerID, [](SimulatedMixer& mixer) { mixer.silent = true; });
+    simulator->updateHub(hubID, [](SimulatedHub& hub) { hub.silent = true; });
+
+    ASSERT_TRUE(waitFor([&] { return mixerMark(firstMixerID) && hubMark(); }));
+    EXPECT_GT(mixerMark(firstMixerID)->silence, timing.coordinator.mixerSilenceSeconds);
+    EXPECT_LT(mixerMark(firstMixerID)->silence, timing.coordinator.mixerSilenceSeconds + 0.5);
+    EXPECT_GT(hubMark()->silence, timing.coordinator.hubSilenceSeconds);
+    EXPECT_LT(hubMark()->silence, timing.coordinator.hubSilenceSeconds + 0.5);
+    EXPECT_EQ(workspace->session().mixer(firstMixerID + 1)->connection(), HardwareConnection::connected);
+}
+
+TEST_F(SilenceTest, UnderSubscriptionMixersHaveTheLongerLimitAndHubsKeepTheirs)
+{
+    // Once every mixer has told its firmware, a restarted heartbeat subscribes.
+    ASSERT_TRUE(waitFor([&] {
+        const Session session = workspace->session();
+        return std::all_of(session.mixers.begin(), session.mixers.end(),
+                           [](const Mixer& mixer) { return mixer.firmware == Firmware{5, 24}; });
+    }));
+    link->startHeartbeat();
+    ASSERT_EQ(link->heartbeatType(), LevelsRequestResponseType::slowSubscription);
+    simulator->updateMixer(firstMixerID, [](SimulatedMixer& mixer) { mixer.silent = true; });
+    simulator->updateHub(hubID, [](SimulatedHub& hub) { hub.silent = true; });
+
+    ASSERT_TRUE(waitFor([&] { return mixerMark(firstMixerID).has_value(); }));
+    ASSERT_TRUE(hubMark().has_value());
+    EXPECT_GT(mixerMark(firstMixerID)->silence, timing.coordinator.subscribedMixerSilenceSeconds);
+    EXPECT_LT(mixerMark(firstMixerID)->silence, timing.coordinator.subscribedMixerSilenceSeconds + 0.5);
+    EXPECT_LT(hubMark()->silence, timing.coordinator.hubSilenceSeconds + 0.5);
+    EXPECT_LT(hubMark()->at, mixerMark(firstMixerID)->at);
+    // The mixer that still answers the renewals stays.
+    EXPECT_EQ(workspace->session().mixer(firstMixerID + 1)->connection(), HardwareConnection::connected);
+}
+
+TEST_F(SystemTest, AutosaveStartsWithTheFirstConnectedDeviceAndTheNextRunLoadsWhatItSaved)
+{
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    waitFor([] { return false; }, 300ms);
+    EXPECT_FALSE(autoSave->shouldAutoSave());
+
+    startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 3));
+    ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
+    ASSERT_TRUE(waitFor([&] { return autoSave->shouldAutoSave(); }));
+    const QString sessionID = workspace->session().id;
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<Session> stored = storedSessions();
+        return !stored.empty() && stored.front().id == sessionID && stored.front().mixers.size() == 3;
+    }));
+
+    simulator->stop();
+    restart();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    const Session loaded = workspace->session();
+    EXPECT_EQ(loaded.id, sessionID);
+    ASSERT_NE(loaded.mixer(firstMixerID + 1), nullptr);
+    EXPECT_EQ(loaded.mixer(firstMixerID + 1)->group, 1);
+    // Nobody answers in this run: the loaded mixers go silent and saving stops.
+    ASSERT_TRUE(waitFor([&] { return workspace->session().mixer(firstMixerID)->connection() == HardwareConnection::disconnected; }));
+    ASSERT_TRUE(waitFor([&] { return !autoSave->shouldAutoSave(); }));
+}
+
+} // namespace
+} // namespace kestrow::test
