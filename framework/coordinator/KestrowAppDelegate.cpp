@@ -21,6 +21,9 @@ template <typename... Cases>
 struct Overloaded : Cases... {
     using Cases::operator()...;
 };
+// Spelled out for compilers without deduction for aggregates (clang before 17).
+template <typename... Cases>
+Overloaded(Cases...) -> Overloaded<Cases...>;
 
 // Leading and trailing NULs first (the hub pads its fields), then blanks.
 QString trimmedChannelName(QString name)
