@@ -3,7 +3,6 @@
 #include "coordinator/CoordinatorLog.h"
 #include "coordinator/SessionSets.h"
 #include "coordinator/UserDefaults.h"
-#include "persistence/ConsoleLine.h"
 
 #include <QCoreApplication>
 
@@ -262,7 +261,7 @@ bool KestrowAppDelegate::handleChannelNames(const Hub& hub)
             hardware->sendToHub32ChannelNames(session(), hub);
         return false;
     }
-    printConsoleLine(QStringLiteral("Requesting Channel Names"));
+    qCInfo(coordinatorLog) << "Requesting Channel Names";
     if (!hardware)
         return false;
     hardware->sendToHub(session(), hub, Hub::SendablePacket::Parameters::HUBSETTINGS,

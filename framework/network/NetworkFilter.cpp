@@ -10,8 +10,6 @@
 #include "network/UDPPacket.h"
 #include "network/firmware/MixerFirmwareUpdateDataModel.h"
 
-#include <QTextStream>
-
 #include <algorithm>
 
 namespace kestrow {
@@ -435,7 +433,6 @@ void NetworkFilter::processChannelMapAssignmentResponse(Datagram datagram)
         std::uint16_t hash;
     };
     std::vector<Missing> missing;
-    QTextStream console(stdout);
     for (int knob = 0; knob < ChannelMap::slotAssignments.count(); ++knob) {
         const auto slotOffset = static_cast<std::size_t>(ChannelMap::slotAssignments.first + knob);
         if (slotOffset >= payload.size())
@@ -457,15 +454,16 @@ void NetworkFilter::processChannelMapAssignmentResponse(Datagram datagram)
             continue;
         const auto hash = static_cast<std::uint16_t>((payload[hashOffset] << 8) | payload[hashOffset + 1]);
         if (const Submix* submix = session.submix(hash)) {
-            console << "Workspace has submix 0x" << hex(hash) << '\n';
+            qCDebug(networkLog).noquote() << "Workspace has submix 0x" + hex(hash);
             source = *submix;
         } else {
-            console << "Workspace does not have submix 0x" << hex(hash) << " (knob " << knob + 1 << " of mixer 0x"
-                    << hex(deviceID) << ")\n";
+            qCDebug(networkLog).noquote() << QStringLiteral("Workspace does not have submix 0x%1 (knob %2 of mixer 0x%3)")
+                                                 .arg(hex(hash))
+                                                 .arg(knob + 1)
+                                                 .arg(hex(deviceID));
             missing.push_back({knob, hash});
         }
     }
-    console.flush();
 
     bool waitingForSubmixes = false;
     for (const Missing& entry : missing)
