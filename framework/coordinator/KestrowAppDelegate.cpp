@@ -94,8 +94,10 @@ PeerMessageSender* KestrowAppDelegate::peerMessages() const
 void KestrowAppDelegate::setUserInteractionDebounceActive(bool active)
 {
     userInteractionDebounceActive_ = active;
-    if (!active)
+    if (!active) {
+        emit userInteractionEnded();
         return;
+    }
     // One identifier per coordinator, so that two in one process never reset each other's flag.
     TickTimer::debounce(timing_.userInteractionReset,
                         QStringLiteral("userInteraction-%1").arg(reinterpret_cast<quintptr>(this)),
