@@ -23,8 +23,8 @@ struct MixerSettingsModel {
     bool intercomEnabled = false;
     bool footswitchEnabled = false;
     float brightnessValue = 0.0f;            // 0-1
-    std::optional<Firmware> firmware;
-    std::optional<Firmware> bootloaderFirmware;
+    std::optional<Firmware> firmware{};
+    std::optional<Firmware> bootloaderFirmware{};
     bool masterVolGroupSync = false;
     bool auxVolGroupSync = false;
 
