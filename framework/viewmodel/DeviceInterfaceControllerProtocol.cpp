@@ -1,6 +1,7 @@
 #include "viewmodel/DeviceInterfaceControllerProtocol.h"
 
 #include "coordinator/KestrowAppDelegate.h"
+#include "viewmodel/AnnouncedDevices.h"
 
 #include <algorithm>
 
@@ -97,8 +98,7 @@ void DeviceInterfaceControllerProtocol::stopObserving()
 
 void DeviceInterfaceControllerProtocol::handleMixerUpdated(std::uint16_t id)
 {
-    const std::shared_ptr<const Session> session = coordinator_.workspace().sessionSnapshot();
-    if (const Mixer* stored = session->mixer(id))
+    if (const std::optional<Mixer> stored = announcedMixer(*coordinator_.workspace().sessionSnapshot(), id))
         updateModel(*stored);
 }
 

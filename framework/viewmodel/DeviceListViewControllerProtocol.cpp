@@ -1,6 +1,7 @@
 #include "viewmodel/DeviceListViewControllerProtocol.h"
 
 #include "coordinator/KestrowAppDelegate.h"
+#include "viewmodel/AnnouncedDevices.h"
 
 namespace kestrow {
 
@@ -28,16 +29,11 @@ void DeviceListViewControllerProtocol::startObserving()
 {
     observers_.clear();
     observers_.observe(&coordinator_, &KestrowAppDelegate::hubDataChanged, [this](HubUpdated change) {
-        const std::shared_ptr<const Session> session = coordinator_.workspace().sessionSnapshot();
-        const auto hub = std::find_if(session->hubs.begin(), session->hubs.end(),
-                                      [&](const Hub& candidate) { return candidate.id == change.id; });
-        if (hub == session->hubs.end())
-            return;
-        withValues([&](DeviceListModel& model, DeviceListState::State&) { model.insert(*hub, hub->positionInHubChain); });
+        if (const std::optional<Hub> hub = announcedHub(*coordinator_.workspace().sessionSnapshot(), change.id))
+            withValues([&](DeviceListModel& model, DeviceListState::State&) { model.insert(*hub, hub->positionInHubChain); });
     });
     observers_.observe(&coordinator_, &KestrowAppDelegate::mixerDataChanged, [this](MixerUpdated change) {
-        const std::shared_ptr<const Session> session = coordinator_.workspace().sessionSnapshot();
-        if (const Mixer* mixer = session->mixer(change.id))
+        if (const std::optional<Mixer> mixer = announcedMixer(*coordinator_.workspace().sessionSnapshot(), change.id))
             withValues([&](DeviceListModel& model, DeviceListState::State&) { model.insert(*mixer); });
     });
 }

@@ -1,8 +1,7 @@
 #include "viewmodel/HubInfoControllerProtocol.h"
 
 #include "coordinator/KestrowAppDelegate.h"
-
-#include <algorithm>
+#include "viewmodel/AnnouncedDevices.h"
 
 namespace kestrow {
 
@@ -23,10 +22,8 @@ void HubInfoControllerProtocol::startObserving()
 {
     observers_.clear();
     observers_.observe(&coordinator_, &KestrowAppDelegate::hubDataChanged, [this](HubUpdated change) {
-        const std::shared_ptr<const Session> session = coordinator_.workspace().sessionSnapshot();
-        const auto hub = std::find_if(session->hubs.begin(), session->hubs.end(),
-                                      [&](const Hub& candidate) { return candidate.id == change.id; });
-        if (hub == session->hubs.end())
+        const std::optional<Hub> hub = announcedHub(*coordinator_.workspace().sessionSnapshot(), change.id);
+        if (!hub)
             return;
         const int slot = hub->positionInHubChain;
         if (slot >= static_cast<int>(model_.size()))

@@ -1,6 +1,7 @@
 #include "viewmodel/MixerModelScreen.h"
 
 #include "coordinator/KestrowAppDelegate.h"
+#include "viewmodel/AnnouncedDevices.h"
 #include "viewmodel/MixerLockoutsModel.h"
 #include "viewmodel/MixerSettingsModel.h"
 
@@ -40,8 +41,7 @@ void MixerModelScreen<Model>::startObserving()
     observers_.observe(&coordinator_, &KestrowAppDelegate::mixerDataChanged, [this](MixerUpdated change) {
         if (!mixer_ || mixer_->id != change.id)
             return;
-        const std::shared_ptr<const Session> session = coordinator_.workspace().sessionSnapshot();
-        if (const Mixer* stored = session->mixer(change.id))
+        if (const std::optional<Mixer> stored = announcedMixer(*coordinator_.workspace().sessionSnapshot(), change.id))
             updateModel(*stored);
     });
 }

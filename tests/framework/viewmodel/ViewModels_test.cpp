@@ -52,10 +52,8 @@ TEST_F(ViewModels, ControlSurfaceDiffNamesTheChangesInApplicationOrder)
     };
     Mixer onSubmix = base;
     // A submix whose hash equals the input channel's number is still another source.
-    Submix submix;
-    onSubmix.mix.channels[3].source = MapsToKnob(submix);
-    const std::int64_t inputThree = base.mix.channels[3].source->slotID();
-    ASSERT_EQ(inputThree, 3);
+    onSubmix.mix.channels[3].source = MapsToKnob(submixHashed(3));
+    ASSERT_EQ(base.mix.channels[3].source->slotID(), onSubmix.mix.channels[3].source->slotID());
 
     struct Case {
         const char* what;
