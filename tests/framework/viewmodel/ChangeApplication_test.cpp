@@ -156,5 +156,32 @@ TEST_F(ChangeApplication, OldFirmwareBlinksTheLitPresetOnly)
     EXPECT_FALSE(surface.lights.dirty);
 }
 
+TEST_F(ChangeApplication, KnobsFollowTheirSubmixRenamedAndDeleted)
+{
+    Mixer shown = mixer(Firmware{5, 24}, MixerState(), [&](Mix& mix) { mix.channels[1].source = MapsToKnob(submix); });
+    workspace.modifySession([&](Session& session) { session.mixers.push_back(shown); });
+    RecordingSurface surface(coordinator);
+    surface.startObserving();
+    show(surface, shown);
+    EXPECT_EQ(surface.labels[1].title, QStringLiteral("Horns"));
+
+    Submix renamed = submix;
+    renamed.name = QStringLiteral("Brass");
+    coordinator.submixNameChanged(renamed);
+    ASSERT_TRUE(waitFor([&] { return surface.labels[1].title == QStringLiteral("Brass"); }));
+
+    // Deleted meanwhile: the knob loses its source and its title.
+    workspace.modifySession([&](Session& session) { session.submixes.clear(); });
+    surface.diffs.clear();
+    coordinator.notify(SubmixUpdated{static_cast<int>(submix.slotID())});
+    using Change = DeviceInterfaceModel::Diff::ModelChange;
+    ASSERT_TRUE(waitFor([&] { return surface.diffs.size() >= 2; }));
+    // The new source, then the level pass the unpaired knob runs for itself.
+    EXPECT_EQ(surface.diffs, (std::vector<std::vector<Change>>{{Change::channelKnob(1), Change::source(1)},
+                                                               {Change::channelKnob(1)}}));
+    EXPECT_FALSE(surface.labels[1].title.has_value());
+    EXPECT_FALSE(surface.mixer()->mix.channels[1].source.has_value());
+}
+
 } // namespace
 } // namespace kestrow::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewmodel/BonjourStatusViewProtocol.h"
 #include "viewmodel/DeviceInterfaceControllerProtocol.h"
 #include "viewmodel/DeviceListViewControllerProtocol.h"
 #include "viewmodel/HubInfoControllerProtocol.h"
@@ -146,6 +147,13 @@ public:
     using InputChannelsTableControllerProtocol::InputChannelsTableControllerProtocol;
     void inputChannelChanged(int channelNumber) override { redrawn.push_back(channelNumber); }
     std::vector<int> redrawn;
+};
+
+class RecordingRoleView final : public BonjourStatusViewProtocol {
+public:
+    using BonjourStatusViewProtocol::BonjourStatusViewProtocol;
+    void bonjourStateChanged(const BonjourControllerState& state) override { roles.push_back(state); }
+    std::vector<BonjourControllerState> roles;
 };
 
 } // namespace kestrow::test

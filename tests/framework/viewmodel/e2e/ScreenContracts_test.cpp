@@ -301,6 +301,12 @@ TEST_F(ScreenContracts, HubScreenHearsEverySlotAndChannelTableWaitsForTheUser)
     EXPECT_TRUE(table.redrawn.empty());
     ASSERT_TRUE(waitFor([&] { return !table.redrawn.empty(); }));
     EXPECT_EQ(table.redrawn, std::vector<int>{17});
+
+    RecordingRoleView role(*coordinator);
+    role.startObserving();
+    coordinator->notify(DeviceRoleChanged{BonjourControllerState::client(true)});
+    ASSERT_TRUE(waitFor([&] { return !role.roles.empty(); }));
+    EXPECT_TRUE(role.roles.back().isConnectedClient());
 }
 
 } // namespace
