@@ -144,10 +144,10 @@ void DeviceInterfaceControllerProtocol::handleInputChannelUpdated(int channelNum
         anyInput = true;
         std::optional<QString> title;
         if (source->slotID() == updated.channelNumber) {
-            title = updated.slotName();
+            title = updated.slotName(*session);
             updatedKnobs.push_back(k);
         } else if (source->slotID() == partner.channelNumber) {
-            title = updated.mode == ChannelMode::stereo ? updated.slotName() : partner.slotName();
+            title = updated.mode == ChannelMode::stereo ? updated.slotName(*session) : partner.slotName(*session);
             partnerKnobs.push_back(k);
         }
         if (ChannelLabelProtocol* label = title ? channelLabelView(k) : nullptr)
@@ -343,7 +343,8 @@ void DeviceInterfaceControllerProtocol::showSource(int index, const Mixer& mixer
     if (!cell || !label || index < 0 || index >= static_cast<int>(mixer.mix.channels.size()))
         return;
     const MixerChannel& channel = mixer.mix.channels[std::size_t(index)];
-    label->setTitle(channel.source ? std::optional(channel.source->slotName()) : std::nullopt);
+    const std::shared_ptr<const Session> session = coordinator_.workspace().sessionSnapshot();
+    label->setTitle(channel.source ? std::optional(channel.source->slotName(*session)) : std::nullopt);
     if (isStereoPairedWithAdjacentKnob(index)) {
         ChannelKnobCollectionViewCellProtocol* partner = channelKnobCell(partnerOf(index));
         cell->setKnob(partner ? partner->knob() : std::nullopt);

@@ -87,7 +87,7 @@ TEST_F(ScreenContracts, ControlSurfaceMirrorsTheMixerChangeByChange)
         ASSERT_TRUE(surface.knobs[std::size_t(k)].value.has_value());
         EXPECT_EQ(surface.knobs[std::size_t(k)].value->control, ChannelKnobControl::volume);
         EXPECT_FLOAT_EQ(surface.knobs[std::size_t(k)].value->level, channel.volume.level);
-        EXPECT_EQ(surface.labels[std::size_t(k)].title, channel.source->slotName());
+        EXPECT_EQ(surface.labels[std::size_t(k)].title, channel.source->slotName(workspace->session()));
     }
     EXPECT_FALSE(surface.pan.pressed());
     EXPECT_EQ(surface.master.label, MasterKnobControl::masterVolume);
