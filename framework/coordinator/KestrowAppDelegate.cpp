@@ -77,8 +77,10 @@ PeerMessageSender* KestrowAppDelegate::peerMessages() const
 void KestrowAppDelegate::setUserInteractionDebounceActive(bool active)
 {
     userInteractionDebounceActive_ = active;
-    if (!active)
+    if (!active) {
+        emit userInteractionEnded();
         return;
+    }
     pendingWork_.debounce(timing_.userInteractionReset, QStringLiteral("userInteraction"),
                           [this] { setUserInteractionDebounceActive(false); }, this);
 }
