@@ -66,7 +66,8 @@ public:
     // `heartbeats` may be null; a resend stops them, an idle pass restarts them.
     FirmwareTransferEngine(NetworkScheduler& firmwareScheduler, HardwareHeartbeats* heartbeats,
                            Periods periods = {});
-    // Ends a running loop without a hand-over and waits for it.
+    // Ends a running loop without a hand-over and waits for it. Clear the
+    // decoder's firmware delegate first.
     ~FirmwareTransferEngine() override;
 
     FirmwareTransferEngine(const FirmwareTransferEngine&) = delete;
