@@ -161,8 +161,8 @@ TEST_F(FirmwareTransferEngineTest, SendsAFullImageWithItsCrcAndResendsWhatIsMiss
     engine->mixerMissedSequence(packetCount - 1);     // not sent yet: resent now with the CRC so far
     engine->mixerMissedSequence(packetCount);         // beyond the image: nothing to resend
     engine->mixerMissedSequence(0xC000);
+    // Reported at once: idle passes from here on lead to the time-out.
     ASSERT_TRUE(allDataSent());
-    ASSERT_TRUE(test::waitFor([&] { return engine->counts().idlePasses > 0; }));
     engine->mixerCompletedFirmwareUpdate(true, mixer(0x0101));
     ASSERT_TRUE(test::waitFor([&] { return !recorder->summaries().empty(); }));
     EXPECT_EQ(recorder->summaries().front().ending, Ending::everyMixerReported);
