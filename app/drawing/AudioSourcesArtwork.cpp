@@ -1,8 +1,7 @@
 #include "drawing/AudioSourcesArtwork.h"
 
-#include "drawing/StrokeStyle.h"
+#include "drawing/GraphicsContext.h"
 
-#include <QPainter>
 #include <QTransform>
 
 namespace kestrow::drawing::audiosources {
@@ -43,17 +42,19 @@ QPainterPath head()
     return placed;
 }
 
-void paint(QPainter& painter, const QColor& color)
+void paint(GraphicsContext& context, const QColor& color)
 {
-    const QPen pen = roundStroke(color, kStrokeWidth);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(ring());
+    context.setStrokeColor(color);
+    context.setFillColor(color);
+    context.setLineWidth(kStrokeWidth);
+    context.setLineCap(Qt::RoundCap);
+    context.setLineJoin(Qt::RoundJoin);
+    context.strokePath(ring());
     // Fill and stroke are separate paints, so a translucent colour doubles up where
-    // they overlap, as each paint is composited on its own.
+    // they overlap.
     for (const QPainterPath& shape : {shaft(), head()}) {
-        painter.fillPath(shape, color);
-        painter.strokePath(shape, pen);
+        context.fillPath(shape, Qt::WindingFill);
+        context.strokePath(shape);
     }
 }
 

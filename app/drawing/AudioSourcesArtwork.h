@@ -4,7 +4,10 @@
 #include <QPainterPath>
 #include <QRectF>
 
-class QPainter;
+
+namespace kestrow {
+class GraphicsContext;
+}
 
 namespace kestrow::drawing::audiosources {
 
@@ -17,6 +20,6 @@ QPainterPath shaft(); // rounded rectangle, corner radius 35
 QPainterPath head();  // equilateral triangle, apex at (427.5, 1349.5)
 
 // Paints the ring, then the shaft and the head each filled and stroked, in canvas units.
-void paint(QPainter& painter, const QColor& color);
+void paint(GraphicsContext& context, const QColor& color);
 
 } // namespace kestrow::drawing::audiosources

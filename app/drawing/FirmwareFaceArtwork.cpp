@@ -2,7 +2,8 @@
 
 #include "drawing/Lettering.h"
 
-#include <QPainter>
+#include "drawing/GraphicsContext.h"
+
 #include <QTransform>
 
 #include <vector>
@@ -80,14 +81,11 @@ QPainterPath inFrame(const QPainterPath& unitPath, const QRectF& frame)
     return mapped;
 }
 
-void paint(QPainter& painter, Word word, const QRectF& frame, const QColor& color)
+void paint(GraphicsContext& context, Word word, const QRectF& frame, const QColor& color)
 {
-    const QPen pen = painter.pen();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawPath(inFrame(lettering(word), frame));
-    painter.drawPath(inFrame(ring(word), frame));
-    painter.setPen(pen);
+    context.setFillColor(color);
+    context.fillPath(inFrame(lettering(word), frame), Qt::WindingFill);
+    context.fillPath(inFrame(ring(word), frame), Qt::WindingFill);
 }
 
 } // namespace kestrow::drawing::firmwareface

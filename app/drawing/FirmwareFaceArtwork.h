@@ -4,7 +4,10 @@
 #include <QPainterPath>
 #include <QRectF>
 
-class QPainter;
+
+namespace kestrow {
+class GraphicsContext;
+}
 
 namespace kestrow::drawing::firmwareface {
 
@@ -20,8 +23,8 @@ QPainterPath lettering(Word word);
 // Maps unit fractions into the standardized frame.
 QPainterPath inFrame(const QPainterPath& unitPath, const QRectF& frame);
 
-// Fills the word, then the ring, in `color`; sets no clip, transform or stroke, and
-// leaves `color` as the painter's brush, as the faces always have.
-void paint(QPainter& painter, Word word, const QRectF& frame, const QColor& color);
+// Fills the word, then the ring, in `color`; saves no state and sets no clip,
+// transform or stroke, so `color` stays the context's fill colour.
+void paint(GraphicsContext& context, Word word, const QRectF& frame, const QColor& color);
 
 } // namespace kestrow::drawing::firmwareface

@@ -1,9 +1,7 @@
 #include "drawing/MixerCardArtwork.h"
 
 #include "drawing/Lettering.h"
-#include "drawing/StrokeStyle.h"
-
-#include <QPainter>
+#include "drawing/GraphicsContext.h"
 
 #include <cmath>
 #include <numbers>
@@ -160,24 +158,38 @@ const QPainterPath& lettering()
     return path;
 }
 
-void paintPlate(QPainter& painter, const QColor& color)
+void paintPlate(GraphicsContext& context, const QColor& color)
 {
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(roundStroke(color, kRingWidth));
-    for (const Ring& ring : rings())
-        painter.drawPolyline(ringPolygon(ring));
+    context.setStrokeColor(color);
+    context.setLineWidth(kRingWidth);
+    context.setLineCap(Qt::RoundCap);
+    context.setLineJoin(Qt::RoundJoin);
+    for (const Ring& ring : rings()) {
+        QPainterPath path;
+        path.addPolygon(ringPolygon(ring));
+        path.closeSubpath();
+        context.strokePath(path);
+    }
 
-    painter.setPen(roundStroke(color, kContourWidth));
-    for (const QPolygonF& piece : contourPieces())
-        painter.drawPolyline(piece);
+    context.setLineWidth(kContourWidth);
+    for (const QPolygonF& piece : contourPieces()) {
+        QPainterPath path;
+        path.addPolygon(piece);
+        context.strokePath(path);
+    }
 
-    painter.setPen(plainStroke(color, kRingWidth));
-    for (const QRectF& pin : pinRects())
-        painter.drawEllipse(pin);
+    // The pins keep a new path's butt caps and miter joins.
+    context.setLineWidth(kRingWidth);
+    context.setLineCap(Qt::FlatCap);
+    context.setLineJoin(Qt::MiterJoin);
+    for (const QRectF& pin : pinRects()) {
+        QPainterPath path;
+        path.addEllipse(pin);
+        context.strokePath(path);
+    }
 
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawPath(lettering());
+    context.setFillColor(color);
+    context.fillPath(lettering(), Qt::WindingFill);
 }
 
 } // namespace kestrow::drawing::mixercard

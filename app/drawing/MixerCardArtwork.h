@@ -8,7 +8,10 @@
 #include <array>
 #include <vector>
 
-class QPainter;
+
+namespace kestrow {
+class GraphicsContext;
+}
 
 namespace kestrow::drawing {
 
@@ -46,7 +49,7 @@ QPolygonF outlineClipPolygon();
 const QPainterPath& lettering();
 
 // Paints the plate (everything but the placed mixer outline) in canvas units.
-void paintPlate(QPainter& painter, const QColor& color);
+void paintPlate(GraphicsContext& context, const QColor& color);
 
 } // namespace mixercard
 } // namespace kestrow::drawing

@@ -2,10 +2,7 @@
 
 #include "drawing/HeadArtwork.h"
 #include "drawing/Lettering.h"
-#include "drawing/StrokeStyle.h"
-
-#include <QPainter>
-#include <QPainterPathStroker>
+#include "drawing/GraphicsContext.h"
 
 #include <array>
 #include <cmath>
@@ -198,37 +195,39 @@ QPainterPath questionMark()
     return path;
 }
 
-void paint(QPainter& painter, const QColor& color)
+void paint(GraphicsContext& context, const QColor& color)
 {
-    painter.setPen(Qt::NoPen);
+    context.setFillColor(color);
     for (const QPainterPath& shape : logoAndWordmark())
-        painter.fillPath(shape, color);
+        context.fillPath(shape, Qt::WindingFill);
 
-    // The controls are one group at half opacity: their strokes are merged into a
-    // single shape filled once, so where two strokes overlap the tone stays even.
-    QPainterPathStroker stroker(roundStroke(color, kControlWidth));
-    QPainterPath controls;
-    controls.setFillRule(Qt::WindingFill);
+    // The controls go into one layer composited at half alpha, so where two of their
+    // strokes overlap the tone stays that of one.
+    context.save();
+    context.setAlpha(0.5);
+    context.beginTransparencyLayer();
+    context.setStrokeColor(color);
+    context.setLineWidth(kControlWidth);
     for (const QRectF& oval : controlOvals()) {
-        QPainterPath ring;
-        ring.addEllipse(oval);
-        controls.addPath(stroker.createStroke(ring));
+        QPainterPath path;
+        path.addEllipse(oval);
+        context.strokePath(path);
     }
-    painter.save();
-    painter.setOpacity(painter.opacity() * 0.5);
-    painter.fillPath(controls, color);
-    painter.restore();
+    context.endTransparencyLayer();
+    context.restore();
 
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(roundStroke(color, kControlWidth));
-    painter.drawEllipse(kLogoRing);
-    painter.setPen(roundStroke(color, kBodyWidth));
-    painter.drawPath(bodyOutline());
+    context.setStrokeColor(color);
+    context.setLineWidth(kControlWidth);
+    QPainterPath logoRing;
+    logoRing.addEllipse(kLogoRing);
+    context.strokePath(logoRing);
+    context.setLineWidth(kBodyWidth);
+    context.strokePath(bodyOutline());
 
-    painter.save();
-    painter.translate(kQuestionMarkOrigin);
-    painter.fillPath(questionMark(), color);
-    painter.restore();
+    context.save();
+    context.translate(kQuestionMarkOrigin.x(), kQuestionMarkOrigin.y());
+    context.fillPath(questionMark(), Qt::WindingFill);
+    context.restore();
 }
 
 } // namespace kestrow::drawing::nomixers

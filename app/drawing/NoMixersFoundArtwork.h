@@ -6,7 +6,10 @@
 
 #include <vector>
 
-class QPainter;
+
+namespace kestrow {
+class GraphicsContext;
+}
 
 namespace kestrow::drawing::nomixers {
 
@@ -27,6 +30,6 @@ QPainterPath bodyOutline();
 QPainterPath questionMark();
 
 // Paints the illustration in canvas units in one colour.
-void paint(QPainter& painter, const QColor& color);
+void paint(GraphicsContext& context, const QColor& color);
 
 } // namespace kestrow::drawing::nomixers

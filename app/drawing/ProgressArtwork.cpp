@@ -2,7 +2,8 @@
 
 #include "drawing/HeadArtwork.h"
 
-#include <QPainter>
+#include "drawing/GraphicsContext.h"
+
 #include <QPainterPath>
 
 #include <algorithm>
@@ -45,31 +46,42 @@ QRectF snappedFrame(const QRectF& frame)
     return {r.left(), r.top(), std::floor(r.width() + 0.5), std::floor(r.height() + 0.5)};
 }
 
-void paint(QPainter& painter, double progress)
+void paint(GraphicsContext& context, double progress, const QColor& fillColor)
 {
     const double p = drawableProgress(progress);
-    painter.setPen(Qt::NoPen);
+    const QColor lightGray = QColor::fromRgbF(2 / 3.0, 2 / 3.0, 2 / 3.0);
+    context.setFillColor(lightGray);
     for (const QPainterPath& outline : headOutlines())
-        painter.fillPath(outline, QColor(Qt::lightGray));
+        context.fillPath(outline, Qt::WindingFill);
 
-    painter.save();
+    context.save();
+    context.beginTransparencyLayer();
     QPainterPath disc;
     disc.addEllipse(kDisc);
-    painter.setClipPath(disc, Qt::IntersectClip);
-    QPen ring(Qt::black, kRingWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    painter.strokePath(ringPath(), ring);
+    context.clip(disc);
+    context.setStrokeColor(Qt::black);
+    context.setLineWidth(kRingWidth);
+    context.strokePath(ringPath());
 
     if (p > 0) {
-        // The band from the level down to the canvas's foot, blue, and the glyph over
-        // it one unit higher in black.
+        // Below the level: blue over the ring, and the glyph in black one unit higher.
+        context.save();
+        context.beginTransparencyLayer();
         const QRectF band(0, fillLevel(p), 600, 600 * p);
-        painter.setClipRect(band, Qt::IntersectClip);
-        painter.fillRect(band, QColor::fromRgbF(0.255f, 0.552f, 1.0f));
-        painter.translate(0, -1);
+        context.clipToRect(band);
+        QPainterPath bandPath;
+        bandPath.addRect(band);
+        context.setFillColor(fillColor);
+        context.fillPath(bandPath);
+        context.translate(0, -1);
+        context.setFillColor(Qt::black);
         for (const QPainterPath& outline : headOutlines())
-            painter.fillPath(outline, Qt::black);
+            context.fillPath(outline, Qt::WindingFill);
+        context.endTransparencyLayer();
+        context.restore();
     }
-    painter.restore();
+    context.endTransparencyLayer();
+    context.restore();
 }
 
 } // namespace kestrow::drawing::progress

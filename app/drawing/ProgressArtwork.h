@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QColor>
 #include <QRectF>
 
-class QPainter;
+
+namespace kestrow {
+class GraphicsContext;
+}
 
 namespace kestrow::drawing::progress {
 
@@ -19,7 +23,7 @@ double fillLevel(double progress);
 // The frame's size rounded to whole units (halves up) at its unrounded origin.
 QRectF snappedFrame(const QRectF& frame);
 
-// Paints the badge in canvas units.
-void paint(QPainter& painter, double progress);
+// Paints the badge in canvas units, the level in `fillColor`.
+void paint(GraphicsContext& context, double progress, const QColor& fillColor);
 
 } // namespace kestrow::drawing::progress

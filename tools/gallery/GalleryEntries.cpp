@@ -1,5 +1,7 @@
 #include "GalleryEntries.h"
 
+#include "GalleryDrawings.h"
+
 #include "drawing/StyleKit.h"
 
 #include <QPainterPath>
@@ -46,6 +48,8 @@ std::vector<GallerySection> galleryEntries()
 {
     std::vector<GallerySection> sections;
     sections.push_back(paletteSection());
+    for (GallerySection& section : deviceAndFirmwareSections())
+        sections.push_back(std::move(section));
     return sections;
 }
 
