@@ -14,36 +14,32 @@ constexpr QRectF kAudioSourcesPlacement{5, 0, 50, 80};
 
 } // namespace
 
-void StyleKit::drawMixerCardIcon(GraphicsContext& context, const QRectF& frame, ResizingBehavior resizing,
-                                 const QColor& mixerIconColor)
+void StyleKit::drawMixerCardIcon(GraphicsContext& context, const DeviceIconArgs& args)
 {
-    const DrawingCanvas canvas(context, kIconCanvas, frame, resizing);
+    const DrawingCanvas canvas(context, kIconCanvas, args.frame, args.resizing);
     placeDrawing(context, kMixerCardPlacement, [&](const QRectF& placed) {
-        drawMixerCardOutline(context, placed, ResizingBehavior::Stretch, mixerIconColor);
+        drawMixerCardOutline(context, {placed, ResizingBehavior::Stretch, args.mixerIconColor});
     });
 }
 
-void StyleKit::drawMixerCardOutline(GraphicsContext& context, const QRectF& frame, ResizingBehavior resizing,
-                                    const QColor& mixerIconColor)
+void StyleKit::drawMixerCardOutline(GraphicsContext& context, const DeviceOutlineArgs& args)
 {
-    const DrawingCanvas canvas(context, drawing::mixercard::kCanvas.size(), frame, resizing);
-    drawing::mixercard::paintPlate(context, mixerIconColor);
+    const DrawingCanvas canvas(context, drawing::mixercard::kCanvas.size(), args.frame, args.resizing);
+    drawing::mixercard::paintPlate(context, args.mixerIconColor);
 }
 
-void StyleKit::drawAudioSourcesIcon(GraphicsContext& context, const QRectF& frame, ResizingBehavior resizing,
-                                    const QColor& mixerIconColor)
+void StyleKit::drawAudioSourcesIcon(GraphicsContext& context, const DeviceIconArgs& args)
 {
-    const DrawingCanvas canvas(context, kIconCanvas, frame, resizing);
+    const DrawingCanvas canvas(context, kIconCanvas, args.frame, args.resizing);
     placeDrawing(context, kAudioSourcesPlacement, [&](const QRectF& placed) {
-        drawAudioSourcesOutline(context, placed, ResizingBehavior::Stretch, mixerIconColor);
+        drawAudioSourcesOutline(context, {placed, ResizingBehavior::Stretch, args.mixerIconColor});
     });
 }
 
-void StyleKit::drawAudioSourcesOutline(GraphicsContext& context, const QRectF& frame, ResizingBehavior resizing,
-                                       const QColor& mixerIconColor)
+void StyleKit::drawAudioSourcesOutline(GraphicsContext& context, const DeviceOutlineArgs& args)
 {
-    const DrawingCanvas canvas(context, drawing::audiosources::kCanvas.size(), frame, resizing);
-    drawing::audiosources::paint(context, mixerIconColor);
+    const DrawingCanvas canvas(context, drawing::audiosources::kCanvas.size(), args.frame, args.resizing);
+    drawing::audiosources::paint(context, args.mixerIconColor);
 }
 
 } // namespace kestrow

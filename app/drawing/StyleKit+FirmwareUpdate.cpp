@@ -28,18 +28,17 @@ void StyleKit::drawFirmwareUpdateExitButton(GraphicsContext& context, const QRec
     drawing::firmwareface::paint(context, Word::Exit, firmwareUpdateButtonsFrame, QColor(Qt::white));
 }
 
-void StyleKit::drawFirmwareUpdatePrimitives(GraphicsContext& context, const QRectF& frame, ResizingBehavior resizing,
-                                            qreal firmwareUpdateProgress)
+void StyleKit::drawFirmwareUpdatePrimitives(GraphicsContext& context, const FirmwareUpdatePrimitivesArgs& args)
 {
-    const DrawingCanvas canvas(context, drawing::progress::kCanvas.size(), frame, resizing);
-    drawing::progress::paint(context, firmwareUpdateProgress, volumeIndicator());
+    const DrawingCanvas canvas(context, drawing::progress::kCanvas.size(), args.frame, args.resizing);
+    drawing::progress::paint(context, args.firmwareUpdateProgress, volumeIndicator());
 }
 
-void StyleKit::drawFirmwareUpdate(GraphicsContext& context, const QRectF& frame, qreal firmwareUpdateProgress)
+void StyleKit::drawFirmwareUpdate(GraphicsContext& context, const FirmwareUpdateArgs& args)
 {
-    const QRectF snapped = drawing::progress::snappedFrame(frame);
+    const QRectF snapped = drawing::progress::snappedFrame(args.frame);
     placeDrawing(context, snapped, [&](const QRectF& placed) {
-        drawFirmwareUpdatePrimitives(context, placed, ResizingBehavior::Stretch, firmwareUpdateProgress);
+        drawFirmwareUpdatePrimitives(context, {placed, ResizingBehavior::Stretch, args.firmwareUpdateProgress});
     });
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace kestrow {
@@ -26,30 +27,23 @@ QImage renderImage(QSizeF size, qreal ratio, const std::function<void(GraphicsCo
     return image;
 }
 
+constexpr QSizeF kIconSize{60, 80};
+constexpr QSizeF kButtonSize{200, 200};
+constexpr QRectF kButtonFrame{0, 0, 200, 200};
+constexpr QSizeF kPresetLightSize{245, 29};
+
 // Images made once per device-pixel ratio, so a window on a screen of another
 // ratio gets its own sharp copy instead of a scaled one.
-class KeptImages
+QImage keptImage(const char* name, QSizeF size, qreal ratio, const std::function<void(GraphicsContext&)>& draw)
 {
-public:
-    QImage get(const char* name, qreal ratio, const std::function<QImage()>& make)
-    {
-        const std::lock_guard lock(mutex_);
-        const auto key = std::make_pair(std::string(name), ratio);
-        auto it = images_.find(key);
-        if (it == images_.end())
-            it = images_.emplace(key, make()).first;
-        return it->second;
-    }
-
-private:
-    std::mutex mutex_;
-    std::map<std::pair<std::string, qreal>, QImage> images_; // guarded by mutex_
-};
-
-KeptImages& keptImages()
-{
-    static KeptImages images;
-    return images;
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, qreal>, QImage> images; // guarded by mutex
+    const std::lock_guard lock(mutex);
+    const auto key = std::make_pair(std::string(name), ratio);
+    auto it = images.find(key);
+    if (it == images.end())
+        it = images.emplace(key, renderImage(size, ratio, draw)).first;
+    return it->second;
 }
 
 } // namespace
@@ -64,25 +58,73 @@ qreal StyleKit::mainScreenDevicePixelRatio()
 
 QImage StyleKit::imageOfMixerCardIcon(const QColor& mixerIconColor, qreal devicePixelRatio)
 {
-    return renderImage({60, 80}, devicePixelRatio, [&](GraphicsContext& context) {
-        drawMixerCardIcon(context, QRectF(0, 0, 60, 80), ResizingBehavior::Fit, mixerIconColor);
-    });
+    return renderImage(kIconSize, devicePixelRatio,
+                       [&](GraphicsContext& context) { drawMixerCardIcon(context, {QRectF(QPointF(0, 0), kIconSize), ResizingBehavior::Fit, mixerIconColor}); });
 }
 
 QImage StyleKit::imageOfAudioSourcesIcon(const QColor& mixerIconColor, qreal devicePixelRatio)
 {
-    return renderImage({60, 80}, devicePixelRatio, [&](GraphicsContext& context) {
-        drawAudioSourcesIcon(context, QRectF(0, 0, 60, 80), ResizingBehavior::Fit, mixerIconColor);
+    return renderImage(kIconSize, devicePixelRatio,
+                       [&](GraphicsContext& context) { drawAudioSourcesIcon(context, {QRectF(QPointF(0, 0), kIconSize), ResizingBehavior::Fit, mixerIconColor}); });
+}
+
+QImage StyleKit::imageOfINTERCOMButton(bool intercomButtonPressed, bool panButtonPressed, qreal devicePixelRatio)
+{
+    return renderImage(kButtonSize, devicePixelRatio, [&](GraphicsContext& context) {
+        drawINTERCOMButton(context, {kButtonFrame, ResizingBehavior::Fit, intercomButtonPressed, panButtonPressed});
     });
+}
+
+QImage StyleKit::imageOfPRESETButton(bool panButtonPressed, qreal devicePixelRatio)
+{
+    return renderImage(kButtonSize, devicePixelRatio, [&](GraphicsContext& context) {
+        drawPRESETButton(context, {kButtonFrame, ResizingBehavior::Fit, panButtonPressed});
+    });
+}
+
+QImage StyleKit::imageOfPANButton(bool panButtonPressed, qreal devicePixelRatio)
+{
+    return renderImage(kButtonSize, devicePixelRatio, [&](GraphicsContext& context) {
+        drawPANButton(context, {kButtonFrame, ResizingBehavior::Fit, panButtonPressed});
+    });
+}
+
+QImage StyleKit::imageOfAUXButton(bool auxButtonPressed, bool panButtonPressed, qreal devicePixelRatio)
+{
+    return renderImage(kButtonSize, devicePixelRatio, [&](GraphicsContext& context) {
+        drawAUXButton(context, {kButtonFrame, ResizingBehavior::Fit, auxButtonPressed, panButtonPressed});
+    });
+}
+
+QImage StyleKit::imageOfPresetLight1(qreal devicePixelRatio)
+{
+    return keptImage("presetLight1", kPresetLightSize, devicePixelRatio, &drawPresetLight1);
+}
+
+QImage StyleKit::imageOfPresetLight2(qreal devicePixelRatio)
+{
+    return keptImage("presetLight2", kPresetLightSize, devicePixelRatio, &drawPresetLight2);
+}
+
+QImage StyleKit::imageOfPresetLight3(qreal devicePixelRatio)
+{
+    return keptImage("presetLight3", kPresetLightSize, devicePixelRatio, &drawPresetLight3);
+}
+
+QImage StyleKit::imageOfPresetLight4(qreal devicePixelRatio)
+{
+    return keptImage("presetLight4", kPresetLightSize, devicePixelRatio, &drawPresetLight4);
+}
+
+QImage StyleKit::imageOfPresetLightOFF(qreal devicePixelRatio)
+{
+    return keptImage("presetLightOFF", kPresetLightSize, devicePixelRatio, &drawPresetLightOFF);
 }
 
 QImage StyleKit::imageOfNoMixersFoundIcon(qreal devicePixelRatio)
 {
-    return keptImages().get("noMixersFoundIcon", devicePixelRatio, [devicePixelRatio] {
-        return renderImage({600, 600}, devicePixelRatio, [](GraphicsContext& context) {
-            drawNoMixersFoundIcon(context, QRectF(0, 0, 600, 600), ResizingBehavior::Fit);
-        });
-    });
+    return keptImage("noMixersFoundIcon", {600, 600}, devicePixelRatio,
+                     [](GraphicsContext& context) { drawNoMixersFoundIcon(context, {}); });
 }
 
 } // namespace kestrow

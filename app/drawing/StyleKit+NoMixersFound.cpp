@@ -6,19 +6,19 @@
 
 namespace kestrow {
 
-void StyleKit::drawNoMixersFound(GraphicsContext& context, const QRectF& frame, ResizingBehavior resizing)
+void StyleKit::drawNoMixersFound(GraphicsContext& context, const NoMixersFoundArgs& args)
 {
-    const DrawingCanvas canvas(context, drawing::nomixers::kCanvas.size(), frame, resizing);
+    const DrawingCanvas canvas(context, drawing::nomixers::kCanvas.size(), args.frame, args.resizing);
     drawing::nomixers::paint(context, disconnectedMixerIconColor());
 }
 
-void StyleKit::drawNoMixersFoundIcon(GraphicsContext& context, const QRectF& frame, ResizingBehavior resizing)
+void StyleKit::drawNoMixersFoundIcon(GraphicsContext& context, const NoMixersFoundIconArgs& args)
 {
     namespace icon = drawing::nomixersicon;
-    const DrawingCanvas canvas(context, icon::kCanvas.size(), frame, resizing);
+    const DrawingCanvas canvas(context, icon::kCanvas.size(), args.frame, args.resizing);
     // The illustration always fills its rectangle, whatever the icon's own resizing.
     placeDrawing(context, icon::kIllustration, [&](const QRectF& placed) {
-        drawNoMixersFound(context, placed, ResizingBehavior::Stretch);
+        drawNoMixersFound(context, {placed, ResizingBehavior::Stretch});
     });
     context.setFillColor(disconnectedMixerIconColor());
     context.fillPath(icon::heading(), Qt::WindingFill);

@@ -21,17 +21,17 @@ GallerySection deviceIcons()
                                       std::pair<QString, QColor>{"disconnected", StyleKit::disconnectedMixerIconColor()}}) {
         const QColor c = color;
         addTwoSizes(section, "mixer-card icon " + name, {60, 80}, {120, 160}, [c](GraphicsContext& g, const QRectF& f) {
-            StyleKit::drawMixerCardIcon(g, f, ResizingBehavior::Fit, c);
+            StyleKit::drawMixerCardIcon(g, {f, ResizingBehavior::Fit, c});
         });
         addTwoSizes(section, "audio-sources icon " + name, {60, 80}, {120, 160}, [c](GraphicsContext& g, const QRectF& f) {
-            StyleKit::drawAudioSourcesIcon(g, f, ResizingBehavior::Fit, c);
+            StyleKit::drawAudioSourcesIcon(g, {f, ResizingBehavior::Fit, c});
         });
     }
     addTwoSizes(section, "mixer-card outline", {160, 260}, {320, 520}, [](GraphicsContext& g, const QRectF& f) {
-        StyleKit::drawMixerCardOutline(g, f, ResizingBehavior::Fit, StyleKit::panIndicator());
+        StyleKit::drawMixerCardOutline(g, {f, ResizingBehavior::Fit, StyleKit::panIndicator()});
     });
     addTwoSizes(section, "audio-sources outline", {160, 260}, {80, 130}, [](GraphicsContext& g, const QRectF& f) {
-        StyleKit::drawAudioSourcesOutline(g, f, ResizingBehavior::Fit, StyleKit::linkIndicator());
+        StyleKit::drawAudioSourcesOutline(g, {f, ResizingBehavior::Fit, StyleKit::linkIndicator()});
     });
     return section;
 }
@@ -40,10 +40,10 @@ GallerySection noMixersFound()
 {
     GallerySection section{"No mixers found", {}};
     addTwoSizes(section, "illustration", {160, 260}, {320, 520}, [](GraphicsContext& g, const QRectF& f) {
-        StyleKit::drawNoMixersFound(g, f);
+        StyleKit::drawNoMixersFound(g, {f});
     });
     addTwoSizes(section, "icon", {300, 300}, {600, 600}, [](GraphicsContext& g, const QRectF& f) {
-        StyleKit::drawNoMixersFoundIcon(g, f);
+        StyleKit::drawNoMixersFoundIcon(g, {f});
     });
     section.items.push_back({"imageOfNoMixersFoundIcon (kept)", {600, 600}, [](GraphicsContext& g, const QRectF& f) {
                                  g.drawImage(f, StyleKit::imageOfNoMixersFoundIcon(g.devicePixelRatio()));
@@ -69,11 +69,36 @@ GallerySection firmwareFaces()
                                      back.addRect(f);
                                      g.setFillColor(Qt::black);
                                      g.fillPath(back);
-                                     StyleKit::drawFirmwareUpdate(g, f, progress);
+                                     StyleKit::drawFirmwareUpdate(g, {f, progress});
                                  }});
     }
     section.items.push_back({"progress 0.5, 240x120", {240, 120}, [](GraphicsContext& g, const QRectF& f) {
-                                 StyleKit::drawFirmwareUpdate(g, f, 0.5);
+                                 StyleKit::drawFirmwareUpdate(g, {f, 0.5});
+                             }});
+    return section;
+}
+
+// The renderers' images drawn back at their size in points, so a blurred or
+// misplaced image shows beside the drawings above.
+GallerySection images()
+{
+    GallerySection section{"Images at the sheet's pixel ratio", {}};
+    auto image = [](const QString& caption, QSizeF size, QImage (*make)(qreal)) {
+        return GalleryItem{caption, size, [make](GraphicsContext& g, const QRectF& f) { g.drawImage(f, make(g.devicePixelRatio())); }};
+    };
+    section.items.push_back(image("imageOfPresetLightOFF", {245, 29}, &StyleKit::imageOfPresetLightOFF));
+    section.items.push_back(image("imageOfPresetLight1", {245, 29}, &StyleKit::imageOfPresetLight1));
+    section.items.push_back(image("imageOfPresetLight2", {245, 29}, &StyleKit::imageOfPresetLight2));
+    section.items.push_back(image("imageOfPresetLight3", {245, 29}, &StyleKit::imageOfPresetLight3));
+    section.items.push_back(image("imageOfPresetLight4", {245, 29}, &StyleKit::imageOfPresetLight4));
+    section.items.push_back({"imageOfPANButton pressed", {200, 200}, [](GraphicsContext& g, const QRectF& f) {
+                                 g.drawImage(f, StyleKit::imageOfPANButton(true, g.devicePixelRatio()));
+                             }});
+    section.items.push_back({"imageOfAudioSourcesIcon", {60, 80}, [](GraphicsContext& g, const QRectF& f) {
+                                 g.drawImage(f, StyleKit::imageOfAudioSourcesIcon(StyleKit::panIndicator(), g.devicePixelRatio()));
+                             }});
+    section.items.push_back({"imageOfMixerCardIcon", {60, 80}, [](GraphicsContext& g, const QRectF& f) {
+                                 g.drawImage(f, StyleKit::imageOfMixerCardIcon(StyleKit::disconnectedMixerIconColor(), g.devicePixelRatio()));
                              }});
     return section;
 }
@@ -82,7 +107,7 @@ GallerySection firmwareFaces()
 
 std::vector<GallerySection> deviceAndFirmwareSections()
 {
-    return {deviceIcons(), noMixersFound(), firmwareFaces()};
+    return {deviceIcons(), noMixersFound(), firmwareFaces(), images()};
 }
 
 } // namespace kestrow

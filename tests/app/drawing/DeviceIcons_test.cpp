@@ -26,7 +26,7 @@ TEST_P(DeviceIconsTest, AudioSourcesIconKeepsItsInkAndColour)
 {
     const QColor green = StyleKit::panIndicator();
     const RenderedImage r(QSizeF(60, 80) * scale(), ratio(), [&](GraphicsContext& c) {
-        StyleKit::drawAudioSourcesIcon(c, QRectF(0, 0, 60 * scale(), 80 * scale()), ResizingBehavior::Fit, green);
+        StyleKit::drawAudioSourcesIcon(c, {QRectF(0, 0, 60 * scale(), 80 * scale()), ResizingBehavior::Fit, green});
     });
     EXPECT_TRUE(sameBox(inkBounds(r.image), scaled(QRectF(QPointF(7.05, 24.02), QPointF(52.97, 59.06))), 0.6))
         << inkBounds(r.image).left() << " " << inkBounds(r.image).top() << " " << inkBounds(r.image).right() << " "
@@ -41,7 +41,7 @@ TEST_P(DeviceIconsTest, MixerCardIconShowsTheWholeCard)
 {
     const QColor grey = StyleKit::disconnectedMixerIconColor();
     const RenderedImage r(QSizeF(60, 80) * scale(), ratio(), [&](GraphicsContext& c) {
-        StyleKit::drawMixerCardIcon(c, QRectF(0, 0, 60 * scale(), 80 * scale()), ResizingBehavior::Fit, grey);
+        StyleKit::drawMixerCardIcon(c, {QRectF(0, 0, 60 * scale(), 80 * scale()), ResizingBehavior::Fit, grey});
     });
     const QRectF ink = inkBounds(r.image);
     EXPECT_NEAR(ink.left(), 4.83 * scale(), 0.6);
@@ -79,7 +79,7 @@ TEST(DeviceIcons, ResizingPlacesTheIconCanvas)
     for (const Case& c : cases) {
         const RenderedImage r({160, 160}, 1, [&](GraphicsContext& g) {
             g.translate(20, 50); // keep the fill case's negative origin on the image
-            StyleKit::drawAudioSourcesIcon(g, c.frame, c.resizing, Qt::black);
+            StyleKit::drawAudioSourcesIcon(g, {c.frame, c.resizing, Qt::black});
         });
         const QRectF expected(QPointF(20 + c.origin.x() + 7.05 * c.scale.width(), 50 + c.origin.y() + 24.02 * c.scale.height()),
                               QPointF(20 + c.origin.x() + 52.97 * c.scale.width(), 50 + c.origin.y() + 59.06 * c.scale.height()));
@@ -92,10 +92,10 @@ TEST(DeviceIcons, DrawingsLeaveTheContextAsTheyFoundIt)
     const RenderedImage r({100, 100}, 2, [](GraphicsContext& c) {
         c.translate(3, 4);
         const QTransform before = c.userTransform();
-        StyleKit::drawMixerCardIcon(c, QRectF(0, 0, 30, 40), ResizingBehavior::Stretch, Qt::red);
-        StyleKit::drawAudioSourcesOutline(c, QRectF(30, 0, 30, 40), ResizingBehavior::Fill, Qt::red);
-        StyleKit::drawNoMixersFound(c, QRectF(60, 0, 30, 40));
-        StyleKit::drawFirmwareUpdate(c, QRectF(0, 50, 30, 30), 0.5);
+        StyleKit::drawMixerCardIcon(c, {QRectF(0, 0, 30, 40), ResizingBehavior::Stretch, Qt::red});
+        StyleKit::drawAudioSourcesOutline(c, {QRectF(30, 0, 30, 40), ResizingBehavior::Fill, Qt::red});
+        StyleKit::drawNoMixersFound(c, {QRectF(60, 0, 30, 40)});
+        StyleKit::drawFirmwareUpdate(c, {QRectF(0, 50, 30, 30), 0.5});
         EXPECT_EQ(c.userTransform(), before);
         // clip, alpha and fill colour are the caller's again: a plain fill lands whole
         QPainterPath square;
@@ -109,7 +109,7 @@ TEST(DeviceIcons, TranslucentColourPaintsFillAndStrokeSeparately)
 {
     const QColor halfBlack(0, 0, 0, 128);
     const RenderedImage r({160, 260}, 1, [&](GraphicsContext& c) {
-        StyleKit::drawAudioSourcesOutline(c, QRectF(0, 0, 160, 260), ResizingBehavior::Fit, halfBlack);
+        StyleKit::drawAudioSourcesOutline(c, {QRectF(0, 0, 160, 260), ResizingBehavior::Fit, halfBlack});
     });
     // The ring is one paint; the shaft's edge gets its fill and its stroke.
     const int ring = r.at(8.3, 135).alpha();

@@ -93,7 +93,7 @@ TEST_P(ProgressTest, DiscFillsFromTheBottomOverATableOfFractions)
     const qreal s = side() / 600;
     for (const ProgressCase& c : cases) {
         const RenderedImage r({side(), side()}, ratio(), [&](GraphicsContext& g) {
-            StyleKit::drawFirmwareUpdate(g, QRectF(0, 0, side(), side()), c.progress);
+            StyleKit::drawFirmwareUpdate(g, {QRectF(0, 0, side(), side()), c.progress});
         });
         auto colorAt = [&](qreal x, qreal y) { return r.at(x * s, y * s); };
         const QColor blue = StyleKit::volumeIndicator();
@@ -117,7 +117,7 @@ TEST(FirmwareUpdateProgress, ClipsToTheFrameWithItsSizeRounded)
 {
     const RenderedImage r({130, 90}, 2, [](GraphicsContext& c) {
         c.setFillColor(Qt::red);
-        StyleKit::drawFirmwareUpdate(c, QRectF(10.25, 20.75, 100.5, 50.25), 1.0);
+        StyleKit::drawFirmwareUpdate(c, {QRectF(10.25, 20.75, 100.5, 50.25), 1.0});
         QPainterPath after; // the caller's fill colour is back
         after.addRect(120, 80, 8, 8);
         c.fillPath(after);
@@ -141,7 +141,7 @@ TEST(FirmwareUpdateProgress, PrimitivesMapTheirCanvasByTheResizingRule)
     for (const Case& c : cases) {
         const RenderedImage r({400, 400}, 1, [&](GraphicsContext& g) {
             g.translate(0, 100);
-            StyleKit::drawFirmwareUpdatePrimitives(g, QRectF(10, 20, 300, 150), c.resizing, 1.0);
+            StyleKit::drawFirmwareUpdatePrimitives(g, {QRectF(10, 20, 300, 150), c.resizing, 1.0});
         });
         // At full progress the whole disc (598 of the 600 units) is blue.
         const qreal sx = c.badge.width() / 600, sy = c.badge.height() / 600;

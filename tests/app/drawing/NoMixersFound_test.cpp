@@ -28,7 +28,7 @@ TEST_P(NoMixersFoundTest, IllustrationComposesItsControlsAtHalfStrength)
     const QColor grey = StyleKit::disconnectedMixerIconColor();
     const QSizeF size = QSizeF(1600, 2600) * scale();
     const RenderedImage r(size, ratio(), [&](GraphicsContext& c) {
-        StyleKit::drawNoMixersFound(c, QRectF(QPointF(0, 0), size));
+        StyleKit::drawNoMixersFound(c, {QRectF(QPointF(0, 0), size)});
     });
     EXPECT_TRUE(sameBox(inkBounds(r.image), QRectF(QPointF(201.34, 316.64) * scale(), QPointF(1398.66, 2283.36) * scale()), 1.0));
     EXPECT_TRUE(near(at(r, {778.09, 1766.95}), grey)); // the question mark's dot
@@ -46,7 +46,7 @@ TEST_P(NoMixersFoundTest, IconSetsTheIllustrationAboveItsTwoLines)
 {
     const qreal side = 600 * scale() / 0.4; // 300 and 600 points
     const RenderedImage r({side, side}, ratio(), [&](GraphicsContext& c) {
-        StyleKit::drawNoMixersFoundIcon(c, QRectF(0, 0, side, side));
+        StyleKit::drawNoMixersFoundIcon(c, {QRectF(0, 0, side, side)});
     });
     const qreal s = side / 600;
     EXPECT_TRUE(sameBox(inkBounds(r.image), QRectF(QPointF(58.87 * s, 17.18 * s), QPointF(541.80 * s, 560.29 * s)), 1.0));
@@ -73,7 +73,7 @@ TEST(NoMixersFoundIcon, ResizingMapsTheSquareCanvas)
     for (const Case& c : cases) {
         const RenderedImage r({800, 400}, 1, [&](GraphicsContext& g) {
             g.translate(150, 50);
-            StyleKit::drawNoMixersFoundIcon(g, c.frame, c.resizing);
+            StyleKit::drawNoMixersFoundIcon(g, {c.frame, c.resizing});
         });
         const qreal sx = c.canvasAt.width() / 600, sy = c.canvasAt.height() / 600;
         const QRectF expected(QPointF(150 + c.canvasAt.x() + 58.87 * sx, 50 + c.canvasAt.y() + 17.18 * sy),
