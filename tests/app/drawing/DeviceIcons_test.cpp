@@ -1,4 +1,4 @@
-#include "InkBounds.h"
+#include "DrawingChecks.h"
 #include "RenderedImage.h"
 
 #include "drawing/StyleKit.h"
@@ -14,10 +14,8 @@ using test::RenderedImage;
 using test::sameBox;
 
 // Each drawing at two sizes (scale 1 and 2 of its canvas) and two device-pixel ratios.
-class DeviceIconsTest : public ::testing::TestWithParam<std::tuple<qreal, qreal>> {
+class DeviceIconsTest : public test::SizeAndRatioTest {
 protected:
-    qreal scale() const { return std::get<0>(GetParam()); }
-    qreal ratio() const { return std::get<1>(GetParam()); }
     QRectF scaled(const QRectF& r) const { return {r.x() * scale(), r.y() * scale(), r.width() * scale(), r.height() * scale()}; }
     QPointF scaled(QPointF p) const { return p * scale(); }
 };

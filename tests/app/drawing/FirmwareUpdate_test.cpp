@@ -1,4 +1,4 @@
-#include "InkBounds.h"
+#include "DrawingChecks.h"
 #include "RenderedImage.h"
 
 #include "drawing/StyleKit.h"
@@ -77,10 +77,9 @@ struct ProgressCase {
     bool ringShows;
 };
 
-class ProgressTest : public ::testing::TestWithParam<std::tuple<qreal, qreal>> {
+class ProgressTest : public test::SizeAndRatioTest {
 protected:
-    qreal side() const { return std::get<0>(GetParam()); }
-    qreal ratio() const { return std::get<1>(GetParam()); }
+    qreal side() const { return 600 * scale(); }
 };
 
 TEST_P(ProgressTest, DiscFillsFromTheBottomOverATableOfFractions)
@@ -111,7 +110,7 @@ TEST_P(ProgressTest, DiscFillsFromTheBottomOverATableOfFractions)
 }
 
 INSTANTIATE_TEST_SUITE_P(SizesAndRatios, ProgressTest,
-                         ::testing::Combine(::testing::Values(600.0, 300.0), ::testing::Values(1.0, 2.0)));
+                         ::testing::Combine(::testing::Values(1.0, 0.5), ::testing::Values(1.0, 2.0)));
 
 TEST(FirmwareUpdateProgress, ClipsToTheFrameWithItsSizeRounded)
 {

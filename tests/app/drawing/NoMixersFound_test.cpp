@@ -1,4 +1,4 @@
-#include "InkBounds.h"
+#include "DrawingChecks.h"
 #include "RenderedImage.h"
 
 #include "drawing/StyleKit.h"
@@ -13,10 +13,8 @@ using test::near;
 using test::RenderedImage;
 using test::sameBox;
 
-class NoMixersFoundTest : public ::testing::TestWithParam<std::tuple<qreal, qreal>> {
+class NoMixersFoundTest : public test::SizeAndRatioTest {
 protected:
-    qreal scale() const { return std::get<0>(GetParam()); }
-    qreal ratio() const { return std::get<1>(GetParam()); }
     QColor at(const RenderedImage& r, QPointF canvasPoint) const
     {
         return r.at(canvasPoint.x() * scale(), canvasPoint.y() * scale());

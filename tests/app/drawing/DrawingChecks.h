@@ -3,6 +3,10 @@
 #include <QImage>
 #include <QRectF>
 
+#include <gtest/gtest.h>
+
+#include <tuple>
+
 namespace kestrow::test {
 
 // The smallest rectangle, in points, holding every pixel whose alpha exceeds
@@ -35,5 +39,12 @@ inline bool sameBox(const QRectF& actual, const QRectF& expected, qreal toleranc
         && std::abs(actual.top() - expected.top()) <= tolerance
         && std::abs(actual.bottom() - expected.bottom()) <= tolerance;
 }
+
+// A drawing test run at each combination of a size factor and a device-pixel ratio.
+class SizeAndRatioTest : public ::testing::TestWithParam<std::tuple<qreal, qreal>> {
+protected:
+    qreal scale() const { return std::get<0>(GetParam()); }
+    qreal ratio() const { return std::get<1>(GetParam()); }
+};
 
 } // namespace kestrow::test
