@@ -7,12 +7,11 @@
 
 namespace kestrow::drawing {
 
-// The head with headphones and sunglasses: the progress badge's glyph and, fitted into
-// smaller boxes, the logo mark on the mixer's face. Outlines are in the badge's
-// 600 x 600 canvas units, in painting order: headphones, sunglasses, nose, mouth, chin.
+// The logo's face (headphones, sunglasses, nose, mouth, chin) as the progress badge's
+// glyph: each feature fitted into its box of the badge's 600 x 600 canvas.
 const std::array<QPainterPath, 5>& headOutlines();
 
-// The same five outlines, each scaled and moved so its ink fills the given box.
+// The same five features, each fitted into the given box.
 std::array<QPainterPath, 5> headOutlinesIn(const std::array<QRectF, 5>& boxes);
 
 } // namespace kestrow::drawing

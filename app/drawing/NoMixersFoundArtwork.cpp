@@ -2,6 +2,7 @@
 
 #include "drawing/HeadArtwork.h"
 #include "drawing/Lettering.h"
+#include "drawing/PathFitting.h"
 #include "drawing/GraphicsContext.h"
 
 #include <array>
@@ -20,23 +21,6 @@ QRectF around(QPointF centre, QSizeF size)
 {
     return {centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(),
             size.height()};
-}
-
-// A power mark: a ring open at the top with a bar standing in the opening.
-std::vector<QPainterPath> powerMark()
-{
-    const QPointF centre(964.19, 554.48);
-    const double outer = 20.95;
-    const double inner = outer - 5.7;
-    QPainterPath ring;
-    ring.setFillRule(Qt::WindingFill);
-    ring.arcMoveTo(around(centre, {2 * outer, 2 * outer}), 125);
-    ring.arcTo(around(centre, {2 * outer, 2 * outer}), 125, 290);
-    ring.arcTo(around(centre, {2 * inner, 2 * inner}), 55, -290);
-    ring.closeSubpath();
-    QPainterPath bar;
-    bar.addRect(QRectF(QPointF(961.34, 530.30), QPointF(967.04, 553.58)));
-    return {bar, ring};
 }
 
 struct KeyPoint
@@ -133,11 +117,9 @@ std::vector<QPainterPath> logoAndWordmark()
     for (const QPainterPath& shape : headOutlinesIn(markBoxes))
         shapes.push_back(shape);
 
-    const Lettering bold(GlyphFace::Bold);
-    const std::array<TextBox, 1> word{{{QStringLiteral("kestrow"), 614.88, 941.49}}};
-    shapes.push_back(bold.row(word, {525.28, 574.37}));
-    for (const QPainterPath& part : powerMark())
-        shapes.push_back(part);
+    // The wordmark, the product's name, fills its band under the logo.
+    const QPainterPath name = Lettering(GlyphFace::Bold).centred(QStringLiteral("Kestrow"), 0, {0, 100});
+    shapes.push_back(fittedInto(name, QRectF(QPointF(614.88, 523.21), QPointF(985.12, 575.46))));
     return shapes;
 }
 

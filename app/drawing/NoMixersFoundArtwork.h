@@ -20,7 +20,7 @@ inline constexpr double kBodyWidth = 35;
 inline constexpr QPointF kQuestionMarkOrigin{800, 1300};
 inline constexpr QRectF kLogoRing{727.06, 365.43, 145.87, 143.87};
 
-// The seventeen filled shapes: the logo mark's five, then the wordmark.
+// The filled shapes: the logo mark's five features, then the wordmark.
 std::vector<QPainterPath> logoAndWordmark();
 // The 150 ovals of the face's controls, stroked as one half-transparent group: knob
 // rings and their dot arcs, the master knob with its dots, buttons and preset dots.

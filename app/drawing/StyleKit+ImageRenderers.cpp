@@ -56,6 +56,12 @@ qreal StyleKit::mainScreenDevicePixelRatio()
     return 1;
 }
 
+QImage StyleKit::imageOfMixerIcon(const QColor& mixerIconColor, qreal devicePixelRatio)
+{
+    return renderImage(kIconSize, devicePixelRatio,
+                       [&](GraphicsContext& context) { drawMixerIcon(context, {QRectF(QPointF(0, 0), kIconSize), ResizingBehavior::Fit, mixerIconColor}); });
+}
+
 QImage StyleKit::imageOfMixerCardIcon(const QColor& mixerIconColor, qreal devicePixelRatio)
 {
     return renderImage(kIconSize, devicePixelRatio,

@@ -72,6 +72,7 @@ public:
 
     // Device icons and outlines (StyleKit+DeviceIcons.cpp): the 60 x 80 icons place
     // an outline drawn on 1600 x 2600 units; everything is painted in mixerIconColor.
+    static void drawMixerIcon(GraphicsContext& context, const DeviceIconArgs& args = {});
     static void drawMixerCardIcon(GraphicsContext& context, const DeviceIconArgs& args = {});
     static void drawMixerCardOutline(GraphicsContext& context, const DeviceOutlineArgs& args = {});
     static void drawAudioSourcesIcon(GraphicsContext& context, const DeviceIconArgs& args = {});
@@ -96,6 +97,8 @@ public:
     // are drawn anew on every call; the preset-light strips and the no-mixers-found
     // icon are made once per ratio and kept.
     [[nodiscard]] static qreal mainScreenDevicePixelRatio();
+    [[nodiscard]] static QImage imageOfMixerIcon(const QColor& mixerIconColor = QColor::fromRgbF(0, 1, 0, 1),
+                                                 qreal devicePixelRatio = mainScreenDevicePixelRatio());
     [[nodiscard]] static QImage imageOfMixerCardIcon(const QColor& mixerIconColor = QColor::fromRgbF(0, 1, 0, 1),
                                                      qreal devicePixelRatio = mainScreenDevicePixelRatio());
     [[nodiscard]] static QImage imageOfAudioSourcesIcon(const QColor& mixerIconColor = QColor::fromRgbF(0, 1, 0, 1),

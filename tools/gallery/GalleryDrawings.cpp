@@ -20,6 +20,9 @@ GallerySection deviceIcons()
     for (const auto& [name, color] : {std::pair<QString, QColor>{"connected", StyleKit::panIndicator()},
                                       std::pair<QString, QColor>{"disconnected", StyleKit::disconnectedMixerIconColor()}}) {
         const QColor c = color;
+        addTwoSizes(section, "mixer icon " + name, {60, 80}, {120, 160}, [c](GraphicsContext& g, const QRectF& f) {
+            StyleKit::drawMixerIcon(g, {f, ResizingBehavior::Fit, c});
+        });
         addTwoSizes(section, "mixer-card icon " + name, {60, 80}, {120, 160}, [c](GraphicsContext& g, const QRectF& f) {
             StyleKit::drawMixerCardIcon(g, {f, ResizingBehavior::Fit, c});
         });
@@ -96,6 +99,9 @@ GallerySection images()
                              }});
     section.items.push_back({"imageOfAudioSourcesIcon", {60, 80}, [](GraphicsContext& g, const QRectF& f) {
                                  g.drawImage(f, StyleKit::imageOfAudioSourcesIcon(StyleKit::panIndicator(), g.devicePixelRatio()));
+                             }});
+    section.items.push_back({"imageOfMixerIcon", {60, 80}, [](GraphicsContext& g, const QRectF& f) {
+                                 g.drawImage(f, StyleKit::imageOfMixerIcon(StyleKit::panIndicator(), g.devicePixelRatio()));
                              }});
     section.items.push_back({"imageOfMixerCardIcon", {60, 80}, [](GraphicsContext& g, const QRectF& f) {
                                  g.drawImage(f, StyleKit::imageOfMixerCardIcon(StyleKit::disconnectedMixerIconColor(), g.devicePixelRatio()));

@@ -137,6 +137,90 @@ GallerySection buttonSection()
     return section;
 }
 
+GallerySection iconSection()
+{
+    GallerySection section{"Icons, checkmark and slider handles", {}};
+    for (const qreal opacity : {1.0, 0.5, 0.0}) {
+        section.items.push_back({QStringLiteral("Wi-Fi unreachable icon, opacity %1, 80 pt").arg(opacity), {80, 80},
+                                 [=](GraphicsContext& c, const QRectF& f) {
+                                     StyleKit::drawWifiUnreachableIcon(c, {f, ResizingBehavior::Fit, opacity});
+                                 }});
+    }
+    section.items.push_back({"Wi-Fi unreachable icon, 32 pt", {32, 32}, [](GraphicsContext& c, const QRectF& f) {
+                                 StyleKit::drawWifiUnreachableIcon(c, {.frame = f});
+                             }});
+    section.items.push_back({"Wi-Fi unreachable outline, 40 pt", {40, 40}, [](GraphicsContext& c, const QRectF& f) {
+                                 c.save();
+                                 StyleKit::drawWifiUnreachableOutline(c, {.frame = f});
+                                 c.restore();
+                             }});
+    using Sun = void (*)(GraphicsContext&, const BrightnessArgs&);
+    using SunIcon = void (*)(GraphicsContext&, const BrightnessIconArgs&);
+    const std::pair<const char*, Sun> suns[] = {{"minimum brightness", &StyleKit::drawMinimumBrightness},
+                                                {"maximum brightness", &StyleKit::drawMaximumBrightness}};
+    const std::pair<const char*, SunIcon> sunIcons[] = {{"minimum brightness icon", &StyleKit::drawMinimumBrightnessIcon},
+                                                        {"maximum brightness icon", &StyleKit::drawMaximumBrightnessIcon}};
+    for (const qreal size : {88.0, 44.0}) {
+        for (const auto& [name, sun] : suns) {
+            const Sun draw = sun;
+            section.items.push_back({QStringLiteral("%1, %2 pt").arg(QString::fromLatin1(name)).arg(size), {size, size},
+                                     [=](GraphicsContext& c, const QRectF& f) { draw(c, {f, ResizingBehavior::Fit}); }});
+        }
+    }
+    for (const auto& [name, icon] : sunIcons) {
+        const SunIcon draw = icon;
+        section.items.push_back({QStringLiteral("%1, 22 pt").arg(QString::fromLatin1(name)), {22, 22},
+                                 [=](GraphicsContext& c, const QRectF& f) { draw(c, {f, ResizingBehavior::Fit}); }});
+    }
+    for (const qreal size : {80.0, 30.0}) {
+        section.items.push_back({QStringLiteral("checkmark, %1 pt").arg(size), {size, size}, [](GraphicsContext& c, const QRectF& f) {
+                                     c.save();
+                                     StyleKit::drawCheckmark(c, f);
+                                     c.restore();
+                                 }});
+    }
+    section.items.push_back({"width handle R, right", {22, 44}, [](GraphicsContext& c, const QRectF& f) {
+                                 StyleKit::drawRangeSliderWidthHandle(c, {.frame = f});
+                             }});
+    section.items.push_back({"width handle L, on left", {22, 44}, [](GraphicsContext& c, const QRectF& f) {
+                                 StyleKit::drawRangeSliderWidthHandle(c, {f, StyleKit::linkIndicator(), true, QStringLiteral("L")});
+                             }});
+    section.items.push_back({"pan handle", {22, 44}, [](GraphicsContext& c, const QRectF& f) {
+                                 StyleKit::drawRangeSliderPanHandle(c, f);
+                             }});
+    return section;
+}
+
+GallerySection artworkSection()
+{
+    GallerySection section{"Launch logo and mixer outline", {}};
+    const std::pair<const char*, QColor> logoColours[] = {
+        {"white", Qt::white}, {"red", Qt::red}, {"cyan", Qt::cyan}};
+    for (const auto& [name, colour] : logoColours) {
+        const QColor c0 = colour;
+        section.items.push_back({QStringLiteral("launch logo, %1, 200 pt").arg(QString::fromLatin1(name)), {200, 200},
+                                 [=](GraphicsContext& c, const QRectF& f) {
+                                     StyleKit::drawJackLogo(c, {.frame = f, .launchScreenJackColor = c0});
+                                 }});
+    }
+    section.items.push_back({"launch logo, 60 pt", {60, 60}, [](GraphicsContext& c, const QRectF& f) {
+                                 StyleKit::drawJackLogo(c, {.frame = f, .launchScreenJackColor = StyleKit::panIndicator()});
+                             }});
+    section.items.push_back({"launch logo clip, 200 pt", {200, 200}, [](GraphicsContext& c, const QRectF& f) {
+                                 StyleKit::drawJackLogoClip(c, {.frame = f});
+                             }});
+    section.items.push_back({"mixer outline, green, 160 x 260", {160, 260}, [](GraphicsContext& c, const QRectF& f) {
+                                 StyleKit::drawMixerOutline(c, {.frame = f});
+                             }});
+    section.items.push_back({"mixer outline, grey, stretched 56 x 89", {56, 89}, [](GraphicsContext& c, const QRectF& f) {
+                                 StyleKit::drawMixerOutline(c, {f, ResizingBehavior::Stretch, StyleKit::disconnectedMixerIconColor()});
+                             }});
+    section.items.push_back({"mixer outline, translucent, 320 x 520", {320, 520}, [](GraphicsContext& c, const QRectF& f) {
+                                 StyleKit::drawMixerOutline(c, {.frame = f, .mixerIconColor = QColor(0, 255, 255, 140)});
+                             }});
+    return section;
+}
+
 } // namespace
 
 std::vector<GallerySection> galleryEntries()
@@ -145,6 +229,8 @@ std::vector<GallerySection> galleryEntries()
     sections.push_back(paletteSection());
     sections.push_back(knobSection());
     sections.push_back(buttonSection());
+    sections.push_back(iconSection());
+    sections.push_back(artworkSection());
     for (GallerySection& section : deviceAndFirmwareSections())
         sections.push_back(std::move(section));
     return sections;
