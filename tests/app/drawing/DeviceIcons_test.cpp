@@ -53,8 +53,45 @@ TEST_P(DeviceIconsTest, MixerCardIconShowsTheWholeCard)
     EXPECT_TRUE(near(painted, grey));
 }
 
+TEST_P(DeviceIconsTest, MixerIconPlacesTheOutlineStretched)
+{
+    const QColor green = StyleKit::panIndicator();
+    const RenderedImage r(QSizeF(60, 80) * scale(), ratio(), [&](GraphicsContext& c) {
+        StyleKit::drawMixerIcon(c, {QRectF(0, 0, 60 * scale(), 80 * scale()), ResizingBehavior::Fit, green});
+    });
+    // The outline's ink (201.5-1398.9, 316.1-2282.9 of its canvas) stretched into (2, -5, 56, 89).
+    const QRectF expected(QPointF(2 + 201.5 * 56 / 1600, -5 + 316.1 * 89 / 2600),
+                          QPointF(2 + 1398.9 * 56 / 1600, -5 + 2282.9 * 89 / 2600));
+    EXPECT_TRUE(sameBox(inkBounds(r.image), scaled(expected), 0.8));
+    const QPointF side = scaled(QPointF(2 + 218.84 * 56 / 1600, -5 + 1300.0 * 89 / 2600)); // the body's left side
+    QColor painted = r.at(side.x(), side.y());
+    EXPECT_GT(painted.alpha(), 120);
+    painted.setAlpha(255);
+    EXPECT_TRUE(near(painted, green));
+}
+
 INSTANTIATE_TEST_SUITE_P(SizesAndRatios, DeviceIconsTest,
                          ::testing::Combine(::testing::Values(1.0, 2.0), ::testing::Values(1.0, 2.0)));
+
+TEST(DeviceIcons, MixerBehindTheCardStaysOffThePlate)
+{
+    const qreal s = 0.25;
+    const RenderedImage r({400, 650}, 2, [&](GraphicsContext& c) {
+        StyleKit::drawMixerCardOutline(c, {QRectF(0, 0, 400, 650), ResizingBehavior::Fit, Qt::black});
+    });
+    struct Point {
+        QPointF canvas;
+        bool painted;
+    };
+    // The mixer's body sides, placed at x = -38 + 0.66875 x: whole above the plate,
+    // kept at the left beside the plate's corner down to y 1585.5, cut away elsewhere.
+    const Point points[] = {
+        {{885.6, 1000}, true},  {{108.35, 1000}, true}, {{108.35, 1500}, true},
+        {{108.35, 1700}, false}, {{885.6, 1530}, false},
+    };
+    for (const Point& p : points)
+        EXPECT_EQ(r.at(p.canvas.x() * s, p.canvas.y() * s).alpha() > 128, p.painted) << p.canvas.x() << "," << p.canvas.y();
+}
 
 TEST(DeviceIcons, ResizingPlacesTheIconCanvas)
 {
