@@ -63,15 +63,6 @@ const GlyphOutline* Lettering::find(char32_t character) const
     return it == table_.end() ? nullptr : &*it;
 }
 
-QPainterPath Lettering::glyph(char32_t character, GuideLines guides) const
-{
-    const GlyphOutline* outline = find(character);
-    if (outline == nullptr)
-        return {};
-    const double scale = (guides.baseline - guides.capLine) / capHeight_;
-    return placed(pathOf(*outline), scale, scale, 0, guides.baseline);
-}
-
 QPainterPath Lettering::naturalText(const QString& text, GuideLines guides) const
 {
     const double scale = (guides.baseline - guides.capLine) / capHeight_;

@@ -31,10 +31,8 @@ class Lettering
 public:
     explicit Lettering(GlyphFace face);
 
-    // One glyph scaled so that a flat capital spans the guide lines, set at x = 0.
-    QPainterPath glyph(char32_t character, GuideLines guides) const;
-
-    // Each box's text set at the guide lines' size and fitted across to its box.
+    // Each box's text set so that a flat capital spans the guide lines, and fitted
+    // across to its box.
     QPainterPath row(std::span<const TextBox> boxes, GuideLines guides) const;
 
     // Text at the guide lines' size with its ink centred on centreX.
