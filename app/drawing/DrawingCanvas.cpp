@@ -20,4 +20,21 @@ DrawingCanvas::~DrawingCanvas() { m_context.restore(); }
 
 void DrawingCanvas::applyShadow(const Shadow& shadow) const { m_context.setShadow(shadow.scaled(m_shadowScale)); }
 
+QRectF paintedBounds(QSizeF canvas, const QRectF& frame, ResizingBehavior resizing)
+{
+    const QRectF mapped = resizedFrame(resizing, QRectF(QPointF(0, 0), canvas), frame);
+    const qreal dx = mapped.width() / 4, dy = mapped.height() / 4;
+    return mapped.adjusted(-dx, -dy, dx, dy);
+}
+
+QString shadowKey(const Shadow& shadow)
+{
+    return QStringLiteral("%1/%2,%3/%4").arg(shadow.color.rgba(), 0, 16).arg(shadow.offset.x()).arg(shadow.offset.y()).arg(shadow.blurRadius);
+}
+
+QString frameKey(const QRectF& frame, ResizingBehavior resizing)
+{
+    return QStringLiteral("%1x%2/%3").arg(frame.width(), 0, 'g', 9).arg(frame.height(), 0, 'g', 9).arg(static_cast<int>(resizing));
+}
+
 } // namespace kestrow

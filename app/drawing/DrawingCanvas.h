@@ -3,6 +3,8 @@
 #include "GraphicsContext.h"
 #include "ResizingBehavior.h"
 
+#include <QString>
+
 namespace kestrow {
 
 // The frame of every canvas drawing: saves the context, maps the design
@@ -24,6 +26,16 @@ private:
     GraphicsContext& m_context;
     qreal m_shadowScale = 1;
 };
+
+// The area a canvas drawing may paint in, glows included: the mapped canvas
+// and a quarter of it on every side.
+[[nodiscard]] QRectF paintedBounds(QSizeF canvas, const QRectF& frame, ResizingBehavior resizing);
+
+// The part of a cache key that names a shadow.
+[[nodiscard]] QString shadowKey(const Shadow& shadow);
+
+// The part of a cache key that names the frame's size and the resizing.
+[[nodiscard]] QString frameKey(const QRectF& frame, ResizingBehavior resizing);
 
 // Draws `draw` with the context saved, clipped to `element` and moved to its
 // corner: how one drawing places another in a rectangle of its own canvas.

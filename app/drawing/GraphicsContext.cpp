@@ -1,11 +1,14 @@
 #include "GraphicsContext.h"
 
+#include "LayerBufferPool.h"
 #include "ShadowBlur.h"
+#include "SpriteCache.h"
 
 #include <QPaintDevice>
 #include <QPixmap>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrow {
 
@@ -27,9 +30,10 @@ QRectF deviceBoundsOf(QPainter& painter, qreal ratio)
 } // namespace
 
 struct GraphicsContext::Layer {
-    QImage image;
-    QPoint origin;
+    LayerBuffer buffer;
+    QRect area; // in device pixels; the buffer's (0, 0) is its corner
     std::unique_ptr<QPainter> painter;
+    quint64 clipId = 0; // the clip last set on the painter
     State stateAtBegin;
     size_t savedDepth = 0;
 };
@@ -40,7 +44,8 @@ GraphicsContext::GraphicsContext(QPainter& painter)
     , m_baseDevice(painter.deviceTransform())
     , m_baseDeviceBounds(deviceBoundsOf(painter, m_devicePixelRatio))
 {
-    m_painter.save();
+    m_painter.save(); // the caller's state, restored when the context goes
+    m_painter.save(); // replaced whenever the clip changes
     m_state.userToDevice = m_baseDevice;
 }
 
@@ -48,6 +53,7 @@ GraphicsContext::~GraphicsContext()
 {
     while (!m_layers.empty())
         endTransparencyLayer();
+    m_painter.restore();
     m_painter.restore();
 }
 
@@ -77,6 +83,7 @@ void GraphicsContext::clip(const QPainterPath& path, Qt::FillRule rule)
     QPainterPath clipped = m_state.userToDevice.map(path);
     clipped.setFillRule(rule);
     m_state.deviceClips.push_back(std::move(clipped));
+    m_state.clipId = m_nextClipId++;
 }
 
 void GraphicsContext::clipToRect(const QRectF& rect)
@@ -175,14 +182,13 @@ void GraphicsContext::drawImage(const QRectF& target, const QImage& image)
 
 void GraphicsContext::beginTransparencyLayer()
 {
-    auto layer = std::make_unique<Layer>();
     QRect area = (surfaceDeviceBounds() & clipDeviceBounds()).toAlignedRect();
     if (area.isEmpty())
         area = QRect(area.topLeft(), QSize(1, 1));
-    layer->image = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-    layer->image.fill(Qt::transparent);
-    layer->origin = area.topLeft();
-    layer->painter = std::make_unique<QPainter>(&layer->image);
+    auto layer = std::make_unique<Layer>(Layer{LayerBuffer::take(area.size()), area, nullptr, 0, {}, 0});
+    layer->painter = std::make_unique<QPainter>(&layer->buffer.image());
+    layer->painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    layer->painter->save(); // the clip is replaced by restoring to here
     layer->stateAtBegin = m_state;
     layer->savedDepth = m_saved.size();
     m_layers.push_back(std::move(layer));
@@ -198,12 +204,17 @@ void GraphicsContext::endTransparencyLayer()
         return;
     std::unique_ptr<Layer> layer = std::move(m_layers.back());
     m_layers.pop_back();
+    layer->painter->restore();
     layer->painter->end();
     m_saved.resize(std::min(m_saved.size(), layer->savedDepth));
     m_state = layer->stateAtBegin;
-    const QPoint origin = layer->origin;
-    const QImage& image = layer->image;
-    render(QRectF(origin, image.size()), false, [&](QPainter& p) { p.drawImage(origin, image); });
+    // Only what was drawn into the layer is composited.
+    const QRect drawn = layer->buffer.dirty() & QRect(QPoint(0, 0), layer->area.size());
+    if (drawn.isEmpty())
+        return;
+    const QRect target = drawn.translated(layer->area.topLeft());
+    const QImage& image = layer->buffer.image();
+    render(QRectF(target), false, [&](QPainter& p) { p.drawImage(target.topLeft(), image, drawn); });
 }
 
 void GraphicsContext::fillInnerShadow(const QPainterPath& path, const Shadow& shadow)
@@ -225,6 +236,46 @@ void GraphicsContext::fillInnerShadow(const QPainterPath& path, const Shadow& sh
     restore();
 }
 
+void GraphicsContext::drawCached(const QString& key, const QRectF& userBounds, const std::function<void(GraphicsContext&)>& draw)
+{
+    const QTransform& t = m_state.userToDevice;
+    const bool plain = m_state.alpha == 1 && m_state.blendMode == QPainter::CompositionMode_SourceOver && !m_state.shadow
+        && t.m12() == 0 && t.m21() == 0 && !t.isRotating() && t.type() <= QTransform::TxScale;
+    const QRectF device = t.mapRect(userBounds);
+    if (!plain || device.isEmpty() || device.width() * device.height() > 2048.0 * 2048.0) {
+        draw(*this);
+        return;
+    }
+    // Whole pixels for the image, eighths of a pixel for where the drawing sits in it.
+    const QPoint origin(static_cast<int>(std::floor(device.x())), static_cast<int>(std::floor(device.y())));
+    const QPointF phase = QPointF(std::round((device.x() - origin.x()) * 8) / 8, std::round((device.y() - origin.y()) * 8) / 8);
+    const QSize size(static_cast<int>(std::ceil(device.width() + phase.x())) + 1,
+                     static_cast<int>(std::ceil(device.height() + phase.y())) + 1);
+    const QString fullKey = QStringLiteral("%1|%2x%3|%4,%5|%6").arg(key).arg(t.m11(), 0, 'g', 9).arg(t.m22(), 0, 'g', 9)
+                                .arg(phase.x()).arg(phase.y()).arg(m_devicePixelRatio);
+    SpriteCache& cache = SpriteCache::forThisThread();
+    std::optional<QImage> sprite = cache.find(fullKey);
+    if (!sprite) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(m_devicePixelRatio);
+        {
+            QPainter painter(&image);
+            // User space lands where it would on the surface, less the image's corner.
+            const QTransform toImage = t * QTransform::fromTranslate(-origin.x(), -origin.y());
+            painter.setWorldTransform(toImage * QTransform::fromScale(1 / m_devicePixelRatio, 1 / m_devicePixelRatio));
+            GraphicsContext spriteContext(painter);
+            draw(spriteContext);
+        }
+        image.setDevicePixelRatio(1);
+        cache.insert(fullKey, image);
+        sprite = image;
+    }
+    // A copy made at a slightly different sub-pixel position is off by less than a sixteenth of a pixel.
+    const QImage& image = *sprite;
+    render(QRectF(QPointF(origin), QSizeF(image.size())), false, [&](QPainter& p) { p.drawImage(origin, image); });
+}
+
 QPainter& GraphicsContext::surfacePainter() const
 {
     return m_layers.empty() ? m_painter : *m_layers.back()->painter;
@@ -234,7 +285,7 @@ QTransform GraphicsContext::deviceToSurface() const
 {
     if (m_layers.empty())
         return QTransform::fromScale(1 / m_devicePixelRatio, 1 / m_devicePixelRatio);
-    const QPoint origin = m_layers.back()->origin;
+    const QPoint origin = m_layers.back()->area.topLeft();
     return QTransform::fromTranslate(-origin.x(), -origin.y());
 }
 
@@ -242,8 +293,7 @@ QRectF GraphicsContext::surfaceDeviceBounds() const
 {
     if (m_layers.empty())
         return m_baseDeviceBounds;
-    const Layer& layer = *m_layers.back();
-    return QRectF(layer.origin, layer.image.size());
+    return QRectF(m_layers.back()->area);
 }
 
 QRectF GraphicsContext::clipDeviceBounds() const
@@ -254,14 +304,23 @@ QRectF GraphicsContext::clipDeviceBounds() const
     return bounds;
 }
 
-void GraphicsContext::prepareSurfacePainter(QPainter& painter, const QTransform& deviceToPainter) const
+QPainter& GraphicsContext::prepareSurfacePainter()
 {
-    painter.setWorldTransform(deviceToPainter);
-    for (const QPainterPath& clip : m_state.deviceClips)
-        painter.setClipPath(clip, Qt::IntersectClip);
+    QPainter& painter = surfacePainter();
+    quint64& applied = m_layers.empty() ? m_baseClipId : m_layers.back()->clipId;
+    if (applied != m_state.clipId) {
+        painter.restore();
+        painter.save();
+        painter.setWorldTransform(deviceToSurface());
+        for (const QPainterPath& clip : m_state.deviceClips)
+            painter.setClipPath(clip, Qt::IntersectClip);
+        applied = m_state.clipId;
+    }
+    painter.setWorldTransform(deviceToSurface());
     painter.setOpacity(std::clamp(m_state.alpha, 0.0, 1.0));
     painter.setCompositionMode(m_state.blendMode);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    return painter;
 }
 
 void GraphicsContext::render(const QRectF& deviceBounds, bool userSpace, const Operation& operation)
@@ -272,46 +331,54 @@ void GraphicsContext::render(const QRectF& deviceBounds, bool userSpace, const O
         renderWithShadow(deviceBounds, userSpace, operation);
         return;
     }
-    QPainter& painter = surfacePainter();
-    painter.save();
-    prepareSurfacePainter(painter, deviceToSurface());
+    QPainter& painter = prepareSurfacePainter();
     if (userSpace)
         painter.setWorldTransform(m_state.userToDevice * deviceToSurface());
     operation(painter);
-    painter.restore();
+    markDrawn(deviceBounds);
+}
+
+void GraphicsContext::markDrawn(const QRectF& deviceBounds)
+{
+    if (m_layers.empty())
+        return;
+    Layer& layer = *m_layers.back();
+    const QRect drawn = (deviceBounds & clipDeviceBounds()).toAlignedRect() & layer.area;
+    layer.buffer.markDirty(drawn.translated(-layer.area.topLeft()));
 }
 
 void GraphicsContext::renderWithShadow(const QRectF& deviceBounds, bool userSpace, const Operation& operation)
 {
-    const Shadow& shadow = *m_state.shadow;
+    const Shadow shadow = *m_state.shadow;
     const QPointF offset = shadow.offset * m_devicePixelRatio;
     const ShadowBlur blur(shadow.blurRadius * m_devicePixelRatio / 2);
-    const int margin = blur.margin();
+    const int reach = blur.reach();
+    const int f = blur.downscale();
 
-    // Only the part of the shape whose own pixels or shadow can land inside the clip matters.
+    // Only the part of the shape whose shadow can land inside the clip matters.
     const QRectF visible = surfaceDeviceBounds() & clipDeviceBounds();
-    const QRectF reach = (visible | visible.translated(-offset)).adjusted(-margin, -margin, margin, margin);
-    const QRect area = (deviceBounds & reach).toAlignedRect();
-    if (area.isEmpty())
-        return;
-
-    QImage shape(area.size(), QImage::Format_ARGB32_Premultiplied);
-    shape.fill(Qt::transparent);
-    {
-        QPainter shapePainter(&shape);
-        shapePainter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        const QTransform toShape = QTransform::fromTranslate(-area.x(), -area.y());
-        shapePainter.setWorldTransform(userSpace ? m_state.userToDevice * toShape : toShape);
-        operation(shapePainter);
+    const QRectF shadowSource = visible.translated(-offset).adjusted(-reach, -reach, reach, reach);
+    const QRect area = (deviceBounds & shadowSource).toAlignedRect();
+    if (!area.isEmpty()) {
+        // The shape again, small: a soft shadow shows nothing finer.
+        QImage reduced(QSize((area.width() + f - 1) / f, (area.height() + f - 1) / f), QImage::Format_ARGB32_Premultiplied);
+        reduced.fill(Qt::transparent);
+        {
+            QPainter shapePainter(&reduced);
+            shapePainter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            const QTransform toReduced = QTransform::fromTranslate(-area.x(), -area.y()) * QTransform::fromScale(1.0 / f, 1.0 / f);
+            shapePainter.setWorldTransform(userSpace ? m_state.userToDevice * toReduced : toReduced);
+            operation(shapePainter);
+        }
+        const ShadowBlur::Silhouette silhouette = blur.silhouette(reduced, shadow.color);
+        const QRectF target = silhouette.rect.translated(QPointF(area.topLeft()) + offset);
+        prepareSurfacePainter().drawImage(target, silhouette.image);
+        markDrawn(target);
     }
-    const QImage silhouette = blur.silhouette(shape, shadow.color);
-
-    QPainter& painter = surfacePainter();
-    painter.save();
-    prepareSurfacePainter(painter, deviceToSurface());
-    painter.drawImage(QPointF(area.x() - margin, area.y() - margin) + offset, silhouette);
-    painter.drawImage(QPointF(area.topLeft()), shape);
-    painter.restore();
+    // Then the shape itself, on top, under the same alpha and blend mode.
+    m_state.shadow.reset();
+    render(deviceBounds, userSpace, operation);
+    m_state.shadow = shadow;
 }
 
 } // namespace kestrow

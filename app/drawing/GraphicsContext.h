@@ -85,10 +85,18 @@ public:
 
     [[nodiscard]] qreal devicePixelRatio() const { return m_devicePixelRatio; }
 
+    // Draws `draw` (which covers at most `userBounds`) from a cache of
+    // finished images named by `key` plus the device size and sub-pixel
+    // position, or draws it into the cache first. Falls back to drawing
+    // straight through when the state would make a copy look different
+    // (alpha, blend mode, shadow, rotation).
+    void drawCached(const QString& key, const QRectF& userBounds, const std::function<void(GraphicsContext&)>& draw);
+
 private:
     struct State {
         QTransform userToDevice;
         std::vector<QPainterPath> deviceClips; // intersected in order
+        quint64 clipId = 0;                    // names this list of clips
         qreal alpha = 1;
         QPainter::CompositionMode blendMode = QPainter::CompositionMode_SourceOver;
         std::optional<Shadow> shadow;
@@ -107,8 +115,12 @@ private:
     // surface under the current clip, alpha, blend mode and shadow.
     void render(const QRectF& deviceBounds, bool userSpace, const Operation& operation);
     void fillClip(QGradient& gradient);
+    void markDrawn(const QRectF& deviceBounds);
     void renderWithShadow(const QRectF& deviceBounds, bool userSpace, const Operation& operation);
-    void prepareSurfacePainter(QPainter& painter, const QTransform& deviceToPainter) const;
+    // Brings the current surface's painter to the current clip, alpha and
+    // blend mode; the clip is set again only when it has changed, since
+    // setting a path clip costs a rasterisation.
+    QPainter& prepareSurfacePainter();
     [[nodiscard]] QPainter& surfacePainter() const;
     [[nodiscard]] QTransform deviceToSurface() const;
     [[nodiscard]] QRectF surfaceDeviceBounds() const;
@@ -116,6 +128,8 @@ private:
     [[nodiscard]] QPen pen() const;
 
     QPainter& m_painter;
+    quint64 m_baseClipId = 0; // the clip last set on m_painter
+    quint64 m_nextClipId = 1;
     qreal m_devicePixelRatio = 1;
     QTransform m_baseDevice;
     QRectF m_baseDeviceBounds;

@@ -60,9 +60,7 @@ void drawFacePlate(GraphicsContext& context)
     context.restore();
 }
 
-} // namespace
-
-void StyleKit::drawChannelKnob(GraphicsContext& context, const ChannelKnobArgs& args)
+void paintChannelKnob(GraphicsContext& context, const ChannelKnobArgs& args)
 {
     const DrawingCanvas canvas(context, {340, 340}, args.frame, args.resizing);
     const qreal level = knob::clampedLevel(args.chLevel);
@@ -86,8 +84,8 @@ void StyleKit::drawChannelKnob(GraphicsContext& context, const ChannelKnobArgs& 
         context.save();
         context.beginTransparencyLayer();
         context.clip(band);
-        canvas.applyShadow(volumeGlow());
-        context.setStrokeColor(volumeIndicator());
+        canvas.applyShadow(StyleKit::volumeGlow());
+        context.setStrokeColor(StyleKit::volumeIndicator());
         context.setLineWidth(38);
         context.strokePath(knob::indicatorEllipseArc(kArcFixedEnd, kArcFixedEnd + level / knob::kLevelFullScale * kArcFullSweep));
         context.endTransparencyLayer();
@@ -98,6 +96,14 @@ void StyleKit::drawChannelKnob(GraphicsContext& context, const ChannelKnobArgs& 
     context.strokePath(band);
     context.endTransparencyLayer();
     context.restore();
+}
+
+} // namespace
+
+void StyleKit::drawChannelKnob(GraphicsContext& context, const ChannelKnobArgs& args)
+{
+    context.drawCached(QStringLiteral("channelKnob|%1|%2|%3").arg(frameKey(args.frame, args.resizing), shadowKey(args.knobTrackGlow)).arg(knob::clampedLevel(args.chLevel)), paintedBounds(QSizeF(340, 340), args.frame, args.resizing),
+                       [&](GraphicsContext& c) { paintChannelKnob(c, args); });
 }
 
 } // namespace kestrow

@@ -37,9 +37,7 @@ QPainterPath masterTrackBand()
     return band;
 }
 
-} // namespace
-
-void StyleKit::drawMasterKnob(GraphicsContext& context, const MasterKnobArgs& args)
+void paintMasterKnob(GraphicsContext& context, const MasterKnobArgs& args)
 {
     const DrawingCanvas canvas(context, {340, 340}, args.frame, args.resizing);
     const qreal level = knob::clampedLevel(args.chLevel);
@@ -61,7 +59,7 @@ void StyleKit::drawMasterKnob(GraphicsContext& context, const MasterKnobArgs& ar
         context.save();
         context.translate(kTrackCentre.x(), kTrackCentre.y());
         context.rotate(qDegreesToRadians(-startTurn));
-        canvas.applyShadow(volumeGlow());
+        canvas.applyShadow(StyleKit::volumeGlow());
         context.setStrokeColor(args.masterKnobIndicatorColor);
         context.setLineWidth(36);
         context.setLineCap(Qt::RoundCap);
@@ -77,6 +75,14 @@ void StyleKit::drawMasterKnob(GraphicsContext& context, const MasterKnobArgs& ar
     context.strokePath(band);
     context.endTransparencyLayer();
     context.restore();
+}
+
+} // namespace
+
+void StyleKit::drawMasterKnob(GraphicsContext& context, const MasterKnobArgs& args)
+{
+    context.drawCached(QStringLiteral("masterKnob|%1|%2|%3|%4").arg(frameKey(args.frame, args.resizing), shadowKey(args.knobTrackGlow)).arg(args.masterKnobIndicatorColor.rgba(), 0, 16).arg(knob::clampedLevel(args.chLevel)), paintedBounds(QSizeF(340, 340), args.frame, args.resizing),
+                       [&](GraphicsContext& c) { paintMasterKnob(c, args); });
 }
 
 } // namespace kestrow

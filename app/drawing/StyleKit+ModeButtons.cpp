@@ -31,7 +31,7 @@ QPainterPath circle(qreal radius)
 
 // One design for all four faces: groove, collar, cap, centre dot and a
 // soft-light highlight; only colours and shadows change with the look.
-void drawButtonFace(GraphicsContext& context, const QRectF& frame, ResizingBehavior resizing, const ButtonLook& look)
+void paintButtonFace(GraphicsContext& context, const QRectF& frame, ResizingBehavior resizing, const ButtonLook& look)
 {
     const DrawingCanvas canvas(context, {200, 200}, frame, resizing);
 
@@ -70,6 +70,17 @@ void drawButtonFace(GraphicsContext& context, const QRectF& frame, ResizingBehav
     QPainterPath mask;
     mask.addEllipse(QRectF(40, 40, 120, 120));
     drawSoftHighlight(context, mask, {110, 100});
+}
+
+void drawButtonFace(GraphicsContext& context, const QRectF& frame, ResizingBehavior resizing, const ButtonLook& look)
+{
+    const QString key = QStringLiteral("buttonFace|%1|%2|%3|%4")
+                            .arg(frameKey(frame, resizing))
+                            .arg(look.cap.rgba(), 0, 16)
+                            .arg(look.dot.rgba(), 0, 16)
+                            .arg(shadowKey(look.shadow));
+    context.drawCached(key, paintedBounds({200, 200}, frame, resizing),
+                       [&](GraphicsContext& c) { paintButtonFace(c, frame, resizing, look); });
 }
 
 } // namespace

@@ -185,3 +185,46 @@ INSTANTIATE_TEST_SUITE_P(PixelRatios, GraphicsContextTest, ::testing::Values(1.0
 
 } // namespace
 } // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+TEST(GraphicsContextCache, ACachedDrawingMatchesTheDrawingItself)
+{
+    const auto disc = [](GraphicsContext& c) {
+        QPainterPath path;
+        path.addEllipse(QPointF(20, 20), 12, 12);
+        c.save();
+        c.setShadow({Qt::blue, {0, 0}, 6});
+        c.setFillColor(Qt::red);
+        c.fillPath(path);
+        c.restore();
+    };
+    for (const qreal ratio : {1.0, 2.0}) {
+        const RenderedImage direct({100, 50}, ratio, [&](GraphicsContext& c) {
+            c.translate(10.25, 5);
+            disc(c);
+            c.translate(50, 0);
+            disc(c);
+        });
+        const RenderedImage cached({100, 50}, ratio, [&](GraphicsContext& c) {
+            c.translate(10.25, 5);
+            c.drawCached(QStringLiteral("test disc"), {0, 0, 40, 40}, disc);
+            c.translate(50, 0);
+            c.drawCached(QStringLiteral("test disc"), {0, 0, 40, 40}, disc); // from the cache
+        });
+        for (const QPointF p : {QPointF(30, 25), QPointF(80, 25), QPointF(43, 25), QPointF(93, 25), QPointF(60, 45)}) {
+            EXPECT_TRUE(near(direct.at(p.x(), p.y()), cached.at(p.x(), p.y()), 6))
+                << p.x() << "," << p.y() << " x" << ratio;
+        }
+        // with an alpha in force the drawing goes straight through: shadow and shape each at half
+        const RenderedImage faded({50, 50}, ratio, [&](GraphicsContext& c) {
+            c.setAlpha(0.5);
+            c.drawCached(QStringLiteral("test disc"), {0, 0, 40, 40}, disc);
+        });
+        EXPECT_NEAR(faded.at(20, 20).alphaF(), 0.75, 0.03);
+    }
+}
+
+} // namespace
+} // namespace kestrow
