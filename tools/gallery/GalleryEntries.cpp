@@ -1,5 +1,7 @@
 #include "GalleryEntries.h"
 
+#include "GalleryDrawings.h"
+
 #include "drawing/StyleKit.h"
 
 #include <QPainterPath>
@@ -229,6 +231,8 @@ std::vector<GallerySection> galleryEntries()
     sections.push_back(buttonSection());
     sections.push_back(iconSection());
     sections.push_back(artworkSection());
+    for (GallerySection& section : deviceAndFirmwareSections())
+        sections.push_back(std::move(section));
     return sections;
 }
 
