@@ -1,14 +1,85 @@
+#include "coordinator/KestrowAppDelegate.h"
+#include "network/NetworkController.h"
+#include "persistence/AutoSaveController.h"
+#include "persistence/CoreDataService.h"
+#include "shell/AppDelegate.h"
+#include "shell/CommandLine.h"
+#include "shell/DeviceSplitView.h"
+#include "shell/LaunchScreen.h"
+#include "shell/ScreenAwake.h"
+
 #include <QApplication>
-#include <QMainWindow>
+
+#include <cstdio>
+#include <optional>
+
+using namespace kestrow;
+
+namespace {
+
+void nameApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Quenvar"));
+    QCoreApplication::setApplicationName(QStringLiteral("Kestrow"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KESTROW_VERSION));
+}
+
+// Help, version or a bad option: prints and says how to end.
+std::optional<int> answerCommandLine(const CommandLine& commandLine)
+{
+    if (!commandLine.exitNow)
+        return std::nullopt;
+    std::fputs(qPrintable(commandLine.output), commandLine.exitCode == 0 ? stdout : stderr);
+    return commandLine.exitCode;
+}
+
+// Help and version answer without a display.
+int answerTextOnly(int argc, char** argv)
+{
+    QCoreApplication core(argc, argv);
+    nameApplication();
+    return answerCommandLine(CommandLine::parse(QCoreApplication::arguments(),
+                                                QProcessEnvironment::systemEnvironment()))
+        .value_or(0);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
-    QApplication::setOrganizationName("Quenvar");
-    QApplication::setApplicationName("Kestrow");
+    if (CommandLine::asksOnlyForText(QStringList(argv + 1, argv + argc)))
+        return answerTextOnly(argc, argv);
 
-    QMainWindow window;
-    window.setWindowTitle("Kestrow");
+    QApplication application(argc, argv);
+    nameApplication();
+    QApplication::setDesktopFileName(QStringLiteral("kestrow"));
+
+    const CommandLine commandLine =
+        CommandLine::parse(QApplication::arguments(), QProcessEnvironment::systemEnvironment());
+    if (const std::optional<int> exitCode = answerCommandLine(commandLine))
+        return *exitCode;
+    if (!commandLine.dataFolder.isEmpty())
+        CoreDataService::setSharedStoreFolder(commandLine.dataFolder);
+
+    ScreenAwake screenAwake;
+    AppDelegate appDelegate(
+        SystemLifecycle{
+            .registerPlatformDelegate =
+                [](AppDelegateProtocol* delegate) {
+                    KestrowAppDelegate::shared().setPlatformSpecificAppDelegate(delegate);
+                },
+            .saveCurrentSession = [] { AutoSaveController::shared().saveCurrentSession(); },
+            .startNetworking = [] { NetworkController::shared().startNetworking(); },
+            .stopNetworking = [] { NetworkController::shared().stopNetworking(); },
+        },
+        screenAwake);
+    // The coordinator's first use starts the link and the loading of the session.
+    KestrowAppDelegate::shared();
+    appDelegate.didFinishLaunching(application);
+
+    ShellDrawings drawings;
+    LaunchScreen window(drawings.jackLogo, [&drawings] { return std::make_unique<DeviceSplitView>(drawings); });
+    window.setWindowTitle(QStringLiteral("Kestrow"));
     window.resize(1024, 768);
     window.show();
     return application.exec();
