@@ -46,8 +46,6 @@ void AppDelegate::configureAppearance(QApplication& application)
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::PlaceholderText, Qt::gray);
     application.setPalette(palette);
-    // No tab bar of the application is ever shown.
-    application.setStyleSheet(QStringLiteral("QTabBar { max-height: 0px; }"));
 }
 
 void AppDelegate::applicationStateChanged(Qt::ApplicationState state)

@@ -6,6 +6,7 @@
 #include "shell/CommandLine.h"
 #include "shell/DeviceSplitView.h"
 #include "shell/LaunchScreen.h"
+#include "shell/QuitOnSignal.h"
 #include "shell/ScreenAwake.h"
 
 #include <QApplication>
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
         CommandLine::parse(QApplication::arguments(), QProcessEnvironment::systemEnvironment());
     if (const std::optional<int> exitCode = answerCommandLine(commandLine))
         return *exitCode;
+    quitOnTerminationSignals();
     if (!commandLine.dataFolder.isEmpty())
         CoreDataService::setSharedStoreFolder(commandLine.dataFolder);
 
