@@ -1,5 +1,7 @@
 #include "shell/LaunchScreen.h"
 
+#include "shell/ShellLog.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -69,6 +71,7 @@ void LaunchScreen::showMain()
     if (!view)
         qFatal("The launch screen has no main view to present");
     main_ = view.release();
+    qCDebug(shellLog) << "Main view presented";
     animateTransition(main_);
     emit mainViewPresented(main_);
 }
@@ -79,6 +82,15 @@ void LaunchScreen::showEvent(QShowEvent* event)
     if (!animated_) {
         animated_ = true;
         jackView_->animate();
+    }
+}
+
+void LaunchScreen::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!painted_) {
+        painted_ = true;
+        qCDebug(shellLog) << "Launch screen painted";
     }
 }
 
@@ -112,6 +124,7 @@ void LaunchScreen::animateTransition(QWidget* view)
             // Drawing through the effect costs every frame; the logo is covered now.
             view->setGraphicsEffect(nullptr);
             jackView_->hide();
+            qCDebug(shellLog) << "Main view shown";
             emit transitionCompleted();
         };
         connect(fade, &QAbstractAnimation::finished, this, complete);

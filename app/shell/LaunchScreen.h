@@ -81,6 +81,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void animateTransition(QWidget* view);
@@ -90,6 +91,7 @@ private:
     JackView* jackView_;
     QPointer<QWidget> main_;
     bool animated_ = false;
+    bool painted_ = false;
     bool transitionComplete_ = false;
 };
 
