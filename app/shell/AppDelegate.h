@@ -15,11 +15,11 @@ class ScreenAwake;
 // What the application's life cycle asks of the running system.
 struct SystemLifecycle {
     // Registers the application's own delegate with the coordinator (nullptr: unregisters).
-    std::function<void(AppDelegateProtocol*)> registerPlatformDelegate;
+    std::function<void(AppDelegateProtocol*)> registerPlatformDelegate{};
     // Stores the session when autosave is on at that moment.
-    std::function<void()> saveCurrentSession;
-    std::function<void()> startNetworking;
-    std::function<void()> stopNetworking;
+    std::function<void()> saveCurrentSession{};
+    std::function<void()> startNetworking{};
+    std::function<void()> stopNetworking{};
 };
 
 // The application's delegate: registers with the coordinator at launch, sets the

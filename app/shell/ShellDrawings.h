@@ -16,11 +16,11 @@ struct ShellDrawings {
     using CheckmarkDrawing = std::function<void(QPainter&, const QRectF& frame)>;
 
     // The launch logo in one colour, fitted into the frame.
-    JackLogoDrawing jackLogo;
+    JackLogoDrawing jackLogo{};
     // The network symbol with its unreachable marks at the given strength (0-1).
-    WifiUnreachableIconDrawing wifiUnreachableIcon;
+    WifiUnreachableIconDrawing wifiUnreachableIcon{};
     // The confirmation tick.
-    CheckmarkDrawing checkmark;
+    CheckmarkDrawing checkmark{};
 };
 
 } // namespace kestrow

@@ -2,12 +2,9 @@
 #include "network/NetworkController.h"
 #include "persistence/AutoSaveController.h"
 #include "persistence/CoreDataService.h"
-#include "shell/AppDelegate.h"
+#include "shell/ApplicationShell.h"
 #include "shell/CommandLine.h"
-#include "shell/DeviceSplitView.h"
-#include "shell/LaunchScreen.h"
 #include "shell/QuitOnSignal.h"
-#include "shell/ScreenAwake.h"
 
 #include <QApplication>
 
@@ -63,26 +60,19 @@ int main(int argc, char** argv)
     if (!commandLine.dataFolder.isEmpty())
         CoreDataService::setSharedStoreFolder(commandLine.dataFolder);
 
-    ScreenAwake screenAwake;
-    AppDelegate appDelegate(
-        SystemLifecycle{
-            .registerPlatformDelegate =
-                [](AppDelegateProtocol* delegate) {
-                    KestrowAppDelegate::shared().setPlatformSpecificAppDelegate(delegate);
-                },
-            .saveCurrentSession = [] { AutoSaveController::shared().saveCurrentSession(); },
-            .startNetworking = [] { NetworkController::shared().startNetworking(); },
-            .stopNetworking = [] { NetworkController::shared().stopNetworking(); },
-        },
-        screenAwake);
     // The coordinator's first use starts the link and the loading of the session.
     KestrowAppDelegate::shared();
-    appDelegate.didFinishLaunching(application);
-
-    ShellDrawings drawings;
-    LaunchScreen window(drawings.jackLogo, [&drawings] { return std::make_unique<DeviceSplitView>(drawings); });
-    window.setWindowTitle(QStringLiteral("Kestrow"));
-    window.resize(1024, 768);
-    window.show();
+    ApplicationShell shell(application,
+                           SystemLifecycle{
+                               .registerPlatformDelegate =
+                                   [](AppDelegateProtocol* delegate) {
+                                       KestrowAppDelegate::shared().setPlatformSpecificAppDelegate(delegate);
+                                   },
+                               .saveCurrentSession = [] { AutoSaveController::shared().saveCurrentSession(); },
+                               .startNetworking = [] { NetworkController::shared().startNetworking(); },
+                               .stopNetworking = [] { NetworkController::shared().stopNetworking(); },
+                           },
+                           ApplicationShell::Options{});
+    shell.show();
     return application.exec();
 }
