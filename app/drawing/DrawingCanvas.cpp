@@ -1,0 +1,23 @@
+#include "DrawingCanvas.h"
+
+#include <algorithm>
+
+namespace kestrow {
+
+DrawingCanvas::DrawingCanvas(GraphicsContext& context, QSizeF canvas, const QRectF& frame, ResizingBehavior resizing)
+    : m_context(context)
+{
+    m_context.save();
+    const QRectF mapped = resizedFrame(resizing, QRectF(QPointF(0, 0), canvas), frame);
+    m_context.translate(mapped.left(), mapped.top());
+    const qreal sx = mapped.width() / canvas.width();
+    const qreal sy = mapped.height() / canvas.height();
+    m_context.scale(sx, sy);
+    m_shadowScale = std::min(sx, sy);
+}
+
+DrawingCanvas::~DrawingCanvas() { m_context.restore(); }
+
+void DrawingCanvas::applyShadow(const Shadow& shadow) const { m_context.setShadow(shadow.scaled(m_shadowScale)); }
+
+} // namespace kestrow
