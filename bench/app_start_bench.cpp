@@ -8,8 +8,10 @@
 //
 // Broadcasts: run it only inside the private test network, for example
 //   scripts/in-test-network.sh build-rel/bench/bench_app_start
-// KESTROW_APP and KESTROW_SIM name the binaries; by default they are looked for
-// in this build.
+// KESTROW_APP names the program; by default it is looked for in this build.
+// The simulator runs inside this process.
+#include "HardwareSimulator.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -28,15 +30,16 @@
 
 namespace {
 
+using namespace kestrow;
 using namespace std::chrono_literals;
 
 constexpr int followedMixers = 100;
 constexpr auto followFor = 60s;
 
-QString binary(const char* variable, const QString& inBuild)
+QString programPath()
 {
-    const QString configured = qEnvironmentVariable(variable);
-    return configured.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../") + inBuild
+    const QString configured = qEnvironmentVariable("KESTROW_APP");
+    return configured.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../app/kestrow")
                                 : configured;
 }
 
@@ -65,8 +68,9 @@ struct Program {
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
         clock.start();
-        process.start(binary("KESTROW_APP", QStringLiteral("app/kestrow")),
+        process.start(programPath(),
                       {QStringLiteral("--udp-port"), QString::number(port)});
+        process.waitForStarted(10000);
     }
     ~Program()
     {
@@ -97,6 +101,7 @@ void BM_StartToWindowAndSplitView(benchmark::State& state)
 {
     if (!insideTestNetwork(state))
         return;
+    double paintedTotal = 0, presentedTotal = 0, shownTotal = 0;
     for (auto _ : state) {
         QTemporaryDir folder;
         Program program(folder.path(), freeUdpPort());
@@ -108,11 +113,13 @@ void BM_StartToWindowAndSplitView(benchmark::State& state)
             return;
         }
         state.SetIterationTime(*painted / 1000);
-        state.counters["first_window_ms"] = benchmark::Counter(*painted, benchmark::Counter::kAvgIterations);
-        state.counters["split_view_presented_ms"] =
-            benchmark::Counter(*presented, benchmark::Counter::kAvgIterations);
-        state.counters["split_view_shown_ms"] = benchmark::Counter(*shown, benchmark::Counter::kAvgIterations);
+        paintedTotal += *painted;
+        presentedTotal += *presented;
+        shownTotal += *shown;
     }
+    state.counters["first_window_ms"] = benchmark::Counter(paintedTotal, benchmark::Counter::kAvgIterations);
+    state.counters["split_view_presented_ms"] = benchmark::Counter(presentedTotal, benchmark::Counter::kAvgIterations);
+    state.counters["split_view_shown_ms"] = benchmark::Counter(shownTotal, benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_StartToWindowAndSplitView)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -133,37 +140,28 @@ void BM_ResidentMemoryFollowingMixers(benchmark::State& state)
         return;
     for (auto _ : state) {
         QTemporaryDir folder;
-        const quint16 port = freeUdpPort();
-        QProcess simulator;
-        simulator.setProcessChannelMode(QProcess::MergedChannels);
-        simulator.start(binary("KESTROW_SIM", QStringLiteral("tools/simulator/kestrow-sim")),
-                        {QStringLiteral("--port"), QString::number(port), QStringLiteral("--mixers"),
-                         QString::number(followedMixers), QStringLiteral("--verbose")});
-        if (!simulator.waitForStarted(10000)) {
-            state.SkipWithError("cannot start kestrow-sim (set KESTROW_SIM)");
+        // In this process: one simulator holds more mixers than its command line allows.
+        SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_32, followedMixers);
+        config.port = freeUdpPort();
+        HardwareSimulator simulator(config);
+        if (!simulator.start()) {
+            state.SkipWithError(qPrintable(simulator.errorString()));
             return;
         }
-        Program program(folder.path(), port);
+        Program program(folder.path(), simulator.port());
 
-        // The program addresses every mixer it has heard of; the simulator says which.
-        static const QRegularExpression addressed(QStringLiteral("received type 0x[0-9A-F]+ for 0x(01[0-9A-F]{2})"));
-        std::set<QString> reached;
-        QString pending;
+        // The program addresses every mixer it has heard of.
+        std::set<std::uint16_t> reached;
         QDeadlineTimer deadline(followFor);
         while (!deadline.hasExpired() && program.process.state() == QProcess::Running) {
-            simulator.waitForReadyRead(100);
-            pending += QString::fromLocal8Bit(simulator.readAll());
-            const qsizetype lastLine = pending.lastIndexOf(QLatin1Char('\n'));
-            if (lastLine < 0)
-                continue;
-            for (const QRegularExpressionMatch& match : addressed.globalMatch(pending.left(lastLine)))
-                reached.insert(match.captured(1));
-            pending.remove(0, lastLine + 1);
+            program.process.waitForReadyRead(1000);
             program.process.readAll();
+            for (const ReceivedPacket& packet : simulator.receivedPackets())
+                if (packet.deviceId() >= 0x0101 && packet.deviceId() < 0x0101 + followedMixers)
+                    reached.insert(packet.deviceId());
+            simulator.clearReceivedPackets();
         }
         const long kilobytes = residentKilobytes(program.process.processId());
-        simulator.terminate();
-        simulator.waitForFinished(5000);
         if (kilobytes < 0) {
             state.SkipWithError("the program ended early");
             return;
