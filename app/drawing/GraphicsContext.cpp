@@ -143,21 +143,20 @@ void GraphicsContext::drawLinearGradient(const QGradientStops& stops, QPointF st
 {
     QLinearGradient gradient(start, end);
     gradient.setStops(stops);
-    gradient.setSpread(QGradient::PadSpread);
-    bool invertible = false;
-    const QTransform deviceToUser = m_state.userToDevice.inverted(&invertible);
-    const QRectF area = surfaceDeviceBounds() & clipDeviceBounds();
-    if (!invertible || area.isEmpty())
-        return;
-    const QRectF userArea = deviceToUser.mapRect(area);
-    render(area, true, [&](QPainter& p) { p.fillRect(userArea, gradient); });
+    fillClip(gradient);
 }
 
 void GraphicsContext::drawRadialGradient(const QGradientStops& stops, QPointF startCenter, qreal startRadius,
                                          QPointF endCenter, qreal endRadius)
 {
+    // Qt's focal circle is where the stops begin, its centre circle where they end.
     QRadialGradient gradient(endCenter, endRadius, startCenter, startRadius);
     gradient.setStops(stops);
+    fillClip(gradient);
+}
+
+void GraphicsContext::fillClip(QGradient& gradient)
+{
     gradient.setSpread(QGradient::PadSpread);
     bool invertible = false;
     const QTransform deviceToUser = m_state.userToDevice.inverted(&invertible);
@@ -165,7 +164,8 @@ void GraphicsContext::drawRadialGradient(const QGradientStops& stops, QPointF st
     if (!invertible || area.isEmpty())
         return;
     const QRectF userArea = deviceToUser.mapRect(area);
-    render(area, true, [&](QPainter& p) { p.fillRect(userArea, gradient); });
+    const QBrush brush(gradient);
+    render(area, true, [&](QPainter& p) { p.fillRect(userArea, brush); });
 }
 
 void GraphicsContext::drawImage(const QRectF& target, const QImage& image)

@@ -106,6 +106,7 @@ private:
     // Runs an operation drawn in user space (or device space) on the current
     // surface under the current clip, alpha, blend mode and shadow.
     void render(const QRectF& deviceBounds, bool userSpace, const Operation& operation);
+    void fillClip(QGradient& gradient);
     void renderWithShadow(const QRectF& deviceBounds, bool userSpace, const Operation& operation);
     void prepareSurfacePainter(QPainter& painter, const QTransform& deviceToPainter) const;
     [[nodiscard]] QPainter& surfacePainter() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ColorMix.h"
+#include "DrawingArguments.h"
 #include "GraphicsContext.h"
 #include "ResizingBehavior.h"
 #include "Shadow.h"
@@ -30,6 +31,42 @@ public:
     static const Shadow& panGlow();
     static const Shadow& widthGlow();
     static const Shadow& auxGlow();
+
+    // Knobs
+    static void drawChannelKnobPot(GraphicsContext& context, const ChannelKnobPotArgs& args = {});
+    static void drawChannelKnob(GraphicsContext& context, const ChannelKnobArgs& args);
+    static void drawChannelPanKnob(GraphicsContext& context, const ChannelKnobArgs& args);
+    static void drawChannelWidthKnob(GraphicsContext& context, const ChannelKnobArgs& args);
+    static void drawMasterKnob(GraphicsContext& context, const MasterKnobArgs& args);
+
+    // Mode buttons; a face changes only colours and shadows when pressed.
+    static void drawPANButton(GraphicsContext& context, const PANButtonArgs& args = {});
+    static void drawAUXButton(GraphicsContext& context, const AUXButtonArgs& args = {});
+    static void drawINTERCOMButton(GraphicsContext& context, const INTERCOMButtonArgs& args = {});
+    static void drawPRESETButton(GraphicsContext& context, const PRESETButtonArgs& args = {});
+
+    // Preset light strips: 245 x 29 points at the origin, one light lit or none.
+    static void drawPresetLight1(GraphicsContext& context);
+    static void drawPresetLight2(GraphicsContext& context);
+    static void drawPresetLight3(GraphicsContext& context);
+    static void drawPresetLight4(GraphicsContext& context);
+    static void drawPresetLightOFF(GraphicsContext& context);
+
+    // Small icons
+    static void drawWifiUnreachableOutline(GraphicsContext& context, const WifiUnreachableOutlineArgs& args = {});
+    static void drawWifiUnreachableIcon(GraphicsContext& context, const WifiUnreachableIconArgs& args = {});
+    static void drawMinimumBrightness(GraphicsContext& context, const BrightnessArgs& args = {});
+    static void drawMaximumBrightness(GraphicsContext& context, const BrightnessArgs& args = {});
+    static void drawMinimumBrightnessIcon(GraphicsContext& context, const BrightnessIconArgs& args = {});
+    static void drawMaximumBrightnessIcon(GraphicsContext& context, const BrightnessIconArgs& args = {});
+    static void drawCheckmark(GraphicsContext& context, const QRectF& frame = {0, 0, 80, 80});
+    static void drawRangeSliderWidthHandle(GraphicsContext& context, const RangeSliderWidthHandleArgs& args = {});
+    static void drawRangeSliderPanHandle(GraphicsContext& context, const QRectF& frame = {0, 0, 22, 44});
+
+    // Launch logo and the mixer's line drawing
+    static void drawJackLogo(GraphicsContext& context, const JackLogoArgs& args = {});
+    static void drawJackLogoClip(GraphicsContext& context, const JackLogoClipArgs& args = {});
+    static void drawMixerOutline(GraphicsContext& context, const MixerOutlineArgs& args = {});
 };
 
 } // namespace kestrow

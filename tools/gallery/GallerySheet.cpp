@@ -14,7 +14,7 @@ namespace {
 constexpr qreal kSheetWidth = 1500;
 constexpr qreal kMargin = 16;
 constexpr qreal kGap = 14;
-constexpr qreal kCaptionHeight = 30;
+constexpr qreal kCaptionHeight = 42;
 constexpr qreal kTitleHeight = 28;
 
 struct Placed {
