@@ -1,5 +1,6 @@
 #include "shell/LaunchScreen.h"
 
+#include "drawing/StyleKit.h"
 #include "shell/ShellLog.h"
 
 #include <QGraphicsOpacityEffect>
@@ -7,14 +8,25 @@
 #include <QPropertyAnimation>
 #include <QTimer>
 
-#include <array>
 
 namespace kestrow {
 
 namespace {
 
-// The palette's aux, pan and link indicators, then white.
-const std::array<QColor, 4> colourCycle{QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 255, 255), QColor(Qt::white)};
+// The palette's aux, pan and link indicators, then white, read when the step runs.
+QColor cycleColour(int step)
+{
+    switch (step % 4) {
+    case 0:
+        return StyleKit::auxIndicator();
+    case 1:
+        return StyleKit::panIndicator();
+    case 2:
+        return StyleKit::linkIndicator();
+    default:
+        return Qt::white;
+    }
+}
 
 } // namespace
 
@@ -36,7 +48,7 @@ void JackView::animate()
         QTimer::singleShot(timing_.stepInterval * step, this, [this, step] {
             if (step == 0 && launchScreen_)
                 launchScreen_->showMain();
-            setOvalColor(colourCycle[std::size_t(step) % colourCycle.size()]);
+            setOvalColor(cycleColour(step));
         });
     }
 }

@@ -4,6 +4,7 @@
 #include "persistence/CoreDataService.h"
 #include "shell/ApplicationShell.h"
 #include "shell/CommandLine.h"
+#include "shell/KitDrawings.h"
 #include "shell/QuitOnSignal.h"
 
 #include <QApplication>
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
                                .startNetworking = [] { NetworkController::shared().startNetworking(); },
                                .stopNetworking = [] { NetworkController::shared().stopNetworking(); },
                            },
-                           ApplicationShell::Options{});
+                           ApplicationShell::Options{.drawings = kitDrawings()});
     shell.show();
     return application.exec();
 }
