@@ -1,8 +1,21 @@
 #include "shell/ApplicationShell.h"
 
+#include "coordinator/KestrowSystem.h"
+
 #include <QApplication>
 
 namespace kestrow {
+
+SystemLifecycle ApplicationShell::lifecycleOf(KestrowSystem& system)
+{
+    return SystemLifecycle{
+        .registerPlatformDelegate =
+            [&system](AppDelegateProtocol* delegate) { system.coordinator().setPlatformSpecificAppDelegate(delegate); },
+        .saveCurrentSession = [&system] { system.autoSave().saveCurrentSession(); },
+        .startNetworking = [&system] { system.network().startNetworking(); },
+        .stopNetworking = [&system] { system.network().stopNetworking(); },
+    };
+}
 
 ApplicationShell::ApplicationShell(QApplication& application, SystemLifecycle system, Options options)
     : options_(std::move(options)),

@@ -12,11 +12,16 @@ class QApplication;
 
 namespace kestrow {
 
+class KestrowSystem;
+
 // What the program shows of a running system, made in the order of the start:
 // the application's delegate registers with the coordinator and sets the look,
 // then the launch screen opens and hands over to the split view.
 class ApplicationShell {
 public:
+    // The calls the application's states make on one system.
+    static SystemLifecycle lifecycleOf(KestrowSystem& system);
+
     struct Options {
         ShellDrawings drawings{};
         LaunchTiming launchTiming{};

@@ -1,7 +1,4 @@
-#include "coordinator/KestrowAppDelegate.h"
-#include "network/NetworkController.h"
-#include "persistence/AutoSaveController.h"
-#include "persistence/CoreDataService.h"
+#include "coordinator/KestrowSystem.h"
 #include "shell/ApplicationShell.h"
 #include "shell/CommandLine.h"
 #include "shell/KitDrawings.h"
@@ -58,21 +55,12 @@ int main(int argc, char** argv)
     if (const std::optional<int> exitCode = answerCommandLine(commandLine))
         return *exitCode;
     quitOnTerminationSignals();
-    if (!commandLine.dataFolder.isEmpty())
-        CoreDataService::setSharedStoreFolder(commandLine.dataFolder);
-
-    // The coordinator's first use starts the link and the loading of the session.
-    KestrowAppDelegate::shared();
-    ApplicationShell shell(application,
-                           SystemLifecycle{
-                               .registerPlatformDelegate =
-                                   [](AppDelegateProtocol* delegate) {
-                                       KestrowAppDelegate::shared().setPlatformSpecificAppDelegate(delegate);
-                                   },
-                               .saveCurrentSession = [] { AutoSaveController::shared().saveCurrentSession(); },
-                               .startNetworking = [] { NetworkController::shared().startNetworking(); },
-                               .stopNetworking = [] { NetworkController::shared().stopNetworking(); },
-                           },
+    SystemSettings settings;
+    settings.dataFolder =
+        commandLine.dataFolder.isEmpty() ? SystemSettings::programDataFolder() : commandLine.dataFolder;
+    // Starts the link and the loading of the session.
+    KestrowSystem system(std::move(settings));
+    ApplicationShell shell(application, ApplicationShell::lifecycleOf(system),
                            ApplicationShell::Options{.drawings = kitDrawings()});
     shell.show();
     return application.exec();

@@ -1,8 +1,11 @@
+#include "coordinator/KestrowSystem.h"
 #include "shell/ApplicationShell.h"
 #include "shell/PrimaryNavigationController.h"
+#include "support/TestNetwork.h"
 #include "support/WaitFor.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace kestrow {
@@ -38,6 +41,32 @@ TEST(ApplicationShell, StartRegistersWithTheSystemThenHandsTheLaunchScreenToTheS
     // From now on the application's states reach the system.
     emit qApp->applicationStateChanged(Qt::ApplicationHidden);
     EXPECT_EQ(stops, 1);
+}
+
+TEST(ApplicationShell, DrivesARealSystemThroughTheApplicationsStates)
+{
+    if (!test::insideTestNetwork())
+        GTEST_SKIP() << "broadcasts only inside scripts/in-test-network.sh";
+    QTemporaryDir folder;
+    SystemSettings settings;
+    settings.dataFolder = folder.path();
+    settings.userDefaultsFile = folder.filePath(QStringLiteral("defaults.ini"));
+    settings.link.address = QHostAddress::Broadcast;
+    settings.link.port = test::freeUdpPort();
+    KestrowSystem system(std::move(settings));
+    ApplicationShell shell(*qApp, ApplicationShell::lifecycleOf(system),
+                           ApplicationShell::Options{
+                               .launchTiming = {.stepInterval = 5ms, .fadeDelay = 10ms, .fadeDuration = 10ms},
+                               .screenSaverService = QStringLiteral("org.kestrow.test.NoSuchScreenSaver")});
+    EXPECT_EQ(system.coordinator().platformSpecificAppDelegate(), &shell.appDelegate());
+    shell.show();
+    ASSERT_TRUE(waitFor([&] { return shell.window().isTransitionComplete(); }));
+    ASSERT_TRUE(waitFor([&] { return system.network().isSocketOpen(); }));
+
+    emit qApp->applicationStateChanged(Qt::ApplicationHidden);
+    ASSERT_TRUE(waitFor([&] { return !system.network().isSocketOpen(); }));
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(waitFor([&] { return system.network().isSocketOpen(); }));
 }
 
 } // namespace
