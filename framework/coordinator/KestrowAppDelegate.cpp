@@ -433,6 +433,30 @@ void KestrowAppDelegate::receivedInputChannel(const InputChannel& channel)
     notify(InputChannelUpdated{static_cast<int>(channel.channelNumber)});
 }
 
+// The table is taken entry by entry, so a short list never shortens ours; as
+// when the list arrived whole, nothing is announced.
+void KestrowAppDelegate::receivedChannelNames(const std::vector<InputChannel>& channels)
+{
+    workspace_.modifySession([&](Session& session) {
+        for (const InputChannel& channel : channels) {
+            if (channel.channelNumber < 0)
+                continue;
+            const auto index = static_cast<std::size_t>(channel.channelNumber);
+            for (std::size_t gap = session.inputChannels.size(); gap <= index; ++gap)
+                session.inputChannels.push_back(InputChannel{std::nullopt, ChannelMode::mono, static_cast<std::int64_t>(gap)});
+            session.inputChannels[index] = channel;
+        }
+    });
+}
+
+void KestrowAppDelegate::receivedSubmixes(const std::vector<Submix>& submixes)
+{
+    workspace_.modifySession([&](Session& session) {
+        for (const Submix& submix : submixes)
+            session_sets::updateWith(session.submixes, submix);
+    });
+}
+
 void KestrowAppDelegate::receivedSubmix(const Submix& submix)
 {
     workspace_.modifySession([&](Session& session) { session_sets::updateWith(session.submixes, submix); });

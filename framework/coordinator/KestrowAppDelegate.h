@@ -143,6 +143,8 @@ public:
     void receivedInputChannel(const InputChannel& channel) override;
     void receivedSubmix(const Submix& submix) override;
     void receivedSubmixToRemove(const Submix& submix) override;
+    void receivedChannelNames(const std::vector<InputChannel>& channels) override;
+    void receivedSubmixes(const std::vector<Submix>& submixes) override;
     void receivedMixer(const Mixer& mixer) override;
 
     // MixerFirmwareUpdateScreenDelegate.

@@ -4,7 +4,15 @@
 
 namespace kestrow {
 
-NetworkControllerLink::NetworkControllerLink(NetworkController& controller) : controller_(controller) {}
+NetworkControllerLink::NetworkControllerLink(NetworkController& controller, PeerMessageSender* peers)
+    : controller_(controller), peers_(peers)
+{
+}
+
+void NetworkControllerLink::becomeServer()
+{
+    controller_.bonjourController().becomeServer();
+}
 
 void NetworkControllerLink::setDelegate(NetworkControllerDelegate* delegate)
 {
