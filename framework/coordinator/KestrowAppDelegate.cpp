@@ -67,6 +67,7 @@ KestrowAppDelegate::KestrowAppDelegate(WorkspaceController& workspace, NetworkCo
     if (network_) {
         network_->setDelegate(&networkEvents_);
         network_->setModelUpdateDelegate(this);
+        network_->setPeerModelDelegate(this);
         hardwareController_ = network_->hardwareScheduler();
     }
     workspace_.loadSession();
@@ -77,6 +78,7 @@ KestrowAppDelegate::~KestrowAppDelegate()
     workspace_.setDelegate(nullptr);
     if (network_) {
         network_->setModelUpdateDelegate(nullptr);
+        network_->setPeerModelDelegate(nullptr);
         network_->setDelegate(nullptr);
     }
     {

@@ -176,6 +176,8 @@ public:
     // The rename screens, the hub's channel table and the hub screen, on the main thread.
     void mixerNameChanged(const Mixer& mixer) override;
     void submixNameChanged(const Submix& submix) override;
+    // The user deleted a stored submix: it leaves the session and every copy.
+    void submixDeleted(const Submix& submix);
     void inputChannelUpdated(const InputChannel& channel) override;
     void identifyingHub(const Hub& hub, bool on) override;
     void metersPageChanged(int page) override;

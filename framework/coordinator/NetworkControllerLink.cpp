@@ -4,7 +4,7 @@
 
 namespace kestrow {
 
-NetworkControllerLink::NetworkControllerLink(NetworkController& controller, PeerMessageSender* peers)
+NetworkControllerLink::NetworkControllerLink(NetworkController& controller, PeerMessaging* peers)
     : controller_(controller), peers_(peers)
 {
 }
@@ -22,6 +22,12 @@ void NetworkControllerLink::setDelegate(NetworkControllerDelegate* delegate)
 void NetworkControllerLink::setModelUpdateDelegate(NetworkModelUpdateDelegate* delegate)
 {
     controller_.hardwareFilter().setDelegate(delegate);
+}
+
+void NetworkControllerLink::setPeerModelDelegate(PeerModelUpdateDelegate* delegate)
+{
+    if (peers_)
+        peers_->setModelDelegate(delegate);
 }
 
 HardwareControlHandlerProtocol* NetworkControllerLink::hardwareScheduler()

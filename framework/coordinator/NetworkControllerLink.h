@@ -1,7 +1,7 @@
 #pragma once
 
 #include "coordinator/NetworkControllerProtocol.h"
-#include "coordinator/PeerMessageSender.h"
+#include "coordinator/PeerMessaging.h"
 
 namespace kestrow {
 
@@ -13,14 +13,18 @@ class NetworkController;
 class NetworkControllerLink final : public NetworkControllerProtocol {
 public:
     // `controller` and `peers` must outlive the link.
-    explicit NetworkControllerLink(NetworkController& controller, PeerMessageSender* peers = nullptr);
+    explicit NetworkControllerLink(NetworkController& controller, PeerMessaging* peers = nullptr);
 
     void setDelegate(NetworkControllerDelegate* delegate) override;
     void setModelUpdateDelegate(NetworkModelUpdateDelegate* delegate) override;
+    void setPeerModelDelegate(PeerModelUpdateDelegate* delegate) override;
     HardwareControlHandlerProtocol* hardwareScheduler() override;
     std::optional<LevelsRequestResponseType> heartbeatType() const override;
     std::optional<BonjourControllerState> peerState() const override;
-    PeerMessageSender* peerMessages() override { return peers_ ? peers_ : &peerMessages_; }
+    PeerMessageSender* peerMessages() override
+    {
+        return peers_ ? static_cast<PeerMessageSender*>(peers_) : &peerMessages_;
+    }
 
     void becomeServer() override;
     void startScheduler() override;
@@ -46,7 +50,7 @@ private:
 
     NetworkController& controller_;
     StandalonePeerMessages peerMessages_{controller_};
-    PeerMessageSender* const peers_;
+    PeerMessaging* const peers_;
 };
 
 } // namespace kestrow

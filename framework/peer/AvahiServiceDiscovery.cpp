@@ -1,6 +1,7 @@
 #include "peer/AvahiServiceDiscovery.h"
 
 #include "network/NetworkLog.h"
+#include "network/NetworkRequirement.h"
 
 #include <avahi-common/alternative.h>
 #include <avahi-common/error.h>
@@ -41,6 +42,15 @@ AvahiServiceDiscovery::AvahiServiceDiscovery(const QString& type, const QString&
     : type_(withoutFinalDot(type)), domain_(withoutFinalDot(domain)), context_(std::make_unique<QObject>())
 {
     connectClient();
+}
+
+std::function<std::unique_ptr<ServiceDiscovery>()> AvahiServiceDiscovery::factory(const QString& type)
+{
+    const QString serviceType = type.isEmpty() ? QString::fromLatin1(NetworkRequirement::bonjourServiceType) : type;
+    return [serviceType]() -> std::unique_ptr<ServiceDiscovery> {
+        return std::make_unique<AvahiServiceDiscovery>(serviceType,
+                                                       QString::fromLatin1(NetworkRequirement::bonjourDomainName));
+    };
 }
 
 AvahiServiceDiscovery::~AvahiServiceDiscovery()

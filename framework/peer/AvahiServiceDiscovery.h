@@ -9,7 +9,9 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -24,6 +26,10 @@ public:
     // `type` and `domain` as written in DNS-SD ("_Kestrow._tcp.", "local.").
     AvahiServiceDiscovery(const QString& type, const QString& domain);
     ~AvahiServiceDiscovery() override;
+
+    // Makes discoveries of the peer service (or of `type`, which tests give
+    // to keep apart from each other), for BonjourController.
+    static std::function<std::unique_ptr<ServiceDiscovery>()> factory(const QString& type = QString());
 
     void setObserver(Observer* observer) override { observer_ = observer; }
     bool isAvailable() const override { return available_; }

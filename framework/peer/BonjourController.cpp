@@ -747,8 +747,10 @@ void BonjourController::handleSubmix(PacketType type, const QByteArray& payload)
                                         << "with a channel outside the table";
         return;
     }
-    qCInfo(bonjourLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID())
-                                 << (removal ? "to remove" : "");
+    if (removal)
+        qCInfo(bonjourLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID()) << "to remove";
+    else
+        qCInfo(bonjourLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID());
     if (state().isServer())
         sendToPeers(type, messages::frame(type, submix.toJson()));
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "coordinator/PeerMessageSender.h"
+#include "coordinator/PeerMessaging.h"
 #include "coordinator/PeerModelUpdateDelegate.h"
 #include "model/BonjourControllerState.h"
 #include "model/SessionSource.h"
@@ -39,7 +39,7 @@ namespace kestrow {
 // delegates) runs on the peer queue "com.Kestrow.Quenvar.BonjourDelegateQueue".
 // The public operations may be called from any thread and are carried there in
 // call order; state() reads a copy kept under a lock.
-class BonjourController final : public PeerLink, public PeerMessageSender, private ServiceDiscovery::Observer {
+class BonjourController final : public PeerLink, public PeerMessaging, private ServiceDiscovery::Observer {
 public:
     struct Settings {
         std::chrono::milliseconds searchPeriod{6000};
@@ -64,8 +64,8 @@ public:
     BonjourController(const BonjourController&) = delete;
     BonjourController& operator=(const BonjourController&) = delete;
 
-    // Non-owning; receives what the peers send (on the peer queue).
-    void setModelDelegate(PeerModelUpdateDelegate* delegate);
+    // PeerMessaging: the delegate hears what the peers send, on the peer queue.
+    void setModelDelegate(PeerModelUpdateDelegate* delegate) override;
 
     // PeerLink
     void setDelegate(BonjourControllerDelegate* delegate) override;
