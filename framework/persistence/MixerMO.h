@@ -30,7 +30,7 @@ struct MixerMO {
     QVariant bootloaderFirmware;
     std::optional<MixMO> mix;
 
-    // Knob sources are found in the current session, then among stored submixes.
+    // Input-channel knob sources are bare channels; submixes are the stored ones.
     static std::vector<MixerMO> fetch(StoreContext& context, const FetchRequest& request);
     // The mixers linked to one session, knob sources found through `sources`.
     static std::vector<MixerMO> fetchForSession(StoreContext& context, const QString& sessionID,
