@@ -1,4 +1,5 @@
 #include "coordinator/KestrowSystem.h"
+#include "peer/PeerLinkOnDnsSd.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
 
     kestrow::SystemSettings settings;
     settings.dataFolder = kestrow::SystemSettings::programDataFolder();
+    settings.makePeerLink = kestrow::peerLinkOnDnsSd();
     kestrow::KestrowSystem system(std::move(settings));
 
     QMainWindow window;

@@ -1,48 +1,24 @@
 #include "HeadlessNode.h"
 
-#include "persistence/CoreDataWorker.h"
-#include "persistence/SessionMO.h"
-#include "persistence/SessionDataController.h"
-#include "peer/AvahiServiceDiscovery.h"
+#include "peer/PeerLinkOnDnsSd.h"
 
 namespace kestrow {
 
 HeadlessNode::HeadlessNode(const Options& options)
 {
-    userDefaults_ = std::make_unique<UserDefaults>(options.dataFolder + QStringLiteral("/defaults.ini"));
-    store_ = std::make_unique<CoreDataService>(options.dataFolder);
-    workspace_ = std::make_unique<WorkspaceController>(WorkspaceController::DataControllers::onStore(*store_),
-                                                       *userDefaults_);
-    autoSave_ = std::make_unique<AutoSaveController>(
-        [this] { return workspace_->session(); },
-        std::make_shared<SessionDataController>(std::make_shared<CoreDataWorker<Session>>(*store_)));
-
+    SystemSettings settings;
+    settings.dataFolder = options.dataFolder;
+    settings.userDefaultsFile = options.dataFolder + QStringLiteral("/defaults.ini");
+    settings.link.address = options.address;
+    settings.link.port = options.port;
+    settings.link.heartbeatPeriods.broadcast = options.heartbeat;
     BonjourController::Settings peerSettings;
     peerSettings.searchPeriod = options.searchPeriod;
     if (options.deviceName)
         peerSettings.deviceName = options.deviceName;
-    auto peers = std::make_unique<BonjourController>(*workspace_, AvahiServiceDiscovery::factory(options.serviceType),
-                                                     peerSettings);
-    peers_ = peers.get();
-
-    NetworkController::Settings settings;
-    settings.address = options.address;
-    settings.port = options.port;
-    settings.heartbeatPeriods.broadcast = options.heartbeat;
-    network_ = std::make_unique<NetworkController>(settings, std::move(peers));
-    link_ = std::make_unique<NetworkControllerLink>(*network_, peers_);
-    coordinator_ = std::make_unique<KestrowAppDelegate>(*workspace_, link_.get(),
-                                                        [this](bool on) { autoSave_->setShouldAutoSave(on); });
-}
-
-HeadlessNode::~HeadlessNode()
-{
-    coordinator_.reset();
-    link_.reset();
-    network_.reset();
-    autoSave_.reset();
-    workspace_.reset();
-    store_.reset();
+    settings.makePeerLink = peerLinkOnDnsSd(peerSettings, options.serviceType);
+    system_ = std::make_unique<KestrowSystem>(std::move(settings));
+    peers_ = dynamic_cast<BonjourController*>(&system_->network().bonjourController());
 }
 
 QStringList HeadlessNode::command(const QString& line)
@@ -52,19 +28,19 @@ QStringList HeadlessNode::command(const QString& line)
     const QString rest = words.mid(2).join(QLatin1Char(' '));
     bool numeric = false;
     const qlonglong number = words.value(1).toLongLong(&numeric);
-    const Session session = workspace_->session();
+    const Session session = system_->workspace().session();
     QStringList reply;
     if (verb == QStringLiteral("dump")) {
         reply = dump();
     } else if (verb == QStringLiteral("channel") && numeric) {
         // channel <number> <name>
-        coordinator_->inputChannelUpdated(InputChannel{rest, ChannelMode::mono, number});
+        system_->coordinator().inputChannelUpdated(InputChannel{rest, ChannelMode::mono, number});
     } else if (verb == QStringLiteral("mixer-name") && numeric) {
         // mixer-name <id> <name>
         if (const Mixer* held = session.mixer(static_cast<std::uint16_t>(number))) {
             Mixer renamed = *held;
             renamed.name = rest;
-            coordinator_->mixerNameChanged(renamed);
+            system_->coordinator().mixerNameChanged(renamed);
         } else {
             reply << QStringLiteral("error no mixer %1").arg(number);
         }
@@ -72,12 +48,12 @@ QStringList HeadlessNode::command(const QString& line)
         // submix <channel> <name>: a one-slot submix, stored and shared
         const Submix submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, number}, 200, 127, 255, false}},
                             rest);
-        coordinator_->submixNameChanged(submix);
+        system_->coordinator().submixNameChanged(submix);
         reply << QStringLiteral("hash %1").arg(submix.hashValue());
     } else if (verb == QStringLiteral("delete-submix") && numeric) {
         // delete-submix <hash>
         if (const Submix* held = session.submix(static_cast<std::uint16_t>(number)))
-            coordinator_->submixDeleted(*held);
+            system_->coordinator().submixDeleted(*held);
         else
             reply << QStringLiteral("error no submix %1").arg(number);
     } else if (verb == QStringLiteral("become-server")) {
@@ -99,7 +75,7 @@ QStringList HeadlessNode::dump() const
     lines << (state.isServer()              ? QStringLiteral("role server")
                   : state.isConnectedClient() ? QStringLiteral("role client")
                                               : QStringLiteral("role searching"));
-    const Session session = workspace_->session();
+    const Session session = system_->workspace().session();
     for (const InputChannel& channel : session.inputChannels) {
         if (channel.name && !channel.name->isEmpty())
             lines << QStringLiteral("channel %1 %2").arg(channel.channelNumber).arg(*channel.name);

@@ -1,13 +1,7 @@
 #pragma once
 
-#include "coordinator/KestrowAppDelegate.h"
-#include "coordinator/NetworkControllerLink.h"
-#include "coordinator/UserDefaults.h"
-#include "coordinator/WorkspaceController.h"
-#include "network/NetworkController.h"
+#include "coordinator/KestrowSystem.h"
 #include "peer/BonjourController.h"
-#include "persistence/AutoSaveController.h"
-#include "persistence/CoreDataService.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -15,11 +9,12 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace kestrow {
 
-// One copy of the application without screens: store, workspace, hardware
-// link with its peer link, coordinator and autosave, on a folder of its own.
+// One copy of the application without screens: a whole system with its peer
+// link on DNS-SD, on a data folder of its own, driven by command lines.
 class HeadlessNode {
 public:
     struct Options {
@@ -33,7 +28,6 @@ public:
     };
 
     explicit HeadlessNode(const Options& options);
-    ~HeadlessNode();
 
     // One command line of the control channel; the reply lines, "end" last.
     QStringList command(const QString& line);
@@ -41,14 +35,8 @@ public:
 private:
     QStringList dump() const;
 
-    std::unique_ptr<UserDefaults> userDefaults_;
-    std::unique_ptr<CoreDataService> store_;
-    std::unique_ptr<WorkspaceController> workspace_;
-    std::unique_ptr<AutoSaveController> autoSave_;
-    BonjourController* peers_ = nullptr;   // owned by network_
-    std::unique_ptr<NetworkController> network_;
-    std::unique_ptr<NetworkControllerLink> link_;
-    std::unique_ptr<KestrowAppDelegate> coordinator_;
+    std::unique_ptr<KestrowSystem> system_;
+    BonjourController* peers_ = nullptr;   // owned by system_
 };
 
 } // namespace kestrow

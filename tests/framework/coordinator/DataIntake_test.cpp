@@ -352,6 +352,7 @@ TEST_F(CoordinatorTest, PeerListsAreMergedEntryByEntry)
 {
     makeCoordinator();
     Session s;
+    s.inputChannels.clear();
     for (std::int64_t number = 0; number < Session::defaultInputChannelCount; ++number)
         s.inputChannels.push_back(InputChannel{std::nullopt, ChannelMode::mono, number});
     s.submixes = {submixOf(100, QStringLiteral("Kept")), submixOf(101, QStringLiteral("Old"))};
