@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs every test inside a private network, then
-# fuzzes the receive filter for a minute.
+# fuzzes the receive filter for a minute and the peer messages for 30 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,3 +20,6 @@ cmake --build --preset fuzz
 fuzz_work=$(mktemp -d)
 trap 'rm -rf "$fuzz_work"' EXIT
 build-fuzz/tests/fuzz/fuzz_NetworkFilter -max_total_time=60 -close_fd_mask=1 "$fuzz_work" tests/fuzz/corpus
+# The peer link's frame reader and message decoders, seeded likewise.
+mkdir -p "$fuzz_work/peer"
+build-fuzz/tests/fuzz/fuzz_PeerMessages -max_total_time=30 -close_fd_mask=1 "$fuzz_work/peer" tests/fuzz/corpus-peer

@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev libqt6sql6-sqlite libgl-dev
-  libavahi-client-dev
+  libavahi-client-dev avahi-daemon dbus
   libgtest-dev libgmock-dev libbenchmark-dev
   clang
   iproute2 util-linux

@@ -1,4 +1,5 @@
 #include "coordinator/KestrowSystem.h"
+#include "peer/PeerLinkOnDnsSd.h"
 #include "shell/ApplicationShell.h"
 #include "shell/CommandLine.h"
 #include "shell/KitDrawings.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     SystemSettings settings;
     settings.dataFolder =
         commandLine.dataFolder.isEmpty() ? SystemSettings::programDataFolder() : commandLine.dataFolder;
+    settings.makePeerLink = peerLinkOnDnsSd();
     // Starts the link and the loading of the session.
     KestrowSystem system(std::move(settings));
     ApplicationShell shell(application, ApplicationShell::lifecycleOf(system),

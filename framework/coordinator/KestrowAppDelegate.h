@@ -146,6 +146,8 @@ public:
     void receivedInputChannel(const InputChannel& channel) override;
     void receivedSubmix(const Submix& submix) override;
     void receivedSubmixToRemove(const Submix& submix) override;
+    void receivedChannelNames(const std::vector<InputChannel>& channels) override;
+    void receivedSubmixes(const std::vector<Submix>& submixes) override;
     void receivedMixer(const Mixer& mixer) override;
 
     // MixerFirmwareUpdateScreenDelegate.
@@ -177,6 +179,8 @@ public:
     // The rename screens, the hub's channel table and the hub screen, on the main thread.
     void mixerNameChanged(const Mixer& mixer) override;
     void submixNameChanged(const Submix& submix) override;
+    // The user deleted a stored submix: it leaves the session and every copy.
+    void submixDeleted(const Submix& submix);
     void inputChannelUpdated(const InputChannel& channel) override;
     void identifyingHub(const Hub& hub, bool on) override;
     void metersPageChanged(int page) override;
