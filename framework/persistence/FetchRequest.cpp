@@ -8,12 +8,14 @@ namespace kestrow {
 
 namespace {
 
-std::optional<QString> quotedAttribute(const QString& attribute)
+// The column named with its table: SQLite takes an unqualified double-quoted
+// name it cannot find for a string, which would compare or sort by a constant.
+std::optional<QString> qualifiedAttribute(QLatin1StringView entity, const QString& attribute)
 {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!identifier.match(attribute).hasMatch())
         return std::nullopt;
-    return QLatin1Char('"') + attribute + QLatin1Char('"');
+    return entity + QLatin1String(".\"") + attribute + QLatin1Char('"');
 }
 
 } // namespace
@@ -23,7 +25,7 @@ QSqlQuery* FetchRequest::select(StoreContext& context, QLatin1StringView entity,
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns, entity);
     QVariantList values;
     if (predicate) {
-        const std::optional<QString> attribute = quotedAttribute(predicate->attribute());
+        const std::optional<QString> attribute = qualifiedAttribute(entity, predicate->attribute());
         if (!attribute) {
             context.fail(QStringLiteral("\"%1\" is not an attribute name").arg(predicate->attribute()));
             return nullptr;
@@ -33,7 +35,7 @@ QSqlQuery* FetchRequest::select(StoreContext& context, QLatin1StringView entity,
     }
     QStringList order;
     for (const SortDescriptor& descriptor : sortDescriptors) {
-        const std::optional<QString> attribute = quotedAttribute(descriptor.attribute);
+        const std::optional<QString> attribute = qualifiedAttribute(entity, descriptor.attribute);
         if (!attribute) {
             context.fail(QStringLiteral("\"%1\" is not an attribute name").arg(descriptor.attribute));
             return nullptr;

@@ -8,6 +8,12 @@ namespace kestrow {
 
 namespace {
 
+// What a level reads as when the store holds none.
+constexpr float silent = 0.0f;
+constexpr float centred = 0.5f;
+constexpr float fullWidth = 1.0f;
+constexpr float defaultIntercom = 0.75f;
+
 float level(const QVariant& value, float fallback)
 {
     return static_cast<float>(stored::real(value).value_or(fallback));
@@ -27,8 +33,9 @@ void MixMO::write(const Mix& mix, const QString& mixerID, StoreContext& context)
                                    "ON CONFLICT (mixer) DO UPDATE SET identifier = excluded.identifier, "
                                    "masterVolume = excluded.masterVolume, auxVolume = excluded.auxVolume, "
                                    "intercomVolume = excluded.intercomVolume, links = excluded.links"),
-                    {mixerID, identifier(mix), double(mix.masterVolume.level), double(mix.auxVolume.level),
-                     double(mix.intercomVolume.level), int(mix.links)});
+                    {mixerID, identifier(mix), stored::realValue(mix.masterVolume.level, silent),
+                     stored::realValue(mix.auxVolume.level, silent),
+                     stored::realValue(mix.intercomVolume.level, defaultIntercom), int(mix.links)});
 
     const QString upsertChannel = QStringLiteral(
         "INSERT INTO MixerChannelMO (mix, position, identifier, volume, pan, width, sourceID, sourceKind) "
@@ -39,8 +46,9 @@ void MixMO::write(const Mix& mix, const QString& mixerID, StoreContext& context)
     int position = 0;
     for (const MixerChannel& channel : mix.channels) {
         context.execute(upsertChannel,
-                        {mixerID, position++, MixerChannelMO::identifier(channel), double(channel.volume.level),
-                         double(channel.pan.level), double(channel.width.level),
+                        {mixerID, position++, MixerChannelMO::identifier(channel),
+                         stored::realValue(channel.volume.level, silent), stored::realValue(channel.pan.level, centred),
+                         stored::realValue(channel.width.level, fullWidth),
                          channel.source ? QVariant(qlonglong(channel.source->slotID())) : noSource,
                          channel.source ? QVariant(int(channel.source->contentType())) : noSource});
     }
@@ -53,7 +61,7 @@ std::optional<MixMO> MixMO::fetchForMixer(StoreContext& context, const QString& 
         QStringLiteral("SELECT masterVolume, auxVolume, intercomVolume, links FROM MixMO WHERE mixer = ?"), {mixerID});
     if (!query || !query->next())
         return std::nullopt;
-    MixMO mix{level(query->value(0), 0.0f), level(query->value(1), 0.0f), level(query->value(2), 0.75f),
+    MixMO mix{level(query->value(0), silent), level(query->value(1), silent), level(query->value(2), defaultIntercom),
               stored::integer<std::int64_t>(query->value(3)).value_or(-1), {}};
 
     struct StoredSource {
@@ -65,8 +73,8 @@ std::optional<MixMO> MixMO::fetchForMixer(StoreContext& context, const QString& 
                                            "WHERE mix = ? ORDER BY position"),
                             {mixerID});
     while (query && query->next()) {
-        mix.channels.push_back({level(query->value(0), 0.0f), level(query->value(1), 0.5f),
-                                level(query->value(2), 1.0f), std::nullopt});
+        mix.channels.push_back({level(query->value(0), silent), level(query->value(1), centred),
+                                level(query->value(2), fullWidth), std::nullopt});
         storedSources.push_back({stored::integer<std::int64_t>(query->value(3)),
                                  stored::integer<std::int64_t>(query->value(4))});
     }

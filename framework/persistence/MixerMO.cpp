@@ -8,7 +8,8 @@ namespace kestrow {
 
 namespace {
 
-constexpr QLatin1StringView columns{"id, name, connection, \"group\", mixerType, lastResponseTime, "
+constexpr QLatin1StringView columns{"id, CASE typeof(name) WHEN 'text' THEN CAST(name AS BLOB) WHEN 'blob' THEN 0 "
+                                    "ELSE name END, connection, \"group\", mixerType, lastResponseTime, "
                                     "brightnessLevel, lockouts, firmware, bootloaderFirmware"};
 
 std::vector<MixerMO> readRows(StoreContext& context, QSqlQuery* query, KnobSourceCatalog& sources)
@@ -102,7 +103,7 @@ void ManagedObjectConvertible<Mixer>::toManagedObject(const Mixer& mixer, StoreC
             "lockouts = excluded.lockouts, firmware = coalesce(excluded.firmware, firmware), "
             "bootloaderFirmware = coalesce(excluded.bootloaderFirmware, bootloaderFirmware)"),
         {mixerID, stored::textValue(mixer.name), rawValue(mixer.connection()), qlonglong(mixer.group),
-         rawValue(mixer.mixerType), mixer.lastResponseTime, mixer.brightnessLevel, lockouts,
+         rawValue(mixer.mixerType), stored::realValue(mixer.lastResponseTime), mixer.brightnessLevel, lockouts,
          stored::firmwareBytes(mixer.firmware), stored::firmwareBytes(mixer.bootloaderFirmware)});
     MixMO::write(mixer.mix, mixerID, context);
 }

@@ -9,7 +9,7 @@ namespace kestrow {
 
 namespace {
 
-constexpr QLatin1StringView columns{"builtDuringSession, mixerBuiltOn, name, slots, timeBuilt"};
+constexpr QLatin1StringView columns{"builtDuringSession, mixerBuiltOn, CASE typeof(name) WHEN 'text' THEN CAST(name AS BLOB) WHEN 'blob' THEN 0 ELSE name END, slots, timeBuilt"};
 
 std::vector<SubmixMO> readRows(QSqlQuery* query)
 {
@@ -82,7 +82,7 @@ void ManagedObjectConvertible<Submix>::toManagedObject(const Submix& submix, Sto
                        "builtDuringSession = excluded.builtDuringSession, timeBuilt = excluded.timeBuilt, "
                        "mixerBuiltOn = coalesce(excluded.mixerBuiltOn, mixerBuiltOn)"),
         {*identifier(submix), stored::textValue(submix.name), QJsonDocument(slotArray).toJson(QJsonDocument::Compact),
-         stored::nullableText(submix.builtDuringSesssion), submix.timeBuilt.value_or(0),
+         stored::nullableText(submix.builtDuringSesssion), stored::realValue(submix.timeBuilt.value_or(0)),
          stored::nullableText(mixerBuiltOn)});
 }
 

@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <limits>
+
 using namespace kestrow;
 using kestrow::test::RawStore;
 using kestrow::test::sampleSession;
@@ -140,6 +142,48 @@ TEST_F(Conversions, RepeatedSavesUpdateInPlace)
     EXPECT_EQ(loaded.front().mixers.size(), 1u);
     EXPECT_EQ(loaded.front().submixes.size(), 1u);
     EXPECT_EQ(loaded.front().inputChannels.size(), 100u);
+}
+
+TEST_F(Conversions, NumbersThatAreNotFiniteAndTextsThatStartWithAMarkStillSave)
+{
+    constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    Session session = sampleSession();
+    Mixer& bass = session.mixers[0];
+    bass.name = QChar(0xFFFE) + QStringLiteral("Bass");
+    bass.lastResponseTime = notANumber;
+    bass.mix.masterVolume.level = static_cast<float>(notANumber);
+    bass.mix.channels[0].volume.level = static_cast<float>(infinity);
+    bass.mix.channels[0].pan.level = static_cast<float>(notANumber);
+    bass.mix.channels[0].width.level = static_cast<float>(-infinity);
+    session.mixers[1].name = QChar(0xFEFF) + QStringLiteral("Keys");
+    session.submixes[0].name = QString(QChar(0xFFFE)) + QChar(0xFEFF);
+    session.submixes[0].timeBuilt = infinity;
+    session.inputChannels[1].name = QChar(0xFFFE) + QStringLiteral("Gtr");
+    Hub hub;
+    hub.id = 4;
+    hub.lastResponseTime = notANumber;
+    save<Session>({session});
+    save<Hub>({hub});
+    restart();
+
+    const std::vector<Session> loaded = load<Session>();
+    ASSERT_EQ(loaded.size(), 1u);
+    const Mixer& loadedBass = mixerWithID(loaded.front(), bass.id);
+    EXPECT_EQ(loadedBass.name, bass.name);
+    EXPECT_EQ(mixerWithID(loaded.front(), session.mixers[1].id).name, session.mixers[1].name);
+    EXPECT_EQ(loaded.front().inputChannels[1].name, session.inputChannels[1].name);
+    ASSERT_NE(loaded.front().submix(session.submixes[0].hashValue()), nullptr);
+    EXPECT_EQ(loaded.front().submix(session.submixes[0].hashValue())->name, session.submixes[0].name);
+    EXPECT_EQ(loaded.front().submix(session.submixes[0].hashValue())->timeBuilt, 0.0);
+    // What is not a number is stored as what an empty store reads as.
+    EXPECT_EQ(loadedBass.lastResponseTime, 0.0);
+    EXPECT_EQ(loadedBass.mix.masterVolume.level, 0.0f);
+    EXPECT_EQ(loadedBass.mix.channels[0].volume.level, 0.0f);
+    EXPECT_EQ(loadedBass.mix.channels[0].pan.level, 0.5f);
+    EXPECT_EQ(loadedBass.mix.channels[0].width.level, 1.0f);
+    ASSERT_EQ(load<Hub>().size(), 1u);
+    EXPECT_EQ(load<Hub>().front().lastResponseTime, 0.0);
 }
 
 TEST_F(Conversions, TheLastSavedSessionComesFirst)
