@@ -211,8 +211,11 @@ CoreDataService::LoadResult CoreDataService::loadStoreFile(const std::vector<Sch
     // The version the file says it has, once its tables are those of that version.
     const auto judge = [&](StoreContext& context) -> std::variant<int, LoadResult> {
         int version = 0;
-        if (QSqlQuery* query = context.execute(QStringLiteral("PRAGMA user_version")); query && query->next())
+        if (QSqlQuery* query = context.execute(QStringLiteral("PRAGMA user_version")); query && query->next()) {
             version = query->value(0).toInt();
+            // A statement left open would keep a migration step from dropping a table.
+            query->finish();
+        }
         const std::optional<QStringList> shape = SchemaShape::read(context);
         if (!shape)
             return failed(context.commit().value_or(StoreFailure{QStringLiteral("its tables cannot be read")}));

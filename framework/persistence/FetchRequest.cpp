@@ -20,9 +20,13 @@ std::optional<QString> qualifiedAttribute(QLatin1StringView entity, const QStrin
 
 } // namespace
 
-QSqlQuery* FetchRequest::select(StoreContext& context, QLatin1StringView entity, QLatin1StringView columns) const
+QSqlQuery* FetchRequest::select(StoreContext& context, QLatin1StringView entity, QLatin1StringView columns,
+                                QLatin1StringView scope) const
 {
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns, entity);
+    QStringList conditions;
+    if (!scope.isEmpty())
+        conditions << scope;
     QVariantList values;
     if (predicate) {
         const std::optional<QString> attribute = qualifiedAttribute(entity, predicate->attribute());
@@ -30,9 +34,11 @@ QSqlQuery* FetchRequest::select(StoreContext& context, QLatin1StringView entity,
             context.fail(QStringLiteral("\"%1\" is not an attribute name").arg(predicate->attribute()));
             return nullptr;
         }
-        sql += QStringLiteral(" WHERE %1 = ?").arg(*attribute);
+        conditions << QStringLiteral("%1 = ?").arg(*attribute);
         values << predicate->value();
     }
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     QStringList order;
     for (const SortDescriptor& descriptor : sortDescriptors) {
         const std::optional<QString> attribute = qualifiedAttribute(entity, descriptor.attribute);

@@ -18,6 +18,7 @@ std::optional<QStringList> SchemaShape::read(StoreContext& context)
     QStringList shape;
     while (query->next())
         shape << query->value(0).toString();
+    query->finish();
     return shape;
 }
 

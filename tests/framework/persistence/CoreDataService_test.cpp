@@ -55,7 +55,7 @@ void inBackground(CoreDataService& store, Task task)
     ASSERT_TRUE(waitFor([&] { return done.load(); }));
 }
 
-TEST_F(StoreFolder, FreshStoreIsVersionOneInWalModeWithEveryTable)
+TEST_F(StoreFolder, FreshStoreIsTheLatestVersionInWalModeWithEveryTable)
 {
     {
         CoreDataService store(m_folder.path());
@@ -63,15 +63,14 @@ TEST_F(StoreFolder, FreshStoreIsVersionOneInWalModeWithEveryTable)
         EXPECT_EQ(store.storePath(), storePath());
     }
     RawStore raw(storePath());
-    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 1);
+    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
     EXPECT_EQ(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     QStringList tables;
     for (const QVariant& name :
          raw.column(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name")))
         tables << name.toString();
     EXPECT_EQ(tables, QStringList({"AppSettingsModelMO", "HubMO", "InputChannelMO", "MixMO", "MixerChannelMO",
-                                   "MixerMO", "SessionHubs", "SessionMO", "SessionMixers", "SessionSubmixes",
-                                   "SubmixMO"}));
+                                   "MixerMO", "SessionHubs", "SessionMO", "SubmixMO"}));
     EXPECT_TRUE(raw.column(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
 }
 
@@ -148,9 +147,9 @@ TEST_F(StoreFolder, SecondSchemaVersionMigratesAStoreOfTheFirst)
         CoreDataService store(m_folder.path(), migrations);
         EXPECT_TRUE(store.isStoreLoaded());
     }
-    EXPECT_TRUE(log.contains(QtInfoMsg, QStringLiteral("schema version 2")));
+    EXPECT_TRUE(log.contains(QtInfoMsg, QStringLiteral("schema version %1").arg(migrations.size())));
     RawStore raw(storePath());
-    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), static_cast<int>(migrations.size()));
     EXPECT_EQ(raw.value(QStringLiteral("SELECT name || '/' || colour FROM SubmixMO")).toString(),
               QStringLiteral("Drums/red"));
     EXPECT_TRUE(unreadableFiles().isEmpty());
@@ -164,7 +163,7 @@ TEST_F(StoreFolder, NewStoreRunsEveryStepInOrder)
     });
     { CoreDataService store(m_folder.path(), migrations); }
     RawStore raw(storePath());
-    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), static_cast<int>(migrations.size()));
     EXPECT_EQ(raw.column(QStringLiteral("SELECT name FROM pragma_table_info('SubmixMO') WHERE name = 'colour'")).size(),
               1);
 }
@@ -246,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const QString& path) {
                            { CoreDataService store(QFileInfo(path).path()); }
                            RawStore raw(path);
-                           raw.run(QStringLiteral("DROP TABLE SessionSubmixes"));
+                           raw.run(QStringLiteral("DROP TABLE SessionHubs"));
                        }},
         UnreadableCase{"NewerSchemaVersion",
                        [](const QString& path) {
@@ -386,7 +385,7 @@ TEST_F(StoreFolder, CopiesCreatingOrMigratingOneStoreAtOnceBothLoadItAndLoseNoth
         }
         EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("KestrowModel-unreadable-*")}).isEmpty());
         RawStore raw(QDir(folder).filePath(QStringLiteral("KestrowModel.sqlite")));
-        EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+        EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), static_cast<int>(secondVersion.size()));
         EXPECT_EQ(raw.column(QStringLiteral("SELECT id FROM SessionMO")), QVariantList{QStringLiteral("kept")});
     }
 }
