@@ -70,7 +70,7 @@ void decode(benchmark::State& state, std::uint8_t type, int length, bool fromMix
 {
     test::InMemorySessionSource source(realisticSession());
     Sink sink;
-    NetworkFilter filter;
+    NetworkFilter filter(source);
     filter.setDelegate(&sink);
     filter.start();
 

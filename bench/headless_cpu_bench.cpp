@@ -9,16 +9,7 @@
 //   scripts/in-test-network.sh build-release/bench/bench_headless_cpu
 // KESTROW_SIM names the simulator binary; by default it is looked for beside
 // this build's bench folder.
-#include "coordinator/KestrowAppDelegate.h"
-#include "coordinator/NetworkControllerLink.h"
-#include "coordinator/UserDefaults.h"
-#include "coordinator/WorkspaceController.h"
-#include "network/NetworkController.h"
-#include "persistence/AutoSaveController.h"
-#include "persistence/CoreDataService.h"
-#include "persistence/CoreDataWorker.h"
-#include "persistence/SessionDataController.h"
-#include "persistence/SessionMO.h"
+#include "coordinator/KestrowSystem.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -85,44 +76,24 @@ QString simulatorPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/simulator/kestrow-sim");
 }
 
-// The program's wiring, on a store in a temporary folder and a port of its own.
-struct HeadlessSystem {
-    explicit HeadlessSystem(const QString& folder, quint16 port)
-        : userDefaults(folder + QStringLiteral("/defaults.ini")),
-          store(folder),
-          workspace(WorkspaceController::DataControllers::onStore(store), userDefaults),
-          autoSave([this] { return workspace.session(); },
-                   std::make_shared<SessionDataController>(std::make_shared<CoreDataWorker<Session>>(store))),
-          network(settings(port)),
-          link(network),
-          coordinator(workspace, &link, [this](bool on) { autoSave.setShouldAutoSave(on); })
-    {
-    }
+// The program's system, on a store in a temporary folder and a port of its own.
+SystemSettings settingsFor(const QString& folder, quint16 port)
+{
+    SystemSettings settings;
+    settings.dataFolder = folder;
+    settings.userDefaultsFile = folder + QStringLiteral("/defaults.ini");
+    settings.link.address = QHostAddress::Broadcast;
+    settings.link.port = port;
+    return settings;
+}
 
-    static NetworkController::Settings settings(quint16 port)
-    {
-        NetworkController::Settings result;
-        result.address = QHostAddress::Broadcast;
-        result.port = port;
-        return result;
-    }
-
-    int mixersFollowed() const
-    {
-        const Session session = workspace.session();
-        return int(std::count_if(session.mixers.begin(), session.mixers.end(), [](const Mixer& mixer) {
-            return mixer.connection() == HardwareConnection::connected && mixer.firmware;
-        }));
-    }
-
-    UserDefaults userDefaults;
-    CoreDataService store;
-    WorkspaceController workspace;
-    AutoSaveController autoSave;
-    NetworkController network;
-    NetworkControllerLink link;
-    KestrowAppDelegate coordinator;
-};
+int mixersFollowed(const KestrowSystem& system)
+{
+    const Session session = system.workspace().session();
+    return int(std::count_if(session.mixers.begin(), session.mixers.end(), [](const Mixer& mixer) {
+        return mixer.connection() == HardwareConnection::connected && mixer.firmware;
+    }));
+}
 
 void BM_HeadlessSystemFollowingMixersIdle(benchmark::State& state)
 {
@@ -142,14 +113,14 @@ void BM_HeadlessSystemFollowingMixersIdle(benchmark::State& state)
             return;
         }
 
-        auto system = std::make_unique<HeadlessSystem>(folder.path(), port);
-        if (!runUntil([&] { return system->mixersFollowed() == mixerCount; }, 30s)) {
+        auto system = std::make_unique<KestrowSystem>(settingsFor(folder.path(), port));
+        if (!runUntil([&] { return mixersFollowed(*system) == mixerCount; }, 30s)) {
             state.SkipWithError("the simulated mixers were not all found");
             return;
         }
         // Every mixer has told its firmware: the restarted heartbeat subscribes.
-        system->link.startHeartbeat();
-        if (system->link.heartbeatType() != LevelsRequestResponseType::slowSubscription) {
+        system->coordinator().network()->startHeartbeat();
+        if (system->coordinator().network()->heartbeatType() != LevelsRequestResponseType::slowSubscription) {
             state.SkipWithError("the heartbeat did not subscribe");
             return;
         }
@@ -162,8 +133,8 @@ void BM_HeadlessSystemFollowingMixersIdle(benchmark::State& state)
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
 
         state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
-        state.counters["mixers_followed"] = system->mixersFollowed();
-        state.counters["autosaving"] = system->autoSave.shouldAutoSave() ? 1 : 0;
+        state.counters["mixers_followed"] = mixersFollowed(*system);
+        state.counters["autosaving"] = system->autoSave().shouldAutoSave() ? 1 : 0;
 
         system.reset();
         simulator.terminate();

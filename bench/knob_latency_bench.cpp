@@ -13,11 +13,7 @@
 //   scripts/in-test-network.sh build-release/bench/bench_knob_latency
 #include "HardwareSimulator.h"
 
-#include "coordinator/KestrowAppDelegate.h"
-#include "coordinator/NetworkControllerLink.h"
-#include "coordinator/UserDefaults.h"
-#include "coordinator/WorkspaceController.h"
-#include "network/NetworkController.h"
+#include "coordinator/KestrowSystem.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -97,9 +93,8 @@ void report(benchmark::State& state, std::vector<double> latencies)
     state.counters["samples"] = double(latencies.size());
 }
 
-// The coordinator over a workspace without a store (the knob road never
-// reaches it) and the program's link on its production periods, against a
-// simulated hub and mixers on a port of their own.
+// The program's system on its production periods, its store in a temporary
+// folder, against a simulated hub and mixers on a port of their own.
 class KnobRoad {
 public:
     bool start(QString& error)
@@ -113,14 +108,13 @@ public:
             error = simulator->errorString();
             return false;
         }
-        userDefaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.ini")));
-        workspace = std::make_unique<WorkspaceController>(WorkspaceController::DataControllers{}, *userDefaults);
-        NetworkController::Settings settings;
-        settings.address = QHostAddress::Broadcast;
-        settings.port = port;
-        network = std::make_unique<NetworkController>(settings);
-        link = std::make_unique<NetworkControllerLink>(*network);
-        coordinator = std::make_unique<KestrowAppDelegate>(*workspace, link.get(), nullptr);
+        SystemSettings settings;
+        settings.dataFolder = folder.path();
+        settings.userDefaultsFile = folder.filePath(QStringLiteral("defaults.ini"));
+        settings.link.address = QHostAddress::Broadcast;
+        settings.link.port = port;
+        system = std::make_unique<KestrowSystem>(std::move(settings));
+        coordinator = &system->coordinator();
         if (!spinUntil([&] { return mixersFollowed() == mixerCount; }, 30s)) {
             error = QStringLiteral("the simulated mixers were not all found");
             return false;
@@ -132,10 +126,7 @@ public:
 
     ~KnobRoad()
     {
-        coordinator.reset();
-        link.reset();
-        network.reset();
-        workspace.reset();
+        system.reset();
         if (simulator)
             simulator->stop();
     }
@@ -154,16 +145,13 @@ public:
 
     QTemporaryDir folder;
     std::unique_ptr<HardwareSimulator> simulator;
-    std::unique_ptr<UserDefaults> userDefaults;
-    std::unique_ptr<WorkspaceController> workspace;
-    std::unique_ptr<NetworkController> network;
-    std::unique_ptr<NetworkControllerLink> link;
-    std::unique_ptr<KestrowAppDelegate> coordinator;
+    std::unique_ptr<KestrowSystem> system;
+    KestrowAppDelegate* coordinator = nullptr;   // the system's
 
 private:
     int mixersFollowed() const
     {
-        const Session session = workspace->session();
+        const Session session = system->workspace().session();
         return int(std::count_if(session.mixers.begin(), session.mixers.end(), [](const Mixer& mixer) {
             return mixer.connection() == HardwareConnection::connected && mixer.firmware;
         }));

@@ -1,3 +1,5 @@
+#include "coordinator/KestrowSystem.h"
+
 #include <QApplication>
 #include <QMainWindow>
 
@@ -6,6 +8,10 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setOrganizationName("Quenvar");
     QApplication::setApplicationName("Kestrow");
+
+    kestrow::SystemSettings settings;
+    settings.dataFolder = kestrow::SystemSettings::programDataFolder();
+    kestrow::KestrowSystem system(std::move(settings));
 
     QMainWindow window;
     window.setWindowTitle("Kestrow");

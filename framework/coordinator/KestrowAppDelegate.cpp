@@ -1,11 +1,8 @@
 #include "coordinator/KestrowAppDelegate.h"
 
 #include "coordinator/CoordinatorLog.h"
-#include "coordinator/NetworkControllerLink.h"
 #include "coordinator/SessionSets.h"
 #include "coordinator/UserDefaults.h"
-#include "network/NetworkController.h"
-#include "persistence/AutoSaveController.h"
 #include "persistence/ConsoleLine.h"
 
 #include <QCoreApplication>
@@ -36,19 +33,6 @@ QString trimmedChannelName(QString name)
 }
 
 } // namespace
-
-KestrowAppDelegate& KestrowAppDelegate::shared()
-{
-    // Made once, on the main thread, and kept for the life of the process. The
-    // workspace comes first: it starts loading the settings.
-    static KestrowAppDelegate* const instance = [] {
-        WorkspaceController& workspace = WorkspaceController::shared();
-        static NetworkControllerLink link(NetworkController::shared());
-        return new KestrowAppDelegate(workspace, &link,
-                                      [](bool on) { AutoSaveController::shared().setShouldAutoSave(on); });
-    }();
-    return *instance;
-}
 
 KestrowAppDelegate::KestrowAppDelegate(WorkspaceController& workspace, NetworkControllerProtocol* network,
                                        std::function<void(bool)> switchAutoSave, Timing timing)
@@ -96,10 +80,8 @@ void KestrowAppDelegate::setUserInteractionDebounceActive(bool active)
     userInteractionDebounceActive_ = active;
     if (!active)
         return;
-    // One identifier per coordinator, so that two in one process never reset each other's flag.
-    TickTimer::debounce(timing_.userInteractionReset,
-                        QStringLiteral("userInteraction-%1").arg(reinterpret_cast<quintptr>(this)),
-                        [this] { setUserInteractionDebounceActive(false); }, this);
+    pendingWork_.debounce(timing_.userInteractionReset, QStringLiteral("userInteraction"),
+                          [this] { setUserInteractionDebounceActive(false); }, this);
 }
 
 void KestrowAppDelegate::userInterfaceContinuousUpdate(bool shouldCompleteImmediately, std::function<void()> update,

@@ -18,6 +18,7 @@
 #include "network/HardwareControlHandlerProtocol.h"
 #include "network/NetworkControllerDelegate.h"
 #include "network/NetworkModelUpdateDelegate.h"
+#include "runtime/PendingWork.h"
 #include "runtime/SerialQueue.h"
 #include "runtime/TickTimer.h"
 
@@ -71,10 +72,6 @@ class KestrowAppDelegate final : public QObject,
 
 public:
     using Timing = CoordinatorTiming;
-
-    // The program's coordinator, wired to the program's workspace, network
-    // controller and autosave on first use.
-    static KestrowAppDelegate& shared();
 
     // Makes itself the delegate of the workspace and of the link (when given),
     // takes the link's send queue as its hardware controller and asks the
@@ -224,6 +221,7 @@ private:
     std::atomic<AppDelegateProtocol*> platformSpecificAppDelegate_{nullptr};
     std::atomic<HardwareControlHandlerProtocol*> hardwareController_{nullptr};
     std::atomic<bool> userInteractionDebounceActive_{false};
+    PendingWork pendingWork_;
 
     // Declared before the timers that tick on them, so they outlive them.
     SerialQueue watchQueue_;

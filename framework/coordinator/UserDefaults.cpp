@@ -4,12 +4,9 @@
 
 namespace kestrow {
 
-UserDefaults& UserDefaults::standard()
+UserDefaults::UserDefaults()
+    : UserDefaults(std::make_unique<QSettings>(QStringLiteral("Quenvar"), QStringLiteral("Kestrow")))
 {
-    // Made once and kept for the life of the process.
-    static UserDefaults* const instance =
-        new UserDefaults(std::make_unique<QSettings>(QStringLiteral("Quenvar"), QStringLiteral("Kestrow")));
-    return *instance;
 }
 
 UserDefaults::UserDefaults(const QString& iniFile)

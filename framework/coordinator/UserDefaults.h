@@ -13,7 +13,7 @@ namespace kestrow {
 class UserDefaults {
 public:
     // The program's: QSettings of organisation "Quenvar", application "Kestrow".
-    static UserDefaults& standard();
+    UserDefaults();
 
     // Flags kept in an INI file of their own (tests).
     explicit UserDefaults(const QString& iniFile);

@@ -4,7 +4,6 @@
 #include "persistence/AppSettingsDataController.h"
 #include "persistence/AppSettingsModelMO.h"
 #include "persistence/ConsoleLine.h"
-#include "persistence/CoreDataService.h"
 #include "persistence/CoreDataWorker.h"
 #include "persistence/HubDataController.h"
 #include "persistence/HubMO.h"
@@ -39,19 +38,10 @@ WorkspaceController::DataControllers WorkspaceController::DataControllers::onSto
     };
 }
 
-WorkspaceController& WorkspaceController::shared()
-{
-    // Made once and kept for the life of the process.
-    static WorkspaceController* const instance =
-        new WorkspaceController(DataControllers::onStore(CoreDataService::shared()), UserDefaults::standard());
-    return *instance;
-}
-
 WorkspaceController::WorkspaceController(DataControllers controllers, UserDefaults& userDefaults)
     : controllers_(std::move(controllers)), userDefaults_(userDefaults)
 {
     lifetime_->workspace = this;
-    setSessionSource(this);
     loadGlobalSettings();
 }
 
@@ -61,7 +51,6 @@ WorkspaceController::~WorkspaceController()
         std::lock_guard lock(lifetime_->mutex);
         lifetime_->workspace = nullptr;
     }
-    setSessionSource(nullptr);
 }
 
 void WorkspaceController::setDelegate(WorkspaceControllerDelegate* delegate)

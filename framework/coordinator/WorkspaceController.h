@@ -35,7 +35,7 @@ class UserDefaults;
 // snapshot and publishes the result, so changes from different threads never
 // undo each other.
 //
-// While it lives it is the process's session source (model/SessionSource.h).
+// It is the session source (model/SessionSource.h) of the system it belongs to.
 class WorkspaceController final : public SessionSource {
 public:
     struct DataControllers {
@@ -49,9 +49,6 @@ public:
         // Each controller with a worker of its own over `store`.
         static DataControllers onStore(CoreDataServiceProtocol& store);
     };
-
-    // The program's workspace over the program's store, made on first use.
-    static WorkspaceController& shared();
 
     // Starts loading the settings. Without data controllers (the layers above
     // tested alone) nothing is fetched or saved: the defaults are used.

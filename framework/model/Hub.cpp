@@ -1,6 +1,5 @@
 #include "model/Hub.h"
 
-#include "model/SessionSource.h"
 
 #include <QDateTime>
 
@@ -184,13 +183,6 @@ void Hub::setClockStatus(ClockStatus status)
 {
     m_clockStatus = status;
     stats[3] = titleString(status);
-}
-
-Hub::ChannelRange Hub::channelRange() const
-{
-    if (channelCount == ChannelCount::_0 || positionInHubChain == 0)
-        return channelRange({});
-    return channelRange(currentSession().hubs);
 }
 
 Hub::ChannelRange Hub::channelRange(const std::vector<Hub>& hubs) const

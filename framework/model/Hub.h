@@ -144,15 +144,13 @@ public:
 
     // The session channel numbers this hub covers: the channels of the hubs
     // ahead of it in `hubs` (chain order) come first. 0...0 for a hub with no
-    // channels or a position past the list. Without an argument it reads the
-    // current session's hubs.
+    // channels or a position past the list.
     struct ChannelRange {
         std::int64_t first = 0;
         std::int64_t last = 0;
         constexpr bool contains(std::int64_t channel) const { return channel >= first && channel <= last; }
         friend constexpr bool operator==(const ChannelRange&, const ChannelRange&) = default;
     };
-    ChannelRange channelRange() const;
     ChannelRange channelRange(const std::vector<Hub>& hubs) const;
 
     // Firmware 5.3 and newer keep the input channel names in the hub.

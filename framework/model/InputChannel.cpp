@@ -2,20 +2,15 @@
 
 #include "model/Hub.h"
 #include "model/JsonDecoding.h"
-#include "model/SessionSource.h"
+#include "model/Session.h"
 
 #include <algorithm>
 
 namespace kestrow {
 
-QString InputChannel::slotName() const
+QString InputChannel::slotName(const Session& session) const
 {
-    return channelName(channelNumber, false);
-}
-
-QString InputChannel::channelName(std::int64_t index, bool withStereoSuffix)
-{
-    return channelName(currentSession(), index, withStereoSuffix);
+    return channelName(session, channelNumber, false);
 }
 
 QString InputChannel::channelName(const Session& session, std::int64_t index, bool withStereoSuffix)
@@ -39,11 +34,6 @@ QString InputChannel::channelName(const Session& session, std::int64_t index, bo
         return single;
     return isLeft ? QStringLiteral("CH %1/%2").arg(shownNumber).arg(shownNumber + 1)
                   : QStringLiteral("CH %1/%2").arg(shownNumber - 1).arg(shownNumber);
-}
-
-std::optional<std::pair<Hub, std::int64_t>> InputChannel::channel(std::int64_t number)
-{
-    return channel(currentSession(), number);
 }
 
 std::optional<std::pair<Hub, std::int64_t>> InputChannel::channel(const Session& session, std::int64_t number)

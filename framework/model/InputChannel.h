@@ -28,20 +28,18 @@ struct InputChannel {
         return a.name == b.name && a.mode == b.mode;
     }
 
-    // As a knob source: the current session's display name of this channel's
-    // number (never the name captured in this record), and the number itself.
-    QString slotName() const;
+    // As a knob source: the session's display name of this channel's number
+    // (never the name captured in this record), and the number itself.
+    QString slotName(const Session& session) const;
     std::int64_t slotID() const { return channelNumber; }
 
     // The text shown for the session's channel at `index`: its name, or
     // "CH n" (stereo pairs "CH n/n+1" without the suffix flag). An index the
     // session does not hold is shown as an unnamed mono channel.
-    static QString channelName(std::int64_t index, bool withStereoSuffix);
     static QString channelName(const Session& session, std::int64_t index, bool withStereoSuffix);
 
     // The hub that carries system-wide channel `number`, and the channel's
     // number within that hub.
-    static std::optional<std::pair<Hub, std::int64_t>> channel(std::int64_t number);
     static std::optional<std::pair<Hub, std::int64_t>> channel(const Session& session, std::int64_t number);
 
     // {"name": (only when present), "mode": "mono"|"stereo", "channelNumber": n}

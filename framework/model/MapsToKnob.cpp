@@ -1,5 +1,7 @@
 #include "model/MapsToKnob.h"
 
+#include "model/Session.h"
+
 namespace kestrow {
 
 std::optional<MapsToKnobContentType> mapsToKnobContentTypeFromRaw(std::int64_t raw)
@@ -25,9 +27,11 @@ std::optional<std::vector<MapsToKnob>> MapsToKnob::contents() const
     return channels;
 }
 
-QString MapsToKnob::slotName() const
+QString MapsToKnob::slotName(const Session& session) const
 {
-    return std::visit([](const auto& source) -> QString { return source.slotName(); }, m_source);
+    if (const Submix* gathered = submix())
+        return gathered->slotName();
+    return std::get<InputChannel>(m_source).slotName(session);
 }
 
 std::int64_t MapsToKnob::slotID() const

@@ -12,6 +12,8 @@
 
 namespace kestrow {
 
+struct Session;
+
 // The kind of a knob source; its raw value is what JSON carries.
 enum class MapsToKnobContentType { input = 0, submix = 1 };
 
@@ -27,7 +29,8 @@ public:
 
     // The input channels a submix gathers; absent for an input channel.
     std::optional<std::vector<MapsToKnob>> contents() const;
-    QString slotName() const;
+    // The submix's name, or the session's display name of the input channel.
+    QString slotName(const Session& session) const;
     std::int64_t slotID() const;
     MapsToKnobContentType contentType() const;
 

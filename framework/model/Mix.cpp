@@ -3,7 +3,7 @@
 #include "model/JsonDecoding.h"
 #include "model/LevelConversion.h"
 #include "model/ModelLog.h"
-#include "model/SessionSource.h"
+#include "model/Session.h"
 
 #include <QJsonArray>
 
@@ -64,6 +64,8 @@ bool operator==(const MixDiff& a, const MixDiff& b)
 
 Mix::Mix() : channels(defaultMixerChannelMapInit()) {}
 
+Mix::Mix(const Session& session) : channels(defaultMixerChannelMapInit(session)) {}
+
 Mix::Mix(std::vector<MixerChannel> mixChannels, float master, float aux, float intercom, std::uint8_t linkBits)
     : channels(std::move(mixChannels)), masterVolume{master}, auxVolume{aux}, intercomVolume{intercom},
       links(linkBits)
@@ -72,7 +74,14 @@ Mix::Mix(std::vector<MixerChannel> mixChannels, float master, float aux, float i
 
 std::vector<MixerChannel> Mix::defaultMixerChannelMapInit()
 {
-    const Session session = currentSession();
+    std::vector<MixerChannel> knobs(knobCount);
+    for (std::size_t i = 0; i < knobs.size(); ++i)
+        knobs[i] = MixerChannel(MapsToKnob(InputChannel{std::nullopt, ChannelMode::mono, std::int64_t(i)}));
+    return knobs;
+}
+
+std::vector<MixerChannel> Mix::defaultMixerChannelMapInit(const Session& session)
+{
     std::vector<MixerChannel> knobs(knobCount);
     for (std::size_t i = 0; i < knobs.size() && i < session.inputChannels.size(); ++i)
         knobs[i] = MixerChannel(MapsToKnob(session.inputChannels[i]));
@@ -165,11 +174,6 @@ QJsonObject Mix::toJson() const
         {QStringLiteral("intercomVolume"), intercomVolume.toJson()},
         {QStringLiteral("links"), links},
     };
-}
-
-std::optional<Mix> Mix::fromJson(const QJsonValue& json)
-{
-    return fromJson(json, currentSession());
 }
 
 std::optional<Mix> Mix::fromJson(const QJsonValue& json, const Session& session)

@@ -56,13 +56,16 @@ struct Mix {
     MixerChannelVolume intercomVolume{0.75f};
     std::uint8_t links = 0;               // bit k: knobs 2k and 2k+1 linked
 
-    // Knob i plays the current session's input channel i.
+    // Knob i plays unnamed mono input channel i; Mix(session) plays the
+    // session's input channel i.
     Mix();
+    explicit Mix(const Session& session);
     explicit Mix(std::vector<MixerChannel> mixChannels, float master = 0.0f, float aux = 0.0f,
                  float intercom = 0.75f, std::uint8_t linkBits = 0);
 
-    // Sixteen channels on the current session's input channels 0-15.
+    // Sixteen channels on input channels 0-15: unnamed mono ones, or the session's.
     static std::vector<MixerChannel> defaultMixerChannelMapInit();
+    static std::vector<MixerChannel> defaultMixerChannelMapInit(const Session& session);
 
     // Whether knob `channel` (0-15) is half of a linked pair; any other index
     // is logged and answers false.
@@ -93,7 +96,6 @@ struct Mix {
     // {"channels": [...], "masterVolume": {"level": x}, "auxVolume": ...,
     //  "intercomVolume": ..., "links": n}; a decoded mix has sixteen channels.
     QJsonObject toJson() const;
-    static std::optional<Mix> fromJson(const QJsonValue& json);
     static std::optional<Mix> fromJson(const QJsonValue& json, const Session& session);
 };
 

@@ -4,7 +4,7 @@
 #include "model/LevelConversion.h"
 #include "model/ModelLog.h"
 #include "model/Session.h"
-#include "model/SessionSource.h"
+#include "model/Session.h"
 
 #include <QDateTime>
 
@@ -112,11 +112,6 @@ void Mixer::setControls()
         masterKnob = Controls::MasterKnob{mix.masterVolume.level, MasterKnobControl::masterVolume};
 }
 
-std::optional<Submix> Mixer::createSubmixFromMix() const
-{
-    return createSubmixFromMix(currentSession());
-}
-
 std::optional<Submix> Mixer::createSubmixFromMix(const Session& session) const
 {
     const bool holdsSubmix = std::any_of(mix.channels.begin(), mix.channels.end(), [](const MixerChannel& channel) {
@@ -167,11 +162,6 @@ QJsonObject Mixer::toJson() const
     if (firmware)
         object.insert("firmware", firmware->toJson());
     return object;
-}
-
-std::optional<Mixer> Mixer::fromJson(const QJsonValue& json)
-{
-    return fromJson(json, currentSession());
 }
 
 namespace {

@@ -66,8 +66,8 @@ public:
     Lockout lockout;
     Mix mix;                                         // knob i plays mix channel i
 
-    // The default mix is built on the current session's first sixteen input
-    // channels, and the controls are derived from the state, firmware and mix.
+    // The default mix plays unnamed input channels 0-15; the controls are
+    // derived from the state, firmware and mix.
     explicit Mixer(QString named = QStringLiteral("New Mixer"), MixerType type = MixerType::KestrowMixer,
                    std::uint16_t withAddress = 0xFFFF, Mix withMix = Mix(), std::int64_t inGroup = 0,
                    double responseEpochTime = currentEpochTime(),
@@ -86,8 +86,7 @@ public:
 
     // A submix of the mix's sixteen channels as the session has them, stamped
     // with the time and this mixer's id; none when a knob already plays a
-    // submix. The one-argument form reads the current session.
-    std::optional<Submix> createSubmixFromMix() const;
+    // submix.
     std::optional<Submix> createSubmixFromMix(const Session& session) const;
 
     // A mixer is identified by its device id alone.
@@ -96,10 +95,9 @@ public:
     // "name", "id", "mix", "group", "state", "lockout", "connection",
     // "lastResponseTime", and "bootloaderFirmware" / "firmware" only when known.
     // A decoded record keeps the initial model, brightness, partition and
-    // controls: none of them travel. The one-argument decode looks the knob
-    // sources up in the current session.
+    // controls: none of them travel. The knob sources are looked up
+    // in `session`.
     QJsonObject toJson() const;
-    static std::optional<Mixer> fromJson(const QJsonValue& json);
     static std::optional<Mixer> fromJson(const QJsonValue& json, const Session& session);
 
     static double currentEpochTime();

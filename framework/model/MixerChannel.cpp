@@ -1,7 +1,7 @@
 #include "model/MixerChannel.h"
 
 #include "model/JsonDecoding.h"
-#include "model/SessionSource.h"
+#include "model/Session.h"
 
 #include <charconv>
 #include <cmath>
@@ -78,11 +78,6 @@ QJsonObject MixerChannel::toJson() const
         object.insert(QStringLiteral("sourceID"), static_cast<qint64>(source->slotID()));
     }
     return object;
-}
-
-std::optional<MixerChannel> MixerChannel::fromJson(const QJsonValue& json)
-{
-    return fromJson(json, currentSession());
 }
 
 std::optional<MixerChannel> MixerChannel::fromJson(const QJsonValue& json, const Session& session)

@@ -56,9 +56,8 @@ struct MixerChannel {
 
     // The source travels as "sourceType" and "sourceID" only, and is looked up
     // again in the receiving session; one that is not found leaves the knob
-    // unmapped. The one-argument decode reads the current session.
+    // unmapped.
     QJsonObject toJson() const;
-    static std::optional<MixerChannel> fromJson(const QJsonValue& json);
     static std::optional<MixerChannel> fromJson(const QJsonValue& json, const Session& session);
 };
 

@@ -8,9 +8,10 @@
 
 namespace kestrow {
 
-// The model's one way to the current session and settings. The workspace
-// installs itself at start-up and removes itself before it goes; tests install
-// an in-memory source. Implementations must be safe to call from any thread.
+// Where a reader finds the current session and settings: the workspace in the
+// program, an in-memory source in tests. Handed to each reader that needs it;
+// nothing looks it up globally, so two systems in one process never meet.
+// Implementations must be safe to call from any thread.
 class SessionSource {
 public:
     virtual ~SessionSource() = default;
@@ -26,13 +27,5 @@ public:
     // None until the settings have been loaded.
     virtual std::optional<AppSettingsModel> globalSettings() const = 0;
 };
-
-// Process-wide; nullptr removes the installed source.
-void setSessionSource(SessionSource* source);
-
-// Session() when no source is installed.
-Session currentSession();
-std::shared_ptr<const Session> currentSessionSnapshot();
-std::optional<AppSettingsModel> currentGlobalSettings();
 
 } // namespace kestrow

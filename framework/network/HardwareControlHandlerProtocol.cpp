@@ -1,6 +1,5 @@
 #include "network/HardwareControlHandlerProtocol.h"
 
-#include "model/SessionSource.h"
 #include "network/NetworkLog.h"
 #include "network/packets/ChannelMapPackets.h"
 #include "network/packets/HubPackets.h"
@@ -69,7 +68,8 @@ void HardwareControlHandlerProtocol::new_sendMix(const Mixer& mixer, const Mix& 
 
 void HardwareControlHandlerProtocol::sendChannelMap(const Mixer& mixer, int count)
 {
-    const Session session = currentSession();
+    const auto snapshot = sessionSnapshot();
+    const Session& session = *snapshot;
     const std::vector<int> knobs = ChannelMapPackets::newlyAssignedKnobs(mixer, session.mixer(mixer.id));
     const std::optional<Packet> assignment = ChannelMapPackets::assignment(mixer, knobs);
     if (!assignment)
@@ -92,9 +92,10 @@ void HardwareControlHandlerProtocol::sendChannelMap(const Mixer& mixer, int coun
 void HardwareControlHandlerProtocol::sendLevelsRequest(LevelsRequestType type, LevelsRequestResponseType responseType,
                                                        std::uint16_t toID, int count)
 {
-    const Session session = currentSession();
-    const bool newHub = !session.hubs.empty()
-        && session.hubs.front().firmware.value_or(Firmware{0, 0}) >= Hub::v5_FW_MIN_VERSION;
+    // Only the first hub's firmware matters: the snapshot is shared, not copied.
+    const auto session = sessionSnapshot();
+    const bool newHub = !session->hubs.empty()
+        && session->hubs.front().firmware.value_or(Firmware{0, 0}) >= Hub::v5_FW_MIN_VERSION;
     queue(MixerCommandPackets::levelsRequest(toID, newHub, type, responseType), count);
 }
 
@@ -133,6 +134,11 @@ void HardwareControlHandlerProtocol::sendMixerName(const Mixer& mixer, int count
     queue(MixerCommandPackets::name(mixer.id, MixerCommandPackets::mixerNameSlot, mixer.name,
                                     MixerCommandPackets::mixerNameCapacity),
           count);
+}
+
+std::shared_ptr<const Session> HardwareControlHandlerProtocol::sessionSnapshot() const
+{
+    return sessions_ ? sessions_->sessionSnapshot() : std::make_shared<const Session>();
 }
 
 } // namespace kestrow

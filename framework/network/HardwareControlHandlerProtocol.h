@@ -5,6 +5,7 @@
 #include "model/Mix.h"
 #include "model/Mixer.h"
 #include "model/Session.h"
+#include "model/SessionSource.h"
 #include "model/Submix.h"
 #include "network/LevelsRequestType.h"
 #include "network/packets/Packet.h"
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace kestrow {
 
@@ -26,6 +28,9 @@ class HardwareControlHandlerProtocol {
 public:
     using AddToQueue = std::function<void(const Packet&)>;
 
+    // `sessions` (not owned) is read by the builders that compare with the
+    // session; without one they see an empty session.
+    explicit HardwareControlHandlerProtocol(const SessionSource* sessions = nullptr) : sessions_(sessions) {}
     virtual ~HardwareControlHandlerProtocol() = default;
 
     // Empty when there is no queue: then every builder sends nothing.
@@ -60,6 +65,11 @@ public:
 
 protected:
     void queue(const std::optional<Packet>& packet, int count);
+
+private:
+    std::shared_ptr<const Session> sessionSnapshot() const;
+
+    const SessionSource* const sessions_;
 };
 
 } // namespace kestrow

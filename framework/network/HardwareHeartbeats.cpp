@@ -4,7 +4,6 @@
 #include "network/NetworkLog.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace kestrow {
 
@@ -14,8 +13,9 @@ constexpr Firmware subscriptionMinimumFirmware{5, 24};
 
 } // namespace
 
-HardwareHeartbeats::HardwareHeartbeats(LevelsRequestSender send, HeartbeatPeriods periods)
-    : send_(std::move(send)), periods_(periods), queue_(QStringLiteral("com.Kestrow.Quenvar.Heartbeat"))
+HardwareHeartbeats::HardwareHeartbeats(const SessionSource& sessions, LevelsRequestSender send,
+                                       HeartbeatPeriods periods)
+    : sessions_(sessions), send_(std::move(send)), periods_(periods), queue_(QStringLiteral("com.Kestrow.Quenvar.Heartbeat"))
 {
 }
 
@@ -41,9 +41,9 @@ bool HardwareHeartbeats::allConnectedMixersSupportSubscription(const Session& se
     return anyConnected;
 }
 
-bool HardwareHeartbeats::allConnectedMixersSupportSubscription()
+bool HardwareHeartbeats::subscriptionSupported() const
 {
-    return allConnectedMixersSupportSubscription(currentSession());
+    return allConnectedMixersSupportSubscription(*sessions_.sessionSnapshot());
 }
 
 std::chrono::milliseconds HardwareHeartbeats::focusedPeriod(std::size_t mixerCount, bool subscription,
@@ -105,16 +105,14 @@ void HardwareHeartbeats::runOnQueue(const std::function<void()>& work) const
 
 void HardwareHeartbeats::start()
 {
-    const bool subscription = allConnectedMixersSupportSubscription();
+    const bool subscription = subscriptionSupported();
     heartbeatType_ = subscription ? LevelsRequestResponseType::slowSubscription : LevelsRequestResponseType::immediate;
     // Replacing the timer destroys the earlier one, which then never fires again.
     heartbeatTimer_ = TickTimer::repeaticTimer(subscription ? periods_.subscription : periods_.broadcast,
                                                [this](TickTimer&) { broadcastTick(); }, queue_.context());
     heartbeatTimer_->start();
-    if (subscription) {
-        std::puts("SUBSCRIBING");
-        std::fflush(stdout);
-    }
+    if (subscription)
+        qCInfo(networkLog) << "SUBSCRIBING";
     qCInfo(networkLog) << "Hardware heartbeat started";
 }
 
@@ -133,7 +131,7 @@ void HardwareHeartbeats::startFocused(std::optional<std::set<std::uint16_t>> mix
         stopFocused();
         return;
     }
-    const bool subscription = allConnectedMixersSupportSubscription();
+    const bool subscription = subscriptionSupported();
     focusedMixerIDs_.assign(ids.begin(), ids.end());
     focusedMixerIndex_ = 0;
     const auto period = focusedPeriod(ids.size(), subscription, periods_);
@@ -155,7 +153,7 @@ void HardwareHeartbeats::stopFocused()
 
 void HardwareHeartbeats::broadcastTick()
 {
-    const bool subscription = allConnectedMixersSupportSubscription();
+    const bool subscription = subscriptionSupported();
     const bool subscribed = heartbeatType_ == LevelsRequestResponseType::slowSubscription;
     if (heartbeatType_ && subscribed != subscription) {
         // Both heartbeats follow the new choice; this tick sends nothing.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/SessionSource.h"
 #include "network/LevelsRequestType.h"
 #include "runtime/SerialQueue.h"
 #include "runtime/TickTimer.h"
@@ -43,8 +44,8 @@ public:
     static constexpr std::uint16_t allMixers = 0xFFFF;
 
     // `send` is called on the heartbeat queue and must stay callable until
-    // this object is destroyed.
-    explicit HardwareHeartbeats(LevelsRequestSender send, HeartbeatPeriods periods = {});
+    // this object is destroyed; `sessions` (not owned) must outlive it too.
+    HardwareHeartbeats(const SessionSource& sessions, LevelsRequestSender send, HeartbeatPeriods periods = {});
     ~HardwareHeartbeats();
 
     HardwareHeartbeats(const HardwareHeartbeats&) = delete;
@@ -53,8 +54,6 @@ public:
     // True when at least one mixer is connected and every connected mixer runs
     // firmware 5.24 or newer (a mixer without a known version counts as 0.0).
     static bool allConnectedMixersSupportSubscription(const Session& session);
-    // Of the current session.
-    static bool allConnectedMixersSupportSubscription();
     static std::chrono::milliseconds focusedPeriod(std::size_t mixerCount, bool subscription,
                                                    const HeartbeatPeriods& periods);
 
@@ -76,6 +75,7 @@ public:
 
 private:
     void runOnQueue(const std::function<void()>& work) const;
+    bool subscriptionSupported() const;
     void start();
     void stop();
     void startFocused(std::optional<std::set<std::uint16_t>> mixerIDs);
@@ -83,6 +83,7 @@ private:
     void broadcastTick();
     void focusedTick(bool subscription);
 
+    const SessionSource& sessions_;
     const LevelsRequestSender send_;
     const HeartbeatPeriods periods_;
     // Declared before the timers, which live on its thread, so it outlives them.

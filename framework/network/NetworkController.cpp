@@ -1,6 +1,5 @@
 #include "network/NetworkController.h"
 
-#include "model/SessionSource.h"
 #include "network/NetworkLog.h"
 #include "network/StandalonePeerLink.h"
 
@@ -10,17 +9,10 @@
 
 namespace kestrow {
 
-NetworkController& NetworkController::shared()
-{
-    // Lives as long as the process: its threads may still be busy at exit.
-    static NetworkController* const controller = new NetworkController();
-    return *controller;
-}
-
-NetworkController::NetworkController() : NetworkController(Settings()) {}
-
-NetworkController::NetworkController(Settings settings, std::unique_ptr<PeerLink> peerLink)
+NetworkController::NetworkController(const SessionSource& sessions, Settings settings,
+                                     std::unique_ptr<PeerLink> peerLink)
     : settings_(std::move(settings))
+    , sessions_(sessions)
     , linkQueue_(QString::fromLatin1(NetworkRequirement::udpReceiveQueueLabel))
     , filterQueue_(QString::fromLatin1(NetworkRequirement::udpFilterQueueLabel))
     , socket_(std::make_unique<QUdpSocket>())
@@ -34,12 +26,13 @@ NetworkController::NetworkController(Settings settings, std::unique_ptr<PeerLink
     // The scheduler is made and destroyed on its socket's thread.
     linkQueue_.sync([this] {
         scheduler_ = std::make_unique<NetworkScheduler>(socket_.get(), settings_.packetSpacing, settings_.address,
-                                                        settings_.port);
+                                                        settings_.port, NetworkScheduler::defaultCapacity, &sessions_);
         scheduler_->setSentObserver([this](const Packet& packet) { echoGuard_.sent(packet); });
     });
-    filter_ = std::make_unique<NetworkFilter>(settings_.filterSettings);
+    filter_ = std::make_unique<NetworkFilter>(sessions_, settings_.filterSettings);
     filter_->setHardwareController(scheduler_.get());
     heartbeats_ = std::make_unique<HardwareHeartbeats>(
+        sessions_,
         [this](std::uint16_t toID, LevelsRequestResponseType response) {
             scheduler_->sendLevelsRequest(LevelsRequestType::mixChannelLevels(), response, toID, 1);
         },
@@ -262,7 +255,7 @@ void NetworkController::updatedAppDevices(const std::vector<std::optional<std::u
 
 std::optional<std::uint16_t> NetworkController::selectedMixerID() const
 {
-    return currentSession().selectedMixerID;
+    return sessions_.sessionSnapshot()->selectedMixerID;
 }
 
 } // namespace kestrow

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/SessionSource.h"
 #include "network/BonjourControllerDelegate.h"
 #include "network/HardwareHeartbeats.h"
 #include "network/NetworkControllerDelegate.h"
@@ -57,14 +58,11 @@ public:
         std::size_t maximumPendingDatagrams = 4096;
     };
 
-    // The process's one controller, made on first use with the link settings of
-    // the command line and environment, and never destroyed.
-    static NetworkController& shared();
-
     // Starts networking: the socket opens at the monitor's first announcement
     // of a local network. Without a peer link this copy acts as the server.
-    NetworkController();
-    explicit NetworkController(Settings settings, std::unique_ptr<PeerLink> peerLink = nullptr);
+    // `sessions` (not owned) is what the decoder, the builders and the
+    // heartbeats read; it must outlive the controller.
+    NetworkController(const SessionSource& sessions, Settings settings, std::unique_ptr<PeerLink> peerLink = nullptr);
     ~NetworkController() override;
 
     NetworkController(const NetworkController&) = delete;
@@ -109,6 +107,7 @@ private:
     void readDatagrams();
 
     const Settings settings_;
+    const SessionSource& sessions_;
     DelegateSlot<NetworkControllerDelegate> delegate_;
     // Owned by the thread that made the controller.
     std::unique_ptr<ReachabilityMonitor> reachability_;

@@ -9,7 +9,6 @@
 #include "network/NetworkLog.h"
 #include "network/UDPPacket.h"
 #include "network/firmware/MixerFirmwareUpdateDataModel.h"
-#include "runtime/TickTimer.h"
 
 #include <QTextStream>
 
@@ -135,11 +134,11 @@ QString hex(std::uint16_t value)
 
 } // namespace
 
-NetworkFilter::NetworkFilter() : NetworkFilter(Settings()) {}
+NetworkFilter::NetworkFilter(const SessionSource& sessions) : NetworkFilter(sessions, Settings()) {}
 
-NetworkFilter::NetworkFilter(Settings settings)
+NetworkFilter::NetworkFilter(const SessionSource& sessions, Settings settings)
     : settings_(std::move(settings))
-    , firmwareRequestThrottleKey_(QStringLiteral("firmwareVersionRequest-%1").arg(nextSerial()))
+    , sessions_(sessions)
     , hardwareController_(std::make_shared<ControllerSlot>())
     , submixBuilder_(
           [slot = hardwareController_](LevelsRequestType type, std::uint16_t mixerID) {
@@ -156,12 +155,6 @@ NetworkFilter::~NetworkFilter()
 {
     // A throttled request may still hold the slot; it must not reach a controller after us.
     hardwareController_->set(nullptr);
-}
-
-int NetworkFilter::nextSerial()
-{
-    static std::atomic<int> serial{0};
-    return ++serial;
 }
 
 void NetworkFilter::start()
@@ -233,7 +226,7 @@ void NetworkFilter::processHubPacket(Datagram datagram)
     const std::uint16_t deviceID = extractID(datagram);
     const Payload payload = payloadOf(datagram);
 
-    const auto snapshot = currentSessionSnapshot();
+    const auto snapshot = sessions_.sessionSnapshot();
     const Session& session = *snapshot;
     const auto known = std::find_if(session.hubs.begin(), session.hubs.end(),
                                     [deviceID](const Hub& hub) { return hub.id == deviceID; });
@@ -290,7 +283,7 @@ void NetworkFilter::processOldMixerLevelsResponse(Datagram datagram)
     const std::uint16_t deviceID = extractID(datagram);
     const Payload payload = payloadOf(datagram);
 
-    const auto snapshot = currentSessionSnapshot();
+    const auto snapshot = sessions_.sessionSnapshot();
     const Session& session = *snapshot;
     std::optional<Mixer> existing = mixerIn(session, deviceID);
 
@@ -300,7 +293,7 @@ void NetworkFilter::processOldMixerLevelsResponse(Datagram datagram)
         session.hubs.empty() ? Firmware() : session.hubs.front().firmware.value_or(Firmware());
     if (hubFirmware < Hub::v5_FW_MIN_VERSION) {
         // Before the settings are loaded nobody has asked for the sync: leave the mixer alone.
-        const auto settings = currentGlobalSettings();
+        const auto settings = sessions_.globalSettings();
         if (settings && settings->syncMixerLinksWithSources && links != session.first16ChannelLinks()) {
             links = session.first16ChannelLinks();
             sendToHardware([&](HardwareControlHandlerProtocol& controller) {
@@ -358,7 +351,7 @@ void NetworkFilter::processNewMixerLevelsResponse(Datagram datagram)
     const std::uint16_t deviceID = extractID(datagram);
     const Payload payload = payloadOf(datagram);
 
-    const auto snapshot = currentSessionSnapshot();
+    const auto snapshot = sessions_.sessionSnapshot();
     const Session& session = *snapshot;
     std::optional<Mixer> existing = mixerIn(session, deviceID);
 
@@ -421,7 +414,7 @@ void NetworkFilter::processChannelMapAssignmentResponse(Datagram datagram)
     const std::uint16_t deviceID = extractID(datagram);
     const Payload payload = payloadOf(datagram);
 
-    const auto snapshot = currentSessionSnapshot();
+    const auto snapshot = sessions_.sessionSnapshot();
     const Session& session = *snapshot;
     std::optional<Mixer> known = mixerIn(session, deviceID);
     if (!known)
@@ -431,7 +424,7 @@ void NetworkFilter::processChannelMapAssignmentResponse(Datagram datagram)
     if (associatedSlot != 0) {
         // 1-16: the contents of the submix on a knob, for the builder; above: nothing we know.
         if (associatedSlot <= Submix::maxNumSlots)
-            submixBuilder_.receiveSubmixChannels(payload, deviceID);
+            submixBuilder_.receiveSubmixChannels(payload, deviceID, session);
         return;
     }
 
@@ -499,7 +492,7 @@ void NetworkFilter::processMixerInfoResponse(Datagram datagram)
     const std::uint16_t deviceID = extractID(datagram);
     const Payload payload = payloadOf(datagram);
 
-    std::optional<Mixer> mixer = mixerIn(*currentSessionSnapshot(), deviceID);
+    std::optional<Mixer> mixer = mixerIn(*sessions_.sessionSnapshot(), deviceID);
     if (!mixer)
         return;
     mixer->firmware = Firmware(payload[Info::firmwareVersionMajor], payload[Info::firmwareVersionMinor]);
@@ -520,7 +513,7 @@ void NetworkFilter::processFirmwareResponsePacket(Datagram datagram)
     const std::uint16_t deviceID = extractID(datagram);
     const Payload payload = payloadOf(datagram);
 
-    const std::optional<Mixer> mixer = mixerIn(*currentSessionSnapshot(), deviceID);
+    const std::optional<Mixer> mixer = mixerIn(*sessions_.sessionSnapshot(), deviceID);
     if (!mixer)
         return;
     const auto value = static_cast<std::uint16_t>((payload[0] << 8) | payload[1]);
@@ -552,7 +545,7 @@ void NetworkFilter::sendToHardware(const std::function<void(HardwareControlHandl
 void NetworkFilter::requestFirmwareVersions()
 {
     const std::weak_ptr<ControllerSlot> slot = hardwareController_;
-    TickTimer::throttle(settings_.firmwareRequestThrottle, firmwareRequestThrottleKey_, [slot] {
+    pendingWork_.throttle(settings_.firmwareRequestThrottle, QStringLiteral("firmwareVersionRequest"), [slot] {
         if (const auto controller = slot.lock()) {
             controller->call([](HardwareControlHandlerProtocol& hardware) {
                 hardware.send(Parameters::ACTIONBYTE, ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST, allMixers, 1);

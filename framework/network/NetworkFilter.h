@@ -5,7 +5,9 @@
 #include "network/NetworkModelUpdateDelegate.h"
 #include "network/SubmixBuilder.h"
 #include "network/SubmixBuilderDelegate.h"
+#include "model/SessionSource.h"
 #include "runtime/DelegateSlot.h"
+#include "runtime/PendingWork.h"
 
 #include <QString>
 
@@ -21,7 +23,7 @@ class HardwareControlHandlerProtocol;
 struct Session;
 
 // The receive side of the hardware link: every decoder of a received datagram.
-// A decoder reads the session through the session source, builds a complete
+// A decoder reads the session through the session source it was given, builds a complete
 // record and hands it to the model-update delegate (or the firmware delegate);
 // it never writes the session. The network controller runs filter() on its
 // UDP filter thread; decoding is one datagram at a time whatever the caller.
@@ -38,8 +40,9 @@ public:
         SubmixBuilder::Clock clock = &std::chrono::steady_clock::now;
     };
 
-    NetworkFilter();
-    explicit NetworkFilter(Settings settings);
+    // `sessions` (not owned) is read by every decoder and must outlive the filter.
+    explicit NetworkFilter(const SessionSource& sessions);
+    NetworkFilter(const SessionSource& sessions, Settings settings);
     ~NetworkFilter() override;
 
     NetworkFilter(const NetworkFilter&) = delete;
@@ -73,11 +76,10 @@ private:
     void reportMixer(const Mixer& mixer);
     void sendToHardware(const std::function<void(HardwareControlHandlerProtocol&)>& send);
     void requestFirmwareVersions();
-    static int nextSerial();
 
     const Settings settings_;
-    // Per filter, so that filters in one process never throttle each other.
-    const QString firmwareRequestThrottleKey_;
+    const SessionSource& sessions_;
+    PendingWork pendingWork_;   // the filter's own throttle
     std::atomic<bool> filtering_{false};
     DelegateSlot<NetworkModelUpdateDelegate> delegate_;
     DelegateSlot<NetworkFirmwareResponsePacketDelegate> firmwareDelegate_;

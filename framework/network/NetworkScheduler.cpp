@@ -6,8 +6,8 @@ namespace kestrow {
 
 NetworkScheduler::NetworkScheduler(QUdpSocket* socket, std::chrono::milliseconds interval,
                                    std::optional<QHostAddress> host, std::optional<quint16> port,
-                                   std::size_t capacity)
-    : socket_(socket), host_(std::move(host)), port_(port), queue_(capacity)
+                                   std::size_t capacity, const SessionSource* sessions)
+    : HardwareControlHandlerProtocol(sessions), socket_(socket), host_(std::move(host)), port_(port), queue_(capacity)
 {
     Q_ASSERT(socket);
     socketOpen_ = socket->state() != QAbstractSocket::UnconnectedState;

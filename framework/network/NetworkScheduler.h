@@ -31,11 +31,11 @@ public:
     // Made and destroyed on the socket's thread. The socket is the link's, not
     // ours; it may go away first. The tick runs on the socket's thread, the
     // only thread that may send on it. Without a host and port each packet
-    // goes to the socket's connected peer.
+    // goes to the socket's connected peer. `sessions` is what the builders read.
     NetworkScheduler(QUdpSocket* socket, std::chrono::milliseconds interval,
                      std::optional<QHostAddress> host = std::nullopt,
                      std::optional<quint16> port = std::nullopt,
-                     std::size_t capacity = defaultCapacity);
+                     std::size_t capacity = defaultCapacity, const SessionSource* sessions = nullptr);
     ~NetworkScheduler() override;
 
     NetworkScheduler(const NetworkScheduler&) = delete;

@@ -1,7 +1,7 @@
 #include "network/SubmixBuilder.h"
 
 #include "model/MixerReceivablePacket.h"
-#include "model/SessionSource.h"
+#include "model/Session.h"
 #include "network/NetworkLog.h"
 
 #include <algorithm>
@@ -84,7 +84,8 @@ bool SubmixBuilder::insertUnfinished(std::uint16_t targetHash, std::uint16_t mix
     return true;
 }
 
-void SubmixBuilder::receiveSubmixChannels(std::span<const std::uint8_t> payload, std::uint16_t mixerID)
+void SubmixBuilder::receiveSubmixChannels(std::span<const std::uint8_t> payload, std::uint16_t mixerID,
+                                          const Session& session)
 {
     forgetExpired();
     const auto knob = knobOf(payload);
@@ -94,8 +95,6 @@ void SubmixBuilder::receiveSubmixChannels(std::span<const std::uint8_t> payload,
     if (!record)
         return;
 
-    const auto snapshot = currentSessionSnapshot();
-    const Session& session = *snapshot;
     for (int slot = 0; slot < ChannelAnswer::slotAssignments.count(); ++slot) {
         const auto offset = static_cast<std::size_t>(ChannelAnswer::slotAssignments.first + slot);
         if (offset >= payload.size())

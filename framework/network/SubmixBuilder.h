@@ -13,6 +13,8 @@
 
 namespace kestrow {
 
+struct Session;
+
 // Reads a submix back from a mixer: its channel assignments, then its levels,
 // asking again until the submix's own hash equals the hash the mixer named,
 // then hands it to the delegate and asks the mixer for its knob map again.
@@ -42,7 +44,8 @@ public:
     bool insertUnfinished(std::uint16_t targetHash, std::uint16_t mixerID, int onKnob);
     // The payload (datagram from byte 3) of a channel-map answer whose
     // associated slot is 1-16.
-    void receiveSubmixChannels(std::span<const std::uint8_t> payload, std::uint16_t mixerID);
+    // Its input channels are looked up in `session`.
+    void receiveSubmixChannels(std::span<const std::uint8_t> payload, std::uint16_t mixerID, const Session& session);
     // The payload of a submix-levels answer.
     void receiveSubmixLevels(std::span<const std::uint8_t> payload, std::uint16_t mixerID);
 

@@ -7,7 +7,7 @@
 namespace kestrow {
 
 AppSettingsDataController::AppSettingsDataController(std::shared_ptr<Worker> worker)
-    : m_worker(worker ? std::move(worker) : std::make_shared<CoreDataWorker<AppSettingsModel>>())
+    : m_worker(std::move(worker))
 {
 }
 

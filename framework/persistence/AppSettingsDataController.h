@@ -11,8 +11,7 @@ class AppSettingsDataController final : public AppSettingsDataControllerProtocol
 public:
     using Worker = CoreDataWorkerProtocol<AppSettingsModel>;
 
-    // The default worker runs on the program's store.
-    explicit AppSettingsDataController(std::shared_ptr<Worker> worker = nullptr);
+    explicit AppSettingsDataController(std::shared_ptr<Worker> worker);
 
     void fetchSettings(SettingsCompletion completion) override;
     void update(std::vector<AppSettingsModel> settings) override;

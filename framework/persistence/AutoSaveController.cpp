@@ -1,6 +1,5 @@
 #include "persistence/AutoSaveController.h"
 
-#include "model/SessionSource.h"
 #include "persistence/SessionDataController.h"
 
 namespace kestrow {
@@ -17,14 +16,6 @@ AutoSaveController::AutoSaveController(SessionReader readSession,
       m_queue(QStringLiteral("com.Quenvar.Kestrow.SessionAutoSave"))
 {
     m_queue.thread()->setPriority(QThread::LowPriority);
-}
-
-AutoSaveController& AutoSaveController::shared()
-{
-    // Made once and kept for the life of the process.
-    static AutoSaveController* const instance =
-        new AutoSaveController(currentSession, std::make_shared<SessionDataController>());
-    return *instance;
 }
 
 void AutoSaveController::setShouldAutoSave(bool shouldAutoSave)

@@ -33,9 +33,6 @@ public:
     AutoSaveController(const AutoSaveController&) = delete;
     AutoSaveController& operator=(const AutoSaveController&) = delete;
 
-    // The program's autosave: the current session into the program's store.
-    static AutoSaveController& shared();
-
     bool shouldAutoSave() const { return m_shouldAutoSave; }
     // Switching on starts the timer and saves at once; switching off stops it;
     // switching to the state it is in does nothing. Call from one thread at a time.

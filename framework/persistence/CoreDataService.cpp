@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
-#include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
 
@@ -58,17 +57,6 @@ bool isDamage(int code)
     }
 }
 
-struct SharedStoreFolder {
-    std::mutex lock;
-    QString folder; // guarded by lock
-};
-
-SharedStoreFolder& sharedStoreFolder()
-{
-    static SharedStoreFolder instance;
-    return instance;
-}
-
 // SQLite result codes of a lock another connection holds.
 bool isLock(int code)
 {
@@ -109,29 +97,6 @@ CoreDataService::~CoreDataService()
     m_foreground.reset();
     std::lock_guard lock(m_connectionsLock);
     m_connections.clear();
-}
-
-CoreDataService& CoreDataService::shared()
-{
-    // Made once and kept for the life of the process.
-    static CoreDataService* const instance = [] {
-        SharedStoreFolder& configured = sharedStoreFolder();
-        std::lock_guard lock(configured.lock);
-        if (configured.folder.isEmpty())
-            configured.folder = qEnvironmentVariable("KESTROW_DATA_DIR");
-        if (configured.folder.isEmpty())
-            configured.folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        return new CoreDataService(configured.folder);
-    }();
-    return *instance;
-}
-
-void CoreDataService::setSharedStoreFolder(const QString& folder)
-{
-    SharedStoreFolder& configured = sharedStoreFolder();
-    std::lock_guard lock(configured.lock);
-    if (configured.folder.isEmpty())
-        configured.folder = folder;
 }
 
 void CoreDataService::performBackgroundTask(Task task)

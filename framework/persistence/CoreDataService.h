@@ -36,12 +36,6 @@ public:
     CoreDataService(const CoreDataService&) = delete;
     CoreDataService& operator=(const CoreDataService&) = delete;
 
-    // The program's store, made on first use in the folder given to
-    // setSharedStoreFolder(), else in $KESTROW_DATA_DIR, else in the
-    // application data folder.
-    static CoreDataService& shared();
-    // Call before the first use of shared(); later calls change nothing.
-    static void setSharedStoreFolder(const QString& folder);
 
     void performBackgroundTask(Task task) override;
     void performForegroundTask(Task task) override;

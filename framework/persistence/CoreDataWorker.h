@@ -18,7 +18,7 @@ public:
     using typename CoreDataWorkerProtocol<Entity>::FetchCompletion;
     using typename CoreDataWorkerProtocol<Entity>::StoreCompletion;
 
-    explicit CoreDataWorker(CoreDataServiceProtocol& coreData = CoreDataService::shared()) : m_coreData(coreData) {}
+    explicit CoreDataWorker(CoreDataServiceProtocol& coreData) : m_coreData(coreData) {}
 
     void get_in_background(FetchRequest request, FetchCompletion completion) override
     {

@@ -20,9 +20,8 @@ public:
     using DeviceCompletion = std::function<void(std::optional<Device>)>;
     using DevicesCompletion = std::function<void(std::optional<std::vector<Device>>)>;
 
-    // Without a worker, one on the program's store.
     explicit DeviceDataController(std::shared_ptr<Worker> worker)
-        : m_worker(worker ? std::move(worker) : std::make_shared<CoreDataWorker<Device>>())
+        : m_worker(std::move(worker))
     {
     }
 

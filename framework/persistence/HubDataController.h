@@ -12,8 +12,7 @@ class HubDataController final : public HubDataControllerProtocol {
 public:
     using Worker = CoreDataWorkerProtocol<Hub>;
 
-    // The default worker runs on the program's store.
-    explicit HubDataController(std::shared_ptr<Worker> worker = nullptr);
+    explicit HubDataController(std::shared_ptr<Worker> worker);
 
     void fetchHub(std::uint16_t deviceID, bool inBackground, HubCompletion completion) override;
     void fetchHubs(FetchPredicate predicate, HubsCompletion completion) override;

@@ -7,7 +7,7 @@
 namespace kestrow {
 
 InputChannelsDataController::InputChannelsDataController(std::shared_ptr<Worker> worker)
-    : m_worker(worker ? std::move(worker) : std::make_shared<CoreDataWorker<InputChannel>>())
+    : m_worker(std::move(worker))
 {
 }
 

@@ -12,8 +12,7 @@ class InputChannelsDataController final : public InputChannelsDataControllerProt
 public:
     using Worker = CoreDataWorkerProtocol<InputChannel>;
 
-    // The default worker runs on the program's store.
-    explicit InputChannelsDataController(std::shared_ptr<Worker> worker = nullptr);
+    explicit InputChannelsDataController(std::shared_ptr<Worker> worker);
 
     void deleteAll() override;
 

@@ -12,8 +12,7 @@ class MixerDataController final : public MixerDataControllerProtocol {
 public:
     using Worker = CoreDataWorkerProtocol<Mixer>;
 
-    // The default worker runs on the program's store.
-    explicit MixerDataController(std::shared_ptr<Worker> worker = nullptr);
+    explicit MixerDataController(std::shared_ptr<Worker> worker);
 
     void fetchMixers(FetchPredicate predicate, MixersCompletion completion) override;
     void fetchMixer(std::uint16_t deviceID, bool inBackground, MixerCompletion completion) override;

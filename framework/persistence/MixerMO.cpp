@@ -1,6 +1,5 @@
 #include "persistence/MixerMO.h"
 
-#include "model/SessionSource.h"
 #include "persistence/KnobSourceCatalog.h"
 #include "persistence/StoredValue.h"
 
@@ -36,8 +35,9 @@ std::vector<MixerMO> readRows(StoreContext& context, QSqlQuery* query, const QSt
 
 std::vector<MixerMO> MixerMO::fetch(StoreContext& context, const FetchRequest& request)
 {
-    const Session session = currentSession();
-    KnobSourceCatalog sources(session.inputChannels, session.submixes);
+    // Outside a session a knob's input channel is the bare channel of its
+    // number (its name is the session's, looked up where it is shown).
+    KnobSourceCatalog sources({}, {});
     return readRows(context, request.select(context, entityName, columns, QLatin1StringView("session = ''")),
                     QStringLiteral(""), sources);
 }

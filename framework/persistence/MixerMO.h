@@ -31,8 +31,8 @@ struct MixerMO {
     QVariant bootloaderFirmware;
     std::optional<MixMO> mix;
 
-    // Mixers kept on their own. Knob sources are found in the current session,
-    // then among stored submixes.
+    // Mixers kept on their own. Input-channel knob sources are bare channels;
+    // submixes are the stored ones.
     static std::vector<MixerMO> fetch(StoreContext& context, const FetchRequest& request);
     // The mixers of one session, knob sources found through `sources`.
     static std::vector<MixerMO> fetchForSession(StoreContext& context, const QString& sessionID,

@@ -7,7 +7,7 @@
 namespace kestrow {
 
 SessionDataController::SessionDataController(std::shared_ptr<Worker> worker)
-    : m_worker(worker ? std::move(worker) : std::make_shared<CoreDataWorker<Session>>())
+    : m_worker(std::move(worker))
 {
 }
 

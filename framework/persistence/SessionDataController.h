@@ -11,8 +11,7 @@ class SessionDataController final : public SessionDataControllerProtocol {
 public:
     using Worker = CoreDataWorkerProtocol<Session>;
 
-    // The default worker runs on the program's store.
-    explicit SessionDataController(std::shared_ptr<Worker> worker = nullptr);
+    explicit SessionDataController(std::shared_ptr<Worker> worker);
 
     void fetchSessions(bool inBackground, SessionsCompletion completion) override;
     void update(std::vector<Session> sessions, StoreCompletion completion) override;

@@ -7,7 +7,7 @@
 namespace kestrow {
 
 SubmixDataController::SubmixDataController(std::shared_ptr<Worker> worker)
-    : m_worker(worker ? std::move(worker) : std::make_shared<CoreDataWorker<Submix>>())
+    : m_worker(std::move(worker))
 {
 }
 

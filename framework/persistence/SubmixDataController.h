@@ -11,8 +11,7 @@ class SubmixDataController final : public SubmixDataControllerProtocol {
 public:
     using Worker = CoreDataWorkerProtocol<Submix>;
 
-    // The default worker runs on the program's store.
-    explicit SubmixDataController(std::shared_ptr<Worker> worker = nullptr);
+    explicit SubmixDataController(std::shared_ptr<Worker> worker);
 
     void fetchSubmixes(SubmixesCompletion completion) override;
     void update(std::vector<Submix> submixes, StoreCompletion completion) override;

@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include <condition_variable>
-#include <map>
 #include <mutex>
 
 namespace kestrow {
@@ -187,72 +186,6 @@ void TickTimer::tick(const std::shared_ptr<Shared>& shared, QTimer* timer)
     }
     shared->tickFinished.notify_all();
     arm(shared, timer);
-}
-
-namespace {
-
-// Pending throttled and debounced items by identifier; the value tells the
-// current item from one that a debounce has replaced.
-struct PendingWorkItems {
-    std::mutex mutex; // guards items and nextId
-    std::map<QString, quint64> items;
-    quint64 nextId = 0;
-};
-
-PendingWorkItems& pendingWorkItems()
-{
-    static PendingWorkItems table;
-    return table;
-}
-
-void schedulePending(std::chrono::milliseconds interval, const QString& identifier, quint64 id,
-                     std::function<void()> handler, QObject* context)
-{
-    auto item = [identifier, id, handler = std::move(handler)] {
-        PendingWorkItems& table = pendingWorkItems();
-        {
-            std::lock_guard lock(table.mutex);
-            const auto found = table.items.find(identifier);
-            if (found == table.items.end() || found->second != id)
-                return;
-        }
-        handler();
-        std::lock_guard lock(table.mutex);
-        const auto found = table.items.find(identifier);
-        if (found != table.items.end() && found->second == id)
-            table.items.erase(found);
-    };
-    runAfter(context, interval, std::move(item));
-}
-
-} // namespace
-
-void TickTimer::throttle(std::chrono::milliseconds interval, const QString& identifier,
-                         std::function<void()> handler, QObject* context)
-{
-    PendingWorkItems& table = pendingWorkItems();
-    quint64 id = 0;
-    {
-        std::lock_guard lock(table.mutex);
-        if (table.items.contains(identifier))
-            return;
-        id = ++table.nextId;
-        table.items.emplace(identifier, id);
-    }
-    schedulePending(interval, identifier, id, std::move(handler), contextOrApplication(context));
-}
-
-void TickTimer::debounce(std::chrono::milliseconds interval, const QString& identifier,
-                         std::function<void()> handler, QObject* context)
-{
-    PendingWorkItems& table = pendingWorkItems();
-    quint64 id = 0;
-    {
-        std::lock_guard lock(table.mutex);
-        id = ++table.nextId;
-        table.items[identifier] = id;
-    }
-    schedulePending(interval, identifier, id, std::move(handler), contextOrApplication(context));
 }
 
 } // namespace kestrow

@@ -22,7 +22,6 @@ namespace kestrow {
 //
 // start(), suspend() and rescheduleHandler() may be called from any thread.
 // Only the context's thread matters to a timer: that thread must outlive it.
-// The context of throttle() and debounce() must outlive their pending items.
 class TickTimer {
 public:
     using Clock = std::chrono::steady_clock;
@@ -46,16 +45,6 @@ public:
     // afterwards and never ticks; a repeating one keeps its schedule.
     void fire();
     void rescheduleHandler(Handler handler);
-
-    // Runs the first call's handler `interval` after it and drops every call
-    // with the same identifier while that one is pending.
-    static void throttle(std::chrono::milliseconds interval, const QString& identifier,
-                         std::function<void()> handler, QObject* context = nullptr);
-    // Runs only the last call of a burst, `interval` after it. Throttle and
-    // debounce share one table: a pending item of either blocks a throttle and
-    // is replaced by a debounce.
-    static void debounce(std::chrono::milliseconds interval, const QString& identifier,
-                         std::function<void()> handler, QObject* context = nullptr);
 
 private:
     struct Shared;

@@ -8,17 +8,14 @@
 
 namespace kestrow::test {
 
-// A session held in memory and installed as the process's session source for
-// the object's lifetime.
+// A session held in memory, handed to the readers under test.
 class InMemorySessionSource final : public SessionSource {
 public:
     explicit InMemorySessionSource(Session initial = Session(),
                                    std::optional<AppSettingsModel> settings = AppSettingsModel())
         : m_session(std::make_shared<const Session>(std::move(initial))), m_settings(settings)
     {
-        setSessionSource(this);
     }
-    ~InMemorySessionSource() override { setSessionSource(nullptr); }
 
     InMemorySessionSource(const InMemorySessionSource&) = delete;
     InMemorySessionSource& operator=(const InMemorySessionSource&) = delete;

@@ -53,6 +53,8 @@ private:
 // Keeps every packet handed over, from any thread.
 class PacketLog final : public HardwareControlHandlerProtocol {
 public:
+    explicit PacketLog(const SessionSource* sessions = nullptr) : HardwareControlHandlerProtocol(sessions) {}
+
     AddToQueue addToQueue() override
     {
         return [this](const Packet& packet) {

@@ -45,6 +45,9 @@ public:
 // peer link, either of which may be missing.
 class RecordingLink final : public NetworkControllerProtocol {
 public:
+    // The builders compare with `sessions`.
+    explicit RecordingLink(const SessionSource* sessions) : hardware(sessions) {}
+
     void setDelegate(NetworkControllerDelegate*) override {}
     void setModelUpdateDelegate(NetworkModelUpdateDelegate*) override {}
     HardwareControlHandlerProtocol* hardwareScheduler() override { return withHardware ? &hardware : nullptr; }
@@ -75,8 +78,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        userDefaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.ini")));
-        workspace = std::make_unique<WorkspaceController>(WorkspaceController::DataControllers{}, *userDefaults);
         makeCoordinator();
         // The settings arrive later on this thread, as they do from a store.
         ASSERT_TRUE(waitFor([this] { return workspace->globalSettings().has_value(); }));
@@ -117,9 +118,11 @@ protected:
     void setSession(Session session) { workspace->setSession(std::move(session)); }
 
     QTemporaryDir folder;
-    std::unique_ptr<UserDefaults> userDefaults;
-    std::unique_ptr<WorkspaceController> workspace;
-    RecordingLink link;
+    std::unique_ptr<UserDefaults> userDefaults =
+        std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.ini")));
+    std::unique_ptr<WorkspaceController> workspace =
+        std::make_unique<WorkspaceController>(WorkspaceController::DataControllers{}, *userDefaults);
+    RecordingLink link{workspace.get()};
     std::unique_ptr<KestrowAppDelegate> coordinator;
     std::vector<std::string> announced;   // signals, in order, as "mixer 300"
     std::size_t seen = 0;                 // packets before this one are past

@@ -95,11 +95,11 @@ TEST_F(NamingAndHubIntents, ASubmixNameGoesToEveryKnobThatPlaysItThenToThePeersA
     EXPECT_EQ(link.peers.messages[0].submix->name, "Brass section");
     EXPECT_EQ(link.peers.messages[1].mixer->id, 0x0A);
     EXPECT_EQ(link.peers.messages[2].mixer->id, 0x0B);
-    EXPECT_EQ(link.peers.messages[1].mixer->mix.channels[3].source->slotName(), "Brass section");
+    EXPECT_EQ(link.peers.messages[1].mixer->mix.channels[3].source->slotName(session()), "Brass section");
 
     const Session after = session();
     EXPECT_EQ(after.submix(old.hashValue())->name, "Brass section");
-    EXPECT_EQ(after.mixer(0x0B)->mix.channels[7].source->slotName(), "Brass section");
+    EXPECT_EQ(after.mixer(0x0B)->mix.channels[7].source->slotName(after), "Brass section");
     EXPECT_EQ(after.mixer(0x0C)->mix.channels, c.mix.channels);
 }
 

@@ -118,7 +118,7 @@ TEST_F(CoordinatorTest, ReadersOnOtherThreadsNeverWaitForAChangeAndSeeItOnlyWhen
         reader.join();
     });
     EXPECT_EQ(seenDuring, std::nullopt);
-    EXPECT_EQ(currentSessionSnapshot()->selectedMixerID, 5);
+    EXPECT_EQ(workspace->sessionSnapshot()->selectedMixerID, 5);
 }
 
 TEST_F(CoordinatorTest, AChangeMayReadTheSessionItIsChanging)

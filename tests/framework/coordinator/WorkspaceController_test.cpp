@@ -196,10 +196,11 @@ TEST_F(WorkspaceTest, InputChannelTotalCountsEveryHubsChannels)
     EXPECT_EQ(workspace->totalNumOfInputChannels(), 128);
 }
 
-TEST_F(WorkspaceTest, TheWorkspaceIsTheProcesssSessionSource)
+TEST_F(WorkspaceTest, TheWorkspaceIsTheSessionSourceOfItsReaders)
 {
     workspace->modifySession([](Session& session) { session.selectedMixerID = 9; });
-    EXPECT_EQ(currentSession().selectedMixerID, 9);
+    const SessionSource& readers = *workspace;
+    EXPECT_EQ(readers.sessionSnapshot()->selectedMixerID, 9);
 }
 
 TEST_F(WorkspaceTest, QuittingSavesTheSession)

@@ -2,7 +2,6 @@
 #include "model/Hub.h"
 #include "model/Session.h"
 
-#include "support/InMemorySessionSource.h"
 
 #include "support/ModelBuilders.h"
 
@@ -133,16 +132,13 @@ TEST(Hub, ChannelRangeAcrossTheChain)
 {
     const std::vector<Hub> hubs{hubAt(0, 1, Hub::ChannelCount::_32), hubAt(1, 2, Hub::ChannelCount::_64),
                                 hubAt(2, 3, Hub::ChannelCount::_16), Hub()};
-    test::InMemorySessionSource source(Session(Session::newIdentifier(), hubs));
+    EXPECT_EQ(hubs[0].channelRange(hubs), (Hub::ChannelRange{0, 31}));
+    EXPECT_EQ(hubs[1].channelRange(hubs), (Hub::ChannelRange{32, 95}));
+    EXPECT_EQ(hubs[2].channelRange(hubs), (Hub::ChannelRange{96, 111}));
+    EXPECT_EQ(Hub().channelRange(hubs), (Hub::ChannelRange{0, 0}));
 
-    EXPECT_EQ(hubs[0].channelRange(), (Hub::ChannelRange{0, 31}));
-    EXPECT_EQ(hubs[1].channelRange(), (Hub::ChannelRange{32, 95}));
-    EXPECT_EQ(hubs[2].channelRange(), (Hub::ChannelRange{96, 111}));
-    EXPECT_EQ(Hub().channelRange(), (Hub::ChannelRange{0, 0}));
-
-    EXPECT_EQ(hubAt(255, 9, Hub::ChannelCount::_16).channelRange(), (Hub::ChannelRange{0, 0}));
-    source.setSession(Session(Session::newIdentifier(), {hubs[0], hubs[1]}));
-    EXPECT_EQ(hubs[2].channelRange(), (Hub::ChannelRange{0, 0}));   // its slot is not in the list
+    EXPECT_EQ(hubAt(255, 9, Hub::ChannelCount::_16).channelRange(hubs), (Hub::ChannelRange{0, 0}));
+    EXPECT_EQ(hubs[2].channelRange({hubs[0], hubs[1]}), (Hub::ChannelRange{0, 0}));   // its slot is not in the list
 }
 
 TEST(Hub, IdentityIsTheDeviceId)

@@ -1,7 +1,7 @@
 #include "model/Hub.h"
 #include "model/InputChannel.h"
+#include "model/Session.h"
 
-#include "support/InMemorySessionSource.h"
 
 #include <QJsonDocument>
 
@@ -49,7 +49,7 @@ QJsonObject parse(const char* text)
 
 TEST(InputChannel, DisplayNames)
 {
-    const test::InMemorySessionSource source(sessionWithChannels());
+    const Session session = sessionWithChannels();
     struct Case {
         std::int64_t index;
         const char* withSuffix;
@@ -70,22 +70,21 @@ TEST(InputChannel, DisplayNames)
         {128, "CH 129", "CH 129"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(InputChannel::channelName(c.index, true), QString::fromUtf8(c.withSuffix)) << c.index;
-        EXPECT_EQ(InputChannel::channelName(c.index, false), QString::fromUtf8(c.withoutSuffix)) << c.index;
+        EXPECT_EQ(InputChannel::channelName(session, c.index, true), QString::fromUtf8(c.withSuffix)) << c.index;
+        EXPECT_EQ(InputChannel::channelName(session, c.index, false), QString::fromUtf8(c.withoutSuffix)) << c.index;
     }
 }
 
-TEST(InputChannel, SlotNameIsReadLiveFromTheSession)
+TEST(InputChannel, SlotNameIsTheSessionsNameNotTheCapturedOne)
 {
-    test::InMemorySessionSource source(sessionWithChannels());
+    const Session session = sessionWithChannels();
     const InputChannel captured{QStringLiteral("Old name"), ChannelMode::mono, 1};
-    EXPECT_EQ(captured.slotName(), "Vox");
+    EXPECT_EQ(captured.slotName(session), "Vox");
     EXPECT_EQ(captured.slotID(), 1);
 
-    Session renamed = source.session();
+    Session renamed = session;
     renamed.inputChannels[1].name = QStringLiteral("Lead");
-    source.setSession(renamed);
-    EXPECT_EQ(captured.slotName(), "Lead");
+    EXPECT_EQ(captured.slotName(renamed), "Lead");
 }
 
 TEST(InputChannel, EqualityIgnoresTheNumber)
@@ -100,20 +99,20 @@ TEST(InputChannel, EqualityIgnoresTheNumber)
 TEST(InputChannel, HubOfASystemWideChannel)
 {
     std::vector<Hub> hubs{hubAt(0, 1, Hub::ChannelCount::_32), hubAt(1, 2, Hub::ChannelCount::_64), Hub(), Hub()};
-    const test::InMemorySessionSource source(Session(Session::newIdentifier(), hubs));
+    const Session session(Session::newIdentifier(), hubs);
 
-    const auto first = InputChannel::channel(5);
+    const auto first = InputChannel::channel(session, 5);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->first.id, 1);
     EXPECT_EQ(first->second, 5);
 
-    const auto second = InputChannel::channel(40);
+    const auto second = InputChannel::channel(session, 40);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->first.id, 2);
     EXPECT_EQ(second->second, 8);
 
-    EXPECT_FALSE(InputChannel::channel(96));
-    EXPECT_FALSE(InputChannel::channel(-1));
+    EXPECT_FALSE(InputChannel::channel(session, 96));
+    EXPECT_FALSE(InputChannel::channel(session, -1));
 }
 
 TEST(InputChannel, JsonRoundTripAndOptionalName)

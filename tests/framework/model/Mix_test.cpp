@@ -35,9 +35,9 @@ TEST_F(MixTest, DefaultsPlayTheSessionsFirstSixteenChannels)
 {
     Session session = source.session();
     session.inputChannels[15].name = QStringLiteral("Click");
-    source.setSession(session);
 
-    const Mix mix;
+    EXPECT_FALSE(Mix().channels[15].source->inputChannel()->name);   // without a session: unnamed
+    const Mix mix(session);
     ASSERT_EQ(mix.channels.size(), 16u);
     for (std::size_t i = 0; i < 16; ++i) {
         ASSERT_TRUE(mix.channels[i].source) << i;
@@ -168,7 +168,7 @@ TEST_F(MixTest, JsonRoundTrip)
     const QJsonObject json = mix.toJson();
     EXPECT_EQ(json.keys(), (QStringList{"auxVolume", "channels", "intercomVolume", "links", "masterVolume"}));
 
-    const auto back = Mix::fromJson(json);
+    const auto back = Mix::fromJson(json, source.session());
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, mix);
     EXPECT_EQ(back->links, 0x81);
@@ -202,5 +202,6 @@ TEST_F(MixTest, JsonDecodeFailures)
         with("channels", badChannel),
     };
     for (const QJsonObject& json : rejected)
-        EXPECT_FALSE(Mix::fromJson(json)) << QJsonDocument(json).toJson(QJsonDocument::Compact).constData();
+        EXPECT_FALSE(Mix::fromJson(json, source.session()))
+            << QJsonDocument(json).toJson(QJsonDocument::Compact).constData();
 }

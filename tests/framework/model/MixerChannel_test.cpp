@@ -50,7 +50,7 @@ TEST_F(MixerChannelTest, UnmappedChannelCodesOnlyItsLevels)
     EXPECT_EQ(json.keys(), (QStringList{"pan", "volume", "width"}));
     EXPECT_EQ(json.value("volume").toObject().value("level").toDouble(), 0.3);   // written as the float reads
 
-    const auto back = MixerChannel::fromJson(json);
+    const auto back = MixerChannel::fromJson(json, source.session());
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, channel);
     EXPECT_FALSE(back->source);
@@ -63,13 +63,13 @@ TEST_F(MixerChannelTest, SourceTravelsAsKindAndIdAndIsLookedUpOnArrival)
     EXPECT_EQ(json.value("sourceType").toInt(), 0);
     EXPECT_EQ(json.value("sourceID").toInt(), 12);
 
-    const auto input = MixerChannel::fromJson(json);
+    const auto input = MixerChannel::fromJson(json, source.session());
     ASSERT_TRUE(input && input->source && input->source->inputChannel());
     EXPECT_EQ(input->source->inputChannel()->name, QStringLiteral("Snare"));   // the receiver's record
 
-    const auto submix = MixerChannel::fromJson(MixerChannel(MapsToKnob(drums)).toJson());
+    const auto submix = MixerChannel::fromJson(MixerChannel(MapsToKnob(drums)).toJson(), source.session());
     ASSERT_TRUE(submix && submix->source && submix->source->submix());
-    EXPECT_EQ(submix->source->slotName(), "Drums");
+    EXPECT_EQ(submix->source->slotName(source.session()), "Drums");
     EXPECT_EQ(submix->source->contentType(), MapsToKnobContentType::submix);
 }
 
@@ -83,7 +83,7 @@ TEST_F(MixerChannelTest, SourcesThatAreNotFoundArriveUnmapped)
         R"({"volume": {"level": 0.5}, "pan": {"level": 0.5}, "width": {"level": 1}, "sourceType": 0, "sourceID": null})",
     };
     for (const char* text : unmapped) {
-        const auto decoded = MixerChannel::fromJson(parse(text));
+        const auto decoded = MixerChannel::fromJson(parse(text), source.session());
         ASSERT_TRUE(decoded) << text;
         EXPECT_FALSE(decoded->source) << text;
         EXPECT_EQ(decoded->volume.level, 0.5f) << text;
@@ -101,7 +101,7 @@ TEST_F(MixerChannelTest, DecodeFailures)
         R"({"volume": {"level": 1e300}, "pan": {"level": 0.5}, "width": {"level": 1}})",   // no float holds it
     };
     for (const char* text : rejected)
-        EXPECT_FALSE(MixerChannel::fromJson(parse(text))) << text;
+        EXPECT_FALSE(MixerChannel::fromJson(parse(text), source.session())) << text;
 }
 
 TEST_F(MixerChannelTest, EqualityComparesLevelsAndSourceIdentity)

@@ -146,26 +146,25 @@ TEST(Session, Lookups)
     EXPECT_FALSE(session.submix(0x841B));
 }
 
-TEST(SessionSource, DefaultsWithoutASourceAndCopiesWithOne)
+TEST(SessionSource, HandsOutItsOwnSessionAndSettings)
 {
-    EXPECT_EQ(currentSession().inputChannels.size(), 128u);
-    EXPECT_FALSE(currentGlobalSettings());
-    {
-        Session named;
-        named.inputChannels[3].name = QStringLiteral("Click");
-        test::InMemorySessionSource source(named);
-        EXPECT_EQ(currentSession(), named);
-        EXPECT_EQ(currentSession().id, named.id);
+    Session named;
+    named.inputChannels[3].name = QStringLiteral("Click");
+    test::InMemorySessionSource source(named);
+    const test::InMemorySessionSource other;
+    const SessionSource& reader = source;
+    EXPECT_EQ(reader.session(), named);
+    EXPECT_EQ(reader.sessionSnapshot()->id, named.id);
+    EXPECT_NE(other.session().id, named.id);   // two sources never share a session
 
-        const std::optional<AppSettingsModel> settings = currentGlobalSettings();
-        ASSERT_TRUE(settings);
-        EXPECT_TRUE(settings->getNamesFromDevices);
-        EXPECT_TRUE(settings->syncMixerLinksWithSources);
-        EXPECT_TRUE(settings->keepScreenFromDimming);
-        EXPECT_FALSE(settings->mixerFirmwareUpdateAvailable);
+    const std::optional<AppSettingsModel> settings = reader.globalSettings();
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->getNamesFromDevices);
+    EXPECT_TRUE(settings->syncMixerLinksWithSources);
+    EXPECT_TRUE(settings->keepScreenFromDimming);
+    EXPECT_FALSE(settings->mixerFirmwareUpdateAvailable);
 
-        source.setGlobalSettings(std::nullopt);
-        EXPECT_FALSE(currentGlobalSettings());
-    }
-    EXPECT_FALSE(currentGlobalSettings());   // removed with its owner
+    source.setGlobalSettings(std::nullopt);
+    EXPECT_FALSE(reader.globalSettings());
+    EXPECT_TRUE(other.globalSettings());
 }

@@ -2,6 +2,7 @@
 #include "model/DeviceProtocols.h"
 #include "model/MapsToKnob.h"
 #include "model/Preset.h"
+#include "model/Session.h"
 #include "model/Submix.h"
 
 #include <QJsonArray>
@@ -105,7 +106,7 @@ TEST(Submix, KnobSourceValues)
     entries[9] = slot(3);
     const MapsToKnob source(Submix(entries, QStringLiteral("Horns")));
     EXPECT_EQ(source.contentType(), MapsToKnobContentType::submix);
-    EXPECT_EQ(source.slotName(), "Horns");
+    EXPECT_EQ(source.slotName(Session()), "Horns");
     ASSERT_TRUE(source.contents());
     ASSERT_EQ(source.contents()->size(), 2u);
     EXPECT_EQ(source.contents()->at(0).slotID(), 7);

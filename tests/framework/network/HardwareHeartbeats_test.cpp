@@ -2,6 +2,7 @@
 
 #include "model/Session.h"
 #include "support/InMemorySessionSource.h"
+#include "support/LogCapture.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +111,7 @@ class HardwareHeartbeatsTest : public ::testing::Test {
 protected:
     std::unique_ptr<HardwareHeartbeats> make(HeartbeatPeriods periods)
     {
-        return std::make_unique<HardwareHeartbeats>(requests.sender(), periods);
+        return std::make_unique<HardwareHeartbeats>(source, requests.sender(), periods);
     }
 
     test::InMemorySessionSource source;
@@ -142,10 +143,9 @@ TEST_F(HardwareHeartbeatsTest, SubscribesWhenEveryConnectedMixerIsNewEnough)
 {
     source.setSession(sessionWith({mixer(1, Firmware{5, 24}), mixer(2, Firmware{4, 0}, HardwareConnection::disconnected)}));
     auto heartbeats = make({.broadcast = 5000ms, .subscription = 30ms});
-    testing::internal::CaptureStdout();
+    test::LogCapture log("com.Kestrow.Quenvar.network");
     heartbeats->startHeartbeat();
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_NE(printed.find("SUBSCRIBING"), std::string::npos);
+    EXPECT_EQ(log.count(QStringLiteral("SUBSCRIBING")), 1);
     EXPECT_EQ(heartbeats->heartbeatType(), Response::slowSubscription);
     ASSERT_TRUE(requests.waitForCount(2));
     for (const Request& request : requests.all()) {

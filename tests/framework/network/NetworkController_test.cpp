@@ -92,7 +92,7 @@ protected:
 
     void makeController(std::unique_ptr<PeerLink> peerLink = nullptr)
     {
-        controller = std::make_unique<NetworkController>(settings(), std::move(peerLink));
+        controller = std::make_unique<NetworkController>(source, settings(), std::move(peerLink));
         controller->setDelegate(&delegate);
     }
 

@@ -174,59 +174,5 @@ TEST(TickTimer, MayBeDestroyedFromItsOwnHandler)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-TEST(TickTimer, ThrottleRunsTheFirstCallOnceThenFreesTheIdentifier)
-{
-    std::vector<int> runs;
-    for (int call = 1; call <= 3; ++call)
-        TickTimer::throttle(50ms, "throttle-test", [&runs, call] { runs.push_back(call); });
-    ASSERT_TRUE(test::waitFor([&] { return !runs.empty(); }));
-    spinFor(100ms);
-    EXPECT_EQ(runs, std::vector<int>{1});
-
-    TickTimer::throttle(20ms, "throttle-test", [&runs] { runs.push_back(4); });
-    ASSERT_TRUE(test::waitFor([&] { return runs.size() == 2; }));
-    EXPECT_EQ(runs.back(), 4);
-}
-
-TEST(TickTimer, DebounceRunsOnlyTheLastCallOfABurst)
-{
-    std::vector<int> runs;
-    const auto lastCall = [&] {
-        for (int call = 1; call <= 3; ++call)
-            TickTimer::debounce(50ms, "debounce-test", [&runs, call] { runs.push_back(call); });
-        return Clock::now();
-    }();
-    ASSERT_TRUE(test::waitFor([&] { return !runs.empty(); }));
-    EXPECT_GE(Clock::now() - lastCall, 50ms);
-    spinFor(100ms);
-    EXPECT_EQ(runs, std::vector<int>{3});
-}
-
-TEST(TickTimer, PendingDebounceBlocksAThrottleOfTheSameIdentifier)
-{
-    std::vector<QString> runs;
-    TickTimer::debounce(50ms, "shared-id", [&] { runs.push_back("debounce"); });
-    TickTimer::throttle(10ms, "shared-id", [&] { runs.push_back("throttle"); });
-    ASSERT_TRUE(test::waitFor([&] { return !runs.empty(); }));
-    spinFor(60ms);
-    EXPECT_EQ(runs, std::vector<QString>{"debounce"});
-}
-
-TEST(TickTimer, ThrottleFromAnotherThreadRunsOnTheGivenQueue)
-{
-    SerialQueue queue("throttle-queue");
-    std::atomic<bool> ran{false};
-    std::atomic<bool> onQueue{false};
-    std::thread caller([&] {
-        TickTimer::throttle(10ms, "cross-thread", [&] {
-            onQueue = queue.isCurrent();
-            ran = true;
-        }, queue.context());
-    });
-    caller.join();
-    ASSERT_TRUE(test::waitFor([&] { return ran.load(); }));
-    EXPECT_TRUE(onQueue.load());
-}
-
 } // namespace
 } // namespace kestrow

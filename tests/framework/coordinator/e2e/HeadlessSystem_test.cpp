@@ -53,9 +53,9 @@ protected:
         startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
         startSystem();
         ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
-        QObject::connect(coordinator.get(), &KestrowAppDelegate::mixerDataChanged, coordinator.get(),
+        QObject::connect(coordinator, &KestrowAppDelegate::mixerDataChanged, coordinator,
                          [this](MixerUpdated change) { noteIfDisconnected(change.id, false); }, Qt::DirectConnection);
-        QObject::connect(coordinator.get(), &KestrowAppDelegate::hubDataChanged, coordinator.get(),
+        QObject::connect(coordinator, &KestrowAppDelegate::hubDataChanged, coordinator,
                          [this](HubUpdated change) { noteIfDisconnected(change.id, true); }, Qt::DirectConnection);
     }
 

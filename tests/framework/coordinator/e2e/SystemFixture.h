@@ -1,12 +1,6 @@
 #pragma once
 
-#include "coordinator/KestrowAppDelegate.h"
-#include "coordinator/NetworkControllerLink.h"
-#include "coordinator/UserDefaults.h"
-#include "coordinator/WorkspaceController.h"
-#include "network/NetworkController.h"
-#include "persistence/AutoSaveController.h"
-#include "persistence/CoreDataService.h"
+#include "coordinator/KestrowSystem.h"
 #include "persistence/CoreDataWorker.h"
 #include "persistence/SessionDataController.h"
 #include "persistence/SessionMO.h"
@@ -46,11 +40,32 @@ struct SystemTiming {
     std::chrono::milliseconds autoSave{200};
     std::chrono::milliseconds packetSpacing{40};
     std::chrono::milliseconds hubStatus{100};
+
+    // The program's settings with these periods, on `port`, its store in `folder`.
+    SystemSettings settings(const QString& folder, quint16 port) const
+    {
+        SystemSettings result;
+        result.dataFolder = folder;
+        result.userDefaultsFile = folder + QStringLiteral("/defaults.ini");
+        result.coordinator = coordinator;
+        result.autoSavePeriod = autoSave;
+        result.link.address = QHostAddress::Broadcast;
+        result.link.port = port;
+        result.link.packetSpacing = packetSpacing;
+        result.link.retryDelay = std::chrono::milliseconds(100);
+        result.link.heartbeatPeriods = heartbeats;
+        result.link.makeMonitor = [] {
+            return std::make_unique<ReachabilityMonitor>(
+                [] { return ReachabilityMonitor::Connection::localNetwork; }, std::chrono::milliseconds(5));
+        };
+        return result;
+    }
 };
 
-// The headless system on a port of its own in the private test network: the
-// real store on a temporary file, the workspace, the network controller with
-// its link against the hardware simulator, the coordinator and autosave.
+// The headless system (the program's KestrowSystem) on a port of its own in
+// the private test network: the real store on a temporary file, the
+// workspace, the network controller with its link against the hardware
+// simulator, the coordinator and autosave.
 // restart() ends the run and starts the next on the same store.
 class SystemTest : public ::testing::Test {
 protected:
@@ -81,41 +96,23 @@ protected:
 
     void startSystem()
     {
-        userDefaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.ini")));
-        store = std::make_unique<CoreDataService>(folder.path());
-        workspace = std::make_unique<WorkspaceController>(WorkspaceController::DataControllers::onStore(*store),
-                                                          *userDefaults);
-        autoSave = std::make_unique<AutoSaveController>(
-            [this] { return workspace->session(); },
-            std::make_shared<SessionDataController>(std::make_shared<CoreDataWorker<Session>>(*store)),
-            timing.autoSave);
-
-        NetworkController::Settings settings;
-        settings.address = QHostAddress::Broadcast;
-        settings.port = port;
-        settings.packetSpacing = timing.packetSpacing;
-        settings.retryDelay = std::chrono::milliseconds(100);
-        settings.heartbeatPeriods = timing.heartbeats;
-        settings.makeMonitor = [] {
-            return std::make_unique<ReachabilityMonitor>(
-                [] { return ReachabilityMonitor::Connection::localNetwork; }, std::chrono::milliseconds(5));
-        };
-        network = std::make_unique<NetworkController>(settings);
-        link = std::make_unique<NetworkControllerLink>(*network);
-        coordinator = std::make_unique<KestrowAppDelegate>(
-            *workspace, link.get(), [this](bool on) { autoSave->setShouldAutoSave(on); }, timing.coordinator);
+        system = std::make_unique<KestrowSystem>(timing.settings(folder.path(), port));
+        userDefaults = &system->userDefaults();
+        workspace = &system->workspace();
+        autoSave = &system->autoSave();
+        coordinator = &system->coordinator();
+        link = coordinator->network();
         recordSignals();
     }
 
     void stopSystem()
     {
-        coordinator.reset();
-        link.reset();
-        network.reset();
-        autoSave.reset();
-        workspace.reset();
-        store.reset();
-        userDefaults.reset();
+        system.reset();
+        userDefaults = nullptr;
+        workspace = nullptr;
+        autoSave = nullptr;
+        coordinator = nullptr;
+        link = nullptr;
     }
 
     void restart()
@@ -131,7 +128,7 @@ protected:
     // Every signal as "mixer 257", "hub 1", "channel 4", "submix 4660", "role server".
     void recordSignals()
     {
-        auto* c = coordinator.get();
+        auto* c = coordinator;
         const auto add = [this](std::string event) {
             std::lock_guard lock(signalsMutex);
             announced.push_back(std::move(event));
@@ -177,7 +174,7 @@ protected:
     {
         std::optional<std::vector<Session>> fetched;
         std::atomic<bool> done{false};
-        SessionDataController(std::make_shared<CoreDataWorker<Session>>(*store))
+        SessionDataController(std::make_shared<CoreDataWorker<Session>>(system->store()))
             .fetchSessions(true, [&](std::optional<std::vector<Session>> sessions) {
                 fetched = std::move(sessions);
                 done = true;
@@ -190,13 +187,13 @@ protected:
     QTemporaryDir folder;
     quint16 port = 0;
     std::unique_ptr<HardwareSimulator> simulator;
-    std::unique_ptr<UserDefaults> userDefaults;
-    std::unique_ptr<CoreDataService> store;
-    std::unique_ptr<WorkspaceController> workspace;
-    std::unique_ptr<AutoSaveController> autoSave;
-    std::unique_ptr<NetworkController> network;
-    std::unique_ptr<NetworkControllerLink> link;
-    std::unique_ptr<KestrowAppDelegate> coordinator;
+    std::unique_ptr<KestrowSystem> system;
+    // The system's parts, while it runs.
+    UserDefaults* userDefaults = nullptr;
+    WorkspaceController* workspace = nullptr;
+    AutoSaveController* autoSave = nullptr;
+    KestrowAppDelegate* coordinator = nullptr;
+    NetworkControllerProtocol* link = nullptr;
 
     mutable std::mutex signalsMutex;
     std::vector<std::string> announced;   // guarded by signalsMutex

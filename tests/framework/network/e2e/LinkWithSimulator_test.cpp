@@ -68,7 +68,7 @@ protected:
         settings.packetSpacing = 10ms;
         settings.retryDelay = 100ms;
         settings.heartbeatPeriods = {.broadcast = 100ms, .subscription = 500ms, .focusedCycle = 60ms, .focusedMinimum = 20ms};
-        controller = std::make_unique<NetworkController>(settings);
+        controller = std::make_unique<NetworkController>(source, settings);
         controller->setDelegate(&events);
         controller->hardwareFilter().setDelegate(&model);
     }

@@ -71,7 +71,7 @@ TEST(ChannelMapPacket, UnchangedSubmixSendsTheMapAlone)
     const Submix submix = threeSlotSubmix();
     const Mixer mixer = mixerWithSubmixOnKnob4(submix);
     test::InMemorySessionSource source(sessionWith({mixer}, {submix}));
-    RecordingHandler handler;
+    RecordingHandler handler(&source);
     handler.sendChannelMap(mixer);
     ASSERT_EQ(handler.packets.size(), 1u); // the default count
     EXPECT_EQ(handler.packets[0], assignmentPacket(0xFF));
@@ -82,7 +82,7 @@ TEST(ChannelMapPacket, NewSubmixIsFollowedByItsChannelsAndLevels)
     const Submix submix = threeSlotSubmix();
     const Mixer mixer = mixerWithSubmixOnKnob4(submix);
     test::InMemorySessionSource source(sessionWith({mixerWithSubmixOnKnob4(submix, false)}, {submix}));
-    RecordingHandler handler;
+    RecordingHandler handler(&source);
     handler.sendChannelMap(mixer, 2);
     ASSERT_EQ(handler.packets.size(), 4u);
     EXPECT_EQ(handler.packets[0], assignmentPacket(0x04));
@@ -115,7 +115,7 @@ TEST(ChannelMapPacket, MarkerAndPairsForSeveralNewKnobs)
     const Mixer mixer(QStringLiteral("Mixer"), MixerType::KestrowMixer, 0x0203, Mix(channels));
 
     test::InMemorySessionSource source(sessionWith({}, {drums, keys})); // a mixer the session does not know
-    RecordingHandler handler;
+    RecordingHandler handler(&source);
     handler.sendChannelMap(mixer);
     ASSERT_EQ(handler.packets.size(), 5u);
     EXPECT_EQ(handler.packets[0][43], 0x00);
@@ -152,7 +152,7 @@ TEST(ChannelMapPacket, WhatCountsAsNewlyAssigned)
     };
     for (const Case& c : cases) {
         test::InMemorySessionSource source(sessionWith({c.stored}, {drums}));
-        RecordingHandler handler;
+        RecordingHandler handler(&source);
         handler.sendChannelMap(mixer);
         ASSERT_EQ(handler.packets.size(), c.packets) << c.what;
         EXPECT_EQ(handler.packets[0][43], c.marker) << c.what;
@@ -165,7 +165,7 @@ TEST(ChannelMapPacket, CountZeroSendsOnlyThePairsAndAnUnknownSubmixNoPair)
     const Mixer mixer = mixerWithSubmixOnKnob4(drums);
     {
         test::InMemorySessionSource source(sessionWith({}, {drums}));
-        RecordingHandler handler;
+        RecordingHandler handler(&source);
         handler.sendChannelMap(mixer, 0);
         ASSERT_EQ(handler.packets.size(), 2u);
         EXPECT_EQ(handler.packets[0][2], 0x6A);
@@ -173,7 +173,7 @@ TEST(ChannelMapPacket, CountZeroSendsOnlyThePairsAndAnUnknownSubmixNoPair)
     }
     {
         test::InMemorySessionSource source(sessionWith({}, {})); // the session lacks the submix
-        RecordingHandler handler;
+        RecordingHandler handler(&source);
         handler.sendChannelMap(mixer);
         ASSERT_EQ(handler.packets.size(), 1u);
         EXPECT_EQ(handler.packets[0][43], 0x04);
@@ -195,7 +195,7 @@ TEST(SubmixLevelsPacket, NameIsCutToElevenBytesOnACharacterBoundary)
         const Submix submix = threeSlotSubmix(c.name);
         const Mixer mixer = mixerWithSubmixOnKnob4(submix);
         test::InMemorySessionSource source(sessionWith({}, {submix}));
-        RecordingHandler handler;
+        RecordingHandler handler(&source);
         handler.sendChannelMap(mixer, 0);
         ASSERT_EQ(handler.packets.size(), 2u);
         const Packet& levels = handler.packets[1];

@@ -72,7 +72,7 @@ TEST(LevelsRequestPacket, SelectorIsTheLastByte)
         {LevelsRequestType::mixChannelAssignments(), 0xFF},
     };
     for (const Case& c : cases) {
-        RecordingHandler handler;
+        RecordingHandler handler(&source);
         handler.sendLevelsRequest(c.type, LevelsRequestResponseType::slowSubscription, 0xFFFF, 1);
         ASSERT_EQ(handler.packets.size(), 1u);
         Packet expected = bytes({0xFF, 0xFF, // every mixer
@@ -101,7 +101,7 @@ TEST(LevelsRequestPacket, NewHubFlagFollowsTheFirstHubsFirmware)
     };
     for (const Case& c : cases) {
         test::InMemorySessionSource source(c.session);
-        RecordingHandler handler;
+        RecordingHandler handler(&source);
         handler.sendLevelsRequest(LevelsRequestType::mixChannelLevels(), LevelsRequestResponseType::immediate, 0x0102);
         ASSERT_EQ(handler.packets.size(), 2u); // the default count
         EXPECT_EQ(handler.packets[0], bytes({0x01, 0x02, 0x70, c.flag, 0x00}, 48));

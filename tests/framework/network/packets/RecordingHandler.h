@@ -10,6 +10,8 @@ namespace kestrow::test {
 // Keeps every packet the builders hand over, in order.
 class RecordingHandler : public HardwareControlHandlerProtocol {
 public:
+    explicit RecordingHandler(const SessionSource* sessions = nullptr) : HardwareControlHandlerProtocol(sessions) {}
+
     AddToQueue addToQueue() override
     {
         return [this](const Packet& packet) { packets.push_back(packet); };

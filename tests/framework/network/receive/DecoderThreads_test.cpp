@@ -27,7 +27,7 @@ public:
 TEST(DecoderThreads, ADelegateClearedFromAnotherThreadIsNeverCalledAgain)
 {
     test::InMemorySessionSource source;
-    NetworkFilter filter;
+    NetworkFilter filter(source);
     filter.start();
     SerialQueue filterQueue(QStringLiteral("com.Kestrow.Quenvar.UDPFilterQueue"));
     std::atomic<bool> running{true};
@@ -55,7 +55,7 @@ TEST(DecoderThreads, AThrottledRequestOutlivingItsFilterSendsNothing)
     {
         NetworkFilter::Settings settings;
         settings.firmwareRequestThrottle = std::chrono::milliseconds(20);
-        NetworkFilter filter(settings);
+        NetworkFilter filter(source, settings);
         filter.setHardwareController(&hardware);
         filter.start();
         filter.filter(DatagramBytes(0x0101, 0x71, 48).toByteArray()); // a new mixer: its versions are unknown

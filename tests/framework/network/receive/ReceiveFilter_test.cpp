@@ -86,7 +86,7 @@ TEST(NetworkFilterLifecycle, AcceptsOnlyBetweenStartAndStop)
 {
     test::InMemorySessionSource source;
     test::MergingModelDelegate delegate;
-    NetworkFilter filter;
+    NetworkFilter filter(source);
     filter.setDelegate(&delegate);
     const auto hubStatus = DatagramBytes(0x0042, 0xFF, 48).toByteArray();
 
@@ -106,7 +106,7 @@ TEST(NetworkFilterLifecycle, WithoutADelegateRecordsAreDroppedAndTheSessionUntou
 {
     test::InMemorySessionSource source;
     const Session before = source.session();
-    NetworkFilter filter;
+    NetworkFilter filter(source);
     filter.start();
     EXPECT_TRUE(filter.filter(DatagramBytes(0x012C, 0xFF, 48).payload(1, {0x03}).toByteArray()));
     EXPECT_TRUE(filter.filter(DatagramBytes(0x012C, 0x73, 65).toByteArray()));

@@ -102,7 +102,8 @@ inline Mixer knownMixer(std::uint16_t id, const Session& session = Session())
 // packet the decoders send.
 class ReceiveTest : public ::testing::Test {
 protected:
-    explicit ReceiveTest(NetworkFilter::Settings settings = NetworkFilter::Settings()) : filter(std::move(settings))
+    explicit ReceiveTest(NetworkFilter::Settings settings = NetworkFilter::Settings())
+        : filter(source, std::move(settings))
     {
         filter.setDelegate(&delegate);
         filter.setFirmwareDelegate(&firmware);

@@ -50,7 +50,7 @@ protected:
 
     void channels(std::uint16_t id, int knob, const std::vector<HeldSlot>& held)
     {
-        builder.receiveSubmixChannels(payloadOf(test::channelsAnswer(id, knob, held)), id);
+        builder.receiveSubmixChannels(payloadOf(test::channelsAnswer(id, knob, held)), id, source.session());
     }
     void levels(std::uint16_t id, int knob, const std::vector<HeldSlot>& held,
                 std::optional<std::uint16_t> replacing = std::nullopt)

@@ -1,0 +1,47 @@
+#include "coordinator/KestrowSystem.h"
+
+#include "persistence/CoreDataWorker.h"
+#include "persistence/SessionDataController.h"
+#include "persistence/SessionMO.h"
+
+#include <QStandardPaths>
+
+namespace kestrow {
+
+QString SystemSettings::programDataFolder()
+{
+    const QString configured = qEnvironmentVariable("KESTROW_DATA_DIR");
+    return configured.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : configured;
+}
+
+KestrowSystem::KestrowSystem(SystemSettings settings) : settings_(std::move(settings))
+{
+    userDefaults_ = settings_.userDefaultsFile ? std::make_unique<UserDefaults>(*settings_.userDefaultsFile)
+                                               : std::make_unique<UserDefaults>();
+    store_ = std::make_unique<CoreDataService>(settings_.dataFolder);
+    workspace_ = std::make_unique<WorkspaceController>(WorkspaceController::DataControllers::onStore(*store_),
+                                                       *userDefaults_);
+    autoSave_ = std::make_unique<AutoSaveController>(
+        [workspace = workspace_.get()] { return workspace->session(); },
+        std::make_shared<SessionDataController>(std::make_shared<CoreDataWorker<Session>>(*store_)),
+        settings_.autoSavePeriod);
+    network_ = std::make_unique<NetworkController>(*workspace_, settings_.link,
+                                                   settings_.makePeerLink ? settings_.makePeerLink() : nullptr);
+    link_ = std::make_unique<NetworkControllerLink>(*network_);
+    coordinator_ = std::make_unique<KestrowAppDelegate>(
+        *workspace_, link_.get(), [autoSave = autoSave_.get()](bool on) { autoSave->setShouldAutoSave(on); },
+        settings_.coordinator);
+}
+
+KestrowSystem::~KestrowSystem()
+{
+    coordinator_.reset();
+    link_.reset();
+    network_.reset();
+    autoSave_.reset();
+    workspace_.reset();
+    store_.reset();
+    userDefaults_.reset();
+}
+
+} // namespace kestrow

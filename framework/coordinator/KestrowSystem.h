@@ -1,0 +1,80 @@
+#pragma once
+
+#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/NetworkControllerLink.h"
+#include "coordinator/UserDefaults.h"
+#include "coordinator/WorkspaceController.h"
+#include "network/NetworkController.h"
+#include "network/PeerLink.h"
+#include "persistence/AutoSaveController.h"
+#include "persistence/CoreDataService.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kestrow {
+
+// Everything one system is made from. The program takes the defaults with its
+// data folder; tests and benchmarks shorten the periods and pick a port.
+struct SystemSettings {
+    // The folder of the store "KestrowModel.sqlite".
+    QString dataFolder;
+    // The one-time flags in an INI file of their own; none: the program's QSettings.
+    std::optional<QString> userDefaultsFile;
+    // The hardware link: destination, port, pacing, heartbeats, decoder
+    // settings and the reachability factory (`makeMonitor`).
+    NetworkController::Settings link;
+    // The coordinator's periods and clock.
+    CoordinatorTiming coordinator;
+    std::chrono::milliseconds autoSavePeriod = AutoSaveController::defaultPeriod;
+    // Discovery of the other copies; none: this copy is the server alone.
+    std::function<std::unique_ptr<PeerLink>()> makePeerLink;
+
+    // $KESTROW_DATA_DIR, else the application data folder.
+    static QString programDataFolder();
+};
+
+// One whole system: the store, the workspace that owns the session, autosave,
+// the hardware link (and the peer link inside it) and the coordinator, wired
+// to each other and to nothing else. Every reader of the session is handed the
+// workspace; nothing is process-wide, so two systems can run in one process,
+// each on its own store and port.
+//
+// Make and destroy it on the main thread, after the QCoreApplication. The
+// link starts watching the network at once; the coordinator asks the
+// workspace to load the stored session.
+class KestrowSystem {
+public:
+    explicit KestrowSystem(SystemSettings settings);
+    // Takes the parts down in reverse: the coordinator first, the store last.
+    ~KestrowSystem();
+
+    KestrowSystem(const KestrowSystem&) = delete;
+    KestrowSystem& operator=(const KestrowSystem&) = delete;
+
+    const SystemSettings& settings() const { return settings_; }
+    UserDefaults& userDefaults() { return *userDefaults_; }
+    CoreDataService& store() { return *store_; }
+    WorkspaceController& workspace() { return *workspace_; }
+    const WorkspaceController& workspace() const { return *workspace_; }
+    AutoSaveController& autoSave() { return *autoSave_; }
+    NetworkController& network() { return *network_; }
+    KestrowAppDelegate& coordinator() { return *coordinator_; }
+
+private:
+    const SystemSettings settings_;
+    // In the order they are made; destroyed the other way round.
+    std::unique_ptr<UserDefaults> userDefaults_;
+    std::unique_ptr<CoreDataService> store_;
+    std::unique_ptr<WorkspaceController> workspace_;
+    std::unique_ptr<AutoSaveController> autoSave_;
+    std::unique_ptr<NetworkController> network_;
+    std::unique_ptr<NetworkControllerLink> link_;
+    std::unique_ptr<KestrowAppDelegate> coordinator_;
+};
+
+} // namespace kestrow

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <mutex>
+#include <vector>
+
+namespace kestrow::test {
+
+// Collects the messages of one logging category while it lives.
+class LogCapture {
+public:
+    explicit LogCapture(const char* category) : m_category(category)
+    {
+        std::lock_guard lock(mutex());
+        current() = this;
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture()
+    {
+        std::lock_guard lock(mutex());
+        qInstallMessageHandler(m_previous);
+        current() = nullptr;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    struct Entry {
+        QtMsgType type;
+        QString message;
+    };
+    std::vector<Entry> entries() const
+    {
+        std::lock_guard lock(mutex());
+        return m_entries;
+    }
+    int count(const QString& message) const
+    {
+        int n = 0;
+        for (const Entry& entry : entries())
+            n += entry.message == message;
+        return n;
+    }
+    bool contains(QtMsgType type, const QString& part) const
+    {
+        for (const Entry& entry : entries()) {
+            if (entry.type == type && entry.message.contains(part))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex instance;
+        return instance;
+    }
+    static LogCapture*& current()
+    {
+        static LogCapture* instance = nullptr;
+        return instance;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        std::lock_guard lock(mutex());
+        LogCapture* capture = current();
+        if (capture && context.category && capture->m_category == context.category)
+            capture->m_entries.push_back({type, message});
+    }
+
+    QByteArray m_category;
+    QtMessageHandler m_previous = nullptr;
+    std::vector<Entry> m_entries; // guarded by mutex()
+};
+
+} // namespace kestrow::test
