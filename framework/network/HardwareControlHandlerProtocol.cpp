@@ -101,7 +101,8 @@ void HardwareControlHandlerProtocol::sendLevelsRequest(LevelsRequestType type, L
 
 void HardwareControlHandlerProtocol::sendChannelName(const InputChannel& channel, std::uint16_t toID, int count)
 {
-    if (!channel.name)
+    // An empty name is no name: the channel is unnamed, and nothing is sent.
+    if (!channel.name || channel.name->isEmpty())
         return;
     if (channel.channelNumber < 0 || channel.channelNumber > 0xFF) {
         qCWarning(networkLog) << "Channel name not sent: channel" << channel.channelNumber << "has no name slot";

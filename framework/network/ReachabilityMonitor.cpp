@@ -9,14 +9,24 @@ ReachabilityMonitor::ReachabilityMonitor(Backend chosenBackend, QObject* parent)
     : QObject(parent), backend(chosenBackend), probe(&ReachabilityMonitor::probeInterfaces)
 {
     pollTimer.setParent(this);
-    connect(&pollTimer, &QTimer::timeout, this, [this] { refresh(probe(), false); });
+    connect(&pollTimer, &QTimer::timeout, this, [this] { refresh(false); });
 }
 
 ReachabilityMonitor::ReachabilityMonitor(Probe customProbe, std::chrono::milliseconds period, QObject* parent)
-    : QObject(parent), backend(Backend::interfaceWatcher), probe(std::move(customProbe)), pollPeriod(period)
+    : ReachabilityMonitor(std::move(customProbe), Probe(), period, parent)
+{
+}
+
+ReachabilityMonitor::ReachabilityMonitor(Probe customProbe, Probe backendAnswer, std::chrono::milliseconds period,
+                                         QObject* parent)
+    : QObject(parent),
+      backend(Backend::interfaceWatcher),
+      probe(std::move(customProbe)),
+      backendProbe(std::move(backendAnswer)),
+      pollPeriod(period)
 {
     pollTimer.setParent(this);
-    connect(&pollTimer, &QTimer::timeout, this, [this] { refresh(probe(), false); });
+    connect(&pollTimer, &QTimer::timeout, this, [this] { refresh(false); });
 }
 
 ReachabilityMonitor::~ReachabilityMonitor() = default;
@@ -25,8 +35,8 @@ bool ReachabilityMonitor::start()
 {
     stop();
     announcing = true;
-    if (backend == Backend::automatic && startNetworkInformation())
-        return true;
+    if (backend == Backend::automatic)
+        startNetworkInformation();
     startWatcher();
     return true;
 }
@@ -37,6 +47,8 @@ void ReachabilityMonitor::stop()
     pollTimer.stop();
     disconnect(informationReachability);
     disconnect(informationMedium);
+    if (information)
+        backendProbe = nullptr;
     information = nullptr;
 }
 
@@ -51,23 +63,20 @@ bool ReachabilityMonitor::startNetworkInformation()
         information = nullptr;
         return false;
     }
-    auto onChange = [this] { refresh(connectionFromNetworkInformation(), false); };
+    backendProbe = [this] { return connectionFromNetworkInformation(); };
+    auto onChange = [this] { refresh(false); };
     informationReachability = connect(information, &QNetworkInformation::reachabilityChanged, this, onChange);
     informationMedium = connect(information, &QNetworkInformation::transportMediumChanged, this, onChange);
-    // The first announcement comes from the event loop, as later ones do.
-    QMetaObject::invokeMethod(this, [this] {
-        if (announcing && information)
-            refresh(connectionFromNetworkInformation(), true);
-    }, Qt::QueuedConnection);
     return true;
 }
 
 void ReachabilityMonitor::startWatcher()
 {
     pollTimer.start(pollPeriod);
+    // The first announcement comes from the event loop, as later ones do.
     QMetaObject::invokeMethod(this, [this] {
         if (announcing)
-            refresh(probe(), true);
+            refresh(true);
     }, Qt::QueuedConnection);
 }
 
@@ -88,11 +97,22 @@ ReachabilityMonitor::Connection ReachabilityMonitor::connectionFromNetworkInform
     return Connection::none;
 }
 
-void ReachabilityMonitor::refresh(Connection latest, bool announceEvenIfSame)
+ReachabilityMonitor::Connection ReachabilityMonitor::latest() const
 {
-    if (!announcing || (latest == connection && !announceEvenIfSame))
+    const Connection interfaces = probe();
+    if (!backendProbe || interfaces == Connection::none)
+        return interfaces;
+    return backendProbe();
+}
+
+void ReachabilityMonitor::refresh(bool announceEvenIfSame)
+{
+    if (!announcing)
         return;
-    connection = latest;
+    const Connection now = latest();
+    if (now == connection && !announceEvenIfSame)
+        return;
+    connection = now;
     emit connectionChanged(connection);
 }
 

@@ -11,8 +11,10 @@ class QNetworkInformation;
 namespace kestrow {
 
 // Watches whether a local network (wired or wireless) is reachable, the only kind
-// of network on which the hardware can be found. Built on QNetworkInformation where
-// a backend loads and knows the answer, otherwise on a watcher of the interfaces.
+// of network on which the hardware can be found. A watcher of the interfaces always
+// runs; where a QNetworkInformation backend loads and knows the answer, it tells the
+// medium and changes at once, but a network counts only while the interfaces agree
+// (a backend may keep saying "online" with every interface down).
 // Lives on the thread that made it; changes are announced there.
 class ReachabilityMonitor : public QObject {
     Q_OBJECT
@@ -28,6 +30,8 @@ public:
     explicit ReachabilityMonitor(Backend backend = Backend::automatic, QObject* parent = nullptr);
     // A watcher over a probe of the caller's, polled at the given period.
     ReachabilityMonitor(Probe probe, std::chrono::milliseconds pollPeriod, QObject* parent = nullptr);
+    // The same with `backend` answering as a loaded backend would, polled alike.
+    ReachabilityMonitor(Probe probe, Probe backend, std::chrono::milliseconds pollPeriod, QObject* parent = nullptr);
     ~ReachabilityMonitor() override;
 
     // Starts announcing: `connectionChanged` follows once with the current connection
@@ -47,11 +51,14 @@ signals:
 private:
     bool startNetworkInformation();
     void startWatcher();
-    void refresh(Connection latest, bool announceEvenIfSame);
+    void refresh(bool announceEvenIfSame);
+    // The backend's answer where there is one, but never a network the interfaces lack.
+    Connection latest() const;
     Connection connectionFromNetworkInformation() const;
 
     Backend backend = Backend::automatic;
     Probe probe;
+    Probe backendProbe; // empty without a backend
     std::chrono::milliseconds pollPeriod{1000};
     QTimer pollTimer;
     QNetworkInformation* information = nullptr;

@@ -2,6 +2,7 @@
 
 #include "persistence/CoreDataModel.h"
 #include "persistence/PersistenceLog.h"
+#include "persistence/SchemaShape.h"
 #include "persistence/StoreConnection.h"
 #include "persistence/StoreContext.h"
 
@@ -14,6 +15,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <variant>
 
 namespace kestrow {
 
@@ -55,6 +57,12 @@ bool isDamage(int code)
     }
 }
 
+// SQLite result codes of a lock another connection holds.
+bool isLock(int code)
+{
+    return (code & 0xff) == 5 || (code & 0xff) == 6; // SQLITE_BUSY, SQLITE_LOCKED
+}
+
 } // namespace
 
 CoreDataService::CoreDataService(const QString& storeFolder, std::vector<SchemaMigration> migrations,
@@ -70,10 +78,13 @@ CoreDataService::CoreDataService(const QString& storeFolder, std::vector<SchemaM
     if (QCoreApplication* application = QCoreApplication::instance())
         m_foreground->moveToThread(application->thread());
 
-    if (QDir().mkpath(storeFolder))
+    std::lock_guard lock(m_loadLock);
+    if (QDir().mkpath(storeFolder)) {
+        m_access = StoreConnection::accessTo(m_storePath);
         loadStore(migrations);
-    else
+    } else {
         m_unavailableReason = QStringLiteral("cannot create the folder %1").arg(storeFolder);
+    }
     if (!m_unavailableReason.isEmpty())
         qCCritical(persistenceLog).noquote()
             << QStringLiteral("Unresolved error %1, %2").arg(m_unavailableReason, m_storePath);
@@ -104,9 +115,28 @@ void CoreDataService::waitForBackgroundTasks()
     m_backgroundPool->waitForDone();
 }
 
+bool CoreDataService::isStoreLoaded() const
+{
+    std::lock_guard lock(m_loadLock);
+    return m_unavailableReason.isEmpty();
+}
+
+QString CoreDataService::unavailableReasonAfterRetry()
+{
+    std::lock_guard lock(m_loadLock);
+    if (!m_unavailableReason.isEmpty() && !m_migrationsToRetry.empty()) {
+        const std::vector<SchemaMigration> migrations = m_migrationsToRetry;
+        loadStore(migrations);
+        if (m_unavailableReason.isEmpty())
+            qCInfo(persistenceLog).noquote() << "The store" << m_storePath << "is free again and loaded";
+    }
+    return m_unavailableReason;
+}
+
 void CoreDataService::runTask(const Task& task)
 {
-    StoreContext context(isStoreLoaded() ? connectionForCurrentThread() : nullptr, m_unavailableReason);
+    const QString unavailableReason = unavailableReasonAfterRetry();
+    StoreContext context(unavailableReason.isEmpty() ? connectionForCurrentThread() : nullptr, unavailableReason);
     task(context);
 }
 
@@ -115,7 +145,7 @@ StoreConnection* CoreDataService::connectionForCurrentThread()
     std::lock_guard lock(m_connectionsLock);
     std::unique_ptr<StoreConnection>& connection = m_connections[QThread::currentThread()];
     if (!connection)
-        connection = std::make_unique<StoreConnection>(m_storePath, m_busyTimeout);
+        connection = std::make_unique<StoreConnection>(m_storePath, m_busyTimeout, m_access);
     return connection.get();
 }
 
@@ -126,28 +156,54 @@ void CoreDataService::loadStore(const std::vector<SchemaMigration>& migrations)
         if (moveStoreAside(result.reason))
             result = loadStoreFile(migrations);
         else
-            result = {LoadOutcome::unavailable, result.reason + QStringLiteral("; it could not be moved aside")};
+            result = {LoadOutcome::unavailable, result.reason + QStringLiteral("; it could not be moved aside"), 0};
     }
-    if (result.outcome != LoadOutcome::loaded)
-        m_unavailableReason = result.reason;
+    m_unavailableReason = result.outcome == LoadOutcome::loaded ? QString() : result.reason;
+    // Another program holding the file now may let go: a later task tries again.
+    m_migrationsToRetry.clear();
+    if (isLock(result.code))
+        m_migrationsToRetry = migrations;
 }
 
 CoreDataService::LoadResult CoreDataService::loadStoreFile(const std::vector<SchemaMigration>& migrations) const
 {
-    const auto unreadable = [](QString reason) { return LoadResult{LoadOutcome::unreadable, std::move(reason)}; };
-    const auto unavailable = [](QString reason) { return LoadResult{LoadOutcome::unavailable, std::move(reason)}; };
+    const auto unreadable = [](QString reason) { return LoadResult{LoadOutcome::unreadable, std::move(reason), 0}; };
+    const auto failed = [&](const StoreFailure& failure) {
+        return isDamage(failure.code) ? unreadable(failure.description)
+                                      : LoadResult{LoadOutcome::unavailable, failure.description, failure.code};
+    };
+    const int latest = static_cast<int>(migrations.size());
+    // The version the file says it has, once its tables are those of that version.
+    const auto judge = [&](StoreContext& context) -> std::variant<int, LoadResult> {
+        int version = 0;
+        if (QSqlQuery* query = context.execute(QStringLiteral("PRAGMA user_version")); query && query->next()) {
+            version = query->value(0).toInt();
+            // A statement left open would keep a migration step from dropping a table.
+            query->finish();
+        }
+        const std::optional<QStringList> shape = SchemaShape::read(context);
+        if (!shape)
+            return failed(context.commit().value_or(StoreFailure{QStringLiteral("its tables cannot be read")}));
+        if (version < 0 || version > latest)
+            return unreadable(QStringLiteral("schema version %1 is unknown (this program knows up to %2)")
+                                  .arg(version)
+                                  .arg(latest));
+        if (*shape != SchemaShape::ofVersion(migrations, version))
+            return unreadable(version == 0 ? QStringLiteral("the file holds the tables of another program")
+                                           : QStringLiteral("the file does not hold the tables of schema version %1")
+                                                 .arg(version));
+        return version;
+    };
 
-    StoreConnection connection(m_storePath, m_busyTimeout);
+    StoreConnection connection(m_storePath, m_busyTimeout, m_access);
     if (!connection.isOpen()) {
         const QSqlError& error = connection.openError();
-        return isDamage(error.nativeErrorCode().toInt()) ? unreadable(error.text().trimmed())
-                                                         : unavailable(error.text().trimmed());
+        return failed({error.text().trimmed(), error.nativeErrorCode().toInt()});
     }
     StoreContext context(&connection);
 
     // Nothing is written before the file has passed these checks, so that a file
     // moved aside keeps its bytes. The first read finds out whether it is a database.
-    int version = 0;
     QStringList problems;
     context.beginReading();
     if (QSqlQuery* check = context.execute(QStringLiteral("PRAGMA quick_check"))) {
@@ -156,42 +212,43 @@ CoreDataService::LoadResult CoreDataService::loadStoreFile(const std::vector<Sch
                 problems << line;
         }
     }
-    if (QSqlQuery* query = context.execute(QStringLiteral("PRAGMA user_version")); query && query->next())
-        version = query->value(0).toInt();
-    int tables = 0;
-    QSqlQuery* schema = context.execute(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
-    if (schema && schema->next())
-        tables = schema->value(0).toInt();
+    if (problems.isEmpty()) {
+        const std::variant<int, LoadResult> verdict = judge(context);
+        if (const auto* refused = std::get_if<LoadResult>(&verdict))
+            return *refused;
+    }
     if (const std::optional<StoreFailure> failure = context.commit())
-        return isDamage(failure->code) ? unreadable(failure->description) : unavailable(failure->description);
+        return failed(*failure);
     if (!problems.isEmpty())
         return unreadable(QStringLiteral("damaged: ") + problems.join(QLatin1String("; ")));
-    const int latest = static_cast<int>(migrations.size());
-    if (version < 0 || version > latest)
-        return unreadable(QStringLiteral("schema version %1 is unknown (this program knows up to %2)")
-                              .arg(version)
-                              .arg(latest));
-    if (version == 0 && tables > 0)
-        return unreadable(QStringLiteral("the file holds the tables of another program"));
 
     // A store that cannot switch (a read-only file) is still read in the mode it has.
     context.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
     if (const std::optional<StoreFailure> failure = context.commit())
         qCWarning(persistenceLog).noquote() << "The store stays in its journal mode:" << failure->description;
 
-    for (int step = version; step < latest; ++step) {
+    // The version is judged again inside the transaction that migrates: another
+    // copy opening the same folder has then either finished its steps, which are
+    // seen here, or waits for ours.
+    if (m_access == StoreConnection::Access::readWrite)
         context.beginWriting();
+    else
+        context.beginReading();
+    const std::variant<int, LoadResult> verdict = judge(context);
+    if (const auto* refused = std::get_if<LoadResult>(&verdict))
+        return *refused;
+    const int version = std::get<int>(verdict);
+    for (int step = version; step < latest; ++step) {
         migrations[static_cast<std::size_t>(step)](context);
         // user_version takes no bound parameter; the number is our own.
         context.execute(QStringLiteral("PRAGMA user_version = %1").arg(step + 1));
-        // A step that fails on this file's contents cannot bring it to the current schema.
-        if (const std::optional<StoreFailure> failure = context.commit())
-            return isEnvironmentFailure(failure->code) ? unavailable(failure->description)
-                                                       : unreadable(failure->description);
-        if (version > 0)
-            qCInfo(persistenceLog) << "Store migrated to schema version" << step + 1;
     }
-    return {LoadOutcome::loaded, {}};
+    // A step that fails on this file's contents cannot bring it to the current schema.
+    if (const std::optional<StoreFailure> failure = context.commit())
+        return isEnvironmentFailure(failure->code) ? failed(*failure) : unreadable(failure->description);
+    if (version > 0 && version < latest)
+        qCInfo(persistenceLog) << "Store migrated to schema version" << latest;
+    return {LoadOutcome::loaded, {}, 0};
 }
 
 bool CoreDataService::moveStoreAside(const QString& reason) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "persistence/CoreDataServiceProtocol.h"
+#include "persistence/StoreConnection.h"
 #include "persistence/StoreSchema.h"
 
 #include <QObject>
@@ -17,7 +18,6 @@ class QThreadPool;
 
 namespace kestrow {
 
-class StoreConnection;
 
 // Opens the store "KestrowModel.sqlite" in a folder and hands out the contexts
 // the worker runs in. The store is opened, checked and migrated in the
@@ -46,25 +46,32 @@ public:
 
     QString storePath() const { return m_storePath; }
     // False when the store could neither be opened nor replaced: every task then
-    // fails with the reason.
-    bool isStoreLoaded() const { return m_unavailableReason.isEmpty(); }
+    // fails with the reason. A store another program held locked is tried again
+    // by each task until it loads.
+    bool isStoreLoaded() const;
 
 private:
     enum class LoadOutcome { loaded, unreadable, unavailable };
     struct LoadResult {
         LoadOutcome outcome;
         QString reason;
+        int code; // SQLite's result code of the failure, 0 for none or our own
     };
 
     void loadStore(const std::vector<SchemaMigration>& migrations);
     LoadResult loadStoreFile(const std::vector<SchemaMigration>& migrations) const;
     bool moveStoreAside(const QString& reason) const;
+    // Loads the store again first when a lock kept it from loading.
+    QString unavailableReasonAfterRetry();
     void runTask(const Task& task);
     StoreConnection* connectionForCurrentThread();
 
     const QString m_storePath;
     const std::chrono::milliseconds m_busyTimeout;
-    QString m_unavailableReason; // set once in the constructor
+    StoreConnection::Access m_access = StoreConnection::Access::readWrite; // set once in the constructor
+    mutable std::mutex m_loadLock;
+    QString m_unavailableReason;                     // guarded by m_loadLock
+    std::vector<SchemaMigration> m_migrationsToRetry; // guarded by m_loadLock; empty: no retry
     std::unique_ptr<QThreadPool> m_backgroundPool;
     // Lives on the main thread; foreground tasks are queued to it and dropped with it.
     std::unique_ptr<QObject> m_foreground;

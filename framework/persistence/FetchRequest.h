@@ -50,8 +50,10 @@ struct FetchRequest {
     std::optional<int> fetchLimit;
 
     // Runs SELECT `columns` FROM `entity` narrowed, ordered and limited by this
-    // request. An attribute that is not a plain identifier fails the context.
-    QSqlQuery* select(StoreContext& context, QLatin1StringView entity, QLatin1StringView columns) const;
+    // request, among the rows that meet `scope` (a fixed condition of the caller's,
+    // none when empty). An attribute that is not a plain identifier fails the context.
+    QSqlQuery* select(StoreContext& context, QLatin1StringView entity, QLatin1StringView columns,
+                      QLatin1StringView scope = {}) const;
 };
 
 } // namespace kestrow

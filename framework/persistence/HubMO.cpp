@@ -75,7 +75,7 @@ void ManagedObjectConvertible<Hub>::toManagedObject(const Hub& hub, StoreContext
             "positionInHubChain = excluded.positionInHubChain, channelCount = excluded.channelCount, "
             "temperature = excluded.temperature, samplingRate = excluded.samplingRate, "
             "inputSelect = excluded.inputSelect, clockStatus = excluded.clockStatus, meters = excluded.meters"),
-        {*identifier(hub), rawValue(hub.connection()), hub.lastResponseTime, stored::firmwareBytes(hub.firmware),
+        {*identifier(hub), rawValue(hub.connection()), stored::realValue(hub.lastResponseTime), stored::firmwareBytes(hub.firmware),
          hub.positionInHubChain, rawValue(hub.channelCount), hub.temperature(), int(hub.samplingRate()),
          int(hub.inputSelect()), int(hub.clockStatus()), meters});
 }

@@ -45,10 +45,8 @@ std::optional<Submix> KnobSourceCatalog::submix(StoreContext& context, std::int6
     auto found = m_submixes.find(hash);
     if (found == m_submixes.end()) {
         std::optional<Submix> storedSubmix;
-        const std::vector<SubmixMO> objects = SubmixMO::fetch(
-            context, FetchRequest{FetchPredicate::equals(QStringLiteral("id"), QString::number(hash)), {}, 1});
-        if (!objects.empty())
-            storedSubmix = objects.front().toEntity();
+        if (const std::optional<SubmixMO> object = SubmixMO::fetchAnyWithHash(context, hash))
+            storedSubmix = object->toEntity();
         found = m_submixes.emplace(hash, std::move(storedSubmix)).first;
     }
     return found->second;

@@ -8,6 +8,12 @@ namespace kestrow {
 
 namespace {
 
+// What a level reads as when the store holds none.
+constexpr float silent = 0.0f;
+constexpr float centred = 0.5f;
+constexpr float fullWidth = 1.0f;
+constexpr float defaultIntercom = 0.75f;
+
 float level(const QVariant& value, float fallback)
 {
     return static_cast<float>(stored::real(value).value_or(fallback));
@@ -20,40 +26,45 @@ QString MixMO::identifier(const Mix& mix)
     return QString::number(mix.hashValue());
 }
 
-void MixMO::write(const Mix& mix, const QString& mixerID, StoreContext& context)
+void MixMO::write(const Mix& mix, const QString& sessionID, const QString& mixerID, StoreContext& context)
 {
-    context.execute(QStringLiteral("INSERT INTO MixMO (mixer, identifier, masterVolume, auxVolume, intercomVolume, "
-                                   "links) VALUES (?, ?, ?, ?, ?, ?) "
-                                   "ON CONFLICT (mixer) DO UPDATE SET identifier = excluded.identifier, "
+    context.execute(QStringLiteral("INSERT INTO MixMO (session, mixer, identifier, masterVolume, auxVolume, "
+                                   "intercomVolume, links) VALUES (?, ?, ?, ?, ?, ?, ?) "
+                                   "ON CONFLICT (session, mixer) DO UPDATE SET identifier = excluded.identifier, "
                                    "masterVolume = excluded.masterVolume, auxVolume = excluded.auxVolume, "
                                    "intercomVolume = excluded.intercomVolume, links = excluded.links"),
-                    {mixerID, identifier(mix), double(mix.masterVolume.level), double(mix.auxVolume.level),
-                     double(mix.intercomVolume.level), int(mix.links)});
+                    {sessionID, mixerID, identifier(mix), stored::realValue(mix.masterVolume.level, silent),
+                     stored::realValue(mix.auxVolume.level, silent),
+                     stored::realValue(mix.intercomVolume.level, defaultIntercom), int(mix.links)});
 
     const QString upsertChannel = QStringLiteral(
-        "INSERT INTO MixerChannelMO (mix, position, identifier, volume, pan, width, sourceID, sourceKind) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
-        "ON CONFLICT (mix, position) DO UPDATE SET identifier = excluded.identifier, volume = excluded.volume, "
+        "INSERT INTO MixerChannelMO (session, mix, position, identifier, volume, pan, width, sourceID, sourceKind) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
+        "ON CONFLICT (session, mix, position) DO UPDATE SET identifier = excluded.identifier, volume = excluded.volume, "
         "pan = excluded.pan, width = excluded.width, sourceID = excluded.sourceID, sourceKind = excluded.sourceKind");
     const QVariant noSource(QMetaType::fromType<qlonglong>());
     int position = 0;
     for (const MixerChannel& channel : mix.channels) {
         context.execute(upsertChannel,
-                        {mixerID, position++, MixerChannelMO::identifier(channel), double(channel.volume.level),
-                         double(channel.pan.level), double(channel.width.level),
+                        {sessionID, mixerID, position++, MixerChannelMO::identifier(channel),
+                         stored::realValue(channel.volume.level, silent), stored::realValue(channel.pan.level, centred),
+                         stored::realValue(channel.width.level, fullWidth),
                          channel.source ? QVariant(qlonglong(channel.source->slotID())) : noSource,
                          channel.source ? QVariant(int(channel.source->contentType())) : noSource});
     }
-    context.execute(QStringLiteral("DELETE FROM MixerChannelMO WHERE mix = ? AND position >= ?"), {mixerID, position});
+    context.execute(QStringLiteral("DELETE FROM MixerChannelMO WHERE session = ? AND mix = ? AND position >= ?"),
+                    {sessionID, mixerID, position});
 }
 
-std::optional<MixMO> MixMO::fetchForMixer(StoreContext& context, const QString& mixerID, KnobSourceCatalog& sources)
+std::optional<MixMO> MixMO::fetchForMixer(StoreContext& context, const QString& sessionID, const QString& mixerID,
+                                          KnobSourceCatalog& sources)
 {
-    QSqlQuery* query = context.execute(
-        QStringLiteral("SELECT masterVolume, auxVolume, intercomVolume, links FROM MixMO WHERE mixer = ?"), {mixerID});
+    QSqlQuery* query = context.execute(QStringLiteral("SELECT masterVolume, auxVolume, intercomVolume, links FROM MixMO "
+                                                      "WHERE session = ? AND mixer = ?"),
+                                       {sessionID, mixerID});
     if (!query || !query->next())
         return std::nullopt;
-    MixMO mix{level(query->value(0), 0.0f), level(query->value(1), 0.0f), level(query->value(2), 0.75f),
+    MixMO mix{level(query->value(0), silent), level(query->value(1), silent), level(query->value(2), defaultIntercom),
               stored::integer<std::int64_t>(query->value(3)).value_or(-1), {}};
 
     struct StoredSource {
@@ -62,11 +73,11 @@ std::optional<MixMO> MixMO::fetchForMixer(StoreContext& context, const QString& 
     };
     std::vector<StoredSource> storedSources;
     query = context.execute(QStringLiteral("SELECT volume, pan, width, sourceKind, sourceID FROM MixerChannelMO "
-                                           "WHERE mix = ? ORDER BY position"),
-                            {mixerID});
+                                           "WHERE session = ? AND mix = ? ORDER BY position"),
+                            {sessionID, mixerID});
     while (query && query->next()) {
-        mix.channels.push_back({level(query->value(0), 0.0f), level(query->value(1), 0.5f),
-                                level(query->value(2), 1.0f), std::nullopt});
+        mix.channels.push_back({level(query->value(0), silent), level(query->value(1), centred),
+                                level(query->value(2), fullWidth), std::nullopt});
         storedSources.push_back({stored::integer<std::int64_t>(query->value(3)),
                                  stored::integer<std::int64_t>(query->value(4))});
     }

@@ -15,6 +15,7 @@ class StoreContext;
 
 // A mixer's mix in the store, kept under its mixer: one mix per mixer, so two
 // mixers with equal mixes never share one. Its channels are kept by position.
+// Like its mixer it belongs to a session (the session '' for a mixer kept on its own).
 struct MixMO {
     float masterVolume = 0.0f;
     float auxVolume = 0.0f;
@@ -24,10 +25,11 @@ struct MixMO {
 
     // The decimal text of the mix's hash; stored, but not a key.
     static QString identifier(const Mix& mix);
-    // Makes the stored mix of mixer `mixerID` exactly `mix`, channels included.
-    static void write(const Mix& mix, const QString& mixerID, StoreContext& context);
-    // The stored mix of mixer `mixerID`, none when it has none.
-    static std::optional<MixMO> fetchForMixer(StoreContext& context, const QString& mixerID,
+    // Makes the stored mix of mixer `mixerID` of session `sessionID` exactly `mix`,
+    // channels included.
+    static void write(const Mix& mix, const QString& sessionID, const QString& mixerID, StoreContext& context);
+    // The stored mix of that mixer, none when it has none.
+    static std::optional<MixMO> fetchForMixer(StoreContext& context, const QString& sessionID, const QString& mixerID,
                                               KnobSourceCatalog& sources);
 
     // Stored channels fill knobs from the first; knobs past them keep a new

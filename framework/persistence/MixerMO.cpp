@@ -7,10 +7,12 @@ namespace kestrow {
 
 namespace {
 
-constexpr QLatin1StringView columns{"id, name, connection, \"group\", mixerType, lastResponseTime, "
+constexpr QLatin1StringView columns{"id, CASE typeof(name) WHEN 'text' THEN CAST(name AS BLOB) WHEN 'blob' THEN 0 "
+                                    "ELSE name END, connection, \"group\", mixerType, lastResponseTime, "
                                     "brightnessLevel, lockouts, firmware, bootloaderFirmware"};
 
-std::vector<MixerMO> readRows(StoreContext& context, QSqlQuery* query, KnobSourceCatalog& sources)
+std::vector<MixerMO> readRows(StoreContext& context, QSqlQuery* query, const QString& sessionID,
+                              KnobSourceCatalog& sources)
 {
     std::vector<MixerMO> objects;
     while (query && query->next()) {
@@ -24,7 +26,7 @@ std::vector<MixerMO> readRows(StoreContext& context, QSqlQuery* query, KnobSourc
     // The mixes are read once the mixer rows are all in: reading them runs queries.
     for (MixerMO& object : objects) {
         if (const std::optional<QString> mixerID = stored::text(object.id))
-            object.mix = MixMO::fetchForMixer(context, *mixerID, sources);
+            object.mix = MixMO::fetchForMixer(context, sessionID, *mixerID, sources);
     }
     return objects;
 }
@@ -36,18 +38,16 @@ std::vector<MixerMO> MixerMO::fetch(StoreContext& context, const FetchRequest& r
     // Outside a session a knob's input channel is the bare channel of its
     // number (its name is the session's, looked up where it is shown).
     KnobSourceCatalog sources({}, {});
-    return readRows(context, request.select(context, entityName, columns), sources);
+    return readRows(context, request.select(context, entityName, columns, QLatin1StringView("session = ''")),
+                    QStringLiteral(""), sources);
 }
 
 std::vector<MixerMO> MixerMO::fetchForSession(StoreContext& context, const QString& sessionID,
                                               KnobSourceCatalog& sources)
 {
     return readRows(context,
-                    context.execute(QStringLiteral("SELECT %1 FROM MixerMO WHERE id IN "
-                                                   "(SELECT mixer FROM SessionMixers WHERE session = ?)")
-                                        .arg(columns),
-                                    {sessionID}),
-                    sources);
+                    context.execute(QStringLiteral("SELECT %1 FROM MixerMO WHERE session = ?").arg(columns), {sessionID}),
+                    sessionID, sources);
 }
 
 std::optional<Mixer> MixerMO::toEntity() const
@@ -90,21 +90,27 @@ std::optional<Mixer> MixerMO::toEntity() const
 
 void ManagedObjectConvertible<Mixer>::toManagedObject(const Mixer& mixer, StoreContext& context)
 {
+    toManagedObject(mixer, QStringLiteral(""), context);
+}
+
+void ManagedObjectConvertible<Mixer>::toManagedObject(const Mixer& mixer, const QString& sessionID,
+                                                      StoreContext& context)
+{
     const QString mixerID = *identifier(mixer);
     const int lockouts = mixer.lockout.set1.rawValue | (mixer.lockout.set2.rawValue << 8);
     context.execute(
         QStringLiteral(
-            "INSERT INTO MixerMO (id, name, connection, \"group\", mixerType, lastResponseTime, brightnessLevel, "
-            "lockouts, firmware, bootloaderFirmware) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-            "ON CONFLICT (id) DO UPDATE SET name = excluded.name, connection = excluded.connection, "
+            "INSERT INTO MixerMO (session, id, name, connection, \"group\", mixerType, lastResponseTime, "
+            "brightnessLevel, lockouts, firmware, bootloaderFirmware) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+            "ON CONFLICT (session, id) DO UPDATE SET name = excluded.name, connection = excluded.connection, "
             "\"group\" = excluded.\"group\", mixerType = excluded.mixerType, "
             "lastResponseTime = excluded.lastResponseTime, brightnessLevel = excluded.brightnessLevel, "
             "lockouts = excluded.lockouts, firmware = coalesce(excluded.firmware, firmware), "
             "bootloaderFirmware = coalesce(excluded.bootloaderFirmware, bootloaderFirmware)"),
-        {mixerID, stored::textValue(mixer.name), rawValue(mixer.connection()), qlonglong(mixer.group),
-         rawValue(mixer.mixerType), mixer.lastResponseTime, mixer.brightnessLevel, lockouts,
+        {sessionID, mixerID, stored::textValue(mixer.name), rawValue(mixer.connection()), qlonglong(mixer.group),
+         rawValue(mixer.mixerType), stored::realValue(mixer.lastResponseTime), mixer.brightnessLevel, lockouts,
          stored::firmwareBytes(mixer.firmware), stored::firmwareBytes(mixer.bootloaderFirmware)});
-    MixMO::write(mixer.mix, mixerID, context);
+    MixMO::write(mixer.mix, sessionID, mixerID, context);
 }
 
 } // namespace kestrow

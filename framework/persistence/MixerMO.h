@@ -13,8 +13,9 @@ namespace kestrow {
 
 class KnobSourceCatalog;
 
-// A mixer in the store, keyed by its device id in decimal, with its mix. The
-// status pages, booted partition and controls are not kept.
+// A mixer in the store, keyed by its session and its device id in decimal, with
+// its mix: each session keeps its own, and one kept on its own belongs to the
+// session ''. The status pages, booted partition and controls are not kept.
 struct MixerMO {
     static constexpr QLatin1StringView entityName{"MixerMO"};
 
@@ -30,9 +31,10 @@ struct MixerMO {
     QVariant bootloaderFirmware;
     std::optional<MixMO> mix;
 
-    // Input-channel knob sources are bare channels; submixes are the stored ones.
+    // Mixers kept on their own. Input-channel knob sources are bare channels;
+    // submixes are the stored ones.
     static std::vector<MixerMO> fetch(StoreContext& context, const FetchRequest& request);
-    // The mixers linked to one session, knob sources found through `sources`.
+    // The mixers of one session, knob sources found through `sources`.
     static std::vector<MixerMO> fetchForSession(StoreContext& context, const QString& sessionID,
                                                 KnobSourceCatalog& sources);
 
@@ -49,8 +51,10 @@ struct ManagedObjectConvertible<Mixer> {
 
     static std::optional<QString> identifier(const Mixer& mixer) { return QString::number(mixer.id); }
     // Replaces the stored mixer with the same id, its mix and channels
-    // included; an absent firmware version keeps the stored one.
+    // included; an absent firmware version keeps the stored one. The first form
+    // keeps the mixer on its own, the second among the session's.
     static void toManagedObject(const Mixer& mixer, StoreContext& context);
+    static void toManagedObject(const Mixer& mixer, const QString& sessionID, StoreContext& context);
 };
 
 } // namespace kestrow

@@ -3,6 +3,9 @@
 #include "persistence/KnobSourceCatalog.h"
 #include "persistence/PersistenceLog.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <algorithm>
 
 namespace kestrow {
@@ -22,6 +25,12 @@ std::vector<Entity> readable(const std::vector<Object>& objects, const char* wha
             qCWarning(persistenceLog) << "Left out a stored" << what << "that cannot be read";
     }
     return entities;
+}
+
+// A list of ids bound as one text (JSON takes no blob).
+QString jsonText(const QJsonArray& ids)
+{
+    return QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -73,18 +82,23 @@ void ManagedObjectConvertible<Session>::toManagedObject(const Session& session, 
         channels.resize(maxInputChannels);
     InputChannelMO::writeForSession(channels, session.id, context);
 
-    context.execute(QStringLiteral("DELETE FROM SessionMixers WHERE session = ?"), {session.id});
+    // The session's own mixers and submixes: those it holds now, and no others.
+    QJsonArray mixerIDs;
     for (const Mixer& mixer : session.mixers) {
-        ManagedObjectConvertible<Mixer>::toManagedObject(mixer, context);
-        context.execute(QStringLiteral("INSERT OR IGNORE INTO SessionMixers (session, mixer) VALUES (?, ?)"),
-                        {session.id, *ManagedObjectConvertible<Mixer>::identifier(mixer)});
+        ManagedObjectConvertible<Mixer>::toManagedObject(mixer, session.id, context);
+        mixerIDs.append(*ManagedObjectConvertible<Mixer>::identifier(mixer));
     }
-    context.execute(QStringLiteral("DELETE FROM SessionSubmixes WHERE session = ?"), {session.id});
+    context.execute(QStringLiteral("DELETE FROM MixerMO WHERE session = ? AND id NOT IN "
+                                   "(SELECT value FROM json_each(?))"),
+                    {session.id, jsonText(mixerIDs)});
+    QJsonArray submixIDs;
     for (const Submix& submix : session.submixes) {
-        ManagedObjectConvertible<Submix>::toManagedObject(submix, context);
-        context.execute(QStringLiteral("INSERT OR IGNORE INTO SessionSubmixes (session, submix) VALUES (?, ?)"),
-                        {session.id, *ManagedObjectConvertible<Submix>::identifier(submix)});
+        ManagedObjectConvertible<Submix>::toManagedObject(submix, session.id, context);
+        submixIDs.append(*ManagedObjectConvertible<Submix>::identifier(submix));
     }
+    context.execute(QStringLiteral("DELETE FROM SubmixMO WHERE session = ? AND id NOT IN "
+                                   "(SELECT value FROM json_each(?))"),
+                    {session.id, jsonText(submixIDs)});
 }
 
 } // namespace kestrow

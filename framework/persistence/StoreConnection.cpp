@@ -1,8 +1,12 @@
 #include "persistence/StoreConnection.h"
 
+#include <QFileInfo>
 #include <QStringList>
+#include <QUrl>
 
 #include <atomic>
+
+#include <unistd.h>
 
 namespace kestrow {
 
@@ -14,15 +18,39 @@ QString nextConnectionName()
     return QStringLiteral("KestrowModel-%1").arg(++counter);
 }
 
+bool isWritable(const QString& path)
+{
+    // access() also answers for root and for read-only mounts, unlike the mode bits.
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
 } // namespace
 
-StoreConnection::StoreConnection(const QString& path, std::chrono::milliseconds busyTimeout)
+StoreConnection::Access StoreConnection::accessTo(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!isWritable(file.absolutePath()))
+        return file.exists() ? Access::readOnlyFolder : Access::readWrite;
+    return !file.exists() || isWritable(path) ? Access::readWrite : Access::readOnly;
+}
+
+StoreConnection::StoreConnection(const QString& path, std::chrono::milliseconds busyTimeout, Access access)
     : m_name(nextConnectionName())
 {
     m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    m_database.setDatabaseName(path);
     // A second writer waits for the first instead of failing at once.
-    m_database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout.count()));
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout.count());
+    if (access == Access::readOnlyFolder) {
+        QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        url.setQuery(QStringLiteral("immutable=1"));
+        m_database.setDatabaseName(url.toString(QUrl::FullyEncoded));
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI");
+    } else {
+        m_database.setDatabaseName(path);
+        if (access == Access::readOnly)
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    }
+    m_database.setConnectOptions(options);
     if (!m_database.open()) {
         m_openError = m_database.lastError();
         return;

@@ -17,7 +17,14 @@ namespace kestrow {
 // its own thread can no longer touch it.
 class StoreConnection {
 public:
-    StoreConnection(const QString& path, std::chrono::milliseconds busyTimeout);
+    // How the file may be opened: a file we cannot write is read only, and one in a
+    // folder we cannot write is also taken as unchanging, since SQLite cannot make
+    // the lock files a WAL store is read with.
+    enum class Access { readWrite, readOnly, readOnlyFolder };
+    // The access this process has to the store at `path` now.
+    static Access accessTo(const QString& path);
+
+    StoreConnection(const QString& path, std::chrono::milliseconds busyTimeout, Access access = Access::readWrite);
     ~StoreConnection();
     StoreConnection(const StoreConnection&) = delete;
     StoreConnection& operator=(const StoreConnection&) = delete;

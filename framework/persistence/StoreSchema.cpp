@@ -104,11 +104,88 @@ void createVersion1(StoreContext& context)
         context.execute(QString::fromLatin1(statement));
 }
 
+// Version 2: each session keeps its own mixers (with their mixes) and submixes,
+// keyed by the session's id and their own; values stored on their own are kept
+// under the session ''. Each session gets a copy of what it held, and the link
+// tables go. A session's values go with it.
+void giveEachSessionItsOwnMixersAndSubmixes(StoreContext& context)
+{
+    const char* statements[] = {
+        // Renaming a table moves the references to it along.
+        "ALTER TABLE MixerChannelMO RENAME TO MixerChannelMO_1",
+        "ALTER TABLE MixMO RENAME TO MixMO_1",
+        "ALTER TABLE MixerMO RENAME TO MixerMO_1",
+        "ALTER TABLE SubmixMO RENAME TO SubmixMO_1",
+        R"(CREATE TABLE MixerMO (
+               session TEXT NOT NULL DEFAULT '',
+               id TEXT NOT NULL,
+               bootloaderFirmware BLOB,
+               brightnessLevel INTEGER NOT NULL,
+               connection INTEGER NOT NULL,
+               firmware BLOB,
+               "group" INTEGER NOT NULL,
+               lastResponseTime REAL NOT NULL,
+               lockouts INTEGER NOT NULL,
+               mixerType INTEGER NOT NULL,
+               name TEXT,
+               PRIMARY KEY (session, id)))",
+        R"(CREATE TABLE MixMO (
+               session TEXT NOT NULL DEFAULT '',
+               mixer TEXT NOT NULL,
+               identifier TEXT,
+               auxVolume REAL NOT NULL,
+               intercomVolume REAL NOT NULL,
+               links INTEGER NOT NULL,
+               masterVolume REAL NOT NULL,
+               PRIMARY KEY (session, mixer),
+               FOREIGN KEY (session, mixer) REFERENCES MixerMO(session, id) ON DELETE CASCADE))",
+        R"(CREATE TABLE MixerChannelMO (
+               session TEXT NOT NULL DEFAULT '',
+               mix TEXT NOT NULL,
+               position INTEGER NOT NULL,
+               identifier TEXT,
+               pan REAL NOT NULL,
+               sourceID INTEGER,
+               sourceKind INTEGER,
+               volume REAL NOT NULL,
+               width REAL NOT NULL,
+               PRIMARY KEY (session, mix, position),
+               FOREIGN KEY (session, mix) REFERENCES MixMO(session, mixer) ON DELETE CASCADE))",
+        R"(CREATE TABLE SubmixMO (
+               session TEXT NOT NULL DEFAULT '',
+               id TEXT NOT NULL,
+               builtDuringSession TEXT,
+               mixerBuiltOn TEXT,
+               name TEXT,
+               slots BLOB NOT NULL,
+               timeBuilt REAL NOT NULL,
+               PRIMARY KEY (session, id)))",
+        "INSERT INTO MixerMO SELECT '', * FROM MixerMO_1",
+        "INSERT INTO MixerMO SELECT l.session, m.* FROM SessionMixers AS l JOIN MixerMO_1 AS m ON m.id = l.mixer",
+        "INSERT INTO MixMO SELECT m.session, x.* FROM MixerMO AS m JOIN MixMO_1 AS x ON x.mixer = m.id",
+        "INSERT INTO MixerChannelMO SELECT x.session, c.* FROM MixMO AS x JOIN MixerChannelMO_1 AS c ON c.mix = x.mixer",
+        "INSERT INTO SubmixMO SELECT '', * FROM SubmixMO_1",
+        "INSERT INTO SubmixMO SELECT l.session, s.* FROM SessionSubmixes AS l JOIN SubmixMO_1 AS s ON s.id = l.submix",
+        "DROP TABLE SessionMixers",
+        "DROP TABLE SessionSubmixes",
+        "DROP TABLE MixerChannelMO_1",
+        "DROP TABLE MixMO_1",
+        "DROP TABLE MixerMO_1",
+        "DROP TABLE SubmixMO_1",
+        R"(CREATE TRIGGER SessionMOTakesItsOwn AFTER DELETE ON SessionMO BEGIN
+               DELETE FROM MixerMO WHERE session = old.id;
+               DELETE FROM SubmixMO WHERE session = old.id;
+           END)",
+    };
+    for (const char* statement : statements)
+        context.execute(QString::fromLatin1(statement));
+}
+
 } // namespace
 
 std::vector<SchemaMigration> StoreSchema::migrations()
 {
-    return {createVersion1};
+    return {createVersion1, giveEachSessionItsOwnMixersAndSubmixes};
 }
 
 } // namespace kestrow

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QMetaType>
+#include <QStringDecoder>
+
+#include <cmath>
 
 namespace kestrow::stored {
 
@@ -23,16 +26,41 @@ std::optional<double> real(const QVariant& value)
     return std::nullopt;
 }
 
+QVariant realValue(double value, double fallback)
+{
+    return std::isfinite(value) ? value : fallback;
+}
+
 std::optional<QString> text(const QVariant& value)
 {
-    if (value.isNull() || value.typeId() != QMetaType::QString)
+    if (value.isNull())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::QByteArray) {
+        // A leading U+FEFF is part of the name, not a mark to skip.
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QString decoded = decoder(value.toByteArray());
+        if (decoder.hasError())
+            return std::nullopt;
+        return decoded;
+    }
+    if (value.typeId() != QMetaType::QString)
         return std::nullopt;
     return value.toString();
 }
 
 QVariant textValue(const QString& text)
 {
-    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+    if (text.isNull())
+        return QStringLiteral("");
+    // The driver binds UTF-16, and SQLite takes a leading U+FEFF or U+FFFE for a
+    // byte-order mark: it drops it and may swap the rest. A mark in our own byte
+    // order in front is what it drops then.
+    constexpr char16_t byteOrderMark = u'\uFEFF';
+    constexpr char16_t swappedMark = u'\uFFFE';
+    if (text.front() == QChar(byteOrderMark) || text.front() == QChar(swappedMark))
+        return QChar(byteOrderMark) + text;
+    return text;
 }
 
 QVariant nullableText(const std::optional<QString>& text)

@@ -28,8 +28,15 @@ std::optional<T> integer(const QVariant& value)
 }
 
 std::optional<double> real(const QVariant& value);
+// A REAL as stored: SQLite keeps NaN as NULL and infinities are no level or time,
+// so a value that is not finite is stored as `fallback`.
+QVariant realValue(double value, double fallback = 0);
+// A TEXT value; also one selected as its UTF-8 bytes, which is how names are read
+// ("CASE typeof(name) WHEN 'text' THEN CAST(name AS BLOB) WHEN 'blob' THEN 0 ELSE
+// name END"): SQLite turns U+FFFE and U+FFFF into U+FFFD on the way to UTF-16.
 std::optional<QString> text(const QVariant& value);
-// A text as stored: never NULL, also for a null QString (Qt binds those as NULL).
+// A text as stored: never NULL, also for a null QString (Qt binds those as NULL),
+// and exactly as given, also when it starts with what looks like a byte-order mark.
 QVariant textValue(const QString& text);
 // NULL for an absent text.
 QVariant nullableText(const std::optional<QString>& text);

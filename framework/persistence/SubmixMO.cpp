@@ -9,7 +9,8 @@ namespace kestrow {
 
 namespace {
 
-constexpr QLatin1StringView columns{"builtDuringSession, mixerBuiltOn, name, slots, timeBuilt"};
+constexpr QLatin1StringView columns{"builtDuringSession, mixerBuiltOn, CASE typeof(name) WHEN 'text' THEN "
+                                    "CAST(name AS BLOB) WHEN 'blob' THEN 0 ELSE name END, slots, timeBuilt"};
 
 std::vector<SubmixMO> readRows(QSqlQuery* query)
 {
@@ -45,15 +46,23 @@ std::optional<std::vector<std::optional<Submix::Slot>>> decodeSlots(const QByteA
 
 std::vector<SubmixMO> SubmixMO::fetch(StoreContext& context, const FetchRequest& request)
 {
-    return readRows(request.select(context, entityName, columns));
+    return readRows(request.select(context, entityName, columns, QLatin1StringView("session = ''")));
 }
 
 std::vector<SubmixMO> SubmixMO::fetchForSession(StoreContext& context, const QString& sessionID)
 {
-    return readRows(context.execute(
-        QStringLiteral("SELECT %1 FROM SubmixMO WHERE id IN (SELECT submix FROM SessionSubmixes WHERE session = ?)")
-            .arg(columns),
-        {sessionID}));
+    return readRows(
+        context.execute(QStringLiteral("SELECT %1 FROM SubmixMO WHERE session = ?").arg(columns), {sessionID}));
+}
+
+std::optional<SubmixMO> SubmixMO::fetchAnyWithHash(StoreContext& context, std::int64_t hash)
+{
+    std::vector<SubmixMO> found = readRows(context.execute(
+        QStringLiteral("SELECT %1 FROM SubmixMO WHERE id = ? ORDER BY session <> '', session LIMIT 1").arg(columns),
+        {QString::number(hash)}));
+    if (found.empty())
+        return std::nullopt;
+    return std::move(found.front());
 }
 
 std::optional<Submix> SubmixMO::toEntity() const
@@ -70,19 +79,25 @@ std::optional<Submix> SubmixMO::toEntity() const
 
 void ManagedObjectConvertible<Submix>::toManagedObject(const Submix& submix, StoreContext& context)
 {
+    toManagedObject(submix, QStringLiteral(""), context);
+}
+
+void ManagedObjectConvertible<Submix>::toManagedObject(const Submix& submix, const QString& sessionID,
+                                                       StoreContext& context)
+{
     QJsonArray slotArray;
     for (const std::optional<Submix::Slot>& slot : submix.slotList)
         slotArray.append(slot ? QJsonValue(slot->toJson()) : QJsonValue(QJsonValue::Null));
     const std::optional<QString> mixerBuiltOn =
         submix.mixerBuiltOn ? std::optional(QString::number(*submix.mixerBuiltOn)) : std::nullopt;
     context.execute(
-        QStringLiteral("INSERT INTO SubmixMO (id, name, slots, builtDuringSession, timeBuilt, mixerBuiltOn) "
-                       "VALUES (?, ?, ?, ?, ?, ?) "
-                       "ON CONFLICT (id) DO UPDATE SET name = excluded.name, slots = excluded.slots, "
+        QStringLiteral("INSERT INTO SubmixMO (session, id, name, slots, builtDuringSession, timeBuilt, mixerBuiltOn) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?) "
+                       "ON CONFLICT (session, id) DO UPDATE SET name = excluded.name, slots = excluded.slots, "
                        "builtDuringSession = excluded.builtDuringSession, timeBuilt = excluded.timeBuilt, "
                        "mixerBuiltOn = coalesce(excluded.mixerBuiltOn, mixerBuiltOn)"),
-        {*identifier(submix), stored::textValue(submix.name), QJsonDocument(slotArray).toJson(QJsonDocument::Compact),
-         stored::nullableText(submix.builtDuringSesssion), submix.timeBuilt.value_or(0),
+        {sessionID, *identifier(submix), stored::textValue(submix.name), QJsonDocument(slotArray).toJson(QJsonDocument::Compact),
+         stored::nullableText(submix.builtDuringSesssion), stored::realValue(submix.timeBuilt.value_or(0)),
          stored::nullableText(mixerBuiltOn)});
 }
 

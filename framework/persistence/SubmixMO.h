@@ -11,8 +11,10 @@
 
 namespace kestrow {
 
-// A submix in the store, keyed by its hash in decimal. Its slots are kept as
-// a JSON array: null for an empty slot, the slot's JSON object for a filled one.
+// A submix in the store, keyed by its session and its hash in decimal: each
+// session keeps its own, and one kept on its own belongs to the session ''. Its
+// slots are kept as a JSON array: null for an empty slot, the slot's JSON object
+// for a filled one.
 struct SubmixMO {
     static constexpr QLatin1StringView entityName{"SubmixMO"};
 
@@ -22,9 +24,12 @@ struct SubmixMO {
     QByteArray slotsData; // the "slots" attribute ("slots" is a Qt keyword)
     double timeBuilt = 0;
 
+    // Submixes kept on their own.
     static std::vector<SubmixMO> fetch(StoreContext& context, const FetchRequest& request);
-    // The submixes linked to one session.
+    // The submixes of one session.
     static std::vector<SubmixMO> fetchForSession(StoreContext& context, const QString& sessionID);
+    // The submix of that hash kept on its own, else any session's.
+    static std::optional<SubmixMO> fetchAnyWithHash(StoreContext& context, std::int64_t hash);
     // None when the slots are not the JSON above. The hash is computed again
     // from the slots; a missing name becomes the default one.
     std::optional<Submix> toEntity() const;
@@ -36,7 +41,9 @@ struct ManagedObjectConvertible<Submix> {
 
     static std::optional<QString> identifier(const Submix& submix) { return QString::number(submix.hashValue()); }
     // A missing build time is stored as 0; a missing mixer keeps the stored one.
+    // The first form keeps the submix on its own, the second among the session's.
     static void toManagedObject(const Submix& submix, StoreContext& context);
+    static void toManagedObject(const Submix& submix, const QString& sessionID, StoreContext& context);
 };
 
 } // namespace kestrow

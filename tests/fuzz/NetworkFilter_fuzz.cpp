@@ -1,7 +1,9 @@
 // libFuzzer target over the receive filter and every decoder.
 //
 // An input is a run of datagrams, each preceded by one length byte (a length
-// past the end of the input takes what is left). Each input starts from the
+// past the end of the input takes what is left). The filter's clock is the
+// input's own: each datagram moves it on a millisecond, and an empty one moves
+// it past the submix read-back's expiry, so expired read-backs are reached. Each input starts from the
 // same small session (a mixer 0x0101 with firmware, a hub 0x0A0A, one stored
 // submix) that the decoders' reports are merged into, so a run can walk from
 // a knob map through a submix read-back to the finished submix. Every
@@ -87,8 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     test::MergingModelDelegate delegate(&source);
     FirmwareSink firmware;
     DiscardingHardware hardware;
+    std::chrono::steady_clock::time_point now{};
     NetworkFilter::Settings settings;
     settings.firmwareRequestThrottle = std::chrono::milliseconds(0);
+    settings.clock = [&now] { return now; };
     NetworkFilter filter(source, settings);
     filter.setDelegate(&delegate);
     filter.setFirmwareDelegate(&firmware);
@@ -102,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         filter.filter(datagram);
         decodeDirectly(filter, datagram);
         input = input.subspan(1 + length);
+        now += datagram.empty() ? settings.submixBuildExpiry + std::chrono::milliseconds(1)
+                                : std::chrono::milliseconds(1);
     }
     filter.setHardwareController(nullptr);
     QCoreApplication::processEvents();

@@ -38,6 +38,12 @@ void LocalHttpServer::route(const QString& path, Response response)
     routes_.insert(path, std::move(response));
 }
 
+void LocalHttpServer::routeStalling(const QString& path, Response response, qsizetype sentBytes)
+{
+    stalls_.insert(path, sentBytes);
+    route(path, std::move(response));
+}
+
 QUrl LocalHttpServer::url(const QString& path) const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
@@ -75,6 +81,10 @@ void LocalHttpServer::serve(QTcpSocket* socket)
         if (!response.contentType.isEmpty())
             head += "Content-Type: " + response.contentType + "\r\n";
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+        if (const auto stall = stalls_.constFind(path); stall != stalls_.constEnd()) {
+            socket->write(head + response.body.left(*stall));
+            return;
+        }
         socket->write(head + response.body);
         socket->disconnectFromHost();
     });

@@ -22,6 +22,9 @@ public:
     LocalHttpServer();
 
     void route(const QString& path, Response response);
+    // Like route(), but only `sentBytes` of the body are sent; the connection is
+    // then held open in silence, as a stalled server does.
+    void routeStalling(const QString& path, Response response, qsizetype sentBytes);
     QUrl url(const QString& path = QStringLiteral("/")) const;
     QStringList requestedPaths() const { return requested_; }
 
@@ -33,6 +36,7 @@ private:
 
     QTcpServer server_;
     QHash<QString, Response> routes_;
+    QHash<QString, qsizetype> stalls_;
     QStringList requested_;
 };
 

@@ -154,9 +154,11 @@ std::vector<Packet> SimulatedHardware::advance(Clock::time_point now)
 {
     std::vector<Packet> out;
     if (now >= nextHubStatus_) {
-        for (const SimulatedHub& hub : hubs_) {
-            if (!hub.silent)
-                out.push_back(ResponseEncoder::hubStatus(hub));
+        for (SimulatedHub& hub : hubs_) {
+            if (hub.silent)
+                continue;
+            hub.stepMeters();
+            out.push_back(ResponseEncoder::hubStatus(hub));
         }
         nextHubStatus_ = now + timing_.hubStatusInterval;
     }

@@ -25,6 +25,16 @@ constexpr int shortBlockStart = 30;
 
 } // namespace
 
+void SimulatedHub::stepMeters()
+{
+    constexpr int loudest = 4;
+    ++meterPhase;
+    for (std::size_t meter = 0; meter < meters.size(); ++meter) {
+        const int position = (meterPhase + 3 * static_cast<int>(meter)) % (2 * loudest);
+        meters[meter] = static_cast<std::uint8_t>(position <= loudest ? position : 2 * loudest - position);
+    }
+}
+
 void SimulatedHub::applySettings(const Packet& datagram)
 {
     clockSource = datagram[settingsClockSource];

@@ -34,6 +34,9 @@ struct SimulatedHub {
     // entries are unnamed.
     std::vector<QString> inputNames;
 
+    // Steps through the meters' light states at each status report.
+    int meterPhase = 0;
+
     bool identifying = false;
     // An unplugged hub: it hears nothing and sends nothing.
     bool silent = false;
@@ -41,6 +44,10 @@ struct SimulatedHub {
     int channelCountValue() const { return rawValue(channelCount); }
     bool storesChannelNames() const { return firmware >= storesNamesMinimumFirmware; }
 
+    // Moves the meters one step, like signal on the inputs, so that a hub screen
+    // has something to show: each meter rises and falls through 0-4, out of step
+    // with its neighbours.
+    void stepMeters();
     // Hub settings packet (0x6F): clock source, links, meter page, identify.
     void applySettings(const Packet& datagram);
     // Channel-name packet (0x63): one block of names. `firstChannel` is the

@@ -320,7 +320,7 @@ void SimulatedMixer::applyOldWholeMix(const Packet& datagram)
     for (int knob = 0; knob < SimulatedMix::knobCount; ++knob) {
         mix.knobs[knob].volume = payload(datagram, Range::channelVolumes.first + knob);
         const std::uint8_t panOrWidth = payload(datagram, Range::pansAndWidths.first + knob);
-        const bool linkedSecond = knob % 2 == 1 && ((mix.links >> (knob / 2)) & 1u) && !(mix.links & 0x80u);
+        const bool linkedSecond = knob % 2 == 1 && ((mix.links >> (knob / 2)) & 1u);
         (linkedSecond ? mix.knobs[knob].width : mix.knobs[knob].pan) = panOrWidth;
     }
     mix.master = payload(datagram, Range::masterVolume);

@@ -32,15 +32,22 @@ QString hex(std::uint16_t id)
 
 } // namespace
 
-SimulatorConfig SimulatorConfig::standard(HubChannelCount channelCount, int mixerCount, Firmware mixerFirmware)
+SimulatorConfig SimulatorConfig::standard(HubChannelCount channelCount, int mixerCount, Firmware mixerFirmware,
+                                          int hubCount)
 {
     SimulatorConfig config;
-    SimulatedHub& hub = config.hubs.front();
-    hub.id = standardHubId;
-    hub.channelCount = channelCount;
-    const int channels = std::max(1, hub.channelCountValue());
-    for (int channel = 0; channel < hub.channelCountValue(); ++channel)
-        hub.inputNames.push_back(standardInputName(channel));
+    config.hubs.assign(static_cast<std::size_t>(std::max(1, hubCount)), SimulatedHub{});
+    int firstChannel = 0;
+    for (std::size_t position = 0; position < config.hubs.size(); ++position) {
+        SimulatedHub& hub = config.hubs[position];
+        hub.id = static_cast<std::uint16_t>(standardHubId + position);
+        hub.positionInHubChain = static_cast<std::uint8_t>(position);
+        hub.channelCount = channelCount;
+        for (int channel = 0; channel < hub.channelCountValue(); ++channel)
+            hub.inputNames.push_back(standardInputName(firstChannel + channel));
+        firstChannel += hub.channelCountValue();
+    }
+    const int channels = std::max(1, config.hubs.front().channelCountValue());
 
     for (int n = 0; n < mixerCount; ++n) {
         SimulatedMixer mixer;
@@ -48,7 +55,7 @@ SimulatorConfig SimulatorConfig::standard(HubChannelCount channelCount, int mixe
         mixer.name = QStringLiteral("Mixer %1").arg(n + 1);
         mixer.firmware = mixerFirmware;
         mixer.group = static_cast<std::uint8_t>(n % (maxGroup + 1));
-        mixer.audioSourceHub = hub.id;
+        mixer.audioSourceHub = config.hubs[static_cast<std::size_t>(n) % config.hubs.size()].id;
         for (int knob = 0; knob < SimulatedMix::knobCount; ++knob) {
             SimulatedKnob& channel = mixer.mix.knobs[static_cast<std::size_t>(knob)];
             channel.source = SimulatedKnobSource::input(static_cast<std::uint8_t>(knob % channels));

@@ -46,11 +46,11 @@ struct SimulatorConfig {
     SimulatedFirmwareOptions firmware;
     std::uint64_t seed = 1;
 
-    // A ready rig: one hub of `channelCount` channels with named inputs, and
-    // `mixerCount` mixers on `mixerFirmware`, knob k on input k with varied
-    // levels, mixer n in group n.
+    // A ready rig: `hubCount` chained hubs of `channelCount` channels each with
+    // named inputs, and `mixerCount` mixers on `mixerFirmware`, knob k on input k
+    // with varied levels, mixer n in group n (modulo 32) fed by hub n (modulo the hubs).
     static SimulatorConfig standard(HubChannelCount channelCount = HubChannelCount::_32, int mixerCount = 4,
-                                    Firmware mixerFirmware = Firmware{5, 24});
+                                    Firmware mixerFirmware = Firmware{5, 24}, int hubCount = 1);
 
     // Why this configuration cannot run (duplicate ids, more than four hubs,
     // a knob on a channel outside 0-127, a submix of more than sixteen slots);

@@ -23,6 +23,9 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
+// Far above any real rig, yet every id stays below the hubs' and 0xFFFF.
+constexpr int maxMixers = 1024;
+
 void onSignal(int)
 {
     const char byte = 1;
@@ -92,7 +95,11 @@ int main(int argc, char** argv)
     const QCommandLineOption channelsOption(QStringLiteral("channels"),
                                             QStringLiteral("Hub channel count: 16, 32, 64 or 128."),
                                             QStringLiteral("count"), QStringLiteral("32"));
-    const QCommandLineOption mixersOption(QStringLiteral("mixers"), QStringLiteral("Number of mixers (0-64)."),
+    const QCommandLineOption hubsOption(QStringLiteral("hubs"),
+                                        QStringLiteral("Number of chained hubs (1-4), each of --channels channels."),
+                                        QStringLiteral("count"), QStringLiteral("1"));
+    const QCommandLineOption mixersOption(QStringLiteral("mixers"),
+                                          QStringLiteral("Number of mixers (0-%1).").arg(maxMixers),
                                           QStringLiteral("count"), QStringLiteral("4"));
     const QCommandLineOption firmwareOption(QStringLiteral("firmware"), QStringLiteral("Mixer firmware, major.minor."),
                                             QStringLiteral("version"), QStringLiteral("5.24"));
@@ -124,12 +131,17 @@ int main(int argc, char** argv)
                                             QStringLiteral("Stop after this many seconds (0: until interrupted)."),
                                             QStringLiteral("seconds"), QStringLiteral("0"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Log every packet."));
-    parser.addOptions({portOption, addressOption, bindOption, channelsOption, mixersOption, firmwareOption,
+    parser.addOptions({portOption, addressOption, bindOption, channelsOption, hubsOption, mixersOption, firmwareOption,
                        hubFirmwareOption, namesOption, submixOption, lossOption, duplicateOption, reorderOption,
                        truncateOption, corruptOption, seedOption, durationOption, verboseOption});
     parser.process(application);
 
     QTextStream err(stderr);
+    const auto refuse = [&err](const QStringList& reasons) {
+        for (const QString& reason : reasons)
+            err << "kestrow-sim: " << reason << "\n";
+        return 2;
+    };
     QStringList errors;
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);
@@ -144,9 +156,12 @@ int main(int argc, char** argv)
     const auto channels = parseChannelCount(parser.value(channelsOption));
     if (!channels)
         errors << QStringLiteral("--channels must be 16, 32, 64 or 128");
+    const int hubCount = parser.value(hubsOption).toInt(&ok);
+    if (!ok || hubCount < 1 || hubCount > 4)
+        errors << QStringLiteral("--hubs must be 1-4");
     const int mixerCount = parser.value(mixersOption).toInt(&ok);
-    if (!ok || mixerCount < 0 || mixerCount > 64)
-        errors << QStringLiteral("--mixers must be 0-64");
+    if (!ok || mixerCount < 0 || mixerCount > maxMixers)
+        errors << QStringLiteral("--mixers must be 0-%1").arg(maxMixers);
     const auto firmware = parseFirmware(parser.value(firmwareOption));
     const auto hubFirmware = parseFirmware(parser.value(hubFirmwareOption));
     if (!firmware || !hubFirmware)
@@ -164,23 +179,23 @@ int main(int argc, char** argv)
     const int duration = parser.value(durationOption).toInt(&ok);
     if (!ok || duration < 0)
         errors << QStringLiteral("--duration must be a whole number of seconds");
-    if (!errors.isEmpty()) {
-        for (const QString& error : std::as_const(errors))
-            err << "kestrow-sim: " << error << "\n";
-        return 2;
-    }
+    if (!errors.isEmpty())
+        return refuse(errors);
 
     if (parser.isSet(verboseOption))
         QLoggingCategory::setFilterRules(QStringLiteral("com.Kestrow.Quenvar.simulator.debug=true"));
 
-    SimulatorConfig config = SimulatorConfig::standard(*channels, mixerCount, *firmware);
+    SimulatorConfig config = SimulatorConfig::standard(*channels, mixerCount, *firmware, hubCount);
+    if (const QStringList problems = config.problems(); !problems.isEmpty())
+        return refuse(problems);
     config.port = static_cast<quint16>(port);
     config.destination = destination;
     config.bindAddress = bindAddress;
     config.seed = seed;
     config.faults = FaultRates{*loss, *duplicate, *reorder, *truncate, *corrupt};
+    for (SimulatedHub& chained : config.hubs)
+        chained.firmware = *hubFirmware;
     SimulatedHub& hub = config.hubs.front();
-    hub.firmware = *hubFirmware;
     const QStringList names = parser.value(namesOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (int channel = 0; channel < names.size() && channel < hub.channelCountValue(); ++channel)
         hub.inputNames[static_cast<std::size_t>(channel)] = names[channel].trimmed();
@@ -194,8 +209,9 @@ int main(int argc, char** argv)
         err << "kestrow-sim: " << simulator.errorString() << "\n";
         return 1;
     }
-    QTextStream(stdout) << "kestrow-sim: hub 0x" << QString::number(hub.id, 16).rightJustified(4, QLatin1Char('0'))
-                        << " with " << hub.channelCountValue() << " channels and " << mixerCount
+    QTextStream(stdout) << "kestrow-sim: " << hubCount << " hub(s) from 0x"
+                        << QString::number(hub.id, 16).rightJustified(4, QLatin1Char('0')) << " with "
+                        << hub.channelCountValue() << " channels each and " << mixerCount
                         << " mixers on port " << simulator.port() << ", sending to " << destination.toString()
                         << Qt::endl;
 

@@ -8,7 +8,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
+#include <QTimer>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 
 namespace kestrow {
@@ -20,12 +23,10 @@ namespace {
 using NetworkError = FirmwareNetworkError;
 using Kind = FirmwareNetworkError::Kind;
 
-// A server that stops sending is given up on rather than waited for.
-constexpr int transferTimeoutMs = 30000;
-
 using Body = std::variant<QByteArray, NetworkError>;
-// Checks the answer's media type and body; none when they are acceptable.
-using ContentCheck = std::function<std::optional<NetworkError>(const QString& mediaType, const QByteArray& body)>;
+// Checks the answer's status, media type and body; none when they are acceptable.
+using ContentCheck =
+    std::function<std::optional<NetworkError>(qint64 status, const QString& mediaType, const QByteArray& body)>;
 
 // The reply's body when the answer is a complete 2xx HTTP answer that passes
 // `check`, else why not. A refusal made while receiving comes first.
@@ -49,7 +50,7 @@ Body readAnswer(QNetworkReply* reply, const std::optional<NetworkError>& refusal
     const QString mediaType =
         reply->header(QNetworkRequest::ContentTypeHeader).toString().section(';', 0, 0).trimmed().toLower();
     const QByteArray body = reply->readAll();
-    if (auto refused = check(mediaType, body))
+    if (auto refused = check(code, mediaType, body))
         return *refused;
     if (body.isEmpty())
         return NetworkError{Kind::noData, 0, QStringLiteral("%1 answered without a body").arg(reply->url().toString())};
@@ -58,7 +59,7 @@ Body readAnswer(QNetworkReply* reply, const std::optional<NetworkError>& refusal
 
 ContentCheck requireMediaType(const QString& expected)
 {
-    return [expected](const QString& mediaType, const QByteArray&) -> std::optional<NetworkError> {
+    return [expected](qint64, const QString& mediaType, const QByteArray&) -> std::optional<NetworkError> {
         if (mediaType == expected)
             return std::nullopt;
         return NetworkError{Kind::incorrectMimeType, 0,
@@ -67,18 +68,72 @@ ContentCheck requireMediaType(const QString& expected)
     };
 }
 
-bool looksLikeHtml(const QByteArray& body)
+bool isTextMediaType(const QString& mediaType)
 {
-    const QByteArray start = body.left(64).trimmed().toLower();
-    return start.startsWith("<!doctype html") || start.startsWith("<html");
+    return mediaType.startsWith(QLatin1String("text/")) || mediaType == QLatin1String("application/json")
+        || mediaType == QLatin1String("application/xml") || mediaType.endsWith(QLatin1String("+xml"))
+        || mediaType.endsWith(QLatin1String("+json"));
 }
 
-// An image must be something the transfer can carry, and never an error page.
-std::optional<NetworkError> checkImage(const QString& mediaType, const QByteArray& body)
+// Where the body's content starts, past byte-order marks, whitespace and comments.
+qsizetype contentStart(QByteArrayView body)
 {
-    if (mediaType == QLatin1String("text/html") || looksLikeHtml(body))
+    qsizetype at = 0;
+    while (at < body.size()) {
+        const QByteArrayView rest = body.sliced(at);
+        if (rest.startsWith("\xEF\xBB\xBF")) {
+            at += 3;
+        } else if (std::isspace(static_cast<unsigned char>(rest.front()))) {
+            ++at;
+        } else if (rest.startsWith("<!--")) {
+            const qsizetype end = rest.indexOf("-->", 4);
+            if (end < 0)
+                return body.size();
+            at += end + 3;
+        } else {
+            break;
+        }
+    }
+    return at;
+}
+
+// A page of markup (HTML, XML, an error page with a prolog or without a doctype).
+bool isMarkup(QByteArrayView body)
+{
+    const qsizetype at = contentStart(body);
+    if (at == body.size())
+        return at > 0; // nothing but marks, whitespace and comments
+    return body[at] == '<' && at + 1 < body.size()
+        && (std::isalpha(static_cast<unsigned char>(body[at + 1])) || body[at + 1] == '!' || body[at + 1] == '?');
+}
+
+// UTF-8 without control characters other than whitespace: a message, not an image,
+// which always holds bytes of no text.
+bool isPrintableText(const QByteArray& body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(body);
+    if (decoder.hasError())
+        return false;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar character) {
+        return character.isPrint() || character.isSpace() || character == QChar(0xFEFF);
+    });
+}
+
+// An image is the whole body of a 200 answer that the transfer can carry, and
+// never a page or a message in its place.
+std::optional<NetworkError> checkImage(qint64 status, const QString& mediaType, const QByteArray& body)
+{
+    if (status != 200)
+        return NetworkError{Kind::badStatusCode, status,
+                            QStringLiteral("the server answered with HTTP status %1 instead of the whole image")
+                                .arg(status)};
+    if (isTextMediaType(mediaType) || isMarkup(body))
         return NetworkError{Kind::incorrectMimeType, 0,
-                            QStringLiteral("the server sent an HTML page instead of a firmware image")};
+                            QStringLiteral("the server sent a page instead of a firmware image")};
+    if (isPrintableText(body) && !body.isEmpty())
+        return NetworkError{Kind::incorrectMimeType, 0,
+                            QStringLiteral("the server sent text instead of a firmware image")};
     if (body.size() > MixerFirmwareUpdateDataModel::maximumImageSize)
         return NetworkError{Kind::invalidSize, 0,
                             QStringLiteral("a firmware image of %1 bytes does not fit the %2 bytes a transfer carries")
@@ -88,12 +143,24 @@ std::optional<NetworkError> checkImage(const QString& mediaType, const QByteArra
 }
 
 constexpr const char* tooLargeProperty = "kestrowRefusedAsTooLarge";
+constexpr const char* lateProperty = "kestrowRefusedAsLate";
 
-std::optional<NetworkError> refusedAsTooLarge(QNetworkReply* reply, const QString& what)
+// Why the reply was cut off while it arrived, if it was.
+std::optional<NetworkError> cutOff(QNetworkReply* reply, const QString& what,
+                                   const FirmwareDownloadController::Deadlines& deadlines)
 {
-    if (!reply->property(tooLargeProperty).toBool())
-        return std::nullopt;
-    return NetworkError{Kind::invalidSize, 0, QStringLiteral("%1 is too large to take").arg(what)};
+    if (reply->property(tooLargeProperty).toBool())
+        return NetworkError{Kind::invalidSize, 0, QStringLiteral("%1 is too large to take").arg(what)};
+    if (reply->property(lateProperty).toBool())
+        return NetworkError{Kind::transport, 0,
+                            QStringLiteral("%1 did not arrive within %2 s").arg(what).arg(deadlines.whole.count() / 1000.0)};
+    // The only cancel left is the transfer timeout's.
+    if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
+        return NetworkError{Kind::transport, 0,
+                            QStringLiteral("the server stopped sending %1 for %2 s")
+                                .arg(what)
+                                .arg(deadlines.silence.count() / 1000.0)};
+    return std::nullopt;
 }
 
 std::variant<QString, NetworkError> decodeText(const QByteArray& body)
@@ -113,6 +180,11 @@ FirmwareDownloadController::FirmwareDownloadController(QUrl serverUrl, QObject* 
 }
 
 FirmwareDownloadController::~FirmwareDownloadController() = default;
+
+void FirmwareDownloadController::setDeadlines(Deadlines deadlines)
+{
+    deadlines_ = deadlines;
+}
 
 void FirmwareDownloadController::setDelegate(FirmwareDownloadControllerDelegate* delegate)
 {
@@ -149,8 +221,17 @@ void FirmwareDownloadController::logError(const NetworkError& error) const
 QNetworkReply* FirmwareDownloadController::get(const QUrl& url, qint64 sizeLimit)
 {
     QNetworkRequest request(url);
-    request.setTransferTimeout(transferTimeoutMs);
+    request.setTransferTimeout(static_cast<int>(deadlines_.silence.count()));
     QNetworkReply* reply = manager()->get(request);
+    // A server that trickles keeps the transfer timeout from firing: the whole
+    // answer has a deadline too.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [reply] {
+        reply->setProperty(lateProperty, true);
+        reply->abort();
+    });
+    deadline->start(deadlines_.whole);
     // Too large an answer is cut off as it arrives, never held whole.
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, sizeLimit](qint64 received, qint64 total) {
         if (received > sizeLimit || total > sizeLimit) {
@@ -167,7 +248,7 @@ void FirmwareDownloadController::getText(const QUrl& url, const QString& mediaTy
     QNetworkReply* reply = get(url, maximumTextSize);
     connect(reply, &QNetworkReply::finished, this, [this, reply, mediaType, what, done = std::move(done)] {
         reply->deleteLater();
-        const Body answer = readAnswer(reply, refusedAsTooLarge(reply, what), requireMediaType(mediaType));
+        const Body answer = readAnswer(reply, cutOff(reply, what, deadlines_), requireMediaType(mediaType));
         const TextResult text = std::holds_alternative<NetworkError>(answer)
                                     ? TextResult(std::get<NetworkError>(answer))
                                     : decodeText(std::get<QByteArray>(answer));
@@ -208,15 +289,16 @@ void FirmwareDownloadController::downloadFirmwareFile(Firmware version, const QU
         const QUrl url = baseUrl.resolved(QUrl(FirmwareListing::imageName(version)));
         QNetworkReply* reply = get(url, MixerFirmwareUpdateDataModel::maximumImageSize);
         connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-            if (total <= 0 || reply->property(tooLargeProperty).toBool())
+            // The end is reported once the body is known to be an image.
+            if (total <= 0 || received >= total || reply->property(tooLargeProperty).toBool())
                 return;
             if (auto* delegate = delegate_.load())
                 delegate->gotPartialFile(0, float(received) / float(total));
         });
         connect(reply, &QNetworkReply::finished, this, [this, reply] {
             reply->deleteLater();
-            const Body answer = readAnswer(reply, refusedAsTooLarge(reply, QStringLiteral("the firmware image")),
-                                           checkImage);
+            const Body answer =
+                readAnswer(reply, cutOff(reply, QStringLiteral("the firmware image"), deadlines_), checkImage);
             if (const auto* error = std::get_if<NetworkError>(&answer)) {
                 logError(*error);
                 if (auto* delegate = delegate_.load())
@@ -224,8 +306,10 @@ void FirmwareDownloadController::downloadFirmwareFile(Firmware version, const QU
                 return;
             }
             const QByteArray& image = std::get<QByteArray>(answer);
-            if (auto* delegate = delegate_.load())
+            if (auto* delegate = delegate_.load()) {
+                delegate->gotPartialFile(0, 1.0f);
                 delegate->firmwareDownloaded(image);
+            }
             qCInfo(firmwareDownloadLog) << "file size:" << image.size();
         });
         qCInfo(firmwareDownloadLog, "Sent Request for %s", qUtf8Printable(url.toString()));

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -36,6 +37,14 @@ public:
     explicit FirmwareDownloadController(QUrl serverUrl = NetworkRequirement::firmwareServerUrl(),
                                         QObject* parent = nullptr);
     ~FirmwareDownloadController() override;
+
+    // How long a server may stay silent, and how long one answer may take whole.
+    struct Deadlines {
+        std::chrono::milliseconds silence = std::chrono::seconds(30);
+        std::chrono::milliseconds whole = std::chrono::minutes(5);
+    };
+    // For the requests started after the call.
+    void setDeadlines(Deadlines deadlines);
 
     // Not owned; whoever sets it clears it before it goes.
     void setDelegate(FirmwareDownloadControllerDelegate* delegate);
@@ -66,6 +75,7 @@ private:
     const QUrl serverUrl_;
     std::atomic<FirmwareDownloadControllerDelegate*> delegate_{nullptr};
     QNetworkAccessManager* manager_ = nullptr; // a child, made on first use on this thread
+    Deadlines deadlines_;                      // read on this object's thread
 };
 
 } // namespace kestrow

@@ -41,11 +41,21 @@ QString releaseNotesName(Firmware version)
 
 std::optional<Firmware> highestQualifyingVersion(const QString& listing, std::optional<Firmware> minimum)
 {
-    static const QRegularExpression imagePattern(QStringLiteral("kestrow_mixer_v([0-9]{1,3})_([0-9]{1,3})\\.bin"));
+    // Only a link's target names a file in the folder; the same words in the page's
+    // text, or a target elsewhere, are nothing the download could fetch.
+    static const QRegularExpression linkPattern(
+        QStringLiteral("\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression imagePattern(
+        QStringLiteral("^(?:\\./)?kestrow_mixer_v(0|[1-9][0-9]{0,2})_(0|[1-9][0-9]{0,2})\\.bin$"));
     std::optional<Firmware> highest;
-    auto matches = imagePattern.globalMatch(listing);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
+    auto links = linkPattern.globalMatch(listing);
+    while (links.hasNext()) {
+        const QRegularExpressionMatch link = links.next();
+        const QString target = link.captured(1) + link.captured(2) + link.captured(3);
+        const QRegularExpressionMatch match = imagePattern.match(target);
+        if (!match.hasMatch())
+            continue;
         const auto major = versionNumber(match.capturedView(1));
         const auto minor = versionNumber(match.capturedView(2));
         if (!major || !minor)

@@ -68,7 +68,7 @@ TEST_F(CoordinatorTest, DecoderPeerReaderIntentsAndWatchNeverUndoEachOther)
             for (int round = 0; round < rounds; ++round) {
                 Mixer update = heard;
                 update.name = QStringLiteral("Heard %1").arg(round);
-                update.lastResponseTime = start;
+                update.lastResponseTime = start + round;
                 coordinator->receivedMixerData(update);
             }
         },
@@ -99,6 +99,8 @@ TEST_F(CoordinatorTest, DecoderPeerReaderIntentsAndWatchNeverUndoEachOther)
     // Peer mixers set the interaction flag, so the decoder's later reports may
     // only have refreshed liveness: the name is the last one taken before that.
     EXPECT_TRUE(after.mixer(1)->name.startsWith(QStringLiteral("Heard")));
+    // Every report refreshes liveness, interaction or not: the last one stays.
+    EXPECT_EQ(after.mixer(1)->lastResponseTime, start + rounds - 1);
     EXPECT_EQ(after.mixer(1)->connection(), HardwareConnection::connected);
     EXPECT_EQ(after.mixer(2)->group, rounds - 1);
     EXPECT_EQ(after.selectedMixerID, rounds - 1);

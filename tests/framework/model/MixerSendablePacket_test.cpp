@@ -26,18 +26,19 @@ TEST(MixerPacketParameters, KnobParametersByIndexControlAndHubFirmware)
     const std::optional<Firmware> v5_0 = Firmware(5, 0);
     struct Case { int index; ChannelKnobControl control; std::optional<Firmware> hub; std::uint8_t expected; };
     const Case cases[] = {
-        {0, ChannelKnobControl::volume, v5_0, Parameters::CH1VOL},
-        {15, ChannelKnobControl::volume, v4_9, Parameters::CH16VOL},
-        {0, ChannelKnobControl::pan, v5_0, Parameters::CH1PAN},
-        {15, ChannelKnobControl::pan, v4_9, Parameters::CH16PAN},
-        {7, ChannelKnobControl::width, v5_0, Parameters::WIDTH8},
-        {8, ChannelKnobControl::width, v5_0, Parameters::WIDTH9},   // never LINK
-        {15, ChannelKnobControl::width, v5_0, Parameters::WIDTH16},
-        {8, ChannelKnobControl::width, noFirmware, Parameters::WIDTH9},
-        {0, ChannelKnobControl::width, v4_9, Parameters::WIDTH1},   // older hubs: one code per pair
-        {1, ChannelKnobControl::width, v4_9, Parameters::WIDTH1},
-        {14, ChannelKnobControl::width, v4_9, Parameters::WIDTH8},
-        {15, ChannelKnobControl::width, v4_9, Parameters::WIDTH8},
+        // The bytes the mixers know, written out: a wrong constant must not pass.
+        {0, ChannelKnobControl::volume, v5_0, 0x00},
+        {15, ChannelKnobControl::volume, v4_9, 0x0F},
+        {0, ChannelKnobControl::pan, v5_0, 0x12},
+        {15, ChannelKnobControl::pan, v4_9, 0x21},
+        {7, ChannelKnobControl::width, v5_0, 0x29},
+        {8, ChannelKnobControl::width, v5_0, 0x30},   // never 0x2A, the link byte
+        {15, ChannelKnobControl::width, v5_0, 0x37},
+        {8, ChannelKnobControl::width, noFirmware, 0x30},
+        {0, ChannelKnobControl::width, v4_9, 0x22},   // older hubs: one code per pair
+        {1, ChannelKnobControl::width, v4_9, 0x22},
+        {14, ChannelKnobControl::width, v4_9, 0x29},
+        {15, ChannelKnobControl::width, v4_9, 0x29},
     };
     for (const Case& c : cases)
         EXPECT_EQ(knobParameter(c.index, c.control, c.hub), c.expected)
@@ -55,9 +56,9 @@ TEST(MixerPacketParameters, KnobCodesStayOffTheNonKnobParameters)
             for (int index = 0; index < 16; ++index) {
                 const std::uint8_t code = knobParameter(index, control, hub);
                 codes.insert(code);
-                EXPECT_FALSE(code >= Parameters::MASTERVOL && code <= Parameters::AUXVOL) << int(code);
-                EXPECT_FALSE(code >= Parameters::LINK && code <= Parameters::SOLO_LEVEL) << int(code);
-                EXPECT_LT(code, Parameters::CHANNELNAME);
+                EXPECT_FALSE(code >= 0x10 && code <= 0x11) << int(code); // master and aux volume
+                EXPECT_FALSE(code >= 0x2A && code <= 0x2F) << int(code); // link to solo level
+                EXPECT_LT(code, 0x38);                                    // names and texts
             }
             const bool sharedWidths = control == ChannelKnobControl::width && hub && *hub < Firmware(5, 0);
             EXPECT_EQ(codes.size(), sharedWidths ? 8u : 16u);

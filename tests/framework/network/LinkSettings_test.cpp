@@ -63,8 +63,8 @@ TEST(LinkSettings, UnusableOverridesAreReportedAndKeepTheDefaults)
 
 TEST(NetworkRequirement, SpacingIsFortyMillisecondsBothWays)
 {
-    EXPECT_EQ(std::chrono::microseconds(NetworkRequirement::packetSpacingInMicroseconds),
-              NetworkRequirement::packetSpacing);
+    EXPECT_EQ(NetworkRequirement::packetSpacingInMicroseconds, 40'000u);
+    EXPECT_EQ(NetworkRequirement::packetSpacing, std::chrono::milliseconds(40));
 }
 
 } // namespace

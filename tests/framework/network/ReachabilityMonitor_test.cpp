@@ -53,3 +53,24 @@ TEST(ReachabilityMonitor, AnnouncesOnceAtStartThenOnlyChanges)
     QTest::qWait(50);
     EXPECT_EQ(announcements.count(), 4);
 }
+
+// A backend may go on saying "online" after the last interface went down.
+TEST(ReachabilityMonitor, NetworkCountsOnlyWhileBackendAndInterfacesAgree)
+{
+    std::atomic<Connection> interfaces{Connection::localNetwork};
+    std::atomic<Connection> backend{Connection::cellular};
+    ReachabilityMonitor monitor([&] { return interfaces.load(); }, [&] { return backend.load(); }, 5ms);
+    QSignalSpy announcements(&monitor, &ReachabilityMonitor::connectionChanged);
+    monitor.start();
+    ASSERT_TRUE(waitFor([&] { return announcements.count() == 1; }));
+    EXPECT_EQ(monitor.currentConnection(), Connection::cellular) << "the backend tells the medium";
+
+    backend = Connection::localNetwork;
+    ASSERT_TRUE(waitFor([&] { return monitor.currentConnection() == Connection::localNetwork; }));
+    interfaces = Connection::none;
+    EXPECT_TRUE(waitFor([&] { return monitor.currentConnection() == Connection::none; }));
+    interfaces = Connection::localNetwork;
+    backend = Connection::none;
+    QTest::qWait(50);
+    EXPECT_EQ(monitor.currentConnection(), Connection::none);
+}

@@ -47,7 +47,7 @@ TEST_F(AutoSave, SwitchingOnSavesAtOnceAndTwiceMakesOneTimer)
 
     ASSERT_TRUE(waitFor([&] { return m_log.count(QStringLiteral("Session Autosaved")) == 1; }));
     EXPECT_EQ(rows("SessionMO"), 1);
-    EXPECT_EQ(rows("SessionMixers"), 2);
+    EXPECT_EQ(rows("MixerMO"), 2);
 
     autosave->saveCurrentSession(); // what resigning active does
     EXPECT_EQ(m_reads, 2);

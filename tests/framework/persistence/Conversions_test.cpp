@@ -2,17 +2,22 @@
 #include "persistence/HubMO.h"
 #include "persistence/MixerMO.h"
 #include "persistence/SessionMO.h"
+#include "persistence/StoreSchema.h"
 #include "persistence/SubmixMO.h"
 
 #include "SessionSamples.h"
 #include "StoreFixture.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <limits>
+
 using namespace kestrow;
 using kestrow::test::RawStore;
+using kestrow::test::Recorder;
 using kestrow::test::sampleSession;
 using kestrow::test::slotOn;
 
@@ -112,7 +117,7 @@ TEST_F(Conversions, RepeatedSavesUpdateInPlace)
 {
     const std::map<const char*, int> expected = {
         {"SessionMO", 1}, {"InputChannelMO", 128}, {"MixerMO", 2},        {"MixMO", 2},
-        {"MixerChannelMO", 32}, {"SubmixMO", 2},  {"SessionMixers", 2}, {"SessionSubmixes", 2}};
+        {"MixerChannelMO", 32}, {"SubmixMO", 2}};
     const Session session = sampleSession();
     // A thousand saves of the same session, in one transaction to keep the test quick...
     Session small = session;
@@ -131,15 +136,128 @@ TEST_F(Conversions, RepeatedSavesUpdateInPlace)
     smaller.inputChannels.resize(100);
     save<Session>({smaller});
     EXPECT_EQ(rows("InputChannelMO"), 100);
-    EXPECT_EQ(rows("SessionMixers"), 1);
-    EXPECT_EQ(rows("SessionSubmixes"), 1);
-    EXPECT_EQ(rows("MixerChannelMO"), 32) << "the mixer itself stays stored";
+    EXPECT_EQ(rows("MixerMO"), 1);
+    EXPECT_EQ(rows("SubmixMO"), 1);
+    EXPECT_EQ(rows("MixerChannelMO"), 16) << "a mixer the session no longer holds goes with its mix";
 
     const std::vector<Session> loaded = load<Session>();
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded.front().mixers.size(), 1u);
     EXPECT_EQ(loaded.front().submixes.size(), 1u);
     EXPECT_EQ(loaded.front().inputChannels.size(), 100u);
+}
+
+TEST_F(Conversions, NumbersThatAreNotFiniteAndTextsThatStartWithAMarkStillSave)
+{
+    constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    Session session = sampleSession();
+    Mixer& bass = session.mixers[0];
+    bass.name = QChar(0xFFFE) + QStringLiteral("Bass");
+    bass.lastResponseTime = notANumber;
+    bass.mix.masterVolume.level = static_cast<float>(notANumber);
+    bass.mix.channels[0].volume.level = static_cast<float>(infinity);
+    bass.mix.channels[0].pan.level = static_cast<float>(notANumber);
+    bass.mix.channels[0].width.level = static_cast<float>(-infinity);
+    session.mixers[1].name = QChar(0xFEFF) + QStringLiteral("Keys");
+    session.submixes[0].name = QString(QChar(0xFFFE)) + QChar(0xFEFF);
+    session.submixes[0].timeBuilt = infinity;
+    session.inputChannels[1].name = QChar(0xFFFE) + QStringLiteral("Gtr");
+    Hub hub;
+    hub.id = 4;
+    hub.lastResponseTime = notANumber;
+    save<Session>({session});
+    save<Hub>({hub});
+    restart();
+
+    const std::vector<Session> loaded = load<Session>();
+    ASSERT_EQ(loaded.size(), 1u);
+    const Mixer& loadedBass = mixerWithID(loaded.front(), bass.id);
+    EXPECT_EQ(loadedBass.name, bass.name);
+    EXPECT_EQ(mixerWithID(loaded.front(), session.mixers[1].id).name, session.mixers[1].name);
+    EXPECT_EQ(loaded.front().inputChannels[1].name, session.inputChannels[1].name);
+    ASSERT_NE(loaded.front().submix(session.submixes[0].hashValue()), nullptr);
+    EXPECT_EQ(loaded.front().submix(session.submixes[0].hashValue())->name, session.submixes[0].name);
+    EXPECT_EQ(loaded.front().submix(session.submixes[0].hashValue())->timeBuilt, 0.0);
+    // What is not a number is stored as what an empty store reads as.
+    EXPECT_EQ(loadedBass.lastResponseTime, 0.0);
+    EXPECT_EQ(loadedBass.mix.masterVolume.level, 0.0f);
+    EXPECT_EQ(loadedBass.mix.channels[0].volume.level, 0.0f);
+    EXPECT_EQ(loadedBass.mix.channels[0].pan.level, 0.5f);
+    EXPECT_EQ(loadedBass.mix.channels[0].width.level, 1.0f);
+    ASSERT_EQ(load<Hub>().size(), 1u);
+    EXPECT_EQ(load<Hub>().front().lastResponseTime, 0.0);
+}
+
+TEST_F(Conversions, EachSessionKeepsItsOwnMixersAndSubmixes)
+{
+    Session first = sampleSession();
+    Session second = sampleSession();
+    second.mixers[0].name = QStringLiteral("Other");
+    second.mixers[0].mix.masterVolume.level = 0.125f;
+    second.submixes[0].name = QStringLiteral("Other drums");
+    const std::uint16_t sharedMixer = first.mixers[0].id;
+    const std::int64_t sharedSubmix = first.submixes[0].hashValue();
+    save<Session>({first});
+    save<Session>({second});
+
+    const auto stored = [this](const QString& id) {
+        for (Session& session : load<Session>()) {
+            if (session.id == id)
+                return session;
+        }
+        ADD_FAILURE() << "no session " << id.toStdString();
+        return Session();
+    };
+    const Session loadedFirst = stored(first.id);
+    EXPECT_EQ(mixerWithID(loadedFirst, sharedMixer).name, first.mixers[0].name);
+    EXPECT_EQ(mixerWithID(loadedFirst, sharedMixer).mix.masterVolume.level, first.mixers[0].mix.masterVolume.level);
+    ASSERT_NE(loadedFirst.submix(sharedSubmix), nullptr);
+    EXPECT_EQ(loadedFirst.submix(sharedSubmix)->name, first.submixes[0].name);
+    EXPECT_EQ(mixerWithID(stored(second.id), sharedMixer).name, QStringLiteral("Other"));
+
+    // A session's own go with it; the other's stay.
+    Recorder<std::optional<CoreDataWorkerError>> removed;
+    CoreDataWorker<Session>(store()).remove({second}, removed.callback());
+    ASSERT_FALSE(removed.waitForCalls().front().has_value());
+    EXPECT_EQ(rows("MixerMO"), static_cast<int>(first.mixers.size()));
+    EXPECT_EQ(rows("SubmixMO"), static_cast<int>(first.submixes.size()));
+    EXPECT_EQ(mixerWithID(stored(first.id), sharedMixer).name, first.mixers[0].name);
+}
+
+// A store of the first schema, as the program wrote it, held the links in tables of their own.
+TEST_F(Conversions, SessionsOfTheFirstSchemaKeepTheirMixersAndSubmixes)
+{
+    m_store.reset();
+    ASSERT_TRUE(QFile::remove(storePath()));
+    { CoreDataService firstSchema(m_folder.path(), {StoreSchema::migrations().front()}); }
+    {
+        RawStore raw(storePath());
+        for (const char* statement :
+             {"INSERT INTO SessionMO (id, saveOrder) VALUES ('S', 1)",
+              "INSERT INTO MixerMO (id, brightnessLevel, connection, \"group\", lastResponseTime, lockouts, mixerType, "
+              "name) VALUES ('7', 0, 1, 0, 0, 0, 0, 'Bass')",
+              "INSERT INTO MixerMO (id, brightnessLevel, connection, \"group\", lastResponseTime, lockouts, mixerType, "
+              "name) VALUES ('9', 0, 1, 0, 0, 0, 0, 'Alone')",
+              "INSERT INTO MixMO (mixer, auxVolume, intercomVolume, links, masterVolume) VALUES ('7', 0, 0.75, 0, 0.5)",
+              "INSERT INTO MixerChannelMO (mix, position, pan, volume, width) VALUES ('7', 0, 0.5, 0.25, 1)",
+              "INSERT INTO SessionMixers VALUES ('S', '7')",
+              "INSERT INTO SubmixMO (id, name, slots, timeBuilt) VALUES ('4660', 'Drums', '[]', 0)",
+              "INSERT INTO SessionSubmixes VALUES ('S', '4660')"})
+            raw.run(QString::fromLatin1(statement));
+    }
+    restart();
+    ASSERT_TRUE(store().isStoreLoaded());
+
+    const std::vector<Session> sessions = load<Session>();
+    ASSERT_EQ(sessions.size(), 1u);
+    ASSERT_EQ(sessions.front().mixers.size(), 1u);
+    EXPECT_EQ(sessions.front().mixers.front().name, QStringLiteral("Bass"));
+    EXPECT_EQ(sessions.front().mixers.front().mix.masterVolume.level, 0.5f);
+    EXPECT_EQ(sessions.front().mixers.front().mix.channels[0].volume.level, 0.25f);
+    ASSERT_EQ(sessions.front().submixes.size(), 1u);
+    EXPECT_EQ(sessions.front().submixes.front().name, QStringLiteral("Drums"));
+    EXPECT_EQ(load<Mixer>().size(), 2u) << "every mixer is still found on its own too";
 }
 
 TEST_F(Conversions, TheLastSavedSessionComesFirst)

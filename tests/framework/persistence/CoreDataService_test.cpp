@@ -10,6 +10,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <latch>
+#include <thread>
 #include <set>
 
 using namespace kestrow;
@@ -53,7 +55,7 @@ void inBackground(CoreDataService& store, Task task)
     ASSERT_TRUE(waitFor([&] { return done.load(); }));
 }
 
-TEST_F(StoreFolder, FreshStoreIsVersionOneInWalModeWithEveryTable)
+TEST_F(StoreFolder, FreshStoreIsTheLatestVersionInWalModeWithEveryTable)
 {
     {
         CoreDataService store(m_folder.path());
@@ -61,15 +63,14 @@ TEST_F(StoreFolder, FreshStoreIsVersionOneInWalModeWithEveryTable)
         EXPECT_EQ(store.storePath(), storePath());
     }
     RawStore raw(storePath());
-    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 1);
+    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
     EXPECT_EQ(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     QStringList tables;
     for (const QVariant& name :
          raw.column(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name")))
         tables << name.toString();
     EXPECT_EQ(tables, QStringList({"AppSettingsModelMO", "HubMO", "InputChannelMO", "MixMO", "MixerChannelMO",
-                                   "MixerMO", "SessionHubs", "SessionMO", "SessionMixers", "SessionSubmixes",
-                                   "SubmixMO"}));
+                                   "MixerMO", "SessionHubs", "SessionMO", "SubmixMO"}));
     EXPECT_TRUE(raw.column(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
 }
 
@@ -146,9 +147,9 @@ TEST_F(StoreFolder, SecondSchemaVersionMigratesAStoreOfTheFirst)
         CoreDataService store(m_folder.path(), migrations);
         EXPECT_TRUE(store.isStoreLoaded());
     }
-    EXPECT_TRUE(log.contains(QtInfoMsg, QStringLiteral("schema version 2")));
+    EXPECT_TRUE(log.contains(QtInfoMsg, QStringLiteral("schema version %1").arg(migrations.size())));
     RawStore raw(storePath());
-    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), static_cast<int>(migrations.size()));
     EXPECT_EQ(raw.value(QStringLiteral("SELECT name || '/' || colour FROM SubmixMO")).toString(),
               QStringLiteral("Drums/red"));
     EXPECT_TRUE(unreadableFiles().isEmpty());
@@ -162,7 +163,7 @@ TEST_F(StoreFolder, NewStoreRunsEveryStepInOrder)
     });
     { CoreDataService store(m_folder.path(), migrations); }
     RawStore raw(storePath());
-    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), static_cast<int>(migrations.size()));
     EXPECT_EQ(raw.column(QStringLiteral("SELECT name FROM pragma_table_info('SubmixMO') WHERE name = 'colour'")).size(),
               1);
 }
@@ -233,6 +234,18 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const QString& path) {
                            RawStore raw(path);
                            raw.run(QStringLiteral("CREATE TABLE notes (text TEXT)"));
+                       }},
+        UnreadableCase{"AnotherProgramsDatabaseWithAVersion",
+                       [](const QString& path) {
+                           RawStore raw(path);
+                           raw.run(QStringLiteral("CREATE TABLE notes (text TEXT)"));
+                           raw.run(QStringLiteral("PRAGMA user_version = 1"));
+                       }},
+        UnreadableCase{"OursWithATableGone",
+                       [](const QString& path) {
+                           { CoreDataService store(QFileInfo(path).path()); }
+                           RawStore raw(path);
+                           raw.run(QStringLiteral("DROP TABLE SessionHubs"));
                        }},
         UnreadableCase{"NewerSchemaVersion",
                        [](const QString& path) {
@@ -329,6 +342,72 @@ TEST_F(StoreFolder, ConcurrentWritersAllCommit)
     EXPECT_GT(threads.size(), 1u);
     RawStore raw(storePath());
     EXPECT_EQ(raw.value(QStringLiteral("SELECT count(*) FROM SessionMO")).toInt(), writers);
+}
+
+// Two copies of the program starting on one folder at the same moment.
+std::pair<std::unique_ptr<CoreDataService>, std::unique_ptr<CoreDataService>>
+openTogether(const QString& folder, const std::vector<SchemaMigration>& migrations)
+{
+    std::unique_ptr<CoreDataService> first;
+    std::unique_ptr<CoreDataService> second;
+    std::latch start(2);
+    std::thread other([&] {
+        start.arrive_and_wait();
+        second = std::make_unique<CoreDataService>(folder, migrations);
+    });
+    start.arrive_and_wait();
+    first = std::make_unique<CoreDataService>(folder, migrations);
+    other.join();
+    return {std::move(first), std::move(second)};
+}
+
+TEST_F(StoreFolder, CopiesCreatingOrMigratingOneStoreAtOnceBothLoadItAndLoseNothing)
+{
+    std::vector<SchemaMigration> secondVersion = StoreSchema::migrations();
+    secondVersion.push_back([](StoreContext& context) {
+        context.execute(QStringLiteral("ALTER TABLE SubmixMO ADD COLUMN colour TEXT"));
+    });
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const QString folder = m_folder.filePath(QString::number(round));
+        {
+            auto [first, second] = openTogether(folder, StoreSchema::migrations());
+            ASSERT_TRUE(first->isStoreLoaded() && second->isStoreLoaded());
+            inBackground(*second, [](StoreContext& context) {
+                context.beginWriting();
+                context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES ('kept', 1)"));
+                EXPECT_FALSE(context.commit().has_value());
+            });
+        }
+        {
+            auto [first, second] = openTogether(folder, secondVersion);
+            EXPECT_TRUE(first->isStoreLoaded() && second->isStoreLoaded());
+        }
+        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("KestrowModel-unreadable-*")}).isEmpty());
+        RawStore raw(QDir(folder).filePath(QStringLiteral("KestrowModel.sqlite")));
+        EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), static_cast<int>(secondVersion.size()));
+        EXPECT_EQ(raw.column(QStringLiteral("SELECT id FROM SessionMO")), QVariantList{QStringLiteral("kept")});
+    }
+}
+
+TEST_F(StoreFolder, StoreLockedByAnotherProgramAtStartLoadsOnceTheLockGoes)
+{
+    { CoreDataService created(m_folder.path()); }
+    RawStore other(storePath());
+    other.run(QStringLiteral("BEGIN IMMEDIATE"));
+    CoreDataService store(m_folder.path(), StoreSchema::migrations(), std::chrono::milliseconds(50));
+    EXPECT_FALSE(store.isStoreLoaded());
+    other.run(QStringLiteral("COMMIT"));
+
+    std::optional<StoreFailure> failure = StoreFailure{};
+    inBackground(store, [&](StoreContext& context) {
+        context.beginWriting();
+        context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES ('s', 1)"));
+        failure = context.commit();
+    });
+    EXPECT_FALSE(failure.has_value()) << failure->description.toStdString();
+    EXPECT_TRUE(store.isStoreLoaded());
+    EXPECT_TRUE(unreadableFiles().isEmpty());
 }
 
 } // namespace

@@ -116,6 +116,14 @@ TEST_F(Worker, FetchRequestNarrowsAndLimits)
         fetch(FetchRequest{FetchPredicate::equals(QStringLiteral("id = id; DROP TABLE HubMO; --"), 1), {}, {}});
     ASSERT_FALSE(injected.isSuccess());
     EXPECT_EQ(injected.error().errorCase(), CoreDataWorkerError::Case::cannotFetch);
+    // A name the table lacks is an error, not a constant that matches every row.
+    for (const FetchRequest& unknown :
+         {FetchRequest{FetchPredicate::equals(QStringLiteral("nmae"), QStringLiteral("nmae")), {}, {}},
+          FetchRequest{std::nullopt, {{QStringLiteral("nmae"), true}}, {}}}) {
+        const HubResult result = fetch(unknown);
+        ASSERT_FALSE(result.isSuccess());
+        EXPECT_EQ(result.error().errorCase(), CoreDataWorkerError::Case::cannotFetch);
+    }
     // A value is bound, never SQL.
     EXPECT_TRUE(fetch(FetchRequest{FetchPredicate::equals(QStringLiteral("id"), QStringLiteral("1' OR '1' = '1")),
                                    {}, {}})

@@ -3,10 +3,10 @@
 #include "StoreFixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
-#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace kestrow;
@@ -15,10 +15,9 @@ using kestrow::test::Recorder;
 namespace {
 
 constexpr const char* folderVariable = "KESTROW_READ_ONLY_TEST_STORE";
-constexpr uid_t nobody = 65534;
 
-// Run only as the child of the test below, by a user that may read the store
-// file but not write it.
+// Run only as the child of the test below, which may read the store's folder
+// but not write it.
 TEST(ReadOnlyStoreChild, DISABLED_ReadsAndReportsNamedWriteErrors)
 {
     CoreDataService store(qEnvironmentVariable(folderVariable));
@@ -58,11 +57,6 @@ TEST_F(ReadOnlyStore, IsReadAndRefusesWritesWithNamedErrors)
     hub.id = 3;
     save<Hub>({hub});
     m_store.reset();
-
-    // The folder stays writable (SQLite keeps its lock files there); the file does not.
-    QFile::setPermissions(m_folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                               | QFile::WriteOther | QFile::ExeOther);
-    QFile::setPermissions(storePath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     for (const char* suffix : {"-wal", "-shm"})
         QFile::remove(storePath() + QLatin1StringView(suffix));
 
@@ -71,20 +65,30 @@ TEST_F(ReadOnlyStore, IsReadAndRefusesWritesWithNamedErrors)
     environment.insert(QString::fromLatin1(folderVariable), m_folder.path());
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    // Permissions do not bind root: the child gives its rights up first.
+    const QStringList childArguments{QCoreApplication::applicationFilePath(),
+                                     QStringLiteral("--gtest_filter=ReadOnlyStoreChild.*"),
+                                     QStringLiteral("--gtest_also_run_disabled_tests")};
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    QFile::setPermissions(storePath(), readOnly);
     if (geteuid() == 0) {
-        child.setChildProcessModifier([] {
-            if (setgid(nobody) != 0 || setuid(nobody) != 0)
-                _exit(3);
-            prctl(PR_SET_DUMPABLE, 1); // the leak checker needs to trace the process
-        });
+        // Permissions do not bind root, a read-only mount does: the child sees the
+        // folder through one in a mount namespace of its own.
+        child.start(QStringLiteral("unshare"),
+                    QStringList{QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                QStringLiteral("sh"), QStringLiteral("-c"),
+                                QStringLiteral("mount --bind -o ro \"$0\" \"$0\" && exec \"$@\""), m_folder.path()}
+                        + childArguments);
+    } else {
+        QFile::setPermissions(m_folder.path(), readOnly | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+        child.start(childArguments.first(), childArguments.mid(1));
     }
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ReadOnlyStoreChild.*"),
-                 QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForFinished(60'000));
+    const bool finished = child.waitForFinished(60'000);
+    QFile::setPermissions(m_folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(finished);
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << "the child's failures are above";
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("KestrowModel.sqlite")})
+        << "the child wrote nothing";
 }
 
 } // namespace

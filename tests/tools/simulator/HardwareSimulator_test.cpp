@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace kestrow {
 namespace {
 
@@ -198,6 +200,29 @@ TEST_F(HardwareSimulatorTest, KeepsItsStateAcrossAStop)
     ASSERT_TRUE(simulator->start());
     EXPECT_TRUE(simulator->isRunning());
     EXPECT_EQ(simulator->mixer(mixerId)->group, 7);
+}
+
+TEST_F(HardwareSimulatorTest, RunsAFullRigOfFourHubsAndManyMixers)
+{
+    const SimulatorConfig rig = [] {
+        SimulatorConfig full = SimulatorConfig::standard(HubChannelCount::_32, 160, Firmware{5, 24}, 4);
+        full.port = 0;
+        full.timing = config().timing;
+        return full;
+    }();
+    ASSERT_TRUE(rig.problems().isEmpty()) << rig.problems().join(QStringLiteral("; ")).toStdString();
+    ASSERT_EQ(rig.hubs.size(), 4u);
+    EXPECT_EQ(rig.hubs[3].positionInHubChain, 3);
+    EXPECT_EQ(rig.hubs[3].inputNames.front(), QStringLiteral("Input 97"));
+    EXPECT_EQ(rig.mixers[1].audioSourceHub, rig.hubs[1].id);
+    start(rig);
+    ASSERT_TRUE(test::waitFor([&] {
+        std::set<int> hubs;
+        for (const Packet& status : heard(0xFF))
+            hubs.insert(status[0] << 8 | status[1]);
+        return hubs.size() == 4;
+    }));
+    EXPECT_TRUE(simulator->mixer(0x0101 + 159).has_value());
 }
 
 TEST(HardwareSimulatorConfigTest, RefusesAConfigurationThatCannotRun)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kestrow {
 namespace {
 
@@ -186,7 +188,8 @@ TEST_F(SimulatedHardwareTest, StatusPagesTakeTurnsAndAChangedPageComesNext)
 
 TEST_F(SimulatedHardwareTest, HubsReportStatusTakeSettingsAndAnswerNameRequests)
 {
-    EXPECT_EQ(hardware.advance(t0), std::vector<Packet>{ResponseEncoder::hubStatus(*hardware.findHub(hubId))});
+    const std::vector<Packet> first = hardware.advance(t0);
+    EXPECT_EQ(first, std::vector<Packet>{ResponseEncoder::hubStatus(*hardware.findHub(hubId))});
     EXPECT_TRUE(hardware.advance(t0 + 500ms).empty());
     EXPECT_EQ(hardware.advance(t0 + 1000ms).size(), 1u);
     hardware.hubStatusNow();
@@ -202,6 +205,22 @@ TEST_F(SimulatedHardwareTest, HubsReportStatusTakeSettingsAndAnswerNameRequests)
 
     hardware.receive(padded(48, {idBytes(hubId), {0x6F}, repeat(0, 10), {0x01}}), t0);
     EXPECT_TRUE(hardware.findHub(hubId)->identifying);
+}
+
+TEST_F(SimulatedHardwareTest, HubMetersMoveFromOneStatusToTheNext)
+{
+    std::vector<Packet> statuses;
+    for (int report = 0; report < 4; ++report) {
+        hardware.hubStatusNow();
+        const std::vector<Packet> sent = hardware.advance(t0 + report * 1ms);
+        ASSERT_EQ(sent.size(), 1u);
+        statuses.push_back(sent.front());
+        const auto& meters = hardware.findHub(hubId)->meters;
+        EXPECT_TRUE(std::all_of(meters.begin(), meters.end(), [](std::uint8_t state) { return state <= 4; }));
+        EXPECT_TRUE(std::any_of(meters.begin(), meters.end(), [](std::uint8_t state) { return state > 0; }));
+    }
+    for (std::size_t report = 1; report < statuses.size(); ++report)
+        EXPECT_NE(statuses[report], statuses[report - 1]) << "report " << report;
 }
 
 TEST_F(SimulatedHardwareTest, NamePacketsAreStoredByHubsThatKeepNames)

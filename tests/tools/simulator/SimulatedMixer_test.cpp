@@ -191,6 +191,21 @@ TEST(SimulatedMixerTest, WholeMixPacketsInBothForms)
     EXPECT_EQ(mixer.mix.links, 0x01) << "the new form carries no links";
 }
 
+// Bit 7 links the last pair like any other bit, and takes no widths from the others.
+TEST(SimulatedMixerTest, OldWholeMixWithTheLastPairLinkedKeepsEveryPairsWidth)
+{
+    SimulatedMixer mixer = mixerWithLevels();
+    std::vector<std::uint8_t> pansAndWidths = repeat(0x7F, 16);
+    pansAndWidths[1] = 0xEE;  // the first pair's width
+    pansAndWidths[15] = 0xDD; // the last pair's width
+    mixer.applyOldWholeMix(test::bytes({{0x02, 0x03, 0x69}, repeat(0x7F, 16), {0xFF, 0x00}, pansAndWidths,
+                                        {0x81}, {0xBF}, {0x00, 0x00}, repeat(0xFF, 6), {0x02}}));
+    EXPECT_EQ(mixer.mix.knobs[1].width, 0xEE);
+    EXPECT_EQ(mixer.mix.knobs[15].width, 0xDD);
+    EXPECT_EQ(mixer.mix.knobs[1].pan, mixerWithLevels().mix.knobs[1].pan) << "a width is no pan";
+    EXPECT_EQ(mixer.mix.knobs[15].pan, mixerWithLevels().mix.knobs[15].pan);
+}
+
 TEST(SimulatedMixerTest, ChannelMapAndSubmixPacketsPutASubmixOnAKnob)
 {
     SimulatedMixer mixer = mixerWithLevels();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace kestrow {
@@ -147,6 +148,21 @@ TEST_F(FirmwareDownloadTest, ImageThatIsNoImageIsOneFailure)
         {"server error", {500, "application/octet-stream", QByteArray(100, 'x')}, Kind::badStatusCode},
         {"HTML page with 200", {200, "text/html", errorPage}, Kind::incorrectMimeType},
         {"HTML page with a binary type", {200, "application/octet-stream", "\n  " + errorPage}, Kind::incorrectMimeType},
+        {"page after a byte-order mark", {200, "application/octet-stream", "\xEF\xBB\xBF<html><body>Gone</body></html>"},
+         Kind::incorrectMimeType},
+        {"page after a comment", {200, "application/octet-stream", "<!-- cache -->\n<head><title>Error</title></head>"},
+         Kind::incorrectMimeType},
+        {"page after much whitespace", {200, "application/octet-stream", QByteArray(100, ' ') + "<html>Gone</html>"},
+         Kind::incorrectMimeType},
+        {"XML prolog", {200, "application/octet-stream", "<?xml version=\"1.0\"?><html><body>Gone</body></html>"},
+         Kind::incorrectMimeType},
+        {"XHTML type", {200, "application/xhtml+xml", "\x01\x02" "binary-looking"}, Kind::incorrectMimeType},
+        {"plain-text message", {200, "application/octet-stream", "Service temporarily unavailable\r\n"},
+         Kind::incorrectMimeType},
+        {"JSON message", {200, "application/octet-stream", "{\"error\": \"no such firmware \u00e9\"}"},
+         Kind::incorrectMimeType},
+        {"part of an image", {206, "application/octet-stream", QByteArray("\x00\x01\x02\x03", 4)},
+         Kind::badStatusCode},
         {"empty body", {200, "application/octet-stream", {}}, Kind::noData},
         {"larger than a transfer",
          {200, "application/octet-stream", QByteArray(MixerFirmwareUpdateDataModel::maximumImageSize + 1, 'x')},
@@ -160,16 +176,42 @@ TEST_F(FirmwareDownloadTest, ImageThatIsNoImageIsOneFailure)
         ASSERT_EQ(delegate.failures.size(), 1u) << c.what;
         EXPECT_EQ(delegate.failures[0].kind, c.kind) << c.what;
         EXPECT_FALSE(delegate.failures[0].description.isEmpty());
+        EXPECT_TRUE(std::none_of(delegate.progress.begin(), delegate.progress.end(), [](float p) { return p >= 1; }))
+            << c.what << ": the end is reported only for an image";
     }
 }
 
 TEST_F(FirmwareDownloadTest, ImageOfTheLargestSizeIsAccepted)
 {
-    const QByteArray image(MixerFirmwareUpdateDataModel::maximumImageSize, 'x');
+    QByteArray image(MixerFirmwareUpdateDataModel::maximumImageSize, 'x');
+    image[0] = '\0';
     server.route("/firmware/released_firmware/kestrow_mixer_v5_3.bin", {200, "application/octet-stream", image});
     downloadImage(Firmware{5, 3}, base());
     ASSERT_EQ(delegate.images.size(), 1u);
     EXPECT_EQ(delegate.images[0].size(), image.size());
+}
+
+TEST_F(FirmwareDownloadTest, StalledServerIsGivenUpOnWithAReason)
+{
+    const QByteArray image(4096, '\0');
+    server.routeStalling("/firmware/released_firmware/kestrow_mixer_v5_3.bin", {200, "application/octet-stream", image},
+                         image.size() / 2);
+    struct Case {
+        FirmwareDownloadController::Deadlines deadlines;
+        const char* reason;
+    };
+    using std::chrono::milliseconds;
+    for (const Case& c : {Case{{milliseconds(100), milliseconds(60'000)}, "stopped sending"},
+                          Case{{milliseconds(60'000), milliseconds(100)}, "did not arrive within"}}) {
+        delegate = RecordingDelegate{};
+        controller.setDeadlines(c.deadlines);
+        downloadImage(Firmware{5, 3}, base());
+        EXPECT_TRUE(delegate.images.empty());
+        ASSERT_EQ(delegate.failures.size(), 1u);
+        EXPECT_EQ(delegate.failures[0].kind, Kind::transport);
+        EXPECT_TRUE(delegate.failures[0].description.contains(QLatin1String(c.reason)))
+            << delegate.failures[0].description.toStdString();
+    }
 }
 
 TEST_F(FirmwareDownloadTest, RefusedConnectionGivesExactlyOneFailure)

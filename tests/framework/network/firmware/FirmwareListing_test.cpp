@@ -52,6 +52,26 @@ TEST(FirmwareListing, MalformedNamesYieldNoVersion)
     }
 }
 
+TEST(FirmwareListing, OnlyLinksToAnImageNameTheDownloadFetchesCount)
+{
+    for (const char* name : {"../kestrow_mixer_v9_9.bin", "/elsewhere/kestrow_mixer_v9_9.bin",
+                             "http://elsewhere/kestrow_mixer_v9_9.bin", "notkestrow_mixer_v6_1.binary",
+                             "kestrow_mixer_v6_1.binary", "kestrow_mixer_v6_1.bin.txt", "kestrow_mixer_v05_1.bin",
+                             "kestrow_mixer_v6_01.bin", "KESTROW_MIXER_V6_1.BIN"}) {
+        EXPECT_EQ(FirmwareListing::highestQualifyingVersion(link(name) + link("kestrow_mixer_v5_1.bin"), std::nullopt),
+                  (Firmware{5, 1}))
+            << name;
+    }
+    EXPECT_EQ(FirmwareListing::highestQualifyingVersion(
+                  "<html><body><h1>Not Found</h1><p>kestrow_mixer_v9_9.bin is not here</p></body></html>",
+                  std::nullopt),
+              std::nullopt)
+        << "words in a page are no link";
+    const QString quotings = "<a href='kestrow_mixer_v5_4.bin'>x</a><A HREF=kestrow_mixer_v5_6.bin>y</A>"
+                             "<a href=\"./kestrow_mixer_v5_5.bin\">z</a>";
+    EXPECT_EQ(FirmwareListing::highestQualifyingVersion(quotings, std::nullopt), (Firmware{5, 6}));
+}
+
 TEST(FirmwareListing, ServerNames)
 {
     EXPECT_EQ(FirmwareListing::imageName(Firmware{5, 2}), "kestrow_mixer_v5_2.bin");

@@ -43,11 +43,19 @@ TEST(SetParameterPacket, GoldenBytesAndCounts)
 
 TEST(SetParameterPacket, AHandlerWithoutAQueueSendsNothing)
 {
+    // Calling an empty queue would throw: the builders must look and send nothing.
     struct Popup : HardwareControlHandlerProtocol {
-        AddToQueue addToQueue() override { return {}; }
+        AddToQueue addToQueue() override
+        {
+            ++asked;
+            return {};
+        }
+        int asked = 0;
     } popup;
-    popup.send(std::uint8_t{0x10}, std::uint8_t{0x80}, std::uint16_t{1}, 2);
-    popup.sendTextMessage("hello", 1); // nothing to see, nothing to crash
+    EXPECT_NO_THROW(popup.send(std::uint8_t{0x10}, std::uint8_t{0x80}, std::uint16_t{1}, 2));
+    EXPECT_NO_THROW(popup.sendTextMessage("hello", 1));
+    EXPECT_NO_THROW(popup.sendMixerName(Mixer("M", MixerType::KestrowMixer, 1), 1));
+    EXPECT_GE(popup.asked, 3) << "each builder asked for the queue";
 }
 
 TEST(LevelsRequestPacket, SelectorIsTheLastByte)
@@ -126,7 +134,7 @@ TEST(NamePackets, ChannelNamesAreCutToNineBytesOnCharacterBoundaries)
         {"ABCDEFGHI", "ABCDEFGHI"},   // exactly 9: bytes 6-14
         {"ABCDEFGHIJ", "ABCDEFGHI"},  // the tenth is dropped
         {QString::fromUtf8("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"), "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"}, // never half an é
-        {"", ""},
+        {" ", " "}, // a blank is a name
     };
     for (const Case& c : cases) {
         RecordingHandler handler;
@@ -141,6 +149,7 @@ TEST(NamePackets, ChannelsWithoutANameSlotSendNothing)
 {
     RecordingHandler handler;
     handler.sendChannelName(InputChannel{std::nullopt, ChannelMode::mono, 3}, 0xFFFF, 1); // unnamed
+    handler.sendChannelName(InputChannel{QString(""), ChannelMode::mono, 3}, 0xFFFF, 1);  // empty is unnamed too
     handler.sendChannelName(InputChannel{"KICK", ChannelMode::mono, -1}, 0xFFFF, 1);
     handler.sendChannelName(InputChannel{"KICK", ChannelMode::mono, 256}, 0xFFFF, 1);
     EXPECT_TRUE(handler.packets.empty());
