@@ -59,7 +59,7 @@ void BM_FirmwareInstallUnderLoss(benchmark::State& state)
         NetworkController::Settings settings;
         settings.address = QHostAddress::Broadcast;
         settings.port = port;
-        NetworkController controller(settings);
+        NetworkController controller(source, settings);
         if (!test::waitFor([&] { return controller.isSocketOpen(); })) {
             state.SkipWithError("the link did not open");
             return;

@@ -69,7 +69,7 @@ protected:
         settings.packetSpacing = 5ms;
         settings.retryDelay = 100ms;
         settings.heartbeatPeriods = {.broadcast = 100ms, .subscription = 500ms, .focusedCycle = 60ms, .focusedMinimum = 20ms};
-        controller = std::make_unique<NetworkController>(settings);
+        controller = std::make_unique<NetworkController>(source, settings);
         controller->hardwareFilter().setDelegate(&model);
         ASSERT_TRUE(test::waitFor([&] { return controller->isSocketOpen(); }));
 
