@@ -10,6 +10,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROW_SANITIZE=ON
 cmake --build build-asan
 scripts/in-test-network.sh ctest --test-dir build-asan --output-on-failure -j"$(nproc)" "$@"
 
+# Every drawing of the kit on one sheet, kept beside the build for a person to look at.
+build-asan/tools/gallery/kestrow-gallery build-asan/gallery.png
+
 # A bounded fuzz run of the receive filter and every decoder (clang's libFuzzer),
 # seeded with the committed corpus; new inputs go to a scratch folder.
 cmake --preset fuzz

@@ -3,7 +3,6 @@
 #include "coordinator/CoordinatorLog.h"
 #include "coordinator/SessionSets.h"
 #include "coordinator/UserDefaults.h"
-#include "persistence/ConsoleLine.h"
 
 #include <QCoreApplication>
 
@@ -80,8 +79,10 @@ PeerMessageSender* KestrowAppDelegate::peerMessages() const
 void KestrowAppDelegate::setUserInteractionDebounceActive(bool active)
 {
     userInteractionDebounceActive_ = active;
-    if (!active)
+    if (!active) {
+        emit userInteractionEnded();
         return;
+    }
     pendingWork_.debounce(timing_.userInteractionReset, QStringLiteral("userInteraction"),
                           [this] { setUserInteractionDebounceActive(false); }, this);
 }
@@ -264,7 +265,7 @@ bool KestrowAppDelegate::handleChannelNames(const Hub& hub)
             hardware->sendToHub32ChannelNames(session(), hub);
         return false;
     }
-    printConsoleLine(QStringLiteral("Requesting Channel Names"));
+    qCInfo(coordinatorLog) << "Requesting Channel Names";
     if (!hardware)
         return false;
     hardware->sendToHub(session(), hub, Hub::SendablePacket::Parameters::HUBSETTINGS,

@@ -1,9 +1,9 @@
 #include "coordinator/WorkspaceController.h"
 
+#include "coordinator/CoordinatorLog.h"
 #include "coordinator/UserDefaults.h"
 #include "persistence/AppSettingsDataController.h"
 #include "persistence/AppSettingsModelMO.h"
-#include "persistence/ConsoleLine.h"
 #include "persistence/CoreDataWorker.h"
 #include "persistence/HubDataController.h"
 #include "persistence/HubMO.h"
@@ -168,11 +168,11 @@ void WorkspaceController::createNewSession()
     controllers_.sessions->update(
         {session()}, whileAlive([](WorkspaceController& workspace, std::optional<CoreDataWorkerError> error) {
             if (error) {
-                printConsoleLine(QStringLiteral("Could not create new session:"));
-                printConsoleLine(error->localizedDescription());
+                qCWarning(coordinatorLog) << "Could not create new session:";
+                qCWarning(coordinatorLog).noquote() << error->localizedDescription();
                 return;
             }
-            printConsoleLine(QStringLiteral("Created new session"));
+            qCInfo(coordinatorLog) << "Created new session";
             workspace.populated_ = true;
             workspace.delegate_.call([](WorkspaceControllerDelegate& delegate) { delegate.didPopulateSessionData(); });
         }));
@@ -188,7 +188,7 @@ bool WorkspaceController::saveSession(std::chrono::milliseconds bound)
     std::future<bool> outcome = saved->get_future();
     controllers_.sessions->update({session()}, [saved](std::optional<CoreDataWorkerError> error) {
         if (error)
-            printConsoleLine(error->localizedDescription());
+            qCWarning(coordinatorLog).noquote() << error->localizedDescription();
         saved->set_value(!error);
     });
     return outcome.wait_for(bound) == std::future_status::ready && outcome.get();

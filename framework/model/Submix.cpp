@@ -2,10 +2,10 @@
 
 #include "model/Crc.h"
 #include "model/JsonDecoding.h"
+#include "model/ModelLog.h"
 
 #include <QJsonArray>
 #include <QStringList>
-#include <QTextStream>
 
 #include <algorithm>
 #include <array>
@@ -26,13 +26,13 @@ QString describe(const std::optional<SubmixSlot>& slot)
         .arg(slot->isStereo ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-// A console diagnostic of every submix made from slots.
+// A diagnostic of every submix made from slots: debug level, it comes often.
 void printSlots(const std::vector<std::optional<SubmixSlot>>& slotList)
 {
     QStringList entries;
     for (const auto& slot : slotList)
         entries << describe(slot);
-    QTextStream(stdout) << "slots?: [" << entries.join(QStringLiteral(", ")) << "]\n";
+    qCDebug(modelLog).noquote() << "slots?: [" + entries.join(QStringLiteral(", ")) + "]";
 }
 
 // JSON null for an absent value.

@@ -2,14 +2,20 @@
 
 #include "network/NetworkLog.h"
 
+#include <QThread>
+
+#include <algorithm>
+
 namespace kestrow {
 
 NetworkScheduler::NetworkScheduler(QUdpSocket* socket, std::chrono::milliseconds interval,
                                    std::optional<QHostAddress> host, std::optional<quint16> port,
                                    std::size_t capacity, const SessionSource* sessions)
-    : HardwareControlHandlerProtocol(sessions), socket_(socket), host_(std::move(host)), port_(port), queue_(capacity)
+    : HardwareControlHandlerProtocol(sessions), socket_(socket), host_(std::move(host)), port_(port),
+      queue_(capacity), interval_(interval), floor_(spacingFloor(interval)), timer_(std::make_unique<QTimer>())
 {
     Q_ASSERT(socket);
+    Q_ASSERT(QThread::currentThread() == socket->thread());
     socketOpen_ = socket->state() != QAbstractSocket::UnconnectedState;
     stateConnection_ = QObject::connect(socket, &QAbstractSocket::stateChanged, socket,
                                         [this](QAbstractSocket::SocketState state) {
@@ -17,28 +23,42 @@ NetworkScheduler::NetworkScheduler(QUdpSocket* socket, std::chrono::milliseconds
                                         });
     destroyedConnection_ = QObject::connect(socket, &QObject::destroyed, socket,
                                             [this] { socketOpen_ = false; });
-    timer_ = TickTimer::repeaticTimer(interval, [this](TickTimer&) { tick(); }, socket);
+    timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { tick(); });
 }
 
 NetworkScheduler::~NetworkScheduler()
 {
-    // The timer first: a tick running on the socket's thread finishes before it goes.
+    // On the socket's thread: wakes posted to the timer go with it.
     timer_.reset();
     QObject::disconnect(stateConnection_);
     QObject::disconnect(destroyedConnection_);
 }
 
+std::chrono::steady_clock::duration NetworkScheduler::spacingFloor(std::chrono::steady_clock::duration interval)
+{
+    // 39 ms at the hardware's 40 ms pace.
+    return interval - interval / 40;
+}
+
 void NetworkScheduler::start()
 {
-    timer_->start();
+    running_ = true;
+    sleeping_ = false;
+    QMetaObject::invokeMethod(timer_.get(), [this] { wake(); });
     qCInfo(networkLog) << "UDP scheduler started";
 }
 
 void NetworkScheduler::stop()
 {
-    timer_->suspend();
+    running_ = false;
     queue_.clear();
     overflowing_ = false;
+    QMetaObject::invokeMethod(timer_.get(), [this] {
+        timer_->stop();
+        sleeping_ = true;
+    });
     qCInfo(networkLog) << "UDP scheduler stopped";
 }
 
@@ -48,6 +68,8 @@ void NetworkScheduler::enqueuePacket(Packet packet)
         return;
     if (queue_.enqueue(std::move(packet))) {
         overflowing_ = false;
+        if (running_ && sleeping_.exchange(false))
+            QMetaObject::invokeMethod(timer_.get(), [this] { wake(); });
     } else if (!overflowing_.exchange(true)) {
         qCWarning(networkLog) << "Send queue full at" << queue_.capacity()
                               << "packets; dropping packets until it drains";
@@ -59,21 +81,66 @@ HardwareControlHandlerProtocol::AddToQueue NetworkScheduler::addToQueue()
     return [this](const Packet& packet) { enqueuePacket(packet); };
 }
 
+void NetworkScheduler::wake()
+{
+    if (!running_ || timer_->isActive())
+        return;
+    // The next slot of the fixed rate, but never before the floor after the last datagram.
+    Clock::time_point deadline = std::max(Clock::now(), deadline_ + interval_);
+    if (lastSent_)
+        deadline = std::max(deadline, *lastSent_ + floor_);
+    arm(deadline);
+}
+
+void NetworkScheduler::arm(Clock::time_point deadline)
+{
+    deadline_ = deadline;
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    timer_->start(std::max(remaining, std::chrono::milliseconds(0)));
+}
+
 void NetworkScheduler::tick()
 {
-    if (!socket_ || socket_->state() == QAbstractSocket::UnconnectedState)
+    if (!running_) {
+        sleeping_ = true;
         return;
+    }
+    if (!socket_ || socket_->state() == QAbstractSocket::UnconnectedState) {
+        // What was queued before the socket closed waits for it to reopen.
+        if (queue_.isEmpty())
+            sleepUnlessQueued();
+        else
+            arm(deadline_ + interval_);
+        return;
+    }
     const std::optional<Packet> packet = queue_.dequeue();
-    if (!packet)
+    if (!packet) {
+        sleepUnlessQueued();
         return;
+    }
     const auto* bytes = reinterpret_cast<const char*>(packet->data());
     const auto size = static_cast<qint64>(packet->size());
     const qint64 written = host_ && port_ ? socket_->writeDatagram(bytes, size, *host_, *port_)
                                           : socket_->write(bytes, size);
+    const Clock::time_point sent = Clock::now();
+    lastSent_ = sent;
     if (written < 0)
         qCDebug(networkLog) << "Datagram not sent:" << socket_->errorString();
     else if (sentObserver_)
         sentObserver_(*packet);
+    if (queue_.isEmpty()) {
+        sleepUnlessQueued();
+        return;
+    }
+    arm(std::max(deadline_ + interval_, sent + floor_));
+}
+
+void NetworkScheduler::sleepUnlessQueued()
+{
+    sleeping_ = true;
+    // A packet that came in while we decided to sleep saw sleeping_ false and posted no wake.
+    if (!queue_.isEmpty() && sleeping_.exchange(false))
+        wake();
 }
 
 void NetworkScheduler::setSentObserver(std::function<void(const Packet&)> observer)

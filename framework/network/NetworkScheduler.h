@@ -3,11 +3,11 @@
 #include "network/HardwareControlHandlerProtocol.h"
 #include "network/packets/Packet.h"
 #include "runtime/Queue.h"
-#include "runtime/TickTimer.h"
 
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <atomic>
@@ -20,8 +20,15 @@ namespace kestrow {
 
 // The one road by which hardware packets leave: producers on any thread hand
 // packets over (the builders of HardwareControlHandlerProtocol end here), and
-// a timer on the socket's thread sends at most one per tick, oldest first. It
-// never builds, merges or reorders packets.
+// a timer on the socket's thread sends one per tick, oldest first. It never
+// builds, merges or reorders packets.
+//
+// The ticks keep a fixed rate: each deadline is one interval after the
+// previous deadline, not after the tick ran, so a busy machine does not
+// stretch the spacing. A late tick is made up only gradually: two datagrams
+// are never closer than the floor (39 ms at the 40 ms pace). With nothing
+// queued the timer sleeps; the next packet wakes it, and goes out at once
+// when the previous one left at least an interval ago.
 class NetworkScheduler : public HardwareControlHandlerProtocol {
 public:
     // About 40 seconds of traffic at the hardware's pace; beyond that a
@@ -41,8 +48,9 @@ public:
     NetworkScheduler(const NetworkScheduler&) = delete;
     NetworkScheduler& operator=(const NetworkScheduler&) = delete;
 
+    // Any thread.
     void start();
-    // Stops the ticks and discards every pending packet.
+    // Stops the ticks and discards every pending packet. Any thread.
     void stop();
     // Queued while the socket exists and is open; dropped otherwise.
     void enqueuePacket(Packet packet);
@@ -51,8 +59,17 @@ public:
     // Told of every datagram as it leaves, on the socket's thread. Set before start().
     void setSentObserver(std::function<void(const Packet&)> observer);
 
+    // The closest two datagrams may follow each other at `interval`.
+    static std::chrono::steady_clock::duration spacingFloor(std::chrono::steady_clock::duration interval);
+
 private:
+    using Clock = std::chrono::steady_clock;
+
+    // On the socket's thread.
+    void wake();
+    void arm(Clock::time_point deadline);
     void tick();
+    void sleepUnlessQueued();
 
     // Read and sent on only from the socket's thread.
     QPointer<QUdpSocket> socket_;
@@ -65,7 +82,15 @@ private:
     const std::optional<quint16> port_;
     Queue<Packet> queue_; // guarded by its own lock
     std::atomic<bool> overflowing_{false};
-    std::unique_ptr<TickTimer> timer_;
+    std::atomic<bool> running_{false};
+    // True while no tick is armed; whoever clears it arms the next one.
+    std::atomic<bool> sleeping_{true};
+    const Clock::duration interval_;
+    const Clock::duration floor_;
+    // On the socket's thread: the timer, and when the last datagram was due and left.
+    std::unique_ptr<QTimer> timer_;
+    Clock::time_point deadline_{};
+    std::optional<Clock::time_point> lastSent_;
     std::function<void(const Packet&)> sentObserver_; // used on the socket's thread
 };
 

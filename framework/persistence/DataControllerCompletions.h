@@ -1,7 +1,7 @@
 #pragma once
 
-#include "persistence/ConsoleLine.h"
 #include "persistence/CoreDataWorkerProtocol.h"
+#include "persistence/PersistenceLog.h"
 
 #include <QString>
 
@@ -10,7 +10,8 @@
 #include <vector>
 
 // How the data controllers turn the worker's reports into what their callers
-// take: failures end here as a console line, and the caller gets no value.
+// take: failures end here as a warning of the persistence category, and the
+// caller gets no value.
 namespace kestrow::completions {
 
 // The fetched list, or none after printing `prefix` and the error's description.
@@ -21,7 +22,7 @@ typename CoreDataWorkerProtocol<Entity>::FetchCompletion list(
     return [completion = std::move(completion),
             prefix = std::move(prefix)](CoreDataWorkerResult<std::vector<Entity>> result) {
         if (!result.isSuccess()) {
-            printConsoleLine(prefix + result.error().localizedDescription());
+            qCWarning(persistenceLog).noquote() << prefix + result.error().localizedDescription();
             completion(std::nullopt);
             return;
         }
@@ -37,7 +38,8 @@ typename CoreDataWorkerProtocol<Entity>::FetchCompletion first(std::function<voi
 {
     return [completion = std::move(completion), printWholeError](CoreDataWorkerResult<std::vector<Entity>> result) {
         if (!result.isSuccess()) {
-            printConsoleLine(printWholeError ? result.error().description() : result.error().localizedDescription());
+            const CoreDataWorkerError& error = result.error();
+            qCWarning(persistenceLog).noquote() << (printWholeError ? error.description() : error.localizedDescription());
             completion(std::nullopt);
             return;
         }
@@ -56,7 +58,7 @@ typename CoreDataWorkerProtocol<Entity>::FetchCompletion printFailure()
 {
     return [](CoreDataWorkerResult<std::vector<Entity>> result) {
         if (!result.isSuccess())
-            printConsoleLine(result.error().localizedDescription());
+            qCWarning(persistenceLog).noquote() << result.error().localizedDescription();
     };
 }
 
@@ -65,7 +67,7 @@ inline std::function<void(std::optional<CoreDataWorkerError>)> printError(bool p
 {
     return [printWholeError](std::optional<CoreDataWorkerError> error) {
         if (error)
-            printConsoleLine(printWholeError ? error->description() : error->localizedDescription());
+            qCWarning(persistenceLog).noquote() << (printWholeError ? error->description() : error->localizedDescription());
     };
 }
 

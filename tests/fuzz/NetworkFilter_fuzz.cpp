@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DiscardingHardware hardware;
     NetworkFilter::Settings settings;
     settings.firmwareRequestThrottle = std::chrono::milliseconds(0);
-    NetworkFilter filter(settings);
+    NetworkFilter filter(source, settings);
     filter.setDelegate(&delegate);
     filter.setFirmwareDelegate(&firmware);
     filter.setHardwareController(&hardware);

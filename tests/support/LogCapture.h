@@ -43,6 +43,14 @@ public:
             n += entry.message == message;
         return n;
     }
+    // Every message, each ending in a newline.
+    QString text() const
+    {
+        QString all;
+        for (const Entry& entry : entries())
+            all += entry.message + QLatin1Char('\n');
+        return all;
+    }
     bool contains(QtMsgType type, const QString& part) const
     {
         for (const Entry& entry : entries()) {

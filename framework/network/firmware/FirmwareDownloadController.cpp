@@ -9,7 +9,6 @@
 #include <QNetworkRequest>
 #include <QStringDecoder>
 
-#include <cstdio>
 #include <memory>
 
 namespace kestrow {
@@ -227,8 +226,7 @@ void FirmwareDownloadController::downloadFirmwareFile(Firmware version, const QU
             const QByteArray& image = std::get<QByteArray>(answer);
             if (auto* delegate = delegate_.load())
                 delegate->firmwareDownloaded(image);
-            std::printf("file size: %lld\n", static_cast<long long>(image.size()));
-            std::fflush(stdout);
+            qCInfo(firmwareDownloadLog) << "file size:" << image.size();
         });
         qCInfo(firmwareDownloadLog, "Sent Request for %s", qUtf8Printable(url.toString()));
     });

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -57,21 +58,47 @@ protected:
     std::vector<Received> received;
 };
 
-TEST_F(NetworkSchedulerTest, SendsQueuedPacketsInOrderOnePerTick)
+// The kernel's arrival stamps: a fixed 40 ms rate (a tick that runs late does
+// not push the later ones back, so the median spacing stays near 40 ms even
+// on a busy machine, where counting from each tick drifts to 42-48 ms) and
+// never two datagrams closer than the 39 ms floor.
+TEST_F(NetworkSchedulerTest, SendsQueuedPacketsInOrderAtAFixedRate)
 {
+    constexpr std::uint8_t count = 25;
     auto scheduler = makeScheduler();
-    for (std::uint8_t i = 0; i < 10; ++i)
+    for (std::uint8_t i = 0; i < count; ++i)
         scheduler->enqueuePacket(packet(i));
     scheduler->start();
-    ASSERT_TRUE(test::waitFor([&] { return received.size() >= 10; }));
+    ASSERT_TRUE(test::waitFor([&] { return received.size() >= count; }));
     spinFor(100ms);
-    ASSERT_EQ(received.size(), 10u);
-    for (std::uint8_t i = 0; i < 10; ++i)
+    ASSERT_EQ(received.size(), std::size_t(count));
+    std::vector<std::chrono::nanoseconds> gaps;
+    for (std::uint8_t i = 0; i < count; ++i) {
         EXPECT_EQ(received[i].bytes, packet(i));
-    // Ten packets take nine intervals at least; loose bounds for a busy machine.
-    EXPECT_GE(received.back().at - received.front().at, 9 * 40ms * 9 / 10);
-    for (std::size_t i = 1; i < received.size(); ++i)
-        EXPECT_GE(received[i].at - received[i - 1].at, 20ms) << "two packets in one tick at " << i;
+        if (i > 0)
+            gaps.push_back(received[i].at - received[i - 1].at);
+    }
+    for (std::size_t i = 0; i < gaps.size(); ++i)
+        EXPECT_GE(gaps[i], 39ms - 300us) << "closer than the floor before packet " << i + 1;
+    std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
+    const auto median = gaps[gaps.size() / 2];
+    EXPECT_LE(median, 41ms) << "the spacing drifts: median " << median.count() << " ns";
+    EXPECT_EQ(NetworkScheduler::spacingFloor(40ms), 39ms);
+}
+
+// With nothing queued the scheduler sleeps; a packet after a pause leaves at
+// once rather than at the next slot of a timer that kept running.
+TEST_F(NetworkSchedulerTest, AfterAPauseTheNextPacketLeavesAtOnce)
+{
+    auto scheduler = makeScheduler(200ms);
+    scheduler->start();
+    for (std::uint8_t round = 0; round < 3; ++round) {
+        spinFor(250ms);
+        const auto enqueued = std::chrono::steady_clock::now();
+        scheduler->enqueuePacket(packet(round));
+        ASSERT_TRUE(test::waitFor([&] { return received.size() > round; }));
+        EXPECT_LT(std::chrono::steady_clock::now() - enqueued, 100ms) << "round " << int(round);
+    }
 }
 
 TEST_F(NetworkSchedulerTest, BuildersEndOnTheWire)

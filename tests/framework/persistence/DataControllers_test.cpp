@@ -15,7 +15,7 @@
 #include "StoreFixture.h"
 
 using namespace kestrow;
-using kestrow::test::ConsoleCapture;
+using kestrow::test::LogCapture;
 using kestrow::test::mainThread;
 using kestrow::test::RawStore;
 using kestrow::test::Recorder;
@@ -83,7 +83,7 @@ TEST_F(DataControllers, SessionFailuresArePrintedAndEndThere)
     EXPECT_FALSE(stored.waitForCalls().front().has_value());
 
     const Session notStored = sampleSession(); // made first: a new submix prints its slots
-    ConsoleCapture console;
+    LogCapture console("com.Kestrow.Quenvar.persistence");
     sessions.remove({notStored}); // not stored: no error, nothing printed
     sessions.deleteAll();         // empty: nothing printed
     drainBackground();
@@ -132,7 +132,7 @@ TEST_F(DataControllers, SettingsFetchTheOneRecordOrNone)
     ASSERT_TRUE(fetched.waitForCalls().front().has_value());
     EXPECT_FALSE(fetched.waitForCalls().front()->keepScreenFromDimming);
 
-    ConsoleCapture console;
+    LogCapture console("com.Kestrow.Quenvar.persistence");
     renameTable("AppSettingsModelMO");
     Recorder<std::optional<AppSettingsModel>> failed;
     settings.fetchSettings(failed.callback());
@@ -156,7 +156,7 @@ TEST_F(DataControllers, MixersAndHubsByDeviceID)
     hubs.update({four, three});
     drainBackground();
 
-    ConsoleCapture console;
+    LogCapture console("com.Kestrow.Quenvar.persistence");
     for (const bool inBackground : {false, true}) {
         Recorder<std::optional<Mixer>> fetched;
         mixers.fetchMixer(12, inBackground, fetched.callback());
@@ -220,7 +220,7 @@ TEST_F(DataControllers, SubmixLookupAndReports)
     drainBackground();
     EXPECT_EQ(none.callCount(), 0u);
 
-    ConsoleCapture console;
+    LogCapture console("com.Kestrow.Quenvar.persistence");
     renameTable("SubmixMO");
     Recorder<std::optional<Submix>> failed;
     submixes.fetchSubmix(drums.hashValue(), failed.callback());

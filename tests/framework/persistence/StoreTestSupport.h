@@ -66,44 +66,4 @@ private:
     QString m_name;
 };
 
-// Collects what is written to standard output while it lives (the data
-// controllers' console lines), and passes it on when it goes, so that test
-// failures reported meanwhile still show.
-class ConsoleCapture {
-public:
-    ConsoleCapture()
-    {
-        std::fflush(stdout);
-        m_file = std::tmpfile();
-        m_saved = dup(STDOUT_FILENO);
-        dup2(fileno(m_file), STDOUT_FILENO);
-    }
-    ~ConsoleCapture()
-    {
-        const QByteArray captured = text().toUtf8();
-        dup2(m_saved, STDOUT_FILENO);
-        close(m_saved);
-        std::fclose(m_file);
-        std::fwrite(captured.constData(), 1, static_cast<std::size_t>(captured.size()), stdout);
-        std::fflush(stdout);
-    }
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-
-    QString text() const
-    {
-        std::fflush(stdout);
-        QByteArray bytes;
-        char buffer[4096];
-        std::rewind(m_file);
-        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, m_file))
-            bytes.append(buffer, static_cast<qsizetype>(n));
-        return QString::fromUtf8(bytes);
-    }
-
-private:
-    std::FILE* m_file = nullptr;
-    int m_saved = -1;
-};
-
 } // namespace kestrow::test

@@ -1,0 +1,339 @@
+#include "network/RecordDecoders.h"
+
+#include "model/HubReceivablePacket.h"
+#include "model/LevelConversion.h"
+#include "model/MixerReceivablePacket.h"
+
+#include <algorithm>
+
+namespace kestrow::decoders {
+
+namespace {
+
+using OldMix = Mixer::ReceivablePacket::OldMixResponse::PacketRange;
+using NewMix = Mixer::ReceivablePacket::NewMixResponse::PacketRange;
+using ChannelMapRange = Mixer::ReceivablePacket::ChannelMapResponse::PacketRange;
+using Info = Mixer::ReceivablePacket::InfoResponse;
+using HubStatus = Hub::ReceivablePacket::StatusMessageResponse::PacketRange;
+using NamesRange = Hub::ReceivablePacket::InputChannelNamesResponse::PacketRange;
+
+constexpr std::size_t headerLength = 3;
+// A hub carries 32 channels per block of names; the last two of a block
+// travel alone, at the block's offset 30.
+constexpr int namesBlock = 32;
+constexpr int lastPairOfBlock = 30;
+constexpr int firmwareValueLowByte = 1;   // the answer is a 16-bit value in payload 0-1
+
+constexpr std::size_t datagramLengthReaching(int lastOffset)
+{
+    return headerLength + static_cast<std::size_t>(lastOffset) + 1;
+}
+
+MixerType mixerTypeFor(const Mixer::State& state)
+{
+    return state.page2.contains(Mixer::State::Page2::cardMixer) ? MixerType::KestrowMixerCard
+                                                                : MixerType::KestrowMixer;
+}
+
+std::optional<Mixer> mixerIn(const Session& session, std::uint16_t deviceID)
+{
+    if (const Mixer* mixer = session.mixer(deviceID))
+        return *mixer;
+    return std::nullopt;
+}
+
+// Knob n plays the session's input channel n: the map of a mixer we know nothing of.
+std::vector<MixerChannel> defaultChannels(const Session& session)
+{
+    std::vector<MixerChannel> channels;
+    channels.reserve(Mixer::knobCount);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Mixer::knobCount); ++i) {
+        if (i < session.inputChannels.size())
+            channels.emplace_back(MapsToKnob(session.inputChannels[i]));
+        else
+            channels.emplace_back();
+    }
+    return channels;
+}
+
+// Every mix the system builds has sixteen channels; one that came from
+// elsewhere with fewer is filled up rather than written past its end.
+void ensureKnobs(Mix& mix)
+{
+    if (mix.channels.size() < static_cast<std::size_t>(Mixer::knobCount))
+        mix.channels.resize(Mixer::knobCount);
+}
+
+void markAsHeard(Mixer& mixer, double heardAt)
+{
+    mixer.setConnection(HardwareConnection::connected);
+    mixer.lastResponseTime = heardAt;
+}
+
+bool needsFirmwareVersions(const Mixer& mixer)
+{
+    return !mixer.firmware || !mixer.bootloaderFirmware || mixer.connection() == HardwareConnection::disconnected;
+}
+
+// The tail both levels formats share: the session's record (or a new
+// "New Mixer") with the decoded mix, group and state, heard now.
+MixerLevels levelsRecord(std::optional<Mixer> existing, std::uint16_t deviceID, const Session& session, Mix mix,
+                         std::int64_t group, const Mixer::State& state, double heardAt)
+{
+    Mixer mixer = existing ? std::move(*existing)
+                           : Mixer(QStringLiteral("New Mixer"), MixerType::KestrowMixer, deviceID,
+                                   Mix(defaultChannels(session)));
+    mixer.id = deviceID;
+    mixer.mixerType = mixerTypeFor(state);
+    mixer.mix = std::move(mix);
+    mixer.group = group;
+    mixer.state = state;
+    MixerLevels result{std::move(mixer), false, false};
+    result.wasSilent = result.mixer.connection() == HardwareConnection::disconnected;
+    result.lacksFirmware = needsFirmwareVersions(result.mixer);
+    markAsHeard(result.mixer, heardAt);
+    return result;
+}
+
+} // namespace
+
+const std::size_t MinimumLength::channelNames = datagramLengthReaching(NamesRange::offset);
+const std::size_t MinimumLength::hubStatus = datagramLengthReaching(HubStatus::clockSource);
+const std::size_t MinimumLength::oldMix = datagramLengthReaching(OldMix::actionByte);
+const std::size_t MinimumLength::newMix = datagramLengthReaching(NewMix::actionByte);
+const std::size_t MinimumLength::channelMap = datagramLengthReaching(ChannelMapRange::associatedSlot);
+const std::size_t MinimumLength::submixLevels =
+    datagramLengthReaching(Mixer::ReceivablePacket::SubmixLevelsResponse::PacketRange::associatedSlot);
+const std::size_t MinimumLength::mixerInfo = datagramLengthReaching(Info::lockoutsByte2);
+const std::size_t MinimumLength::firmwareAnswer = datagramLengthReaching(firmwareValueLowByte);
+
+std::optional<Frame> frameOf(Datagram datagram, std::size_t minimum)
+{
+    if (datagram.size() < minimum || datagram.size() < headerLength)
+        return std::nullopt;
+    return Frame{static_cast<std::uint16_t>((datagram[0] << 8) | datagram[1]), datagram.subspan(headerLength)};
+}
+
+std::optional<ChannelNames> channelNames(const Frame& frame)
+{
+    const Payload payload = frame.payload;
+    const int first = payload[NamesRange::offset];
+    // Offsets are absolute channel numbers, so every hub's block ends in a pair.
+    int count = first % namesBlock == lastPairOfBlock ? 2 : 6;
+    count = std::min(count, Session::defaultInputChannelCount - first);
+
+    static constexpr ByteRange nameFields[] = {NamesRange::name1, NamesRange::name2, NamesRange::name3,
+                                               NamesRange::name4, NamesRange::name5, NamesRange::name6};
+    ChannelNames result{first, {}};
+    for (int k = 0; k < count; ++k) {
+        const ByteRange field = nameFields[k];
+        if (static_cast<std::size_t>(field.last) >= payload.size())
+            break; // a short datagram carries only the names that fit in it
+        result.names << QString::fromUtf8(reinterpret_cast<const char*>(payload.data() + field.first), field.count());
+    }
+    if (result.names.isEmpty())
+        return std::nullopt;
+    return result;
+}
+
+Hub hubStatus(const Frame& frame, const Session& session, double heardAt)
+{
+    const std::uint16_t deviceID = frame.deviceID;
+    const Payload payload = frame.payload;
+    const auto known = std::find_if(session.hubs.begin(), session.hubs.end(),
+                                    [deviceID](const Hub& hub) { return hub.id == deviceID; });
+    Hub hub = known != session.hubs.end() ? *known : Hub();
+
+    // A position outside the chain is a glitch; 255 is the hardware's own "none".
+    const std::uint8_t position = payload[HubStatus::positionInHubChain];
+    if (position <= 3 || position == 0xFF)
+        hub.positionInHubChain = position;
+    hub.channelCount = hubChannelCountFromByte(payload[HubStatus::numberOfChannels]);
+    hub.setTemperature(payload[HubStatus::temperature]);
+    for (int light = 0; light < HubStatus::meterInputLevels.count(); ++light) {
+        const std::uint8_t level = payload[static_cast<std::size_t>(HubStatus::meterInputLevels.first + light)];
+        hub.meter.LED[static_cast<std::size_t>(light)].state =
+            hubMeterLedStateFromRaw(level).value_or(HubMeterLedState::off);
+    }
+    hub.setSamplingRate(hubSamplingRateFromRaw(payload[HubStatus::samplingRate]).value_or(HubSamplingRate::invalid));
+    hub.setInputSelect(hubInputSelectFromRaw(payload[HubStatus::inputSelect]).value_or(HubInputSelect::inputA));
+    hub.setClockStatus(hubClockStatusFromRaw(payload[HubStatus::logoStatus]).value_or(HubClockStatus::unlocked));
+    const Firmware firmware(payload[HubStatus::firmwareVersionMajor], payload[HubStatus::firmwareVersionMinor]);
+    hub.firmware = firmware;
+
+    // Link bytes past the hub's channels, and the first one on old firmware, mean nothing.
+    const int channels = rawValue(hub.channelCount);
+    const auto takeLinks = [&](int entry, int offset) { hub.channelLinks[static_cast<std::size_t>(entry)] = payload[offset]; };
+    if (firmware >= Hub::v5_FW_MIN_VERSION)
+        takeLinks(0, HubStatus::links1to16);
+    if (channels > 16)
+        takeLinks(1, HubStatus::links17to32);
+    if (channels > 32) {
+        takeLinks(2, HubStatus::links33to48);
+        takeLinks(3, HubStatus::links49to64);
+    }
+    if (channels > 64) {
+        takeLinks(4, HubStatus::links65to80);
+        takeLinks(5, HubStatus::links81to96);
+        takeLinks(6, HubStatus::links97to112);
+        takeLinks(7, HubStatus::links113to128);
+    }
+    hub.selectedMeters = payload[HubStatus::selectedMeters];
+    hub.clockSource = HubClockSource::fromByte(payload[HubStatus::clockSource]);
+    hub.id = deviceID;
+    hub.setConnection(HardwareConnection::connected);
+    hub.lastResponseTime = heardAt;
+    return hub;
+}
+
+OldMixLinks oldMixLinks(const Frame& frame, const Session& session, bool syncLinks)
+{
+    OldMixLinks result{frame.payload[OldMix::links], false};
+    const Firmware hubFirmware =
+        session.hubs.empty() ? Firmware() : session.hubs.front().firmware.value_or(Firmware());
+    if (hubFirmware < Hub::v5_FW_MIN_VERSION && syncLinks && result.links != session.first16ChannelLinks()) {
+        result.links = session.first16ChannelLinks();
+        result.differsFromTheMixer = true;
+    }
+    return result;
+}
+
+MixerLevels oldMixerLevels(const Frame& frame, const Session& session, std::uint8_t links, double heardAt)
+{
+    const Payload payload = frame.payload;
+    std::optional<Mixer> existing = mixerIn(session, frame.deviceID);
+    // Version 0.0 on the old format is no version at all.
+    if (existing && existing->firmware == Firmware())
+        existing->firmware.reset();
+    if (existing && existing->bootloaderFirmware == Firmware())
+        existing->bootloaderFirmware.reset();
+
+    Mix mix(defaultChannels(session), 0.0f, 0.0f, 0.0f, links);
+    std::vector<MixerChannel>& channels = mix.channels;
+    for (int knob = 0; knob < OldMix::channelVolumes.count(); ++knob)
+        channels[static_cast<std::size_t>(knob)].volume.level =
+            toChannelValue(payload[static_cast<std::size_t>(OldMix::channelVolumes.first + knob)]);
+    mix.masterVolume.level = toChannelValue(payload[OldMix::masterVolume]);
+    mix.auxVolume.level = toChannelValue(payload[OldMix::auxVolume]);
+    // One slot per knob: the odd knob of a linked pair sends the pair's width
+    // and plays at its partner's volume.
+    for (int knob = 0; knob < OldMix::pansAndWidths.count(); ++knob) {
+        const float level = toChannelValue(payload[static_cast<std::size_t>(OldMix::pansAndWidths.first + knob)]);
+        MixerChannel& channel = channels[static_cast<std::size_t>(knob)];
+        if (knob % 2 == 1 && bitIsSet(links, (knob - 1) / 2)) {
+            channel.volume = channels[static_cast<std::size_t>(knob - 1)].volume;
+            channel.width.level = level;
+        } else {
+            channel.pan.level = level;
+        }
+    }
+    mix.intercomVolume.level = toChannelValue(payload[OldMix::icomVol]);
+    const std::int64_t group = payload[OldMix::group] & 0x7F;
+    Mixer::State state = existing ? existing->state : Mixer::State();
+    // Routed by its page bits alone, so a page-3 byte lands on page 3 here too.
+    state.storeStatusByte(payload[OldMix::actionByte], Mixer::State::ResponseFormat::newMix);
+
+    return levelsRecord(std::move(existing), frame.deviceID, session, std::move(mix), group, state, heardAt);
+}
+
+std::optional<MixerLevels> newMixerLevels(const Frame& frame, const Session& session, double heardAt)
+{
+    const Payload payload = frame.payload;
+    std::optional<Mixer> existing = mixerIn(session, frame.deviceID);
+
+    if (payload[NewMix::bank] != 0) {
+        // Another bank: the mixer is editing a submix, and says no more than that.
+        if (!existing)
+            return std::nullopt;
+        existing->state.page2.insert(Mixer::State::Page2::submixEditMode);
+        existing->state.page3.insert(Mixer::State::Page3::channelMode128);
+        markAsHeard(*existing, heardAt);
+        return MixerLevels{std::move(*existing), false, false};
+    }
+
+    Mix mix = existing ? existing->mix : Mix(defaultChannels(session));
+    ensureKnobs(mix);
+    std::vector<MixerChannel>& channels = mix.channels;
+    for (int knob = 0; knob < Mixer::knobCount; ++knob) {
+        const auto k = static_cast<std::size_t>(knob);
+        channels[k].volume.level = toChannelValue(payload[static_cast<std::size_t>(NewMix::channelVolumes.first + knob)]);
+        channels[k].pan.level = toChannelValue(payload[static_cast<std::size_t>(NewMix::pans.first + knob)]);
+        channels[k].width.level = toChannelValue(payload[static_cast<std::size_t>(NewMix::widths.first + knob)]);
+    }
+    mix.masterVolume.level = toChannelValue(payload[NewMix::masterVolume]);
+    mix.auxVolume.level = toChannelValue(payload[NewMix::auxVolume]);
+    mix.intercomVolume.level = toChannelValue(payload[NewMix::icomVol]);
+    const std::int64_t group = payload[NewMix::group] & 0x7F;
+    Mixer::State state = existing ? existing->state : Mixer::State();
+    state.storeStatusByte(payload[NewMix::actionByte], Mixer::State::ResponseFormat::newMix);
+
+    return levelsRecord(std::move(existing), frame.deviceID, session, std::move(mix), group, state, heardAt);
+}
+
+std::optional<ChannelMap> channelMap(const Frame& frame, const Session& session)
+{
+    const Payload payload = frame.payload;
+    std::optional<Mixer> known = mixerIn(session, frame.deviceID);
+    if (!known)
+        return std::nullopt;
+
+    const std::uint8_t associatedSlot = payload[ChannelMapRange::associatedSlot];
+    ChannelMap result{associatedSlot, std::move(*known), {}, {}};
+    if (associatedSlot != 0)
+        return result;
+
+    Mixer& mixer = result.mixer;
+    ensureKnobs(mixer.mix);
+    for (int knob = 0; knob < ChannelMapRange::slotAssignments.count(); ++knob) {
+        const auto slotOffset = static_cast<std::size_t>(ChannelMapRange::slotAssignments.first + knob);
+        if (slotOffset >= payload.size())
+            break;
+        const std::uint8_t slot = payload[slotOffset];
+        std::optional<MapsToKnob>& source = mixer.mix.channels[static_cast<std::size_t>(knob)].source;
+        if (slot <= 0x7F) {
+            source = slot < session.inputChannels.size() ? session.inputChannels[slot]
+                                                         : InputChannel{std::nullopt, ChannelMode::mono, slot};
+            continue;
+        }
+        if (slot != 0xFE) {
+            source.reset();
+            continue;
+        }
+        // The knob plays a submix named by its hash; a short datagram may not carry it.
+        const auto hashOffset = static_cast<std::size_t>(ChannelMapRange::submixHashes.first + 2 * knob);
+        if (hashOffset + 1 >= payload.size())
+            continue;
+        const auto hash = static_cast<std::uint16_t>((payload[hashOffset] << 8) | payload[hashOffset + 1]);
+        if (const Submix* submix = session.submix(hash)) {
+            source = *submix;
+            result.found.push_back(hash);
+        } else {
+            result.missing.push_back({knob, hash});
+        }
+    }
+
+    return result;
+}
+
+std::optional<Mixer> mixerInfo(const Frame& frame, const Session& session)
+{
+    const Payload payload = frame.payload;
+    std::optional<Mixer> mixer = mixerIn(session, frame.deviceID);
+    if (!mixer)
+        return std::nullopt;
+    mixer->firmware = Firmware(payload[Info::firmwareVersionMajor], payload[Info::firmwareVersionMinor]);
+    // 0.0 means the mixer did not say; what we knew stays.
+    const Firmware bootloader(payload[Info::bootloaderFWVersionMajor], payload[Info::bootloaderFWVersionMinor]);
+    if (bootloader != Firmware())
+        mixer->bootloaderFirmware = bootloader;
+    mixer->brightnessLevel = payload[Info::brightnessLevel];
+    mixer->lockout = Mixer::Lockout::fromWireBytes(payload[Info::lockoutsByte1], payload[Info::lockoutsByte2]);
+    return mixer;
+}
+
+std::uint16_t firmwareAnswer(const Frame& frame)
+{
+    return static_cast<std::uint16_t>((frame.payload[0] << 8) | frame.payload[1]);
+}
+
+} // namespace kestrow::decoders
