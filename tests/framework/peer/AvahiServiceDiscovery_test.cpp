@@ -91,8 +91,14 @@ TEST_F(RealDnsSd, PublishedServicesAreFoundResolvedRenamedAndWithdrawn)
 {
     DiscoveryOnQueue first;
     DiscoveryOnQueue second;
-    ASSERT_TRUE(waitFor([&] { return first.read([](const auto& d) { return d.available; }); }));
-    ASSERT_TRUE(waitFor([&] { return second.read([](const auto& d) { return d.available; }); }));
+    // The client may already run when it is made, before anyone observes it.
+    for (DiscoveryOnQueue* discovery : {&first, &second}) {
+        ASSERT_TRUE(waitFor([&] {
+            bool available = false;
+            discovery->run([&](ServiceDiscovery& d) { available = d.isAvailable(); });
+            return available;
+        }));
+    }
 
     first.run([](ServiceDiscovery& d) {
         d.browse();
