@@ -1,13 +1,11 @@
 #include "layout/ChannelMapViewModel.h"
 
-#include "model/SessionSource.h"
 
 namespace kestrow {
 
-ChannelMapViewModel ChannelMapViewModel::withDefaultMapping(const Hub& /*hub*/)
+ChannelMapViewModel ChannelMapViewModel::withDefaultMapping(const Hub& /*hub*/, const Session& session)
 {
-    const std::shared_ptr<const Session> session = currentSessionSnapshot();
-    const std::vector<InputChannel>& channels = session->inputChannels;
+    const std::vector<InputChannel>& channels = session.inputChannels;
     ChannelMapViewModel model;
     for (int i = 0; i < kKnobCount; ++i) {
         Slot& slot = model.channelSlots[static_cast<size_t>(i)];

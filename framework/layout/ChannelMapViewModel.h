@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Hub.h"
+#include "model/Session.h"
 
 #include <QString>
 
@@ -24,10 +25,10 @@ struct ChannelMapViewModel {
     // "slots" is a Qt keyword, hence the longer name.
     std::vector<Slot> channelSlots = std::vector<Slot>(kKnobCount);
 
-    // The hub is accepted and not read: the names come from the session. A
+    // The hub is accepted and not read: the names come from `session`. A
     // session with fewer than sixteen input channels gives the missing knobs
     // the caption of an unnumbered channel.
-    [[nodiscard]] static ChannelMapViewModel withDefaultMapping(const Hub& hub);
+    [[nodiscard]] static ChannelMapViewModel withDefaultMapping(const Hub& hub, const Session& session);
 };
 
 } // namespace kestrow

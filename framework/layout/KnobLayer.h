@@ -19,8 +19,9 @@ class KnobLayer : public QObject {
 public:
     static constexpr qreal kDefaultLevel = 0;
 
-    // touchesOccurring: whether the user is operating a control right now;
-    // by default the coordinator's user-interaction flag.
+    // touchesOccurring: whether the user is operating a control right now
+    // (the application hands in its coordinator's user-interaction flag);
+    // without one the user never is.
     explicit KnobLayer(std::shared_ptr<const AnimationClock> clock = steadyAnimationClock(),
                        std::function<bool()> touchesOccurring = {}, QObject* parent = nullptr);
 
