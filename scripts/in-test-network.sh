@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Runs a command inside a private network namespace made for it: loopback plus
 # a veth pair with an address and a default route, so that a datagram to
-# 255.255.255.255 is a real broadcast that never leaves this namespace.
+# 255.255.255.255 is a real broadcast that never leaves this namespace. A
+# private mount namespace gives it its own /run, where a system D-Bus and an
+# avahi-daemon serve DNS-SD to the command (KESTROW_TEST_DNSSD=1 tells it so).
 set -euo pipefail
 
 if [[ "${1:-}" != "--inside" ]]; then
-  if ! unshare -n true 2>/dev/null; then
+  if ! unshare -n -m true 2>/dev/null; then
     echo "in-test-network: cannot create a private network namespace (needs root or user namespaces);" >&2
     echo "refusing to run network tests on the real network" >&2
     exit 1
   fi
-  exec unshare -n -- "$0" --inside "$@"
+  exec unshare -n -m -- "$0" --inside "$@"
 fi
 shift
 
@@ -27,7 +29,40 @@ if [[ $(ip -o link show | wc -l) -ne 3 ]]; then
   exit 1
 fi
 
+# DNS-SD for the peer link's tests: a private /run, a system bus and the
+# daemon on the veth only. Without the daemons the command still runs.
+start_dns_sd() {
+  command -v dbus-daemon >/dev/null && command -v avahi-daemon >/dev/null || return 1
+  mount --make-rprivate /
+  mount -t tmpfs tmpfs /run
+  mkdir -p /run/dbus /run/avahi-daemon
+  dbus_pid=$(dbus-daemon --system --fork --nopidfile --print-pid) || return 1
+  avahi_conf=$(mktemp)
+  printf '[server]\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=kestrow0\nratelimit-interval-usec=0\n[publish]\npublish-hinfo=no\npublish-workstation=no\n' >"$avahi_conf"
+  avahi-daemon --no-drop-root --no-chroot --no-rlimits -f "$avahi_conf" -D >/dev/null 2>&1 || return 1
+  for _ in $(seq 50); do
+    avahi-daemon -c 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+stop_dns_sd() {
+  avahi-daemon -k 2>/dev/null || true
+  [[ -n "${dbus_pid:-}" ]] && kill "$dbus_pid" 2>/dev/null || true
+  [[ -n "${avahi_conf:-}" ]] && rm -f "$avahi_conf"
+}
+
+dbus_pid=""
+avahi_conf=""
+if start_dns_sd; then
+  export KESTROW_TEST_DNSSD=1
+else
+  echo "in-test-network: no avahi-daemon in the test network; tests of real DNS-SD are skipped" >&2
+fi
+trap stop_dns_sd EXIT
+
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-exec "$@"
+"$@"

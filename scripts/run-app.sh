@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine, builds Kestrow and starts it.
+# Sets up a fresh Debian machine (sudo only to install missing packages), builds
+# Kestrow as the calling user and starts it on this machine's network, with the
+# user's own data folder. Arguments go to the program (see build/app/kestrow --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

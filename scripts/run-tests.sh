@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs every test inside a private network, then
-# fuzzes the receive filter for a minute.
+# fuzzes the receive filter for a minute and the peer messages for 30 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +10,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROW_SANITIZE=ON
 cmake --build build-asan
 scripts/in-test-network.sh ctest --test-dir build-asan --output-on-failure -j"$(nproc)" "$@"
 
+# Every drawing of the kit on one sheet, kept beside the build for a person to look at.
+build-asan/tools/gallery/kestrow-gallery build-asan/gallery.png
+
 # A bounded fuzz run of the receive filter and every decoder (clang's libFuzzer),
 # seeded with the committed corpus; new inputs go to a scratch folder.
 cmake --preset fuzz
@@ -17,3 +20,6 @@ cmake --build --preset fuzz
 fuzz_work=$(mktemp -d)
 trap 'rm -rf "$fuzz_work"' EXIT
 build-fuzz/tests/fuzz/fuzz_NetworkFilter -max_total_time=60 -close_fd_mask=1 "$fuzz_work" tests/fuzz/corpus
+# The peer link's frame reader and message decoders, seeded likewise.
+mkdir -p "$fuzz_work/peer"
+build-fuzz/tests/fuzz/fuzz_PeerMessages -max_total_time=30 -close_fd_mask=1 "$fuzz_work/peer" tests/fuzz/corpus-peer

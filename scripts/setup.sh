@@ -5,10 +5,11 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev libqt6sql6-sqlite libgl-dev
-  libavahi-client-dev
+  libavahi-client-dev avahi-daemon dbus
   libgtest-dev libgmock-dev libbenchmark-dev
   clang
   iproute2 util-linux
+  xvfb xauth
 )
 
 missing=()
@@ -19,12 +20,16 @@ for package in "${PACKAGES[@]}"; do
 done
 
 if ((${#missing[@]})); then
+  # Root only for the installation; everything else runs as the user.
+  as_root=()
   if [[ $(id -u) -ne 0 ]]; then
-    echo "setup: missing packages (${missing[*]}); run as root to install them" >&2
-    exit 1
+    if ! command -v sudo >/dev/null; then
+      echo "setup: missing packages (${missing[*]}); run as root to install them" >&2
+      exit 1
+    fi
+    as_root=(sudo)
   fi
   echo "setup: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q --no-install-recommends "${missing[@]}"
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi

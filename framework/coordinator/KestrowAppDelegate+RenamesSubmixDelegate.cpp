@@ -1,5 +1,5 @@
-// A submix's new name: to every knob that plays it, to the other copies, and
-// into the session's submix and the mixers' sources.
+// A submix's new name (to every knob that plays it, to the other copies, and
+// into the session's submix and the mixers' sources), and its deletion.
 
 #include "coordinator/KestrowAppDelegate.h"
 
@@ -50,6 +50,15 @@ void KestrowAppDelegate::submixNameChanged(const Submix& submix)
         if (hardware)
             hardware->sendChannelMap(mixer, 1);
     }
+}
+
+// The others are told too, or the submix would come back with the next sync.
+void KestrowAppDelegate::submixDeleted(const Submix& submix)
+{
+    if (PeerMessageSender* peers = peerMessages())
+        peers->removeSubmix(submix);
+    modifySession([&](Session& session) { session_sets::remove(session.submixes, submix); });
+    notify(SubmixUpdated{static_cast<int>(submix.slotID())});
 }
 
 } // namespace kestrow

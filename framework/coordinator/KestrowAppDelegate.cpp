@@ -50,6 +50,7 @@ KestrowAppDelegate::KestrowAppDelegate(WorkspaceController& workspace, NetworkCo
     if (network_) {
         network_->setDelegate(&networkEvents_);
         network_->setModelUpdateDelegate(this);
+        network_->setPeerModelDelegate(this);
         hardwareController_ = network_->hardwareScheduler();
     }
     workspace_.loadSession();
@@ -60,6 +61,7 @@ KestrowAppDelegate::~KestrowAppDelegate()
     workspace_.setDelegate(nullptr);
     if (network_) {
         network_->setModelUpdateDelegate(nullptr);
+        network_->setPeerModelDelegate(nullptr);
         network_->setDelegate(nullptr);
     }
     {
@@ -77,8 +79,10 @@ PeerMessageSender* KestrowAppDelegate::peerMessages() const
 void KestrowAppDelegate::setUserInteractionDebounceActive(bool active)
 {
     userInteractionDebounceActive_ = active;
-    if (!active)
+    if (!active) {
+        emit userInteractionEnded();
         return;
+    }
     pendingWork_.debounce(timing_.userInteractionReset, QStringLiteral("userInteraction"),
                           [this] { setUserInteractionDebounceActive(false); }, this);
 }
@@ -412,6 +416,30 @@ void KestrowAppDelegate::receivedInputChannel(const InputChannel& channel)
         return;
     }
     notify(InputChannelUpdated{static_cast<int>(channel.channelNumber)});
+}
+
+// The table is taken entry by entry, so a short list never shortens ours; as
+// when the list arrived whole, nothing is announced.
+void KestrowAppDelegate::receivedChannelNames(const std::vector<InputChannel>& channels)
+{
+    workspace_.modifySession([&](Session& session) {
+        for (const InputChannel& channel : channels) {
+            if (channel.channelNumber < 0)
+                continue;
+            const auto index = static_cast<std::size_t>(channel.channelNumber);
+            for (std::size_t gap = session.inputChannels.size(); gap <= index; ++gap)
+                session.inputChannels.push_back(InputChannel{std::nullopt, ChannelMode::mono, static_cast<std::int64_t>(gap)});
+            session.inputChannels[index] = channel;
+        }
+    });
+}
+
+void KestrowAppDelegate::receivedSubmixes(const std::vector<Submix>& submixes)
+{
+    workspace_.modifySession([&](Session& session) {
+        for (const Submix& submix : submixes)
+            session_sets::updateWith(session.submixes, submix);
+    });
 }
 
 void KestrowAppDelegate::receivedSubmix(const Submix& submix)

@@ -7,6 +7,8 @@
 #include "coordinator/HubInfoControllerDelegate.h"
 #include "coordinator/InputChannelsControllerDelegate.h"
 #include "coordinator/MixerFirmwareUpdateScreenDelegate.h"
+#include "coordinator/MixerLockoutsControllerDelegate.h"
+#include "coordinator/MixerSettingsControllerDelegate.h"
 #include "coordinator/NetworkControllerProtocol.h"
 #include "coordinator/PeerModelUpdateDelegate.h"
 #include "coordinator/RenamesMixerDelegate.h"
@@ -46,6 +48,8 @@ struct CoordinatorTiming {
     std::chrono::milliseconds userInteractionReset{1000};
     // The coalescer's period for continuous controls.
     std::chrono::milliseconds continuousUpdateInterval{200};
+    // How long after a lockout or setting the mixer is asked what it now holds.
+    std::chrono::milliseconds mixerInfoRequestDelay{1000};
     // Seconds since 1970, the clock of lastResponseTime.
     std::function<double()> clock = &Mixer::currentEpochTime;
 };
@@ -67,7 +71,9 @@ class KestrowAppDelegate final : public QObject,
                                  public RenamesMixerDelegate,
                                  public RenamesSubmixDelegate,
                                  public InputChannelsControllerDelegate,
-                                 public HubInfoControllerDelegate {
+                                 public HubInfoControllerDelegate,
+                                 public MixerLockoutsControllerDelegate,
+                                 public MixerSettingsControllerDelegate {
     Q_OBJECT
 
 public:
@@ -140,6 +146,8 @@ public:
     void receivedInputChannel(const InputChannel& channel) override;
     void receivedSubmix(const Submix& submix) override;
     void receivedSubmixToRemove(const Submix& submix) override;
+    void receivedChannelNames(const std::vector<InputChannel>& channels) override;
+    void receivedSubmixes(const std::vector<Submix>& submixes) override;
     void receivedMixer(const Mixer& mixer) override;
 
     // MixerFirmwareUpdateScreenDelegate.
@@ -171,9 +179,32 @@ public:
     // The rename screens, the hub's channel table and the hub screen, on the main thread.
     void mixerNameChanged(const Mixer& mixer) override;
     void submixNameChanged(const Submix& submix) override;
+    // The user deleted a stored submix: it leaves the session and every copy.
+    void submixDeleted(const Submix& submix);
     void inputChannelUpdated(const InputChannel& channel) override;
     void identifyingHub(const Hub& hub, bool on) override;
     void metersPageChanged(int page) override;
+
+    // MixerLockoutsControllerDelegate: the lockouts screen, on the main thread.
+    void panButtonLockout(const Mixer& mixer, bool locked) override;
+    void auxButtonLockout(const Mixer& mixer, bool locked) override;
+    void presetButtonLockout(const Mixer& mixer, bool locked) override;
+    void intercomButtonLockout(const Mixer& mixer, bool locked) override;
+    void presetWriteProtect(const Mixer& mixer, int preset, bool writeProtected) override;
+    void channelKnobsLockout(const Mixer& mixer, bool locked) override;
+    void masterKnobLockout(const Mixer& mixer, bool locked) override;
+    void advancedFunctionsLockout(const Mixer& mixer, bool locked) override;
+
+    // MixerSettingsControllerDelegate: the mixer settings screen, on the main thread.
+    void intercomFunctionEnabled(const Mixer& mixer, bool enabled) override;
+    void footswitchFunctionEnabled(const Mixer& mixer, bool enabled) override;
+    void brightnessLevelChanged(const Mixer& mixer, bool saveToFlash) override;
+    void masterVolGroupSyncChanged(const Mixer& mixer, bool synced) override;
+    void auxVolGroupSyncChanged(const Mixer& mixer, bool synced) override;
+
+    // Asks the mixer for its information (firmware, brightness, lockouts)
+    // after the delay, whether or not a hardware controller is set now.
+    void scheduleMixerInfoRequest(const Mixer& mixer);
 
     // Saves the session before the process ends (also connected to the
     // application's aboutToQuit).
@@ -190,6 +221,8 @@ signals:
     void deviceRoleChanged(kestrow::DeviceRoleChanged change);
     // Declared; nothing announces it.
     void sessionDataChanged();
+    // The user-is-interacting flag has fallen back to false.
+    void userInteractionEnded();
 
 private:
     class NetworkEvents final : public NetworkControllerDelegate {
@@ -210,6 +243,8 @@ private:
     // request was queued.
     bool handleChannelNames(const Hub& hub);
     void applyStereoLinks(const Hub& hub);
+    // A discrete mixer command, sent twice, confirmed by an information request.
+    void sendConfirmedAction(const Mixer& mixer, std::uint8_t action);
 
     WorkspaceController& workspace_;
     NetworkControllerProtocol* const network_;

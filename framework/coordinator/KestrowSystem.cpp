@@ -1,5 +1,7 @@
 #include "coordinator/KestrowSystem.h"
 
+#include "coordinator/PeerMessaging.h"
+
 #include "persistence/CoreDataWorker.h"
 #include "persistence/SessionDataController.h"
 #include "persistence/SessionMO.h"
@@ -26,8 +28,9 @@ KestrowSystem::KestrowSystem(SystemSettings settings) : settings_(std::move(sett
         std::make_shared<SessionDataController>(std::make_shared<CoreDataWorker<Session>>(*store_)),
         settings_.autoSavePeriod);
     network_ = std::make_unique<NetworkController>(*workspace_, settings_.link,
-                                                   settings_.makePeerLink ? settings_.makePeerLink() : nullptr);
-    link_ = std::make_unique<NetworkControllerLink>(*network_);
+                                                   settings_.makePeerLink ? settings_.makePeerLink(*workspace_) : nullptr);
+    link_ = std::make_unique<NetworkControllerLink>(*network_,
+                                                    dynamic_cast<PeerMessaging*>(&network_->bonjourController()));
     coordinator_ = std::make_unique<KestrowAppDelegate>(
         *workspace_, link_.get(), [autoSave = autoSave_.get()](bool on) { autoSave->setShouldAutoSave(on); },
         settings_.coordinator);

@@ -31,8 +31,10 @@ struct SystemSettings {
     // The coordinator's periods and clock.
     CoordinatorTiming coordinator;
     std::chrono::milliseconds autoSavePeriod = AutoSaveController::defaultPeriod;
-    // Discovery of the other copies; none: this copy is the server alone.
-    std::function<std::unique_ptr<PeerLink>()> makePeerLink;
+    // The link to the other copies, made with the session it reads; none: this
+    // copy is the server alone. A link that is also a PeerMessaging carries
+    // the coordinator's changes to the other copies and brings theirs back.
+    std::function<std::unique_ptr<PeerLink>(const SessionSource& sessions)> makePeerLink;
 
     // $KESTROW_DATA_DIR, else the application data folder.
     static QString programDataFolder();

@@ -4,7 +4,15 @@
 
 namespace kestrow {
 
-NetworkControllerLink::NetworkControllerLink(NetworkController& controller) : controller_(controller) {}
+NetworkControllerLink::NetworkControllerLink(NetworkController& controller, PeerMessaging* peers)
+    : controller_(controller), peers_(peers)
+{
+}
+
+void NetworkControllerLink::becomeServer()
+{
+    controller_.bonjourController().becomeServer();
+}
 
 void NetworkControllerLink::setDelegate(NetworkControllerDelegate* delegate)
 {
@@ -14,6 +22,12 @@ void NetworkControllerLink::setDelegate(NetworkControllerDelegate* delegate)
 void NetworkControllerLink::setModelUpdateDelegate(NetworkModelUpdateDelegate* delegate)
 {
     controller_.hardwareFilter().setDelegate(delegate);
+}
+
+void NetworkControllerLink::setPeerModelDelegate(PeerModelUpdateDelegate* delegate)
+{
+    if (peers_)
+        peers_->setModelDelegate(delegate);
 }
 
 HardwareControlHandlerProtocol* NetworkControllerLink::hardwareScheduler()

@@ -1,29 +1,32 @@
 #pragma once
 
 #include "coordinator/NetworkControllerProtocol.h"
-#include "coordinator/PeerMessageSender.h"
+#include "coordinator/PeerMessaging.h"
 
 namespace kestrow {
 
 class NetworkController;
 
-// The program's network controller as the coordinator sees it. Until copies of
-// the application talk to each other, changes meant for them go nowhere; a
-// new selection still reaches the peer link, which reports this copy's own.
+// The program's network controller as the coordinator sees it. Changes meant
+// for the other copies go to `peers`; without it they go nowhere, and a new
+// selection still reaches the peer link, which reports this copy's own.
 class NetworkControllerLink final : public NetworkControllerProtocol {
 public:
-    // `controller` must outlive the link.
-    explicit NetworkControllerLink(NetworkController& controller);
+    // `controller` and `peers` must outlive the link.
+    explicit NetworkControllerLink(NetworkController& controller, PeerMessaging* peers = nullptr);
 
     void setDelegate(NetworkControllerDelegate* delegate) override;
     void setModelUpdateDelegate(NetworkModelUpdateDelegate* delegate) override;
+    void setPeerModelDelegate(PeerModelUpdateDelegate* delegate) override;
     HardwareControlHandlerProtocol* hardwareScheduler() override;
     std::optional<LevelsRequestResponseType> heartbeatType() const override;
     std::optional<BonjourControllerState> peerState() const override;
-    PeerMessageSender* peerMessages() override { return &peerMessages_; }
+    PeerMessageSender* peerMessages() override
+    {
+        return peers_ ? static_cast<PeerMessageSender*>(peers_) : &peerMessages_;
+    }
 
-    // The peer link without other copies is the server whenever it runs.
-    void becomeServer() override {}
+    void becomeServer() override;
     void startScheduler() override;
     void stopScheduler() override;
     void startHeartbeat() override;
@@ -38,6 +41,7 @@ private:
         void sendMixer(const Mixer&) override {}
         void sendSubmix(const Submix&) override {}
         void sendChannelName(const InputChannel&) override {}
+        void removeSubmix(const Submix&) override {}
         void selectedMixerChanged() override;
 
     private:
@@ -46,6 +50,7 @@ private:
 
     NetworkController& controller_;
     StandalonePeerMessages peerMessages_{controller_};
+    PeerMessaging* const peers_;
 };
 
 } // namespace kestrow

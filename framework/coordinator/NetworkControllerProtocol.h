@@ -11,6 +11,7 @@ class HardwareControlHandlerProtocol;
 class NetworkControllerDelegate;
 class NetworkModelUpdateDelegate;
 class PeerMessageSender;
+class PeerModelUpdateDelegate;
 
 // The hardware link as the coordinator uses it. Every part may be missing (no
 // decoder, no send queue, no peer link); the coordinator skips what needs a
@@ -23,6 +24,8 @@ public:
     virtual void setDelegate(NetworkControllerDelegate* delegate) = 0;
     // The packet decoder's delegate; nothing when there is no decoder.
     virtual void setModelUpdateDelegate(NetworkModelUpdateDelegate* delegate) = 0;
+    // Who hears the other copies' changes; nothing without a peer link.
+    virtual void setPeerModelDelegate(PeerModelUpdateDelegate*) {}
 
     // The paced send queue, or nullptr.
     virtual HardwareControlHandlerProtocol* hardwareScheduler() = 0;

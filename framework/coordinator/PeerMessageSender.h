@@ -15,6 +15,8 @@ public:
     virtual void sendMixer(const Mixer& mixer) = 0;
     virtual void sendSubmix(const Submix& submix) = 0;
     virtual void sendChannelName(const InputChannel& channel) = 0;
+    // This copy deleted the submix: the others delete it too.
+    virtual void removeSubmix(const Submix& submix) = 0;
     // This copy opened another mixer (the session's selectedMixerID).
     virtual void selectedMixerChanged() = 0;
 };

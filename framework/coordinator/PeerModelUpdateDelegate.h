@@ -4,6 +4,8 @@
 #include "model/Mixer.h"
 #include "model/Submix.h"
 
+#include <vector>
+
 namespace kestrow {
 
 // What the peer link hands over from the other copies: complete records, each
@@ -14,6 +16,11 @@ public:
 
     // Its number is its index in the session's table.
     virtual void receivedInputChannel(const InputChannel& channel) = 0;
+    // The server's channel table; every entry's number is an index of the
+    // session's table. Entries it does not name stay as they are.
+    virtual void receivedChannelNames(const std::vector<InputChannel>& channels) = 0;
+    // The server's submixes, each replacing the one with its hash; none is removed.
+    virtual void receivedSubmixes(const std::vector<Submix>& submixes) = 0;
     virtual void receivedSubmix(const Submix& submix) = 0;
     virtual void receivedSubmixToRemove(const Submix& submix) = 0;
     // One mixer of a mixers message.

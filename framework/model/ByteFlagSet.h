@@ -34,6 +34,14 @@ public:
 
     constexpr void insert(Derived flags) { rawValue = static_cast<std::uint8_t>(rawValue | flags.rawValue); }
     constexpr void remove(Derived flags) { rawValue = static_cast<std::uint8_t>(rawValue & ~flags.rawValue); }
+    // Inserts `flags` when `on`, removes them otherwise.
+    constexpr void setFlags(Derived flags, bool on)
+    {
+        if (on)
+            insert(flags);
+        else
+            remove(flags);
+    }
 
     constexpr Derived subtracting(Derived other) const
     {

@@ -22,6 +22,10 @@ public:
     virtual void selectedMixerChanged() = 0;
     // Safe to read from any thread.
     virtual BonjourControllerState state() const = 0;
+    // Take over the server role at once / hand it back and search again later.
+    // A link that is always the server has nothing to do.
+    virtual void becomeServer() {}
+    virtual void resignServer() {}
 };
 
 } // namespace kestrow

@@ -36,7 +36,7 @@ std::uint8_t ReceivedPacket::type() const
 struct HardwareSimulator::Private {
     explicit Private(SimulatorConfig initial)
         : config(std::move(initial)),
-          hardware(config.hubs, config.mixers, config.timing),
+          hardware(config.hubs, config.mixers, config.timing, Clock::now(), config.firmware, config.seed),
           faults(config.seed, config.faults)
     {
     }
@@ -278,6 +278,19 @@ SimulatorStatistics HardwareSimulator::statistics() const
     SimulatorStatistics statistics = d_->counts;
     statistics.faults = d_->faults.statistics();
     return statistics;
+}
+
+std::optional<SimulatedFirmwareReceiver> HardwareSimulator::firmwareReceiver(std::uint16_t mixerId) const
+{
+    const std::lock_guard lock(d_->mutex);
+    const SimulatedFirmwareReceiver* receiver = d_->hardware.firmware().receiver(mixerId);
+    return receiver ? std::optional(*receiver) : std::nullopt;
+}
+
+SimulatedFirmwareStatistics HardwareSimulator::firmwareStatistics() const
+{
+    const std::lock_guard lock(d_->mutex);
+    return d_->hardware.firmware().statistics();
 }
 
 bool HardwareSimulator::updateMixer(std::uint16_t id, const std::function<void(SimulatedMixer&)>& change)

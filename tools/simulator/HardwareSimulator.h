@@ -75,6 +75,9 @@ public:
     std::vector<ReceivedPacket> receivedPackets() const;
     void clearReceivedPackets();
     SimulatorStatistics statistics() const;
+    // A mixer's side of the firmware transfers; none before it heard one.
+    std::optional<SimulatedFirmwareReceiver> firmwareReceiver(std::uint16_t mixerId) const;
+    SimulatedFirmwareStatistics firmwareStatistics() const;
 
     // Acting as the hardware itself: changes made on the devices. A changed
     // mixer that holds a subscription reports itself at the next tick. False

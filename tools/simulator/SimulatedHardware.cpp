@@ -65,8 +65,10 @@ std::optional<int> firstChangedPage(const MixerState& before, const MixerState& 
 } // namespace
 
 SimulatedHardware::SimulatedHardware(std::vector<SimulatedHub> hubs, std::vector<SimulatedMixer> mixers,
-                                     SimulatorTiming timing, Clock::time_point now)
-    : hubs_(std::move(hubs)), mixers_(std::move(mixers)), timing_(timing), nextHubStatus_(now)
+                                     SimulatorTiming timing, Clock::time_point now, SimulatedFirmwareOptions firmware,
+                                     std::uint64_t seed)
+    : hubs_(std::move(hubs)), mixers_(std::move(mixers)), timing_(timing), firmware_(std::move(firmware), seed),
+      nextHubStatus_(now)
 {
 }
 
@@ -79,6 +81,8 @@ bool SimulatedHardware::isApplicationPacket(const Packet& datagram)
     case UDPPacket::OLD_SET_ALL_PARAMETERS_PACKET_TYPE:
     case UDPPacket::CHANNEL_MAP_ASSIGNMENT_PACKET_TYPE:
     case UDPPacket::GET_ALL_LEVELS_PACKET_TYPE:
+    case UDPPacket::FIRMWARE_UPDATE_PACKET_TYPE:
+    case UDPPacket::FIRMWARE_UPDATE_RETRY_PACKET_TYPE:
     case hubSettingsType:
         return datagram.size() == shortLength;
     case UDPPacket::NEW_SET_ALL_PARAMETERS_PACKET_TYPE:
@@ -113,6 +117,9 @@ std::vector<Packet> SimulatedHardware::receive(const Packet& datagram, Clock::ti
             out = inputChannelNames(id);
         return out;
     }
+
+    if (SimulatedFirmwareTransfers::isFirmwarePacket(datagram))
+        return firmware_.receive(datagram, addressedMixers(id), now);
 
     for (SimulatedMixer* mixer : addressedMixers(id)) {
         switch (type) {
@@ -151,6 +158,8 @@ std::vector<Packet> SimulatedHardware::advance(Clock::time_point now)
         }
         nextHubStatus_ = now + timing_.hubStatusInterval;
     }
+    for (Packet& firmwareAnswer : firmware_.advance(addressedMixers(allMixers), now))
+        out.push_back(std::move(firmwareAnswer));
     for (auto it = subscriptions_.begin(); it != subscriptions_.end();) {
         SimulatedMixer* mixer = findMixer(it->first);
         if (!mixer || now >= it->second.expires) {
@@ -312,6 +321,8 @@ void SimulatedHardware::applySetParameter(SimulatedMixer& mixer, const Packet& d
         out.push_back(ResponseEncoder::info(mixer));
     else
         mixer.applyParameter(parameter, value, hubSharesWidths());
+    if (parameter == Parameters::ACTIONBYTE && value == MixerSendablePacket::ActionBytes::MIXER_REBOOT)
+        firmware_.reboot(mixer);
 }
 
 Packet SimulatedHardware::levels(SimulatedMixer& mixer, bool newFormat)

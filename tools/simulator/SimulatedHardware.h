@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SimulatedFirmwareTransfers.h"
 #include "SimulatedHub.h"
 #include "SimulatedMixer.h"
 #include "SimulatorConfig.h"
@@ -25,7 +26,8 @@ public:
     using Clock = std::chrono::steady_clock;
 
     SimulatedHardware(std::vector<SimulatedHub> hubs, std::vector<SimulatedMixer> mixers, SimulatorTiming timing,
-                      Clock::time_point now = Clock::now());
+                      Clock::time_point now = Clock::now(), SimulatedFirmwareOptions firmware = {},
+                      std::uint64_t seed = 1);
 
     // Whether a datagram has the type and length of a packet the application
     // sends to hardware. Everything else (our own answers included) is not
@@ -39,6 +41,7 @@ public:
 
     const std::vector<SimulatedHub>& hubs() const { return hubs_; }
     const std::vector<SimulatedMixer>& mixers() const { return mixers_; }
+    const SimulatedFirmwareTransfers& firmware() const { return firmware_; }
     SimulatedHub* findHub(std::uint16_t id);
     SimulatedMixer* findMixer(std::uint16_t id);
 
@@ -81,6 +84,7 @@ private:
     std::vector<SimulatedHub> hubs_;
     std::vector<SimulatedMixer> mixers_;
     SimulatorTiming timing_;
+    SimulatedFirmwareTransfers firmware_;
     Clock::time_point nextHubStatus_;
     std::map<std::uint16_t, Subscription> subscriptions_;
     // The page whose byte each mixer's next levels answer carries.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FaultInjector.h"
+#include "SimulatedFirmwareTransfers.h"
 #include "SimulatedHub.h"
 #include "SimulatedMixer.h"
 
@@ -42,6 +43,7 @@ struct SimulatorConfig {
 
     SimulatorTiming timing;
     FaultRates faults;
+    SimulatedFirmwareOptions firmware;
     std::uint64_t seed = 1;
 
     // A ready rig: one hub of `channelCount` channels with named inputs, and

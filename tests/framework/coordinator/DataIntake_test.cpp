@@ -347,6 +347,31 @@ TEST_F(CoordinatorTest, PeerSubmixesReplaceByHashAndRemovalsTakeThemAway)
     EXPECT_EQ(signals_.events().size(), 4u);
 }
 
+// The server's lists are merged: nothing the sender lacks is lost, and they pass silently.
+TEST_F(CoordinatorTest, PeerListsAreMergedEntryByEntry)
+{
+    makeCoordinator();
+    Session s;
+    s.inputChannels.clear();
+    for (std::int64_t number = 0; number < Session::defaultInputChannelCount; ++number)
+        s.inputChannels.push_back(InputChannel{std::nullopt, ChannelMode::mono, number});
+    s.submixes = {submixOf(100, QStringLiteral("Kept")), submixOf(101, QStringLiteral("Old"))};
+    setSession(s);
+
+    coordinator->receivedChannelNames({InputChannel{QStringLiteral("KICK"), ChannelMode::mono, 0},
+                                       InputChannel{QStringLiteral("PAIR"), ChannelMode::stereo, 127}});
+    coordinator->receivedSubmixes({submixOf(101, QStringLiteral("New")), submixOf(102, QStringLiteral("Added"))});
+
+    const Session after = session();
+    ASSERT_EQ(after.inputChannels.size(), 128u);
+    EXPECT_EQ(after.inputChannels[0].name, QStringLiteral("KICK"));
+    EXPECT_EQ(after.inputChannels[1].name, std::nullopt);
+    EXPECT_EQ(after.inputChannels[127].mode, ChannelMode::stereo);
+    ASSERT_EQ(after.submixes.size(), 3u);
+    EXPECT_EQ(after.submix(submixOf(101, QString()).hashValue())->name, QStringLiteral("New"));
+    EXPECT_TRUE(signals_.events().empty());
+}
+
 TEST_F(CoordinatorTest, PeerMixerKeepsTheLocalSurfaceAndTakesWhatTravels)
 {
     makeCoordinator();

@@ -32,6 +32,7 @@ public:
     {
         messages.push_back({"channel", {}, {}, channel, {}});
     }
+    void removeSubmix(const Submix& submix) override { messages.push_back({"removeSubmix", {}, submix, {}, {}}); }
     void selectedMixerChanged() override
     {
         messages.push_back({"selected", {}, {}, {}, readSelection ? readSelection() : std::nullopt});

@@ -114,6 +114,19 @@ TEST_F(NamingAndHubIntents, ASubmixThatNoKnobPlaysIsOnlyStoredSharedAndAnnounced
     EXPECT_EQ(announced, std::vector<std::string>{"submix " + std::to_string(submix.slotID())});
 }
 
+TEST_F(NamingAndHubIntents, ADeletedSubmixLeavesTheSessionAndEveryCopy)
+{
+    const Submix submix = submixOf(4, 200, QStringLiteral("Spare"));
+    setSession(Session({}, Session::defaultHubs(), {mixerWith(1)}, {submix}));
+    coordinator->submixDeleted(submix);
+    EXPECT_TRUE(packets().empty());
+    ASSERT_EQ(link.peers.messages.size(), 1u);
+    EXPECT_EQ(link.peers.messages[0].kind, "removeSubmix");
+    EXPECT_EQ(link.peers.messages[0].submix, submix);
+    EXPECT_TRUE(session().submixes.empty());
+    EXPECT_EQ(announced, std::vector<std::string>{"submix " + std::to_string(submix.slotID())});
+}
+
 // Knob sources are told apart by kind: an input channel whose number equals
 // the submix's hash is not renamed with it.
 TEST_F(NamingAndHubIntents, AnInputChannelWithTheSubmixsNumberIsNotTheSubmix)

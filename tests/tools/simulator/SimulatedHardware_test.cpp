@@ -256,7 +256,8 @@ TEST(SimulatedHardwareStaticTest, TellsTheApplicationsPacketsByTypeAndLength)
         {0x68, 48, true},  {0x69, 48, true},  {0x6A, 48, true},  {0x70, 48, true},  {0x6F, 48, true},
         {0x6B, 65, true},  {0x6D, 65, true},  {0x63, 65, true},  {0x68, 65, false}, {0x6B, 48, false},
         {0x70, 47, false}, {0x71, 48, false}, {0x73, 65, false}, {0x75, 65, false}, {0x77, 65, false},
-        {0x72, 48, false}, {0xFF, 48, false}, {0x76, 5, false},  {0x65, 48, false}, {0x67, 48, false},
+        {0x72, 48, false}, {0xFF, 48, false}, {0x76, 5, false},  {0x65, 48, true},  {0x67, 48, true},
+        {0x67, 65, false},
     };
     for (const Case& c : cases) {
         Packet datagram(c.length, 0);

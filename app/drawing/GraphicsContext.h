@@ -1,0 +1,141 @@
+#pragma once
+
+#include "Shadow.h"
+
+#include <QGradientStops>
+#include <QImage>
+#include <QList>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kestrow {
+
+// The drawing model the kit's artwork is written for, on top of a QPainter:
+// a saved and restored state of transform, clip, alpha, blend mode, shadow,
+// colours and line settings; shadows whose offset and blur ignore the current
+// transform; transparency layers composited as one; dash lengths in user units;
+// gradients drawn across the whole clip, radial ones between two circles.
+//
+// The context works on the painter it is given and leaves that painter's own
+// state as it found it. Shadows and layers are rendered into offscreen images
+// the size of what they cover, in device pixels, so they stay crisp at any
+// device-pixel ratio.
+class GraphicsContext {
+public:
+    explicit GraphicsContext(QPainter& painter);
+    ~GraphicsContext();
+    GraphicsContext(const GraphicsContext&) = delete;
+    GraphicsContext& operator=(const GraphicsContext&) = delete;
+
+    void save();
+    void restore();
+
+    void translate(qreal dx, qreal dy);
+    void scale(qreal sx, qreal sy);
+    // Radians; positive turns clockwise on screen (y grows downward).
+    void rotate(qreal radians);
+    void concatenate(const QTransform& transform);
+    [[nodiscard]] QTransform userTransform() const;
+
+    // Intersects the clip with the path or the rectangle.
+    void clip(const QPainterPath& path, Qt::FillRule rule = Qt::WindingFill);
+    void clipToRect(const QRectF& rect);
+
+    void setAlpha(qreal alpha);
+    void setBlendMode(QPainter::CompositionMode mode);
+    // Offset and blur in points, not affected by the transform.
+    void setShadow(const Shadow& shadow);
+    void clearShadow();
+
+    void setFillColor(const QColor& color);
+    void setStrokeColor(const QColor& color);
+    void setLineWidth(qreal width);
+    void setLineCap(Qt::PenCapStyle cap);
+    void setLineJoin(Qt::PenJoinStyle join);
+    // Dash and gap lengths in user units; a dash of length 0 with a round or
+    // square cap still leaves its cap, as a dot.
+    void setLineDash(qreal phase, const QList<qreal>& lengths);
+
+    void fillPath(const QPainterPath& path, Qt::FillRule rule = Qt::WindingFill);
+    void strokePath(const QPainterPath& path);
+    // Extended before the start and after the end, over the whole clip.
+    void drawLinearGradient(const QGradientStops& stops, QPointF start, QPointF end);
+    // Location 0 on the start circle, 1 on the end circle, extended both ways.
+    void drawRadialGradient(const QGradientStops& stops, QPointF startCenter, qreal startRadius,
+                            QPointF endCenter, qreal endRadius);
+    void drawImage(const QRectF& target, const QImage& image);
+
+    // Until the matching end, drawing goes to an empty layer at full alpha,
+    // normal blend and no shadow; the end composites the layer once with the
+    // alpha, blend mode and shadow in force at the beginning, and restores the
+    // state of the beginning.
+    void beginTransparencyLayer();
+    void endTransparencyLayer();
+
+    // The band a shadow leaves inside the filled path: the path in the
+    // shadow's opaque colour, cut where the path's own shadow covers it, at the
+    // shadow's alpha. Used for pressed and raised looks.
+    void fillInnerShadow(const QPainterPath& path, const Shadow& shadow);
+
+    [[nodiscard]] qreal devicePixelRatio() const { return m_devicePixelRatio; }
+
+    // Draws `draw` (which covers at most `userBounds`) from a cache of
+    // finished images named by `key` plus the device size and sub-pixel
+    // position, or draws it into the cache first. Falls back to drawing
+    // straight through when the state would make a copy look different
+    // (alpha, blend mode, shadow, rotation).
+    void drawCached(const QString& key, const QRectF& userBounds, const std::function<void(GraphicsContext&)>& draw);
+
+private:
+    struct State {
+        QTransform userToDevice;
+        std::vector<QPainterPath> deviceClips; // intersected in order
+        quint64 clipId = 0;                    // names this list of clips
+        qreal alpha = 1;
+        QPainter::CompositionMode blendMode = QPainter::CompositionMode_SourceOver;
+        std::optional<Shadow> shadow;
+        QColor fillColor = Qt::black;
+        QColor strokeColor = Qt::black;
+        qreal lineWidth = 1;
+        Qt::PenCapStyle lineCap = Qt::FlatCap;
+        Qt::PenJoinStyle lineJoin = Qt::MiterJoin;
+        qreal dashPhase = 0;
+        QList<qreal> dashLengths;
+    };
+    struct Layer;
+    using Operation = std::function<void(QPainter&)>;
+
+    // Runs an operation drawn in user space (or device space) on the current
+    // surface under the current clip, alpha, blend mode and shadow.
+    void render(const QRectF& deviceBounds, bool userSpace, const Operation& operation);
+    void fillClip(QGradient& gradient);
+    void markDrawn(const QRectF& deviceBounds);
+    void renderWithShadow(const QRectF& deviceBounds, bool userSpace, const Operation& operation);
+    // Brings the current surface's painter to the current clip, alpha and
+    // blend mode; the clip is set again only when it has changed, since
+    // setting a path clip costs a rasterisation.
+    QPainter& prepareSurfacePainter();
+    [[nodiscard]] QPainter& surfacePainter() const;
+    [[nodiscard]] QTransform deviceToSurface() const;
+    [[nodiscard]] QRectF surfaceDeviceBounds() const;
+    [[nodiscard]] QRectF clipDeviceBounds() const;
+    [[nodiscard]] QPen pen() const;
+
+    QPainter& m_painter;
+    quint64 m_baseClipId = 0; // the clip last set on m_painter
+    quint64 m_nextClipId = 1;
+    qreal m_devicePixelRatio = 1;
+    QTransform m_baseDevice;
+    QRectF m_baseDeviceBounds;
+    State m_state;
+    std::vector<State> m_saved;
+    std::vector<std::unique_ptr<Layer>> m_layers;
+};
+
+} // namespace kestrow

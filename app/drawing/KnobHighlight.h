@@ -1,0 +1,14 @@
+#pragma once
+
+#include "GraphicsContext.h"
+
+#include <QPainterPath>
+
+namespace kestrow {
+
+// The warm soft-light sheen over the knob pot and the mode buttons: a radial
+// gradient from cream through a half-dark to black, composited in soft-light
+// mode inside `mask`. `offset` moves the gradient and its field.
+void drawSoftHighlight(GraphicsContext& context, const QPainterPath& mask, QPointF offset);
+
+} // namespace kestrow

@@ -1,0 +1,130 @@
+#include "ShadowBlur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kestrow {
+
+namespace {
+
+// Division by the box width as a multiplication: a division per pixel would
+// cost more than the rest of the blur.
+struct Divider {
+    explicit Divider(int width)
+        : factor((1u << 24) / static_cast<unsigned>(width) + 1)
+    {
+    }
+    [[nodiscard]] quint8 operator()(int sum) const
+    {
+        return static_cast<quint8>(std::min<unsigned>(255, (static_cast<unsigned>(sum) * factor) >> 24));
+    }
+    unsigned factor;
+};
+
+// One horizontal box pass over a row; samples beyond the ends are transparent.
+void boxRow(const quint8* in, quint8* out, int count, int radius)
+{
+    const Divider divide(2 * radius + 1);
+    int sum = 0;
+    for (int i = 0; i < std::min(radius, count); ++i)
+        sum += in[i];
+    for (int i = 0; i < count; ++i) {
+        if (i + radius < count)
+            sum += in[i + radius];
+        if (i - radius - 1 >= 0)
+            sum -= in[i - radius - 1];
+        out[i] = divide(sum);
+    }
+}
+
+// One vertical box pass over the whole plane, row by row so that memory is
+// read in order.
+void boxColumns(const quint8* in, quint8* out, int w, int h, int radius)
+{
+    const Divider divide(2 * radius + 1);
+    std::vector<int> sums(static_cast<size_t>(w), 0);
+    auto row = [&](int y) { return in + static_cast<size_t>(y) * w; };
+    for (int y = 0; y < std::min(radius, h); ++y)
+        for (int x = 0; x < w; ++x)
+            sums[x] += row(y)[x];
+    for (int y = 0; y < h; ++y) {
+        if (y + radius < h) {
+            const quint8* entering = row(y + radius);
+            for (int x = 0; x < w; ++x)
+                sums[x] += entering[x];
+        }
+        if (y - radius - 1 >= 0) {
+            const quint8* leaving = row(y - radius - 1);
+            for (int x = 0; x < w; ++x)
+                sums[x] -= leaving[x];
+        }
+        quint8* target = out + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+            target[x] = divide(sums[x]);
+    }
+}
+
+} // namespace
+
+ShadowBlur::ShadowBlur(qreal sigma)
+{
+    if (sigma <= 0.01)
+        return;
+    // Wide blurs at a quarter or half of the resolution.
+    m_downscale = sigma >= 8 ? 4 : sigma >= 4 ? 2 : 1;
+    sigma /= m_downscale;
+    // Three boxes whose combined variance matches the Gaussian's.
+    constexpr int n = 3;
+    const qreal ideal = std::sqrt(12.0 * sigma * sigma / n + 1.0);
+    int lower = static_cast<int>(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const qreal m = (12.0 * sigma * sigma - n * lower * lower - 4.0 * n * lower - 3.0 * n) / (-4.0 * lower - 4.0);
+    const int lowerCount = static_cast<int>(std::lround(m));
+    for (int i = 0; i < n; ++i) {
+        m_boxes[i] = ((i < lowerCount ? lower : upper) - 1) / 2;
+        m_margin += m_boxes[i];
+    }
+}
+
+ShadowBlur::Silhouette ShadowBlur::silhouette(const QImage& reduced, const QColor& color) const
+{
+    const int f = m_downscale;
+    const int w = reduced.width() + 2 * m_margin;
+    const int h = reduced.height() + 2 * m_margin;
+    std::vector<quint8> a(static_cast<size_t>(w) * h, 0);
+    std::vector<quint8> b(a.size(), 0);
+    const int sourceWidth = reduced.width();
+    for (int y = 0; y < reduced.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(reduced.constScanLine(y));
+        quint8* row = a.data() + static_cast<size_t>(y + m_margin) * w + m_margin;
+        for (int x = 0; x < sourceWidth; ++x)
+            row[x] = static_cast<quint8>(qAlpha(line[x]));
+    }
+    for (int radius : m_boxes) {
+        if (radius == 0)
+            continue;
+        for (int y = 0; y < h; ++y)
+            boxRow(a.data() + static_cast<size_t>(y) * w, b.data() + static_cast<size_t>(y) * w, w, radius);
+        boxColumns(b.data(), a.data(), w, h, radius);
+    }
+
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    const QRgb premultiplied = qPremultiply(color.rgba());
+    const int cr = qRed(premultiplied), cg = qGreen(premultiplied), cb = qBlue(premultiplied), ca = qAlpha(premultiplied);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const quint8* row = a.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            const int k = row[x];
+            // (c * k) / 255, rounded, without a division
+            auto scale = [k](int c) { const int t = c * k + 128; return (t + (t >> 8)) >> 8; };
+            line[x] = qRgba(scale(cr), scale(cg), scale(cb), scale(ca));
+        }
+    }
+    return {out, QRectF(-m_margin * f, -m_margin * f, w * f, h * f)};
+}
+
+} // namespace kestrow

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRectF>
+
+namespace kestrow {
+
+// The blurred, coloured silhouette of an image's alpha: what a shadow of that
+// image looks like. sigma is the Gaussian's deviation in pixels, approximated
+// by three box passes. A wide blur is computed at a reduced resolution, which
+// a soft shadow does not show, and drawn scaled up.
+class ShadowBlur {
+public:
+    explicit ShadowBlur(qreal sigma);
+
+    // Source pixels per pixel of the image the silhouette is made from: the
+    // caller renders its shape that much smaller.
+    [[nodiscard]] int downscale() const { return m_downscale; }
+    // How far beyond the shape the silhouette reaches, in source pixels.
+    [[nodiscard]] int reach() const { return m_margin * m_downscale; }
+
+    struct Silhouette {
+        QImage image;
+        QRectF rect; // where it goes, in source pixels relative to the reduced image's corner
+    };
+    // `reduced` is the shape rendered at 1 / downscale() of its size.
+    [[nodiscard]] Silhouette silhouette(const QImage& reduced, const QColor& color) const;
+
+private:
+    int m_boxes[3] = {0, 0, 0};
+    int m_margin = 0;    // in reduced pixels
+    int m_downscale = 1; // source pixels per reduced pixel
+};
+
+} // namespace kestrow

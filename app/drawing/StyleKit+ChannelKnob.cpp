@@ -1,0 +1,109 @@
+#include "DrawingCanvas.h"
+#include "KnobGeometry.h"
+#include "StyleKit.h"
+
+namespace kestrow {
+
+namespace {
+
+constexpr qreal kPlateLeft = 9, kPlateRight = 331, kPlateTop = 52, kPlateBottom = 306.78;
+constexpr qreal kPlateCorner = 14;
+constexpr qreal kArcFixedEnd = -135; // on the indicator ellipse, just beyond the band's left tip
+constexpr qreal kArcFullSweep = 81;
+
+QPainterPath plateRectangle()
+{
+    QPainterPath plate;
+    plate.addRoundedRect(QRectF(kPlateLeft, kPlateTop, kPlateRight - kPlateLeft, kPlateBottom - kPlateTop), kPlateCorner,
+                         kPlateCorner);
+    return plate;
+}
+
+// The plate lies around and below the track, never under it.
+const QPainterPath& plateOutline()
+{
+    static const QPainterPath outline = plateRectangle().subtracted(knob::channelTrackBand());
+    return outline;
+}
+
+// Four corner brackets along the plate's edge; the middle of the top and
+// bottom edges stays open.
+QPainterPath cornerBrackets()
+{
+    constexpr qreal top = 52, bottom = 307, middle = 169, r = kPlateCorner;
+    QPainterPath brackets;
+    for (const qreal side : {kPlateRight, kPlateLeft}) {
+        const qreal inward = side == kPlateRight ? -1 : 1;
+        const qreal end = side == kPlateRight ? 241.57 : 98.43;
+        for (const qreal edge : {top, bottom}) {
+            const qreal towardsEdge = edge == top ? -1 : 1;
+            brackets.moveTo(side, middle);
+            brackets.lineTo(side, edge - towardsEdge * r);
+            brackets.quadTo(side, edge, side + inward * r, edge);
+            brackets.lineTo(end, edge);
+        }
+    }
+    return brackets;
+}
+
+void drawFacePlate(GraphicsContext& context)
+{
+    const QColor cream = QColor::fromRgbF(1, 0.94f, 0.817f, 1);
+    const QGradientStops stops{{0, Qt::black}, {0.1, mixed(Qt::black, cream, 0.5)}, {0.52, cream}, {1, Qt::black}};
+    context.save();
+    context.setAlpha(0.1);
+    context.beginTransparencyLayer();
+    context.clip(plateOutline());
+    context.clip(plateRectangle());
+    context.drawLinearGradient(stops, {170, 93.33}, {170, 288.96});
+    context.endTransparencyLayer();
+    context.restore();
+}
+
+void paintChannelKnob(GraphicsContext& context, const ChannelKnobArgs& args)
+{
+    const DrawingCanvas canvas(context, {340, 340}, args.frame, args.resizing);
+    const qreal level = knob::clampedLevel(args.chLevel);
+
+    drawFacePlate(context);
+
+    context.setStrokeColor(Qt::gray);
+    context.setLineWidth(1);
+    context.setLineCap(Qt::RoundCap);
+    context.setLineJoin(Qt::RoundJoin);
+    context.strokePath(cornerBrackets());
+
+    knob::placePot(context, level);
+
+    static const QPainterPath band = knob::channelTrackBand();
+    context.save();
+    canvas.applyShadow(args.knobTrackGlow);
+    context.beginTransparencyLayer();
+    // A level of 0 lights nothing: the arc has no length and leaves no dot.
+    if (level > 0) {
+        context.save();
+        context.beginTransparencyLayer();
+        context.clip(band);
+        canvas.applyShadow(StyleKit::volumeGlow());
+        context.setStrokeColor(StyleKit::volumeIndicator());
+        context.setLineWidth(38);
+        context.strokePath(knob::indicatorEllipseArc(kArcFixedEnd, kArcFixedEnd + level / knob::kLevelFullScale * kArcFullSweep));
+        context.endTransparencyLayer();
+        context.restore();
+    }
+    context.setStrokeColor(Qt::darkGray);
+    context.setLineWidth(6);
+    context.strokePath(band);
+    context.endTransparencyLayer();
+    context.restore();
+}
+
+} // namespace
+
+void StyleKit::drawChannelKnob(GraphicsContext& context, const ChannelKnobArgs& args)
+{
+    context.drawCached(QStringLiteral("channelKnob|%1|%2|%3").arg(frameKey(args.frame, args.resizing), shadowKey(args.knobTrackGlow)).arg(knob::clampedLevel(args.chLevel)), paintedBounds(QSizeF(340, 340), args.frame, args.resizing),
+                       [&](GraphicsContext& c) { paintChannelKnob(c, args); });
+}
+
+} // namespace kestrow

@@ -1,0 +1,88 @@
+#include "DrawingCanvas.h"
+#include "KnobGeometry.h"
+#include "StyleKit.h"
+
+#include <QtMath>
+
+#include <cmath>
+
+namespace kestrow {
+
+namespace {
+
+const QPointF kTrackCentre(170, 192);
+constexpr qreal kInnerRadius = 112, kOuterRadius = 148, kCentreLineRadius = 130;
+// Both ends 35.7° below the horizontal; the track runs clockwise between them.
+constexpr qreal kLeftEnd = 144.3, kRightEnd = 395.7;
+constexpr qreal kFullScaleLength = 570;
+constexpr qreal kDashGap = 571; // longer than the whole arc: one dash
+constexpr qreal kLowLevel = 14;
+
+QPointF onCircle(qreal radius, qreal degrees)
+{
+    const qreal t = qDegreesToRadians(degrees);
+    return kTrackCentre + QPointF(radius * std::cos(t), radius * std::sin(t));
+}
+
+// A horseshoe band between radius 112 and 148, open at the bottom, its ends
+// closed by half circles that bulge into the opening.
+QPainterPath masterTrackBand()
+{
+    QPainterPath band = knob::circularArc(kTrackCentre, kOuterRadius, kLeftEnd, kRightEnd);
+    band.connectPath(knob::circularArc(onCircle(kCentreLineRadius, kRightEnd), 18, kRightEnd, kRightEnd + 180));
+    QPainterPath inner = knob::circularArc(kTrackCentre, kInnerRadius, kLeftEnd, kRightEnd).toReversed();
+    band.connectPath(inner);
+    band.connectPath(knob::circularArc(onCircle(kCentreLineRadius, kLeftEnd), 18, kLeftEnd + 180, kLeftEnd + 360));
+    band.closeSubpath();
+    return band;
+}
+
+void paintMasterKnob(GraphicsContext& context, const MasterKnobArgs& args)
+{
+    const DrawingCanvas canvas(context, {340, 340}, args.frame, args.resizing);
+    const qreal level = knob::clampedLevel(args.chLevel);
+    const qreal litLength = level / knob::kLevelFullScale * kFullScaleLength;
+    // Below the low level the lit arc turns back into the opening, where the
+    // clip hides it, so the lit part shrinks to a sliver in the rounded end.
+    const qreal startTurn = level < kLowLevel ? kLowLevel - level : 0;
+
+    knob::placePot(context, level);
+
+    static const QPainterPath band = masterTrackBand();
+    static const QPainterPath levelArc = knob::circularArc({0, 0}, kCentreLineRadius, kLeftEnd, kRightEnd);
+
+    context.save();
+    canvas.applyShadow(args.knobTrackGlow);
+    context.beginTransparencyLayer();
+    context.clip(band);
+    {
+        context.save();
+        context.translate(kTrackCentre.x(), kTrackCentre.y());
+        context.rotate(qDegreesToRadians(-startTurn));
+        canvas.applyShadow(StyleKit::volumeGlow());
+        context.setStrokeColor(args.masterKnobIndicatorColor);
+        context.setLineWidth(36);
+        context.setLineCap(Qt::RoundCap);
+        context.setLineJoin(Qt::RoundJoin);
+        context.setLineDash(0, {litLength, kDashGap});
+        context.strokePath(levelArc);
+        context.restore();
+    }
+    context.setStrokeColor(Qt::darkGray);
+    context.setLineWidth(12);
+    context.setLineCap(Qt::RoundCap);
+    context.setLineJoin(Qt::RoundJoin);
+    context.strokePath(band);
+    context.endTransparencyLayer();
+    context.restore();
+}
+
+} // namespace
+
+void StyleKit::drawMasterKnob(GraphicsContext& context, const MasterKnobArgs& args)
+{
+    context.drawCached(QStringLiteral("masterKnob|%1|%2|%3|%4").arg(frameKey(args.frame, args.resizing), shadowKey(args.knobTrackGlow)).arg(args.masterKnobIndicatorColor.rgba(), 0, 16).arg(knob::clampedLevel(args.chLevel)), paintedBounds(QSizeF(340, 340), args.frame, args.resizing),
+                       [&](GraphicsContext& c) { paintMasterKnob(c, args); });
+}
+
+} // namespace kestrow

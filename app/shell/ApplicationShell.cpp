@@ -1,0 +1,46 @@
+#include "shell/ApplicationShell.h"
+
+#include "coordinator/KestrowSystem.h"
+
+#include <QApplication>
+
+namespace kestrow {
+
+SystemLifecycle ApplicationShell::lifecycleOf(KestrowSystem& system)
+{
+    return SystemLifecycle{
+        .registerPlatformDelegate =
+            [&system](AppDelegateProtocol* delegate) { system.coordinator().setPlatformSpecificAppDelegate(delegate); },
+        .saveCurrentSession = [&system] { system.autoSave().saveCurrentSession(); },
+        .startNetworking = [&system] { system.network().startNetworking(); },
+        .stopNetworking = [&system] { system.network().stopNetworking(); },
+    };
+}
+
+ApplicationShell::ApplicationShell(QApplication& application, SystemLifecycle system, Options options)
+    : options_(std::move(options)),
+      screenAwake_(options_.screenSaverService),
+      appDelegate_(std::move(system), screenAwake_)
+{
+    appDelegate_.didFinishLaunching(application);
+    window_ = std::make_unique<LaunchScreen>(
+        options_.drawings.jackLogo,
+        [this] { return std::make_unique<DeviceSplitView>(options_.drawings, options_.makeMonitor); },
+        options_.launchTiming);
+    window_->setWindowTitle(QStringLiteral("Kestrow"));
+    window_->resize(1024, 768);
+}
+
+ApplicationShell::~ApplicationShell() = default;
+
+void ApplicationShell::show()
+{
+    window_->show();
+}
+
+DeviceSplitView* ApplicationShell::splitView() const
+{
+    return qobject_cast<DeviceSplitView*>(window_->mainView());
+}
+
+} // namespace kestrow

@@ -1,0 +1,138 @@
+#include "shell/NavigationController.h"
+
+#include "shell/NavigationBar.h"
+#include "shell/WifiUnreachableView.h"
+
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kestrow {
+
+NavigationController::NavigationController(ShellDrawings::WifiUnreachableIconDrawing bannerDrawing, QWidget* parent)
+    : QWidget(parent),
+      bannerDrawing_(std::move(bannerDrawing)),
+      bar_(new NavigationBar(this)),
+      stack_(new QStackedWidget(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar_);
+    layout->addWidget(stack_, 1);
+    connect(bar_, &NavigationBar::backRequested, this, [this] { pop(); });
+}
+
+NavigationController::~NavigationController() = default;
+
+void NavigationController::push(QWidget* screen)
+{
+    emit willShowScreen(screen);
+    entries_.push_back(Entry{screen, {}, {}});
+    if (bannerShown_)
+        addBanner(entries_.back());
+    stack_->addWidget(screen);
+    stack_->setCurrentWidget(screen);
+    refreshBar();
+    emit didShowScreen(screen);
+}
+
+bool NavigationController::pop()
+{
+    if (entries_.size() < 2)
+        return false;
+    QWidget* const revealed = entries_[entries_.size() - 2].screen;
+    emit willShowScreen(revealed);
+    Entry popped = entries_.back();
+    entries_.pop_back();
+    delete popped.bannerView.data();
+    delete popped.ownTitleView.data();
+    stack_->removeWidget(popped.screen);
+    popped.screen->deleteLater();
+    stack_->setCurrentWidget(revealed);
+    refreshBar();
+    emit didShowScreen(revealed);
+    return true;
+}
+
+std::vector<QWidget*> NavigationController::screens() const
+{
+    std::vector<QWidget*> result;
+    result.reserve(entries_.size());
+    for (const Entry& entry : entries_)
+        result.push_back(entry.screen);
+    return result;
+}
+
+QWidget* NavigationController::topScreen() const
+{
+    return entries_.empty() ? nullptr : entries_.back().screen;
+}
+
+void NavigationController::setTitleView(QWidget* screen, QWidget* titleView)
+{
+    Entry* entry = entryFor(screen);
+    if (!entry)
+        return;
+    if (entry->ownTitleView != titleView)
+        delete entry->ownTitleView.data();
+    entry->ownTitleView = titleView;
+    if (titleView)
+        adoptTitleView(titleView);
+    refreshBar();
+}
+
+QWidget* NavigationController::titleView(QWidget* screen) const
+{
+    const Entry* entry = entryFor(screen);
+    if (!entry)
+        return nullptr;
+    return entry->bannerView ? entry->bannerView.data() : entry->ownTitleView.data();
+}
+
+void NavigationController::setShowsUnreachableBanner(bool shows)
+{
+    bannerShown_ = shows;
+    for (Entry& entry : entries_) {
+        // A fresh icon per screen at every change; only the banner's own icons go.
+        delete entry.bannerView.data();
+        if (shows)
+            addBanner(entry);
+    }
+    refreshBar();
+}
+
+NavigationController::Entry* NavigationController::entryFor(QWidget* screen)
+{
+    auto found = std::find_if(entries_.begin(), entries_.end(), [screen](const Entry& e) { return e.screen == screen; });
+    return found == entries_.end() ? nullptr : &*found;
+}
+
+const NavigationController::Entry* NavigationController::entryFor(QWidget* screen) const
+{
+    return const_cast<NavigationController*>(this)->entryFor(screen);
+}
+
+void NavigationController::addBanner(Entry& entry)
+{
+    auto* icon = new WifiUnreachableView(bannerDrawing_);
+    adoptTitleView(icon);
+    entry.bannerView = icon;
+}
+
+void NavigationController::adoptTitleView(QWidget* view)
+{
+    // The bar holds every title view; only the top screen's is shown.
+    view->setParent(bar_);
+    view->hide();
+}
+
+void NavigationController::refreshBar()
+{
+    QWidget* top = topScreen();
+    bar_->setBackVisible(entries_.size() > 1);
+    bar_->setTitle(top ? top->windowTitle() : QString(), top ? titleView(top) : nullptr);
+}
+
+} // namespace kestrow

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "shell/ShellDrawings.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class QStackedWidget;
+
+namespace kestrow {
+
+class NavigationBar;
+
+// A stack of screens under one bar. A screen's title is its window title; it may
+// set a title view of its own instead. While the unreachable banner is up, every
+// screen on the stack (also one pushed later) shows its own pulsing icon there;
+// taking the banner down brings back whatever the screen showed before.
+class NavigationController : public QWidget {
+    Q_OBJECT
+public:
+    explicit NavigationController(ShellDrawings::WifiUnreachableIconDrawing bannerDrawing,
+                                  QWidget* parent = nullptr);
+    ~NavigationController() override;
+
+    // Takes ownership of the screen and shows it on top.
+    void push(QWidget* screen);
+    // Drops the top screen unless it is the only one; false when nothing was popped.
+    bool pop();
+
+    // Bottom to top.
+    std::vector<QWidget*> screens() const;
+    QWidget* topScreen() const;
+    NavigationBar* navigationBar() const { return bar_; }
+
+    // The screen's own title view (owned from now on; nullptr: its title text).
+    void setTitleView(QWidget* screen, QWidget* titleView);
+    // What the title position holds for the screen: the banner's icon, its own
+    // title view, or nullptr for the title text.
+    QWidget* titleView(QWidget* screen) const;
+
+    void setShowsUnreachableBanner(bool shows);
+    bool showsUnreachableBanner() const { return bannerShown_; }
+
+signals:
+    void willShowScreen(QWidget* screen);
+    void didShowScreen(QWidget* screen);
+
+private:
+    struct Entry {
+        QWidget* screen;
+        QPointer<QWidget> ownTitleView;
+        QPointer<QWidget> bannerView;
+    };
+
+    Entry* entryFor(QWidget* screen);
+    const Entry* entryFor(QWidget* screen) const;
+    void addBanner(Entry& entry);
+    void adoptTitleView(QWidget* view);
+    void refreshBar();
+
+    ShellDrawings::WifiUnreachableIconDrawing bannerDrawing_;
+    NavigationBar* bar_;
+    QStackedWidget* stack_;
+    std::vector<Entry> entries_;
+    bool bannerShown_ = false;
+};
+
+} // namespace kestrow

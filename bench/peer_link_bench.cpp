@@ -1,0 +1,167 @@
+// The peer link between copies in one process, each on its own peer thread,
+// with real DNS-SD: run it inside scripts/in-test-network.sh, whose
+// avahi-daemon answers.
+//
+// BM_PeerElection/<copies>: from starting every copy at once to exactly one
+// server and every other copy connected and holding the server's initial sync
+// (goal: within the 6-second search plus one second).
+// BM_PeerChangePropagation: a channel name sent by one client, until the other
+// client has it from the server; median and 99th percentile over 300 changes
+// (goal: median under 10 ms).
+#include "framework/peer/PeerFixture.h"
+
+#include "peer/AvahiServiceDiscovery.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+using namespace kestrow;
+using namespace kestrow::test;
+using Clock = std::chrono::steady_clock;
+
+QString freshServiceType()
+{
+    static int run = 0;
+    return QStringLiteral("_kb%1x%2._tcp.").arg(QCoreApplication::applicationPid() % 10000).arg(++run);
+}
+
+struct BenchCopy {
+    BenchCopy(const QString& type, std::chrono::milliseconds search)
+        : controller(sessions, AvahiServiceDiscovery::factory(type), [search] {
+              BonjourController::Settings settings;
+              settings.searchPeriod = search;
+              return settings;
+          }())
+    {
+        controller.setDelegate(&delegates);
+        controller.setModelDelegate(&delegates);
+    }
+    ~BenchCopy()
+    {
+        controller.setDelegate(nullptr);
+        controller.setModelDelegate(nullptr);
+    }
+
+    bool synced() const
+    {
+        return delegates.read([](const RecordingPeerDelegates& d) { return !d.channelLists.empty(); });
+    }
+
+    FixedSessionSource sessions;
+    RecordingPeerDelegates delegates;
+    BonjourController controller;
+};
+
+template <typename Condition>
+bool spinUntil(Condition condition, std::chrono::seconds bound)
+{
+    const auto deadline = Clock::now() + bound;
+    while (!condition()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+void BM_PeerElection(benchmark::State& state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        const QString type = freshServiceType();
+        std::vector<std::unique_ptr<BenchCopy>> copies;
+        for (std::size_t i = 0; i < count; ++i)
+            copies.push_back(std::make_unique<BenchCopy>(type, std::chrono::seconds(6)));
+        const auto started = Clock::now();
+        for (auto& copy : copies)
+            copy->controller.start();
+        const bool settled = spinUntil(
+            [&] {
+                std::size_t servers = 0;
+                std::size_t synced = 0;
+                for (auto& copy : copies) {
+                    const BonjourControllerState role = copy->controller.state();
+                    servers += role.isServer() ? 1 : 0;
+                    synced += role.isConnectedClient() && copy->synced() ? 1 : 0;
+                }
+                return servers == 1 && synced == count - 1;
+            },
+            std::chrono::seconds(30));
+        const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+        state.SetIterationTime(elapsed);
+        if (!settled) {
+            state.SkipWithError("the copies did not settle on one server");
+            return;
+        }
+        seconds.push_back(elapsed);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    state.counters["max_s"] = seconds.back();
+}
+
+void BM_PeerChangePropagation(benchmark::State& state)
+{
+    const QString type = freshServiceType();
+    BenchCopy server(type, std::chrono::seconds(60));
+    server.controller.becomeServer();
+    if (!spinUntil([&] { return server.controller.publishedName().has_value(); }, std::chrono::seconds(10))) {
+        state.SkipWithError("no publication");
+        return;
+    }
+    BenchCopy sender(type, std::chrono::seconds(60));
+    BenchCopy receiver(type, std::chrono::seconds(60));
+    sender.controller.start();
+    receiver.controller.start();
+    if (!spinUntil([&] { return sender.synced() && receiver.synced(); }, std::chrono::seconds(20))) {
+        state.SkipWithError("the clients did not connect");
+        return;
+    }
+
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        for (int change = 0; change < 300; ++change) {
+            const std::size_t before = receiver.delegates.read([](const auto& d) { return d.channels.size(); });
+            const auto sent = Clock::now();
+            sender.controller.sendChannelName(
+                InputChannel{QStringLiteral("C%1").arg(change), ChannelMode::mono, change % 128});
+            if (!spinUntil([&] { return receiver.delegates.read([](const auto& d) { return d.channels.size(); }) > before; },
+                           std::chrono::seconds(5))) {
+                state.SkipWithError("a change was lost");
+                return;
+            }
+            latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+        }
+    }
+    std::sort(latencies.begin(), latencies.end());
+    const auto at = [&](double fraction) {
+        const auto index = std::size_t(std::ceil(fraction * double(latencies.size()))) - 1;
+        return latencies[std::min(index, latencies.size() - 1)];
+    };
+    state.counters["median_ms"] = at(0.5);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["max_ms"] = latencies.back();
+    state.counters["samples"] = double(latencies.size());
+}
+
+BENCHMARK(BM_PeerElection)->Arg(2)->Arg(3)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PeerChangePropagation)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

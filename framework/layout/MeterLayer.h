@@ -1,0 +1,46 @@
+#pragma once
+
+#include "layout/AnimatedValue.h"
+#include "model/Hub.h"
+
+#include <QObject>
+
+namespace kestrow {
+
+// One bar of a hub's input level meter, told the state of one meter light:
+// the bar's height is the state's height ratio of the full height, flipped so
+// that it grows from the bottom, and its gradient runs from the colour of
+// off to the colour of the state. Both change from what is on screen.
+class MeterLayer : public QObject {
+    Q_OBJECT
+public:
+    explicit MeterLayer(std::shared_ptr<const AnimationClock> clock = steadyAnimationClock(), QObject* parent = nullptr);
+
+    // The timing is the caller's, as for every animated value.
+    void animateMeter(const HubMeterLeds& led, const AnimationTiming& timing = {});
+
+    // Vertical scale of the bar: 1 before the first light, then minus the
+    // state's height ratio.
+    [[nodiscard]] qreal verticalScale() const { return m_verticalScale.modelValue(); }
+    [[nodiscard]] QColor startColor() const { return m_startColor.modelValue(); }
+    [[nodiscard]] QColor endColor() const { return m_endColor.modelValue(); }
+
+    struct Presentation {
+        qreal verticalScale;
+        QColor startColor;
+        QColor endColor;
+    };
+    // What to draw now; from the first call on, the layer counts as shown.
+    [[nodiscard]] Presentation presentation();
+
+signals:
+    void needsDisplay();
+
+private:
+    AnimatedValue<qreal> m_verticalScale;
+    AnimatedValue<QColor> m_startColor;
+    AnimatedValue<QColor> m_endColor;
+    bool m_shown = false;
+};
+
+} // namespace kestrow

@@ -1,0 +1,362 @@
+#include "peer/AvahiServiceDiscovery.h"
+
+#include "network/NetworkLog.h"
+#include "network/NetworkRequirement.h"
+
+#include <avahi-common/alternative.h>
+#include <avahi-common/error.h>
+#include <avahi-common/malloc.h>
+
+#include <QHostAddress>
+#include <QTimer>
+
+#include <netinet/in.h>
+
+namespace kestrow {
+
+namespace {
+
+// Avahi spells names without the final dot.
+QByteArray withoutFinalDot(const QString& name)
+{
+    QByteArray bytes = name.toUtf8();
+    while (bytes.endsWith('.'))
+        bytes.chop(1);
+    return bytes;
+}
+
+std::optional<QHostAddress> hostAddress(const AvahiAddress* address)
+{
+    if (!address)
+        return std::nullopt;
+    if (address->proto == AVAHI_PROTO_INET)
+        return QHostAddress(ntohl(address->data.ipv4.address));
+    if (address->proto == AVAHI_PROTO_INET6)
+        return QHostAddress(address->data.ipv6.address);
+    return std::nullopt;
+}
+
+} // namespace
+
+AvahiServiceDiscovery::AvahiServiceDiscovery(const QString& type, const QString& domain)
+    : type_(withoutFinalDot(type)), domain_(withoutFinalDot(domain)), context_(std::make_unique<QObject>())
+{
+    connectClient();
+}
+
+std::function<std::unique_ptr<ServiceDiscovery>()> AvahiServiceDiscovery::factory(const QString& type)
+{
+    const QString serviceType = type.isEmpty() ? QString::fromLatin1(NetworkRequirement::bonjourServiceType) : type;
+    return [serviceType]() -> std::unique_ptr<ServiceDiscovery> {
+        return std::make_unique<AvahiServiceDiscovery>(serviceType,
+                                                       QString::fromLatin1(NetworkRequirement::bonjourDomainName));
+    };
+}
+
+AvahiServiceDiscovery::~AvahiServiceDiscovery()
+{
+    observer_ = nullptr;
+    forgetClientObjects();
+    if (client_)
+        avahi_client_free(client_);
+}
+
+// With AVAHI_CLIENT_NO_FAIL the client exists without a daemon and connects
+// when one appears.
+void AvahiServiceDiscovery::connectClient()
+{
+    int error = 0;
+    client_ = avahi_client_new(poll_.poll(), AVAHI_CLIENT_NO_FAIL, &AvahiServiceDiscovery::onClient, this, &error);
+    if (!client_)
+        qCWarning(bonjourLog) << "No DNS-SD client:" << avahi_strerror(error);
+}
+
+void AvahiServiceDiscovery::clientStateChanged(AvahiClient* client, AvahiClientState state)
+{
+    if (!client_)
+        client_ = client;   // the first call comes from inside avahi_client_new()
+    const bool wasAvailable = available_;
+    switch (state) {
+    case AVAHI_CLIENT_S_RUNNING:
+        available_ = true;
+        if (publication_ && !group_)
+            register_();
+        break;
+    case AVAHI_CLIENT_S_COLLISION:
+    case AVAHI_CLIENT_S_REGISTERING:
+        // The daemon renames the host; our records are registered again once it runs.
+        if (group_)
+            avahi_entry_group_reset(group_);
+        break;
+    case AVAHI_CLIENT_CONNECTING:
+        available_ = false;
+        break;
+    case AVAHI_CLIENT_FAILURE:
+        available_ = false;
+        qCWarning(bonjourLog) << "DNS-SD daemon lost:" << avahi_strerror(avahi_client_errno(client));
+        // A client that failed is spent: make a new one, outside Avahi's callback.
+        if (!reconnectScheduled_) {
+            reconnectScheduled_ = true;
+            QTimer::singleShot(0, context_.get(), [this] {
+                reconnectScheduled_ = false;
+                forgetClientObjects();
+                if (client_)
+                    avahi_client_free(client_);
+                client_ = nullptr;
+                connectClient();
+            });
+        }
+        break;
+    }
+    if (available_ != wasAvailable) {
+        if (!available_)
+            forgetClientObjects();
+        if (observer_)
+            observer_->discoveryAvailabilityChanged(available_);
+    }
+}
+
+void AvahiServiceDiscovery::forgetClientObjects()
+{
+    if (browser_)
+        avahi_service_browser_free(browser_);
+    browser_ = nullptr;
+    sightings_.clear();
+    stopResolving();
+    if (group_)
+        avahi_entry_group_free(group_);
+    group_ = nullptr;
+}
+
+void AvahiServiceDiscovery::browse()
+{
+    if (!available_ || browser_)
+        return;
+    browser_ = avahi_service_browser_new(client_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, type_.constData(),
+                                         domain_.constData(), static_cast<AvahiLookupFlags>(0),
+                                         &AvahiServiceDiscovery::onBrowser, this);
+    if (!browser_)
+        qCCritical(bonjourLog) << "NetServiceBrowser did not search." << lastError();
+    else
+        qCInfo(bonjourLog) << "NetServiceBrowser will begin searching";
+}
+
+void AvahiServiceDiscovery::stopBrowsing()
+{
+    if (!browser_)
+        return;
+    avahi_service_browser_free(browser_);
+    browser_ = nullptr;
+    sightings_.clear();
+    qCInfo(bonjourLog) << "NetServiceBrowser stopped searching";
+}
+
+void AvahiServiceDiscovery::browserEvent(AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event,
+                                         const char* name, AvahiLookupResultFlags flags)
+{
+    switch (event) {
+    case AVAHI_BROWSER_NEW: {
+        const QString service = QString::fromUtf8(name);
+        if ((flags & AVAHI_LOOKUP_RESULT_OUR_OWN) || (publication_ && group_ && publication_->name == service))
+            return;
+        auto& seen = sightings_[service];
+        const bool first = seen.empty();
+        ++seen[{interface, protocol}];
+        if (first && observer_)
+            observer_->serviceFound(service);
+        return;
+    }
+    case AVAHI_BROWSER_REMOVE: {
+        const QString service = QString::fromUtf8(name);
+        const auto found = sightings_.find(service);
+        if (found == sightings_.end())
+            return;
+        const auto sighting = found->second.find({interface, protocol});
+        if (sighting != found->second.end() && --sighting->second <= 0)
+            found->second.erase(sighting);
+        if (found->second.empty()) {
+            sightings_.erase(found);
+            if (observer_)
+                observer_->serviceRemoved(service);
+        }
+        return;
+    }
+    case AVAHI_BROWSER_FAILURE:
+        qCCritical(bonjourLog) << "NetServiceBrowser did not search." << lastError();
+        if (browser_)
+            avahi_service_browser_free(browser_);
+        browser_ = nullptr;
+        sightings_.clear();
+        return;
+    case AVAHI_BROWSER_CACHE_EXHAUSTED:
+    case AVAHI_BROWSER_ALL_FOR_NOW:
+        return;
+    }
+}
+
+void AvahiServiceDiscovery::resolve(const QString& name)
+{
+    stopResolving();
+    const auto found = sightings_.find(name);
+    if (!available_ || found == sightings_.end() || found->second.empty()) {
+        if (observer_)
+            observer_->resolveFailed(name, QStringLiteral("not found"));
+        return;
+    }
+    const Sighting where = found->second.begin()->first;
+    const QByteArray service = name.toUtf8();
+    resolving_ = name;
+    resolver_ = avahi_service_resolver_new(client_, where.first, where.second, service.constData(),
+                                           type_.constData(), domain_.constData(), AVAHI_PROTO_UNSPEC,
+                                           static_cast<AvahiLookupFlags>(0), &AvahiServiceDiscovery::onResolver,
+                                           this);
+    if (!resolver_ && observer_)
+        observer_->resolveFailed(name, lastError());
+}
+
+void AvahiServiceDiscovery::stopResolving()
+{
+    if (resolver_)
+        avahi_service_resolver_free(resolver_);
+    resolver_ = nullptr;
+    resolving_.clear();
+}
+
+void AvahiServiceDiscovery::resolverEvent(AvahiResolverEvent event, const char* name, const AvahiAddress* address,
+                                          std::uint16_t port)
+{
+    const QString service = resolving_.isEmpty() ? QString::fromUtf8(name) : resolving_;
+    const QString error = lastError();
+    // The resolver is done either way; freeing it inside its callback is allowed.
+    stopResolving();
+    if (!observer_)
+        return;
+    if (event != AVAHI_RESOLVER_FOUND) {
+        observer_->resolveFailed(service, error);
+        return;
+    }
+    ResolvedService resolved;
+    resolved.name = service;
+    resolved.port = port;
+    resolved.addresses.emplace();
+    if (const auto host = hostAddress(address))
+        resolved.addresses->push_back(*host);
+    observer_->serviceResolved(resolved);
+}
+
+void AvahiServiceDiscovery::publish(const QString& name, std::uint16_t port)
+{
+    unpublish();
+    publication_ = Publication{name, port};
+    if (available_)
+        register_();
+}
+
+void AvahiServiceDiscovery::unpublish()
+{
+    publication_.reset();
+    if (group_)
+        avahi_entry_group_free(group_);
+    group_ = nullptr;
+}
+
+void AvahiServiceDiscovery::register_()
+{
+    if (!group_)
+        group_ = avahi_entry_group_new(client_, &AvahiServiceDiscovery::onGroup, this);
+    if (!group_) {
+        const QString error = lastError();
+        publication_.reset();
+        if (observer_)
+            observer_->publishFailed(error);
+        return;
+    }
+    avahi_entry_group_reset(group_);
+    // A name another service holds is renamed ("Kestrow #2") and tried again.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray name = publication_->name.toUtf8();
+        const int result = avahi_entry_group_add_service(group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
+                                                         static_cast<AvahiPublishFlags>(0), name.constData(),
+                                                         type_.constData(), domain_.constData(), nullptr,
+                                                         publication_->port, nullptr);
+        if (result == AVAHI_ERR_COLLISION) {
+            char* alternative = avahi_alternative_service_name(name.constData());
+            publication_->name = QString::fromUtf8(alternative);
+            avahi_free(alternative);
+            continue;
+        }
+        if (result >= 0 && avahi_entry_group_commit(group_) >= 0)
+            return;
+        break;
+    }
+    const QString error = lastError();
+    unpublish();
+    if (observer_)
+        observer_->publishFailed(error);
+}
+
+void AvahiServiceDiscovery::renameAndRegister()
+{
+    char* alternative = avahi_alternative_service_name(publication_->name.toUtf8().constData());
+    publication_->name = QString::fromUtf8(alternative);
+    avahi_free(alternative);
+    qCInfo(bonjourLog).noquote() << "Service name taken; publishing as" << publication_->name;
+    register_();
+}
+
+void AvahiServiceDiscovery::groupStateChanged(AvahiEntryGroupState state)
+{
+    if (!publication_)
+        return;
+    switch (state) {
+    case AVAHI_ENTRY_GROUP_ESTABLISHED:
+        if (observer_)
+            observer_->published(publication_->name);
+        return;
+    case AVAHI_ENTRY_GROUP_COLLISION:
+        renameAndRegister();
+        return;
+    case AVAHI_ENTRY_GROUP_FAILURE: {
+        const QString error = lastError();
+        unpublish();
+        if (observer_)
+            observer_->publishFailed(error);
+        return;
+    }
+    case AVAHI_ENTRY_GROUP_UNCOMMITED:
+    case AVAHI_ENTRY_GROUP_REGISTERING:
+        return;
+    }
+}
+
+QString AvahiServiceDiscovery::lastError() const
+{
+    return client_ ? QString::fromUtf8(avahi_strerror(avahi_client_errno(client_))) : QStringLiteral("no client");
+}
+
+void AvahiServiceDiscovery::onClient(AvahiClient* client, AvahiClientState state, void* self)
+{
+    static_cast<AvahiServiceDiscovery*>(self)->clientStateChanged(client, state);
+}
+
+void AvahiServiceDiscovery::onBrowser(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protocol,
+                                      AvahiBrowserEvent event, const char* name, const char*, const char*,
+                                      AvahiLookupResultFlags flags, void* self)
+{
+    static_cast<AvahiServiceDiscovery*>(self)->browserEvent(interface, protocol, event, name, flags);
+}
+
+void AvahiServiceDiscovery::onResolver(AvahiServiceResolver*, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event,
+                                       const char* name, const char*, const char*, const char*,
+                                       const AvahiAddress* address, std::uint16_t port, AvahiStringList*,
+                                       AvahiLookupResultFlags, void* self)
+{
+    static_cast<AvahiServiceDiscovery*>(self)->resolverEvent(event, name, address, port);
+}
+
+void AvahiServiceDiscovery::onGroup(AvahiEntryGroup*, AvahiEntryGroupState state, void* self)
+{
+    static_cast<AvahiServiceDiscovery*>(self)->groupStateChanged(state);
+}
+
+} // namespace kestrow

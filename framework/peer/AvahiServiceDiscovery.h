@@ -1,0 +1,89 @@
+#pragma once
+
+#include "peer/AvahiQtPoll.h"
+#include "peer/ServiceDiscovery.h"
+
+#include <avahi-client/client.h>
+#include <avahi-client/lookup.h>
+#include <avahi-client/publish.h>
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace kestrow {
+
+// ServiceDiscovery on the Avahi daemon, through its native client library on
+// Qt's event loop. Lives on the thread that made it. A daemon that is absent,
+// stops or restarts is a state, never an error: the client reconnects by
+// itself and the observer hears the availability change each time.
+class AvahiServiceDiscovery final : public ServiceDiscovery {
+public:
+    // `type` and `domain` as written in DNS-SD ("_Kestrow._tcp.", "local.").
+    AvahiServiceDiscovery(const QString& type, const QString& domain);
+    ~AvahiServiceDiscovery() override;
+
+    // Makes discoveries of the peer service (or of `type`, which tests give
+    // to keep apart from each other), for BonjourController.
+    static std::function<std::unique_ptr<ServiceDiscovery>()> factory(const QString& type = QString());
+
+    void setObserver(Observer* observer) override { observer_ = observer; }
+    bool isAvailable() const override { return available_; }
+    void browse() override;
+    void stopBrowsing() override;
+    bool isBrowsing() const override { return browser_ != nullptr; }
+    void resolve(const QString& name) override;
+    void stopResolving() override;
+    void publish(const QString& name, std::uint16_t port) override;
+    void unpublish() override;
+
+private:
+    struct Publication {
+        QString name;
+        std::uint16_t port;
+    };
+    // Where one found service was seen: its interface and protocol.
+    using Sighting = std::pair<AvahiIfIndex, AvahiProtocol>;
+
+    void connectClient();
+    void clientStateChanged(AvahiClient* client, AvahiClientState state);
+    void forgetClientObjects();
+    void browserEvent(AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event, const char* name,
+                      AvahiLookupResultFlags flags);
+    void resolverEvent(AvahiResolverEvent event, const char* name, const AvahiAddress* address, std::uint16_t port);
+    void groupStateChanged(AvahiEntryGroupState state);
+    void register_();
+    void renameAndRegister();
+    QString lastError() const;
+
+    static void onClient(AvahiClient* client, AvahiClientState state, void* self);
+    static void onBrowser(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protocol,
+                          AvahiBrowserEvent event, const char* name, const char* type, const char* domain,
+                          AvahiLookupResultFlags flags, void* self);
+    static void onResolver(AvahiServiceResolver*, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event,
+                           const char* name, const char* type, const char* domain, const char* host,
+                           const AvahiAddress* address, std::uint16_t port, AvahiStringList*,
+                           AvahiLookupResultFlags, void* self);
+    static void onGroup(AvahiEntryGroup*, AvahiEntryGroupState state, void* self);
+
+    const QByteArray type_;
+    const QByteArray domain_;
+    AvahiQtPoll poll_;
+    Observer* observer_ = nullptr;
+    AvahiClient* client_ = nullptr;
+    bool available_ = false;
+    AvahiServiceBrowser* browser_ = nullptr;
+    std::map<QString, std::map<Sighting, int>> sightings_;
+    AvahiServiceResolver* resolver_ = nullptr;
+    QString resolving_;
+    AvahiEntryGroup* group_ = nullptr;
+    std::optional<Publication> publication_;   // wanted, also while the daemon is away
+    bool reconnectScheduled_ = false;
+    std::unique_ptr<QObject> context_;
+};
+
+} // namespace kestrow

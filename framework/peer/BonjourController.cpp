@@ -1,0 +1,780 @@
+#include "peer/BonjourController.h"
+
+#include "network/NetworkLog.h"
+#include "network/NetworkRequirement.h"
+#include "peer/PeerMessages.h"
+
+#include <QRandomGenerator>
+#include <QSysInfo>
+#include <QTcpSocket>
+
+namespace kestrow {
+
+using PacketType = AppDevice::PacketType;
+namespace messages = peer_messages;
+
+namespace {
+
+const char* writeLogLine(PacketType type)
+{
+    switch (type) {
+    case PacketType::systemInfo: return "Sent device info";
+    case PacketType::requestToBecomeServer: return "Sent request to become server";
+    case PacketType::channelNames: return "Sent channel names";
+    case PacketType::channelName: return "Sent single channel name";
+    case PacketType::submixes: return "Sent submixes";
+    case PacketType::submix: return "Sent single submix";
+    case PacketType::mixers: return "Sent Mixer(s)";
+    case PacketType::heartbeat:
+    case PacketType::removeSubmix: return nullptr;
+    }
+    return nullptr;
+}
+
+bool isChannelNumber(std::int64_t number)
+{
+    return number >= 0 && number < Session::defaultInputChannelCount;
+}
+
+// Every filled slot must name a channel of the table.
+bool hasValidSlots(const Submix& submix)
+{
+    for (const auto& slot : submix.slotList) {
+        if (slot && !isChannelNumber(slot->channel.channelNumber))
+            return false;
+    }
+    return true;
+}
+
+template <typename T, typename Encode>
+QJsonArray jsonArray(const std::vector<T>& values, Encode encode)
+{
+    QJsonArray array;
+    for (const T& value : values)
+        array.append(encode(value));
+    return array;
+}
+
+QByteArray mixersFrame(const std::vector<Mixer>& mixers)
+{
+    return messages::frame(PacketType::mixers, jsonArray(mixers, [](const Mixer& m) { return m.toJson(); }));
+}
+
+} // namespace
+
+void BonjourController::ConnectionDeleter::operator()(PeerConnection* connection) const
+{
+    // Never destroyed inside one of its own signals.
+    connection->abort();
+    connection->deleteLater();
+}
+
+BonjourController::BonjourController(const SessionSource& sessions, DiscoveryFactory makeDiscovery)
+    : BonjourController(sessions, std::move(makeDiscovery), Settings())
+{
+}
+
+BonjourController::BonjourController(const SessionSource& sessions, DiscoveryFactory makeDiscovery,
+                                     Settings settings)
+    : sessions_(sessions)
+    , settings_(std::move(settings))
+    , queue_(QString::fromLatin1(NetworkRequirement::bonjourDelegateQueueLabel))
+{
+    queue_.sync([this, &makeDiscovery] {
+        context_ = std::make_unique<QObject>();
+        serverTimer_ = std::make_unique<QTimer>();
+        serverTimer_->setSingleShot(true);
+        serverTimer_->setInterval(settings_.searchPeriod);
+        QObject::connect(serverTimer_.get(), &QTimer::timeout, context_.get(), [this] { serverTimerFired(); });
+        pendingStart_ = std::make_unique<QTimer>();
+        pendingStart_->setSingleShot(true);
+        pendingStart_->setInterval(settings_.resignRestartDelay);
+        QObject::connect(pendingStart_.get(), &QTimer::timeout, context_.get(), [this] { startLink(); });
+        discovery_ = makeDiscovery();
+        discovery_->setObserver(this);
+    });
+}
+
+BonjourController::~BonjourController()
+{
+    queue_.sync([this] {
+        discovery_->setObserver(nullptr);
+        discovery_.reset();
+        serverConnection_.reset();
+        devices_.clear();
+        listener_.reset();
+        serverTimer_.reset();
+        pendingStart_.reset();
+        context_.reset();
+    });
+}
+
+void BonjourController::setModelDelegate(PeerModelUpdateDelegate* delegate)
+{
+    modelDelegate_.set(delegate);
+}
+
+void BonjourController::setDelegate(BonjourControllerDelegate* delegate)
+{
+    delegate_.set(delegate);
+}
+
+void BonjourController::start()
+{
+    queue_.async([this] { startLink(); });
+}
+
+void BonjourController::stop()
+{
+    queue_.async([this] { stopLink(); });
+}
+
+void BonjourController::becomeServer()
+{
+    queue_.sync([this] { becomeServerNow(); });
+}
+
+void BonjourController::resignServer()
+{
+    queue_.async([this] { resignNow(); });
+}
+
+void BonjourController::resignNow()
+{
+    if (!state().isServer())
+        return;
+    stopLink();
+    pendingStart_->start();
+}
+
+BonjourControllerState BonjourController::state() const
+{
+    std::lock_guard lock(stateMutex_);
+    return state_;
+}
+
+std::optional<QString> BonjourController::publishedName() const
+{
+    std::lock_guard lock(stateMutex_);
+    return publishedName_;
+}
+
+std::map<int, AppDevice> BonjourController::devices() const
+{
+    std::map<int, AppDevice> copy;
+    queue_.sync([&] {
+        for (const auto& [key, record] : devices_)
+            copy.emplace(key, record.device);
+    });
+    return copy;
+}
+
+std::optional<QString> BonjourController::hostName()
+{
+    const QString name = QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0);
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+int BonjourController::smallestFreeKey(const std::set<int>& keys)
+{
+    int candidate = 0;
+    for (const int key : keys) {
+        if (key != candidate)
+            break;
+        ++candidate;
+    }
+    return candidate;
+}
+
+// MARK: Senders
+
+void BonjourController::sendMixer(const Mixer& mixer)
+{
+    QByteArray frame = mixersFrame({mixer});
+    queue_.async([this, frame = std::move(frame)] { sendToPeers(PacketType::mixers, frame); });
+}
+
+void BonjourController::sendSubmix(const Submix& submix)
+{
+    QByteArray frame = messages::frame(PacketType::submix, submix.toJson());
+    queue_.async([this, frame = std::move(frame)] { sendToPeers(PacketType::submix, frame); });
+}
+
+void BonjourController::sendChannelName(const InputChannel& channel)
+{
+    QByteArray frame = messages::frame(PacketType::channelName, channel.toJson());
+    queue_.async([this, frame = std::move(frame)] { sendToPeers(PacketType::channelName, frame); });
+}
+
+void BonjourController::removeSubmix(const Submix& submix)
+{
+    QByteArray frame = messages::frame(PacketType::removeSubmix, submix.toJson());
+    queue_.async([this, frame = std::move(frame)] { sendToPeers(PacketType::removeSubmix, frame); });
+}
+
+void BonjourController::selectedMixerChanged()
+{
+    queue_.async([this] {
+        const BonjourControllerState current = state();
+        if (current.isServer()) {
+            if (const auto own = devices_.find(0); own != devices_.end())
+                own->second.device.controlledMixerID = selectedMixerID();
+            reportDevices();
+        } else if (current.isConnectedClient()) {
+            sendSystemInfo();
+        }
+    });
+}
+
+void BonjourController::sendToPeers(PacketType type, const QByteArray& frame)
+{
+    const BonjourControllerState current = state();
+    const char* line = writeLogLine(type);
+    if (current.isServer()) {
+        for (auto& [key, record] : devices_) {
+            if (!record.connection)
+                continue;
+            record.connection->write(frame);
+            if (line)
+                qCInfo(bonjourLog) << line;
+        }
+    } else if (current.isConnectedClient() && serverConnection_) {
+        serverConnection_->write(frame);
+        if (line)
+            qCInfo(bonjourLog) << line;
+    }
+}
+
+void BonjourController::sendInitialSync(PeerConnection& connection)
+{
+    const std::shared_ptr<const Session> session = sessions_.sessionSnapshot();
+    connection.write(messages::frame(
+        PacketType::channelNames,
+        jsonArray(session->inputChannels, [](const InputChannel& channel) { return channel.toJson(); })));
+    qCInfo(bonjourLog) << writeLogLine(PacketType::channelNames);
+    connection.write(messages::frame(
+        PacketType::submixes, jsonArray(session->submixes, [](const Submix& submix) { return submix.toJson(); })));
+    qCInfo(bonjourLog) << writeLogLine(PacketType::submixes);
+    connection.write(mixersFrame(session->mixers));
+    qCInfo(bonjourLog) << writeLogLine(PacketType::mixers);
+}
+
+void BonjourController::sendSystemInfo()
+{
+    if (!state().isConnectedClient() || !serverConnection_)
+        return;
+    AppDevice device;
+    device.deviceName = settings_.deviceName;
+    device.controlledMixerID = selectedMixerID();
+    serverConnection_->write(messages::frame(PacketType::systemInfo, device.toJson()));
+    qCInfo(bonjourLog) << writeLogLine(PacketType::systemInfo);
+}
+
+std::optional<std::uint16_t> BonjourController::selectedMixerID() const
+{
+    std::optional<std::uint16_t> id;
+    delegate_.call([&](BonjourControllerDelegate& delegate) { id = delegate.selectedMixerID(); });
+    return id;
+}
+
+void BonjourController::reportDevices()
+{
+    std::vector<std::optional<std::uint16_t>> controlled;
+    for (const auto& [key, record] : devices_)
+        controlled.push_back(record.device.controlledMixerID);
+    delegate_.call([&](BonjourControllerDelegate& delegate) { delegate.updatedAppDevices(controlled); });
+}
+
+// MARK: Roles
+
+// The delegate hears the new role before anything else changes.
+void BonjourController::assign(BonjourControllerState newState)
+{
+    {
+        std::lock_guard lock(stateMutex_);
+        state_ = newState;
+        if (!newState.isServer())
+            publishedName_.reset();
+    }
+    delegate_.call([newState](BonjourControllerDelegate& delegate) { delegate.changedState(newState); });
+
+    if (newState.isServer()) {
+        devices_.clear();
+        serverTimer_->stop();
+        pendingStart_->stop();
+        discovery_->stopResolving();
+        resolving_.reset();
+        // A server goes on browsing, to meet any other server.
+        if (discovery_->isAvailable() && !discovery_->isBrowsing())
+            discovery_->browse();
+    } else if (newState.isConnectedClient()) {
+        serverTimer_->stop();
+        pendingStart_->stop();
+    } else {
+        serverConnection_.reset();
+        connectingTo_.reset();
+        serverTimer_->stop();
+        listener_.reset();
+        discovery_->unpublish();
+        discovery_->stopResolving();
+        resolving_.reset();
+        if (isStopped_) {
+            discovery_->stopBrowsing();
+            knownServices_.clear();
+            unreachable_.clear();
+        } else {
+            startServerTimer();
+            if (!discovery_->isBrowsing()) {
+                if (discovery_->isAvailable())
+                    discovery_->browse();
+            } else {
+                resolveBestService();
+            }
+        }
+    }
+}
+
+void BonjourController::startLink()
+{
+    isStopped_ = false;
+    qCInfo(bonjourLog) << "Bonjour service started";
+    assign(BonjourControllerState::client(false));
+}
+
+void BonjourController::stopLink()
+{
+    for (auto& [key, record] : devices_) {
+        if (record.connection)
+            record.connection.reset();
+    }
+    isStopped_ = true;
+    qCInfo(bonjourLog) << "Bonjour service stopped";
+    assign(BonjourControllerState::client(false));
+}
+
+void BonjourController::startServerTimer()
+{
+    serverTimer_->start();
+}
+
+void BonjourController::becomeServerNow()
+{
+    const BonjourControllerState current = state();
+    if (current.isServer())
+        return;
+    if (current.isConnectedClient() && serverConnection_) {
+        // The old server steps down when the request reaches it; until then it is no rival.
+        steppingDown_ = connectingTo_;
+        serverConnection_->write(messages::frame(PacketType::requestToBecomeServer));
+        qCInfo(bonjourLog) << writeLogLine(PacketType::requestToBecomeServer);
+        serverConnection_->disconnectGracefully();
+    }
+    serverConnection_.reset();
+    connectingTo_.reset();
+    serverTimerFired();
+}
+
+void BonjourController::serverTimerFired()
+{
+    serverTimer_->stop();
+    assign(BonjourControllerState::server());
+    listener_ = std::make_unique<QTcpServer>();
+    QObject::connect(listener_.get(), &QTcpServer::newConnection, context_.get(), [this] { accept(); });
+    if (!listener_->listen(settings_.listenAddress, 0)) {
+        qCCritical(bonjourLog).noquote() << listener_->errorString();
+        listener_.reset();
+        restartAfterFailure();
+        return;
+    }
+    if (!discovery_->isAvailable()) {
+        qCWarning(bonjourLog) << "No DNS-SD service: serving alone until it is back";
+        return;
+    }
+    qCInfo(bonjourLog) << "Publishing NetService...";
+    discovery_->publish(QString::fromLatin1(NetworkRequirement::bonjourServiceName), listener_->serverPort());
+}
+
+// A server nobody can reach is no server: search again shortly.
+void BonjourController::restartAfterFailure()
+{
+    stopLink();
+    const auto minimum = static_cast<int>(settings_.restartAfterFailureMinimum.count());
+    const auto maximum = static_cast<int>(settings_.restartAfterFailureMaximum.count());
+    const int delay = QRandomGenerator::global()->bounded(minimum, maximum + 1);
+    QTimer::singleShot(delay, context_.get(), [this] { startLink(); });
+}
+
+// Of two servers, the one with the greater service name yields.
+void BonjourController::yieldToLowerServer()
+{
+    const auto own = publishedName();
+    if (!state().isServer() || !own)
+        return;
+    const auto rival = std::find_if(knownServices_.begin(), knownServices_.end(),
+                                    [&](const QString& name) { return name != steppingDown_; });
+    if (rival == knownServices_.end() || !(*rival < *own))
+        return;
+    qCInfo(bonjourLog).noquote() << "Another server" << *rival << "answers; joining it";
+    stopLink();
+    startLink();
+}
+
+// MARK: Client side
+
+void BonjourController::resolveBestService()
+{
+    if (isStopped_ || !state().isClient() || state().isConnectedClient() || serverConnection_)
+        return;
+    for (const QString& name : knownServices_) {
+        if (unreachable_.count(name))
+            continue;
+        if (resolving_ == name)
+            return;
+        resolving_ = name;
+        qCInfo(bonjourLog) << "Resolving NetService...";
+        discovery_->resolve(name);
+        return;
+    }
+}
+
+void BonjourController::connectTo(const QString& serviceName, const QHostAddress& address, std::uint16_t port)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    const std::uint64_t serial = ++connectionSerial_;
+    PeerConnection::Handlers handlers;
+    handlers.connected = [this] { clientConnected(); };
+    handlers.frame = [this](const QByteArray& frame) { handleFrame(std::nullopt, frame); };
+    handlers.closed = [this, serial](const QString& error) { clientClosed(serial, error); };
+    QTcpSocket* raw = socket.get();
+    serverConnection_.reset(
+        new PeerConnection(std::move(socket), settings_.maximumFrameSize, settings_.keepAlive, std::move(handlers)));
+    serverConnectionSerial_ = serial;
+    connectingTo_ = serviceName;
+    raw->connectToHost(address, port);
+}
+
+void BonjourController::clientConnected()
+{
+    if (!serverConnection_)
+        return;
+    qCInfo(bonjourLog).noquote() << QStringLiteral("Connected to %1:%2")
+                                        .arg(serverConnection_->peerHost().value_or(QString()))
+                                        .arg(serverConnection_->peerPort());
+    assign(BonjourControllerState::client(true));
+    sendSystemInfo();
+}
+
+void BonjourController::clientClosed(std::uint64_t serial, const QString& error)
+{
+    if (serial != serverConnectionSerial_ || !serverConnection_)
+        return;
+    const bool wasConnected = state().isConnectedClient();
+    // A service that never took our connection is not tried again until it is found anew.
+    if (!wasConnected && connectingTo_)
+        unreachable_.insert(*connectingTo_);
+    serverConnection_.reset();
+    connectingTo_.reset();
+    qCInfo(bonjourLog) << "Disconnected from Server";
+    if (!error.isEmpty())
+        qCCritical(bonjourLog).noquote() << error;
+    if (state().isClient())
+        assign(BonjourControllerState::client(false));
+}
+
+// MARK: Server side
+
+void BonjourController::accept()
+{
+    while (listener_ && listener_->hasPendingConnections()) {
+        std::unique_ptr<QTcpSocket> socket(listener_->nextPendingConnection());
+        std::set<int> keys;
+        for (const auto& [key, record] : devices_)
+            keys.insert(key);
+        const int key = smallestFreeKey(keys);
+        const std::uint64_t serial = ++connectionSerial_;
+        PeerConnection::Handlers handlers;
+        handlers.frame = [this, key](const QByteArray& frame) { handleFrame(key, frame); };
+        handlers.closed = [this, key, serial](const QString& error) { clientLeft(key, serial, error); };
+        Record record;
+        record.connection.reset(
+            new PeerConnection(std::move(socket), settings_.maximumFrameSize, settings_.keepAlive, std::move(handlers)));
+        record.serial = serial;
+        record.device.deviceIP = record.connection->peerHost();
+        record.device.devicePort = record.connection->peerPort();
+        qCInfo(bonjourLog).noquote() << QStringLiteral("New client connected: %1:%2")
+                                            .arg(record.device.deviceIP.value_or(QStringLiteral("???.???.???.???")))
+                                            .arg(record.connection->peerPort());
+        PeerConnection& connection = *record.connection;
+        devices_[key] = std::move(record);
+        sendInitialSync(connection);
+    }
+}
+
+void BonjourController::clientLeft(int key, std::uint64_t serial, const QString& error)
+{
+    const auto found = devices_.find(key);
+    if (found == devices_.end() || found->second.serial != serial)
+        return;
+    if (found->second.device.deviceName)
+        qCInfo(bonjourLog).noquote() << "Client disconnected:" << *found->second.device.deviceName;
+    devices_.erase(found);
+    if (!error.isEmpty())
+        qCCritical(bonjourLog).noquote() << error;
+}
+
+// MARK: Discovery events
+
+void BonjourController::discoveryAvailabilityChanged(bool available)
+{
+    if (!available) {
+        qCWarning(bonjourLog) << "DNS-SD service gone: this copy cannot find or be found until it is back";
+        knownServices_.clear();
+        resolving_.reset();
+        std::lock_guard lock(stateMutex_);
+        publishedName_.reset();
+        return;
+    }
+    qCInfo(bonjourLog) << "DNS-SD service available";
+    if (isStopped_)
+        return;
+    if (!discovery_->isBrowsing())
+        discovery_->browse();
+    if (state().isServer() && listener_) {
+        qCInfo(bonjourLog) << "Publishing NetService...";
+        discovery_->publish(QString::fromLatin1(NetworkRequirement::bonjourServiceName), listener_->serverPort());
+    }
+}
+
+void BonjourController::serviceFound(const QString& name)
+{
+    qCInfo(bonjourLog).noquote() << "NetServiceBrowser found service:" << name;
+    knownServices_.insert(name);
+    unreachable_.erase(name);
+    if (state().isServer())
+        yieldToLowerServer();
+    else
+        resolveBestService();
+}
+
+void BonjourController::serviceRemoved(const QString& name)
+{
+    qCInfo(bonjourLog).noquote() << "NetServiceBrowser removed service:" << name;
+    knownServices_.erase(name);
+    unreachable_.erase(name);
+    if (steppingDown_ == name)
+        steppingDown_.reset();
+    if (resolving_ == name) {
+        discovery_->stopResolving();
+        resolving_.reset();
+        resolveBestService();
+    }
+    // Only the loss of our own server matters to a client.
+    if (state().isConnectedClient() && connectingTo_ == name) {
+        serverConnection_.reset();
+        connectingTo_.reset();
+        assign(BonjourControllerState::client(false));
+    }
+}
+
+void BonjourController::serviceResolved(const ServiceDiscovery::ResolvedService& service)
+{
+    if (resolving_ != service.name || !state().isClient() || state().isConnectedClient() || isStopped_)
+        return;
+    resolving_.reset();
+    if (!service.addresses) {
+        qCInfo(bonjourLog) << "NetService did resolve address (but no address provided)";
+        return;
+    }
+    for (const QHostAddress& address : *service.addresses)
+        qCInfo(bonjourLog).noquote() << "NetService did resolve address:" << address.toString();
+    if (serverConnection_) {
+        qCDebug(bonjourLog) << "socket already connected";
+        return;
+    }
+    // Only IPv4 answers are tried: the peers publish on IPv4 networks.
+    for (const QHostAddress& address : *service.addresses) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && address != QHostAddress(QHostAddress::AnyIPv4)) {
+            connectTo(service.name, address, service.port);
+            return;
+        }
+    }
+    qCInfo(bonjourLog) << "Unable to connect to any resolved address";
+    becomeServerNow();
+}
+
+void BonjourController::resolveFailed(const QString& name, const QString& error)
+{
+    qCCritical(bonjourLog).noquote() << "NetService did not resolve." << name << ":" << error;
+    if (resolving_ == name)
+        resolving_.reset();
+}
+
+void BonjourController::published(const QString& name)
+{
+    if (!state().isServer() || !listener_)
+        return;
+    qCInfo(bonjourLog).noquote() << "Bonjour Service published as" << name;
+    {
+        std::lock_guard lock(stateMutex_);
+        publishedName_ = name;
+    }
+    Record own;
+    own.device.deviceName = settings_.deviceName;
+    own.device.deviceIP = listener_->serverAddress().toString();
+    own.device.devicePort = listener_->serverPort();
+    own.device.controlledMixerID = selectedMixerID();
+    devices_[0] = std::move(own);
+    reportDevices();
+    yieldToLowerServer();
+}
+
+void BonjourController::publishFailed(const QString& error)
+{
+    qCWarning(bonjourLog).noquote() << "Failed to publish Bonjour Service:" << error;
+    if (state().isServer())
+        restartAfterFailure();
+}
+
+// MARK: Reader
+
+void BonjourController::handleFrame(std::optional<int> key, const QByteArray& frame)
+{
+    const auto message = messages::split(frame);
+    if (!message) {
+        qCWarning(bonjourLog) << "Dropped a peer frame of unknown type"
+                              << (frame.isEmpty() ? -1 : static_cast<int>(static_cast<std::uint8_t>(frame.front())));
+        return;
+    }
+    switch (message->type) {
+    case PacketType::heartbeat: return;
+    case PacketType::systemInfo: return handleSystemInfo(key, message->payload);
+    case PacketType::requestToBecomeServer: return resignNow();
+    case PacketType::channelNames: return handleChannels(message->payload);
+    case PacketType::channelName: return handleChannel(message->payload);
+    case PacketType::submixes: return handleSubmixes(message->payload);
+    case PacketType::submix:
+    case PacketType::removeSubmix: return handleSubmix(message->type, message->payload);
+    case PacketType::mixers: return handleMixers(message->payload);
+    }
+}
+
+void BonjourController::handleSystemInfo(std::optional<int> key, const QByteArray& payload)
+{
+    const auto decoded = messages::decodeDevice(payload);
+    if (!decoded.value) {
+        qCCritical(bonjourLog).noquote() << "Could not receive device info:" << decoded.error;
+        return;
+    }
+    if (key) {
+        if (const auto found = devices_.find(*key); found != devices_.end() && found->second.connection) {
+            found->second.device.deviceName = decoded.value->deviceName;
+            found->second.device.controlledMixerID = decoded.value->controlledMixerID;
+        }
+    }
+    const auto& controlled = decoded.value->controlledMixerID;
+    qCInfo(bonjourLog).noquote() << QStringLiteral("Read data from client:\t%1 -- %2")
+                                        .arg(decoded.value->deviceName.value_or(QStringLiteral("no name")),
+                                             controlled ? QStringLiteral("controlling mixer ")
+                                                     + messages::hexIdentifier(*controlled)
+                                                        : QStringLiteral("not controlling a mixer"));
+    reportDevices();
+}
+
+void BonjourController::handleChannels(const QByteArray& payload)
+{
+    const auto decoded = messages::decodeChannels(payload);
+    if (!decoded.value) {
+        qCCritical(bonjourLog).noquote() << "Could not receive channel names:" << decoded.error;
+        return;
+    }
+    qCInfo(bonjourLog) << "Received" << decoded.value->size() << "channels from Server";
+    const std::vector<InputChannel> accepted = messages::acceptedChannels(*decoded.value);
+    modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedChannelNames(accepted); });
+}
+
+void BonjourController::handleChannel(const QByteArray& payload)
+{
+    const auto decoded = messages::decodeChannel(payload);
+    if (!decoded.value) {
+        qCCritical(bonjourLog).noquote() << "Could not receive channel name:" << decoded.error;
+        return;
+    }
+    const InputChannel& channel = *decoded.value;
+    if (!isChannelNumber(channel.channelNumber)) {
+        qCWarning(bonjourLog) << "Ignored a peer's channel numbered" << channel.channelNumber;
+        return;
+    }
+    qCInfo(bonjourLog) << "Received channel" << channel.channelNumber + 1;
+    if (state().isServer())
+        sendToPeers(PacketType::channelName, messages::frame(PacketType::channelName, channel.toJson()));
+    modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedInputChannel(channel); });
+}
+
+void BonjourController::handleSubmixes(const QByteArray& payload)
+{
+    const auto decoded = messages::decodeSubmixes(payload);
+    if (!decoded.value) {
+        qCCritical(bonjourLog).noquote() << "Could not receive submixes:" << decoded.error;
+        return;
+    }
+    qCInfo(bonjourLog) << "Received" << decoded.value->size() << "submixes";
+    std::vector<Submix> accepted;
+    for (const Submix& submix : *decoded.value) {
+        if (hasValidSlots(submix))
+            accepted.push_back(submix);
+        else
+            qCWarning(bonjourLog).noquote() << "Ignored submix" << messages::hexIdentifier(submix.slotID())
+                                            << "with a channel outside the table";
+    }
+    modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedSubmixes(accepted); });
+}
+
+void BonjourController::handleSubmix(PacketType type, const QByteArray& payload)
+{
+    const bool removal = type == PacketType::removeSubmix;
+    const auto decoded = messages::decodeSubmix(payload);
+    if (!decoded.value) {
+        qCCritical(bonjourLog).noquote() << (removal ? "Could not receive submix to remove:"
+                                                     : "Could not receive submix:")
+                                         << decoded.error;
+        return;
+    }
+    const Submix& submix = *decoded.value;
+    if (!hasValidSlots(submix)) {
+        qCWarning(bonjourLog).noquote() << "Ignored submix" << messages::hexIdentifier(submix.slotID())
+                                        << "with a channel outside the table";
+        return;
+    }
+    if (removal)
+        qCInfo(bonjourLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID()) << "to remove";
+    else
+        qCInfo(bonjourLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID());
+    if (state().isServer())
+        sendToPeers(type, messages::frame(type, submix.toJson()));
+    modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) {
+        if (removal)
+            delegate.receivedSubmixToRemove(submix);
+        else
+            delegate.receivedSubmix(submix);
+    });
+}
+
+void BonjourController::handleMixers(const QByteArray& payload)
+{
+    const auto decoded = messages::decodeMixers(payload, *sessions_.sessionSnapshot());
+    if (!decoded.value) {
+        qCCritical(bonjourLog).noquote() << "Could not receive Mixer names:" << decoded.error;
+        return;
+    }
+    qCInfo(bonjourLog) << "Received" << decoded.value->size() << "Mixer's info";
+    const bool relay = state().isServer();
+    for (const Mixer& mixer : *decoded.value) {
+        if (relay)
+            sendToPeers(PacketType::mixers, mixersFrame({mixer}));
+        modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedMixer(mixer); });
+    }
+}
+
+} // namespace kestrow

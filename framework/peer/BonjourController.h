@@ -1,0 +1,174 @@
+#pragma once
+
+#include "coordinator/PeerMessaging.h"
+#include "coordinator/PeerModelUpdateDelegate.h"
+#include "model/BonjourControllerState.h"
+#include "model/SessionSource.h"
+#include "network/BonjourControllerDelegate.h"
+#include "network/PeerLink.h"
+#include "peer/AppDevice.h"
+#include "peer/PeerConnection.h"
+#include "peer/PeerFrameReader.h"
+#include "peer/ServiceDiscovery.h"
+#include "runtime/DelegateSlot.h"
+#include "runtime/SerialQueue.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+
+namespace kestrow {
+
+// Decides this copy's role among the copies on the network and carries the
+// peer messages. Searching, it browses for the peer service and connects to the
+// one it finds; when none answers within the search period it becomes the
+// server: it listens on a port of the system's choosing, publishes the service,
+// accepts the other copies and sends each the names, submixes and mixers. A
+// server keeps browsing: of two servers the one with the greater service name
+// resigns and joins the other.
+//
+// Threads: everything (discovery, sockets, timers, records, the calls to both
+// delegates) runs on the peer queue "com.Kestrow.Quenvar.BonjourDelegateQueue".
+// The public operations may be called from any thread and are carried there in
+// call order; state() reads a copy kept under a lock.
+class BonjourController final : public PeerLink, public PeerMessaging, private ServiceDiscovery::Observer {
+public:
+    struct Settings {
+        std::chrono::milliseconds searchPeriod{6000};
+        std::chrono::milliseconds resignRestartDelay{6000};
+        // A failed publication or listener restarts after a delay drawn from this range.
+        std::chrono::milliseconds restartAfterFailureMinimum{100};
+        std::chrono::milliseconds restartAfterFailureMaximum{300};
+        std::size_t maximumFrameSize = PeerFrameReader::defaultMaximumFrameSize;
+        PeerConnection::KeepAlive keepAlive;
+        QHostAddress listenAddress = QHostAddress(QHostAddress::AnyIPv4);
+        // The name this copy reports to its peers; the host name's first label by default.
+        std::optional<QString> deviceName = hostName();
+    };
+    // Made on the peer queue, where the discovery lives.
+    using DiscoveryFactory = std::function<std::unique_ptr<ServiceDiscovery>()>;
+
+    // `sessions` must outlive the controller.
+    BonjourController(const SessionSource& sessions, DiscoveryFactory makeDiscovery, Settings settings);
+    BonjourController(const SessionSource& sessions, DiscoveryFactory makeDiscovery);
+    ~BonjourController() override;
+
+    BonjourController(const BonjourController&) = delete;
+    BonjourController& operator=(const BonjourController&) = delete;
+
+    // PeerMessaging: the delegate hears what the peers send, on the peer queue.
+    void setModelDelegate(PeerModelUpdateDelegate* delegate) override;
+
+    // PeerLink
+    void setDelegate(BonjourControllerDelegate* delegate) override;
+    void start() override;
+    void stop() override;
+    void selectedMixerChanged() override;
+    BonjourControllerState state() const override;
+    // This copy is the server when the call returns (its publication follows).
+    void becomeServer() override;
+    void resignServer() override;
+
+    // PeerMessageSender: to the server as a client, to every client as the server.
+    void sendMixer(const Mixer& mixer) override;
+    void sendSubmix(const Submix& submix) override;
+    void sendChannelName(const InputChannel& channel) override;
+    void removeSubmix(const Submix& submix) override;
+
+    // The records of this copy (key 0) and its clients while it is the server.
+    std::map<int, AppDevice> devices() const;
+    // The name this copy's service was published under, while it is.
+    std::optional<QString> publishedName() const;
+
+    static QByteArray messageSeparator() { return PeerFrameReader::separator(); }
+    // The first label of the system host name; none when it is empty.
+    static std::optional<QString> hostName();
+    // The smallest non-negative number that is not yet a key.
+    static int smallestFreeKey(const std::set<int>& keys);
+
+private:
+    struct ConnectionDeleter {
+        void operator()(PeerConnection* connection) const;
+    };
+    using Connection = std::unique_ptr<PeerConnection, ConnectionDeleter>;
+    struct Record {
+        AppDevice device;
+        Connection connection;   // none for this copy's own record
+        std::uint64_t serial = 0;
+    };
+
+    // All below run on the peer queue.
+    void assign(BonjourControllerState state);
+    void startLink();
+    void stopLink();
+    void becomeServerNow();
+    void startServerTimer();
+    void serverTimerFired();
+    void restartAfterFailure();
+    void resignNow();
+    void yieldToLowerServer();
+    void resolveBestService();
+    void connectTo(const QString& serviceName, const QHostAddress& address, std::uint16_t port);
+    void clientConnected();
+    void clientClosed(std::uint64_t serial, const QString& error);
+    void accept();
+    void clientLeft(int key, std::uint64_t serial, const QString& error);
+    void reportDevices();
+    void sendToPeers(AppDevice::PacketType type, const QByteArray& frame);
+    void sendInitialSync(PeerConnection& connection);
+    void sendSystemInfo();
+    void handleFrame(std::optional<int> key, const QByteArray& frame);
+    void handleSystemInfo(std::optional<int> key, const QByteArray& payload);
+    void handleChannels(const QByteArray& payload);
+    void handleChannel(const QByteArray& payload);
+    void handleSubmixes(const QByteArray& payload);
+    void handleSubmix(AppDevice::PacketType type, const QByteArray& payload);
+    void handleMixers(const QByteArray& payload);
+    std::optional<std::uint16_t> selectedMixerID() const;
+
+    // ServiceDiscovery::Observer
+    void discoveryAvailabilityChanged(bool available) override;
+    void serviceFound(const QString& name) override;
+    void serviceRemoved(const QString& name) override;
+    void serviceResolved(const ServiceDiscovery::ResolvedService& service) override;
+    void resolveFailed(const QString& name, const QString& error) override;
+    void published(const QString& name) override;
+    void publishFailed(const QString& error) override;
+
+    const SessionSource& sessions_;
+    const Settings settings_;
+    DelegateSlot<BonjourControllerDelegate> delegate_;
+    DelegateSlot<PeerModelUpdateDelegate> modelDelegate_;
+
+    mutable std::mutex stateMutex_;
+    BonjourControllerState state_ = BonjourControllerState::client(false);   // guarded by stateMutex_
+    std::optional<QString> publishedName_;                                   // guarded by stateMutex_
+
+    mutable SerialQueue queue_;
+    // Owned by queue_: made there in the constructor, destroyed there.
+    std::unique_ptr<QObject> context_;
+    std::unique_ptr<ServiceDiscovery> discovery_;
+    std::unique_ptr<QTcpServer> listener_;
+    std::unique_ptr<QTimer> serverTimer_;
+    std::unique_ptr<QTimer> pendingStart_;   // the restart after resignServer(), cancellable
+    Connection serverConnection_;            // a client's one connection
+    std::uint64_t serverConnectionSerial_ = 0;
+    std::uint64_t connectionSerial_ = 0;     // numbers every connection made
+    std::optional<QString> connectingTo_;    // the service serverConnection_ belongs to
+    std::optional<QString> resolving_;
+    std::set<QString> knownServices_;        // found and not yet removed
+    std::set<QString> unreachable_;          // refused our connection since last found
+    std::optional<QString> steppingDown_;    // the server this copy asked to hand over
+    std::map<int, Record> devices_;
+    bool isStopped_ = false;
+};
+
+} // namespace kestrow

@@ -1,0 +1,150 @@
+#include "peer/PeerConnection.h"
+
+#include "network/NetworkLog.h"
+
+#include <QPointer>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+namespace kestrow {
+
+namespace {
+// Read in slices, so that one read never holds more than a slice beyond the frame bound.
+constexpr qint64 readSlice = 64 * 1024;
+} // namespace
+
+PeerConnection::PeerConnection(std::unique_ptr<QTcpSocket> socket, std::size_t maximumFrameSize,
+                               KeepAlive keepAlive, Handlers handlers)
+    : socket_(std::move(socket)), reader_(maximumFrameSize), keepAlive_(keepAlive), handlers_(std::move(handlers))
+{
+    socket_->setParent(nullptr);
+    connect(socket_.get(), &QTcpSocket::readyRead, this, [this] { readAvailable(); });
+    connect(socket_.get(), &QTcpSocket::connected, this, [this] {
+        applyKeepAlive();
+        if (handlers_.connected)
+            handlers_.connected();
+    });
+    connect(socket_.get(), &QTcpSocket::disconnected, this, [this] { finish(QString()); });
+    connect(socket_.get(), &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (error == QAbstractSocket::RemoteHostClosedError)
+            finish(QString());
+        else
+            finish(socket_->errorString());
+    });
+    if (socket_->state() == QAbstractSocket::ConnectedState) {
+        applyKeepAlive();
+        // Bytes may have arrived before the handlers were connected.
+        QMetaObject::invokeMethod(this, [this] { readAvailable(); }, Qt::QueuedConnection);
+    }
+}
+
+PeerConnection::~PeerConnection()
+{
+    abort();
+}
+
+void PeerConnection::write(const QByteArray& bytes)
+{
+    if (!finished_ && socket_->state() == QAbstractSocket::ConnectedState)
+        socket_->write(bytes);
+}
+
+void PeerConnection::disconnectGracefully()
+{
+    if (finished_)
+        return;
+    // Hand the queued bytes to the system now: the connection may be dropped right after.
+    socket_->flush();
+    socket_->disconnectFromHost();
+}
+
+void PeerConnection::abort()
+{
+    finished_ = true;
+    socket_->disconnect(this);
+    socket_->abort();
+}
+
+bool PeerConnection::isConnected() const
+{
+    return !finished_ && socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+std::optional<QString> PeerConnection::peerHost() const
+{
+    const QHostAddress address = socket_->peerAddress();
+    if (address.isNull())
+        return std::nullopt;
+    return address.toString();
+}
+
+std::uint16_t PeerConnection::peerPort() const
+{
+    return socket_->peerPort();
+}
+
+std::optional<QString> PeerConnection::localHost() const
+{
+    const QHostAddress address = socket_->localAddress();
+    if (address.isNull())
+        return std::nullopt;
+    return address.toString();
+}
+
+std::uint16_t PeerConnection::localPort() const
+{
+    return socket_->localPort();
+}
+
+void PeerConnection::applyKeepAlive()
+{
+    socket_->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    const auto descriptor = static_cast<int>(socket_->socketDescriptor());
+    if (descriptor < 0)
+        return;
+    const int idle = static_cast<int>(keepAlive_.idle.count());
+    const int interval = static_cast<int>(keepAlive_.interval.count());
+    const int probes = keepAlive_.probes;
+    if (setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) != 0
+        || setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) != 0
+        || setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) != 0)
+        qCWarning(bonjourLog) << "Could not set the keep-alive timing of a peer connection";
+}
+
+// A handler may stop the link and so drop this connection: the guard tells.
+void PeerConnection::readAvailable()
+{
+    const QPointer<PeerConnection> guard(this);
+    while (guard && !finished_ && socket_->bytesAvailable() > 0) {
+        reader_.append(socket_->read(readSlice));
+        while (guard && !finished_) {
+            const auto frame = reader_.takeFrame();
+            if (!frame)
+                break;
+            if (handlers_.frame)
+                handlers_.frame(*frame);
+        }
+        if (guard && reader_.hasOverflowed()) {
+            qCWarning(bonjourLog).noquote() << "Peer" << socket_->peerAddress().toString()
+                                            << "sent more than the frame bound without a separator; disconnecting it";
+            auto closed = std::move(handlers_.closed);
+            abort();
+            if (closed)
+                closed(QStringLiteral("frame too long"));
+        }
+    }
+}
+
+// The handler may destroy this connection: nothing of it is touched afterwards.
+void PeerConnection::finish(const QString& error)
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    if (auto closed = std::move(handlers_.closed))
+        closed(error);
+}
+
+} // namespace kestrow

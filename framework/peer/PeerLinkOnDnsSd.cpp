@@ -1,0 +1,15 @@
+#include "peer/PeerLinkOnDnsSd.h"
+
+#include "peer/AvahiServiceDiscovery.h"
+
+namespace kestrow {
+
+std::function<std::unique_ptr<PeerLink>(const SessionSource&)>
+peerLinkOnDnsSd(BonjourController::Settings settings, const QString& serviceType)
+{
+    return [settings, serviceType](const SessionSource& sessions) -> std::unique_ptr<PeerLink> {
+        return std::make_unique<BonjourController>(sessions, AvahiServiceDiscovery::factory(serviceType), settings);
+    };
+}
+
+} // namespace kestrow

@@ -1,0 +1,149 @@
+#include "peer/PeerMessages.h"
+
+#include "network/NetworkLog.h"
+#include "peer/PeerFrameReader.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace kestrow::peer_messages {
+
+QByteArray frame(PacketType type, const QByteArray& body)
+{
+    QByteArray bytes;
+    bytes.reserve(1 + body.size() + PeerFrameReader::separator().size());
+    bytes.append(static_cast<char>(type));
+    bytes.append(body);
+    bytes.append(PeerFrameReader::separator());
+    return bytes;
+}
+
+QByteArray frame(PacketType type, const QJsonObject& body)
+{
+    return frame(type, QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+QByteArray frame(PacketType type, const QJsonArray& body)
+{
+    return frame(type, QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+std::optional<Message> split(const QByteArray& frame)
+{
+    if (frame.isEmpty())
+        return std::nullopt;
+    const auto type = AppDevice::packetType(static_cast<std::uint8_t>(frame.front()));
+    if (!type)
+        return std::nullopt;
+    return Message{*type, frame.mid(1)};
+}
+
+namespace {
+
+std::optional<QJsonDocument> parse(const QByteArray& payload, QString& error)
+{
+    QJsonParseError parseError;
+    QJsonDocument document = QJsonDocument::fromJson(payload, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        error = parseError.errorString();
+        return std::nullopt;
+    }
+    return document;
+}
+
+template <typename T, typename FromJson>
+Decoded<T> decodeObject(const QByteArray& payload, FromJson fromJson)
+{
+    Decoded<T> result;
+    const auto document = parse(payload, result.error);
+    if (!document)
+        return result;
+    if (!document->isObject()) {
+        result.error = QStringLiteral("expected an object");
+        return result;
+    }
+    result.value = fromJson(document->object());
+    if (!result.value)
+        result.error = QStringLiteral("the object is not of the expected form");
+    return result;
+}
+
+// One element that does not decode rejects the whole array.
+template <typename T, typename FromJson>
+Decoded<std::vector<T>> decodeArray(const QByteArray& payload, FromJson fromJson)
+{
+    Decoded<std::vector<T>> result;
+    const auto document = parse(payload, result.error);
+    if (!document)
+        return result;
+    if (!document->isArray()) {
+        result.error = QStringLiteral("expected an array");
+        return result;
+    }
+    const QJsonArray array = document->array();
+    std::vector<T> values;
+    values.reserve(static_cast<std::size_t>(array.size()));
+    for (qsizetype index = 0; index < array.size(); ++index) {
+        auto value = fromJson(array.at(index));
+        if (!value) {
+            result.error = QStringLiteral("element %1 is not of the expected form").arg(index);
+            return result;
+        }
+        values.push_back(std::move(*value));
+    }
+    result.value = std::move(values);
+    return result;
+}
+
+} // namespace
+
+Decoded<AppDevice> decodeDevice(const QByteArray& payload)
+{
+    return decodeObject<AppDevice>(payload, [](const QJsonValue& json) { return AppDevice::fromJson(json); });
+}
+
+Decoded<InputChannel> decodeChannel(const QByteArray& payload)
+{
+    return decodeObject<InputChannel>(payload, [](const QJsonValue& json) { return InputChannel::fromJson(json); });
+}
+
+Decoded<std::vector<InputChannel>> decodeChannels(const QByteArray& payload)
+{
+    return decodeArray<InputChannel>(payload, [](const QJsonValue& json) { return InputChannel::fromJson(json); });
+}
+
+Decoded<Submix> decodeSubmix(const QByteArray& payload)
+{
+    return decodeObject<Submix>(payload, [](const QJsonValue& json) { return Submix::fromJson(json); });
+}
+
+Decoded<std::vector<Submix>> decodeSubmixes(const QByteArray& payload)
+{
+    return decodeArray<Submix>(payload, [](const QJsonValue& json) { return Submix::fromJson(json); });
+}
+
+Decoded<std::vector<Mixer>> decodeMixers(const QByteArray& payload, const Session& session)
+{
+    return decodeArray<Mixer>(payload,
+                              [&session](const QJsonValue& json) { return Mixer::fromJson(json, session); });
+}
+
+std::vector<InputChannel> acceptedChannels(const std::vector<InputChannel>& channels)
+{
+    std::vector<InputChannel> accepted;
+    accepted.reserve(channels.size());
+    for (const InputChannel& channel : channels) {
+        if (channel.channelNumber >= 0 && channel.channelNumber < Session::defaultInputChannelCount)
+            accepted.push_back(channel);
+        else
+            qCWarning(bonjourLog) << "Ignored a peer's channel numbered" << channel.channelNumber;
+    }
+    return accepted;
+}
+
+QString hexIdentifier(std::int64_t value)
+{
+    return QStringLiteral("0x") + QString::number(value, 16).toUpper();
+}
+
+} // namespace kestrow::peer_messages

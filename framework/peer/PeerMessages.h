@@ -1,0 +1,57 @@
+#pragma once
+
+#include "model/InputChannel.h"
+#include "model/Mixer.h"
+#include "model/Session.h"
+#include "model/Submix.h"
+#include "peer/AppDevice.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// The frames copies of the application exchange: one type byte, the payload as
+// compact JSON, "\r\n\r\n". Decoding is pure and strict: a payload that is not
+// valid JSON of its type gives no value and an error text.
+namespace kestrow::peer_messages {
+
+using PacketType = AppDevice::PacketType;
+
+QByteArray frame(PacketType type, const QByteArray& body = QByteArray());
+QByteArray frame(PacketType type, const QJsonObject& body);
+QByteArray frame(PacketType type, const QJsonArray& body);
+
+// A frame (without its separator) taken apart; none when it is empty or its
+// first byte names no type.
+struct Message {
+    PacketType type;
+    QByteArray payload;
+};
+std::optional<Message> split(const QByteArray& frame);
+
+template <typename T>
+struct Decoded {
+    std::optional<T> value;
+    QString error;   // why there is no value
+};
+
+Decoded<AppDevice> decodeDevice(const QByteArray& payload);
+Decoded<InputChannel> decodeChannel(const QByteArray& payload);
+Decoded<std::vector<InputChannel>> decodeChannels(const QByteArray& payload);
+Decoded<Submix> decodeSubmix(const QByteArray& payload);
+Decoded<std::vector<Submix>> decodeSubmixes(const QByteArray& payload);
+// Knob sources are looked up in `session`, the receiver's own.
+Decoded<std::vector<Mixer>> decodeMixers(const QByteArray& payload, const Session& session);
+
+// The entries of a received channel list that name a channel of the session's
+// table (0-127); the others are logged and left out.
+std::vector<InputChannel> acceptedChannels(const std::vector<InputChannel>& channels);
+
+// "0x" and upper-case hexadecimal digits, as identifiers appear in log lines.
+QString hexIdentifier(std::int64_t value);
+
+} // namespace kestrow::peer_messages

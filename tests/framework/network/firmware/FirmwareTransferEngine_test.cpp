@@ -1,0 +1,312 @@
+#include "FirmwareTestLink.h"
+
+#include "network/firmware/FirmwareTransferEngine.h"
+#include "network/firmware/MixerFirmwareUpdateDataModel.h"
+#include "runtime/SerialQueue.h"
+#include "support/StampedUdpReceiver.h"
+#include "support/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace kestrow {
+namespace {
+
+using namespace std::chrono_literals;
+using Ending = FirmwareInstallSummary::Ending;
+
+constexpr std::uint16_t packetCount = MixerFirmwareUpdateDataModel::numberOfPackets;
+constexpr std::size_t fullSize = 639742;
+constexpr Firmware version{5, 24};
+
+// The start packet for 5.24: all mixers, 0x67, 0xAA, sequence field 0xFFFF,
+// version 5.24, 40 zeros.
+const Packet startFor524 = [] {
+    Packet packet{0xFF, 0xFF, 0x67, 0xAA, 0xFF, 0xFF, 0x05, 0x18};
+    packet.resize(48, 0x00);
+    return packet;
+}();
+
+Packet withPayload(std::vector<std::uint8_t> header, std::vector<std::uint8_t> payload)
+{
+    header.insert(header.end(), payload.begin(), payload.end());
+    header.resize(48, 0x00);
+    return header;
+}
+
+std::vector<std::uint8_t> run(std::uint8_t first, std::size_t count)
+{
+    std::vector<std::uint8_t> bytes(count);
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<std::uint8_t>(first + i);
+    return bytes;
+}
+
+std::uint16_t sequenceOf(const Packet& packet)
+{
+    return static_cast<std::uint16_t>((packet[4] << 8) | packet[5]);
+}
+
+bool isData(const Packet& packet)
+{
+    return packet[2] == 0x67 && sequenceOf(packet) != 0xFFFF;
+}
+
+std::vector<Packet> ofType(const std::vector<Packet>& packets, std::uint8_t type, std::uint16_t sequence)
+{
+    std::vector<Packet> found;
+    std::copy_if(packets.begin(), packets.end(), std::back_inserter(found),
+                 [&](const Packet& p) { return p[2] == type && sequenceOf(p) == sequence; });
+    return found;
+}
+
+Mixer mixer(std::uint16_t id)
+{
+    return Mixer(QStringLiteral("Mixer %1").arg(id), MixerType::KestrowMixer, id);
+}
+
+// The engine against a real send queue on a socket of its own thread,
+// sending to a loopback port nobody reads. Passes are short and the queue
+// ticks as fast as its thread turns, so a whole image takes a few seconds.
+class FirmwareTransferEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sink.isBound());
+        link.sync([&] {
+            socket = std::make_unique<QUdpSocket>();
+            bound = socket->bind(QHostAddress::LocalHost, 0);
+        });
+        ASSERT_TRUE(bound);
+        queue = std::make_unique<test::FirmwareSendQueue>(socket.get(), 0ms, QHostAddress(QHostAddress::LocalHost),
+                                                         sink.port());
+    }
+
+    void TearDown() override
+    {
+        recorder.reset();
+        engine.reset();
+        queue.reset();
+        link.sync([&] { socket.reset(); });
+    }
+
+    void makeEngine(FirmwareTransferPeriods periods = fast())
+    {
+        engine = std::make_unique<FirmwareTransferEngine>(queue->scheduler(), nullptr, periods);
+        recorder = std::make_unique<test::EngineRecorder>(*engine);
+    }
+
+    static FirmwareTransferPeriods fast()
+    {
+        return {.pass = 100us, .startPause = 20ms, .stopFollowUp = 20ms};
+    }
+
+    bool allDataSent() const
+    {
+        return test::waitFor([&] { return engine->sequenceNumber() == packetCount; }, 60s);
+    }
+
+    // Waits until the queue has sent what the engine handed it.
+    std::vector<Packet> sentOnceSettled(std::size_t atLeast)
+    {
+        EXPECT_TRUE(test::waitFor([&] { return queue->sentCount() >= atLeast; }, 60s));
+        return queue->sent();
+    }
+
+    SerialQueue link{QStringLiteral("firmware-test-link")};
+    std::unique_ptr<QUdpSocket> socket;   // lives on link
+    bool bound = false;
+    test::StampedUdpReceiver sink;
+    std::unique_ptr<test::FirmwareSendQueue> queue;
+    std::unique_ptr<FirmwareTransferEngine> engine;
+    std::unique_ptr<test::EngineRecorder> recorder;
+};
+
+TEST_F(FirmwareTransferEngineTest, RefusesAnInstallThatCannotSucceed)
+{
+    makeEngine();
+    const struct {
+        const char* what;
+        std::size_t imageSize;
+        std::vector<Mixer> mixers;
+    } cases[] = {
+        {"no connected mixer", 100, {}},
+        {"an empty image", 0, {mixer(0x0101)}},
+        {"an image beyond the packets", fullSize + 1, {mixer(0x0101)}},
+    };
+    for (const auto& c : cases) {
+        const auto refusal = engine->startFirmwareInstall(test::patternImage(c.imageSize), version, c.mixers);
+        EXPECT_TRUE(refusal.has_value()) << c.what;
+        EXPECT_FALSE(engine->isTransferring()) << c.what;
+    }
+    test::waitFor([] { return false; }, 100ms);
+    EXPECT_EQ(queue->sentCount(), 0u);
+
+    ASSERT_FALSE(engine->startFirmwareInstall(test::patternImage(100), version, {mixer(0x0101)}));
+    EXPECT_TRUE(engine->startFirmwareInstall(test::patternImage(100), version, {mixer(0x0101)}).has_value())
+        << "a second install while one runs";
+}
+
+// A full-size image: every data packet once and in order, packet 300 and the
+// last one byte for byte, a retry for a reported number, and the running CRC
+// untouched by resends.
+TEST_F(FirmwareTransferEngineTest, SendsAFullImageWithItsCrcAndResendsWhatIsMissed)
+{
+    makeEngine();
+    ASSERT_FALSE(engine->startFirmwareInstall(test::patternImage(fullSize), version, {mixer(0x0101)}));
+    ASSERT_TRUE(test::waitFor([&] { return engine->sequenceNumber() > 400; }, 60s));
+    engine->mixerMissedSequence(300);
+    engine->mixerMissedSequence(300);                 // reported twice before its resend: resent once
+    engine->mixerMissedSequence(packetCount - 1);     // not sent yet: resent now with the CRC so far
+    engine->mixerMissedSequence(packetCount);         // beyond the image: nothing to resend
+    engine->mixerMissedSequence(0xC000);
+    // Reported at once: idle passes from here on lead to the time-out.
+    ASSERT_TRUE(allDataSent());
+    engine->mixerCompletedFirmwareUpdate(true, mixer(0x0101));
+    ASSERT_TRUE(test::waitFor([&] { return !recorder->summaries().empty(); }));
+    EXPECT_EQ(recorder->summaries().front().ending, Ending::everyMixerReported);
+    EXPECT_EQ(engine->counts().resends, 2u);
+
+    const std::vector<Packet> sent = sentOnceSettled(2 + packetCount + 2);
+    ASSERT_GE(sent.size(), 2u + packetCount + 2);
+    EXPECT_EQ(sent[0], startFor524);
+    EXPECT_EQ(sent[1], startFor524);
+    std::vector<std::uint16_t> dataOrder;
+    for (const Packet& packet : sent) {
+        if (isData(packet))
+            dataOrder.push_back(sequenceOf(packet));
+    }
+    ASSERT_EQ(dataOrder.size(), packetCount);
+    for (std::uint16_t n = 0; n < packetCount; ++n)
+        ASSERT_EQ(dataOrder[n], n);
+
+    // Packet 300: sequence bytes 0x01 0x2C; image bytes 12600-12641, which hold 50-91.
+    const Packet data300 = withPayload({0xFF, 0xFF, 0x67, 0xAA, 0x01, 0x2C}, run(50, 42));
+    EXPECT_EQ(ofType(sent, 0x67, 300), std::vector<Packet>{data300});
+    // Its retry differs in the type byte alone.
+    Packet retry300 = data300;
+    retry300[2] = 0x65;
+    EXPECT_EQ(ofType(sent, 0x65, 300), std::vector<Packet>{retry300});
+
+    // The last packet: sequence 0x3B 0x7F; image bytes 639702-639741 (154-193),
+    // then the CRC-16/CCITT-FALSE of the whole image, 0x259F.
+    std::vector<std::uint8_t> lastPayload = run(154, 40);
+    lastPayload.push_back(0x25);
+    lastPayload.push_back(0x9F);
+    EXPECT_EQ(ofType(sent, 0x67, packetCount - 1),
+              std::vector<Packet>{withPayload({0xFF, 0xFF, 0x67, 0xAA, 0x3B, 0x7F}, lastPayload)});
+    const std::vector<Packet> earlyRetry = ofType(sent, 0x65, packetCount - 1);
+    ASSERT_EQ(earlyRetry.size(), 1u);
+    EXPECT_NE(std::vector<std::uint8_t>(earlyRetry[0].begin() + 46, earlyRetry[0].end()),
+              (std::vector<std::uint8_t>{0x25, 0x9F}))
+        << "a resend before the last data packet carries the CRC so far";
+}
+
+// A 100-byte image travels in three packets' worth of bytes and zeros after;
+// with nobody answering, the idle passes end in one time-out hand-over and
+// the stop path.
+TEST_F(FirmwareTransferEngineTest, PadsAShortImageAndTimesOutOnceWhenNobodyAnswers)
+{
+    makeEngine();
+    ASSERT_FALSE(engine->startFirmwareInstall(test::patternImage(100), version, {mixer(0x0101), mixer(0x0102)}));
+    ASSERT_TRUE(test::waitFor([&] { return recorder->stops() == 1; }, 60s));
+    test::waitFor([] { return false; }, 50ms);
+
+    const std::vector<FirmwareInstallSummary> summaries = recorder->summaries();
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].ending, Ending::timedOut);
+    EXPECT_EQ(summaries[0].mixers.updating.size(), 2u);
+    EXPECT_TRUE(summaries[0].mixers.succeeded.empty() && summaries[0].mixers.failed.empty());
+    EXPECT_EQ(engine->counts().idlePasses, std::uint64_t{FirmwareTransferEngine::idlePassLimit} + 1);
+    EXPECT_FALSE(engine->isTransferring());
+
+    // The queue was stopped with what it held, so only a prefix left; packet 2
+    // (bytes 84-99, then 26 zeros) leaves early enough to be in it.
+    const std::vector<Packet> sent = queue->sent();
+    EXPECT_EQ(ofType(sent, 0x67, 2),
+              std::vector<Packet>{withPayload({0xFF, 0xFF, 0x67, 0xAA, 0x00, 0x02}, run(84, 16))});
+}
+
+TEST_F(FirmwareTransferEngineTest, LastPacketOfAShortImageCarriesTheCrcOfThePaddedImage)
+{
+    makeEngine();
+    ASSERT_FALSE(engine->startFirmwareInstall(test::patternImage(100), version, {mixer(0x0101)}));
+    ASSERT_TRUE(allDataSent());
+    engine->mixerCompletedFirmwareUpdate(true, mixer(0x0101));
+    const std::vector<Packet> sent = sentOnceSettled(2 + packetCount);
+    // Zeros after the hundredth byte, and 0x84C5 over all 639742 bytes.
+    std::vector<std::uint8_t> lastPayload(40, 0x00);
+    lastPayload.push_back(0x84);
+    lastPayload.push_back(0xC5);
+    EXPECT_EQ(ofType(sent, 0x67, packetCount - 1),
+              std::vector<Packet>{withPayload({0xFF, 0xFF, 0x67, 0xAA, 0x3B, 0x7F}, lastPayload)});
+}
+
+// Completion counts each mixer of the install once: reports from outside it
+// and second reports change nothing.
+TEST_F(FirmwareTransferEngineTest, CompletesWhenEveryMixerOfTheInstallHasReportedOnce)
+{
+    makeEngine();
+    ASSERT_FALSE(engine->startFirmwareInstall(test::patternImage(100), version, {mixer(0x0101), mixer(0x0102)}));
+    ASSERT_TRUE(test::waitFor([&] { return engine->sequenceNumber() > 10; }));
+    engine->mixerCompletedFirmwareUpdate(true, mixer(0x0101));
+    engine->mixerCompletedFirmwareUpdate(false, mixer(0x0101));
+    engine->mixerCompletedFirmwareUpdate(true, mixer(0x0101));
+    engine->mixerCompletedFirmwareUpdate(true, mixer(0x0999));
+    test::waitFor([] { return false; }, 50ms);
+    EXPECT_TRUE(recorder->summaries().empty());
+    EXPECT_TRUE(engine->isTransferring());
+
+    engine->mixerCompletedFirmwareUpdate(false, mixer(0x0102));
+    ASSERT_TRUE(test::waitFor([&] { return !recorder->summaries().empty(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !engine->isTransferring(); }));
+    const FirmwareInstallSummary summary = recorder->summaries().front();
+    EXPECT_EQ(summary.ending, Ending::everyMixerReported);
+    EXPECT_EQ(summary.mixers.succeeded, (std::unordered_set<Mixer>{mixer(0x0101)}));
+    EXPECT_EQ(summary.mixers.failed, (std::unordered_set<Mixer>{mixer(0x0102)}));
+    EXPECT_LT(engine->sequenceNumber(), packetCount) << "the rest of the image is never sent";
+    EXPECT_EQ(recorder->summaries().size(), 1u);
+
+    // After the install, a report of a missing number has nothing to resend.
+    const std::uint64_t resends = engine->counts().resends;
+    engine->mixerMissedSequence(5);
+    EXPECT_EQ(engine->counts().resends, resends);
+}
+
+// A stop during the start pause sends no data; the follow-up's start packets
+// wait in the stopped queue and lead the next install, which the follow-up of
+// the earlier stop does not end.
+TEST_F(FirmwareTransferEngineTest, StopDuringThePauseSendsNoDataAndLetsTheNextInstallRun)
+{
+    makeEngine({.pass = 100us, .startPause = 200ms, .stopFollowUp = 100ms});
+    ASSERT_FALSE(engine->startFirmwareInstall(test::patternImage(100), version, {mixer(0x0101)}));
+    engine->requestStop();
+    ASSERT_TRUE(test::waitFor([&] { return recorder->stops() == 1; }));
+    test::waitFor([] { return false; }, 50ms);
+    EXPECT_EQ(queue->sent(), (std::vector<Packet>{startFor524, startFor524}));
+    EXPECT_EQ(engine->sequenceNumber(), 0);
+
+    // Before the follow-up has run.
+    ASSERT_FALSE(engine->startFirmwareInstall(test::patternImage(100), version, {mixer(0x0101)}));
+    ASSERT_TRUE(test::waitFor([&] { return engine->sequenceNumber() > 1000; }));
+    EXPECT_TRUE(recorder->summaries().empty());
+    EXPECT_TRUE(engine->isTransferring());
+    const std::vector<Packet> sent = queue->sent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), startFor524), 4);
+
+    // A stop after the follow-up: its two start packets wait for the next start.
+    engine->requestStop();
+    ASSERT_TRUE(test::waitFor([&] { return recorder->stops() == 2; }));
+    test::waitFor([] { return false; }, 300ms);
+    const std::size_t before = queue->sentCount();
+    ASSERT_FALSE(engine->startFirmwareInstall(test::patternImage(100), version, {mixer(0x0101)}));
+    ASSERT_TRUE(test::waitFor([&] { return queue->sentCount() >= before + 5; }));
+    const std::vector<Packet> next = queue->sent();
+    for (std::size_t i = before; i < before + 4; ++i)
+        EXPECT_EQ(next[i], startFor524) << i;
+    EXPECT_TRUE(isData(next[before + 4]));
+}
+
+} // namespace
+} // namespace kestrow

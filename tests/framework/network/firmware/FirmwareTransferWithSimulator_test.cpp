@@ -1,0 +1,169 @@
+#include "FirmwareTestLink.h"
+#include "HardwareSimulator.h"
+
+#include "model/MixerSendablePacket.h"
+#include "network/NetworkController.h"
+#include "network/firmware/FirmwareTransferEngine.h"
+#include "support/InMemorySessionSource.h"
+#include "support/MergingModelDelegate.h"
+#include "support/TestNetwork.h"
+#include "support/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrow {
+namespace {
+
+using namespace std::chrono_literals;
+using Ending = FirmwareInstallSummary::Ending;
+
+constexpr std::size_t fullSize = 639742;
+constexpr Firmware oldVersion{5, 10};
+constexpr Firmware newVersion{5, 24};
+constexpr std::uint16_t corruptingMixer = 0x0104;
+const std::vector<std::uint16_t> intactMixers{0x0101, 0x0102, 0x0103};
+
+// The whole road of a firmware install over real broadcasts in the private
+// network: the engine sends through its own queue on the link's socket, the
+// simulated mixers answer, and the link's decoder hands their answers back.
+// Both directions lose, duplicate and reorder datagrams.
+class FirmwareTransferWithSimulatorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!test::insideTestNetwork())
+            GTEST_SKIP() << "broadcasts only inside scripts/in-test-network.sh";
+        port = test::freeUdpPort();
+        ASSERT_NE(port, 0);
+    }
+
+    void TearDown() override
+    {
+        if (controller) {
+            controller->hardwareFilter().setFirmwareDelegate(nullptr);
+            controller->hardwareFilter().setDelegate(nullptr);
+        }
+        recorder.reset();
+        engine.reset();
+        queue.reset();
+        controller.reset();
+        simulator.reset();
+    }
+
+    void startRig()
+    {
+        SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_32, 4, oldVersion);
+        config.port = port;
+        config.destination = QHostAddress::Broadcast;
+        config.timing.hubStatusInterval = 100ms;
+        config.faults = {.drop = 0.01, .duplicate = 0.02, .reorder = 0.02};
+        config.firmware.inbound = {.drop = 0.02, .duplicate = 0.01, .reorder = 0.02};
+        config.firmware.faults[corruptingMixer] = SimulatedFirmwareFault::corruptsImage;
+        config.firmware.repeatRequestsAfter = 100ms;
+        simulator = std::make_unique<HardwareSimulator>(std::move(config));
+        ASSERT_TRUE(simulator->start()) << simulator->errorString().toStdString();
+
+        NetworkController::Settings settings;
+        settings.address = QHostAddress::Broadcast;
+        settings.port = port;
+        settings.packetSpacing = 5ms;
+        settings.retryDelay = 100ms;
+        settings.heartbeatPeriods = {.broadcast = 100ms, .subscription = 500ms, .focusedCycle = 60ms, .focusedMinimum = 20ms};
+        controller = std::make_unique<NetworkController>(settings);
+        controller->hardwareFilter().setDelegate(&model);
+        ASSERT_TRUE(test::waitFor([&] { return controller->isSocketOpen(); }));
+
+        queue = std::make_unique<test::FirmwareSendQueue>(controller->hardwareSocket(), 1ms,
+                                                         QHostAddress(QHostAddress::Broadcast), port);
+        engine = std::make_unique<FirmwareTransferEngine>(
+            queue->scheduler(), &controller->heartbeats(),
+            FirmwareTransferPeriods{.pass = 1500us, .startPause = 100ms, .stopFollowUp = 100ms});
+        recorder = std::make_unique<test::EngineRecorder>(*engine);
+        controller->hardwareFilter().setFirmwareDelegate(engine.get());
+    }
+
+    std::vector<Mixer> connectedMixers() const
+    {
+        std::vector<Mixer> connected;
+        for (const Mixer& mixer : source.session().mixers) {
+            if (mixer.connection() == HardwareConnection::connected)
+                connected.push_back(mixer);
+        }
+        return connected;
+    }
+
+    std::optional<Firmware> heardFirmware(std::uint16_t id) const
+    {
+        const Session session = source.session();
+        const Mixer* mixer = session.mixer(id);
+        return mixer ? mixer->firmware : std::nullopt;
+    }
+
+    // Asks every mixer for its versions, again and again, until `condition` holds.
+    template <typename Condition>
+    bool askVersionsUntil(Condition condition)
+    {
+        int round = 0;
+        return test::waitFor([&] {
+            if (round++ % 50 == 0)
+                controller->hardwareScheduler().send(MixerSendablePacket::Parameters::ACTIONBYTE,
+                                                     MixerSendablePacket::ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST,
+                                                     0xFFFF, 1);
+            return condition();
+        }, 20s);
+    }
+
+    test::InMemorySessionSource source;
+    test::MergingModelDelegate model{&source};
+    quint16 port = 0;
+    std::unique_ptr<HardwareSimulator> simulator;
+    std::unique_ptr<NetworkController> controller;
+    std::unique_ptr<test::FirmwareSendQueue> queue;
+    std::unique_ptr<FirmwareTransferEngine> engine;
+    std::unique_ptr<test::EngineRecorder> recorder;
+};
+
+TEST_F(FirmwareTransferWithSimulatorTest, EveryMixerTakesTheExactImageUnderLossAndAFailedCrcIsReported)
+{
+    startRig();
+    ASSERT_TRUE(test::waitFor([&] { return connectedMixers().size() == 4; }, 20s));
+
+    const std::vector<std::uint8_t> image = test::patternImage(fullSize);
+    ASSERT_FALSE(engine->startFirmwareInstall(image, newVersion, connectedMixers()));
+    ASSERT_TRUE(test::waitFor([&] { return !recorder->summaries().empty(); }, 180s));
+    test::waitFor([] { return false; }, 300ms);
+
+    const std::vector<FirmwareInstallSummary> summaries = recorder->summaries();
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].ending, Ending::everyMixerReported);
+    std::unordered_set<Mixer> intact;
+    for (std::uint16_t id : intactMixers) {
+        intact.insert(*source.session().mixer(id));
+        const auto receiver = simulator->firmwareReceiver(id);
+        ASSERT_TRUE(receiver);
+        EXPECT_TRUE(receiver->image() == image) << "mixer " << id << " holds another image";
+        EXPECT_EQ(receiver->phase(), SimulatedFirmwareReceiver::Phase::waitingForReboot);
+    }
+    EXPECT_EQ(summaries[0].mixers.succeeded, intact);
+    EXPECT_EQ(summaries[0].mixers.failed, (std::unordered_set<Mixer>{*source.session().mixer(corruptingMixer)}));
+    EXPECT_EQ(simulator->firmwareReceiver(corruptingMixer)->lastCompletion(), 0xFFF9);
+
+    // The faults did strike, and every loss was mended by a resend.
+    const SimulatedFirmwareStatistics figures = simulator->firmwareStatistics();
+    EXPECT_GT(figures.packetsLost, 0u);
+    EXPECT_GT(figures.retriesHeard, 0u);
+    EXPECT_GT(simulator->statistics().faults.duplicated, 0u);
+    EXPECT_GE(engine->counts().resends, figures.packetsLost / 2);
+
+    // After a reboot the intact mixers report the new version; the other keeps its own.
+    controller->hardwareScheduler().send(MixerSendablePacket::Parameters::ACTIONBYTE,
+                                         MixerSendablePacket::ActionBytes::MIXER_REBOOT, 0xFFFF, 2);
+    ASSERT_TRUE(askVersionsUntil([&] {
+        return std::all_of(intactMixers.begin(), intactMixers.end(),
+                           [&](std::uint16_t id) { return heardFirmware(id) == newVersion; });
+    }));
+    EXPECT_EQ(heardFirmware(corruptingMixer), oldVersion);
+}
+
+} // namespace
+} // namespace kestrow

@@ -1,0 +1,301 @@
+#include "PeerFixture.h"
+
+#include "model/Session.h"
+#include "peer/PeerMessages.h"
+
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+namespace kestrow::test {
+namespace {
+
+using State = BonjourControllerState;
+
+TEST(SmallestFreeKey, TakesTheFirstGap)
+{
+    struct Case {
+        std::set<int> keys;
+        int expected;
+    };
+    for (const Case& c : {Case{{}, 0}, Case{{0}, 1}, Case{{0, 2}, 1}, Case{{0, 1, 2}, 3}, Case{{1, 2}, 0}})
+        EXPECT_EQ(BonjourController::smallestFreeKey(c.keys), c.expected);
+}
+
+TEST(BonjourController, AloneBecomesTheServerAfterTheSearchAndPublishesItsPort)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy copy(dnsSd);
+    copy.delegates.selected = 0x012C;
+    EXPECT_EQ(copy.controller.state(), State::client(false));
+
+    copy.controller.start();
+    ASSERT_TRUE(copy.becomes(State::server()));
+    ASSERT_TRUE(waitFor([&] { return copy.isPublished(); }));
+    EXPECT_EQ(*copy.controller.publishedName(), QStringLiteral("Kestrow"));
+
+    const auto devices = copy.controller.devices();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices.at(0).deviceName, QStringLiteral("test-host"));
+    EXPECT_EQ(devices.at(0).controlledMixerID, 0x012C);
+    EXPECT_EQ(dnsSd.services().at(QStringLiteral("Kestrow")).port, devices.at(0).devicePort);
+    // The heartbeats hear of the role and of this copy's open mixer.
+    EXPECT_TRUE(copy.delegates.read([](const auto& d) {
+        return d.states.front() == State::client(false) && d.states.back() == State::server()
+            && !d.deviceLists.empty() && d.deviceLists.back() == std::vector<std::optional<std::uint16_t>>{0x012C};
+    }));
+
+    copy.controller.stop();
+    ASSERT_TRUE(copy.becomes(State::client(false)));
+    EXPECT_TRUE(waitFor([&] { return dnsSd.services().empty(); }));
+}
+
+Session sessionWithData()
+{
+    Session session;
+    session.inputChannels = {InputChannel{QStringLiteral("KICK"), ChannelMode::mono, 0},
+                             InputChannel{QStringLiteral("SNARE"), ChannelMode::mono, 1}};
+    Submix submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, 0}, 200, 127, 255, false}},
+                  QStringLiteral("DRUMS"));
+    session.submixes = {submix};
+    session.mixers = {Mixer(QStringLiteral("Bass"), MixerType::KestrowMixer, 300)};
+    return session;
+}
+
+TEST(BonjourController, AClientJoinsGetsTheInitialSyncAndIsRecordedUnderTheFirstFreeKey)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy server(dnsSd, sessionWithData());
+    server.controller.start();
+    ASSERT_TRUE(server.becomes(State::server()));
+    ASSERT_TRUE(waitFor([&] { return server.isPublished(); }));
+
+    BonjourController::Settings slow = fastPeerSettings();
+    slow.searchPeriod = std::chrono::seconds(60);   // only the server's answer can end the search
+    slow.deviceName = QStringLiteral("stage-left");
+    PeerCopy client(dnsSd, Session(), slow);
+    client.delegates.selected = 0x0ABC;
+    client.controller.start();
+    ASSERT_TRUE(client.becomes(State::client(true)));
+
+    ASSERT_TRUE(waitFor([&] {
+        return client.delegates.read([](const auto& d) { return !d.mixers.empty(); });
+    }));
+    client.delegates.read([](const auto& d) {
+        ASSERT_EQ(d.channelLists.size(), 1u);
+        ASSERT_EQ(d.channelLists[0].size(), 2u);
+        EXPECT_EQ(d.channelLists[0][1].name, QStringLiteral("SNARE"));
+        ASSERT_EQ(d.submixLists.size(), 1u);
+        EXPECT_EQ(d.submixLists[0].at(0).name, QStringLiteral("DRUMS"));
+        EXPECT_EQ(d.mixers.at(0).id, 300);
+        EXPECT_EQ(d.mixers.at(0).name, QStringLiteral("Bass"));
+    });
+
+    ASSERT_TRUE(waitFor([&] {
+        const auto devices = server.controller.devices();
+        return devices.count(1) && devices.at(1).deviceName == QStringLiteral("stage-left");
+    }));
+    EXPECT_EQ(server.controller.devices().at(1).controlledMixerID, 0x0ABC);
+    // The focused heartbeat follows the client's open mixer.
+    EXPECT_TRUE(server.delegates.read([](const auto& d) {
+        return d.deviceLists.back() == std::vector<std::optional<std::uint16_t>>{std::nullopt, 0x0ABC};
+    }));
+
+    client.delegates.read([](const auto&) {});
+    {
+        std::lock_guard lock(client.delegates.mutex);
+        client.delegates.selected = 0x0ABD;
+    }
+    client.controller.selectedMixerChanged();
+    EXPECT_TRUE(waitFor([&] { return server.controller.devices().at(1).controlledMixerID == 0x0ABD; }));
+}
+
+TEST(BonjourController, ReadKeysOfClientsThatLeftAreGivenAgain)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy server(dnsSd);
+    server.controller.becomeServer();
+    EXPECT_EQ(server.controller.state(), State::server());   // at once
+    ASSERT_TRUE(waitFor([&] { return server.isPublished(); }));
+    const std::uint16_t port = *server.controller.devices().at(0).devicePort;
+
+    auto connect = [&] {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(socket->waitForConnected(5000));
+        return socket;
+    };
+    auto first = connect();
+    auto second = connect();
+    ASSERT_TRUE(waitFor([&] { return server.controller.devices().size() == 3; }));
+    first->abort();
+    ASSERT_TRUE(waitFor([&] { return !server.controller.devices().count(1); }));
+    auto third = connect();
+    ASSERT_TRUE(waitFor([&] { return server.controller.devices().size() == 3; }));
+    EXPECT_EQ(server.controller.devices().at(1).devicePort, third->localPort());
+    EXPECT_EQ(server.controller.devices().at(2).devicePort, second->localPort());
+}
+
+TEST(BonjourController, AnIPv6OnlyAnswerMakesTheCopyServerAtOnce)
+{
+    FakeDnsSd dnsSd;
+    dnsSd.answerIPv6Only(true);
+    dnsSd.announce(QStringLiteral("Kestrow"), 1);
+    BonjourController::Settings slow = fastPeerSettings();
+    slow.searchPeriod = std::chrono::seconds(60);
+    PeerCopy copy(dnsSd, Session(), slow);
+    copy.controller.start();
+    EXPECT_TRUE(copy.becomes(State::server(), std::chrono::seconds(10)));
+}
+
+TEST(BonjourController, HandOverMakesTheClientServerAndTheOldServerRejoins)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy first(dnsSd);
+    first.controller.start();
+    ASSERT_TRUE(first.becomes(State::server()));
+    ASSERT_TRUE(waitFor([&] { return first.isPublished(); }));
+    BonjourController::Settings slow = fastPeerSettings();
+    slow.searchPeriod = std::chrono::seconds(60);
+    PeerCopy second(dnsSd, Session(), slow);
+    second.controller.start();
+    ASSERT_TRUE(second.becomes(State::client(true)));
+
+    second.controller.becomeServer();
+    EXPECT_EQ(second.controller.state(), State::server());
+    // The request reaches the old server, which steps down and joins after its pause.
+    ASSERT_TRUE(first.becomes(State::client(false)));
+    EXPECT_TRUE(first.becomes(State::client(true)));
+    EXPECT_TRUE(waitFor([&] { return second.controller.devices().size() == 2; }));
+    EXPECT_TRUE(second.isPublished());
+}
+
+TEST(BonjourController, ResigningIsCancelledByBecomingServerAgain)
+{
+    FakeDnsSd dnsSd;
+    BonjourController::Settings settings = fastPeerSettings();
+    settings.resignRestartDelay = std::chrono::seconds(60);
+    PeerCopy copy(dnsSd, Session(), settings);
+    copy.controller.resignServer();   // not the server: nothing
+    copy.controller.becomeServer();
+    copy.controller.becomeServer();   // already: nothing
+    copy.controller.resignServer();
+    ASSERT_TRUE(copy.becomes(State::client(false)));
+    copy.controller.becomeServer();
+    EXPECT_EQ(copy.controller.state(), State::server());
+    EXPECT_TRUE(waitFor([&] { return copy.isPublished(); }));
+}
+
+TEST(BonjourController, AFailedPublicationIsRetriedUntilTheServerCanBeFound)
+{
+    FakeDnsSd dnsSd;
+    dnsSd.failPublications(2);
+    PeerCopy copy(dnsSd);
+    copy.controller.becomeServer();
+    // Each failure stops the link and starts a new search, which ends in a new attempt.
+    EXPECT_TRUE(waitFor([&] { return copy.isPublished(); }));
+    EXPECT_EQ(copy.controller.state(), State::server());
+    EXPECT_TRUE(copy.delegates.read([](const auto& d) {
+        return std::count(d.states.begin(), d.states.end(), State::server()) == 3;
+    }));
+}
+
+TEST(BonjourController, TwoServersSettleOnOne)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy first(dnsSd);
+    PeerCopy second(dnsSd);
+    first.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return first.isPublished(); }));
+    second.controller.becomeServer();   // publishes as "Kestrow #2"
+    // The greater name yields and joins the other.
+    EXPECT_TRUE(second.becomes(State::client(true)));
+    EXPECT_EQ(first.controller.state(), State::server());
+    EXPECT_TRUE(waitFor([&] { return first.controller.devices().size() == 2; }));
+    EXPECT_EQ(dnsSd.services().size(), 1u);
+}
+
+TEST(BonjourController, AClientLeavesOnlyWhenItsOwnServerGoes)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy server(dnsSd);
+    server.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return server.isPublished(); }));
+    BonjourController::Settings slow = fastPeerSettings();
+    slow.searchPeriod = std::chrono::seconds(60);
+    PeerCopy client(dnsSd, Session(), slow);
+    client.controller.start();
+    ASSERT_TRUE(client.becomes(State::client(true)));
+
+    dnsSd.announce(QStringLiteral("Other"), 1);
+    dnsSd.withdraw(QStringLiteral("Other"));
+    client.controller.devices();   // the client has handled both announcements
+    EXPECT_EQ(client.controller.state(), State::client(true));
+    server.controller.stop();
+    EXPECT_TRUE(client.becomes(State::client(false)));
+}
+
+TEST(BonjourController, WithoutDnsSdTheCopyServesAloneAndPublishesWhenItIsBack)
+{
+    FakeDnsSd dnsSd;
+    dnsSd.setAvailable(false);
+    PeerCopy copy(dnsSd);
+    copy.controller.start();
+    ASSERT_TRUE(copy.becomes(State::server()));
+    EXPECT_FALSE(copy.isPublished());
+    dnsSd.setAvailable(true);
+    EXPECT_TRUE(waitFor([&] { return copy.isPublished(); }));
+    EXPECT_EQ(copy.controller.state(), State::server());
+}
+
+// A client's change reaches the server, which applies it and sends it to every
+// client, the sender included.
+TEST(BonjourController, TheServerRelaysEveryChangeToEveryClient)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy server(dnsSd);
+    server.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return server.isPublished(); }));
+    BonjourController::Settings slow = fastPeerSettings();
+    slow.searchPeriod = std::chrono::seconds(60);
+    PeerCopy a(dnsSd, Session(), slow);
+    PeerCopy b(dnsSd, Session(), slow);
+    a.controller.start();
+    b.controller.start();
+    ASSERT_TRUE(a.becomes(State::client(true)));
+    ASSERT_TRUE(b.becomes(State::client(true)));
+    ASSERT_TRUE(waitFor([&] { return server.controller.devices().size() == 3; }));
+
+    const Submix submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, 5}, 10, 20, 30, false}},
+                        QStringLiteral("VOX"));
+    a.controller.sendChannelName(InputChannel{QStringLiteral("GTR"), ChannelMode::mono, 7});
+    a.controller.sendSubmix(submix);
+    a.controller.removeSubmix(submix);
+    Mixer mixer(QStringLiteral("Drums"), MixerType::KestrowMixer, 301);
+    a.controller.sendMixer(mixer);
+
+    for (PeerCopy* copy : {&server, &a, &b}) {
+        EXPECT_TRUE(waitFor([&] {
+            return copy->delegates.read([](const auto& d) {
+                return d.channels.size() == 1 && d.submixes.size() == 1 && d.removed.size() == 1
+                    && d.mixers.size() == 1;
+            });
+        }));
+        copy->delegates.read([&](const auto& d) {
+            EXPECT_EQ(d.channels[0].name, QStringLiteral("GTR"));
+            EXPECT_EQ(d.channels[0].channelNumber, 7);
+            EXPECT_EQ(d.submixes[0].name, QStringLiteral("VOX"));
+            EXPECT_EQ(d.removed[0], submix);
+            EXPECT_EQ(d.mixers[0].name, QStringLiteral("Drums"));
+        });
+    }
+
+    // A change made on the server goes straight to the clients.
+    server.controller.sendChannelName(InputChannel{QStringLiteral("BASS"), ChannelMode::mono, 8});
+    for (PeerCopy* copy : {&a, &b})
+        EXPECT_TRUE(waitFor([&] { return copy->delegates.read([](const auto& d) { return d.channels.size() == 2; }); }));
+    EXPECT_EQ(server.delegates.read([](const auto& d) { return d.channels.size(); }), 1u);
+}
+
+} // namespace
+} // namespace kestrow::test

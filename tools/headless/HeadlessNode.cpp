@@ -1,0 +1,90 @@
+#include "HeadlessNode.h"
+
+#include "peer/PeerLinkOnDnsSd.h"
+
+namespace kestrow {
+
+HeadlessNode::HeadlessNode(const Options& options)
+{
+    SystemSettings settings;
+    settings.dataFolder = options.dataFolder;
+    settings.userDefaultsFile = options.dataFolder + QStringLiteral("/defaults.ini");
+    settings.link.address = options.address;
+    settings.link.port = options.port;
+    settings.link.heartbeatPeriods.broadcast = options.heartbeat;
+    BonjourController::Settings peerSettings;
+    peerSettings.searchPeriod = options.searchPeriod;
+    if (options.deviceName)
+        peerSettings.deviceName = options.deviceName;
+    settings.makePeerLink = peerLinkOnDnsSd(peerSettings, options.serviceType);
+    system_ = std::make_unique<KestrowSystem>(std::move(settings));
+    peers_ = dynamic_cast<BonjourController*>(&system_->network().bonjourController());
+}
+
+QStringList HeadlessNode::command(const QString& line)
+{
+    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString verb = words.value(0);
+    const QString rest = words.mid(2).join(QLatin1Char(' '));
+    bool numeric = false;
+    const qlonglong number = words.value(1).toLongLong(&numeric);
+    const Session session = system_->workspace().session();
+    QStringList reply;
+    if (verb == QStringLiteral("dump")) {
+        reply = dump();
+    } else if (verb == QStringLiteral("channel") && numeric) {
+        // channel <number> <name>
+        system_->coordinator().inputChannelUpdated(InputChannel{rest, ChannelMode::mono, number});
+    } else if (verb == QStringLiteral("mixer-name") && numeric) {
+        // mixer-name <id> <name>
+        if (const Mixer* held = session.mixer(static_cast<std::uint16_t>(number))) {
+            Mixer renamed = *held;
+            renamed.name = rest;
+            system_->coordinator().mixerNameChanged(renamed);
+        } else {
+            reply << QStringLiteral("error no mixer %1").arg(number);
+        }
+    } else if (verb == QStringLiteral("submix") && numeric) {
+        // submix <channel> <name>: a one-slot submix, stored and shared
+        const Submix submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, number}, 200, 127, 255, false}},
+                            rest);
+        system_->coordinator().submixNameChanged(submix);
+        reply << QStringLiteral("hash %1").arg(submix.hashValue());
+    } else if (verb == QStringLiteral("delete-submix") && numeric) {
+        // delete-submix <hash>
+        if (const Submix* held = session.submix(static_cast<std::uint16_t>(number)))
+            system_->coordinator().submixDeleted(*held);
+        else
+            reply << QStringLiteral("error no submix %1").arg(number);
+    } else if (verb == QStringLiteral("become-server")) {
+        peers_->becomeServer();
+    } else if (verb == QStringLiteral("resign")) {
+        peers_->resignServer();
+    } else {
+        reply << QStringLiteral("error unknown command");
+    }
+    reply << QStringLiteral("end");
+    return reply;
+}
+
+// role, then named channels, submixes and mixers, one a line.
+QStringList HeadlessNode::dump() const
+{
+    QStringList lines;
+    const BonjourControllerState state = peers_->state();
+    lines << (state.isServer()              ? QStringLiteral("role server")
+                  : state.isConnectedClient() ? QStringLiteral("role client")
+                                              : QStringLiteral("role searching"));
+    const Session session = system_->workspace().session();
+    for (const InputChannel& channel : session.inputChannels) {
+        if (channel.name && !channel.name->isEmpty())
+            lines << QStringLiteral("channel %1 %2").arg(channel.channelNumber).arg(*channel.name);
+    }
+    for (const Submix& submix : session.submixes)
+        lines << QStringLiteral("submix %1 %2").arg(submix.hashValue()).arg(submix.name);
+    for (const Mixer& mixer : session.mixers)
+        lines << QStringLiteral("mixer %1 %2").arg(mixer.id).arg(mixer.name);
+    return lines;
+}
+
+} // namespace kestrow

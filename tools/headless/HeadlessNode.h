@@ -1,0 +1,42 @@
+#pragma once
+
+#include "coordinator/KestrowSystem.h"
+#include "peer/BonjourController.h"
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace kestrow {
+
+// One copy of the application without screens: a whole system with its peer
+// link on DNS-SD, on a data folder of its own, driven by command lines.
+class HeadlessNode {
+public:
+    struct Options {
+        QString dataFolder;
+        QHostAddress address = QHostAddress::Broadcast;
+        std::uint16_t port = 6970;
+        QString serviceType;   // the peer service's, unless given
+        std::chrono::milliseconds searchPeriod{6000};
+        std::optional<QString> deviceName;
+        std::chrono::milliseconds heartbeat{1000};
+    };
+
+    explicit HeadlessNode(const Options& options);
+
+    // One command line of the control channel; the reply lines, "end" last.
+    QStringList command(const QString& line);
+
+private:
+    QStringList dump() const;
+
+    std::unique_ptr<KestrowSystem> system_;
+    BonjourController* peers_ = nullptr;   // owned by system_
+};
+
+} // namespace kestrow
