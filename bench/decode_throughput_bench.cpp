@@ -1,15 +1,19 @@
 // Datagrams decoded per second on one core, through the receive filter, for
-// the three datagrams a running system receives most: hub status and both
-// mixer levels formats. The session is a realistic one (a 128-channel hub,
-// named channels, eight mixers, a few submixes) read through a locked copy,
-// as the workspace serves it.
-#include "../tests/support/InMemorySessionSource.h"
+// every decoder a running system feeds: hub status and channel names, both
+// mixer levels formats, knob maps and mixer info. The session is a realistic
+// one (a 128-channel hub, named channels, 8 or 128 mixers, a few submixes)
+// read as a shared snapshot, as the workspace serves it.
+#include "BenchSupport.h"
+
+#include "support/InMemorySessionSource.h"
+
+#include "model/MixerReceivablePacket.h"
 
 #include "network/NetworkFilter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <array>
+#include <vector>
 #include <cstdint>
 
 namespace {
@@ -17,10 +21,9 @@ namespace {
 using namespace kestrow;
 
 constexpr std::uint16_t firstMixer = 0x0100;
-constexpr int mixerCount = 8;
 constexpr std::uint16_t hubID = 0x0A0A;
 
-Session realisticSession()
+Session realisticSession(int mixerCount)
 {
     Session session;
     session.hubs[0].id = hubID;
@@ -66,21 +69,26 @@ QByteArray datagram(std::uint16_t id, std::uint8_t type, int length)
     return bytes;
 }
 
+// The argument is the number of mixers in the session.
 void decode(benchmark::State& state, std::uint8_t type, int length, bool fromMixers)
 {
-    test::InMemorySessionSource source(realisticSession());
+    const int mixerCount = int(state.range(0));
+    test::InMemorySessionSource source(realisticSession(mixerCount));
     Sink sink;
     NetworkFilter filter(source);
     filter.setDelegate(&sink);
     filter.start();
 
-    std::array<QByteArray, mixerCount> datagrams;
+    std::vector<QByteArray> datagrams;
     for (int m = 0; m < mixerCount; ++m) {
-        datagrams[static_cast<std::size_t>(m)] =
-            datagram(fromMixers ? static_cast<std::uint16_t>(firstMixer + m) : hubID, type, length);
-        // A hub status datagram must name a position in the chain.
+        QByteArray bytes = datagram(fromMixers ? static_cast<std::uint16_t>(firstMixer + m) : hubID, type, length);
+        // A hub status datagram must name a position in the chain; a knob
+        // map is the mixer's own (not a submix's contents).
         if (!fromMixers)
-            datagrams[static_cast<std::size_t>(m)][3] = 0;
+            bytes[3] = 0;
+        if (type == 0x75)
+            bytes[3 + Mixer::ReceivablePacket::ChannelMapResponse::PacketRange::associatedSlot] = 0;
+        datagrams.push_back(bytes);
     }
     std::size_t next = 0;
     for (auto _ : state) {
@@ -96,6 +104,10 @@ void BM_DecodeHubStatus(benchmark::State& state)
 {
     decode(state, 0xFF, 48, false);
 }
+void BM_DecodeInputChannelNames(benchmark::State& state)
+{
+    decode(state, 0x63, 65, false);
+}
 void BM_DecodeOldMixerLevels(benchmark::State& state)
 {
     decode(state, 0x71, 48, true);
@@ -104,11 +116,25 @@ void BM_DecodeNewMixerLevels(benchmark::State& state)
 {
     decode(state, 0x73, 65, true);
 }
+void BM_DecodeChannelMap(benchmark::State& state)
+{
+    decode(state, 0x75, 48, true);
+}
+void BM_DecodeMixerInfo(benchmark::State& state)
+{
+    decode(state, 0x72, 48, true);
+}
 
-BENCHMARK(BM_DecodeHubStatus);
-BENCHMARK(BM_DecodeOldMixerLevels);
-BENCHMARK(BM_DecodeNewMixerLevels);
+BENCHMARK(BM_DecodeHubStatus)->Arg(8)->Arg(128);
+BENCHMARK(BM_DecodeInputChannelNames)->Arg(8)->Arg(128);
+BENCHMARK(BM_DecodeOldMixerLevels)->Arg(8)->Arg(128);
+BENCHMARK(BM_DecodeNewMixerLevels)->Arg(8)->Arg(128);
+BENCHMARK(BM_DecodeChannelMap)->Arg(8)->Arg(128);
+BENCHMARK(BM_DecodeMixerInfo)->Arg(8)->Arg(128);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return kestrow::bench::runBenchmarks(argc, argv);
+}

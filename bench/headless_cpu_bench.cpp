@@ -9,6 +9,8 @@
 //   scripts/in-test-network.sh build-release/bench/bench_headless_cpu
 // KESTROW_SIM names the simulator binary; by default it is looked for beside
 // this build's bench folder.
+#include "BenchSupport.h"
+
 #include "coordinator/KestrowSystem.h"
 
 #include <QCoreApplication>
@@ -44,30 +46,6 @@ double cpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Runs the event loop, sleeping between events, and looks at `condition`
-// every 100 ms until it holds or `bound` has passed.
-template <typename Condition>
-bool runUntil(Condition condition, std::chrono::milliseconds bound)
-{
-    QDeadlineTimer deadline(bound);
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (condition() || deadline.hasExpired())
-            loop.quit();
-    });
-    check.start(100ms);
-    if (!condition())
-        loop.exec();
-    return condition();
-}
-
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    return probe.bind(QHostAddress::AnyIPv4, 0) ? probe.localPort() : 0;
-}
-
 QString simulatorPath()
 {
     const QString configured = qEnvironmentVariable("KESTROW_SIM");
@@ -97,13 +75,11 @@ int mixersFollowed(const KestrowSystem& system)
 
 void BM_HeadlessSystemFollowingMixersIdle(benchmark::State& state)
 {
-    if (!QNetworkInterface::interfaceFromName(QStringLiteral("kestrow0")).isValid()) {
-        state.SkipWithError("broadcasts only inside scripts/in-test-network.sh");
+    if (!bench::insideTestNetwork(state))
         return;
-    }
     for (auto _ : state) {
         QTemporaryDir folder;
-        const quint16 port = freeUdpPort();
+        const quint16 port = test::freeUdpPort();
         QProcess simulator;
         simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         simulator.start(simulatorPath(), {QStringLiteral("--port"), QString::number(port), QStringLiteral("--mixers"),
@@ -114,7 +90,7 @@ void BM_HeadlessSystemFollowingMixersIdle(benchmark::State& state)
         }
 
         auto system = std::make_unique<KestrowSystem>(settingsFor(folder.path(), port));
-        if (!runUntil([&] { return mixersFollowed(*system) == mixerCount; }, 30s)) {
+        if (!bench::runUntil([&] { return mixersFollowed(*system) == mixerCount; }, 30s)) {
             state.SkipWithError("the simulated mixers were not all found");
             return;
         }
@@ -124,11 +100,11 @@ void BM_HeadlessSystemFollowingMixersIdle(benchmark::State& state)
             state.SkipWithError("the heartbeat did not subscribe");
             return;
         }
-        runUntil([] { return false; }, 2s);
+        bench::runUntil([] { return false; }, 2s);
 
         const double cpuBefore = cpuSeconds();
         const auto wallBefore = std::chrono::steady_clock::now();
-        runUntil([] { return false; }, measured);
+        bench::runUntil([] { return false; }, measured);
         const double cpu = cpuSeconds() - cpuBefore;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
 
@@ -148,9 +124,5 @@ BENCHMARK(BM_HeadlessSystemFollowingMixersIdle)->Iterations(1)->Unit(benchmark::
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrow::bench::runBenchmarks(argc, argv);
 }

@@ -11,6 +11,8 @@
 //
 // Broadcasts: run it only inside the private test network, for example
 //   scripts/in-test-network.sh build-release/bench/bench_knob_latency
+#include "BenchSupport.h"
+
 #include "HardwareSimulator.h"
 
 #include "coordinator/KestrowSystem.h"
@@ -43,32 +45,6 @@ constexpr int singleTurns = 200;
 constexpr int dragEvents = 250;             // about four seconds at 60 events a second; one byte each
 constexpr auto dragEventSpacing = 16667us;
 
-// Spins the event loop until `condition` holds or `bound` has passed.
-template <typename Condition>
-bool spinUntil(Condition condition, std::chrono::milliseconds bound)
-{
-    QDeadlineTimer deadline(bound);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::usleep(200);
-    }
-    return true;
-}
-
-void spinFor(Clock::duration duration)
-{
-    const Clock::time_point until = Clock::now() + duration;
-    spinUntil([&] { return Clock::now() >= until; }, std::chrono::milliseconds(10'000));
-}
-
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    return probe.bind(QHostAddress::AnyIPv4, 0) ? probe.localPort() : 0;
-}
-
 // A level that the wire carries as exactly `byte`.
 float levelOf(std::uint8_t byte)
 {
@@ -99,7 +75,7 @@ class KnobRoad {
 public:
     bool start(QString& error)
     {
-        const quint16 port = freeUdpPort();
+        const quint16 port = test::freeUdpPort();
         SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_32, mixerCount);
         config.port = port;
         config.destination = QHostAddress::Broadcast;
@@ -115,12 +91,12 @@ public:
         settings.link.port = port;
         system = std::make_unique<KestrowSystem>(std::move(settings));
         coordinator = &system->coordinator();
-        if (!spinUntil([&] { return mixersFollowed() == mixerCount; }, 30s)) {
+        if (!bench::spinUntil([&] { return mixersFollowed() == mixerCount; }, 30s)) {
             error = QStringLiteral("the simulated mixers were not all found");
             return false;
         }
         // The start-up traffic (names, maps, firmware requests) drains first.
-        spinFor(3s);
+        bench::spinFor(3s);
         return true;
     }
 
@@ -158,17 +134,9 @@ private:
     }
 };
 
-bool insideTestNetwork(benchmark::State& state)
-{
-    if (QNetworkInterface::interfaceFromName(QStringLiteral("kestrow0")).isValid())
-        return true;
-    state.SkipWithError("broadcasts only inside scripts/in-test-network.sh");
-    return false;
-}
-
 void BM_KnobSingleTurnToWire(benchmark::State& state)
 {
-    if (!insideTestNetwork(state))
+    if (!bench::insideTestNetwork(state))
         return;
     for (auto _ : state) {
         KnobRoad road;
@@ -181,14 +149,14 @@ void BM_KnobSingleTurnToWire(benchmark::State& state)
         std::uniform_int_distribution<int> pause(0, 80'000);   // microseconds: two ticks
         std::vector<double> latencies;
         for (int turn = 0; turn < singleTurns; ++turn) {
-            spinFor(std::chrono::microseconds(pause(random)));
+            bench::spinFor(std::chrono::microseconds(pause(random)));
             road.simulator->clearReceivedPackets();
             const auto value = std::uint8_t(1 + turn % 250);
             const Clock::time_point turned = Clock::now();
             road.coordinator->channelKnobChanged(
                 Mixer::Controls::ChannelKnob(MixerChannel(), levelOf(value)), 0, true, mixerID);
             std::optional<Clock::time_point> arrived;
-            spinUntil(
+            bench::spinUntil(
                 [&] {
                     for (const auto& [at, carried] : road.arrivals(Mixer::SendablePacket::Parameters::CH1VOL)) {
                         if (carried == value)
@@ -209,7 +177,7 @@ void BM_KnobSingleTurnToWire(benchmark::State& state)
 
 void BM_KnobDragToWire(benchmark::State& state)
 {
-    if (!insideTestNetwork(state))
+    if (!bench::insideTestNetwork(state))
         return;
     for (auto _ : state) {
         KnobRoad road;
@@ -223,7 +191,7 @@ void BM_KnobDragToWire(benchmark::State& state)
         std::vector<Clock::time_point> events;
         Clock::time_point next = Clock::now();
         for (int event = 0; event < dragEvents; ++event) {
-            spinUntil([&] { return Clock::now() >= next; }, 1s);
+            bench::spinUntil([&] { return Clock::now() >= next; }, 1s);
             const bool finished = event == dragEvents - 1;
             events.push_back(Clock::now());
             road.coordinator->channelKnobChanged(
@@ -232,7 +200,7 @@ void BM_KnobDragToWire(benchmark::State& state)
         }
         const std::uint8_t last = std::uint8_t(dragEvents);
         std::vector<std::pair<Clock::time_point, std::uint8_t>> arrivals;
-        spinUntil(
+        bench::spinUntil(
             [&] {
                 arrivals = road.arrivals(Mixer::SendablePacket::Parameters::CH2VOL);
                 return !arrivals.empty() && arrivals.back().second == last;
@@ -260,9 +228,5 @@ BENCHMARK(BM_KnobDragToWire)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTi
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrow::bench::runBenchmarks(argc, argv);
 }

@@ -3,6 +3,8 @@
 // datagram as it arrives on loopback, so the receiver's own
 // scheduling does not blur the figures. Reports the median and the minimum
 // spacing between consecutive datagrams.
+#include "BenchSupport.h"
+
 #include "network/NetworkRequirement.h"
 #include "network/NetworkScheduler.h"
 #include "support/StampedUdpReceiver.h"
@@ -104,9 +106,5 @@ BENCHMARK(BM_SchedulerPacingUnderLoad)->Arg(0)->Arg(cores)->Arg(2 * cores)->Iter
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrow::bench::runBenchmarks(argc, argv);
 }

@@ -2,6 +2,8 @@
 // channels, 64 submixes) through the store's worker, beside the same rows
 // written by plain SQL statements on one connection in one transaction. The
 // saves are autosave's: the session is already stored and is written again.
+#include "BenchSupport.h"
+
 #include "model/Session.h"
 #include "persistence/CoreDataWorker.h"
 #include "persistence/SessionMO.h"
@@ -218,12 +220,5 @@ BENCHMARK(BM_PlainSqlSave)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTi
 
 int main(int argc, char** argv)
 {
-    // Qt SQL needs an application object.
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrow::bench::runBenchmarks(argc, argv);
 }

@@ -51,6 +51,17 @@ struct HubReceivablePacket {
             static constexpr int name6_future = 60;
             static constexpr int future = 61;
         };
+
+        // Names travel in blocks aligned on 32 absolute channels, six to a
+        // packet; the last two of a block travel alone, at its offset 30.
+        static constexpr int blockOfNames = 32;
+        static constexpr int namesPerPacket = 6;
+        static constexpr int shortPacketPlace = 30;
+        // How many names the packet starting at channel `offset` carries.
+        static constexpr int namesInPacketAt(int offset)
+        {
+            return offset % blockOfNames == shortPacketPlace ? 2 : namesPerPacket;
+        }
     };
 };
 

@@ -2,8 +2,6 @@
 
 #include "network/UDPPacket.h"
 
-#include <algorithm>
-
 namespace kestrow {
 
 namespace {
@@ -18,29 +16,14 @@ bool decodedOnReceipt(const Packet& packet)
 
 void OwnEchoGuard::sent(const Packet& packet, Clock::time_point now)
 {
-    if (!decodedOnReceipt(packet))
-        return;
-    forgetBefore(now - echoWindow);
-    if (recent_.size() == capacity)
-        recent_.pop_front();
-    recent_.push_back({QByteArray(reinterpret_cast<const char*>(packet.data()), qsizetype(packet.size())), now});
+    if (decodedOnReceipt(packet))
+        recent_.remember(packet, now);
 }
 
 bool OwnEchoGuard::isEcho(const QByteArray& datagram, Clock::time_point now)
 {
-    forgetBefore(now - echoWindow);
-    const auto match = std::find_if(recent_.begin(), recent_.end(),
-                                    [&](const Sent& sentDatagram) { return sentDatagram.bytes == datagram; });
-    if (match == recent_.end())
-        return false;
-    recent_.erase(match);
-    return true;
-}
-
-void OwnEchoGuard::forgetBefore(Clock::time_point oldest)
-{
-    while (!recent_.empty() && recent_.front().at < oldest)
-        recent_.pop_front();
+    return recent_.isEcho({reinterpret_cast<const std::uint8_t*>(datagram.constData()), std::size_t(datagram.size())},
+                          now);
 }
 
 } // namespace kestrow

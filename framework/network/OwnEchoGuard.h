@@ -1,11 +1,11 @@
 #pragma once
 
+#include "network/EchoMemory.h"
 #include "network/packets/Packet.h"
 
 #include <QByteArray>
 
 #include <chrono>
-#include <deque>
 
 namespace kestrow {
 
@@ -13,7 +13,7 @@ namespace kestrow {
 // send to a hub share their type and size with the hub's own names answer, and
 // decoding our own block would store its placeholder names, and a later hub's
 // block-relative offsets, as real names. The guard remembers what was sent of
-// such types for a short while and recognises each echo once.
+// such types in an echo memory and recognises each echo once.
 // Used on the link thread only.
 class OwnEchoGuard {
 public:
@@ -29,13 +29,7 @@ public:
     bool isEcho(const QByteArray& datagram, Clock::time_point now = Clock::now());
 
 private:
-    struct Sent {
-        QByteArray bytes;
-        Clock::time_point at;
-    };
-    void forgetBefore(Clock::time_point oldest);
-
-    std::deque<Sent> recent_;
+    EchoMemory recent_{echoWindow, capacity};
 };
 
 } // namespace kestrow

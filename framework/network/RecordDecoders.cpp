@@ -15,13 +15,10 @@ using NewMix = Mixer::ReceivablePacket::NewMixResponse::PacketRange;
 using ChannelMapRange = Mixer::ReceivablePacket::ChannelMapResponse::PacketRange;
 using Info = Mixer::ReceivablePacket::InfoResponse;
 using HubStatus = Hub::ReceivablePacket::StatusMessageResponse::PacketRange;
-using NamesRange = Hub::ReceivablePacket::InputChannelNamesResponse::PacketRange;
+using NamesResponse = Hub::ReceivablePacket::InputChannelNamesResponse;
+using NamesRange = NamesResponse::PacketRange;
 
 constexpr std::size_t headerLength = 3;
-// A hub carries 32 channels per block of names; the last two of a block
-// travel alone, at the block's offset 30.
-constexpr int namesBlock = 32;
-constexpr int lastPairOfBlock = 30;
 constexpr int firmwareValueLowByte = 1;   // the answer is a 16-bit value in payload 0-1
 
 constexpr std::size_t datagramLengthReaching(int lastOffset)
@@ -119,8 +116,7 @@ std::optional<ChannelNames> channelNames(const Frame& frame)
     const Payload payload = frame.payload;
     const int first = payload[NamesRange::offset];
     // Offsets are absolute channel numbers, so every hub's block ends in a pair.
-    int count = first % namesBlock == lastPairOfBlock ? 2 : 6;
-    count = std::min(count, Session::defaultInputChannelCount - first);
+    const int count = std::min(NamesResponse::namesInPacketAt(first), Session::defaultInputChannelCount - first);
 
     static constexpr ByteRange nameFields[] = {NamesRange::name1, NamesRange::name2, NamesRange::name3,
                                                NamesRange::name4, NamesRange::name5, NamesRange::name6};

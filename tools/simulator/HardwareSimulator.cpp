@@ -1,6 +1,6 @@
 #include "HardwareSimulator.h"
 
-#include "EchoFilter.h"
+#include "network/EchoMemory.h"
 #include "SimulatedHardware.h"
 #include "SimulatorLog.h"
 
@@ -55,7 +55,8 @@ struct HardwareSimulator::Private {
     mutable std::mutex mutex;                 // guards every field from here to `queue`
     SimulatedHardware hardware;
     FaultInjector faults;
-    EchoFilter echoes;
+    // Our answers, recognised when they come back: two seconds, 1024 at most.
+    EchoMemory echoes{std::chrono::seconds(2), 1024};
     std::deque<ReceivedPacket> log;
     SimulatorStatistics counts;               // without the fault figures, which `faults` keeps
     std::vector<Packet> toSend;               // handed over by callers, sent at the next tick

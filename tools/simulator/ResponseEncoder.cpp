@@ -211,11 +211,9 @@ Packet inputChannelNames(std::uint16_t hubId, int offset, const std::array<QStri
     using Range = HubReceivablePacket::InputChannelNamesResponse::PacketRange;
     static constexpr std::array<ByteRange, 6> nameFields{Range::name1, Range::name2, Range::name3,
                                                          Range::name4, Range::name5, Range::name6};
-    constexpr int blockOfNames = 32;
-    constexpr int shortBlockPlace = 30;
     Datagram datagram(hubId, UDPPacket::INPUT_CHANNEL_NAMES_PACKET_TYPE, longLength);
     datagram.payload(Range::offset) = static_cast<std::uint8_t>(offset);
-    const int count = offset % blockOfNames == shortBlockPlace ? 2 : 6;
+    const int count = HubReceivablePacket::InputChannelNamesResponse::namesInPacketAt(offset);
     for (int i = 0; i < count; ++i) {
         const int channel = offset + i;
         if (channel < 0 || channel >= static_cast<int>(names.size()))

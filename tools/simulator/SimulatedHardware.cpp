@@ -35,9 +35,7 @@ constexpr int valueIndex = 4;
 // Hub settings packet (0x6F).
 constexpr int settingsIdentify = 13;
 
-constexpr int blockOfNames = 32;
-constexpr int namesBlockStep = 6;
-constexpr int shortBlockPlace = 30;
+using NamesResponse = HubReceivablePacket::InputChannelNamesResponse;
 constexpr int systemChannels = 128;
 
 std::uint16_t deviceId(const Packet& datagram)
@@ -251,12 +249,11 @@ std::vector<Packet> SimulatedHardware::inputChannelNames(std::uint16_t hubId) co
     const std::array<QString, 128> names = systemInputNames();
     const int first = firstChannel(*found);
     const int end = std::min(first + found->channelCountValue(), systemChannels);
-    // Names travel in blocks aligned on 32 absolute channels; the last block
-    // of each 32 holds two names.
-    for (int base = first / blockOfNames * blockOfNames; base < end; base += blockOfNames) {
-        for (int place = 0; place <= shortBlockPlace; place += namesBlockStep) {
+    const int block = NamesResponse::blockOfNames;
+    for (int base = first / block * block; base < end; base += block) {
+        for (int place = 0; place <= NamesResponse::shortPacketPlace; place += NamesResponse::namesPerPacket) {
             const int start = base + place;
-            const int count = place == shortBlockPlace ? 2 : namesBlockStep;
+            const int count = NamesResponse::namesInPacketAt(start);
             if (start + count > first && start < end)
                 out.push_back(ResponseEncoder::inputChannelNames(hubId, start, names));
         }

@@ -62,7 +62,7 @@ std::optional<Packet> channelNameBlock(const Session& session, const Hub& hub, c
     }
     const std::int64_t place = number - first;
     const std::int64_t blockStart = place - place % namesPerBlock;
-    // The last block of a hub's 32 holds two names.
+    // The last packet of a hub's block holds two names.
     const std::int64_t names = std::min(namesPerBlock, channelsPerHub - blockStart);
     const std::int64_t partner = number % 2 == 0 ? number + 1 : number - 1;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Hub.h"
+#include "model/HubReceivablePacket.h"
 #include "model/InputChannel.h"
 #include "model/Session.h"
 #include "network/packets/Packet.h"
@@ -19,8 +20,9 @@ constexpr std::size_t nameBlockLength = 65;
 constexpr std::size_t nameSlotWidth = 10;
 // A name keeps one zero byte of its slot.
 constexpr std::size_t nameCapacity = 9;
-constexpr std::int64_t channelsPerHub = 32;
-constexpr std::int64_t namesPerBlock = 6;
+// A hub's names are one block of the hardware's names rule.
+constexpr std::int64_t channelsPerHub = HubReceivablePacket::InputChannelNamesResponse::blockOfNames;
+constexpr std::int64_t namesPerBlock = HubReceivablePacket::InputChannelNamesResponse::namesPerPacket;
 
 // None for a parameter other than HUBSETTINGS, and for a hub without channels.
 std::optional<Packet> settings(const Session& session, const Hub& hub, Hub::SendablePacket::Parameters parameter,

@@ -1,7 +1,7 @@
 #include "HardwareSimulator.h"
 
 #include "Bytes.h"
-#include "EchoFilter.h"
+#include "network/EchoMemory.h"
 
 #include "support/WaitFor.h"
 
@@ -63,7 +63,7 @@ protected:
 
     void send(const Packet& datagram)
     {
-        ownEchoes.remember(datagram, EchoFilter::Clock::now());
+        ownEchoes.remember(datagram, EchoMemory::Clock::now());
         application.writeDatagram(reinterpret_cast<const char*>(datagram.data()), static_cast<qint64>(datagram.size()),
                                   QHostAddress::Broadcast, simulator->port());
     }
@@ -75,7 +75,7 @@ protected:
             QByteArray buffer(static_cast<qsizetype>(application.pendingDatagramSize()), Qt::Uninitialized);
             application.readDatagram(buffer.data(), buffer.size());
             Packet datagram(buffer.begin(), buffer.end());
-            if (!ownEchoes.isEcho(datagram, EchoFilter::Clock::now()))
+            if (!ownEchoes.isEcho(datagram, EchoMemory::Clock::now()))
                 received.push_back(std::move(datagram));
         }
         std::vector<Packet> ofType;
@@ -103,7 +103,7 @@ protected:
 
     std::unique_ptr<HardwareSimulator> simulator;
     QUdpSocket application;
-    EchoFilter ownEchoes;
+    EchoMemory ownEchoes{std::chrono::seconds(2), 1024};
     std::vector<Packet> received;
 };
 

@@ -1,4 +1,4 @@
-#include "EchoFilter.h"
+#include "network/EchoMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(EchoFilterTest, RecognisesEachSentDatagramOnceWhileItRemembers)
+TEST(EchoMemory, RecognisesEachSentDatagramOnceWhileItRemembers)
 {
-    const auto t0 = EchoFilter::Clock::now();
+    const auto t0 = EchoMemory::Clock::now();
     const Packet names(65, 0x63);
-    EchoFilter echoes;
+    EchoMemory echoes(2s, 16);
     echoes.remember(names, t0);
     echoes.remember(names, t0);   // sent twice, heard twice
 
@@ -21,12 +21,12 @@ TEST(EchoFilterTest, RecognisesEachSentDatagramOnceWhileItRemembers)
     EXPECT_FALSE(echoes.isEcho(names, t0 + 10ms)) << "a third copy is the application's";
 
     echoes.remember(names, t0);
-    EXPECT_FALSE(echoes.isEcho(names, t0 + EchoFilter::memory + 1ms)) << "forgotten after a while";
+    EXPECT_FALSE(echoes.isEcho(names, t0 + echoes.window() + 1ms)) << "forgotten after a while";
     EXPECT_EQ(echoes.size(), 0u);
 
-    for (std::size_t i = 0; i < EchoFilter::capacity + 10; ++i)
+    for (std::size_t i = 0; i < echoes.capacity() + 10; ++i)
         echoes.remember(names, t0);
-    EXPECT_EQ(echoes.size(), EchoFilter::capacity);
+    EXPECT_EQ(echoes.size(), echoes.capacity());
 }
 
 } // namespace

@@ -1,0 +1,82 @@
+#pragma once
+
+// What every benchmark program shares: its main(), the check that broadcasts
+// stay inside the private test network, and waiting on the event loop.
+#include "support/TestNetwork.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace kestrow::bench {
+
+// The body of every benchmark's main(): an application object (timers, Qt
+// SQL and sockets need one), then the registered benchmarks.
+inline int runBenchmarks(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+// False, and the benchmark skipped, outside scripts/in-test-network.sh.
+inline bool insideTestNetwork(benchmark::State& state)
+{
+    if (test::insideTestNetwork())
+        return true;
+    state.SkipWithError("broadcasts only inside scripts/in-test-network.sh");
+    return false;
+}
+
+// Runs the event loop until `condition` holds or `bound` has passed; looks
+// every `poll` and sleeps in between.
+template <typename Condition>
+bool spinUntil(Condition condition, std::chrono::milliseconds bound,
+               std::chrono::microseconds poll = std::chrono::microseconds(200))
+{
+    QDeadlineTimer deadline(bound);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::usleep(static_cast<unsigned long>(poll.count()));
+    }
+    return true;
+}
+
+// Runs the event loop, sleeping between events, and looks at `condition`
+// every 100 ms until it holds or `bound` has passed: for measuring idle CPU.
+template <typename Condition>
+bool runUntil(Condition condition, std::chrono::milliseconds bound)
+{
+    QDeadlineTimer deadline(bound);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition() || deadline.hasExpired())
+            loop.quit();
+    });
+    check.start(std::chrono::milliseconds(100));
+    if (!condition())
+        loop.exec();
+    return condition();
+}
+
+inline void spinFor(std::chrono::steady_clock::duration duration)
+{
+    const auto until = std::chrono::steady_clock::now() + duration;
+    spinUntil([&] { return std::chrono::steady_clock::now() >= until; },
+              std::chrono::ceil<std::chrono::milliseconds>(duration) + std::chrono::seconds(10));
+}
+
+} // namespace kestrow::bench
