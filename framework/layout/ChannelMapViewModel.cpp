@@ -1,12 +1,10 @@
 #include "layout/ChannelMapViewModel.h"
 
-#include "model/SessionSource.h"
-
 namespace kestrow {
 
-ChannelMapViewModel ChannelMapViewModel::withDefaultMapping(const Hub& /*hub*/)
+ChannelMapViewModel ChannelMapViewModel::withDefaultMapping(const Hub& /*hub*/, const SessionSource& sessions)
 {
-    const std::shared_ptr<const Session> session = currentSessionSnapshot();
+    const std::shared_ptr<const Session> session = sessions.sessionSnapshot();
     const std::vector<InputChannel>& channels = session->inputChannels;
     ChannelMapViewModel model;
     for (int i = 0; i < kKnobCount; ++i) {

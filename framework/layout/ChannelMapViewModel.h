@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Hub.h"
+#include "model/SessionSource.h"
 
 #include <QString>
 
@@ -27,7 +28,7 @@ struct ChannelMapViewModel {
     // The hub is accepted and not read: the names come from the session. A
     // session with fewer than sixteen input channels gives the missing knobs
     // the caption of an unnumbered channel.
-    [[nodiscard]] static ChannelMapViewModel withDefaultMapping(const Hub& hub);
+    [[nodiscard]] static ChannelMapViewModel withDefaultMapping(const Hub& hub, const SessionSource& sessions);
 };
 
 } // namespace kestrow

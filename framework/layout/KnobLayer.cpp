@@ -1,14 +1,11 @@
 #include "layout/KnobLayer.h"
 
-#include "coordinator/KestrowAppDelegate.h"
-
 namespace kestrow {
 
-KnobLayer::KnobLayer(std::shared_ptr<const AnimationClock> clock, std::function<bool()> touchesOccurring, QObject* parent)
+KnobLayer::KnobLayer(std::function<bool()> touchesOccurring, std::shared_ptr<const AnimationClock> clock, QObject* parent)
     : QObject(parent)
     , m_level(kDefaultLevel, std::move(clock))
-    , m_touchesOccurring(touchesOccurring ? std::move(touchesOccurring)
-                                          : [] { return KestrowAppDelegate::shared().userInteractionDebounceActive(); })
+    , m_touchesOccurring(std::move(touchesOccurring))
 {
 }
 

@@ -19,10 +19,10 @@ class KnobLayer : public QObject {
 public:
     static constexpr qreal kDefaultLevel = 0;
 
-    // touchesOccurring: whether the user is operating a control right now;
-    // by default the coordinator's user-interaction flag.
-    explicit KnobLayer(std::shared_ptr<const AnimationClock> clock = steadyAnimationClock(),
-                       std::function<bool()> touchesOccurring = {}, QObject* parent = nullptr);
+    // touchesOccurring: whether the user is operating a control right now (the
+    // coordinator's user-interaction flag in the program).
+    explicit KnobLayer(std::function<bool()> touchesOccurring,
+                       std::shared_ptr<const AnimationClock> clock = steadyAnimationClock(), QObject* parent = nullptr);
 
     [[nodiscard]] qreal level() const { return m_level.modelValue(); }
     void setLevel(qreal level, const AnimationTiming& timing = {});

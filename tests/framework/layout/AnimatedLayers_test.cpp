@@ -46,7 +46,7 @@ TEST_F(AnimatedLayersTest, ValueRunsFromItsStartToTheModelOverTheDuration)
 TEST_F(AnimatedLayersTest, KnobContinuesFromTheScreenUnlessTheUserIsTouching)
 {
     bool touching = false;
-    KnobLayer knob(clock, [&] { return touching; });
+    KnobLayer knob([&] { return touching; }, clock);
     EXPECT_EQ(knob.level(), KnobLayer::kDefaultLevel);
     QSignalSpy redraws(&knob, &KnobLayer::needsDisplay);
 

@@ -22,7 +22,7 @@ TEST(ChannelMapViewModel, DefaultMappingNamesSixteenKnobsFromTheSession)
     channels[2].channelNumber = 7;
     test::InMemorySessionSource source(sessionWith(channels));
 
-    const ChannelMapViewModel model = ChannelMapViewModel::withDefaultMapping(Hub{});
+    const ChannelMapViewModel model = ChannelMapViewModel::withDefaultMapping(Hub{}, source);
     ASSERT_EQ(model.channelSlots.size(), 16u);
     for (int i = 0; i < 16; ++i) {
         const auto& slot = model.channelSlots[static_cast<size_t>(i)];
@@ -42,7 +42,7 @@ TEST(ChannelMapViewModel, FewerThanSixteenChannelsGiveTheDefaultCaption)
     std::vector<InputChannel> channels(3);
     channels[0].name = QStringLiteral("Vox");
     test::InMemorySessionSource source(sessionWith(channels));
-    const ChannelMapViewModel model = ChannelMapViewModel::withDefaultMapping(Hub{});
+    const ChannelMapViewModel model = ChannelMapViewModel::withDefaultMapping(Hub{}, source);
     ASSERT_EQ(model.channelSlots.size(), 16u);
     EXPECT_EQ(model.channelSlots[0].name, QStringLiteral("Vox"));
     EXPECT_EQ(model.channelSlots[15].name, QStringLiteral("CH -1"));
