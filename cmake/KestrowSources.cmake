@@ -4,3 +4,13 @@ function(kestrow_glob_sources out_var dir)
        "${dir}/*.cpp" "${dir}/*.h")
   set(${out_var} ${found} PARENT_SCOPE)
 endfunction()
+
+# Qt's and the standard library's headers dominate every translation unit's compile
+# time; each target precompiles the common ones once.
+function(kestrow_precompile_headers target)
+  target_precompile_headers(${target} PRIVATE
+    <QByteArray> <QString> <QStringList> <QObject> <QVariant> <QJsonObject> <QJsonArray>
+    <QJsonDocument> <QJsonValue> <QLoggingCategory> <QThread> <QTimer>
+    <algorithm> <array> <atomic> <chrono> <cstdint> <functional> <memory> <mutex>
+    <optional> <string> <utility> <variant> <vector>)
+endfunction()
