@@ -10,6 +10,7 @@
 //   scripts/in-test-network.sh build-rel/bench/bench_app_start
 // KESTROW_APP names the program; by default it is looked for in this build.
 // The simulator runs inside this process.
+#include "BenchSupport.h"
 #include "HardwareSimulator.h"
 
 #include <QCoreApplication>
@@ -177,9 +178,5 @@ BENCHMARK(BM_ResidentMemoryFollowingMixers)->Iterations(1)->Unit(benchmark::kSec
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrow::bench::runBenchmarks(argc, argv);
 }

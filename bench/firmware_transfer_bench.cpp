@@ -3,6 +3,7 @@
 // Reports the install's time over its pacing limit (the start pause plus one
 // pass for every packet sent, resends included) and the resends per packet
 // lost by at least one mixer.
+#include "BenchSupport.h"
 #include "HardwareSimulator.h"
 
 #include "framework/network/firmware/FirmwareTestLink.h"
@@ -12,7 +13,6 @@
 #include "support/TestNetwork.h"
 #include "support/WaitFor.h"
 
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -98,9 +98,5 @@ BENCHMARK(BM_FirmwareInstallUnderLoss)->Arg(4000)->Iterations(1)->Unit(benchmark
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrow::bench::runBenchmarks(argc, argv);
 }

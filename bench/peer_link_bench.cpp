@@ -8,6 +8,7 @@
 // BM_PeerChangePropagation: a channel name sent by one client, until the other
 // client has it from the server; median and 99th percentile over 300 changes
 // (goal: median under 10 ms).
+#include "BenchSupport.h"
 #include "framework/peer/PeerFixture.h"
 
 #include "peer/AvahiServiceDiscovery.h"
@@ -159,9 +160,5 @@ BENCHMARK(BM_PeerChangePropagation)->Iterations(1)->UseRealTime()->Unit(benchmar
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrow::bench::runBenchmarks(argc, argv);
 }
