@@ -40,6 +40,9 @@ TEST_F(SystemTest, FreshSystemFindsTheHubAndMixersAndPullsTheHubsNamesOnce)
 // more than its limit in the past, and not much later.
 class SilenceTest : public SystemTest {
 protected:
+    // Mixers of 5.24 and newer let the heartbeat subscribe, which lengthens their limit.
+    virtual Firmware simulatedFirmware() const { return Firmware{5, 24}; }
+
     struct Marked {
         std::chrono::steady_clock::time_point at;
         double silence = 0;   // seconds between the last report and the marking
@@ -50,7 +53,7 @@ protected:
         SystemTest::SetUp();
         if (IsSkipped())
             return;
-        startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
+        startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2, simulatedFirmware()));
         startSystem();
         ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
         QObject::connect(coordinator, &KestrowAppDelegate::mixerDataChanged, coordinator,
@@ -92,7 +95,13 @@ protected:
     std::optional<Marked> hubMarked;               // guarded by markedMutex
 };
 
-TEST_F(SilenceTest, SilentMixerAndHubAreMarkedAfterTheirLimits)
+// Mixers too old to subscribe keep the polling heartbeat, whenever it restarts.
+class PollingSilenceTest : public SilenceTest {
+protected:
+    Firmware simulatedFirmware() const override { return Firmware{5, 23}; }
+};
+
+TEST_F(PollingSilenceTest, SilentMixerAndHubAreMarkedAfterTheirLimits)
 {
     simulator->updateMixer(firstMixerID, [](SimulatedMixer& mixer) { mixer.silent = true; });
     simulator->updateHub(hubID, [](SimulatedHub& hub) { hub.silent = true; });
