@@ -58,7 +58,7 @@ QVariant textValue(const QString& text)
     // order in front is what it drops then.
     constexpr char16_t byteOrderMark = u'\uFEFF';
     constexpr char16_t swappedMark = u'\uFFFE';
-    if (text.front() == QChar(byteOrderMark) || text.front() == QChar(swappedMark))
+    if (!text.isEmpty() && (text.front() == QChar(byteOrderMark) || text.front() == QChar(swappedMark)))
         return QChar(byteOrderMark) + text;
     return text;
 }

@@ -163,6 +163,7 @@ TEST_F(Conversions, NumbersThatAreNotFiniteAndTextsThatStartWithAMarkStillSave)
     session.submixes[0].name = QString(QChar(0xFFFE)) + QChar(0xFEFF);
     session.submixes[0].timeBuilt = infinity;
     session.inputChannels[1].name = QChar(0xFFFE) + QStringLiteral("Gtr");
+    session.inputChannels[2].name = QStringLiteral("");   // empty, not absent: nothing to look at first
     Hub hub;
     hub.id = 4;
     hub.lastResponseTime = notANumber;
@@ -176,6 +177,7 @@ TEST_F(Conversions, NumbersThatAreNotFiniteAndTextsThatStartWithAMarkStillSave)
     EXPECT_EQ(loadedBass.name, bass.name);
     EXPECT_EQ(mixerWithID(loaded.front(), session.mixers[1].id).name, session.mixers[1].name);
     EXPECT_EQ(loaded.front().inputChannels[1].name, session.inputChannels[1].name);
+    EXPECT_TRUE(loaded.front().inputChannels[2].name.value_or(QString()).isEmpty());
     ASSERT_NE(loaded.front().submix(session.submixes[0].hashValue()), nullptr);
     EXPECT_EQ(loaded.front().submix(session.submixes[0].hashValue())->name, session.submixes[0].name);
     EXPECT_EQ(loaded.front().submix(session.submixes[0].hashValue())->timeBuilt, 0.0);
