@@ -12,7 +12,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <vector>
 
 namespace kestrow::bench {
 
@@ -27,6 +30,20 @@ inline int runBenchmarks(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// The latency figures every latency benchmark reports, in milliseconds.
+inline void reportLatencies(benchmark::State& state, std::vector<double> latenciesMs)
+{
+    std::sort(latenciesMs.begin(), latenciesMs.end());
+    const auto at = [&](double fraction) {
+        const auto index = std::size_t(std::ceil(fraction * double(latenciesMs.size()))) - 1;
+        return latenciesMs[std::min(index, latenciesMs.size() - 1)];
+    };
+    state.counters["median_ms"] = at(0.5);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["max_ms"] = latenciesMs.back();
+    state.counters["samples"] = double(latenciesMs.size());
 }
 
 // False, and the benchmark skipped, outside scripts/in-test-network.sh.

@@ -56,19 +56,6 @@ double milliseconds(Clock::duration duration)
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-void report(benchmark::State& state, std::vector<double> latencies)
-{
-    std::sort(latencies.begin(), latencies.end());
-    const auto at = [&](double fraction) {
-        const auto index = std::size_t(std::ceil(fraction * double(latencies.size()))) - 1;
-        return latencies[std::min(index, latencies.size() - 1)];
-    };
-    state.counters["median_ms"] = at(0.5);
-    state.counters["p99_ms"] = at(0.99);
-    state.counters["max_ms"] = latencies.back();
-    state.counters["samples"] = double(latencies.size());
-}
-
 // The program's system on its production periods, its store in a temporary
 // folder, against a simulated hub and mixers on a port of their own.
 class KnobRoad {
@@ -171,7 +158,7 @@ void BM_KnobSingleTurnToWire(benchmark::State& state)
             }
             latencies.push_back(milliseconds(*arrived - turned));
         }
-        report(state, latencies);
+        bench::reportLatencies(state, latencies);
     }
 }
 
@@ -216,7 +203,7 @@ void BM_KnobDragToWire(benchmark::State& state)
             }
             latencies.push_back(milliseconds(answered->first - events[std::size_t(event)]));
         }
-        report(state, latencies);
+        bench::reportLatencies(state, latencies);
         state.counters["datagrams"] = double(arrivals.size());
     }
 }

@@ -142,15 +142,7 @@ void BM_PeerChangePropagation(benchmark::State& state)
             latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
         }
     }
-    std::sort(latencies.begin(), latencies.end());
-    const auto at = [&](double fraction) {
-        const auto index = std::size_t(std::ceil(fraction * double(latencies.size()))) - 1;
-        return latencies[std::min(index, latencies.size() - 1)];
-    };
-    state.counters["median_ms"] = at(0.5);
-    state.counters["p99_ms"] = at(0.99);
-    state.counters["max_ms"] = latencies.back();
-    state.counters["samples"] = double(latencies.size());
+    kestrow::bench::reportLatencies(state, latencies);
 }
 
 BENCHMARK(BM_PeerElection)->Arg(2)->Arg(3)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
