@@ -3,6 +3,7 @@
 #include "network/HardwareResponseHandlerProtocol.h"
 #include "network/NetworkFirmwareResponsePacketDelegate.h"
 #include "network/NetworkModelUpdateDelegate.h"
+#include "network/RefusalLog.h"
 #include "network/SubmixBuilder.h"
 #include "network/SubmixBuilderDelegate.h"
 #include "model/SessionSource.h"
@@ -37,6 +38,10 @@ public:
         std::chrono::milliseconds firmwareRequestThrottle{3000};
         // A submix read-back that hears nothing for this long is forgotten.
         std::chrono::milliseconds submixBuildExpiry = SubmixBuilder::defaultExpiry;
+        // The most mixers the network can add to the session: far above any
+        // rig (four hubs chain at most 1024 mixers), low enough that spoofed
+        // device ids cannot grow the session and the polling without bound.
+        std::size_t maximumMixers = 1024;
         SubmixBuilder::Clock clock = &std::chrono::steady_clock::now;
     };
 
@@ -73,6 +78,11 @@ private:
 
     void finishedBuilding(const Submix& submix, std::uint16_t forMixerID, int onKnob,
                           std::optional<std::uint16_t> replacing) override;
+    // Holds the decode lock, and lets the submix builder act on its deadlines first.
+    std::unique_lock<std::mutex> beginDecoding();
+    // False, and logged, for a mixer the session lacks and may not gain:
+    // an id no mixer can have (0x0000, 0xFFFF, a hub's), or one past the cap.
+    bool mayHoldMixer(std::uint16_t deviceID, const Session& session);
     void reportMixer(const Mixer& mixer);
     void sendToHardware(const std::function<void(HardwareControlHandlerProtocol&)>& send);
     void requestFirmwareVersions();
@@ -85,9 +95,10 @@ private:
     DelegateSlot<NetworkFirmwareResponsePacketDelegate> firmwareDelegate_;
     // Shared with throttled requests that may run after the filter is gone.
     const std::shared_ptr<ControllerSlot> hardwareController_;
-    // Serialises decoding; guards submixBuilder_.
+    // Serialises decoding; guards submixBuilder_ and refusals_.
     std::mutex decodeMutex_;
     SubmixBuilder submixBuilder_;
+    RefusalLog refusals_;
 };
 
 } // namespace kestrow
