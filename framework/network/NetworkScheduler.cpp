@@ -81,7 +81,6 @@ void NetworkScheduler::enqueueInto(Queue<Packet>& lane, std::atomic<bool>& overf
     if (!socketOpen_)
         return;
     if (lane.enqueue(std::move(packet))) {
-        overflowing = false;
         if (running_ && sleeping_.exchange(false))
             QMetaObject::invokeMethod(timer_.get(), [this] { wake(); });
     } else if (!overflowing.exchange(true)) {
@@ -139,6 +138,11 @@ void NetworkScheduler::tick()
     std::optional<Packet> packet = queue_.dequeue();
     if (!packet)
         packet = followUpQueue_.dequeue();
+    // A lane that has drained may warn again when it next fills.
+    if (queue_.isEmpty())
+        overflowing_ = false;
+    if (followUpQueue_.isEmpty())
+        followUpsOverflowing_ = false;
     if (!packet) {
         sleepUnlessQueued();
         return;

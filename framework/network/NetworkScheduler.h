@@ -91,7 +91,8 @@ private:
         NetworkScheduler& scheduler_;
     };
 
-    // Any thread: appends to `lane`, wakes the timer; `overflowing` marks a full lane, logged once.
+    // Any thread: appends to `lane` and wakes the timer. A full lane warns once
+    // until it has drained (`overflowing`), so a flood costs one line.
     void enqueueInto(Queue<Packet>& lane, std::atomic<bool>& overflowing, const char* name, Packet packet);
     bool nothingQueued() const;
 

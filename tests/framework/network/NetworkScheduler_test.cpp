@@ -1,5 +1,6 @@
 #include "network/NetworkScheduler.h"
 
+#include "support/LogCapture.h"
 #include "support/StampedUdpReceiver.h"
 #include "support/WaitFor.h"
 
@@ -207,20 +208,30 @@ TEST_F(NetworkSchedulerTest, RefusesPacketsBeyondItsCapacity)
 // refuses what it has no room for.
 TEST_F(NetworkSchedulerTest, FollowUpsGiveWayToTheUsersPackets)
 {
+    test::LogCapture log("com.Kestrow.Quenvar.network");
     auto scheduler = makeScheduler(5ms, NetworkScheduler::defaultCapacity, 4);
     for (std::uint8_t i = 0x80; i < 0x86; ++i)
         scheduler->followUps().send(packet(i), 1);
     scheduler->enqueuePacket(packet(1));
     scheduler->enqueuePacket(packet(2));
-    // A user's packet that comes while a follow-up is on its way.
+    // While a follow-up is on its way: a user's packet, and follow-ups that
+    // fill the lane again before it drained (one more warning would make a
+    // line per tick under a flood).
     scheduler->setSentObserver([&](const Packet& sent) {
-        if (sent.at(3) == 0x80)
-            scheduler->enqueuePacket(packet(3));
+        if (sent.at(3) != 0x80)
+            return;
+        scheduler->enqueuePacket(packet(3));
+        scheduler->followUps().send(packet(0x90), 1);
+        scheduler->followUps().send(packet(0x91), 1);
     });
     scheduler->start();
-    ASSERT_TRUE(test::waitFor([&] { return received.size() >= 7; }));
+    ASSERT_TRUE(test::waitFor([&] { return received.size() >= 8; }));
     spinFor(30ms);
-    EXPECT_EQ(tags(), (std::vector<std::uint8_t>{1, 2, 0x80, 3, 0x81, 0x82, 0x83}));
+    EXPECT_EQ(tags(), (std::vector<std::uint8_t>{1, 2, 0x80, 3, 0x81, 0x82, 0x83, 0x90}));
+    const auto entries = log.entries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const auto& entry) { return entry.message.startsWith("Follow-up queue full"); }),
+              1);
 }
 
 // Producers on several threads, as the heartbeat, the decoders and the screens
