@@ -36,11 +36,12 @@ public:
     struct Settings {
         // The old levels format asks every mixer for its firmware at most this often.
         std::chrono::milliseconds firmwareRequestThrottle{3000};
-        // A submix read-back that hears nothing for this long is forgotten.
+        // A submix read-back that hears nothing for this long is given up.
         std::chrono::milliseconds submixBuildExpiry = SubmixBuilder::defaultExpiry;
         // The most mixers the network can add to the session: far above any
-        // rig (four hubs chain at most 1024 mixers), low enough that spoofed
-        // device ids cannot grow the session and the polling without bound.
+        // real rig and as many as the largest one we simulate (four hubs,
+        // 1024 mixers), yet a bound, so forged device ids cannot grow the
+        // session, its store and the requests for new mixers without end.
         std::size_t maximumMixers = 1024;
         SubmixBuilder::Clock clock = &std::chrono::steady_clock::now;
     };
