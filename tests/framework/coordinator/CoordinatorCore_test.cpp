@@ -310,7 +310,7 @@ TEST_F(CoordinatorTest, RebootingTwiceQueuesFourRebootPackets)
 TEST_F(CoordinatorTest, FirmwareInstallWithoutALinkStillReboots)
 {
     makeCoordinator(quietTiming(), false);
-    PacketLog hardware;
+    RecordingHandler hardware;
     coordinator->setHardwareController(&hardware);
     coordinator->stateChanged(MixerFirmwareUpdateScreenState::installing);
     coordinator->stateChanged(MixerFirmwareUpdateScreenState::rebooting);

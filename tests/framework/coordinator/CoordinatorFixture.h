@@ -7,9 +7,9 @@
 #include "coordinator/WorkspaceController.h"
 #include "network/HardwareControlHandlerProtocol.h"
 
-#include "framework/network/packets/RecordingHandler.h"
 #include "support/CoordinatorSignals.h"
 #include "support/EventLog.h"
+#include "support/RecordingHandler.h"
 #include "support/WaitFor.h"
 
 #include <QTemporaryDir>
@@ -25,30 +25,6 @@
 #include <vector>
 
 namespace kestrow::test {
-
-// Keeps every packet handed over, from any thread.
-class PacketLog final : public HardwareControlHandlerProtocol {
-public:
-    // The builders that compare with the session read `sessions`.
-    explicit PacketLog(const SessionSource* sessions = nullptr) : HardwareControlHandlerProtocol(sessions) {}
-
-    AddToQueue addToQueue() override
-    {
-        return [this](const Packet& packet) {
-            std::lock_guard lock(mutex_);
-            packets_.push_back(packet);
-        };
-    }
-    std::vector<Packet> packets() const
-    {
-        std::lock_guard lock(mutex_);
-        return packets_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<Packet> packets_;   // guarded by mutex_
-};
 
 // What the coordinator handed to the other copies, in order, from any thread.
 class RecordingPeers final : public PeerMessageSender {
@@ -134,7 +110,7 @@ public:
     NetworkControllerDelegate* delegate() const { return delegate_; }
 
     std::atomic<bool> withHardware{true};
-    PacketLog hardware;
+    RecordingHandler hardware;
     RecordingPeers peers;
     EventLog calls;
 

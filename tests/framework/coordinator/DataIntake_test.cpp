@@ -264,7 +264,7 @@ protected:
         return count;
     }
 
-    PacketLog hardware;
+    RecordingHandler hardware;
 };
 
 TEST_F(HubNamesTest, ReconnectingHubIsAskedForItsNamesOnceByAServer)

@@ -1,6 +1,7 @@
 #include "SystemFixture.h"
 
-#include "framework/network/packets/RecordingHandler.h"
+#include "framework/network/packets/PacketBytes.h"
+#include "support/RecordingHandler.h"
 #include "model/LevelConversion.h"
 #include "network/UDPPacket.h"
 

@@ -1,4 +1,5 @@
-#include "RecordingHandler.h"
+#include "PacketBytes.h"
+#include "support/RecordingHandler.h"
 
 #include "support/InMemorySessionSource.h"
 
@@ -73,8 +74,8 @@ TEST(ChannelMapPacket, UnchangedSubmixSendsTheMapAlone)
     test::InMemorySessionSource source(sessionWith({mixer}, {submix}));
     RecordingHandler handler(&source);
     handler.sendChannelMap(mixer);
-    ASSERT_EQ(handler.packets.size(), 1u); // the default count
-    EXPECT_EQ(handler.packets[0], assignmentPacket(0xFF));
+    ASSERT_EQ(handler.packets().size(), 1u); // the default count
+    EXPECT_EQ(handler.packets()[0], assignmentPacket(0xFF));
 }
 
 TEST(ChannelMapPacket, NewSubmixIsFollowedByItsChannelsAndLevels)
@@ -84,16 +85,16 @@ TEST(ChannelMapPacket, NewSubmixIsFollowedByItsChannelsAndLevels)
     test::InMemorySessionSource source(sessionWith({mixerWithSubmixOnKnob4(submix, false)}, {submix}));
     RecordingHandler handler(&source);
     handler.sendChannelMap(mixer, 2);
-    ASSERT_EQ(handler.packets.size(), 4u);
-    EXPECT_EQ(handler.packets[0], assignmentPacket(0x04));
-    EXPECT_EQ(handler.packets[1], assignmentPacket(0x04));
+    ASSERT_EQ(handler.packets().size(), 4u);
+    EXPECT_EQ(handler.packets()[0], assignmentPacket(0x04));
+    EXPECT_EQ(handler.packets()[1], assignmentPacket(0x04));
 
     Packet channels = bytes({0x02, 0x03, 0x6A,
                              0x04,              // knob 4
                              0x0A, 0x0B, 0x0C}, // the filled slots' channels, packed
                             48);
     std::fill(channels.begin() + 7, channels.begin() + 20, 0xFF);
-    EXPECT_EQ(handler.packets[2], channels);
+    EXPECT_EQ(handler.packets()[2], channels);
 
     const std::uint16_t hash = submix.hashValue();
     Packet levels = bytes({0x02, 0x03, 0x6D, 0x04, std::uint8_t(hash >> 8), std::uint8_t(hash)}, 65);
@@ -102,7 +103,7 @@ TEST(ChannelMapPacket, NewSubmixIsFollowedByItsChannelsAndLevels)
         std::copy(filled[range], filled[range] + 3, levels.begin() + 6 + 16 * range);
     const QByteArray name = "Drums";
     std::copy(name.begin(), name.end(), levels.begin() + 54);
-    EXPECT_EQ(handler.packets[3], levels);
+    EXPECT_EQ(handler.packets()[3], levels);
 }
 
 TEST(ChannelMapPacket, MarkerAndPairsForSeveralNewKnobs)
@@ -117,12 +118,12 @@ TEST(ChannelMapPacket, MarkerAndPairsForSeveralNewKnobs)
     test::InMemorySessionSource source(sessionWith({}, {drums, keys})); // a mixer the session does not know
     RecordingHandler handler(&source);
     handler.sendChannelMap(mixer);
-    ASSERT_EQ(handler.packets.size(), 5u);
-    EXPECT_EQ(handler.packets[0][43], 0x00);
+    ASSERT_EQ(handler.packets().size(), 5u);
+    EXPECT_EQ(handler.packets()[0][43], 0x00);
     const std::uint8_t pairs[4][2] = {{0x6A, 2}, {0x6D, 2}, {0x6A, 9}, {0x6D, 9}};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(handler.packets[std::size_t(i) + 1][2], pairs[i][0]);
-        EXPECT_EQ(handler.packets[std::size_t(i) + 1][3], pairs[i][1]);
+        EXPECT_EQ(handler.packets()[std::size_t(i) + 1][2], pairs[i][0]);
+        EXPECT_EQ(handler.packets()[std::size_t(i) + 1][3], pairs[i][1]);
     }
 }
 
@@ -154,8 +155,8 @@ TEST(ChannelMapPacket, WhatCountsAsNewlyAssigned)
         test::InMemorySessionSource source(sessionWith({c.stored}, {drums}));
         RecordingHandler handler(&source);
         handler.sendChannelMap(mixer);
-        ASSERT_EQ(handler.packets.size(), c.packets) << c.what;
-        EXPECT_EQ(handler.packets[0][43], c.marker) << c.what;
+        ASSERT_EQ(handler.packets().size(), c.packets) << c.what;
+        EXPECT_EQ(handler.packets()[0][43], c.marker) << c.what;
     }
 }
 
@@ -167,16 +168,16 @@ TEST(ChannelMapPacket, CountZeroSendsOnlyThePairsAndAnUnknownSubmixNoPair)
         test::InMemorySessionSource source(sessionWith({}, {drums}));
         RecordingHandler handler(&source);
         handler.sendChannelMap(mixer, 0);
-        ASSERT_EQ(handler.packets.size(), 2u);
-        EXPECT_EQ(handler.packets[0][2], 0x6A);
-        EXPECT_EQ(handler.packets[0][3], 0x04);
+        ASSERT_EQ(handler.packets().size(), 2u);
+        EXPECT_EQ(handler.packets()[0][2], 0x6A);
+        EXPECT_EQ(handler.packets()[0][3], 0x04);
     }
     {
         test::InMemorySessionSource source(sessionWith({}, {})); // the session lacks the submix
         RecordingHandler handler(&source);
         handler.sendChannelMap(mixer);
-        ASSERT_EQ(handler.packets.size(), 1u);
-        EXPECT_EQ(handler.packets[0][43], 0x04);
+        ASSERT_EQ(handler.packets().size(), 1u);
+        EXPECT_EQ(handler.packets()[0][43], 0x04);
     }
 }
 
@@ -197,8 +198,8 @@ TEST(SubmixLevelsPacket, NameIsCutToElevenBytesOnACharacterBoundary)
         test::InMemorySessionSource source(sessionWith({}, {submix}));
         RecordingHandler handler(&source);
         handler.sendChannelMap(mixer, 0);
-        ASSERT_EQ(handler.packets.size(), 2u);
-        const Packet& levels = handler.packets[1];
+        ASSERT_EQ(handler.packets().size(), 2u);
+        const Packet levels = handler.packets()[1];
         ASSERT_EQ(levels.size(), 65u);
         Packet expectedName(11, 0);
         std::copy(c.expected.begin(), c.expected.end(), expectedName.begin());
@@ -213,7 +214,7 @@ TEST(ChannelMapPacket, ChannelNumbersThatDoNotFitAByteSendNothing)
     const Mixer mixer(QStringLiteral("Mixer"), MixerType::KestrowMixer, 0x0203, Mix(channels));
     RecordingHandler handler;
     handler.sendChannelMap(mixer);
-    EXPECT_TRUE(handler.packets.empty());
+    EXPECT_TRUE(handler.packets().empty());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-#include "RecordingHandler.h"
+#include "PacketBytes.h"
+#include "support/RecordingHandler.h"
 
 #include "support/ModelBuilders.h"
 
@@ -33,15 +34,15 @@ TEST(HubSettingsPacket, GoldenBytes)
     first.selectedMeters = 2;
     RecordingHandler handler;
     handler.sendToHub(withStereo({0, 1}), first, Parameters::HUBSETTINGS, Identify::IDENTIFY_ON, 2);
-    ASSERT_EQ(handler.packets.size(), 2u);
-    EXPECT_EQ(handler.packets[0], bytes({0x00, 0x05, // hub id 5
+    ASSERT_EQ(handler.packets().size(), 2u);
+    EXPECT_EQ(handler.packets()[0], bytes({0x00, 0x05, // hub id 5
                                          0x6F,       // hub settings
                                          0x02,       // clock source: input A 1, input B 0
                                          0x01, 0, 0, 0, 0, 0, 0, 0, // links: channels 0 and 1
                                          0x02,       // meter page
                                          0x01},      // identify on
                                         48));
-    EXPECT_EQ(handler.packets[1], handler.packets[0]);
+    EXPECT_EQ(handler.packets()[1], handler.packets()[0]);
 }
 
 TEST(HubSettingsPacket, LinkBytesFollowTheHubsChannelCount)
@@ -64,10 +65,10 @@ TEST(HubSettingsPacket, LinkBytesFollowTheHubsChannelCount)
     for (const Case& c : cases) {
         RecordingHandler handler;
         handler.sendToHub(c.session, hub(5, c.count));
-        ASSERT_EQ(handler.packets.size(), 2u) << c.what;
-        EXPECT_EQ(handler.packets[0][4], c.byte4) << c.what;
-        EXPECT_EQ(handler.packets[0][5], c.byte5) << c.what;
-        EXPECT_EQ(handler.packets[0][11], c.byte11) << c.what;
+        ASSERT_EQ(handler.packets().size(), 2u) << c.what;
+        EXPECT_EQ(handler.packets()[0][4], c.byte4) << c.what;
+        EXPECT_EQ(handler.packets()[0][5], c.byte5) << c.what;
+        EXPECT_EQ(handler.packets()[0][11], c.byte11) << c.what;
     }
 }
 
@@ -77,8 +78,8 @@ TEST(HubSettingsPacket, IdentifyByteIsByteThirteen)
     for (Identify identify : {Identify::IDENTIFY_OFF, Identify::IDENTIFY_ON, Identify::CHANNEL_NAMES_REQUEST}) {
         RecordingHandler handler;
         handler.sendToHub(Session(), hub(5, Hub::ChannelCount::_32), Parameters::HUBSETTINGS, identify, 1);
-        ASSERT_EQ(handler.packets.size(), 1u);
-        packets.push_back(handler.packets[0]);
+        ASSERT_EQ(handler.packets().size(), 1u);
+        packets.push_back(handler.packets()[0]);
     }
     EXPECT_EQ(packets[0][13], 0x00);
     EXPECT_EQ(packets[1][13], 0x01);
@@ -94,7 +95,7 @@ TEST(HubSettingsPacket, NoPacketWithoutChannelsOrForTheNamesParameter)
     for (Identify identify : {Identify::IDENTIFY_OFF, Identify::IDENTIFY_ON, Identify::CHANNEL_NAMES_REQUEST})
         handler.sendToHub(Session(), hub(5, Hub::ChannelCount::_0), Parameters::HUBSETTINGS, identify, 2);
     handler.sendToHub(Session(), hub(5, Hub::ChannelCount::_16), Parameters::CHANNELNAMES, Identify::IDENTIFY_OFF, 2);
-    EXPECT_TRUE(handler.packets.empty());
+    EXPECT_TRUE(handler.packets().empty());
 }
 
 Packet nameBlock(std::uint16_t id, std::uint8_t start, std::initializer_list<QByteArray> names)
@@ -114,8 +115,8 @@ TEST(HubNamePacket, StereoPartnerSharesTheName)
     RecordingHandler handler;
     handler.sendToHubInputChannelName(session, hub(9, Hub::ChannelCount::_32),
                                       InputChannel{QStringLiteral("DRUMS"), ChannelMode::stereo, 7}, 1);
-    ASSERT_EQ(handler.packets.size(), 1u);
-    EXPECT_EQ(handler.packets[0], nameBlock(9, 6, {"DRUMS", "DRUMS", "CHANNEL9", "CHANNEL10", "CHANNEL11", "CHANNEL12"}));
+    ASSERT_EQ(handler.packets().size(), 1u);
+    EXPECT_EQ(handler.packets()[0], nameBlock(9, 6, {"DRUMS", "DRUMS", "CHANNEL9", "CHANNEL10", "CHANNEL11", "CHANNEL12"}));
 }
 
 TEST(HubNamePacket, LastBlockHoldsTwoNames)
@@ -125,8 +126,8 @@ TEST(HubNamePacket, LastBlockHoldsTwoNames)
     RecordingHandler handler;
     handler.sendToHubInputChannelName(session, hub(9, Hub::ChannelCount::_32),
                                       InputChannel{QStringLiteral("BASS"), ChannelMode::mono, 31}, 1);
-    ASSERT_EQ(handler.packets.size(), 1u);
-    EXPECT_EQ(handler.packets[0], nameBlock(9, 30, {"VOX", "BASS"})); // bytes 24-64 zero
+    ASSERT_EQ(handler.packets().size(), 1u);
+    EXPECT_EQ(handler.packets()[0], nameBlock(9, 30, {"VOX", "BASS"})); // bytes 24-64 zero
 }
 
 TEST(HubNamePacket, ChannelsBelongToTheirHub)
@@ -134,11 +135,11 @@ TEST(HubNamePacket, ChannelsBelongToTheirHub)
     RecordingHandler handler;
     const InputChannel channel32{QStringLiteral("KEYS"), ChannelMode::mono, 32};
     handler.sendToHubInputChannelName(Session(), hub(9, Hub::ChannelCount::_32, 0), channel32, 1);
-    EXPECT_TRUE(handler.packets.empty()); // not the first hub's
+    EXPECT_TRUE(handler.packets().empty()); // not the first hub's
 
     handler.sendToHubInputChannelName(Session(), hub(10, Hub::ChannelCount::_32, 1), channel32, 1);
-    ASSERT_EQ(handler.packets.size(), 1u);
-    EXPECT_EQ(handler.packets[0],
+    ASSERT_EQ(handler.packets().size(), 1u);
+    EXPECT_EQ(handler.packets()[0],
               nameBlock(10, 0, {"KEYS", "CHANNEL34", "CHANNEL35", "CHANNEL36", "CHANNEL37", "CHANNEL38"}));
 }
 
@@ -149,10 +150,10 @@ TEST(HubNamePacket, NamesFitTheirSlotWithAZeroAfter)
     RecordingHandler handler;
     handler.sendToHubInputChannelName(session, hub(9, Hub::ChannelCount::_32, 3),
                                       InputChannel{QStringLiteral("ABCDEFGHI"), ChannelMode::mono, 96}, 1);
-    ASSERT_EQ(handler.packets.size(), 1u);
+    ASSERT_EQ(handler.packets().size(), 1u);
     // Nine ASCII bytes keep one zero; CHANNEL100 loses its last digit; the é
     // that would straddle byte 9 goes whole.
-    EXPECT_EQ(handler.packets[0], nameBlock(9, 0, {"ABCDEFGHI", "CHANNEL98", "CHANNEL99", "CHANNEL10", "CHANNEL10",
+    EXPECT_EQ(handler.packets()[0], nameBlock(9, 0, {"ABCDEFGHI", "CHANNEL98", "CHANNEL99", "CHANNEL10", "CHANNEL10",
                                                    "PERCUSS\xc3\xa9"}));
 }
 
@@ -161,12 +162,12 @@ TEST(HubNamePacket, AllThirtyTwoNamesOfASecondHub)
     Session session;
     RecordingHandler handler;
     handler.sendToHub32ChannelNames(session, hub(10, Hub::ChannelCount::_64, 1));
-    ASSERT_EQ(handler.packets.size(), 6u);
+    ASSERT_EQ(handler.packets().size(), 6u);
     const std::uint8_t starts[] = {0, 6, 12, 18, 24, 30};
     for (std::size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(handler.packets[i].size(), 65u);
-        EXPECT_EQ(handler.packets[i][3], starts[i]);
-        const QByteArray first(reinterpret_cast<const char*>(&handler.packets[i][4]), 9);
+        EXPECT_EQ(handler.packets()[i].size(), 65u);
+        EXPECT_EQ(handler.packets()[i][3], starts[i]);
+        const QByteArray first(reinterpret_cast<const char*>(&handler.packets()[i][4]), 9);
         EXPECT_TRUE(first.startsWith(QStringLiteral("CHANNEL%1").arg(32 + starts[i] + 1).toLatin1())) << i;
     }
 }

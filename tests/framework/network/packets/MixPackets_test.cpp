@@ -1,4 +1,4 @@
-#include "RecordingHandler.h"
+#include "support/RecordingHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -37,9 +37,9 @@ TEST(OldMixPacket, GoldenBytes)
 {
     RecordingHandler handler;
     handler.sendMix(0x0102, halfwayMix());
-    ASSERT_EQ(handler.packets.size(), 2u); // the default count
-    EXPECT_EQ(handler.packets[1], handler.packets[0]);
-    EXPECT_EQ(handler.packets[0], concat({{0x01, 0x02, 0x69}, // device 0x0102, old whole mix
+    ASSERT_EQ(handler.packets().size(), 2u); // the default count
+    EXPECT_EQ(handler.packets()[1], handler.packets()[0]);
+    EXPECT_EQ(handler.packets()[0], concat({{0x01, 0x02, 0x69}, // device 0x0102, old whole mix
                                           times(16, 0x7F),    // channel volumes
                                           {0xFF, 0x00},       // master, aux
                                           times(16, 0x7F),    // pans
@@ -63,12 +63,12 @@ TEST(OldMixPacket, LinkedPairsSendTheSecondKnobsWidth)
             channel.width.level = 0.2f; // 51, told apart from the pans
         RecordingHandler handler;
         handler.sendMix(0x0102, mix, 1);
-        ASSERT_EQ(handler.packets.size(), 1u);
+        ASSERT_EQ(handler.packets().size(), 1u);
         for (int byte = 21; byte <= 36; ++byte) {
             const bool width = std::find(c.widthBytes.begin(), c.widthBytes.end(), byte) != c.widthBytes.end();
-            EXPECT_EQ(handler.packets[0][std::size_t(byte)], width ? 51 : 0x7F) << "links " << int(c.links) << " byte " << byte;
+            EXPECT_EQ(handler.packets()[0][std::size_t(byte)], width ? 51 : 0x7F) << "links " << int(c.links) << " byte " << byte;
         }
-        EXPECT_EQ(handler.packets[0][37], c.links);
+        EXPECT_EQ(handler.packets()[0][37], c.links);
     }
 }
 
@@ -79,9 +79,9 @@ TEST(OldMixPacket, LevelsAreClampedToTheirByte)
     mix.channels[1].volume.level = -0.2f;
     RecordingHandler handler;
     handler.sendMix(0x0102, mix, 1);
-    ASSERT_EQ(handler.packets.size(), 1u);
-    EXPECT_EQ(handler.packets[0][3], 0xFF);
-    EXPECT_EQ(handler.packets[0][4], 0x00);
+    ASSERT_EQ(handler.packets().size(), 1u);
+    EXPECT_EQ(handler.packets()[0][3], 0xFF);
+    EXPECT_EQ(handler.packets()[0][4], 0x00);
 }
 
 TEST(NewMixPacket, GoldenBytesWhateverTheLinks)
@@ -100,8 +100,8 @@ TEST(NewMixPacket, GoldenBytesWhateverTheLinks)
     for (std::uint8_t links : {0x00, 0x01, 0x80}) {
         RecordingHandler handler;
         handler.new_sendMix(mixer, halfwayMix(links));
-        ASSERT_EQ(handler.packets.size(), 2u);
-        EXPECT_EQ(handler.packets[0], expected) << int(links);
+        ASSERT_EQ(handler.packets().size(), 2u);
+        EXPECT_EQ(handler.packets()[0], expected) << int(links);
     }
 }
 
@@ -116,7 +116,7 @@ TEST(WholeMixPackets, MixesTheyCannotCarrySendNothing)
     fifteenKnobs.channels.pop_back();
     handler.sendMix(0x0102, fifteenKnobs);
     handler.new_sendMix(Mixer(), fifteenKnobs);
-    EXPECT_TRUE(handler.packets.empty());
+    EXPECT_TRUE(handler.packets().empty());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-#include "RecordingHandler.h"
+#include "PacketBytes.h"
+#include "support/RecordingHandler.h"
 
 #include "network/packets/Utf8Field.h"
 
@@ -23,22 +24,22 @@ TEST(SetParameterPacket, GoldenBytesAndCounts)
 {
     RecordingHandler handler;
     handler.send(std::uint8_t{0x10}, std::uint8_t{0x80}, std::uint16_t{0xFFFF}, 1);
-    ASSERT_EQ(handler.packets.size(), 1u);
-    EXPECT_EQ(handler.packets[0], bytes({0xFF, 0xFF, // every mixer
+    ASSERT_EQ(handler.packets().size(), 1u);
+    EXPECT_EQ(handler.packets()[0], bytes({0xFF, 0xFF, // every mixer
                                          0x68,       // set parameter
                                          0x10, 0x80}, // parameter, value
                                         48));
 
-    handler.packets.clear();
+    handler.clear();
     handler.send(std::uint8_t{0x2C}, std::uint8_t{0x02}, std::uint16_t{0x012C}, 2);
-    ASSERT_EQ(handler.packets.size(), 2u);
-    EXPECT_EQ(handler.packets[0], handler.packets[1]);
-    EXPECT_EQ(handler.packets[0], bytes({0x01, 0x2C, 0x68, 0x2C, 0x02}, 48));
+    ASSERT_EQ(handler.packets().size(), 2u);
+    EXPECT_EQ(handler.packets()[0], handler.packets()[1]);
+    EXPECT_EQ(handler.packets()[0], bytes({0x01, 0x2C, 0x68, 0x2C, 0x02}, 48));
 
-    handler.packets.clear();
+    handler.clear();
     handler.send(std::uint8_t{0x10}, std::uint8_t{0x80}, std::uint16_t{1}, 0);
     handler.send(std::uint8_t{0x10}, std::uint8_t{0x80}, std::uint16_t{1}, -1);
-    EXPECT_TRUE(handler.packets.empty());
+    EXPECT_TRUE(handler.packets().empty());
 }
 
 TEST(SetParameterPacket, AHandlerWithoutAQueueSendsNothing)
@@ -74,14 +75,14 @@ TEST(LevelsRequestPacket, SelectorIsTheLastByte)
     for (const Case& c : cases) {
         RecordingHandler handler(&source);
         handler.sendLevelsRequest(c.type, LevelsRequestResponseType::slowSubscription, 0xFFFF, 1);
-        ASSERT_EQ(handler.packets.size(), 1u);
+        ASSERT_EQ(handler.packets().size(), 1u);
         Packet expected = bytes({0xFF, 0xFF, // every mixer
                                  0x70,       // levels request
                                  0x01,       // first hub is 5.0 or newer
                                  0x01},      // slow subscription
                                 48);
         expected[47] = c.selector;
-        EXPECT_EQ(handler.packets[0], expected) << int(c.selector);
+        EXPECT_EQ(handler.packets()[0], expected) << int(c.selector);
     }
 }
 
@@ -103,8 +104,8 @@ TEST(LevelsRequestPacket, NewHubFlagFollowsTheFirstHubsFirmware)
         test::InMemorySessionSource source(c.session);
         RecordingHandler handler(&source);
         handler.sendLevelsRequest(LevelsRequestType::mixChannelLevels(), LevelsRequestResponseType::immediate, 0x0102);
-        ASSERT_EQ(handler.packets.size(), 2u); // the default count
-        EXPECT_EQ(handler.packets[0], bytes({0x01, 0x02, 0x70, c.flag, 0x00}, 48));
+        ASSERT_EQ(handler.packets().size(), 2u); // the default count
+        EXPECT_EQ(handler.packets()[0], bytes({0x01, 0x02, 0x70, c.flag, 0x00}, 48));
     }
 }
 
@@ -113,7 +114,7 @@ TEST(LevelsRequestPacket, KnobOutsideTheMixerSendsNothing)
     RecordingHandler handler;
     handler.sendLevelsRequest(LevelsRequestType::submixChannelLevels(16), LevelsRequestResponseType::immediate, 1);
     handler.sendLevelsRequest(LevelsRequestType::submixChannelAssignments(-1), LevelsRequestResponseType::immediate, 1);
-    EXPECT_TRUE(handler.packets.empty());
+    EXPECT_TRUE(handler.packets().empty());
 }
 
 Packet namePacket(std::uint16_t id, std::uint8_t slot, const QByteArray& name)
@@ -140,8 +141,8 @@ TEST(NamePackets, ChannelNamesAreCutToNineBytesOnCharacterBoundaries)
         RecordingHandler handler;
         InputChannel channel{c.name, ChannelMode::mono, 12};
         handler.sendChannelName(channel, 0xFFFF, 1);
-        ASSERT_EQ(handler.packets.size(), 1u);
-        EXPECT_EQ(handler.packets[0], namePacket(0xFFFF, 12, c.expected)) << c.name.toStdString();
+        ASSERT_EQ(handler.packets().size(), 1u);
+        EXPECT_EQ(handler.packets()[0], namePacket(0xFFFF, 12, c.expected)) << c.name.toStdString();
     }
 }
 
@@ -152,7 +153,7 @@ TEST(NamePackets, ChannelsWithoutANameSlotSendNothing)
     handler.sendChannelName(InputChannel{QString(""), ChannelMode::mono, 3}, 0xFFFF, 1);  // empty is unnamed too
     handler.sendChannelName(InputChannel{"KICK", ChannelMode::mono, -1}, 0xFFFF, 1);
     handler.sendChannelName(InputChannel{"KICK", ChannelMode::mono, 256}, 0xFFFF, 1);
-    EXPECT_TRUE(handler.packets.empty());
+    EXPECT_TRUE(handler.packets().empty());
 }
 
 TEST(NamePackets, MixerAndSubmixNames)
@@ -160,23 +161,23 @@ TEST(NamePackets, MixerAndSubmixNames)
     RecordingHandler handler;
     Mixer mixer("MONITORLEFT1", MixerType::KestrowMixer, 0x0203);
     handler.sendMixerName(mixer, 1);
-    ASSERT_EQ(handler.packets.size(), 1u);
-    EXPECT_EQ(handler.packets[0], namePacket(0x0203, 0x90, "MONITORLEFT1")); // 12 bytes, then 30 zeros
+    ASSERT_EQ(handler.packets().size(), 1u);
+    EXPECT_EQ(handler.packets()[0], namePacket(0x0203, 0x90, "MONITORLEFT1")); // 12 bytes, then 30 zeros
 
-    handler.packets.clear();
+    handler.clear();
     mixer.name = QString::fromUtf8("ABCDEFGHIJK\xe2\x82\xac"); // a euro sign would straddle byte 12
     handler.sendMixerName(mixer, 1);
-    EXPECT_EQ(handler.packets[0], namePacket(0x0203, 0x90, "ABCDEFGHIJK"));
+    EXPECT_EQ(handler.packets()[0], namePacket(0x0203, 0x90, "ABCDEFGHIJK"));
 
-    handler.packets.clear();
+    handler.clear();
     const Submix submix({}, QStringLiteral("Drums"));
     handler.sendSubmixName(submix, 15, 0x0203);
-    ASSERT_EQ(handler.packets.size(), 2u); // the default count
-    EXPECT_EQ(handler.packets[0], namePacket(0x0203, 0x8F, "Drums"));
+    ASSERT_EQ(handler.packets().size(), 2u); // the default count
+    EXPECT_EQ(handler.packets()[0], namePacket(0x0203, 0x8F, "Drums"));
 
-    handler.packets.clear();
+    handler.clear();
     handler.sendSubmixName(submix, 16, 0x0203);
-    EXPECT_TRUE(handler.packets.empty());
+    EXPECT_TRUE(handler.packets().empty());
 }
 
 TEST(TextMessagePacket, FitsFortyThreeBytesAndIsAlwaysSentTwice)
@@ -184,21 +185,21 @@ TEST(TextMessagePacket, FitsFortyThreeBytesAndIsAlwaysSentTwice)
     RecordingHandler handler;
     const QByteArray full(43, 'A');
     handler.sendTextMessage(QString::fromLatin1(full), 0x0102);
-    ASSERT_EQ(handler.packets.size(), 2u);
+    ASSERT_EQ(handler.packets().size(), 2u);
     Packet expected = bytes({0x01, 0x02, 0x68, 0x39, 0x00}, 48);
     std::fill(expected.begin() + 5, expected.end(), 'A'); // no padding left
-    EXPECT_EQ(handler.packets[0], expected);
-    EXPECT_EQ(handler.packets[1], expected);
+    EXPECT_EQ(handler.packets()[0], expected);
+    EXPECT_EQ(handler.packets()[1], expected);
 
-    handler.packets.clear();
+    handler.clear();
     handler.sendTextMessage("", 0x0102);
-    ASSERT_EQ(handler.packets.size(), 2u);
-    EXPECT_EQ(handler.packets[0], bytes({0x01, 0x02, 0x68, 0x39, 0x00}, 48));
+    ASSERT_EQ(handler.packets().size(), 2u);
+    EXPECT_EQ(handler.packets()[0], bytes({0x01, 0x02, 0x68, 0x39, 0x00}, 48));
 
-    handler.packets.clear();
+    handler.clear();
     handler.sendTextMessage(QString::fromLatin1(full + "B"), 0x0102);          // 44 bytes
     handler.sendTextMessage(QString(22, QChar(0x00E9)), 0x0102);               // 22 characters, 44 bytes
-    EXPECT_TRUE(handler.packets.empty());
+    EXPECT_TRUE(handler.packets().empty());
 }
 
 TEST(Utf8Prefix, CutsOnlyBetweenCharacters)

@@ -72,7 +72,7 @@ TEST_F(ChannelMapDecoder, AMapWhoseSubmixesAreAllKnownGoesThrough)
         EXPECT_EQ(channelOf(sourceOf(mixer, knob)), 0);
     EXPECT_EQ(mixer.name, "Drums");
     EXPECT_EQ(mixer.lastResponseTime, 1000.0); // a knob map is not a sign of life
-    EXPECT_TRUE(hardware.packets.empty());
+    EXPECT_TRUE(hardware.packets().empty());
 }
 
 // One submix at a time: the map asked for when it is read starts the next.
@@ -83,7 +83,7 @@ TEST_F(ChannelMapDecoder, UnknownSubmixesHoldTheMapBackAndAreReadFromTheMixer)
     slotBytes[7] = 0xFE;
     feed(knobMap(mixerID, slotBytes, {{3, missing}, {7, another}}));
     EXPECT_TRUE(delegate.mixers().empty());
-    EXPECT_EQ(hardware.packets, twice({levelsRequest(mixerID, channelsOf(3))}));
+    EXPECT_EQ(hardware.packets(), twice({levelsRequest(mixerID, channelsOf(3))}));
 }
 
 TEST_F(ChannelMapDecoder, TheWholeReadBackEndsInTheMixersMap)
@@ -98,7 +98,7 @@ TEST_F(ChannelMapDecoder, TheWholeReadBackEndsInTheMixersMap)
     EXPECT_EQ(built.front().submix.hashValue(), missing);
     EXPECT_EQ(built.front().submix.name, "Submix 04");
     EXPECT_EQ(built.front().replacing, std::optional<std::uint16_t>(stored.hashValue()));
-    EXPECT_EQ(hardware.packets, twice({levelsRequest(mixerID, channelsOf(3)), levelsRequest(mixerID, levelsOf(3)),
+    EXPECT_EQ(hardware.packets(), twice({levelsRequest(mixerID, channelsOf(3)), levelsRequest(mixerID, levelsOf(3)),
                                        levelsRequest(mixerID, knobMapSelector)}));
     EXPECT_TRUE(delegate.mixers().empty());
 
@@ -120,7 +120,7 @@ TEST_F(ChannelMapDecoder, AnUnreadableSubmixKeepsItsStoredSourceAndTheRestGoesTh
         EXPECT_EQ(sourceOf(mixers.front(), 3), before);
         EXPECT_EQ(channelOf(sourceOf(mixers.front(), 0)), 5);
     }
-    EXPECT_TRUE(hardware.packets.empty());
+    EXPECT_TRUE(hardware.packets().empty());
 }
 
 TEST_F(ChannelMapDecoder, AReadBackGivenUpOnLetsTheMapThrough)
@@ -129,7 +129,7 @@ TEST_F(ChannelMapDecoder, AReadBackGivenUpOnLetsTheMapThrough)
     feed(map);
     for (int i = 0; i < SubmixBuilder::maximumChannelAssignmentRequests; ++i)
         feed(test::levelsAnswer(mixerID, 3, missingSlots)); // never completes: no channels were read
-    EXPECT_EQ(hardware.packets.back(), levelsRequest(mixerID, knobMapSelector));
+    EXPECT_EQ(hardware.packets().back(), levelsRequest(mixerID, knobMapSelector));
 
     feed(map);
     const auto mixers = delegate.mixers();
@@ -146,7 +146,7 @@ TEST_F(ChannelMapDecoder, ASilentReadBackLetsTheMapThroughAndIsTriedAgainLater)
     const auto map = knobMap(mixerID, example, {{3, missing}});
     feed(map);
     EXPECT_TRUE(delegate.mixers().empty());
-    hardware.packets.clear();
+    hardware.clear();
 
     now += SubmixBuilder::defaultExpiry;
     feed(map);
@@ -154,15 +154,15 @@ TEST_F(ChannelMapDecoder, ASilentReadBackLetsTheMapThroughAndIsTriedAgainLater)
     ASSERT_EQ(mixers.size(), 1u);
     EXPECT_EQ(channelOf(sourceOf(mixers.front(), 0)), 5);
     EXPECT_EQ(sourceOf(mixers.front(), 3), test::knownMixer(mixerID).mix.channels[3].source);
-    EXPECT_EQ(hardware.packets, twice({levelsRequest(mixerID, knobMapSelector)}));
+    EXPECT_EQ(hardware.packets(), twice({levelsRequest(mixerID, knobMapSelector)}));
 
     // Whatever datagram comes in after the back-off brings the request.
-    hardware.packets.clear();
+    hardware.clear();
     now += SubmixBuilder::defaultExpiry;
     feed(test::levelsAnswer(otherMixerID, 0, missingSlots));
-    EXPECT_EQ(hardware.packets, twice({levelsRequest(mixerID, knobMapSelector)}));
+    EXPECT_EQ(hardware.packets(), twice({levelsRequest(mixerID, knobMapSelector)}));
     feed(map);
-    EXPECT_EQ(hardware.packets.back(), levelsRequest(mixerID, channelsOf(3)));
+    EXPECT_EQ(hardware.packets().back(), levelsRequest(mixerID, channelsOf(3)));
 }
 
 TEST_F(ChannelMapDecoder, EveryMixerWaitingOnASubmixIsAskedAgain)
@@ -172,7 +172,8 @@ TEST_F(ChannelMapDecoder, EveryMixerWaitingOnASubmixIsAskedAgain)
     feed(knobMap(otherMixerID, example, {{3, missing}}));
     feed(test::channelsAnswer(mixerID, 3, missingSlots));
     feed(test::levelsAnswer(mixerID, 3, missingSlots));
-    const std::vector<Packet> lastFour(hardware.packets.end() - 4, hardware.packets.end());
+    const std::vector<Packet> sent = hardware.packets();
+    const std::vector<Packet> lastFour(sent.end() - 4, sent.end());
     EXPECT_EQ(lastFour,
               twice({levelsRequest(mixerID, knobMapSelector), levelsRequest(otherMixerID, knobMapSelector)}));
 }
@@ -185,7 +186,7 @@ TEST_F(ChannelMapDecoder, HashBytesCountOnlyUnderASubmixSlot)
     const auto mixers = delegate.mixers();
     ASSERT_EQ(mixers.size(), 1u);
     EXPECT_EQ(channelOf(sourceOf(mixers.front(), 3)), 7);
-    EXPECT_TRUE(hardware.packets.empty());
+    EXPECT_TRUE(hardware.packets().empty());
 }
 
 TEST_F(ChannelMapDecoder, AShortMapNeverReachesTheLastTwoHashes)
@@ -197,20 +198,20 @@ TEST_F(ChannelMapDecoder, AShortMapNeverReachesTheLastTwoHashes)
     ASSERT_EQ(mixers.size(), 1u);
     EXPECT_EQ(sourceOf(mixers.front(), 15), test::knownMixer(mixerID).mix.channels[15].source);
     EXPECT_EQ(channelOf(sourceOf(mixers.front(), 13)), 2);
-    EXPECT_TRUE(hardware.packets.empty());
+    EXPECT_TRUE(hardware.packets().empty());
 }
 
 TEST_F(ChannelMapDecoder, SubmixAnswersGoToTheBuilderAndOtherSlotsNowhere)
 {
     feed(knobMap(mixerID, example, {{2, missing}}).payload(3, {0xFE}));
-    hardware.packets.clear();
+    hardware.clear();
     feed(test::channelsAnswer(mixerID, 2, missingSlots)); // associated slot 3: the submix on knob 2
-    EXPECT_EQ(hardware.packets, twice({levelsRequest(mixerID, levelsOf(2))}));
+    EXPECT_EQ(hardware.packets(), twice({levelsRequest(mixerID, levelsOf(2))}));
 
-    hardware.packets.clear();
+    hardware.clear();
     feed(test::channelsAnswer(mixerID, 16, missingSlots)); // associated slot 0x11
     feed(test::channelsAnswer(0x0999, 2, missingSlots));   // a mixer we do not know
-    EXPECT_TRUE(hardware.packets.empty());
+    EXPECT_TRUE(hardware.packets().empty());
     EXPECT_TRUE(delegate.mixers().empty());
 }
 
@@ -221,9 +222,9 @@ TEST_F(ChannelMapDecoder, SubmixLevelsAreForwardedWhetherOrNotTheMixerIsKnown)
     session.mixers.clear();
     source.setSession(session);
     feed(test::channelsAnswer(mixerID, 3, missingSlots)); // dropped: the mixer is gone
-    EXPECT_EQ(hardware.packets.size(), 2u);
+    EXPECT_EQ(hardware.packets().size(), 2u);
     feed(test::levelsAnswer(mixerID, 3, missingSlots)); // reaches the builder all the same
-    EXPECT_EQ(hardware.packets, twice({levelsRequest(mixerID, channelsOf(3)), levelsRequest(mixerID, channelsOf(3))}));
+    EXPECT_EQ(hardware.packets(), twice({levelsRequest(mixerID, channelsOf(3)), levelsRequest(mixerID, channelsOf(3))}));
 }
 
 } // namespace

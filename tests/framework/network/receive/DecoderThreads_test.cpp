@@ -65,7 +65,7 @@ TEST(DecoderThreads, AThrottledRequestOutlivingItsFilterSendsNothing)
     std::atomic<bool> due{false};
     runAfter(QCoreApplication::instance(), std::chrono::milliseconds(60), [&] { due = true; });
     ASSERT_TRUE(test::waitFor([&] { return due.load(); }));
-    EXPECT_TRUE(hardware.packets.empty());
+    EXPECT_TRUE(hardware.packets().empty());
 }
 
 } // namespace

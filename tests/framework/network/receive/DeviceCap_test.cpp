@@ -47,11 +47,11 @@ TEST_F(DeviceCap, NoMixerForAnIdNoMixerHasAndNoneBeyondTheCap)
     for (const Format& format : formats) {
         SCOPED_TRACE(format.name);
         delegate.clear();
-        hardware.packets.clear();
+        hardware.clear();
         for (const std::uint16_t id : {std::uint16_t{0x0000}, std::uint16_t{0xFFFF}, hubID})
             feed(DatagramBytes(id, format.type, format.length));
         EXPECT_EQ(delegate.reportCount(), 0u);
-        EXPECT_TRUE(hardware.packets.empty()) << "a refused id asked for something";
+        EXPECT_TRUE(hardware.packets().empty()) << "a refused id asked for something";
     }
     // Up to the cap new mixers join; past it only the ones the session holds are heard.
     for (std::uint16_t id = 0x0200; id < 0x0210; ++id)

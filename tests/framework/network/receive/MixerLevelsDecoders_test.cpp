@@ -74,7 +74,7 @@ TEST_F(MixerLevelsDecoder, OldFormatLinkBitsChooseBetweenPanAndWidth)
     EXPECT_FLOAT_EQ(mix.channels[1].width.level, 1.0f);
     // The old format starts from the default map, not the mixer's own.
     EXPECT_EQ(mix.channels[0].source->slotID(), 0);
-    EXPECT_TRUE(hardware.packets.empty());
+    EXPECT_TRUE(hardware.packets().empty());
 }
 
 TEST_F(MixerLevelsDecoder, StatusByteAndGroupInBothFormats)
@@ -115,9 +115,9 @@ TEST_F(MixerLevelsDecoder, OldFormatAsksEveryMixerForFirmwareAtMostOncePerPeriod
         feed(DatagramBytes(mixerID, oldLevels, 48));
     EXPECT_FALSE(reported().firmware.has_value()); // 0.0 means unknown
     EXPECT_EQ(reported().bootloaderFirmware, (Firmware{2, 1}));
-    EXPECT_TRUE(hardware.packets.empty()); // not before the period is over
-    ASSERT_TRUE(test::waitFor([&] { return !hardware.packets.empty(); }));
-    EXPECT_EQ(hardware.packets, std::vector<Packet>{firmwareRequestToAll});
+    EXPECT_TRUE(hardware.packets().empty()); // not before the period is over
+    ASSERT_TRUE(test::waitFor([&] { return !hardware.packets().empty(); }));
+    EXPECT_EQ(hardware.packets(), std::vector<Packet>{firmwareRequestToAll});
 }
 
 TEST_F(MixerLevelsDecoder, OldFormatBehindAnOldHubTakesTheSessionsLinks)
@@ -145,16 +145,16 @@ TEST_F(MixerLevelsDecoder, OldFormatBehindAnOldHubTakesTheSessionsLinks)
         SCOPED_TRACE(testing::Message() << "links " << int(c.links));
         setFirstHubFirmware(c.hubFirmware);
         source.setGlobalSettings(c.settings);
-        hardware.packets.clear();
+        hardware.clear();
         feed(datagram);
         const Mix mix = reported().mix;
         EXPECT_EQ(mix.links, c.links);
         if (c.links == 0x03) {
             EXPECT_FLOAT_EQ(mix.channels[3].volume.level, 30 / 255.0f); // decoded as linked
-            EXPECT_EQ(hardware.packets, (std::vector<Packet>{linkPacket, linkPacket}));
+            EXPECT_EQ(hardware.packets(), (std::vector<Packet>{linkPacket, linkPacket}));
         } else {
             EXPECT_FLOAT_EQ(mix.channels[3].volume.level, 40 / 255.0f);
-            EXPECT_TRUE(hardware.packets.empty());
+            EXPECT_TRUE(hardware.packets().empty());
         }
     }
 }
@@ -163,7 +163,7 @@ TEST_F(MixerLevelsDecoder, NewFormatOtherBankOnlyFlagsAKnownMixer)
 {
     feed(DatagramBytes(mixerID, newLevels, 65).payload(50, {1}));
     EXPECT_TRUE(delegate.mixers().empty());
-    EXPECT_TRUE(hardware.packets.empty());
+    EXPECT_TRUE(hardware.packets().empty());
 
     Mixer mixer = test::knownMixer(mixerID);
     mixer.setConnection(HardwareConnection::disconnected);
@@ -174,7 +174,7 @@ TEST_F(MixerLevelsDecoder, NewFormatOtherBankOnlyFlagsAKnownMixer)
     EXPECT_TRUE(flagged.state.page3.contains(Mixer::State::Page3::channelMode128));
     EXPECT_EQ(flagged.mix, mixer.mix);
     EXPECT_EQ(flagged.connection(), HardwareConnection::connected);
-    EXPECT_TRUE(hardware.packets.empty());
+    EXPECT_TRUE(hardware.packets().empty());
 }
 
 TEST_F(MixerLevelsDecoder, NewFormatKeepsTheMixersSourcesAndLinks)
@@ -197,7 +197,7 @@ TEST_F(MixerLevelsDecoder, NewFormatKeepsTheMixersSourcesAndLinks)
     EXPECT_FLOAT_EQ(mix.masterVolume.level, 0.2f);
     EXPECT_FLOAT_EQ(mix.auxVolume.level, 0.4f);
     EXPECT_FLOAT_EQ(mix.intercomVolume.level, 0.8f);
-    EXPECT_TRUE(hardware.packets.empty()); // connected, both versions known: nothing to ask
+    EXPECT_TRUE(hardware.packets().empty()); // connected, both versions known: nothing to ask
 }
 
 TEST_F(MixerLevelsDecoder, NewFormatAsksWhatAReconnectingOrNewMixerLacks)
@@ -223,11 +223,11 @@ TEST_F(MixerLevelsDecoder, NewFormatAsksWhatAReconnectingOrNewMixerLacks)
             session.mixers.push_back(mixer);
         }
         source.setSession(session);
-        hardware.packets.clear();
+        hardware.clear();
         delegate.clear();
 
         feed(DatagramBytes(mixerID, newLevels, 65).payload(0, {0x33}).payload(61, {c.page2Byte}));
-        EXPECT_EQ(hardware.packets, c.requests);
+        EXPECT_EQ(hardware.packets(), c.requests);
         const Mixer mixer = reported();
         EXPECT_EQ(mixer.name, c.known ? "Drums" : "New Mixer");
         EXPECT_EQ(mixer.id, mixerID);
@@ -246,8 +246,8 @@ TEST_F(MixerLevelsDecoder, ANewMixerFromTheOldFormatPlaysTheDefaultMap)
     ASSERT_EQ(mixer.mix.channels.size(), 16u);
     EXPECT_EQ(mixer.mix.channels[15].source->slotID(), 15);
     EXPECT_FLOAT_EQ(mixer.mix.intercomVolume.level, 0.0f);
-    ASSERT_TRUE(test::waitFor([&] { return !hardware.packets.empty(); }));
-    EXPECT_EQ(hardware.packets.front(), firmwareRequestToAll);
+    ASSERT_TRUE(test::waitFor([&] { return !hardware.packets().empty(); }));
+    EXPECT_EQ(hardware.packets().front(), firmwareRequestToAll);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "framework/network/packets/RecordingHandler.h"
+#include "framework/network/packets/PacketBytes.h"
+#include "support/RecordingHandler.h"
 
 #include "network/NetworkFilter.h"
 #include "support/InMemorySessionSource.h"
