@@ -19,7 +19,7 @@ cmake --preset fuzz
 cmake --build --preset fuzz
 fuzz_work=$(mktemp -d)
 trap 'rm -rf "$fuzz_work"' EXIT
-build-fuzz/tests/fuzz/fuzz_NetworkFilter -max_total_time=60 -close_fd_mask=1 "$fuzz_work" tests/fuzz/corpus
+build-fuzz/tests/fuzz/fuzz_NetworkFilter -max_total_time=60 "$fuzz_work" tests/fuzz/corpus
 # The peer link's frame reader and message decoders, seeded likewise.
 mkdir -p "$fuzz_work/peer"
-build-fuzz/tests/fuzz/fuzz_PeerMessages -max_total_time=30 -close_fd_mask=1 "$fuzz_work/peer" tests/fuzz/corpus-peer
+build-fuzz/tests/fuzz/fuzz_PeerMessages -max_total_time=30 "$fuzz_work/peer" tests/fuzz/corpus-peer
