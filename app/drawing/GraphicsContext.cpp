@@ -192,7 +192,11 @@ void GraphicsContext::fillTurningPath(const QString& key, const QPainterPath& pa
         return;
     }
     const Shadow shadow = *m_state.shadow;
-    const QString name = QStringLiteral("turning|%1|%2|%3|%4").arg(key, shadowKey(shadow)).arg(scale, 0, 'g', 9).arg(m_devicePixelRatio);
+    const QString name = QStringLiteral("turning|%1|%2|%3|%4|%5")
+                             .arg(key, shadowKey(shadow))
+                             .arg(m_state.fillColor.alpha())
+                             .arg(scale, 0, 'g', 9)
+                             .arg(m_devicePixelRatio);
     SpriteCache& cache = SpriteCache::forThisThread();
     const int reach = ShadowBlur(shadow.blurRadius * m_devicePixelRatio / 2).reach();
     // The silhouette of the unturned shape, its origin at the image's (reach, reach) from the path's corner.
@@ -361,7 +365,7 @@ GraphicsContext::Sprite GraphicsContext::sprite(const QString& key, const QRectF
                                 .arg(grid.y());
     SpriteCache& cache = SpriteCache::forThisThread();
     if (std::optional<QImage> found = cache.find(fullKey))
-        return {std::move(*found), origin, fullKey};
+        return {std::move(*found), origin};
 
     const QSize size(static_cast<int>(std::ceil(device.width() + phase.x())) + 1,
                      static_cast<int>(std::ceil(device.height() + phase.y())) + 1);
@@ -379,7 +383,13 @@ GraphicsContext::Sprite GraphicsContext::sprite(const QString& key, const QRectF
     }
     image.setDevicePixelRatio(1);
     cache.insert(fullKey, image);
-    return {std::move(image), origin, fullKey};
+    return {std::move(image), origin};
+}
+
+void GraphicsContext::drawSprite(const Sprite& cached)
+{
+    render(QRectF(QPointF(cached.origin), QSizeF(cached.image.size())), false,
+           [&](QPainter& p) { p.drawImage(cached.origin, cached.image); });
 }
 
 void GraphicsContext::drawCached(const QString& key, const QRectF& userBounds, const std::function<void(GraphicsContext&)>& draw)
@@ -390,9 +400,7 @@ void GraphicsContext::drawCached(const QString& key, const QRectF& userBounds, c
         return;
     }
     // A copy made at a slightly different sub-pixel position is off by less than a sixteenth of a pixel.
-    const Sprite cached = sprite(key, userBounds, draw);
-    render(QRectF(QPointF(cached.origin), QSizeF(cached.image.size())), false,
-           [&](QPainter& p) { p.drawImage(cached.origin, cached.image); });
+    drawSprite(sprite(key, userBounds, draw));
 }
 
 void GraphicsContext::drawCachedLayer(const QString& key, const QRectF& userBounds,
@@ -404,30 +412,7 @@ void GraphicsContext::drawCachedLayer(const QString& key, const QRectF& userBoun
         endTransparencyLayer();
         return;
     }
-    const Sprite cached = sprite(key, userBounds, draw);
-    const QRect area(cached.origin, cached.image.size());
-    const Operation composite = [&](QPainter& p) { p.drawImage(cached.origin, cached.image); };
-    const std::optional<Shadow> shadow = m_state.shadow;
-    if (shadow && shadow->color.alpha() > 0) {
-        // The layer's shadow is blurred once and kept beside the layer.
-        const QString shadowName = cached.key + QLatin1Char('|') + shadowKey(*shadow);
-        SpriteCache& cache = SpriteCache::forThisThread();
-        ShadowImage silhouette;
-        const int reach = ShadowBlur(shadow->blurRadius * m_devicePixelRatio / 2).reach();
-        const int f = ShadowBlur(shadow->blurRadius * m_devicePixelRatio / 2).downscale();
-        const QPointF corner(gridFloor(area.left(), m_gridAnchor.x(), f), gridFloor(area.top(), m_gridAnchor.y(), f));
-        if (std::optional<QImage> found = cache.find(shadowName)) {
-            const QSizeF size(found->size());
-            silhouette = {std::move(*found), QRectF(corner - QPointF(reach, reach), size), reach >= kSoftReach};
-        } else {
-            silhouette = shadowOf(area, false, composite, *shadow);
-            cache.insert(shadowName, silhouette.image);
-        }
-        drawShadowImage(silhouette, shadow->offset);
-    }
-    m_state.shadow.reset();
-    render(QRectF(area), false, composite);
-    m_state.shadow = shadow;
+    drawSprite(sprite(key, userBounds, draw));
 }
 
 QPainter& GraphicsContext::surfacePainter() const

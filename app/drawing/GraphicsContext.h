@@ -100,9 +100,8 @@ public:
     // (alpha, blend mode, shadow, rotation).
     void drawCached(const QString& key, const QRectF& userBounds, const std::function<void(GraphicsContext&)>& draw);
     // Draws `draw` as one transparency layer (as begin and end around it
-    // would) whose content, and its shadow when one is in force, come from
-    // the same cache; the alpha, blend mode and shadow in force apply when it
-    // is composited.
+    // would) whose content comes from the same cache; the alpha, blend mode
+    // and shadow in force apply when it is composited.
     void drawCachedLayer(const QString& key, const QRectF& userBounds, const std::function<void(GraphicsContext&)>& draw);
 
 private:
@@ -143,10 +142,11 @@ private:
     struct Sprite {
         QImage image;
         QPoint origin;
-        QString key;
     };
     [[nodiscard]] bool cacheable(const QRectF& userBounds) const;
     Sprite sprite(const QString& key, const QRectF& userBounds, const std::function<void(GraphicsContext&)>& draw);
+    // Composites the image under the alpha, blend mode, shadow and clip in force.
+    void drawSprite(const Sprite& cached);
     // Brings the current surface's painter to the current clip, alpha and
     // blend mode; the clip is set again only when it has changed, since
     // setting a path clip costs a rasterisation.
