@@ -122,27 +122,25 @@ std::vector<Row> plainRows(const Session& session, const std::vector<QString>& s
     }
     for (const Mixer& mixer : session.mixers) {
         const QString id = QString::number(mixer.id);
-        rows.push_back({&sql[2], {id, mixer.name, 1, qlonglong(mixer.group), 0, mixer.lastResponseTime, 255, 0,
-                                  QByteArray("\x05\x18", 2), QVariant(QMetaType::fromType<QByteArray>())}});
-        rows.push_back({&sql[3], {id, QString::number(mixer.mix.hashValue()), 0.0, 0.0, 0.75, 0}});
+        rows.push_back({&sql[2], {session.id, id, mixer.name, 1, qlonglong(mixer.group), 0, mixer.lastResponseTime,
+                                  255, 0, QByteArray("\x05\x18", 2), QVariant(QMetaType::fromType<QByteArray>())}});
+        rows.push_back({&sql[3], {session.id, id, QString::number(mixer.mix.hashValue()), 0.0, 0.0, 0.75, 0}});
         for (std::size_t knob = 0; knob < mixer.mix.channels.size(); ++knob) {
             const MixerChannel& channel = mixer.mix.channels[knob];
-            rows.push_back({&sql[4], {id, int(knob), QString::number(channel.volume.level),
+            rows.push_back({&sql[4], {session.id, id, int(knob), QString::number(channel.volume.level),
                                       double(channel.volume.level), double(channel.pan.level),
                                       double(channel.width.level), qlonglong(channel.source->slotID()),
                                       int(channel.source->contentType())}});
         }
-        rows.push_back({&sql[5], {session.id, id}});
     }
     for (const Submix& submix : session.submixes) {
         QJsonArray slotArray;
         for (const auto& slot : submix.slotList)
             slotArray.append(slot ? QJsonValue(slot->toJson()) : QJsonValue());
-        const QString id = QString::number(submix.hashValue());
-        rows.push_back({&sql[6], {id, submix.name, QJsonDocument(slotArray).toJson(QJsonDocument::Compact),
+        rows.push_back({&sql[5], {session.id, QString::number(submix.hashValue()), submix.name,
+                                  QJsonDocument(slotArray).toJson(QJsonDocument::Compact),
                                   QVariant(QMetaType::fromType<QString>()), *submix.timeBuilt,
                                   QString::number(*submix.mixerBuiltOn)}});
-        rows.push_back({&sql[7], {session.id, id}});
     }
     return rows;
 }
@@ -158,25 +156,24 @@ void BM_PlainSqlSave(benchmark::State& state)
         "INSERT INTO InputChannelMO (session, position, id, channelNumber, mode, name) VALUES (?, ?, ?, ?, ?, ?) "
         "ON CONFLICT (session, position) DO UPDATE SET id = excluded.id, channelNumber = excluded.channelNumber, "
         "mode = excluded.mode, name = excluded.name",
-        "INSERT INTO MixerMO (id, name, connection, \"group\", mixerType, lastResponseTime, brightnessLevel, "
-        "lockouts, firmware, bootloaderFirmware) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE "
-        "SET name = excluded.name, connection = excluded.connection, \"group\" = excluded.\"group\", "
-        "mixerType = excluded.mixerType, lastResponseTime = excluded.lastResponseTime, "
-        "brightnessLevel = excluded.brightnessLevel, lockouts = excluded.lockouts, firmware = excluded.firmware",
-        "INSERT INTO MixMO (mixer, identifier, masterVolume, auxVolume, intercomVolume, links) VALUES "
-        "(?, ?, ?, ?, ?, ?) ON CONFLICT (mixer) DO UPDATE SET identifier = excluded.identifier, "
+        "INSERT INTO MixerMO (session, id, name, connection, \"group\", mixerType, lastResponseTime, "
+        "brightnessLevel, lockouts, firmware, bootloaderFirmware) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+        "ON CONFLICT (session, id) DO UPDATE SET name = excluded.name, connection = excluded.connection, "
+        "\"group\" = excluded.\"group\", mixerType = excluded.mixerType, "
+        "lastResponseTime = excluded.lastResponseTime, brightnessLevel = excluded.brightnessLevel, "
+        "lockouts = excluded.lockouts, firmware = excluded.firmware",
+        "INSERT INTO MixMO (session, mixer, identifier, masterVolume, auxVolume, intercomVolume, links) VALUES "
+        "(?, ?, ?, ?, ?, ?, ?) ON CONFLICT (session, mixer) DO UPDATE SET identifier = excluded.identifier, "
         "masterVolume = excluded.masterVolume, auxVolume = excluded.auxVolume, "
         "intercomVolume = excluded.intercomVolume, links = excluded.links",
-        "INSERT INTO MixerChannelMO (mix, position, identifier, volume, pan, width, sourceID, sourceKind) VALUES "
-        "(?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (mix, position) DO UPDATE SET identifier = excluded.identifier, "
-        "volume = excluded.volume, pan = excluded.pan, width = excluded.width, sourceID = excluded.sourceID, "
-        "sourceKind = excluded.sourceKind",
-        "INSERT OR IGNORE INTO SessionMixers (session, mixer) VALUES (?, ?)",
-        "INSERT INTO SubmixMO (id, name, slots, builtDuringSession, timeBuilt, mixerBuiltOn) VALUES "
-        "(?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET name = excluded.name, slots = excluded.slots, "
-        "builtDuringSession = excluded.builtDuringSession, timeBuilt = excluded.timeBuilt, "
-        "mixerBuiltOn = excluded.mixerBuiltOn",
-        "INSERT OR IGNORE INTO SessionSubmixes (session, submix) VALUES (?, ?)",
+        "INSERT INTO MixerChannelMO (session, mix, position, identifier, volume, pan, width, sourceID, sourceKind) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (session, mix, position) DO UPDATE SET "
+        "identifier = excluded.identifier, volume = excluded.volume, pan = excluded.pan, width = excluded.width, "
+        "sourceID = excluded.sourceID, sourceKind = excluded.sourceKind",
+        "INSERT INTO SubmixMO (session, id, name, slots, builtDuringSession, timeBuilt, mixerBuiltOn) VALUES "
+        "(?, ?, ?, ?, ?, ?, ?) ON CONFLICT (session, id) DO UPDATE SET name = excluded.name, "
+        "slots = excluded.slots, builtDuringSession = excluded.builtDuringSession, "
+        "timeBuilt = excluded.timeBuilt, mixerBuiltOn = excluded.mixerBuiltOn",
     };
     const bool makeRowsEachTime = state.range(0) == 1;
     const std::vector<Row> prepared = plainRows(session, sql);

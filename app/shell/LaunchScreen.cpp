@@ -2,6 +2,7 @@
 
 #include "drawing/StyleKit.h"
 #include "shell/ShellLog.h"
+#include "shell/ViewLayout.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -109,9 +110,10 @@ void LaunchScreen::paintEvent(QPaintEvent* event)
 void LaunchScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    jackView_->setGeometry(rect());
+    // Both the logo and the main view laid over it fill the screen.
+    ViewLayout{jackView_}.layout(rect());
     if (main_)
-        main_->setGeometry(rect());
+        ViewLayout{main_}.layout(rect());
 }
 
 void LaunchScreen::animateTransition(QWidget* view)
