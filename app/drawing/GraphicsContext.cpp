@@ -2,6 +2,7 @@
 
 #include "LayerBufferPool.h"
 #include "ShadowBlur.h"
+#include "SoftLightBlend.h"
 #include "SpriteCache.h"
 
 #include <QPaintDevice>
@@ -81,6 +82,7 @@ GraphicsContext::GraphicsContext(QPainter& painter)
     , m_painterToDevice(painterCoordinatesToDevice(painter))
     , m_deviceToPainter(m_painterToDevice.inverted())
     , m_baseDeviceBounds(m_painterToDevice.mapRect(logicalBoundsOf(*painter.device(), m_devicePixelRatio)))
+    , m_painterClips(painter.hasClipping())
 {
     const QPointF origin = m_baseDevice.map(QPointF(0, 0));
     m_gridAnchor = QPoint(static_cast<int>(std::floor(origin.x())), static_cast<int>(std::floor(origin.y())));
@@ -388,6 +390,14 @@ GraphicsContext::Sprite GraphicsContext::sprite(const QString& key, const QRectF
 
 void GraphicsContext::drawSprite(const Sprite& cached)
 {
+    if (m_state.blendMode == QPainter::CompositionMode_SoftLight && !m_state.shadow && m_state.alpha > 0) {
+        if (const std::optional<PixelSurface> surface = pixelSurface()) {
+            const int constAlpha = qRound(std::min(m_state.alpha, 1.0) * 255);
+            softLightOnto(*surface->image, cached.origin + surface->deviceOrigin, cached.image, constAlpha);
+            markDrawn(QRectF(QPointF(cached.origin), QSizeF(cached.image.size())));
+            return;
+        }
+    }
     render(QRectF(QPointF(cached.origin), QSizeF(cached.image.size())), false,
            [&](QPainter& p) { p.drawImage(cached.origin, cached.image); });
 }
@@ -413,6 +423,22 @@ void GraphicsContext::drawCachedLayer(const QString& key, const QRectF& userBoun
         return;
     }
     drawSprite(sprite(key, userBounds, draw));
+}
+
+std::optional<GraphicsContext::PixelSurface> GraphicsContext::pixelSurface()
+{
+    if (!m_state.deviceClips.empty())
+        return std::nullopt;
+    if (!m_layers.empty())
+        return PixelSurface{&m_layers.back()->buffer.image(), -m_layers.back()->area.topLeft()};
+    QPaintDevice* device = m_painter.device();
+    if (m_painterClips || device->devType() != QInternal::Image
+        || m_painterToDevice != QTransform::fromScale(m_devicePixelRatio, m_devicePixelRatio))
+        return std::nullopt;
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_ARGB32_Premultiplied)
+        return std::nullopt;
+    return PixelSurface{image, QPoint(0, 0)};
 }
 
 QPainter& GraphicsContext::surfacePainter() const

@@ -147,6 +147,13 @@ private:
     Sprite sprite(const QString& key, const QRectF& userBounds, const std::function<void(GraphicsContext&)>& draw);
     // Composites the image under the alpha, blend mode, shadow and clip in force.
     void drawSprite(const Sprite& cached);
+    // The image drawn on and where device pixel (0, 0) falls in it, when its
+    // pixels may be written straight: nothing clips, premultiplied ARGB32.
+    struct PixelSurface {
+        QImage* image;
+        QPoint deviceOrigin;
+    };
+    [[nodiscard]] std::optional<PixelSurface> pixelSurface();
     // Brings the current surface's painter to the current clip, alpha and
     // blend mode; the clip is set again only when it has changed, since
     // setting a path clip costs a rasterisation.
@@ -167,6 +174,7 @@ private:
     QRectF m_baseDeviceBounds;
     QPoint m_gridAnchor; // device pixel of the user origin the context began with
     bool m_cachingEnabled = true;
+    bool m_painterClips = false; // the caller's painter had a clip of its own
     State m_state;
     std::vector<State> m_saved;
     std::vector<std::unique_ptr<Layer>> m_layers;
