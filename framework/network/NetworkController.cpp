@@ -30,7 +30,7 @@ NetworkController::NetworkController(const SessionSource& sessions, Settings set
         scheduler_->setSentObserver([this](const Packet& packet) { echoGuard_.sent(packet); });
     });
     filter_ = std::make_unique<NetworkFilter>(sessions_, settings_.filterSettings);
-    filter_->setHardwareController(scheduler_.get());
+    filter_->setHardwareController(&scheduler_->followUps());
     heartbeats_ = std::make_unique<HardwareHeartbeats>(
         sessions_,
         [this](std::uint16_t toID, LevelsRequestResponseType response) {

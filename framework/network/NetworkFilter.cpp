@@ -54,6 +54,7 @@ NetworkFilter::NetworkFilter(const SessionSource& sessions, Settings settings)
               });
           },
           settings_.submixBuildExpiry, settings_.clock)
+    , refusals_(&networkLog, settings_.clock)
 {
     submixBuilder_.setDelegate(this);
 }
@@ -101,7 +102,7 @@ void NetworkFilter::processInputChannelNamesPacket(Datagram datagram)
     const std::optional<Frame> frame = frameOf(datagram, MinimumLength::channelNames);
     if (!frame)
         return;
-    std::lock_guard lock(decodeMutex_);
+    const auto lock = beginDecoding();
     const std::optional<decoders::ChannelNames> names = decoders::channelNames(*frame);
     if (!names)
         return;
@@ -115,7 +116,7 @@ void NetworkFilter::processHubPacket(Datagram datagram)
     const std::optional<Frame> frame = frameOf(datagram, MinimumLength::hubStatus);
     if (!frame)
         return;
-    std::lock_guard lock(decodeMutex_);
+    const auto lock = beginDecoding();
     const Hub hub = decoders::hubStatus(*frame, *sessions_.sessionSnapshot(), Mixer::currentEpochTime());
     delegate_.call([&](NetworkModelUpdateDelegate& delegate) { delegate.receivedHubData(hub); });
 }
@@ -125,8 +126,10 @@ void NetworkFilter::processOldMixerLevelsResponse(Datagram datagram)
     const std::optional<Frame> frame = frameOf(datagram, MinimumLength::oldMix);
     if (!frame)
         return;
-    std::lock_guard lock(decodeMutex_);
+    const auto lock = beginDecoding();
     const auto session = sessions_.sessionSnapshot();
+    if (!mayHoldMixer(frame->deviceID, *session))
+        return;
     // Before the settings are loaded nobody has asked for the sync: leave the mixer alone.
     const auto settings = sessions_.globalSettings();
     const decoders::OldMixLinks links =
@@ -148,9 +151,12 @@ void NetworkFilter::processNewMixerLevelsResponse(Datagram datagram)
     const std::optional<Frame> frame = frameOf(datagram, MinimumLength::newMix);
     if (!frame)
         return;
-    std::lock_guard lock(decodeMutex_);
+    const auto lock = beginDecoding();
+    const auto session = sessions_.sessionSnapshot();
+    if (!mayHoldMixer(frame->deviceID, *session))
+        return;
     const std::optional<decoders::MixerLevels> levels =
-        decoders::newMixerLevels(*frame, *sessions_.sessionSnapshot(), Mixer::currentEpochTime());
+        decoders::newMixerLevels(*frame, *session, Mixer::currentEpochTime());
     if (!levels)
         return;
     const std::uint16_t deviceID = frame->deviceID;
@@ -174,7 +180,7 @@ void NetworkFilter::processChannelMapAssignmentResponse(Datagram datagram)
     const std::optional<Frame> frame = frameOf(datagram, MinimumLength::channelMap);
     if (!frame)
         return;
-    std::lock_guard lock(decodeMutex_);
+    const auto lock = beginDecoding();
     const auto session = sessions_.sessionSnapshot();
     const std::optional<decoders::ChannelMap> map = decoders::channelMap(*frame, *session);
     if (!map)
@@ -208,7 +214,7 @@ void NetworkFilter::processSubmixLevelsResponse(Datagram datagram)
     const std::optional<Frame> frame = frameOf(datagram, MinimumLength::submixLevels);
     if (!frame)
         return;
-    std::lock_guard lock(decodeMutex_);
+    const auto lock = beginDecoding();
     submixBuilder_.receiveSubmixLevels(frame->payload, frame->deviceID);
 }
 
@@ -217,7 +223,7 @@ void NetworkFilter::processMixerInfoResponse(Datagram datagram)
     const std::optional<Frame> frame = frameOf(datagram, MinimumLength::mixerInfo);
     if (!frame)
         return;
-    std::lock_guard lock(decodeMutex_);
+    const auto lock = beginDecoding();
     if (const std::optional<Mixer> mixer = decoders::mixerInfo(*frame, *sessions_.sessionSnapshot()))
         reportMixer(*mixer);
 }
@@ -227,7 +233,7 @@ void NetworkFilter::processFirmwareResponsePacket(Datagram datagram)
     const std::optional<Frame> frame = frameOf(datagram, MinimumLength::firmwareAnswer);
     if (!frame)
         return;
-    std::lock_guard lock(decodeMutex_);
+    const auto lock = beginDecoding();
     const auto session = sessions_.sessionSnapshot();
     const Mixer* mixer = session->mixer(frame->deviceID);
     if (!mixer)
@@ -245,6 +251,32 @@ void NetworkFilter::processFirmwareResponsePacket(Datagram datagram)
 void NetworkFilter::finishedBuilding(const Submix& submix, std::uint16_t, int, std::optional<std::uint16_t> replacing)
 {
     delegate_.call([&](NetworkModelUpdateDelegate& delegate) { delegate.receivedSubmixData(submix, replacing); });
+}
+
+std::unique_lock<std::mutex> NetworkFilter::beginDecoding()
+{
+    std::unique_lock lock(decodeMutex_);
+    submixBuilder_.checkDeadlines();
+    return lock;
+}
+
+bool NetworkFilter::mayHoldMixer(std::uint16_t deviceID, const Session& session)
+{
+    if (session.mixer(deviceID))
+        return true;
+    const bool hubID = std::any_of(session.hubs.begin(), session.hubs.end(),
+                                   [&](const Hub& hub) { return hub.id == deviceID; });
+    if (deviceID == 0x0000 || deviceID == allMixers || hubID) {
+        refusals_.refused(QStringLiteral("Refused a mixer with device id 0x%1: no mixer has that id").arg(hex(deviceID)));
+        return false;
+    }
+    if (session.mixers.size() >= settings_.maximumMixers) {
+        refusals_.refused(QStringLiteral("Refused new mixer 0x%1: the session holds %2 mixers already")
+                              .arg(hex(deviceID))
+                              .arg(session.mixers.size()));
+        return false;
+    }
+    return true;
 }
 
 void NetworkFilter::reportMixer(const Mixer& mixer)

@@ -3,6 +3,7 @@
 #include "network/HardwareResponseHandlerProtocol.h"
 #include "network/NetworkFirmwareResponsePacketDelegate.h"
 #include "network/NetworkModelUpdateDelegate.h"
+#include "network/RefusalLog.h"
 #include "network/SubmixBuilder.h"
 #include "network/SubmixBuilderDelegate.h"
 #include "model/SessionSource.h"
@@ -35,8 +36,13 @@ public:
     struct Settings {
         // The old levels format asks every mixer for its firmware at most this often.
         std::chrono::milliseconds firmwareRequestThrottle{3000};
-        // A submix read-back that hears nothing for this long is forgotten.
+        // A submix read-back that hears nothing for this long is given up.
         std::chrono::milliseconds submixBuildExpiry = SubmixBuilder::defaultExpiry;
+        // The most mixers the network can add to the session: far above any
+        // real rig and as many as the largest one we simulate (four hubs,
+        // 1024 mixers), yet a bound, so forged device ids cannot grow the
+        // session, its store and the requests for new mixers without end.
+        std::size_t maximumMixers = 1024;
         SubmixBuilder::Clock clock = &std::chrono::steady_clock::now;
     };
 
@@ -73,6 +79,11 @@ private:
 
     void finishedBuilding(const Submix& submix, std::uint16_t forMixerID, int onKnob,
                           std::optional<std::uint16_t> replacing) override;
+    // Holds the decode lock, and lets the submix builder act on its deadlines first.
+    std::unique_lock<std::mutex> beginDecoding();
+    // False, and logged, for a mixer the session lacks and may not gain:
+    // an id no mixer can have (0x0000, 0xFFFF, a hub's), or one past the cap.
+    bool mayHoldMixer(std::uint16_t deviceID, const Session& session);
     void reportMixer(const Mixer& mixer);
     void sendToHardware(const std::function<void(HardwareControlHandlerProtocol&)>& send);
     void requestFirmwareVersions();
@@ -85,9 +96,10 @@ private:
     DelegateSlot<NetworkFirmwareResponsePacketDelegate> firmwareDelegate_;
     // Shared with throttled requests that may run after the filter is gone.
     const std::shared_ptr<ControllerSlot> hardwareController_;
-    // Serialises decoding; guards submixBuilder_.
+    // Serialises decoding; guards submixBuilder_ and refusals_.
     std::mutex decodeMutex_;
     SubmixBuilder submixBuilder_;
+    RefusalLog refusals_;
 };
 
 } // namespace kestrow

@@ -10,9 +10,11 @@ namespace kestrow {
 
 NetworkScheduler::NetworkScheduler(QUdpSocket* socket, std::chrono::milliseconds interval,
                                    std::optional<QHostAddress> host, std::optional<quint16> port,
-                                   std::size_t capacity, const SessionSource* sessions)
+                                   std::size_t capacity, const SessionSource* sessions,
+                                   std::size_t followUpCapacity)
     : HardwareControlHandlerProtocol(sessions), socket_(socket), host_(std::move(host)), port_(port),
-      queue_(capacity), interval_(interval), floor_(spacingFloor(interval)), timer_(std::make_unique<QTimer>())
+      queue_(capacity), followUpQueue_(followUpCapacity), followUps_(*this, sessions), interval_(interval),
+      floor_(spacingFloor(interval)), timer_(std::make_unique<QTimer>())
 {
     Q_ASSERT(socket);
     Q_ASSERT(QThread::currentThread() == socket->thread());
@@ -54,7 +56,9 @@ void NetworkScheduler::stop()
 {
     running_ = false;
     queue_.clear();
+    followUpQueue_.clear();
     overflowing_ = false;
+    followUpsOverflowing_ = false;
     QMetaObject::invokeMethod(timer_.get(), [this] {
         timer_->stop();
         sleeping_ = true;
@@ -64,21 +68,39 @@ void NetworkScheduler::stop()
 
 void NetworkScheduler::enqueuePacket(Packet packet)
 {
+    enqueueInto(queue_, overflowing_, "Send queue", std::move(packet));
+}
+
+void NetworkScheduler::enqueueFollowUp(Packet packet)
+{
+    enqueueInto(followUpQueue_, followUpsOverflowing_, "Follow-up queue", std::move(packet));
+}
+
+void NetworkScheduler::enqueueInto(Queue<Packet>& lane, std::atomic<bool>& overflowing, const char* name, Packet packet)
+{
     if (!socketOpen_)
         return;
-    if (queue_.enqueue(std::move(packet))) {
-        overflowing_ = false;
+    if (lane.enqueue(std::move(packet))) {
         if (running_ && sleeping_.exchange(false))
             QMetaObject::invokeMethod(timer_.get(), [this] { wake(); });
-    } else if (!overflowing_.exchange(true)) {
-        qCWarning(networkLog) << "Send queue full at" << queue_.capacity()
-                              << "packets; dropping packets until it drains";
+    } else if (!overflowing.exchange(true)) {
+        qCWarning(networkLog) << name << "full at" << lane.capacity() << "packets; dropping packets until it drains";
     }
+}
+
+bool NetworkScheduler::nothingQueued() const
+{
+    return queue_.isEmpty() && followUpQueue_.isEmpty();
 }
 
 HardwareControlHandlerProtocol::AddToQueue NetworkScheduler::addToQueue()
 {
     return [this](const Packet& packet) { enqueuePacket(packet); };
+}
+
+HardwareControlHandlerProtocol::AddToQueue NetworkScheduler::FollowUpLane::addToQueue()
+{
+    return [this](const Packet& packet) { scheduler_.enqueueFollowUp(packet); };
 }
 
 void NetworkScheduler::wake()
@@ -107,13 +129,20 @@ void NetworkScheduler::tick()
     }
     if (!socket_ || socket_->state() == QAbstractSocket::UnconnectedState) {
         // What was queued before the socket closed waits for it to reopen.
-        if (queue_.isEmpty())
+        if (nothingQueued())
             sleepUnlessQueued();
         else
             arm(deadline_ + interval_);
         return;
     }
-    const std::optional<Packet> packet = queue_.dequeue();
+    std::optional<Packet> packet = queue_.dequeue();
+    if (!packet)
+        packet = followUpQueue_.dequeue();
+    // A lane that has drained may warn again when it next fills.
+    if (queue_.isEmpty())
+        overflowing_ = false;
+    if (followUpQueue_.isEmpty())
+        followUpsOverflowing_ = false;
     if (!packet) {
         sleepUnlessQueued();
         return;
@@ -128,7 +157,7 @@ void NetworkScheduler::tick()
         qCDebug(networkLog) << "Datagram not sent:" << socket_->errorString();
     else if (sentObserver_)
         sentObserver_(*packet);
-    if (queue_.isEmpty()) {
+    if (nothingQueued()) {
         sleepUnlessQueued();
         return;
     }
@@ -139,7 +168,7 @@ void NetworkScheduler::sleepUnlessQueued()
 {
     sleeping_ = true;
     // A packet that came in while we decided to sleep saw sleeping_ false and posted no wake.
-    if (!queue_.isEmpty() && sleeping_.exchange(false))
+    if (!nothingQueued() && sleeping_.exchange(false))
         wake();
 }
 

@@ -23,6 +23,14 @@ namespace kestrow {
 // a timer on the socket's thread sends one per tick, oldest first. It never
 // builds, merges or reorders packets.
 //
+// Two lanes: what the user and the heartbeats send, and the follow-ups the
+// receive side asks for by itself (firmware versions, knob maps, submix
+// read-backs, link sync). A follow-up leaves only at a tick that finds the
+// first lane empty, so whatever the network makes us ask, a user's packet
+// waits at most for the datagram already on its way. The follow-up lane is
+// short: beyond it the newest follow-ups are dropped (the receive side asks
+// again when it needs to).
+//
 // The ticks keep a fixed rate: each deadline is one interval after the
 // previous deadline, not after the tick ran, so a busy machine does not
 // stretch the spacing. A late tick is made up only gradually: two datagrams
@@ -34,6 +42,8 @@ public:
     // About 40 seconds of traffic at the hardware's pace; beyond that a
     // producer is running away and its packets are dropped.
     static constexpr std::size_t defaultCapacity = 1024;
+    // About 2.5 seconds of follow-ups at the hardware's pace.
+    static constexpr std::size_t defaultFollowUpCapacity = 64;
 
     // Made and destroyed on the socket's thread. The socket is the link's, not
     // ours; it may go away first. The tick runs on the socket's thread, the
@@ -42,7 +52,8 @@ public:
     NetworkScheduler(QUdpSocket* socket, std::chrono::milliseconds interval,
                      std::optional<QHostAddress> host = std::nullopt,
                      std::optional<quint16> port = std::nullopt,
-                     std::size_t capacity = defaultCapacity, const SessionSource* sessions = nullptr);
+                     std::size_t capacity = defaultCapacity, const SessionSource* sessions = nullptr,
+                     std::size_t followUpCapacity = defaultFollowUpCapacity);
     ~NetworkScheduler() override;
 
     NetworkScheduler(const NetworkScheduler&) = delete;
@@ -54,8 +65,13 @@ public:
     void stop();
     // Queued while the socket exists and is open; dropped otherwise.
     void enqueuePacket(Packet packet);
+    // The same into the follow-up lane.
+    void enqueueFollowUp(Packet packet);
     // Always present: hands each packet to enqueuePacket.
     AddToQueue addToQueue() override;
+    // The builders of the follow-up lane, for the receive side. Lives as long
+    // as the scheduler.
+    HardwareControlHandlerProtocol& followUps() { return followUps_; }
     // Told of every datagram as it leaves, on the socket's thread. Set before start().
     void setSentObserver(std::function<void(const Packet&)> observer);
 
@@ -64,6 +80,21 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+
+    class FollowUpLane final : public HardwareControlHandlerProtocol {
+    public:
+        FollowUpLane(NetworkScheduler& scheduler, const SessionSource* sessions)
+            : HardwareControlHandlerProtocol(sessions), scheduler_(scheduler) {}
+        AddToQueue addToQueue() override;
+
+    private:
+        NetworkScheduler& scheduler_;
+    };
+
+    // Any thread: appends to `lane` and wakes the timer. A full lane warns once
+    // until it has drained (`overflowing`), so a flood costs one line.
+    void enqueueInto(Queue<Packet>& lane, std::atomic<bool>& overflowing, const char* name, Packet packet);
+    bool nothingQueued() const;
 
     // On the socket's thread.
     void wake();
@@ -81,7 +112,10 @@ private:
     const std::optional<QHostAddress> host_;
     const std::optional<quint16> port_;
     Queue<Packet> queue_; // guarded by its own lock
+    Queue<Packet> followUpQueue_; // guarded by its own lock
     std::atomic<bool> overflowing_{false};
+    std::atomic<bool> followUpsOverflowing_{false};
+    FollowUpLane followUps_;
     std::atomic<bool> running_{false};
     // True while no tick is armed; whoever clears it arms the next one.
     std::atomic<bool> sleeping_{true};

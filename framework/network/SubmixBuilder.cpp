@@ -47,19 +47,22 @@ InputChannel inputChannelAt(const Session& session, std::uint8_t number)
 } // namespace
 
 SubmixBuilder::SubmixBuilder(RequestLevels requestLevels, std::chrono::milliseconds expiry, Clock clock)
-    : requestLevels_(std::move(requestLevels)), expiry_(expiry), clock_(std::move(clock))
+    : requestLevels_(std::move(requestLevels)), expiry_(expiry), clock_(std::move(clock)),
+      refusals_(&submixBuilderLog, clock_)
 {
 }
 
 bool SubmixBuilder::insertUnfinished(std::uint16_t targetHash, std::uint16_t mixerID, int onKnob)
 {
-    forgetExpired();
+    const TimePoint now = clock_();
+    expire(now);
     if (targetHash == 0x0000 || targetHash == 0xFFFF || onKnob < 0 || onKnob >= Submix::maxNumSlots)
         return false;
-    const bool justGivenUp = std::any_of(givenUp_.begin(), givenUp_.end(), [&](const GivenUp& entry) {
-        return entry.targetHash == targetHash && entry.mixerID == mixerID && entry.knob == onKnob;
+    const bool givenUp = std::any_of(givenUp_.begin(), givenUp_.end(), [&](const GivenUp& entry) {
+        return entry.targetHash == targetHash && entry.mixerID == mixerID && entry.knob == onKnob
+            && now < entry.until;
     });
-    if (justGivenUp)
+    if (givenUp)
         return false;
 
     // A knob holds one submix: a read-back of what it held before is moot.
@@ -77,17 +80,73 @@ bool SubmixBuilder::insertUnfinished(std::uint16_t targetHash, std::uint16_t mix
         return true;
     }
 
-    unfinished_.push_back(UnfinishedSubmix{targetHash, mixerID, onKnob, Submix(), std::nullopt, 0, clock_(), {}});
+    // The map asked for when this mixer's read-back ends starts the next one.
+    const bool busy = std::any_of(unfinished_.begin(), unfinished_.end(),
+                                  [&](const UnfinishedSubmix& record) { return record.mixerID == mixerID; });
+    if (busy)
+        return true;
+    if (!withinBudget(mixerID, now)) {
+        refusals_.refused(describe("Read-back of submix 0x%1 on knob %2 of mixer 0x%3 postponed: too many a second",
+                                   targetHash, onKnob, mixerID));
+        return true;
+    }
+
+    starts_.push_back(Start{mixerID, now});
+    unfinished_.push_back(UnfinishedSubmix{targetHash, mixerID, onKnob, Submix(), std::nullopt, 0, now, {}});
     qCInfo(submixBuilderLog).noquote()
         << describe("Starting build process for submix 0x%1 on knob %2 of mixer 0x%3", targetHash, onKnob, mixerID);
     requestLevels_(LevelsRequestType::submixChannelAssignments(onKnob), mixerID);
     return true;
 }
 
+void SubmixBuilder::checkDeadlines()
+{
+    const TimePoint now = clock_();
+    expire(now);
+    std::vector<std::uint16_t> due;
+    std::erase_if(dueMaps_, [&](const DueMap& entry) {
+        if (now < entry.when)
+            return false;
+        due.push_back(entry.mixerID);
+        return true;
+    });
+    for (const std::uint16_t mixerID : due)
+        requestLevels_(LevelsRequestType::mixChannelAssignments(), mixerID);
+}
+
+bool SubmixBuilder::withinBudget(std::uint16_t mixerID, TimePoint now)
+{
+    constexpr std::chrono::seconds window{1};
+    std::erase_if(starts_, [&](const Start& start) { return now - start.when >= window; });
+    std::optional<TimePoint> earliest;
+    int count = 0;
+    for (const Start& start : starts_) {
+        if (start.mixerID != mixerID)
+            continue;
+        ++count;
+        if (!earliest || start.when < *earliest)
+            earliest = start.when;
+    }
+    if (count < maximumReadBacksPerMixerPerSecond)
+        return true;
+    askForMapAt(mixerID, *earliest + window);
+    return false;
+}
+
+void SubmixBuilder::askForMapAt(std::uint16_t mixerID, TimePoint when)
+{
+    const auto known = std::find_if(dueMaps_.begin(), dueMaps_.end(),
+                                    [&](const DueMap& entry) { return entry.mixerID == mixerID; });
+    if (known == dueMaps_.end())
+        dueMaps_.push_back(DueMap{mixerID, when});
+    else
+        known->when = std::min(known->when, when);
+}
+
 void SubmixBuilder::receiveSubmixChannels(std::span<const std::uint8_t> payload, std::uint16_t mixerID,
                                           const Session& session)
 {
-    forgetExpired();
+    expire(clock_());
     const auto knob = knobOf(payload);
     if (!knob)
         return;
@@ -121,7 +180,7 @@ void SubmixBuilder::receiveSubmixChannels(std::span<const std::uint8_t> payload,
 
 void SubmixBuilder::receiveSubmixLevels(std::span<const std::uint8_t> payload, std::uint16_t mixerID)
 {
-    forgetExpired();
+    expire(clock_());
     const auto knob = knobOf(payload);
     if (!knob)
         return;
@@ -165,18 +224,19 @@ void SubmixBuilder::receiveSubmixLevels(std::span<const std::uint8_t> payload, s
     requestLevels_(LevelsRequestType::submixChannelAssignments(record->knob), mixerID);
 }
 
-void SubmixBuilder::forgetExpired()
+void SubmixBuilder::expire(TimePoint now)
 {
-    const auto now = clock_();
-    std::erase_if(unfinished_, [&](const UnfinishedSubmix& record) {
+    std::vector<UnfinishedSubmix> silent;
+    std::erase_if(unfinished_, [&](UnfinishedSubmix& record) {
         if (now - record.lastHeard < expiry_)
             return false;
-        qCInfo(submixBuilderLog).noquote() << describe(
-            "No answer for submix 0x%1 on knob %2 of mixer 0x%3; forgetting it", record.targetHash, record.knob,
-            record.mixerID);
+        silent.push_back(std::move(record));
         return true;
     });
-    std::erase_if(givenUp_, [&](const GivenUp& entry) { return now - entry.when >= expiry_; });
+    // Kept past its back-off for one more read-back, so that a submix silent again waits longer.
+    std::erase_if(givenUp_, [&](const GivenUp& entry) { return now >= entry.until + entry.backOff + expiry_; });
+    for (const UnfinishedSubmix& record : silent)
+        giveUpSilent(record, now);
 }
 
 SubmixBuilder::UnfinishedSubmix* SubmixBuilder::find(std::uint16_t mixerID, int knob)
@@ -207,8 +267,33 @@ void SubmixBuilder::giveUp(UnfinishedSubmix record)
         record.targetHash, record.knob, record.mixerID);
     // For a while this knob's hash counts as unreadable, so the knob maps asked
     // for here update every other knob instead of waiting for it.
-    givenUp_.push_back(GivenUp{record.targetHash, record.mixerID, record.knob, clock_()});
+    forgetGivenUp(record.mixerID, record.knob);
+    givenUp_.push_back(GivenUp{record.targetHash, record.mixerID, record.knob, clock_() + expiry_, expiry_});
     requestKnobMaps(record);
+}
+
+void SubmixBuilder::giveUpSilent(const UnfinishedSubmix& record, TimePoint now)
+{
+    const auto before = std::find_if(givenUp_.begin(), givenUp_.end(), [&](const GivenUp& entry) {
+        return entry.targetHash == record.targetHash && entry.mixerID == record.mixerID && entry.knob == record.knob;
+    });
+    const std::chrono::milliseconds backOff =
+        before == givenUp_.end() ? expiry_
+                                 : std::min<std::chrono::milliseconds>(before->backOff * 2, maximumBackOff);
+    forgetGivenUp(record.mixerID, record.knob);
+    givenUp_.push_back(GivenUp{record.targetHash, record.mixerID, record.knob, now + backOff, backOff});
+    qCInfo(submixBuilderLog).noquote()
+        << describe("No answer for submix 0x%1 on knob %2 of mixer 0x%3; it keeps its stored source", record.targetHash,
+                    record.knob, record.mixerID)
+        << QStringLiteral("until it is asked for again in %1 s").arg(backOff.count() / 1000.0);
+    requestKnobMaps(record);
+    askForMapAt(record.mixerID, now + backOff);
+}
+
+// A knob holds one submix: what it held before no longer counts.
+void SubmixBuilder::forgetGivenUp(std::uint16_t mixerID, int knob)
+{
+    std::erase_if(givenUp_, [&](const GivenUp& entry) { return entry.mixerID == mixerID && entry.knob == knob; });
 }
 
 void SubmixBuilder::requestKnobMaps(const UnfinishedSubmix& record)

@@ -2,6 +2,7 @@
 
 #include "model/Submix.h"
 #include "network/LevelsRequestType.h"
+#include "network/RefusalLog.h"
 #include "network/SubmixBuilderDelegate.h"
 
 #include <chrono>
@@ -18,9 +19,20 @@ struct Session;
 // Reads a submix back from a mixer: its channel assignments, then its levels,
 // asking again until the submix's own hash equals the hash the mixer named,
 // then hands it to the delegate and asks the mixer for its knob map again.
-// A read-back that hears nothing for `expiry` is forgotten, so a later knob
-// map starts it afresh. Not thread-safe: its owner feeds it from one thread at
-// a time.
+//
+// What the network can make it ask is bounded: one read-back at a time per
+// mixer (the map asked for at its end starts the next), and at most a few
+// started per mixer per second; a map over that budget waits, and the mixer
+// is asked for it again when the budget allows.
+//
+// A read-back that hears nothing for `expiry` is given up like one that never
+// completes: its knob keeps its stored source, the mixer is asked for its map
+// at once (which now goes through), and again after a back-off that doubles
+// while the submix stays silent, so the read-back is tried again later.
+//
+// It has no timer: its owner calls checkDeadlines() as datagrams arrive (the
+// heartbeats keep them coming). Not thread-safe: its owner feeds it from one
+// thread at a time.
 class SubmixBuilder {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -31,6 +43,10 @@ public:
     // Levels answers that leave the submix unfinished before the read-back is given up.
     static constexpr int maximumChannelAssignmentRequests = 10;
     static constexpr std::chrono::milliseconds defaultExpiry{5000};
+    // Read-backs one mixer may start within a second.
+    static constexpr int maximumReadBacksPerMixerPerSecond = 4;
+    // The longest wait before a silent submix is asked for again.
+    static constexpr std::chrono::seconds maximumBackOff{80};
 
     explicit SubmixBuilder(RequestLevels requestLevels, std::chrono::milliseconds expiry = defaultExpiry,
                            Clock clock = &std::chrono::steady_clock::now);
@@ -38,9 +54,11 @@ public:
     void setDelegate(SubmixBuilderDelegate* delegate) { delegate_ = delegate; }
 
     // Starts reading submix `targetHash` from knob `onKnob` (0-15) of a mixer.
-    // Answers whether a read-back of that hash is under way, whose end asks
-    // this mixer for its knob map again; false for a hash that cannot be read
-    // now: 0x0000, 0xFFFF, or one just given up on for this knob.
+    // Answers whether the map naming it must wait: a read-back of that hash
+    // or of another on this mixer is under way, or the mixer's budget is
+    // spent; either way the mixer is asked for its map again later. False for
+    // a hash that cannot be read now: 0x0000, 0xFFFF, or one given up on for
+    // this knob.
     bool insertUnfinished(std::uint16_t targetHash, std::uint16_t mixerID, int onKnob);
     // The payload (datagram from byte 3) of a channel-map answer whose
     // associated slot is 1-16.
@@ -48,6 +66,10 @@ public:
     void receiveSubmixChannels(std::span<const std::uint8_t> payload, std::uint16_t mixerID, const Session& session);
     // The payload of a submix-levels answer.
     void receiveSubmixLevels(std::span<const std::uint8_t> payload, std::uint16_t mixerID);
+
+    // Gives up read-backs that heard nothing for too long and asks for the
+    // knob maps whose time has come.
+    void checkDeadlines();
 
     std::size_t unfinishedCount() const { return unfinished_.size(); }
 
@@ -66,25 +88,42 @@ private:
 
         bool isComplete() const { return submix.hashValue() == targetHash; }
     };
+    using TimePoint = std::chrono::steady_clock::time_point;
     struct GivenUp {
         std::uint16_t targetHash;
         std::uint16_t mixerID;
         int knob;
-        std::chrono::steady_clock::time_point when;
+        TimePoint until;   // the knob's hash counts as unreadable until then
+        std::chrono::milliseconds backOff;
+    };
+    struct Start {
+        std::uint16_t mixerID;
+        TimePoint when;
+    };
+    struct DueMap {
+        std::uint16_t mixerID;
+        TimePoint when;
     };
 
-    void forgetExpired();
+    void expire(TimePoint now);
+    bool withinBudget(std::uint16_t mixerID, TimePoint now);
+    void askForMapAt(std::uint16_t mixerID, TimePoint when);
     UnfinishedSubmix* find(std::uint16_t mixerID, int knob);
     void finishBuild(UnfinishedSubmix record);
     void giveUp(UnfinishedSubmix record);
+    void giveUpSilent(const UnfinishedSubmix& record, TimePoint now);
+    void forgetGivenUp(std::uint16_t mixerID, int knob);
     void requestKnobMaps(const UnfinishedSubmix& record);
 
     const RequestLevels requestLevels_;
     const std::chrono::milliseconds expiry_;
     const Clock clock_;
     SubmixBuilderDelegate* delegate_ = nullptr;
-    std::vector<UnfinishedSubmix> unfinished_; // at most one per target hash
-    std::vector<GivenUp> givenUp_;
+    std::vector<UnfinishedSubmix> unfinished_; // at most one per target hash and one per mixer
+    std::vector<GivenUp> givenUp_;   // at most one per knob of a mixer
+    std::vector<Start> starts_;      // within the last second
+    std::vector<DueMap> dueMaps_;    // at most one per mixer
+    RefusalLog refusals_;
 };
 
 } // namespace kestrow

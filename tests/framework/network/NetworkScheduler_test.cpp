@@ -1,5 +1,6 @@
 #include "network/NetworkScheduler.h"
 
+#include "support/LogCapture.h"
 #include "support/StampedUdpReceiver.h"
 #include "support/WaitFor.h"
 
@@ -38,10 +39,18 @@ protected:
     }
 
     std::unique_ptr<NetworkScheduler> makeScheduler(std::chrono::milliseconds interval = 40ms,
-                                                    std::size_t capacity = NetworkScheduler::defaultCapacity)
+                                                    std::size_t capacity = NetworkScheduler::defaultCapacity,
+                                                    std::size_t followUpCapacity = NetworkScheduler::defaultFollowUpCapacity)
     {
         return std::make_unique<NetworkScheduler>(sender.get(), interval, QHostAddress(QHostAddress::LocalHost),
-                                                  receiver.port(), capacity);
+                                                  receiver.port(), capacity, nullptr, followUpCapacity);
+    }
+    std::vector<std::uint8_t> tags() const
+    {
+        std::vector<std::uint8_t> result;
+        for (const Received& datagram : received)
+            result.push_back(datagram.bytes.at(3));
+        return result;
     }
 
     // Lets the loop run for a while to show that nothing arrives.
@@ -191,6 +200,38 @@ TEST_F(NetworkSchedulerTest, RefusesPacketsBeyondItsCapacity)
     spinFor(50ms);
     ASSERT_EQ(received.size(), 3u);
     EXPECT_EQ(received[2].bytes, packet(2));
+}
+
+// The follow-ups the receive side asks for never hold back a user's packet:
+// they leave only at ticks that find the user's lane empty, a user's packet
+// waits at most for the datagram already on its way, and the follow-up lane
+// refuses what it has no room for.
+TEST_F(NetworkSchedulerTest, FollowUpsGiveWayToTheUsersPackets)
+{
+    test::LogCapture log("com.Kestrow.Quenvar.network");
+    auto scheduler = makeScheduler(5ms, NetworkScheduler::defaultCapacity, 4);
+    for (std::uint8_t i = 0x80; i < 0x86; ++i)
+        scheduler->followUps().send(packet(i), 1);
+    scheduler->enqueuePacket(packet(1));
+    scheduler->enqueuePacket(packet(2));
+    // While a follow-up is on its way: a user's packet, and follow-ups that
+    // fill the lane again before it drained (one more warning would make a
+    // line per tick under a flood).
+    scheduler->setSentObserver([&](const Packet& sent) {
+        if (sent.at(3) != 0x80)
+            return;
+        scheduler->enqueuePacket(packet(3));
+        scheduler->followUps().send(packet(0x90), 1);
+        scheduler->followUps().send(packet(0x91), 1);
+    });
+    scheduler->start();
+    ASSERT_TRUE(test::waitFor([&] { return received.size() >= 8; }));
+    spinFor(30ms);
+    EXPECT_EQ(tags(), (std::vector<std::uint8_t>{1, 2, 0x80, 3, 0x81, 0x82, 0x83, 0x90}));
+    const auto entries = log.entries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const auto& entry) { return entry.message.startsWith("Follow-up queue full"); }),
+              1);
 }
 
 // Producers on several threads, as the heartbeat, the decoders and the screens

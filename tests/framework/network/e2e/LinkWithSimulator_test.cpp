@@ -1,4 +1,5 @@
 #include "HardwareSimulator.h"
+#include "framework/network/receive/SubmixAnswers.h"
 
 #include "model/LevelConversion.h"
 #include "network/NetworkController.h"
@@ -7,6 +8,8 @@
 #include "support/RecordingNetworkControllerDelegate.h"
 #include "support/TestNetwork.h"
 #include "support/WaitFor.h"
+
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -282,6 +285,72 @@ TEST_F(LinkWithSimulatorTest, StoppedLinkIsSilentAndReopensWhenStartedAgain)
     ASSERT_TRUE(test::waitFor([&] { return events.count("started") == 2; }));
     ASSERT_TRUE(test::waitFor([&] { return !model.hubs().empty() && model.mixers().size() >= 2; }));
     EXPECT_EQ(events.events(), (std::vector<std::string>{"server", "started", "searching", "stopped", "server", "started"}));
+}
+
+// Requests the decoders make for themselves: firmware versions and knob maps,
+// submix read-backs.
+bool isFollowUp(const ReceivedPacket& packet)
+{
+    const bool firmwareRequest = packet.type() == 0x68 && packet.bytes.size() > 4 && packet.bytes[3] == 0x2C
+        && packet.bytes[4] == 0x2E;
+    const bool levelsRequestBeyondTheMix = packet.type() == 0x70 && packet.bytes.back() != 0x00;
+    return firmwareRequest || levelsRequestBeyondTheMix;
+}
+
+// Forged answers from any host: levels from ids no mixer has and from 200
+// more, and 40 knob maps of the real mixer each naming 16 submixes nobody
+// holds. The requests they make wait behind what the user sends: a knob turn
+// passes at most what is already on its way.
+TEST_F(LinkWithSimulatorTest, ForgedAnswersMakeNoFalseMixersAndNeverHoldBackAKnobTurn)
+{
+    constexpr std::uint16_t mixerID = 0x0101;
+    startSimulator(rig(1, Firmware{5, 24}));
+    startLink();
+    ASSERT_TRUE(test::waitFor([&] { return discovered(mixerID, Firmware{5, 24}); }));
+
+    QUdpSocket forger;
+    const auto forge = [&](const test::DatagramBytes& datagram) {
+        forger.writeDatagram(datagram.toByteArray(), QHostAddress::Broadcast, port);
+    };
+    std::vector<std::uint16_t> ids{0x0000, 0xFFFF, hubID};
+    for (std::uint16_t id = 0x2000; id < 0x2000 + 200; ++id)
+        ids.push_back(id);
+    for (const std::uint16_t id : ids)
+        forge(test::DatagramBytes(id, 0x73, 65));
+    const std::vector<std::uint8_t> allSubmixes(16, 0xFE);
+    for (int map = 0; map < 40; ++map) {
+        std::vector<std::pair<int, std::uint16_t>> hashes;
+        for (int knob = 0; knob < 16; ++knob)
+            hashes.emplace_back(knob, static_cast<std::uint16_t>(0x4000 + map * 16 + knob));
+        forge(test::knobMap(mixerID, allSubmixes, hashes));
+    }
+    // The decoders are busy asking: a forged id and the real mixer have been sent requests.
+    ASSERT_TRUE(test::waitFor([&] {
+        const auto packets = simulator->receivedPackets();
+        const auto asked = [&](auto toForged) {
+            return std::any_of(packets.begin(), packets.end(), [&](const ReceivedPacket& packet) {
+                return isFollowUp(packet) && (packet.deviceId() >= 0x2000) == toForged;
+            });
+        };
+        return asked(true) && asked(false);
+    }));
+
+    const std::size_t mark = simulator->receivedPackets().size();
+    controller->hardwareScheduler().send(Mixer::SendablePacket::Parameters::CH4VOL, 0x5A, mixerID, 1);
+    ASSERT_TRUE(test::waitFor([&] { return simulator->mixer(mixerID)->mix.knobs[3].volume == 0x5A; }, 5s));
+    const auto packets = simulator->receivedPackets();
+    const auto turn = std::find_if(packets.begin() + static_cast<std::ptrdiff_t>(mark), packets.end(),
+                                   [](const ReceivedPacket& packet) {
+                                       return packet.type() == 0x68 && packet.bytes[3] == 0x03 && packet.bytes[4] == 0x5A;
+                                   });
+    ASSERT_NE(turn, packets.end());
+    // One on its way when the turn was queued, one more sent while the mark was read.
+    EXPECT_LE(std::count_if(packets.begin() + static_cast<std::ptrdiff_t>(mark), turn, isFollowUp), 2);
+
+    const Session session = source.session();
+    for (const std::uint16_t id : {std::uint16_t{0x0000}, std::uint16_t{0xFFFF}, hubID})
+        EXPECT_FALSE(session.mixer(id)) << "a mixer for id " << id;
+    EXPECT_LE(session.mixers.size(), ids.size() - 2);
 }
 
 // Lost, doubled and swapped datagrams cost time, never records.

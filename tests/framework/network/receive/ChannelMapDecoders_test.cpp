@@ -26,7 +26,7 @@ std::vector<Packet> twice(std::initializer_list<Packet> packets)
 
 class ChannelMapDecoder : public test::ReceiveTest {
 protected:
-    ChannelMapDecoder()
+    ChannelMapDecoder() : ReceiveTest(onTheTestsClock())
     {
         addMixer(test::knownMixer(mixerID));
         Session session = source.session();
@@ -41,6 +41,14 @@ protected:
     {
         return source && source->inputChannel() ? source->slotID() : -1;
     }
+    NetworkFilter::Settings onTheTestsClock()
+    {
+        NetworkFilter::Settings settings;
+        settings.clock = [this] { return now; };
+        return settings;
+    }
+
+    std::chrono::steady_clock::time_point now{};
 
     const Submix stored = test::heldSubmix({{1, 10, 20, 30}, {2, 40, 50, 60}});
     const std::vector<HeldSlot> missingSlots{{3, 200, 10, 255}, {5, 100, 20, 128}};
@@ -67,6 +75,7 @@ TEST_F(ChannelMapDecoder, AMapWhoseSubmixesAreAllKnownGoesThrough)
     EXPECT_TRUE(hardware.packets.empty());
 }
 
+// One submix at a time: the map asked for when it is read starts the next.
 TEST_F(ChannelMapDecoder, UnknownSubmixesHoldTheMapBackAndAreReadFromTheMixer)
 {
     const std::uint16_t another = test::heldSubmix({{9, 1, 2, 3}}).hashValue();
@@ -74,8 +83,7 @@ TEST_F(ChannelMapDecoder, UnknownSubmixesHoldTheMapBackAndAreReadFromTheMixer)
     slotBytes[7] = 0xFE;
     feed(knobMap(mixerID, slotBytes, {{3, missing}, {7, another}}));
     EXPECT_TRUE(delegate.mixers().empty());
-    EXPECT_EQ(hardware.packets,
-              twice({levelsRequest(mixerID, channelsOf(3)), levelsRequest(mixerID, channelsOf(7))}));
+    EXPECT_EQ(hardware.packets, twice({levelsRequest(mixerID, channelsOf(3))}));
 }
 
 TEST_F(ChannelMapDecoder, TheWholeReadBackEndsInTheMixersMap)
@@ -128,6 +136,33 @@ TEST_F(ChannelMapDecoder, AReadBackGivenUpOnLetsTheMapThrough)
     ASSERT_EQ(mixers.size(), 1u);
     EXPECT_EQ(channelOf(sourceOf(mixers.front(), 0)), 5);
     EXPECT_EQ(sourceOf(mixers.front(), 3), test::knownMixer(mixerID).mix.channels[3].source);
+}
+
+// A read-back nobody answers holds the map back only until it expires: the
+// map asked for then goes through with the stored source on that knob, and
+// the submix is asked for again after a back-off.
+TEST_F(ChannelMapDecoder, ASilentReadBackLetsTheMapThroughAndIsTriedAgainLater)
+{
+    const auto map = knobMap(mixerID, example, {{3, missing}});
+    feed(map);
+    EXPECT_TRUE(delegate.mixers().empty());
+    hardware.packets.clear();
+
+    now += SubmixBuilder::defaultExpiry;
+    feed(map);
+    const auto mixers = delegate.mixers();
+    ASSERT_EQ(mixers.size(), 1u);
+    EXPECT_EQ(channelOf(sourceOf(mixers.front(), 0)), 5);
+    EXPECT_EQ(sourceOf(mixers.front(), 3), test::knownMixer(mixerID).mix.channels[3].source);
+    EXPECT_EQ(hardware.packets, twice({levelsRequest(mixerID, knobMapSelector)}));
+
+    // Whatever datagram comes in after the back-off brings the request.
+    hardware.packets.clear();
+    now += SubmixBuilder::defaultExpiry;
+    feed(test::levelsAnswer(otherMixerID, 0, missingSlots));
+    EXPECT_EQ(hardware.packets, twice({levelsRequest(mixerID, knobMapSelector)}));
+    feed(map);
+    EXPECT_EQ(hardware.packets.back(), levelsRequest(mixerID, channelsOf(3)));
 }
 
 TEST_F(ChannelMapDecoder, EveryMixerWaitingOnASubmixIsAskedAgain)

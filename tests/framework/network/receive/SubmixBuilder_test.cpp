@@ -179,7 +179,10 @@ TEST_F(SubmixBuilderTest, GivesUpAfterTenFruitlessLevelsAnswersAndAsksForTheMapO
     EXPECT_EQ(requests.back(), channelsRequest(4, mixerA));
 }
 
-TEST_F(SubmixBuilderTest, AReadBackThatHearsNothingExpires)
+// A silent read-back is given up: the knob keeps its stored source (the maps
+// asked for at once now go through), and the mixer is asked again after a
+// back-off that doubles while the submix stays silent.
+TEST_F(SubmixBuilderTest, ASilentReadBackLetsTheMapsThroughAndIsTriedAgainLater)
 {
     builder.insertUnfinished(hash, mixerA, 4);
     now += 4s;
@@ -189,9 +192,52 @@ TEST_F(SubmixBuilderTest, AReadBackThatHearsNothingExpires)
     EXPECT_EQ(builder.unfinishedCount(), 1u);
     requests.clear();
 
-    now += 5s;
-    EXPECT_TRUE(builder.insertUnfinished(hash, mixerB, 2));
-    EXPECT_EQ(requests, std::vector<Request>{channelsRequest(2, mixerB)});
+    now += 1s;
+    builder.checkDeadlines();
+    EXPECT_EQ(builder.unfinishedCount(), 0u);
+    EXPECT_EQ(requests, (std::vector<Request>{mapRequest(mixerA), mapRequest(mixerB)}));
+    EXPECT_FALSE(builder.insertUnfinished(hash, mixerA, 4)) << "the map must go through without it";
+    requests.clear();
+
+    for (const auto backOff : {5s, 10s}) {
+        now += backOff - 1ms;
+        builder.checkDeadlines();
+        EXPECT_TRUE(requests.empty()) << "asked again before the back-off of " << backOff.count() << " s";
+        now += 1ms;
+        builder.checkDeadlines();
+        EXPECT_EQ(requests, std::vector<Request>{mapRequest(mixerA)});
+        // The mixer's answer starts the read-back afresh, and it is silent again.
+        EXPECT_TRUE(builder.insertUnfinished(hash, mixerA, 4));
+        EXPECT_EQ(requests.back(), channelsRequest(4, mixerA));
+        now += 5s;
+        builder.checkDeadlines();
+        EXPECT_EQ(requests.back(), mapRequest(mixerA));
+        requests.clear();
+    }
+}
+
+// However many unknown submixes the network names, a mixer is read one
+// submix at a time, and only a few are started a second.
+TEST_F(SubmixBuilderTest, ReadBacksAreBoundedPerMixerAndPerSecond)
+{
+    for (int knob = 0; knob < 16; ++knob)
+        EXPECT_TRUE(builder.insertUnfinished(static_cast<std::uint16_t>(0x1000 + knob), mixerA, knob));
+    EXPECT_TRUE(builder.insertUnfinished(0x2000, mixerB, 0));
+    EXPECT_EQ(requests, (std::vector<Request>{channelsRequest(0, mixerA), channelsRequest(0, mixerB)}));
+    EXPECT_EQ(builder.unfinishedCount(), 2u);
+
+    // A knob that names a new submix at every map replaces its read-back, within the budget.
+    requests.clear();
+    for (std::uint16_t round = 1; round <= 10; ++round)
+        EXPECT_TRUE(builder.insertUnfinished(static_cast<std::uint16_t>(0x3000 + round), mixerA, 0));
+    EXPECT_EQ(requests.size(), std::size_t(SubmixBuilder::maximumReadBacksPerMixerPerSecond - 1));
+    requests.clear();
+    now += 999ms;
+    builder.checkDeadlines();
+    EXPECT_TRUE(requests.empty());
+    now += 1ms;
+    builder.checkDeadlines();
+    EXPECT_EQ(requests, std::vector<Request>{mapRequest(mixerA)});
 }
 
 TEST_F(SubmixBuilderTest, NamesTheSubmixAfterItsKnob)

@@ -1,0 +1,25 @@
+#include "network/RefusalLog.h"
+
+namespace kestrow {
+
+RefusalLog::RefusalLog(Category category, Clock clock, std::chrono::milliseconds period)
+    : category_(category), clock_(std::move(clock)), period_(period)
+{
+}
+
+void RefusalLog::refused(const QString& what)
+{
+    const auto now = clock_();
+    if (lastLine_ && now - *lastLine_ < period_) {
+        ++unreported_;
+        return;
+    }
+    if (unreported_ == 0)
+        qCWarning(category_).noquote() << what;
+    else
+        qCWarning(category_).noquote() << what << QStringLiteral("(and %1 more refused since the last report)").arg(unreported_);
+    lastLine_ = now;
+    unreported_ = 0;
+}
+
+} // namespace kestrow

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QString>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+namespace kestrow {
+
+// Says what the receive side refused, as a warning at most once a period: a
+// flood of refusals costs one line per period, which counts the refusals it
+// stands for. Not thread-safe: its owner calls it from one thread at a time.
+class RefusalLog {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    using Category = const QLoggingCategory& (*)();
+
+    static constexpr std::chrono::seconds defaultPeriod{10};
+
+    RefusalLog(Category category, Clock clock, std::chrono::milliseconds period = defaultPeriod);
+
+    void refused(const QString& what);
+
+private:
+    const Category category_;
+    const Clock clock_;
+    const std::chrono::milliseconds period_;
+    std::optional<std::chrono::steady_clock::time_point> lastLine_;
+    std::size_t unreported_ = 0;   // refusals since the last line
+};
+
+} // namespace kestrow

@@ -1,0 +1,89 @@
+#include "ReceiveFixture.h"
+
+#include "network/NetworkLog.h"
+#include "support/LogCapture.h"
+
+namespace kestrow {
+namespace {
+
+using namespace std::chrono_literals;
+using test::DatagramBytes;
+
+constexpr std::uint16_t knownID = 0x0101;
+constexpr std::uint16_t hubID = 0x0A0A;
+constexpr std::size_t cap = 3;
+
+// Levels answers are the only datagrams that add a mixer to the session.
+struct Format {
+    const char* name;
+    std::uint8_t type;
+    std::size_t length;
+};
+constexpr Format formats[] = {{"old", 0x71, 48}, {"new", 0x73, 65}};
+
+class DeviceCap : public test::ReceiveTest {
+protected:
+    DeviceCap() : ReceiveTest(settings())
+    {
+        Session session = source.session();
+        session.hubs.front().id = hubID;
+        session.mixers.push_back(test::knownMixer(knownID));
+        source.setSession(std::move(session));
+    }
+    NetworkFilter::Settings settings()
+    {
+        NetworkFilter::Settings settings;
+        settings.maximumMixers = cap;
+        settings.clock = [this] { return now; };
+        return settings;
+    }
+    bool sessionHolds(std::uint16_t id) const { return source.session().mixer(id) != nullptr; }
+
+    std::chrono::steady_clock::time_point now{};
+};
+
+TEST_F(DeviceCap, NoMixerForAnIdNoMixerHasAndNoneBeyondTheCap)
+{
+    for (const Format& format : formats) {
+        SCOPED_TRACE(format.name);
+        delegate.clear();
+        hardware.packets.clear();
+        for (const std::uint16_t id : {std::uint16_t{0x0000}, std::uint16_t{0xFFFF}, hubID})
+            feed(DatagramBytes(id, format.type, format.length));
+        EXPECT_EQ(delegate.reportCount(), 0u);
+        EXPECT_TRUE(hardware.packets.empty()) << "a refused id asked for something";
+    }
+    // Up to the cap new mixers join; past it only the ones the session holds are heard.
+    for (std::uint16_t id = 0x0200; id < 0x0210; ++id)
+        feed(DatagramBytes(id, formats[id % 2].type, formats[id % 2].length));
+    EXPECT_EQ(source.session().mixers.size(), cap);
+    EXPECT_TRUE(sessionHolds(0x0200) && sessionHolds(0x0201));
+    delegate.clear();
+    for (const Format& format : formats) {
+        feed(DatagramBytes(knownID, format.type, format.length));
+        feed(DatagramBytes(0x0201, format.type, format.length));
+    }
+    EXPECT_EQ(delegate.reportCount(), 4u);
+    EXPECT_EQ(source.session().mixers.size(), cap);
+}
+
+TEST_F(DeviceCap, RefusalsAreLoggedAtMostOnceAPeriod)
+{
+    test::LogCapture log("com.Kestrow.Quenvar.network");
+    const auto refusals = [&] {
+        int lines = 0;
+        for (const auto& entry : log.entries())
+            lines += entry.type == QtWarningMsg && entry.message.startsWith(QStringLiteral("Refused"));
+        return lines;
+    };
+    for (int i = 0; i < 100; ++i)
+        feed(DatagramBytes(0xFFFF, 0x73, 65));
+    EXPECT_EQ(refusals(), 1);
+    now += RefusalLog::defaultPeriod;
+    feed(DatagramBytes(0x0000, 0x73, 65));
+    EXPECT_EQ(refusals(), 2);
+    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("and 99 more refused"))) << log.text().toStdString();
+}
+
+} // namespace
+} // namespace kestrow
