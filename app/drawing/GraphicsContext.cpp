@@ -393,7 +393,7 @@ void GraphicsContext::drawSprite(const Sprite& cached)
     if (m_state.blendMode == QPainter::CompositionMode_SoftLight && !m_state.shadow && m_state.alpha > 0) {
         if (const std::optional<PixelSurface> surface = pixelSurface()) {
             const int constAlpha = qRound(std::min(m_state.alpha, 1.0) * 255);
-            softLightOnto(*surface->image, cached.origin + surface->deviceOrigin, cached.image, constAlpha);
+            softLightOnto(*surface->image, surface->writable, cached.origin + surface->deviceOrigin, cached.image, constAlpha);
             markDrawn(QRectF(QPointF(cached.origin), QSizeF(cached.image.size())));
             return;
         }
@@ -429,8 +429,11 @@ std::optional<GraphicsContext::PixelSurface> GraphicsContext::pixelSurface()
 {
     if (!m_state.deviceClips.empty())
         return std::nullopt;
-    if (!m_layers.empty())
-        return PixelSurface{&m_layers.back()->buffer.image(), -m_layers.back()->area.topLeft()};
+    if (!m_layers.empty()) {
+        // A pooled buffer may be larger than its layer; only the layer's part is cleared and composited.
+        Layer& layer = *m_layers.back();
+        return PixelSurface{&layer.buffer.image(), -layer.area.topLeft(), QRect(QPoint(0, 0), layer.area.size())};
+    }
     QPaintDevice* device = m_painter.device();
     if (m_painterClips || device->devType() != QInternal::Image
         || m_painterToDevice != QTransform::fromScale(m_devicePixelRatio, m_devicePixelRatio))
@@ -438,7 +441,7 @@ std::optional<GraphicsContext::PixelSurface> GraphicsContext::pixelSurface()
     auto* image = static_cast<QImage*>(device);
     if (image->format() != QImage::Format_ARGB32_Premultiplied)
         return std::nullopt;
-    return PixelSurface{image, QPoint(0, 0)};
+    return PixelSurface{image, QPoint(0, 0), image->rect()};
 }
 
 QPainter& GraphicsContext::surfacePainter() const

@@ -152,6 +152,7 @@ private:
     struct PixelSurface {
         QImage* image;
         QPoint deviceOrigin;
+        QRect writable; // the part of the image that belongs to the surface
     };
     [[nodiscard]] std::optional<PixelSurface> pixelSurface();
     // Brings the current surface's painter to the current clip, alpha and

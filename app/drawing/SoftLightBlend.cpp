@@ -60,10 +60,10 @@ Q_ALWAYS_INLINE uint interpolate255(uint x, uint a, uint y, uint b)
 
 } // namespace
 
-void softLightOnto(QImage& surface, QPoint at, const QImage& source, int constAlpha)
+void softLightOnto(QImage& surface, const QRect& within, QPoint at, const QImage& source, int constAlpha)
 {
     const SoftLightTables& t = tables();
-    const QRect target = QRect(at, source.size()) & surface.rect();
+    const QRect target = QRect(at, source.size()) & within & surface.rect();
     for (int y = target.top(); y <= target.bottom(); ++y) {
         auto* d = reinterpret_cast<QRgb*>(surface.scanLine(y)) + target.left();
         const auto* s = reinterpret_cast<const QRgb*>(source.constScanLine(y - at.y())) + (target.left() - at.x());
