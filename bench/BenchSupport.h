@@ -1,7 +1,9 @@
 #pragma once
 
 // What every benchmark program shares: its main(), the check that broadcasts
-// stay inside the private test network, and waiting on the event loop.
+// stay inside the private test network, the program's system and the
+// programs of this build, and waiting on the event loop.
+#include "coordinator/KestrowSystem.h"
 #include "support/TestNetwork.h"
 
 #include <QCoreApplication>
@@ -20,10 +22,12 @@
 namespace kestrow::bench {
 
 // The body of every benchmark's main(): an application object (timers, Qt
-// SQL and sockets need one), then the registered benchmarks.
-inline int runBenchmarks(int argc, char** argv)
+// SQL and sockets need one; painting a QGuiApplication), then the registered
+// benchmarks.
+template <typename Application = QCoreApplication>
+int runBenchmarks(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    Application application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -53,6 +57,36 @@ inline bool insideTestNetwork(benchmark::State& state)
         return true;
     state.SkipWithError("broadcasts only inside scripts/in-test-network.sh");
     return false;
+}
+
+// A program of this build, `pathInBuild` from the build's top folder, unless
+// the environment variable `variable` names another.
+inline QString builtProgram(const char* variable, const QString& pathInBuild)
+{
+    const QString configured = qEnvironmentVariable(variable);
+    return configured.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../") + pathInBuild
+                                : configured;
+}
+
+// The program's system on its production periods, its store in `folder`,
+// broadcasting on `port`.
+inline SystemSettings systemSettings(const QString& folder, quint16 port)
+{
+    SystemSettings settings;
+    settings.dataFolder = folder;
+    settings.userDefaultsFile = folder + QStringLiteral("/defaults.ini");
+    settings.link.address = QHostAddress::Broadcast;
+    settings.link.port = port;
+    return settings;
+}
+
+// The mixers the system follows: connected, their firmware known.
+inline int mixersFollowed(const KestrowSystem& system)
+{
+    const Session session = system.workspace().session();
+    return int(std::count_if(session.mixers.begin(), session.mixers.end(), [](const Mixer& mixer) {
+        return mixer.connection() == HardwareConnection::connected && mixer.firmware;
+    }));
 }
 
 // Runs the event loop until `condition` holds or `bound` has passed; looks

@@ -13,15 +13,15 @@
 #include "BenchSupport.h"
 #include "HardwareSimulator.h"
 
+#include "support/TestNetwork.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QNetworkInterface>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QUdpSocket>
 
 #include <benchmark/benchmark.h>
 
@@ -37,27 +37,6 @@ using namespace std::chrono_literals;
 constexpr int followedMixers = 100;
 constexpr auto followFor = 60s;
 
-QString programPath()
-{
-    const QString configured = qEnvironmentVariable("KESTROW_APP");
-    return configured.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../app/kestrow")
-                                : configured;
-}
-
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    return probe.bind(QHostAddress::AnyIPv4, 0) ? probe.localPort() : 0;
-}
-
-bool insideTestNetwork(benchmark::State& state)
-{
-    if (QNetworkInterface::interfaceFromName(QStringLiteral("kestrow0")).isValid())
-        return true;
-    state.SkipWithError("broadcasts only inside scripts/in-test-network.sh");
-    return false;
-}
-
 // The program on the offscreen platform, with a store of its own.
 struct Program {
     Program(const QString& dataFolder, quint16 port)
@@ -69,7 +48,7 @@ struct Program {
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
         clock.start();
-        process.start(programPath(),
+        process.start(bench::builtProgram("KESTROW_APP", QStringLiteral("app/kestrow")),
                       {QStringLiteral("--udp-port"), QString::number(port)});
         process.waitForStarted(10000);
     }
@@ -100,12 +79,12 @@ struct Program {
 
 void BM_StartToWindowAndSplitView(benchmark::State& state)
 {
-    if (!insideTestNetwork(state))
+    if (!bench::insideTestNetwork(state))
         return;
     double paintedTotal = 0, presentedTotal = 0, shownTotal = 0;
     for (auto _ : state) {
         QTemporaryDir folder;
-        Program program(folder.path(), freeUdpPort());
+        Program program(folder.path(), test::freeUdpPort());
         const auto painted = program.waitForLine(QStringLiteral("Launch screen painted"), 30s);
         const auto presented = program.waitForLine(QStringLiteral("Main view presented"), 30s);
         const auto shown = program.waitForLine(QStringLiteral("Main view shown"), 30s);
@@ -137,13 +116,13 @@ long residentKilobytes(qint64 pid)
 
 void BM_ResidentMemoryFollowingMixers(benchmark::State& state)
 {
-    if (!insideTestNetwork(state))
+    if (!bench::insideTestNetwork(state))
         return;
     for (auto _ : state) {
         QTemporaryDir folder;
         // In this process: one simulator holds more mixers than its command line allows.
         SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_32, followedMixers);
-        config.port = freeUdpPort();
+        config.port = test::freeUdpPort();
         HardwareSimulator simulator(config);
         if (!simulator.start()) {
             state.SkipWithError(qPrintable(simulator.errorString()));

@@ -9,6 +9,7 @@
 // finished drawing can never be reused), and one knob moving while the rest
 // of the surface stands (the common case while a user drags one knob; the
 // standing drawings come from the cache of finished drawings).
+#include "BenchSupport.h"
 #include "drawing/StyleKit.h"
 
 #include <QGuiApplication>
@@ -79,9 +80,5 @@ BENCHMARK(BM_ControlSurfaceFrame)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrow::bench::runBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -13,7 +13,6 @@
 #include "support/TestNetwork.h"
 #include "support/WaitFor.h"
 
-
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -29,10 +28,8 @@ constexpr int mixerCount = 4;
 // three quarters of it, as 30 ms does to 40 ms.
 void BM_FirmwareInstallUnderLoss(benchmark::State& state)
 {
-    if (!test::insideTestNetwork()) {
-        state.SkipWithError("broadcasts only inside scripts/in-test-network.sh");
+    if (!bench::insideTestNetwork(state))
         return;
-    }
     const std::chrono::microseconds pass(state.range(0));
     const auto tick = std::chrono::duration_cast<std::chrono::milliseconds>(pass * 3 / 4);
     const FirmwareTransferPeriods periods{.pass = pass, .startPause = 100ms, .stopFollowUp = 100ms};

@@ -46,33 +46,6 @@ double cpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-QString simulatorPath()
-{
-    const QString configured = qEnvironmentVariable("KESTROW_SIM");
-    if (!configured.isEmpty())
-        return configured;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/simulator/kestrow-sim");
-}
-
-// The program's system, on a store in a temporary folder and a port of its own.
-SystemSettings settingsFor(const QString& folder, quint16 port)
-{
-    SystemSettings settings;
-    settings.dataFolder = folder;
-    settings.userDefaultsFile = folder + QStringLiteral("/defaults.ini");
-    settings.link.address = QHostAddress::Broadcast;
-    settings.link.port = port;
-    return settings;
-}
-
-int mixersFollowed(const KestrowSystem& system)
-{
-    const Session session = system.workspace().session();
-    return int(std::count_if(session.mixers.begin(), session.mixers.end(), [](const Mixer& mixer) {
-        return mixer.connection() == HardwareConnection::connected && mixer.firmware;
-    }));
-}
-
 void BM_HeadlessSystemFollowingMixersIdle(benchmark::State& state)
 {
     if (!bench::insideTestNetwork(state))
@@ -82,15 +55,16 @@ void BM_HeadlessSystemFollowingMixersIdle(benchmark::State& state)
         const quint16 port = test::freeUdpPort();
         QProcess simulator;
         simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        simulator.start(simulatorPath(), {QStringLiteral("--port"), QString::number(port), QStringLiteral("--mixers"),
-                                          QString::number(mixerCount)});
+        simulator.start(bench::builtProgram("KESTROW_SIM", QStringLiteral("tools/simulator/kestrow-sim")),
+                        {QStringLiteral("--port"), QString::number(port), QStringLiteral("--mixers"),
+                         QString::number(mixerCount)});
         if (!simulator.waitForStarted(10000)) {
             state.SkipWithError("cannot start kestrow-sim (set KESTROW_SIM)");
             return;
         }
 
-        auto system = std::make_unique<KestrowSystem>(settingsFor(folder.path(), port));
-        if (!bench::runUntil([&] { return mixersFollowed(*system) == mixerCount; }, 30s)) {
+        auto system = std::make_unique<KestrowSystem>(bench::systemSettings(folder.path(), port));
+        if (!bench::runUntil([&] { return bench::mixersFollowed(*system) == mixerCount; }, 30s)) {
             state.SkipWithError("the simulated mixers were not all found");
             return;
         }
@@ -109,7 +83,7 @@ void BM_HeadlessSystemFollowingMixersIdle(benchmark::State& state)
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
 
         state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
-        state.counters["mixers_followed"] = mixersFollowed(*system);
+        state.counters["mixers_followed"] = bench::mixersFollowed(*system);
         state.counters["autosaving"] = system->autoSave().shouldAutoSave() ? 1 : 0;
 
         system.reset();

@@ -71,14 +71,9 @@ public:
             error = simulator->errorString();
             return false;
         }
-        SystemSettings settings;
-        settings.dataFolder = folder.path();
-        settings.userDefaultsFile = folder.filePath(QStringLiteral("defaults.ini"));
-        settings.link.address = QHostAddress::Broadcast;
-        settings.link.port = port;
-        system = std::make_unique<KestrowSystem>(std::move(settings));
+        system = std::make_unique<KestrowSystem>(bench::systemSettings(folder.path(), port));
         coordinator = &system->coordinator();
-        if (!bench::spinUntil([&] { return mixersFollowed() == mixerCount; }, 30s)) {
+        if (!bench::spinUntil([&] { return bench::mixersFollowed(*system) == mixerCount; }, 30s)) {
             error = QStringLiteral("the simulated mixers were not all found");
             return false;
         }
@@ -110,42 +105,41 @@ public:
     std::unique_ptr<HardwareSimulator> simulator;
     std::unique_ptr<KestrowSystem> system;
     KestrowAppDelegate* coordinator = nullptr;   // the system's
-
-private:
-    int mixersFollowed() const
-    {
-        const Session session = system->workspace().session();
-        return int(std::count_if(session.mixers.begin(), session.mixers.end(), [](const Mixer& mixer) {
-            return mixer.connection() == HardwareConnection::connected && mixer.firmware;
-        }));
-    }
 };
+
+// A started road, or none and the benchmark skipped.
+std::unique_ptr<KnobRoad> startedRoad(benchmark::State& state)
+{
+    if (!bench::insideTestNetwork(state))
+        return nullptr;
+    auto road = std::make_unique<KnobRoad>();
+    QString error;
+    if (road->start(error))
+        return road;
+    state.SkipWithError(error.toStdString().c_str());
+    return nullptr;
+}
 
 void BM_KnobSingleTurnToWire(benchmark::State& state)
 {
-    if (!bench::insideTestNetwork(state))
-        return;
     for (auto _ : state) {
-        KnobRoad road;
-        QString error;
-        if (!road.start(error)) {
-            state.SkipWithError(error.toStdString().c_str());
+        const std::unique_ptr<KnobRoad> road = startedRoad(state);
+        if (!road)
             return;
-        }
         std::mt19937 random(7);
         std::uniform_int_distribution<int> pause(0, 80'000);   // microseconds: two ticks
         std::vector<double> latencies;
         for (int turn = 0; turn < singleTurns; ++turn) {
             bench::spinFor(std::chrono::microseconds(pause(random)));
-            road.simulator->clearReceivedPackets();
+            road->simulator->clearReceivedPackets();
             const auto value = std::uint8_t(1 + turn % 250);
             const Clock::time_point turned = Clock::now();
-            road.coordinator->channelKnobChanged(
+            road->coordinator->channelKnobChanged(
                 Mixer::Controls::ChannelKnob(MixerChannel(), levelOf(value)), 0, true, mixerID);
             std::optional<Clock::time_point> arrived;
             bench::spinUntil(
                 [&] {
-                    for (const auto& [at, carried] : road.arrivals(Mixer::SendablePacket::Parameters::CH1VOL)) {
+                    for (const auto& [at, carried] : road->arrivals(Mixer::SendablePacket::Parameters::CH1VOL)) {
                         if (carried == value)
                             arrived = at;
                     }
@@ -164,16 +158,11 @@ void BM_KnobSingleTurnToWire(benchmark::State& state)
 
 void BM_KnobDragToWire(benchmark::State& state)
 {
-    if (!bench::insideTestNetwork(state))
-        return;
     for (auto _ : state) {
-        KnobRoad road;
-        QString error;
-        if (!road.start(error)) {
-            state.SkipWithError(error.toStdString().c_str());
+        const std::unique_ptr<KnobRoad> road = startedRoad(state);
+        if (!road)
             return;
-        }
-        road.simulator->clearReceivedPackets();
+        road->simulator->clearReceivedPackets();
         // Event i carries byte i + 1, so an arrival names the newest event it answers.
         std::vector<Clock::time_point> events;
         Clock::time_point next = Clock::now();
@@ -181,7 +170,7 @@ void BM_KnobDragToWire(benchmark::State& state)
             bench::spinUntil([&] { return Clock::now() >= next; }, 1s);
             const bool finished = event == dragEvents - 1;
             events.push_back(Clock::now());
-            road.coordinator->channelKnobChanged(
+            road->coordinator->channelKnobChanged(
                 Mixer::Controls::ChannelKnob(MixerChannel(), levelOf(std::uint8_t(event + 1))), 1, finished, mixerID);
             next += dragEventSpacing;
         }
@@ -189,7 +178,7 @@ void BM_KnobDragToWire(benchmark::State& state)
         std::vector<std::pair<Clock::time_point, std::uint8_t>> arrivals;
         bench::spinUntil(
             [&] {
-                arrivals = road.arrivals(Mixer::SendablePacket::Parameters::CH2VOL);
+                arrivals = road->arrivals(Mixer::SendablePacket::Parameters::CH2VOL);
                 return !arrivals.empty() && arrivals.back().second == last;
             },
             2s);

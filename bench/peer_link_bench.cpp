@@ -20,12 +20,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <thread>
 
 namespace {
 
 using namespace kestrow;
 using namespace kestrow::test;
+using bench::spinUntil;
 using Clock = std::chrono::steady_clock;
 
 QString freshServiceType()
@@ -61,20 +61,10 @@ struct BenchCopy {
     BonjourController controller;
 };
 
-template <typename Condition>
-bool spinUntil(Condition condition, std::chrono::seconds bound)
-{
-    const auto deadline = Clock::now() + bound;
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
-
 void BM_PeerElection(benchmark::State& state)
 {
+    if (!bench::insideTestNetwork(state))
+        return;
     const auto count = static_cast<std::size_t>(state.range(0));
     std::vector<double> seconds;
     for (auto _ : state) {
@@ -111,6 +101,8 @@ void BM_PeerElection(benchmark::State& state)
 
 void BM_PeerChangePropagation(benchmark::State& state)
 {
+    if (!bench::insideTestNetwork(state))
+        return;
     const QString type = freshServiceType();
     BenchCopy server(type, std::chrono::seconds(60));
     server.controller.becomeServer();

@@ -83,7 +83,7 @@ void KestrowAppDelegate::setUserInteractionDebounceActive(bool active)
         emit userInteractionEnded();
         return;
     }
-    pendingWork_.debounce(timing_.userInteractionReset, QStringLiteral("userInteraction"),
+    pendingWork_.debounce(timing_.userInteractionReset, QString::fromLatin1(userInteractionResetWork),
                           [this] { setUserInteractionDebounceActive(false); }, this);
 }
 

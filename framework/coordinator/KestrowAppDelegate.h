@@ -116,6 +116,10 @@ public:
     // refreshes liveness. Setting true (re)arms the reset to false.
     bool userInteractionDebounceActive() const { return userInteractionDebounceActive_; }
     void setUserInteractionDebounceActive(bool active);
+    // The identifier of that reset among the coordinator's pending work.
+    static constexpr const char* userInteractionResetWork = "userInteraction";
+    // The coordinator's debounced and throttled work, to look at only.
+    const PendingWork& pendingWork() const { return pendingWork_; }
 
     // The one coalescer of continuous controls. The first call of a gesture runs
     // `update` at once and starts a repeating timer on `queue` (the

@@ -52,6 +52,12 @@ void PendingWork::debounce(std::chrono::milliseconds interval, const QString& id
     schedule(interval, identifier, id, std::move(handler), context);
 }
 
+bool PendingWork::isPending(const QString& identifier) const
+{
+    std::lock_guard lock(items_->mutex);
+    return items_->pending.contains(identifier);
+}
+
 void PendingWork::schedule(std::chrono::milliseconds interval, const QString& identifier, quint64 id,
                            std::function<void()> handler, QObject* context)
 {

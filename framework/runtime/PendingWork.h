@@ -33,6 +33,9 @@ public:
     void debounce(std::chrono::milliseconds interval, const QString& identifier, std::function<void()> handler,
                   QObject* context = nullptr);
 
+    // Whether an item with this identifier waits to run.
+    bool isPending(const QString& identifier) const;
+
 private:
     struct Items;
 

@@ -1,7 +1,7 @@
 #include "coordinator/KestrowSystem.h"
 #include "shell/ApplicationShell.h"
 #include "shell/PrimaryNavigationController.h"
-#include "support/TestNetwork.h"
+#include "support/BroadcastTest.h"
 #include "support/WaitFor.h"
 
 #include <QApplication>
@@ -43,16 +43,16 @@ TEST(ApplicationShell, StartRegistersWithTheSystemThenHandsTheLaunchScreenToTheS
     EXPECT_EQ(stops, 1);
 }
 
-TEST(ApplicationShell, DrivesARealSystemThroughTheApplicationsStates)
+using ApplicationShellOnTheNetwork = test::BroadcastTest;
+
+TEST_F(ApplicationShellOnTheNetwork, DrivesARealSystemThroughTheApplicationsStates)
 {
-    if (!test::insideTestNetwork())
-        GTEST_SKIP() << "broadcasts only inside scripts/in-test-network.sh";
     QTemporaryDir folder;
     SystemSettings settings;
     settings.dataFolder = folder.path();
     settings.userDefaultsFile = folder.filePath(QStringLiteral("defaults.ini"));
     settings.link.address = QHostAddress::Broadcast;
-    settings.link.port = test::freeUdpPort();
+    settings.link.port = port;
     KestrowSystem system(std::move(settings));
     ApplicationShell shell(*qApp, ApplicationShell::lifecycleOf(system),
                            ApplicationShell::Options{

@@ -1,4 +1,4 @@
-#include "IntentFixture.h"
+#include "CoordinatorFixture.h"
 
 #include "model/LevelConversion.h"
 #include "support/WaitFor.h"
@@ -101,7 +101,7 @@ TEST_F(ControlSurfaceIntents, AKnobOutsideTheSixteenSendsNothing)
 // the last value at once, and nothing after it.
 TEST_F(ControlSurfaceIntents, ADragIsCoalesced)
 {
-    CoordinatorTiming timing;
+    CoordinatorTiming timing = quietTiming();
     timing.continuousUpdateInterval = 250ms;
     makeCoordinator(timing);
     const auto level = [](const Packet& packet) { return packet.at(4); };
@@ -172,7 +172,7 @@ TEST_F(ControlSurfaceIntents, ButtonModesCommandTwiceStoreAndAnnounce)
         ASSERT_EQ(session().mixers.size(), 1u);
         EXPECT_EQ(session().mixers[0].name, QString::fromLatin1(c.name));
         EXPECT_TRUE(session().mixers[0].panButton.boolValue());
-        EXPECT_EQ(announced, std::vector<std::string>{"mixer 300"});
+        EXPECT_EQ(announced.events(), std::vector<std::string>{"mixer 300"});
         EXPECT_TRUE(coordinator->userInteractionDebounceActive());
     }
 }
@@ -185,7 +185,7 @@ TEST_F(ControlSurfaceIntents, WithoutAHardwareControllerTheSessionStillFollows)
     EXPECT_TRUE(packets().empty());
     ASSERT_NE(session().mixer(mixerID), nullptr);
     EXPECT_EQ(session().mixer(mixerID)->name, "Talkback");
-    EXPECT_EQ(announced, std::vector<std::string>{"mixer 300"});
+    EXPECT_EQ(announced.events(), std::vector<std::string>{"mixer 300"});
 }
 
 TEST_F(ControlSurfaceIntents, PresetsAreCommandedTwiceAndOnlySavingMarksAnInteraction)
@@ -239,9 +239,9 @@ TEST_F(ControlSurfaceIntents, AWholeMixGoesOutAsTheNewFormTwiceThenTheMapAndStay
     EXPECT_EQ(sent[2].size(), 48u);
     EXPECT_EQ(sent[2][2], 0x6A);
     EXPECT_EQ(sent[2][5], 0xFF);   // knob 2 has no source now
-    EXPECT_TRUE(link.peers.messages.empty());
+    EXPECT_TRUE(link.peers.messages().empty());
     EXPECT_EQ(session().mixer(mixerID)->mix.channels[0].volume.level, 1.0f);
-    EXPECT_EQ(announced, std::vector<std::string>{"mixer 300"});
+    EXPECT_EQ(announced.events(), std::vector<std::string>{"mixer 300"});
     EXPECT_TRUE(coordinator->userInteractionDebounceActive());
 }
 
@@ -270,11 +270,11 @@ TEST_F(ControlSurfaceIntents, NewSourcesGoOutAsTheMapAloneAndToThePeers)
     EXPECT_EQ(sent[2][2], 0x6D);
     for (const Packet& packet : sent)
         EXPECT_NE(packet[2], 0x6B);
-    ASSERT_EQ(link.peers.messages.size(), 1u);
-    EXPECT_EQ(link.peers.messages[0].kind, "mixer");
-    EXPECT_TRUE(link.peers.messages[0].mixer->mix.channels[2].source == MapsToKnob(submix));
+    ASSERT_EQ(link.peers.messages().size(), 1u);
+    EXPECT_EQ(link.peers.messages()[0].kind, "mixer");
+    EXPECT_TRUE(link.peers.messages()[0].mixer->mix.channels[2].source == MapsToKnob(submix));
     EXPECT_TRUE(session().mixer(mixerID)->mix.channels[2].source == MapsToKnob(submix));
-    EXPECT_EQ(announced, std::vector<std::string>{"mixer 300"});
+    EXPECT_EQ(announced.events(), std::vector<std::string>{"mixer 300"});
 }
 
 } // namespace

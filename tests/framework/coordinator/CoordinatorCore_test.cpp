@@ -44,8 +44,8 @@ TEST_F(CoordinatorTest, EachChangeIsOneSignalCarryingWhatChanged)
     coordinator->notify(InputChannelUpdated{64});
     coordinator->notify(SubmixUpdated{0x1234});
     coordinator->notify(DeviceRoleChanged{BonjourControllerState::server()});
-    EXPECT_EQ(signals_.events(), (std::vector<std::string>{"mixer 300", "hub 2", "channel 64", "submix 4660",
-                                                          "role server"}));
+    EXPECT_EQ(announced.events(), (std::vector<std::string>{"mixer 300", "hub 2", "channel 64", "submix 4660",
+                                                           "role server"}));
 }
 
 TEST_F(CoordinatorTest, SignalsReachTheGuiThreadWithTheirUserInfo)
@@ -85,10 +85,10 @@ TEST_F(CoordinatorTest, AnnouncingASessionChangeIsABrokenInvariant)
 
 // MARK: Settings
 
-class IdleTimerLog final : public AppDelegateProtocol {
+// The application's idle timer as the coordinator switches it.
+class IdleTimerLog final : public AppDelegateProtocol, public EventLog {
 public:
-    void setIdleTimerDisabled(bool disabled) override { calls.push_back(disabled); }
-    std::vector<bool> calls;
+    void setIdleTimerDisabled(bool disabled) override { add(disabled ? "stay awake" : "may dim"); }
 };
 
 TEST_F(CoordinatorTest, LoadedSettingsHandTheKeepAwakeSwitchToTheApplication)
@@ -96,13 +96,13 @@ TEST_F(CoordinatorTest, LoadedSettingsHandTheKeepAwakeSwitchToTheApplication)
     makeCoordinator();
     IdleTimerLog application;
     coordinator->setPlatformSpecificAppDelegate(&application);
-    ASSERT_TRUE(waitFor([&] { return !application.calls.empty(); }));
-    EXPECT_EQ(application.calls, std::vector<bool>{true});
+    ASSERT_TRUE(waitFor([&] { return !application.empty(); }));
+    EXPECT_EQ(application.events(), std::vector<std::string>{"stay awake"});
 
-    AppSettingsModel awake;
-    awake.keepScreenFromDimming = false;
-    coordinator->didLoadGlobalSettings(awake);
-    EXPECT_EQ(application.calls, (std::vector<bool>{true, false}));
+    AppSettingsModel dims;
+    dims.keepScreenFromDimming = false;
+    coordinator->didLoadGlobalSettings(dims);
+    EXPECT_EQ(application.events(), (std::vector<std::string>{"stay awake", "may dim"}));
     coordinator->setPlatformSpecificAppDelegate(nullptr);
 }
 
@@ -127,8 +127,16 @@ TEST_F(CoordinatorTest, ClearingTheInteractionFlagByHandArmsNothing)
     CoordinatorTiming timing = quietTiming();
     timing.userInteractionReset = 50ms;
     makeCoordinator(timing);
+    const auto resetArmed = [&] {
+        return coordinator->pendingWork().isPending(QString::fromLatin1(KestrowAppDelegate::userInteractionResetWork));
+    };
     coordinator->setUserInteractionDebounceActive(false);
     EXPECT_FALSE(coordinator->userInteractionDebounceActive());
+    EXPECT_FALSE(resetArmed());
+
+    // Setting it is what arms the reset, under that identifier.
+    coordinator->setUserInteractionDebounceActive(true);
+    EXPECT_TRUE(resetArmed());
 }
 
 // MARK: Coalescer
@@ -185,12 +193,12 @@ TEST_F(ConnectionWatchTest, MixerSilentForMoreThanSixSecondsIsMarkedDisconnected
     setSession(s);
     startWatch();
 
-    ASSERT_TRUE(waitFor([&] { return signals_.contains("mixer 2"); }));
+    ASSERT_TRUE(waitFor([&] { return announced.contains("mixer 2"); }));
     waitForTicks(3);
     EXPECT_EQ(connectionOf(session(), 1), HardwareConnection::connected);      // exactly at the limit
     EXPECT_EQ(connectionOf(session(), 2), HardwareConnection::disconnected);
     // Announced once, and the mixer already disconnected never.
-    EXPECT_EQ(signals_.events(), std::vector<std::string>{"mixer 2"});
+    EXPECT_EQ(announced.events(), std::vector<std::string>{"mixer 2"});
 }
 
 TEST_F(ConnectionWatchTest, UnderSlowSubscriptionMixersHaveTwentySixSecondsAndHubsStillSix)
@@ -203,12 +211,12 @@ TEST_F(ConnectionWatchTest, UnderSlowSubscriptionMixersHaveTwentySixSecondsAndHu
     setSession(s);
     startWatch();
 
-    ASSERT_TRUE(waitFor([&] { return signals_.contains("mixer 2") && signals_.contains("hub 9"); }));
+    ASSERT_TRUE(waitFor([&] { return announced.contains("mixer 2") && announced.contains("hub 9"); }));
     waitForTicks(3);
     EXPECT_EQ(connectionOf(session(), 1), HardwareConnection::connected);
     EXPECT_EQ(session().hubs[0].connection(), HardwareConnection::disconnected);
     EXPECT_EQ(session().hubs[1].connection(), HardwareConnection::connected);
-    EXPECT_FALSE(signals_.contains("hub 10"));
+    EXPECT_FALSE(announced.contains("hub 10"));
 }
 
 TEST_F(ConnectionWatchTest, HubBeyondTheTableIsDisconnectedOnlyInTheWatchsCopy)
@@ -219,7 +227,7 @@ TEST_F(ConnectionWatchTest, HubBeyondTheTableIsDisconnectedOnlyInTheWatchsCopy)
     startWatch();
     ASSERT_TRUE(waitForTicks(3));
     EXPECT_EQ(session().hubs[1].connection(), HardwareConnection::connected);
-    EXPECT_TRUE(signals_.events().empty());
+    EXPECT_TRUE(announced.events().empty());
 }
 
 TEST_F(ConnectionWatchTest, PeriodicSavingFollowsConnectedDevicesAndThePeerRole)

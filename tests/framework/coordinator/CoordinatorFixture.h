@@ -7,6 +7,9 @@
 #include "coordinator/WorkspaceController.h"
 #include "network/HardwareControlHandlerProtocol.h"
 
+#include "framework/network/packets/RecordingHandler.h"
+#include "support/CoordinatorSignals.h"
+#include "support/EventLog.h"
 #include "support/WaitFor.h"
 
 #include <QTemporaryDir>
@@ -14,45 +17,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kestrow::test {
 
-// A thread-safe list of what happened, in order, as short texts.
-class EventLog {
-public:
-    void add(std::string event)
-    {
-        std::lock_guard lock(mutex_);
-        events_.push_back(std::move(event));
-    }
-    std::vector<std::string> events() const
-    {
-        std::lock_guard lock(mutex_);
-        return events_;
-    }
-    bool contains(const std::string& event) const
-    {
-        const auto all = events();
-        return std::find(all.begin(), all.end(), event) != all.end();
-    }
-    void clear()
-    {
-        std::lock_guard lock(mutex_);
-        events_.clear();
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> events_;   // guarded by mutex_
-};
-
 // Keeps every packet handed over, from any thread.
 class PacketLog final : public HardwareControlHandlerProtocol {
 public:
+    // The builders that compare with the session read `sessions`.
     explicit PacketLog(const SessionSource* sessions = nullptr) : HardwareControlHandlerProtocol(sessions) {}
 
     AddToQueue addToQueue() override
@@ -73,13 +50,58 @@ private:
     std::vector<Packet> packets_;   // guarded by mutex_
 };
 
-// The link's state as the test sets it (heartbeat type, peer role), with
-// every traffic-control call it receives written to `calls`.
+// What the coordinator handed to the other copies, in order, from any thread.
+class RecordingPeers final : public PeerMessageSender {
+public:
+    struct Message {
+        std::string kind;            // "mixer", "submix", "removeSubmix", "channel", "selected"
+        std::optional<Mixer> mixer;
+        std::optional<Submix> submix;
+        std::optional<InputChannel> channel;
+        // The selection the peer link would read back when told of a new one.
+        std::optional<std::uint16_t> selectedMixerID;
+    };
+
+    void sendMixer(const Mixer& mixer) override { record({"mixer", mixer, {}, {}, {}}); }
+    void sendSubmix(const Submix& submix) override { record({"submix", {}, submix, {}, {}}); }
+    void sendChannelName(const InputChannel& channel) override { record({"channel", {}, {}, channel, {}}); }
+    void removeSubmix(const Submix& submix) override { record({"removeSubmix", {}, submix, {}, {}}); }
+    void selectedMixerChanged() override { record({"selected", {}, {}, {}, readSelection ? readSelection() : std::nullopt}); }
+
+    std::vector<Message> messages() const
+    {
+        std::lock_guard lock(mutex_);
+        return messages_;
+    }
+    void clear()
+    {
+        std::lock_guard lock(mutex_);
+        messages_.clear();
+    }
+
+    std::function<std::optional<std::uint16_t>()> readSelection;   // set before the coordinator runs
+
+private:
+    void record(Message message)
+    {
+        std::lock_guard lock(mutex_);
+        messages_.push_back(std::move(message));
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<Message> messages_;   // guarded by mutex_
+};
+
+// The hardware and peer link as the test sets them up: a recording send queue
+// (which the test may take away), recording peers, the heartbeat type and peer
+// role the test scripts, and every traffic-control call written to `calls`.
 class ScriptedLink final : public NetworkControllerProtocol {
 public:
+    explicit ScriptedLink(const SessionSource* sessions) : hardware(sessions) {}
+
     void setDelegate(NetworkControllerDelegate* delegate) override { delegate_ = delegate; }
     void setModelUpdateDelegate(NetworkModelUpdateDelegate*) override {}
-    HardwareControlHandlerProtocol* hardwareScheduler() override { return &packets; }
+    HardwareControlHandlerProtocol* hardwareScheduler() override { return withHardware ? &hardware : nullptr; }
     std::optional<LevelsRequestResponseType> heartbeatType() const override
     {
         std::lock_guard lock(mutex_);
@@ -90,7 +112,7 @@ public:
         std::lock_guard lock(mutex_);
         return peerState_;
     }
-    PeerMessageSender* peerMessages() override { return nullptr; }
+    PeerMessageSender* peerMessages() override { return &peers; }
     void becomeServer() override { calls.add("becomeServer"); }
     void startScheduler() override { calls.add("startScheduler"); }
     void stopScheduler() override { calls.add("stopScheduler"); }
@@ -111,7 +133,9 @@ public:
     }
     NetworkControllerDelegate* delegate() const { return delegate_; }
 
-    PacketLog packets;
+    std::atomic<bool> withHardware{true};
+    PacketLog hardware;
+    RecordingPeers peers;
     EventLog calls;
 
 private:
@@ -122,15 +146,15 @@ private:
 };
 
 // A coordinator over a workspace without a store and a scripted link. Its
-// clock stands still unless the test moves it; every signal is logged as
-// "mixer 300", "hub 1", "channel 64", "submix 4660" or "role server".
+// clock stands still unless the test moves it, and its connection watch is
+// slow unless the test asks otherwise. Every signal is logged in `announced`
+// as "mixer 300", "hub 1", "channel 64", "submix 4660" or "role server".
 class CoordinatorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        userDefaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.ini")));
-        workspace = std::make_unique<WorkspaceController>(WorkspaceController::DataControllers{}, *userDefaults);
+        link.peers.readSelection = [this] { return workspace->session().selectedMixerID; };
     }
 
     void TearDown() override
@@ -139,33 +163,14 @@ protected:
         workspace.reset();
     }
 
-    // The watch is slow unless the test asks for it.
+    // Again, e.g. after changing what the link offers.
     void makeCoordinator(CoordinatorTiming timing = quietTiming(), bool withLink = true)
     {
         coordinator.reset();
         timing.clock = [this] { return now.load(); };
         coordinator = std::make_unique<KestrowAppDelegate>(
             *workspace, withLink ? &link : nullptr, [this](bool on) { autoSave.add(on ? "on" : "off"); }, timing);
-        auto* c = coordinator.get();
-        QObject::connect(c, &KestrowAppDelegate::mixerDataChanged, c,
-                         [this](MixerUpdated change) { signals_.add("mixer " + std::to_string(change.id)); },
-                         Qt::DirectConnection);
-        QObject::connect(c, &KestrowAppDelegate::hubDataChanged, c,
-                         [this](HubUpdated change) { signals_.add("hub " + std::to_string(change.id)); },
-                         Qt::DirectConnection);
-        QObject::connect(c, &KestrowAppDelegate::inputChannelChanged, c,
-                         [this](InputChannelUpdated change) {
-                             signals_.add("channel " + std::to_string(change.channelNumber));
-                         },
-                         Qt::DirectConnection);
-        QObject::connect(c, &KestrowAppDelegate::submixChanged, c,
-                         [this](SubmixUpdated change) { signals_.add("submix " + std::to_string(change.slotID)); },
-                         Qt::DirectConnection);
-        QObject::connect(c, &KestrowAppDelegate::deviceRoleChanged, c,
-                         [this](DeviceRoleChanged change) {
-                             signals_.add(std::string("role ") + (change.state.isServer() ? "server" : "client"));
-                         },
-                         Qt::DirectConnection);
+        logSignals(*coordinator, announced);
     }
 
     static CoordinatorTiming quietTiming()
@@ -175,7 +180,13 @@ protected:
         return timing;
     }
 
-    std::vector<Packet> packets() const { return link.packets.packets(); }
+    // What the link's send queue took since the last clearPackets().
+    std::vector<Packet> packets() const
+    {
+        const std::vector<Packet> all = link.hardware.packets();
+        return {all.begin() + std::ptrdiff_t(std::min(seen, all.size())), all.end()};
+    }
+    void clearPackets() { seen = link.hardware.packets().size(); }
     Session session() const { return workspace->session(); }
     void setSession(Session session) { workspace->setSession(std::move(session)); }
     bool handledV53Update() const
@@ -184,13 +195,28 @@ protected:
     }
 
     QTemporaryDir folder;
-    std::unique_ptr<UserDefaults> userDefaults;
-    std::unique_ptr<WorkspaceController> workspace;
-    ScriptedLink link;
+    std::unique_ptr<UserDefaults> userDefaults =
+        std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.ini")));
+    std::unique_ptr<WorkspaceController> workspace =
+        std::make_unique<WorkspaceController>(WorkspaceController::DataControllers{}, *userDefaults);
+    ScriptedLink link{workspace.get()};
     std::atomic<double> now{1'000'000.0};
-    EventLog signals_;
-    EventLog autoSave;
+    EventLog announced;
+    EventLog autoSave;   // "on" and "off", as the coordinator switches periodic saving
     std::unique_ptr<KestrowAppDelegate> coordinator;
+    std::size_t seen = 0;   // packets before this one are past
+};
+
+// The screens' intents: the coordinator is there from the start, with the
+// settings loaded as they arrive from a store.
+class IntentTest : public CoordinatorTest {
+protected:
+    void SetUp() override
+    {
+        CoordinatorTest::SetUp();
+        makeCoordinator();
+        ASSERT_TRUE(waitFor([this] { return workspace->globalSettings().has_value(); }));
+    }
 };
 
 } // namespace kestrow::test

@@ -56,7 +56,7 @@ TEST_F(MixerIntakeTest, OutsideAnInteractionTheHeardMixerReplacesTheStoredOneWho
     EXPECT_EQ(stored.name, QStringLiteral("Heard"));
     EXPECT_EQ(stored.group, 9);
     EXPECT_EQ(stored.lastResponseTime, 200.0);
-    EXPECT_EQ(signals_.events(), std::vector<std::string>{"mixer 300"});
+    EXPECT_EQ(announced.events(), std::vector<std::string>{"mixer 300"});
 }
 
 TEST_F(MixerIntakeTest, DuringAnInteractionOnlyLivenessIsTakenAndUnknownMixersAreDropped)
@@ -71,7 +71,7 @@ TEST_F(MixerIntakeTest, DuringAnInteractionOnlyLivenessIsTakenAndUnknownMixersAr
     EXPECT_EQ(stored.lastResponseTime, 200.0);
     EXPECT_EQ(stored.connection(), HardwareConnection::connected);
     EXPECT_EQ(s.mixer(301), nullptr);
-    EXPECT_EQ(signals_.events(), std::vector<std::string>{"mixer 300"});
+    EXPECT_EQ(announced.events(), std::vector<std::string>{"mixer 300"});
 }
 
 // MARK: Submixes
@@ -90,8 +90,8 @@ TEST_F(CoordinatorTest, RebuiltSubmixReplacesTheOldOneUnderTheUsersName)
     ASSERT_EQ(after.submixes.size(), 1u);
     EXPECT_EQ(after.submixes[0].slotID(), rebuilt.slotID());
     EXPECT_EQ(after.submixes[0].name, QStringLiteral("Drums"));
-    EXPECT_EQ(signals_.events(), (std::vector<std::string>{"submix " + std::to_string(old.slotID()),
-                                                          "submix " + std::to_string(rebuilt.slotID())}));
+    EXPECT_EQ(announced.events(), (std::vector<std::string>{"submix " + std::to_string(old.slotID()),
+                                                           "submix " + std::to_string(rebuilt.slotID())}));
 }
 
 TEST_F(CoordinatorTest, BuiltSubmixAlreadyStoredIsKeptAsItWasButStillAnnounced)
@@ -107,7 +107,7 @@ TEST_F(CoordinatorTest, BuiltSubmixAlreadyStoredIsKeptAsItWasButStillAnnounced)
     ASSERT_EQ(after.submixes.size(), 2u);
     EXPECT_EQ(after.submix(static_cast<std::uint16_t>(submixOf(100, {}).slotID()))->name, QStringLiteral("Mine"));
     EXPECT_EQ(after.submix(static_cast<std::uint16_t>(submixOf(50, {}).slotID()))->name, QStringLiteral("New"));
-    EXPECT_EQ(signals_.events().size(), 2u);
+    EXPECT_EQ(announced.events().size(), 2u);
 }
 
 // MARK: Hubs and stereo links
@@ -116,11 +116,11 @@ TEST_F(CoordinatorTest, HubStatusIsStoredAtItsChainPositionAndPositionsPastTheTa
 {
     makeCoordinator();
     coordinator->receivedHubData(hubOf(4, 7, Hub::ChannelCount::_32, std::nullopt));
-    EXPECT_TRUE(signals_.events().empty());
+    EXPECT_TRUE(announced.events().empty());
 
     coordinator->receivedHubData(hubOf(0, 7, Hub::ChannelCount::_32, std::nullopt));
     EXPECT_EQ(session().hubs[0].id, 7);
-    EXPECT_EQ(signals_.events(), std::vector<std::string>{"hub 7"});
+    EXPECT_EQ(announced.events(), std::vector<std::string>{"hub 7"});
 }
 
 TEST_F(CoordinatorTest, HubPositionBeyondAShortLoadedChainWidensTheTable)
@@ -170,7 +170,7 @@ TEST_F(StereoLinkTest, LinkBitsOfANewHubSetTheModesOfItsChannelPairs)
     EXPECT_EQ(modes(64, 67), (std::vector<ChannelMode>{ChannelMode::stereo, ChannelMode::stereo, ChannelMode::mono,
                                                        ChannelMode::mono}));
     EXPECT_EQ(modes(90, 91), (std::vector<ChannelMode>{ChannelMode::mono, ChannelMode::mono}));
-    EXPECT_EQ(signals_.events(), (std::vector<std::string>{"hub 2", "channel 64", "channel 66", "channel 90"}));
+    EXPECT_EQ(announced.events(), (std::vector<std::string>{"hub 2", "channel 64", "channel 66", "channel 90"}));
 }
 
 TEST_F(StereoLinkTest, OldHubsAndInteractionsLeaveTheLinksAlone)
@@ -180,7 +180,7 @@ TEST_F(StereoLinkTest, OldHubsAndInteractionsLeaveTheLinksAlone)
     coordinator->receivedHubData(secondHub(Firmware{5, 0}));
     EXPECT_EQ(modes(64, 67), (std::vector<ChannelMode>{ChannelMode::mono, ChannelMode::mono, ChannelMode::stereo,
                                                        ChannelMode::stereo}));
-    EXPECT_EQ(signals_.events(), (std::vector<std::string>{"hub 2", "hub 2"}));
+    EXPECT_EQ(announced.events(), (std::vector<std::string>{"hub 2", "hub 2"}));
 }
 
 TEST_F(StereoLinkTest, LinksPastTheSessionsChannelsAreIgnored)
@@ -192,7 +192,7 @@ TEST_F(StereoLinkTest, LinksPastTheSessionsChannelsAreIgnored)
     third.channelLinks.fill(0xFF);
     coordinator->receivedHubData(third);
     EXPECT_EQ(session().inputChannels.size(), 128u);
-    EXPECT_EQ(signals_.events(), std::vector<std::string>{"hub 2"});
+    EXPECT_EQ(announced.events(), std::vector<std::string>{"hub 2"});
 }
 
 // MARK: Channel names
@@ -215,7 +215,7 @@ TEST_F(CoordinatorTest, ChannelNameBlocksAreTrimmedAndStoredOnlyWhereTheyChangeS
     EXPECT_EQ(after.inputChannels[1].name, std::nullopt);   // second of a stereo pair
     EXPECT_EQ(after.inputChannels[3].name, QStringLiteral("\u0000Keys"));
     EXPECT_EQ(after.inputChannels[4].name, QString());       // empty differs from unnamed
-    EXPECT_EQ(signals_.events(), (std::vector<std::string>{"channel 0", "channel 3", "channel 4", "channel 5"}));
+    EXPECT_EQ(announced.events(), (std::vector<std::string>{"channel 0", "channel 3", "channel 4", "channel 5"}));
 }
 
 TEST_F(CoordinatorTest, ChannelNamesPastTheTableAreDropped)
@@ -223,7 +223,7 @@ TEST_F(CoordinatorTest, ChannelNamesPastTheTableAreDropped)
     makeCoordinator();
     coordinator->receivedInputChannelNames(126, 6, {"a", "b", "c", "d", "e", "f"});
     EXPECT_EQ(session().inputChannels[127].name, QStringLiteral("b"));
-    EXPECT_EQ(signals_.events(), (std::vector<std::string>{"channel 126", "channel 127"}));
+    EXPECT_EQ(announced.events(), (std::vector<std::string>{"channel 126", "channel 127"}));
 }
 
 // MARK: Channel names of hubs that store them
@@ -297,7 +297,7 @@ TEST_F(HubNamesTest, BecomingServerPullsOnceThenFollowsTheNamesSetting)
     NetworkControllerDelegate& events = coordinator->networkControllerDelegate();
 
     events.deviceRoleChanged(BonjourControllerState::server());
-    EXPECT_EQ(signals_.events(), std::vector<std::string>{"role server"});
+    EXPECT_EQ(announced.events(), std::vector<std::string>{"role server"});
     EXPECT_EQ(identifyBytes(), std::vector<int>{static_cast<int>(Identify::CHANNEL_NAMES_REQUEST)});
     EXPECT_TRUE(handledV53Update());
 
@@ -330,7 +330,7 @@ TEST_F(CoordinatorTest, PeerChannelReplacesTheWholeChannelOnOldHubsAndOnlyTheNam
     EXPECT_EQ(session().inputChannels[5].mode, ChannelMode::mono);
 
     coordinator->receivedInputChannel(InputChannel{QStringLiteral("X"), ChannelMode::mono, 128});
-    EXPECT_EQ(signals_.events(), (std::vector<std::string>{"channel 5", "channel 5"}));
+    EXPECT_EQ(announced.events(), (std::vector<std::string>{"channel 5", "channel 5"}));
 }
 
 TEST_F(CoordinatorTest, PeerSubmixesReplaceByHashAndRemovalsTakeThemAway)
@@ -344,7 +344,7 @@ TEST_F(CoordinatorTest, PeerSubmixesReplaceByHashAndRemovalsTakeThemAway)
     coordinator->receivedSubmixToRemove(submixOf(100, QString()));
     coordinator->receivedSubmixToRemove(submixOf(100, QString()));
     EXPECT_TRUE(session().submixes.empty());
-    EXPECT_EQ(signals_.events().size(), 4u);
+    EXPECT_EQ(announced.events().size(), 4u);
 }
 
 // The server's lists are merged: nothing the sender lacks is lost, and they pass silently.
@@ -369,7 +369,7 @@ TEST_F(CoordinatorTest, PeerListsAreMergedEntryByEntry)
     EXPECT_EQ(after.inputChannels[127].mode, ChannelMode::stereo);
     ASSERT_EQ(after.submixes.size(), 3u);
     EXPECT_EQ(after.submix(submixOf(101, QString()).hashValue())->name, QStringLiteral("New"));
-    EXPECT_TRUE(signals_.events().empty());
+    EXPECT_TRUE(announced.events().empty());
 }
 
 TEST_F(CoordinatorTest, PeerMixerKeepsTheLocalSurfaceAndTakesWhatTravels)
@@ -397,7 +397,7 @@ TEST_F(CoordinatorTest, PeerMixerKeepsTheLocalSurfaceAndTakesWhatTravels)
     EXPECT_EQ(merged.mixerType, MixerType::KestrowMixerCard);
     ASSERT_NE(after.mixer(301), nullptr);
     EXPECT_TRUE(coordinator->userInteractionDebounceActive());
-    EXPECT_EQ(signals_.events(), (std::vector<std::string>{"mixer 300", "mixer 301"}));
+    EXPECT_EQ(announced.events(), (std::vector<std::string>{"mixer 300", "mixer 301"}));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "IntentFixture.h"
+#include "CoordinatorFixture.h"
 
 #include "support/WaitFor.h"
 
@@ -31,10 +31,10 @@ TEST_F(DeviceListIntents, SelectingAMixerIsWrittenBeforeThePeersAreTold)
     coordinator->mixerSelected(std::nullopt);
     EXPECT_EQ(session().selectedMixerID, std::nullopt);
 
-    ASSERT_EQ(link.peers.messages.size(), 2u);
-    EXPECT_EQ(link.peers.messages[0].kind, "selected");
-    EXPECT_EQ(link.peers.messages[0].selectedMixerID, std::optional<std::uint16_t>(7));
-    EXPECT_EQ(link.peers.messages[1].selectedMixerID, std::nullopt);
+    ASSERT_EQ(link.peers.messages().size(), 2u);
+    EXPECT_EQ(link.peers.messages()[0].kind, "selected");
+    EXPECT_EQ(link.peers.messages()[0].selectedMixerID, std::optional<std::uint16_t>(7));
+    EXPECT_EQ(link.peers.messages()[1].selectedMixerID, std::nullopt);
     EXPECT_TRUE(packets().empty());
     EXPECT_TRUE(announced.empty());
     EXPECT_FALSE(coordinator->userInteractionDebounceActive());
@@ -49,7 +49,7 @@ TEST_F(DeviceListIntents, AGroupChangeIsCommandedTwiceStoredAndAnnounced)
                                48);
     EXPECT_EQ(packets(), (std::vector<Packet>{group, group}));
     EXPECT_EQ(session().mixer(0x0102)->group, 17);
-    EXPECT_EQ(announced, std::vector<std::string>{"mixer 258"});
+    EXPECT_EQ(announced.events(), std::vector<std::string>{"mixer 258"});
     EXPECT_TRUE(coordinator->userInteractionDebounceActive());
 }
 
@@ -107,7 +107,7 @@ TEST_F(DeviceListIntents, SendingAMixTakesThePathOfTheTargetsFirmware)
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(), isLightRefresh), 1);
 
     EXPECT_TRUE(announced.empty());
-    EXPECT_TRUE(link.peers.messages.empty());
+    EXPECT_TRUE(link.peers.messages().empty());
     EXPECT_FALSE(coordinator->userInteractionDebounceActive());
     EXPECT_EQ(session().mixer(1)->mix.channels[0].volume.level, 0.0f);   // the mixer's report brings it
 }
@@ -133,7 +133,7 @@ TEST_F(DeviceListIntents, ZeroingOutBlanksTheMixerAndStoresItAsPassed)
     const Packet blank = bytes({0x00, 0x05, 0x68, 0x2C, 0x29}, 48);
     EXPECT_EQ(packets(), (std::vector<Packet>{blank, blank}));
     EXPECT_EQ(session().mixer(5)->name, "Zeroed");
-    EXPECT_EQ(announced, std::vector<std::string>{"mixer 5"});
+    EXPECT_EQ(announced.events(), std::vector<std::string>{"mixer 5"});
     EXPECT_FALSE(coordinator->userInteractionDebounceActive());
 }
 

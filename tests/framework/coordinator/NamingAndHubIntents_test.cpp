@@ -1,4 +1,4 @@
-#include "IntentFixture.h"
+#include "CoordinatorFixture.h"
 
 #include "network/packets/HubPackets.h"
 #include "support/ModelBuilders.h"
@@ -57,9 +57,9 @@ TEST_F(NamingAndHubIntents, AMixerNameIsCutForTheMixerOnlyAndKeptWhole)
 
     EXPECT_EQ(packets(), std::vector<Packet>{channelNamePacket(0x0203, 0x90, "ABCDEFGHIJKL")});
     EXPECT_EQ(session().mixer(0x0203)->name, "ABCDEFGHIJKLMNOPQRST");
-    ASSERT_EQ(link.peers.messages.size(), 1u);
-    EXPECT_EQ(link.peers.messages[0].mixer->name, "ABCDEFGHIJKLMNOPQRST");
-    EXPECT_EQ(announced, std::vector<std::string>{"mixer 515"});
+    ASSERT_EQ(link.peers.messages().size(), 1u);
+    EXPECT_EQ(link.peers.messages()[0].mixer->name, "ABCDEFGHIJKLMNOPQRST");
+    EXPECT_EQ(announced.events(), std::vector<std::string>{"mixer 515"});
     EXPECT_FALSE(coordinator->userInteractionDebounceActive());
 }
 
@@ -89,13 +89,13 @@ TEST_F(NamingAndHubIntents, ASubmixNameGoesToEveryKnobThatPlaysItThenToThePeersA
     EXPECT_EQ(sent[5][1], 0x0B);
 
     const std::string hash = std::to_string(old.slotID());
-    EXPECT_EQ(announced, (std::vector<std::string>{"submix " + hash, "mixer 10", "mixer 11"}));
-    ASSERT_EQ(link.peers.messages.size(), 3u);
-    EXPECT_EQ(link.peers.messages[0].kind, "submix");
-    EXPECT_EQ(link.peers.messages[0].submix->name, "Brass section");
-    EXPECT_EQ(link.peers.messages[1].mixer->id, 0x0A);
-    EXPECT_EQ(link.peers.messages[2].mixer->id, 0x0B);
-    EXPECT_EQ(link.peers.messages[1].mixer->mix.channels[3].source->slotName(session()), "Brass section");
+    EXPECT_EQ(announced.events(), (std::vector<std::string>{"submix " + hash, "mixer 10", "mixer 11"}));
+    ASSERT_EQ(link.peers.messages().size(), 3u);
+    EXPECT_EQ(link.peers.messages()[0].kind, "submix");
+    EXPECT_EQ(link.peers.messages()[0].submix->name, "Brass section");
+    EXPECT_EQ(link.peers.messages()[1].mixer->id, 0x0A);
+    EXPECT_EQ(link.peers.messages()[2].mixer->id, 0x0B);
+    EXPECT_EQ(link.peers.messages()[1].mixer->mix.channels[3].source->slotName(session()), "Brass section");
 
     const Session after = session();
     EXPECT_EQ(after.submix(old.hashValue())->name, "Brass section");
@@ -109,9 +109,9 @@ TEST_F(NamingAndHubIntents, ASubmixThatNoKnobPlaysIsOnlyStoredSharedAndAnnounced
     setSession(Session({}, Session::defaultHubs(), {mixerWith(1)}, {submix}));
     coordinator->submixNameChanged(submix);
     EXPECT_TRUE(packets().empty());
-    ASSERT_EQ(link.peers.messages.size(), 1u);
-    EXPECT_EQ(link.peers.messages[0].kind, "submix");
-    EXPECT_EQ(announced, std::vector<std::string>{"submix " + std::to_string(submix.slotID())});
+    ASSERT_EQ(link.peers.messages().size(), 1u);
+    EXPECT_EQ(link.peers.messages()[0].kind, "submix");
+    EXPECT_EQ(announced.events(), std::vector<std::string>{"submix " + std::to_string(submix.slotID())});
 }
 
 TEST_F(NamingAndHubIntents, ADeletedSubmixLeavesTheSessionAndEveryCopy)
@@ -120,11 +120,11 @@ TEST_F(NamingAndHubIntents, ADeletedSubmixLeavesTheSessionAndEveryCopy)
     setSession(Session({}, Session::defaultHubs(), {mixerWith(1)}, {submix}));
     coordinator->submixDeleted(submix);
     EXPECT_TRUE(packets().empty());
-    ASSERT_EQ(link.peers.messages.size(), 1u);
-    EXPECT_EQ(link.peers.messages[0].kind, "removeSubmix");
-    EXPECT_EQ(link.peers.messages[0].submix, submix);
+    ASSERT_EQ(link.peers.messages().size(), 1u);
+    EXPECT_EQ(link.peers.messages()[0].kind, "removeSubmix");
+    EXPECT_EQ(link.peers.messages()[0].submix, submix);
     EXPECT_TRUE(session().submixes.empty());
-    EXPECT_EQ(announced, std::vector<std::string>{"submix " + std::to_string(submix.slotID())});
+    EXPECT_EQ(announced.events(), std::vector<std::string>{"submix " + std::to_string(submix.slotID())});
 }
 
 // Knob sources are told apart by kind: an input channel whose number equals
@@ -151,7 +151,7 @@ TEST_F(NamingAndHubIntents, AnInputChannelWithTheSubmixsNumberIsNotTheSubmix)
 
     EXPECT_TRUE(packets().empty());
     EXPECT_EQ(session().mixer(1)->mix.channels[0].source->contentType(), MapsToKnobContentType::input);
-    EXPECT_EQ(announced, std::vector<std::string>{"submix " + std::to_string(smallHash->slotID())});
+    EXPECT_EQ(announced.events(), std::vector<std::string>{"submix " + std::to_string(smallHash->slotID())});
 }
 
 TEST_F(NamingAndHubIntents, AStereoPairIsNamedByItsEvenChannel)
@@ -177,7 +177,7 @@ TEST_F(NamingAndHubIntents, AStereoPairIsNamedByItsEvenChannel)
         }
         setSession(stored);
         clearPackets();
-        link.peers.messages.clear();
+        link.peers.clear();
         announced.clear();
 
         InputChannel edited = stored.inputChannels[std::size_t(c.number)];
@@ -191,10 +191,10 @@ TEST_F(NamingAndHubIntents, AStereoPairIsNamedByItsEvenChannel)
         const Packet settings = *HubPackets::settings(after, after.hubs[0], HubParameters::HUBSETTINGS, Identify::IDENTIFY_OFF);
         EXPECT_EQ(packets(), (std::vector<Packet>{settings, settings,
                                                   channelNamePacket(0xFFFF, std::uint8_t(c.number), c.sentName)}));
-        ASSERT_EQ(link.peers.messages.size(), 1u);
-        EXPECT_EQ(link.peers.messages[0].channel->name, QString::fromLatin1(c.sentName));
-        EXPECT_EQ(link.peers.messages[0].channel->channelNumber, c.number);
-        EXPECT_EQ(announced, std::vector<std::string>{"channel " + std::to_string(c.number)});
+        ASSERT_EQ(link.peers.messages().size(), 1u);
+        EXPECT_EQ(link.peers.messages()[0].channel->name, QString::fromLatin1(c.sentName));
+        EXPECT_EQ(link.peers.messages()[0].channel->channelNumber, c.number);
+        EXPECT_EQ(announced.events(), std::vector<std::string>{"channel " + std::to_string(c.number)});
         EXPECT_TRUE(coordinator->userInteractionDebounceActive());
     }
 }
@@ -256,15 +256,15 @@ TEST_F(NamingAndHubIntents, AChannelNoHubHoldsOrWithoutANameSendsLess)
     coordinator->inputChannelUpdated(InputChannel{QStringLiteral("Far"), ChannelMode::mono, 40});
     EXPECT_TRUE(packets().empty());
     EXPECT_EQ(session().inputChannels[40].name, QStringLiteral("Far"));
-    ASSERT_EQ(link.peers.messages.size(), 1u);
+    ASSERT_EQ(link.peers.messages().size(), 1u);
 
     coordinator->inputChannelUpdated(InputChannel{std::nullopt, ChannelMode::mono, 8});
     ASSERT_EQ(packets().size(), 2u);   // the hub's settings only
     EXPECT_EQ(packets()[0][2], 0x6F);
-    EXPECT_EQ(announced, (std::vector<std::string>{"channel 40", "channel 8"}));
+    EXPECT_EQ(announced.events(), (std::vector<std::string>{"channel 40", "channel 8"}));
 
     coordinator->inputChannelUpdated(InputChannel{QStringLiteral("Nowhere"), ChannelMode::mono, 128});
-    EXPECT_EQ(announced.size(), 2u);
+    EXPECT_EQ(announced.events().size(), 2u);
 }
 
 TEST_F(NamingAndHubIntents, IdentifyingTheHubSendsItsSettingsTwice)

@@ -5,6 +5,7 @@
 #include "persistence/CoreDataService.h"
 #include "persistence/SessionDataControllerProtocol.h"
 
+#include "support/EventLog.h"
 #include "support/ModelBuilders.h"
 #include "support/WaitFor.h"
 
@@ -18,18 +19,15 @@
 namespace kestrow::test {
 namespace {
 
-class DelegateLog final : public WorkspaceControllerDelegate {
+// What the workspace told its delegate: "populated", and the settings loaded
+// as "settings: stay awake" or "settings: may dim".
+class DelegateLog final : public WorkspaceControllerDelegate, public EventLog {
 public:
     void didLoadGlobalSettings(const AppSettingsModel& loaded) override
     {
-        settings = loaded;
-        ++settingsLoads;
+        add(loaded.keepScreenFromDimming ? "settings: stay awake" : "settings: may dim");
     }
-    void didPopulateSessionData() override { ++populations; }
-
-    std::optional<AppSettingsModel> settings;
-    std::atomic<int> settingsLoads{0};
-    std::atomic<int> populations{0};
+    void didPopulateSessionData() override { add("populated"); }
 };
 
 // A workspace over a store in a temporary folder. restart() drops both and
@@ -80,7 +78,7 @@ protected:
     Session loaded()
     {
         workspace->loadSession();
-        EXPECT_TRUE(waitFor([&] { return delegate->populations == 1; }));
+        EXPECT_TRUE(waitFor([&] { return delegate->count("populated") == 1; }));
         return workspace->session();
     }
 
@@ -163,8 +161,8 @@ TEST_F(WorkspaceTest, SettingsAreLoadedOrCreatedAndReported)
         waitFor([&] { return done.load(); });
         return fetched;
     };
-    ASSERT_TRUE(waitFor([&] { return delegate->settingsLoads == 1; }));
-    EXPECT_TRUE(delegate->settings->keepScreenFromDimming);
+    ASSERT_TRUE(waitFor([&] { return !delegate->empty(); }));
+    EXPECT_EQ(delegate->events(), std::vector<std::string>{"settings: stay awake"});
     // The defaults were saved as well.
     ASSERT_TRUE(waitFor([&] { return stored().has_value(); }));
 
@@ -173,7 +171,8 @@ TEST_F(WorkspaceTest, SettingsAreLoadedOrCreatedAndReported)
     workspace->globalSettingsController()->update({changed});
     ASSERT_TRUE(waitFor([&] { return !stored()->keepScreenFromDimming; }));
     restart();
-    ASSERT_TRUE(waitFor([&] { return delegate->settingsLoads == 1; }));
+    ASSERT_TRUE(waitFor([&] { return !delegate->empty(); }));
+    EXPECT_EQ(delegate->events(), std::vector<std::string>{"settings: may dim"});
     EXPECT_FALSE(workspace->globalSettings()->keepScreenFromDimming);
 }
 

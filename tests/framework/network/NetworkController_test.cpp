@@ -1,8 +1,8 @@
 #include "network/NetworkController.h"
 
+#include "support/BroadcastTest.h"
 #include "support/InMemorySessionSource.h"
 #include "support/RecordingNetworkControllerDelegate.h"
-#include "support/TestNetwork.h"
 #include "support/WaitFor.h"
 
 #include <QNetworkDatagram>
@@ -66,21 +66,11 @@ struct LevelsRequest {
 
 // The controller on a port of its own, a network the test switches on and off,
 // and a listener on that port that hears everything the link broadcasts.
-class NetworkControllerTest : public ::testing::Test {
+class NetworkControllerTest : public test::BroadcastTest {
 protected:
-    void SetUp() override
-    {
-        if (!test::insideTestNetwork())
-            GTEST_SKIP() << "broadcasts only inside scripts/in-test-network.sh";
-        port = test::freeUdpPort();
-        ASSERT_NE(port, 0);
-    }
-
     NetworkController::Settings settings()
     {
-        NetworkController::Settings result;
-        result.address = QHostAddress::Broadcast;
-        result.port = port;
+        NetworkController::Settings result = linkSettings();
         result.packetSpacing = 5ms;
         result.retryDelay = 40ms;
         result.heartbeatPeriods = {.broadcast = 30ms, .subscription = 400ms, .focusedCycle = 30ms, .focusedMinimum = 10ms};
@@ -135,7 +125,6 @@ protected:
 
     test::InMemorySessionSource source;
     std::atomic<Connection> network{Connection::localNetwork};
-    quint16 port = 0;
     test::RecordingNetworkControllerDelegate delegate;
     QUdpSocket listener;
     std::vector<QByteArray> heard;

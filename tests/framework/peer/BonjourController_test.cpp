@@ -70,8 +70,7 @@ TEST(BonjourController, AClientJoinsGetsTheInitialSyncAndIsRecordedUnderTheFirst
     ASSERT_TRUE(server.becomes(State::server()));
     ASSERT_TRUE(waitFor([&] { return server.isPublished(); }));
 
-    BonjourController::Settings slow = fastPeerSettings();
-    slow.searchPeriod = std::chrono::seconds(60);   // only the server's answer can end the search
+    BonjourController::Settings slow = patientPeerSettings();
     slow.deviceName = QStringLiteral("stage-left");
     PeerCopy client(dnsSd, Session(), slow);
     client.delegates.selected = 0x0ABC;
@@ -141,9 +140,7 @@ TEST(BonjourController, AnIPv6OnlyAnswerMakesTheCopyServerAtOnce)
     FakeDnsSd dnsSd;
     dnsSd.answerIPv6Only(true);
     dnsSd.announce(QStringLiteral("Kestrow"), 1);
-    BonjourController::Settings slow = fastPeerSettings();
-    slow.searchPeriod = std::chrono::seconds(60);
-    PeerCopy copy(dnsSd, Session(), slow);
+    PeerCopy copy(dnsSd, Session(), patientPeerSettings());
     copy.controller.start();
     EXPECT_TRUE(copy.becomes(State::server(), std::chrono::seconds(10)));
 }
@@ -155,9 +152,7 @@ TEST(BonjourController, HandOverMakesTheClientServerAndTheOldServerRejoins)
     first.controller.start();
     ASSERT_TRUE(first.becomes(State::server()));
     ASSERT_TRUE(waitFor([&] { return first.isPublished(); }));
-    BonjourController::Settings slow = fastPeerSettings();
-    slow.searchPeriod = std::chrono::seconds(60);
-    PeerCopy second(dnsSd, Session(), slow);
+    PeerCopy second(dnsSd, Session(), patientPeerSettings());
     second.controller.start();
     ASSERT_TRUE(second.becomes(State::client(true)));
 
@@ -221,9 +216,7 @@ TEST(BonjourController, AClientLeavesOnlyWhenItsOwnServerGoes)
     PeerCopy server(dnsSd);
     server.controller.becomeServer();
     ASSERT_TRUE(waitFor([&] { return server.isPublished(); }));
-    BonjourController::Settings slow = fastPeerSettings();
-    slow.searchPeriod = std::chrono::seconds(60);
-    PeerCopy client(dnsSd, Session(), slow);
+    PeerCopy client(dnsSd, Session(), patientPeerSettings());
     client.controller.start();
     ASSERT_TRUE(client.becomes(State::client(true)));
 
@@ -256,8 +249,7 @@ TEST(BonjourController, TheServerRelaysEveryChangeToEveryClient)
     PeerCopy server(dnsSd);
     server.controller.becomeServer();
     ASSERT_TRUE(waitFor([&] { return server.isPublished(); }));
-    BonjourController::Settings slow = fastPeerSettings();
-    slow.searchPeriod = std::chrono::seconds(60);
+    const BonjourController::Settings slow = patientPeerSettings();
     PeerCopy a(dnsSd, Session(), slow);
     PeerCopy b(dnsSd, Session(), slow);
     a.controller.start();

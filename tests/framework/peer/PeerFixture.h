@@ -361,6 +361,14 @@ inline BonjourController::Settings fastPeerSettings()
     return settings;
 }
 
+// A copy whose search only a server's answer ends.
+inline BonjourController::Settings patientPeerSettings()
+{
+    BonjourController::Settings settings = fastPeerSettings();
+    settings.searchPeriod = std::chrono::seconds(60);
+    return settings;
+}
+
 // One copy of the application as far as the peer link goes.
 struct PeerCopy {
     PeerCopy(FakeDnsSd& dnsSd, Session session = Session(),

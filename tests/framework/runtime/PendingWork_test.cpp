@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -65,6 +66,21 @@ TEST(PendingWork, PendingDebounceBlocksAThrottleOfTheSameIdentifier)
     ASSERT_TRUE(test::waitFor([&] { return !runs.empty(); }));
     spinFor(60ms);
     EXPECT_EQ(runs, std::vector<QString>{"debounce"});
+}
+
+TEST(PendingWork, AnItemIsPendingFromItsCallUntilItHasRun)
+{
+    using Schedule = void (PendingWork::*)(std::chrono::milliseconds, const QString&, std::function<void()>, QObject*);
+    for (const Schedule schedule : {&PendingWork::throttle, &PendingWork::debounce}) {
+        PendingWork work;
+        std::atomic<bool> ran{false};
+        EXPECT_FALSE(work.isPending("item"));
+        (work.*schedule)(20ms, "item", [&] { ran = true; }, nullptr);
+        EXPECT_TRUE(work.isPending("item"));
+        EXPECT_FALSE(work.isPending("other"));
+        ASSERT_TRUE(test::waitFor([&] { return ran.load(); }));
+        EXPECT_FALSE(work.isPending("item"));
+    }
 }
 
 TEST(PendingWork, ThrottleFromAnotherThreadRunsOnTheGivenQueue)

@@ -2,7 +2,7 @@
 // data folder, on one simulated rig and one real DNS-SD daemon.
 #include "HardwareSimulator.h"
 
-#include "support/TestNetwork.h"
+#include "support/BroadcastTest.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
@@ -112,14 +112,15 @@ private:
     QProcess process_;
 };
 
-class PeerCopies : public ::testing::Test {
+class PeerCopies : public BroadcastTest {
 protected:
     void SetUp() override
     {
-        if (!insideTestNetwork() || qEnvironmentVariable("KESTROW_TEST_DNSSD") != QStringLiteral("1"))
+        if (qEnvironmentVariable("KESTROW_TEST_DNSSD") != QStringLiteral("1"))
             GTEST_SKIP() << "needs scripts/in-test-network.sh with its avahi-daemon";
-        port = freeUdpPort();
-        ASSERT_NE(port, 0);
+        BroadcastTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // Below 5.24 the server asks every heartbeat, so its pace is easy to count.
         SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_32, 3, Firmware{5, 23});
         config.port = port;
@@ -164,7 +165,6 @@ protected:
         return servers == 1;
     }
 
-    quint16 port = 0;
     QString serviceType;
     std::unique_ptr<HardwareSimulator> simulator;
 };

@@ -18,10 +18,10 @@ TEST_F(SystemTest, FreshSystemFindsTheHubAndMixersAndPullsTheHubsNamesOnce)
     startSystem();
 
     ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
-    EXPECT_TRUE(announcedEvent("role server"));
-    EXPECT_TRUE(announcedEvent("hub " + std::to_string(hubID)));
+    EXPECT_TRUE(announced.contains("role server"));
+    EXPECT_TRUE(announced.contains("hub " + std::to_string(hubID)));
     for (std::uint16_t id = firstMixerID; id < firstMixerID + 4; ++id)
-        EXPECT_TRUE(announcedEvent("mixer " + std::to_string(id)));
+        EXPECT_TRUE(announced.contains("mixer " + std::to_string(id)));
 
     const Session session = workspace->session();
     EXPECT_EQ(session.mixer(firstMixerID + 2)->group, 2);
@@ -32,7 +32,7 @@ TEST_F(SystemTest, FreshSystemFindsTheHubAndMixersAndPullsTheHubsNamesOnce)
     // The hub keeps its channel names: as the server, this copy asks for them once.
     ASSERT_TRUE(waitFor([&] { return workspace->session().inputChannels[31].name == QStringLiteral("Input 32"); }));
     EXPECT_EQ(workspace->session().inputChannels[0].name, QStringLiteral("Kick"));
-    EXPECT_TRUE(announcedEvent("channel 0"));
+    EXPECT_TRUE(announced.contains("channel 0"));
     EXPECT_TRUE(userDefaults->boolValue(QString::fromLatin1(KestrowAppDelegate::handledV53UpdateKey)));
 }
 

@@ -18,7 +18,6 @@ using MasterKnob = Mixer::Controls::MasterKnob;
 constexpr std::uint16_t hubID = 0x0001;
 constexpr std::uint16_t mixerA = 0x0101;
 constexpr std::uint16_t mixerB = 0x0102;
-constexpr std::uint16_t oldMixer = 0x0201;   // firmware 4.9
 
 // The whole system against a hub (firmware as the test says) of 32 channels
 // and three mixers, settled: every mixer heard with its firmware, the hub's
@@ -27,12 +26,8 @@ class IntentsOnTheWire : public SystemTest {
 protected:
     void start(Firmware hubFirmware = Firmware{5, 3})
     {
-        SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_32, 2);
+        SimulatorConfig config = rigWithAnOldMixer();
         config.hubs.front().firmware = hubFirmware;
-        SimulatedMixer old = config.mixers.front();
-        old.id = oldMixer;
-        old.firmware = Firmware{4, 9};
-        config.mixers.push_back(old);
         startSimulator(config);
         startSystem();
         ASSERT_TRUE(waitFor([&] { return allMixersHeard() && firmwareKnown(); }));

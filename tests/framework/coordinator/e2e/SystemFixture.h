@@ -7,7 +7,8 @@
 
 #include "HardwareSimulator.h"
 
-#include "support/TestNetwork.h"
+#include "support/BroadcastTest.h"
+#include "support/CoordinatorSignals.h"
 #include "support/WaitFor.h"
 
 #include <QTemporaryDir>
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -62,20 +62,30 @@ struct SystemTiming {
     }
 };
 
+// A hub of 32 channels, mixers 0x0101 and 0x0102 of today's firmware, and
+// `oldMixer` on firmware 4.9.
+constexpr std::uint16_t oldMixer = 0x0201;
+inline SimulatorConfig rigWithAnOldMixer()
+{
+    SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_32, 2);
+    SimulatedMixer old = config.mixers.front();
+    old.id = oldMixer;
+    old.firmware = Firmware{4, 9};
+    config.mixers.push_back(old);
+    return config;
+}
+
 // The headless system (the program's KestrowSystem) on a port of its own in
 // the private test network: the real store on a temporary file, the
 // workspace, the network controller with its link against the hardware
 // simulator, the coordinator and autosave.
 // restart() ends the run and starts the next on the same store.
-class SystemTest : public ::testing::Test {
+class SystemTest : public BroadcastTest {
 protected:
     void SetUp() override
     {
-        if (!insideTestNetwork())
-            GTEST_SKIP() << "broadcasts only inside scripts/in-test-network.sh";
         ASSERT_TRUE(folder.isValid());
-        port = freeUdpPort();
-        ASSERT_NE(port, 0);
+        BroadcastTest::SetUp();
     }
 
     void TearDown() override
@@ -102,7 +112,7 @@ protected:
         autoSave = &system->autoSave();
         coordinator = &system->coordinator();
         link = coordinator->network();
-        recordSignals();
+        logSignals(*coordinator, announced);
     }
 
     void stopSystem()
@@ -118,43 +128,8 @@ protected:
     void restart()
     {
         stopSystem();
-        {
-            std::lock_guard lock(signalsMutex);
-            announced.clear();
-        }
+        announced.clear();
         startSystem();
-    }
-
-    // Every signal as "mixer 257", "hub 1", "channel 4", "submix 4660", "role server".
-    void recordSignals()
-    {
-        auto* c = coordinator;
-        const auto add = [this](std::string event) {
-            std::lock_guard lock(signalsMutex);
-            announced.push_back(std::move(event));
-        };
-        QObject::connect(c, &KestrowAppDelegate::mixerDataChanged, c,
-                         [add](MixerUpdated change) { add("mixer " + std::to_string(change.id)); },
-                         Qt::DirectConnection);
-        QObject::connect(c, &KestrowAppDelegate::hubDataChanged, c,
-                         [add](HubUpdated change) { add("hub " + std::to_string(change.id)); }, Qt::DirectConnection);
-        QObject::connect(c, &KestrowAppDelegate::inputChannelChanged, c,
-                         [add](InputChannelUpdated change) { add("channel " + std::to_string(change.channelNumber)); },
-                         Qt::DirectConnection);
-        QObject::connect(c, &KestrowAppDelegate::submixChanged, c,
-                         [add](SubmixUpdated change) { add("submix " + std::to_string(change.slotID)); },
-                         Qt::DirectConnection);
-        QObject::connect(c, &KestrowAppDelegate::deviceRoleChanged, c,
-                         [add](DeviceRoleChanged change) {
-                             add(std::string("role ") + (change.state.isServer() ? "server" : "client"));
-                         },
-                         Qt::DirectConnection);
-    }
-
-    bool announcedEvent(const std::string& event) const
-    {
-        std::lock_guard lock(signalsMutex);
-        return std::find(announced.begin(), announced.end(), event) != announced.end();
     }
 
     // Every simulated mixer is in the session, connected.
@@ -185,7 +160,6 @@ protected:
 
     SystemTiming timing;
     QTemporaryDir folder;
-    quint16 port = 0;
     std::unique_ptr<HardwareSimulator> simulator;
     std::unique_ptr<KestrowSystem> system;
     // The system's parts, while it runs.
@@ -195,8 +169,7 @@ protected:
     KestrowAppDelegate* coordinator = nullptr;
     NetworkControllerProtocol* link = nullptr;
 
-    mutable std::mutex signalsMutex;
-    std::vector<std::string> announced;   // guarded by signalsMutex
+    EventLog announced;   // every signal of the running system, as logSignals() writes them
 };
 
 } // namespace kestrow::test

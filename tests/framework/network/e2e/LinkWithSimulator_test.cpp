@@ -3,10 +3,10 @@
 
 #include "model/LevelConversion.h"
 #include "network/NetworkController.h"
+#include "support/BroadcastTest.h"
 #include "support/InMemorySessionSource.h"
 #include "support/MergingModelDelegate.h"
 #include "support/RecordingNetworkControllerDelegate.h"
-#include "support/TestNetwork.h"
 #include "support/WaitFor.h"
 
 #include <QUdpSocket>
@@ -26,16 +26,8 @@ constexpr std::uint16_t hubID = 0x0001;
 // simulated hub and mixers on a port of the test's own. A merging delegate
 // stands in for the coordinator, so each record lands in an in-memory session
 // that later datagrams are decoded against.
-class LinkWithSimulatorTest : public ::testing::Test {
+class LinkWithSimulatorTest : public test::BroadcastTest {
 protected:
-    void SetUp() override
-    {
-        if (!test::insideTestNetwork())
-            GTEST_SKIP() << "broadcasts only inside scripts/in-test-network.sh";
-        port = test::freeUdpPort();
-        ASSERT_NE(port, 0);
-    }
-
     void TearDown() override
     {
         if (controller) {
@@ -65,13 +57,7 @@ protected:
 
     void startLink()
     {
-        NetworkController::Settings settings;
-        settings.address = QHostAddress::Broadcast;
-        settings.port = port;
-        settings.packetSpacing = 10ms;
-        settings.retryDelay = 100ms;
-        settings.heartbeatPeriods = {.broadcast = 100ms, .subscription = 500ms, .focusedCycle = 60ms, .focusedMinimum = 20ms};
-        controller = std::make_unique<NetworkController>(source, settings);
+        controller = std::make_unique<NetworkController>(source, linkSettings());
         controller->setDelegate(&events);
         controller->hardwareFilter().setDelegate(&model);
     }
@@ -149,7 +135,6 @@ protected:
     test::InMemorySessionSource source;
     test::MergingModelDelegate model{&source};
     test::RecordingNetworkControllerDelegate events;
-    quint16 port = 0;
     std::unique_ptr<HardwareSimulator> simulator;
     std::unique_ptr<NetworkController> controller;
 };

@@ -4,9 +4,9 @@
 #include "model/MixerSendablePacket.h"
 #include "network/NetworkController.h"
 #include "network/firmware/FirmwareTransferEngine.h"
+#include "support/BroadcastTest.h"
 #include "support/InMemorySessionSource.h"
 #include "support/MergingModelDelegate.h"
-#include "support/TestNetwork.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -27,16 +27,8 @@ const std::vector<std::uint16_t> intactMixers{0x0101, 0x0102, 0x0103};
 // network: the engine sends through its own queue on the link's socket, the
 // simulated mixers answer, and the link's decoder hands their answers back.
 // Both directions lose, duplicate and reorder datagrams.
-class FirmwareTransferWithSimulatorTest : public ::testing::Test {
+class FirmwareTransferWithSimulatorTest : public test::BroadcastTest {
 protected:
-    void SetUp() override
-    {
-        if (!test::insideTestNetwork())
-            GTEST_SKIP() << "broadcasts only inside scripts/in-test-network.sh";
-        port = test::freeUdpPort();
-        ASSERT_NE(port, 0);
-    }
-
     void TearDown() override
     {
         if (controller) {
@@ -63,12 +55,8 @@ protected:
         simulator = std::make_unique<HardwareSimulator>(std::move(config));
         ASSERT_TRUE(simulator->start()) << simulator->errorString().toStdString();
 
-        NetworkController::Settings settings;
-        settings.address = QHostAddress::Broadcast;
-        settings.port = port;
+        NetworkController::Settings settings = linkSettings();
         settings.packetSpacing = 5ms;
-        settings.retryDelay = 100ms;
-        settings.heartbeatPeriods = {.broadcast = 100ms, .subscription = 500ms, .focusedCycle = 60ms, .focusedMinimum = 20ms};
         controller = std::make_unique<NetworkController>(source, settings);
         controller->hardwareFilter().setDelegate(&model);
         ASSERT_TRUE(test::waitFor([&] { return controller->isSocketOpen(); }));
@@ -115,7 +103,6 @@ protected:
 
     test::InMemorySessionSource source;
     test::MergingModelDelegate model{&source};
-    quint16 port = 0;
     std::unique_ptr<HardwareSimulator> simulator;
     std::unique_ptr<NetworkController> controller;
     std::unique_ptr<test::FirmwareSendQueue> queue;

@@ -19,7 +19,6 @@ using Actions = Mixer::SendablePacket::ActionBytes;
 
 constexpr std::uint16_t mixerA = 0x0101;     // group 0
 constexpr std::uint16_t mixerB = 0x0102;     // group 1
-constexpr std::uint16_t oldMixer = 0x0201;   // firmware 4.9, group 0
 constexpr std::uint8_t setParameter = 0x68;
 constexpr std::uint8_t actionByte = 0x2C;
 constexpr std::uint8_t brightnessByte = 0x2D;
@@ -34,12 +33,7 @@ protected:
         if (IsSkipped())
             return;
         timing.coordinator.mixerInfoRequestDelay = 150ms;
-        SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_32, 2);
-        SimulatedMixer old = config.mixers.front();
-        old.id = oldMixer;
-        old.firmware = Firmware{4, 9};
-        config.mixers.push_back(old);
-        startSimulator(config);
+        startSimulator(rigWithAnOldMixer());
         startSystem();
     }
 
