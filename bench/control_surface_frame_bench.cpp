@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 namespace {
 
 using namespace kestrow;
@@ -30,14 +32,16 @@ void paintControlSurface(QImage& image, int frameNumber, bool everythingMoves)
     constexpr qreal knob = 200;
     for (int i = 0; i < 16; ++i) {
         const QRectF frame(40 + (i % 8) * (knob + 20), 40 + (i / 8) * (knob + 40), knob, knob);
-        // Levels move from frame to frame, as in a drag.
+        // Levels move from frame to frame, as in a drag, by a fraction more
+        // than three: a presented level is animated, and no moving knob ever
+        // meets a level drawn before.
         const bool moving = everythingMoves || i == 5;
-        const qreal level = (i * 16 + (moving ? frameNumber * 3 : 0)) % 256;
+        const qreal level = std::fmod(i * 16 + (moving ? frameNumber * 3.001 : 0), 256);
         StyleKit::drawChannelKnob(context, {frame, ResizingBehavior::Fit, StyleKit::volumeGlow(), level});
     }
     StyleKit::drawMasterKnob(context, {.frame = {760, 560, 400, 400},
                                        .knobTrackGlow = StyleKit::volumeGlow(),
-                                       .chLevel = static_cast<qreal>(everythingMoves ? frameNumber % 256 : 180)});
+                                       .chLevel = everythingMoves ? std::fmod(frameNumber * 1.001, 256) : 180});
     StyleKit::drawPANButton(context, {.frame = {300, 700, 140, 140}, .panButtonPressed = everythingMoves && frameNumber % 2 == 0});
     StyleKit::drawAUXButton(context, {.frame = {480, 700, 140, 140}});
     StyleKit::drawPRESETButton(context, {.frame = {1300, 700, 140, 140}});
@@ -54,7 +58,8 @@ void BM_ControlSurfaceFrame(benchmark::State& state)
     const bool everythingMoves = state.range(1) != 0;
     QImage image(QSize(1920, 1080) * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
-    int frameNumber = 0;
+    // Counted across runs, so that a later run meets no level of an earlier one.
+    static int frameNumber = 0;
     for (auto _ : state) {
         paintControlSurface(image, frameNumber++, everythingMoves);
         benchmark::DoNotOptimize(image.constBits());
@@ -63,6 +68,7 @@ void BM_ControlSurfaceFrame(benchmark::State& state)
 // Arguments: device-pixel ratio, whether every knob moves.
 BENCHMARK(BM_ControlSurfaceFrame)
     ->ArgNames({"ratio", "allMoving"})
+    ->MeasureProcessCPUTime() // the painter hands large fills to helper threads
     ->Args({1, 1})
     ->Args({2, 1})
     ->Args({1, 0})

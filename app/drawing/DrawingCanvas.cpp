@@ -27,11 +27,6 @@ QRectF paintedBounds(QSizeF canvas, const QRectF& frame, ResizingBehavior resizi
     return mapped.adjusted(-dx, -dy, dx, dy);
 }
 
-QString shadowKey(const Shadow& shadow)
-{
-    return QStringLiteral("%1/%2,%3/%4").arg(shadow.color.rgba(), 0, 16).arg(shadow.offset.x()).arg(shadow.offset.y()).arg(shadow.blurRadius);
-}
-
 QString frameKey(const QRectF& frame, ResizingBehavior resizing)
 {
     return QStringLiteral("%1x%2/%3").arg(frame.width(), 0, 'g', 9).arg(frame.height(), 0, 'g', 9).arg(static_cast<int>(resizing));

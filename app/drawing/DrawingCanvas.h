@@ -31,9 +31,6 @@ private:
 // and a quarter of it on every side.
 [[nodiscard]] QRectF paintedBounds(QSizeF canvas, const QRectF& frame, ResizingBehavior resizing);
 
-// The part of a cache key that names a shadow.
-[[nodiscard]] QString shadowKey(const Shadow& shadow);
-
 // The part of a cache key that names the frame's size and the resizing.
 [[nodiscard]] QString frameKey(const QRectF& frame, ResizingBehavior resizing);
 

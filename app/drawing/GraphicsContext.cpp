@@ -2,6 +2,7 @@
 
 #include "LayerBufferPool.h"
 #include "ShadowBlur.h"
+#include "SoftLightBlend.h"
 #include "SpriteCache.h"
 
 #include <QPaintDevice>
@@ -16,15 +17,51 @@ namespace {
 
 constexpr qreal kMiterLimitInWidths = 5; // about a 10:1 miter length, as drawings expect
 constexpr qreal kShortestDash = 1e-4;    // keeps a zero-length dash's cap
+constexpr int kSoftReach = 4;            // device pixels of blur beyond which half a pixel does not show
 
-QRectF deviceBoundsOf(QPainter& painter, qreal ratio)
+// The device in the painter's own coordinates (points).
+QRectF logicalBoundsOf(const QPaintDevice& device, qreal ratio)
 {
-    QPaintDevice* device = painter.device();
-    if (device->devType() == QInternal::Image)
-        return QRectF(QPointF(0, 0), QSizeF(static_cast<QImage*>(device)->size()));
-    if (device->devType() == QInternal::Pixmap)
-        return QRectF(QPointF(0, 0), QSizeF(static_cast<QPixmap*>(device)->size()));
-    return QRectF(0, 0, device->width() * ratio, device->height() * ratio);
+    if (device.devType() == QInternal::Image)
+        return QRectF(QPointF(0, 0), QSizeF(static_cast<const QImage&>(device).size()) / ratio);
+    if (device.devType() == QInternal::Pixmap)
+        return QRectF(QPointF(0, 0), QSizeF(static_cast<const QPixmap&>(device).size()) / ratio);
+    return QRectF(0, 0, device.width(), device.height());
+}
+
+// What the painter adds below its world transform: the device-pixel ratio
+// and, for a child widget painted into its window's buffer, the widget's
+// place in that buffer.
+QTransform painterCoordinatesToDevice(QPainter& painter)
+{
+    painter.save();
+    painter.resetTransform();
+    const QTransform toDevice = painter.deviceTransform();
+    painter.restore();
+    return toDevice;
+}
+
+bool isAxisAlignedRectangle(const QPainterPath& path)
+{
+    if (path.elementCount() != 5)
+        return false;
+    const QRectF box = path.boundingRect();
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo() != (i == 0) || e.isCurveTo() || (e.x != box.left() && e.x != box.right())
+            || (e.y != box.top() && e.y != box.bottom()))
+            return false;
+        if (i > 0 && e.x != path.elementAt(i - 1).x && e.y != path.elementAt(i - 1).y)
+            return false; // a diagonal
+    }
+    return true;
+}
+
+// The top-left corner of the cell of an f x f grid anchored at `anchor` that holds `p`.
+int gridFloor(int p, int anchor, int f)
+{
+    const int d = p - anchor;
+    return anchor + (d >= 0 ? d / f : -((-d + f - 1) / f)) * f;
 }
 
 } // namespace
@@ -42,10 +79,17 @@ GraphicsContext::GraphicsContext(QPainter& painter)
     : m_painter(painter)
     , m_devicePixelRatio(painter.device()->devicePixelRatio())
     , m_baseDevice(painter.deviceTransform())
-    , m_baseDeviceBounds(deviceBoundsOf(painter, m_devicePixelRatio))
+    , m_painterToDevice(painterCoordinatesToDevice(painter))
+    , m_deviceToPainter(m_painterToDevice.inverted())
+    , m_baseDeviceBounds(m_painterToDevice.mapRect(logicalBoundsOf(*painter.device(), m_devicePixelRatio)))
+    , m_painterClips(painter.hasClipping())
 {
+    const QPointF origin = m_baseDevice.map(QPointF(0, 0));
+    m_gridAnchor = QPoint(static_cast<int>(std::floor(origin.x())), static_cast<int>(std::floor(origin.y())));
     m_painter.save(); // the caller's state, restored when the context goes
     m_painter.save(); // replaced whenever the clip changes
+    // Everything is placed in device pixels through the world transform alone.
+    m_painter.setViewTransformEnabled(false);
     m_state.userToDevice = m_baseDevice;
 }
 
@@ -136,6 +180,64 @@ void GraphicsContext::fillPath(const QPainterPath& path, Qt::FillRule rule)
     const QColor color = m_state.fillColor;
     render(m_state.userToDevice.mapRect(filled.boundingRect()), true,
            [&](QPainter& p) { p.fillPath(filled, color); });
+}
+
+void GraphicsContext::fillTurningPath(const QString& key, const QPainterPath& path)
+{
+    const QTransform& t = m_state.userToDevice;
+    const qreal scale = std::hypot(t.m11(), t.m12());
+    // Only a turn and an even scale: anything else changes the silhouette's shape.
+    const bool turnOnly = t.type() <= QTransform::TxRotate && t.determinant() > 0
+        && std::abs(std::hypot(t.m21(), t.m22()) - scale) < 1e-9 * scale && std::abs(t.m11() * t.m21() + t.m12() * t.m22()) < 1e-9 * scale * scale;
+    if (!m_cachingEnabled || !m_state.shadow || m_state.shadow->color.alpha() == 0 || m_state.alpha <= 0 || !turnOnly) {
+        fillPath(path);
+        return;
+    }
+    const Shadow shadow = *m_state.shadow;
+    const QString name = QStringLiteral("turning|%1|%2|%3|%4|%5")
+                             .arg(key, shadowKey(shadow))
+                             .arg(m_state.fillColor.alpha())
+                             .arg(scale, 0, 'g', 9)
+                             .arg(m_devicePixelRatio);
+    SpriteCache& cache = SpriteCache::forThisThread();
+    const int reach = ShadowBlur(shadow.blurRadius * m_devicePixelRatio / 2).reach();
+    // The silhouette of the unturned shape, its origin at the image's (reach, reach) from the path's corner.
+    const QRect area = QTransform::fromScale(scale, scale).mapRect(path.boundingRect()).toAlignedRect();
+    const QRectF placed(QPointF(area.topLeft()) - QPointF(reach, reach), QSizeF(area.size()) + QSizeF(2 * reach, 2 * reach));
+    std::optional<QImage> silhouette = cache.find(name);
+    if (!silhouette) {
+        const State kept = m_state;
+        m_state.userToDevice = QTransform::fromScale(scale, scale);
+        const QPoint anchor = m_gridAnchor;
+        m_gridAnchor = area.topLeft();
+        QPainterPath filled = path;
+        filled.setFillRule(Qt::WindingFill);
+        const QColor color = m_state.fillColor;
+        ShadowImage image = shadowOf(area, true, [&](QPainter& p) { p.fillPath(filled, color); }, shadow);
+        m_gridAnchor = anchor;
+        m_state = kept;
+        // Trimmed or padded to `placed`, so that its corner is known without the blur.
+        QImage padded(placed.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        padded.fill(Qt::transparent);
+        {
+            QPainter p(&padded);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(image.rect.topLeft() - placed.topLeft(), image.image);
+        }
+        cache.insert(name, padded);
+        silhouette = padded;
+    }
+    // Turned about the origin as the shape is, then moved by the offset, which does not turn.
+    const QTransform turn(t.m11() / scale, t.m12() / scale, t.m21() / scale, t.m22() / scale, 0, 0);
+    const QPointF origin = t.map(QPointF(0, 0)) + shadow.offset * m_devicePixelRatio;
+    const QTransform toDevice = turn * QTransform::fromTranslate(origin.x(), origin.y());
+    QPainter& painter = prepareSurfacePainter();
+    painter.setWorldTransform(toDevice * deviceToSurface());
+    painter.drawImage(placed, *silhouette);
+    markDrawn(toDevice.mapRect(placed));
+    m_state.shadow.reset();
+    fillPath(path);
+    m_state.shadow = shadow;
 }
 
 void GraphicsContext::strokePath(const QPainterPath& path)
@@ -236,44 +338,110 @@ void GraphicsContext::fillInnerShadow(const QPainterPath& path, const Shadow& sh
     restore();
 }
 
-void GraphicsContext::drawCached(const QString& key, const QRectF& userBounds, const std::function<void(GraphicsContext&)>& draw)
+bool GraphicsContext::cacheable(const QRectF& userBounds) const
 {
     const QTransform& t = m_state.userToDevice;
-    const bool plain = m_state.alpha == 1 && m_state.blendMode == QPainter::CompositionMode_SourceOver && !m_state.shadow
-        && t.m12() == 0 && t.m21() == 0 && !t.isRotating() && t.type() <= QTransform::TxScale;
     const QRectF device = t.mapRect(userBounds);
-    if (!plain || device.isEmpty() || device.width() * device.height() > 2048.0 * 2048.0) {
-        draw(*this);
-        return;
-    }
+    return m_cachingEnabled && t.m12() == 0 && t.m21() == 0 && !t.isRotating() && t.type() <= QTransform::TxScale && !device.isEmpty()
+        && device.width() * device.height() <= 2048.0 * 2048.0;
+}
+
+GraphicsContext::Sprite GraphicsContext::sprite(const QString& key, const QRectF& userBounds,
+                                               const std::function<void(GraphicsContext&)>& draw)
+{
+    const QTransform& t = m_state.userToDevice;
+    const QRectF device = t.mapRect(userBounds);
     // Whole pixels for the image, eighths of a pixel for where the drawing sits in it.
     const QPoint origin(static_cast<int>(std::floor(device.x())), static_cast<int>(std::floor(device.y())));
     const QPointF phase = QPointF(std::round((device.x() - origin.x()) * 8) / 8, std::round((device.y() - origin.y()) * 8) / 8);
+    // Where the shadow grid falls on the image; it repeats every four pixels.
+    const QPoint grid((origin.x() - m_gridAnchor.x()) & 3, (origin.y() - m_gridAnchor.y()) & 3);
+    const QString fullKey = QStringLiteral("%1|%2x%3|%4,%5|%6|%7,%8")
+                                .arg(key)
+                                .arg(t.m11(), 0, 'g', 9)
+                                .arg(t.m22(), 0, 'g', 9)
+                                .arg(phase.x())
+                                .arg(phase.y())
+                                .arg(m_devicePixelRatio)
+                                .arg(grid.x())
+                                .arg(grid.y());
+    SpriteCache& cache = SpriteCache::forThisThread();
+    if (std::optional<QImage> found = cache.find(fullKey))
+        return {std::move(*found), origin};
+
     const QSize size(static_cast<int>(std::ceil(device.width() + phase.x())) + 1,
                      static_cast<int>(std::ceil(device.height() + phase.y())) + 1);
-    const QString fullKey = QStringLiteral("%1|%2x%3|%4,%5|%6").arg(key).arg(t.m11(), 0, 'g', 9).arg(t.m22(), 0, 'g', 9)
-                                .arg(phase.x()).arg(phase.y()).arg(m_devicePixelRatio);
-    SpriteCache& cache = SpriteCache::forThisThread();
-    std::optional<QImage> sprite = cache.find(fullKey);
-    if (!sprite) {
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        image.setDevicePixelRatio(m_devicePixelRatio);
-        {
-            QPainter painter(&image);
-            // User space lands where it would on the surface, less the image's corner.
-            const QTransform toImage = t * QTransform::fromTranslate(-origin.x(), -origin.y());
-            painter.setWorldTransform(toImage * QTransform::fromScale(1 / m_devicePixelRatio, 1 / m_devicePixelRatio));
-            GraphicsContext spriteContext(painter);
-            draw(spriteContext);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(m_devicePixelRatio);
+    {
+        QPainter painter(&image);
+        // User space lands where it would on the surface, less the image's corner.
+        const QTransform toImage = t * QTransform::fromTranslate(-origin.x(), -origin.y());
+        painter.setWorldTransform(toImage * QTransform::fromScale(1 / m_devicePixelRatio, 1 / m_devicePixelRatio));
+        GraphicsContext spriteContext(painter);
+        spriteContext.m_gridAnchor = m_gridAnchor - origin;
+        draw(spriteContext);
+    }
+    image.setDevicePixelRatio(1);
+    cache.insert(fullKey, image);
+    return {std::move(image), origin};
+}
+
+void GraphicsContext::drawSprite(const Sprite& cached)
+{
+    if (m_state.blendMode == QPainter::CompositionMode_SoftLight && !m_state.shadow && m_state.alpha > 0) {
+        if (const std::optional<PixelSurface> surface = pixelSurface()) {
+            const int constAlpha = qRound(std::min(m_state.alpha, 1.0) * 255);
+            softLightOnto(*surface->image, surface->writable, cached.origin + surface->deviceOrigin, cached.image, constAlpha);
+            markDrawn(QRectF(QPointF(cached.origin), QSizeF(cached.image.size())));
+            return;
         }
-        image.setDevicePixelRatio(1);
-        cache.insert(fullKey, image);
-        sprite = image;
+    }
+    render(QRectF(QPointF(cached.origin), QSizeF(cached.image.size())), false,
+           [&](QPainter& p) { p.drawImage(cached.origin, cached.image); });
+}
+
+void GraphicsContext::drawCached(const QString& key, const QRectF& userBounds, const std::function<void(GraphicsContext&)>& draw)
+{
+    const bool plain = m_state.alpha == 1 && m_state.blendMode == QPainter::CompositionMode_SourceOver && !m_state.shadow;
+    if (!plain || !cacheable(userBounds)) {
+        draw(*this);
+        return;
     }
     // A copy made at a slightly different sub-pixel position is off by less than a sixteenth of a pixel.
-    const QImage& image = *sprite;
-    render(QRectF(QPointF(origin), QSizeF(image.size())), false, [&](QPainter& p) { p.drawImage(origin, image); });
+    drawSprite(sprite(key, userBounds, draw));
+}
+
+void GraphicsContext::drawCachedLayer(const QString& key, const QRectF& userBounds,
+                                      const std::function<void(GraphicsContext&)>& draw)
+{
+    if (!cacheable(userBounds)) {
+        beginTransparencyLayer();
+        draw(*this);
+        endTransparencyLayer();
+        return;
+    }
+    drawSprite(sprite(key, userBounds, draw));
+}
+
+std::optional<GraphicsContext::PixelSurface> GraphicsContext::pixelSurface()
+{
+    if (!m_state.deviceClips.empty())
+        return std::nullopt;
+    if (!m_layers.empty()) {
+        // A pooled buffer may be larger than its layer; only the layer's part is cleared and composited.
+        Layer& layer = *m_layers.back();
+        return PixelSurface{&layer.buffer.image(), -layer.area.topLeft(), QRect(QPoint(0, 0), layer.area.size())};
+    }
+    QPaintDevice* device = m_painter.device();
+    if (m_painterClips || device->devType() != QInternal::Image
+        || m_painterToDevice != QTransform::fromScale(m_devicePixelRatio, m_devicePixelRatio))
+        return std::nullopt;
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_ARGB32_Premultiplied)
+        return std::nullopt;
+    return PixelSurface{image, QPoint(0, 0), image->rect()};
 }
 
 QPainter& GraphicsContext::surfacePainter() const
@@ -284,7 +452,7 @@ QPainter& GraphicsContext::surfacePainter() const
 QTransform GraphicsContext::deviceToSurface() const
 {
     if (m_layers.empty())
-        return QTransform::fromScale(1 / m_devicePixelRatio, 1 / m_devicePixelRatio);
+        return m_deviceToPainter;
     const QPoint origin = m_layers.back()->area.topLeft();
     return QTransform::fromTranslate(-origin.x(), -origin.y());
 }
@@ -311,9 +479,15 @@ QPainter& GraphicsContext::prepareSurfacePainter()
     if (applied != m_state.clipId) {
         painter.restore();
         painter.save();
+        painter.setViewTransformEnabled(false);
         painter.setWorldTransform(deviceToSurface());
-        for (const QPainterPath& clip : m_state.deviceClips)
-            painter.setClipPath(clip, Qt::IntersectClip);
+        for (const QPainterPath& clip : m_state.deviceClips) {
+            // A rectangle clips by spans a painter handles much faster than a path's.
+            if (isAxisAlignedRectangle(clip))
+                painter.setClipRect(clip.boundingRect(), Qt::IntersectClip);
+            else
+                painter.setClipPath(clip, Qt::IntersectClip);
+        }
         applied = m_state.clipId;
     }
     painter.setWorldTransform(deviceToSurface());
@@ -347,34 +521,52 @@ void GraphicsContext::markDrawn(const QRectF& deviceBounds)
     layer.buffer.markDirty(drawn.translated(-layer.area.topLeft()));
 }
 
+GraphicsContext::ShadowImage GraphicsContext::shadowOf(QRect area, bool userSpace, const Operation& operation,
+                                                      const Shadow& shadow) const
+{
+    const ShadowBlur blur(shadow.blurRadius * m_devicePixelRatio / 2);
+    const int f = blur.downscale();
+    // The reduced grid is tied to the drawing's origin, so the same drawing
+    // gets the same shadow wherever it is placed.
+    area.setLeft(gridFloor(area.left(), m_gridAnchor.x(), f));
+    area.setTop(gridFloor(area.top(), m_gridAnchor.y(), f));
+    // The shape again, small: a soft shadow shows nothing finer.
+    QImage reduced(QSize((area.width() + f - 1) / f, (area.height() + f - 1) / f), QImage::Format_ARGB32_Premultiplied);
+    reduced.fill(Qt::transparent);
+    {
+        QPainter shapePainter(&reduced);
+        shapePainter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        const QTransform toReduced = QTransform::fromTranslate(-area.x(), -area.y()) * QTransform::fromScale(1.0 / f, 1.0 / f);
+        shapePainter.setWorldTransform(userSpace ? m_state.userToDevice * toReduced : toReduced);
+        operation(shapePainter);
+    }
+    ShadowBlur::Silhouette silhouette = blur.silhouette(reduced, shadow.color);
+    return {std::move(silhouette.image), silhouette.rect.translated(QPointF(area.topLeft())), blur.reach() >= kSoftReach};
+}
+
+void GraphicsContext::drawShadowImage(const ShadowImage& shadow, QPointF offset)
+{
+    QRectF target = shadow.rect.translated(offset * m_devicePixelRatio);
+    // A soft shadow moved by less than half a pixel looks the same, and
+    // drawn at a whole pixel it is a plain copy.
+    if (shadow.soft)
+        target.moveTopLeft(QPointF(std::round(target.x()), std::round(target.y())));
+    prepareSurfacePainter().drawImage(target, shadow.image);
+    markDrawn(target);
+}
+
 void GraphicsContext::renderWithShadow(const QRectF& deviceBounds, bool userSpace, const Operation& operation)
 {
     const Shadow shadow = *m_state.shadow;
     const QPointF offset = shadow.offset * m_devicePixelRatio;
-    const ShadowBlur blur(shadow.blurRadius * m_devicePixelRatio / 2);
-    const int reach = blur.reach();
-    const int f = blur.downscale();
+    const int reach = ShadowBlur(shadow.blurRadius * m_devicePixelRatio / 2).reach();
 
     // Only the part of the shape whose shadow can land inside the clip matters.
     const QRectF visible = surfaceDeviceBounds() & clipDeviceBounds();
     const QRectF shadowSource = visible.translated(-offset).adjusted(-reach, -reach, reach, reach);
     const QRect area = (deviceBounds & shadowSource).toAlignedRect();
-    if (!area.isEmpty()) {
-        // The shape again, small: a soft shadow shows nothing finer.
-        QImage reduced(QSize((area.width() + f - 1) / f, (area.height() + f - 1) / f), QImage::Format_ARGB32_Premultiplied);
-        reduced.fill(Qt::transparent);
-        {
-            QPainter shapePainter(&reduced);
-            shapePainter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-            const QTransform toReduced = QTransform::fromTranslate(-area.x(), -area.y()) * QTransform::fromScale(1.0 / f, 1.0 / f);
-            shapePainter.setWorldTransform(userSpace ? m_state.userToDevice * toReduced : toReduced);
-            operation(shapePainter);
-        }
-        const ShadowBlur::Silhouette silhouette = blur.silhouette(reduced, shadow.color);
-        const QRectF target = silhouette.rect.translated(QPointF(area.topLeft()) + offset);
-        prepareSurfacePainter().drawImage(target, silhouette.image);
-        markDrawn(target);
-    }
+    if (!area.isEmpty())
+        drawShadowImage(shadowOf(area, userSpace, operation, shadow), shadow.offset);
     // Then the shape itself, on top, under the same alpha and blend mode.
     m_state.shadow.reset();
     render(deviceBounds, userSpace, operation);

@@ -63,6 +63,10 @@ public:
     void setLineDash(qreal phase, const QList<qreal>& lengths);
 
     void fillPath(const QPainterPath& path, Qt::FillRule rule = Qt::WindingFill);
+    // As fillPath, for a shape drawn turned about its origin frame after
+    // frame: the shadow's silhouette is made once per `key` (which names the
+    // path) and device scale, and turned with the transform.
+    void fillTurningPath(const QString& key, const QPainterPath& path);
     void strokePath(const QPainterPath& path);
     // Extended before the start and after the end, over the whole clip.
     void drawLinearGradient(const QGradientStops& stops, QPointF start, QPointF end);
@@ -85,12 +89,20 @@ public:
 
     [[nodiscard]] qreal devicePixelRatio() const { return m_devicePixelRatio; }
 
+    // Off, the cached drawings below are drawn anew every time: how a cached
+    // drawing is compared with the drawing itself.
+    void setCachingEnabled(bool enabled) { m_cachingEnabled = enabled; }
+
     // Draws `draw` (which covers at most `userBounds`) from a cache of
     // finished images named by `key` plus the device size and sub-pixel
     // position, or draws it into the cache first. Falls back to drawing
     // straight through when the state would make a copy look different
     // (alpha, blend mode, shadow, rotation).
     void drawCached(const QString& key, const QRectF& userBounds, const std::function<void(GraphicsContext&)>& draw);
+    // Draws `draw` as one transparency layer (as begin and end around it
+    // would) whose content comes from the same cache; the alpha, blend mode
+    // and shadow in force apply when it is composited.
+    void drawCachedLayer(const QString& key, const QRectF& userBounds, const std::function<void(GraphicsContext&)>& draw);
 
 private:
     struct State {
@@ -117,6 +129,32 @@ private:
     void fillClip(QGradient& gradient);
     void markDrawn(const QRectF& deviceBounds);
     void renderWithShadow(const QRectF& deviceBounds, bool userSpace, const Operation& operation);
+    // A shadow's blurred silhouette, without its offset, in device pixels.
+    struct ShadowImage {
+        QImage image;
+        QRectF rect;       // the image's size
+        bool soft = false; // wide enough that whole-pixel placement does not show
+    };
+    // The silhouette of what `operation` draws inside `area` (device pixels).
+    [[nodiscard]] ShadowImage shadowOf(QRect area, bool userSpace, const Operation& operation, const Shadow& shadow) const;
+    void drawShadowImage(const ShadowImage& shadow, QPointF offset);
+    // A cached image of a drawing and where its corner goes, in device pixels.
+    struct Sprite {
+        QImage image;
+        QPoint origin;
+    };
+    [[nodiscard]] bool cacheable(const QRectF& userBounds) const;
+    Sprite sprite(const QString& key, const QRectF& userBounds, const std::function<void(GraphicsContext&)>& draw);
+    // Composites the image under the alpha, blend mode, shadow and clip in force.
+    void drawSprite(const Sprite& cached);
+    // The image drawn on and where device pixel (0, 0) falls in it, when its
+    // pixels may be written straight: nothing clips, premultiplied ARGB32.
+    struct PixelSurface {
+        QImage* image;
+        QPoint deviceOrigin;
+        QRect writable; // the part of the image that belongs to the surface
+    };
+    [[nodiscard]] std::optional<PixelSurface> pixelSurface();
     // Brings the current surface's painter to the current clip, alpha and
     // blend mode; the clip is set again only when it has changed, since
     // setting a path clip costs a rasterisation.
@@ -132,7 +170,12 @@ private:
     quint64 m_nextClipId = 1;
     qreal m_devicePixelRatio = 1;
     QTransform m_baseDevice;
+    QTransform m_painterToDevice; // the painter's coordinates to device pixels
+    QTransform m_deviceToPainter;
     QRectF m_baseDeviceBounds;
+    QPoint m_gridAnchor; // device pixel of the user origin the context began with
+    bool m_cachingEnabled = true;
+    bool m_painterClips = false; // the caller's painter had a clip of its own
     State m_state;
     std::vector<State> m_saved;
     std::vector<std::unique_ptr<Layer>> m_layers;

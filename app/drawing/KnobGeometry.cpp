@@ -1,8 +1,7 @@
 #include "KnobGeometry.h"
 
-#include "DrawingCanvas.h"
-#include "StyleKit.h"
 
+#include <QPainterPathStroker>
 #include <QtMath>
 
 #include <algorithm>
@@ -52,29 +51,55 @@ QPainterPath indicatorEllipseArc(qreal from, qreal to, qreal centreX)
     return path;
 }
 
-QPainterPath channelTrackBand()
+QPainterPath indicatorEllipseBand(qreal from, qreal to, qreal halfWidth, qreal centreX)
 {
-    const int steps = static_cast<int>((kBandRightEnd - kBandLeftEnd) * kSamplesPerDegree);
-    auto along = [&](int i) { return kBandLeftEnd + (kBandRightEnd - kBandLeftEnd) * i / steps; };
+    // Sampled as indicatorEllipseArc samples, so the band follows that arc.
+    const int steps = std::max(1, static_cast<int>(std::ceil((to - from) * kSamplesPerDegree)));
+    auto along = [&](int i) { return from + (to - from) * i / steps; };
+    auto point = [&](int i) { return indicatorEllipsePoint(along(i), centreX); };
 
     QPainterPath band;
     band.setFillRule(Qt::WindingFill);
-    const QPointF leftCentre = indicatorEllipsePoint(kBandLeftEnd);
-    band.moveTo(leftCentre + outwardNormal(kBandLeftEnd) * kBandHalfWidth);
+    band.moveTo(point(0) + outwardNormal(from) * halfWidth);
     for (int i = 1; i <= steps; ++i)
-        band.lineTo(indicatorEllipsePoint(along(i)) + outwardNormal(along(i)) * kBandHalfWidth);
-    // Right end: half a circle from the outer edge round to the inner one.
-    const QPointF rightCentre = indicatorEllipsePoint(kBandRightEnd);
-    const QPointF rightNormal = outwardNormal(kBandRightEnd);
-    const qreal rightStart = qRadiansToDegrees(std::atan2(rightNormal.y(), rightNormal.x()));
-    band.connectPath(circularArc(rightCentre, kBandHalfWidth, rightStart, rightStart + 180));
+        band.lineTo(point(i) + outwardNormal(along(i)) * halfWidth);
+    // Round end: half a circle from the outer edge round to the inner one.
+    const QPointF endNormal = outwardNormal(to);
+    const qreal endStart = qRadiansToDegrees(std::atan2(endNormal.y(), endNormal.x()));
+    band.connectPath(circularArc(point(steps), halfWidth, endStart, endStart + 180));
     for (int i = steps; i >= 0; --i)
-        band.lineTo(indicatorEllipsePoint(along(i)) - outwardNormal(along(i)) * kBandHalfWidth);
-    const QPointF leftNormal = outwardNormal(kBandLeftEnd);
-    const qreal leftStart = qRadiansToDegrees(std::atan2(-leftNormal.y(), -leftNormal.x()));
-    band.connectPath(circularArc(leftCentre, kBandHalfWidth, leftStart, leftStart + 180));
+        band.lineTo(point(i) - outwardNormal(along(i)) * halfWidth);
+    const QPointF startNormal = outwardNormal(from);
+    const qreal startStart = qRadiansToDegrees(std::atan2(-startNormal.y(), -startNormal.x()));
+    band.connectPath(circularArc(point(0), halfWidth, startStart, startStart + 180));
     band.closeSubpath();
     return band;
+}
+
+QPainterPath channelTrackBand() { return indicatorEllipseBand(kBandLeftEnd, kBandRightEnd, kBandHalfWidth); }
+
+const QPainterPath& channelTrackRim()
+{
+    // The band's edge 3 out and 3 in: the same as stroking it with round
+    // joins, with far fewer segments than a stroker makes.
+    static const QPainterPath rim = [] {
+        QPainterPath path = indicatorEllipseBand(kBandLeftEnd, kBandRightEnd, kBandHalfWidth + 3);
+        path.addPath(indicatorEllipseBand(kBandLeftEnd, kBandRightEnd, kBandHalfWidth - 3));
+        path.setFillRule(Qt::OddEvenFill);
+        return path;
+    }();
+    return rim;
+}
+
+QPainterPath strokeOutline(const QPainterPath& path, qreal width, Qt::PenCapStyle cap, Qt::PenJoinStyle join)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(cap);
+    stroker.setJoinStyle(join);
+    QPainterPath outline = stroker.createStroke(path);
+    outline.setFillRule(Qt::WindingFill);
+    return outline;
 }
 
 QPainterPath circularArc(QPointF centre, qreal radius, qreal from, qreal to)
@@ -87,12 +112,16 @@ QPainterPath circularArc(QPointF centre, qreal radius, qreal from, qreal to)
     return path;
 }
 
-void placePot(GraphicsContext& context, qreal level)
+void placePot(GraphicsContext& context, qreal level, PotPart part)
 {
-    placeDrawing(context, QRectF(0, 32.78, 340, 274), [&](const QRectF& frame) {
-        context.translate(171, 157);
-        StyleKit::drawChannelKnobPot(context, {frame, ResizingBehavior::Stretch, level});
-    });
+    const QRectF frame(0, 32.78, 340, 274);
+    context.save();
+    // The body's cast shadow reaches the frame's edge; the grip's stays far inside it.
+    if (part == PotPart::Body)
+        context.clipToRect(frame);
+    context.translate(frame.x() + 171, frame.y() + 157);
+    drawPotPart(context, {QRectF(QPointF(0, 0), frame.size()), ResizingBehavior::Stretch, level}, part);
+    context.restore();
 }
 
 } // namespace kestrow::knob

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DrawingArguments.h"
 #include "GraphicsContext.h"
 
 #include <QPainterPath>
@@ -22,14 +23,32 @@ constexpr qreal kLevelFullScale = 255;
 // The part of the indicator ellipse from `from` to `to` (to >= from).
 [[nodiscard]] QPainterPath indicatorEllipseArc(qreal from, qreal to, qreal centreX = 170);
 
+// The part of the indicator ellipse from `from` to `to` as a closed band
+// 2 * halfWidth wide with round ends: the outline of that arc stroked with
+// round caps, made without a stroker.
+[[nodiscard]] QPainterPath indicatorEllipseBand(qreal from, qreal to, qreal halfWidth, qreal centreX = 170);
+
 // The arched band of the channel knobs' track, closed, 36 wide about the
 // indicator ellipse between rounded ends; clip and rim of all three faces.
 [[nodiscard]] QPainterPath channelTrackBand();
+// The outline of that band stroked 6 wide with round joins, made once;
+// filled with the odd-even rule.
+[[nodiscard]] const QPainterPath& channelTrackRim();
+
+// The outline of `path` stroked `width` wide: a stroke as a fill, for
+// outlines drawn again every frame.
+[[nodiscard]] QPainterPath strokeOutline(const QPainterPath& path, qreal width, Qt::PenCapStyle cap, Qt::PenJoinStyle join);
 
 // A circular arc about `centre` from `from` to `to` degrees, turning clockwise.
 [[nodiscard]] QPainterPath circularArc(QPointF centre, qreal radius, qreal from, qreal to);
 
-// The knob pot placed with its centre at (171, 189.78) of a 340 x 340 knob canvas.
-void placePot(GraphicsContext& context, qreal level);
+// The knob pot's parts: the body stands still, the grip (with the sheen over
+// it) turns with the level.
+enum class PotPart { Body, Grip };
+void drawPotPart(GraphicsContext& context, const ChannelKnobPotArgs& args, PotPart part);
+
+// A part of the knob pot placed with its centre at (171, 189.78) of a
+// 340 x 340 knob canvas.
+void placePot(GraphicsContext& context, qreal level, PotPart part);
 
 } // namespace kestrow::knob

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QString>
 
 namespace kestrow {
 
@@ -18,5 +19,11 @@ struct Shadow {
 
     friend bool operator==(const Shadow&, const Shadow&) = default;
 };
+
+// The part of a cache key that names a shadow.
+[[nodiscard]] inline QString shadowKey(const Shadow& shadow)
+{
+    return QStringLiteral("%1/%2,%3/%4").arg(shadow.color.rgba(), 0, 16).arg(shadow.offset.x()).arg(shadow.offset.y()).arg(shadow.blurRadius);
+}
 
 } // namespace kestrow

@@ -111,20 +111,48 @@ ShadowBlur::Silhouette ShadowBlur::silhouette(const QImage& reduced, const QColo
         boxColumns(b.data(), a.data(), w, h, radius);
     }
 
-    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    // The colour at every strength, premultiplied: (c * k) / 255, rounded.
+    QRgb shades[256];
     const QRgb premultiplied = qPremultiply(color.rgba());
-    const int cr = qRed(premultiplied), cg = qGreen(premultiplied), cb = qBlue(premultiplied), ca = qAlpha(premultiplied);
-    for (int y = 0; y < h; ++y) {
+    for (int k = 0; k < 256; ++k) {
+        auto scale = [k](int c) { const int t = c * k + 128; return (t + (t >> 8)) >> 8; };
+        shades[k] = qRgba(scale(qRed(premultiplied)), scale(qGreen(premultiplied)), scale(qBlue(premultiplied)),
+                          scale(qAlpha(premultiplied)));
+    }
+
+    // Back to full resolution, bilinearly as a smooth scaled drawing would,
+    // so that drawing the silhouette is a plain copy.
+    const std::vector<Tap> columns = taps(w * f, w, f);
+    const std::vector<Tap> rows = taps(h * f, h, f);
+    QImage out(w * f, h * f, QImage::Format_ARGB32_Premultiplied);
+    std::vector<int> blended(static_cast<size_t>(w));
+    for (int y = 0; y < h * f; ++y) {
+        const Tap& t = rows[y];
+        const quint8* upper = a.data() + static_cast<size_t>(t.first) * w;
+        const quint8* lower = a.data() + static_cast<size_t>(t.second) * w;
+        for (int x = 0; x < w; ++x)
+            blended[x] = upper[x] * (256 - t.weight) + lower[x] * t.weight;
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        const quint8* row = a.data() + static_cast<size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            const int k = row[x];
-            // (c * k) / 255, rounded, without a division
-            auto scale = [k](int c) { const int t = c * k + 128; return (t + (t >> 8)) >> 8; };
-            line[x] = qRgba(scale(cr), scale(cg), scale(cb), scale(ca));
+        for (int x = 0; x < w * f; ++x) {
+            const Tap& c = columns[x];
+            const int k = (blended[c.first] * (256 - c.weight) + blended[c.second] * c.weight + (1 << 15)) >> 16;
+            line[x] = shades[k];
         }
     }
     return {out, QRectF(-m_margin * f, -m_margin * f, w * f, h * f)};
+}
+
+std::vector<ShadowBlur::Tap> ShadowBlur::taps(int outCount, int inCount, int f)
+{
+    std::vector<Tap> result(static_cast<size_t>(outCount));
+    for (int i = 0; i < outCount; ++i) {
+        // The output pixel's centre in input pixels.
+        const qreal at = (i + 0.5) / f - 0.5;
+        const int first = static_cast<int>(std::floor(at));
+        const int weight = static_cast<int>(std::lround((at - first) * 256));
+        result[i] = {std::clamp(first, 0, inCount - 1), std::clamp(first + 1, 0, inCount - 1), weight};
+    }
+    return result;
 }
 
 } // namespace kestrow

@@ -60,20 +60,26 @@ void drawFacePlate(GraphicsContext& context)
     context.restore();
 }
 
-void paintChannelKnob(GraphicsContext& context, const ChannelKnobArgs& args)
+// Plate, brackets and the pot's body: what does not move with the level.
+void drawFace(GraphicsContext& context)
 {
-    const DrawingCanvas canvas(context, {340, 340}, args.frame, args.resizing);
-    const qreal level = knob::clampedLevel(args.chLevel);
-
     drawFacePlate(context);
-
     context.setStrokeColor(Qt::gray);
     context.setLineWidth(1);
     context.setLineCap(Qt::RoundCap);
     context.setLineJoin(Qt::RoundJoin);
     context.strokePath(cornerBrackets());
+    knob::placePot(context, 0, knob::PotPart::Body);
+}
 
-    knob::placePot(context, level);
+void paintChannelKnob(GraphicsContext& context, const ChannelKnobArgs& args)
+{
+    const DrawingCanvas canvas(context, {340, 340}, args.frame, args.resizing);
+    const qreal level = knob::clampedLevel(args.chLevel);
+
+    context.drawCached(QStringLiteral("channelKnobFace"), paintedBounds({340, 340}, {0, 0, 340, 340}, ResizingBehavior::Stretch),
+                       [](GraphicsContext& c) { drawFace(c); });
+    knob::placePot(context, level, knob::PotPart::Grip);
 
     static const QPainterPath band = knob::channelTrackBand();
     context.save();
@@ -85,24 +91,28 @@ void paintChannelKnob(GraphicsContext& context, const ChannelKnobArgs& args)
         context.beginTransparencyLayer();
         context.clip(band);
         canvas.applyShadow(StyleKit::volumeGlow());
-        context.setStrokeColor(StyleKit::volumeIndicator());
-        context.setLineWidth(38);
-        context.strokePath(knob::indicatorEllipseArc(kArcFixedEnd, kArcFixedEnd + level / knob::kLevelFullScale * kArcFullSweep));
+        context.setFillColor(StyleKit::volumeIndicator());
+        // The lit arc, 38 wide with round ends, as a filled outline.
+        context.fillPath(knob::indicatorEllipseBand(kArcFixedEnd, kArcFixedEnd + level / knob::kLevelFullScale * kArcFullSweep, 19));
         context.endTransparencyLayer();
         context.restore();
     }
-    context.setStrokeColor(Qt::darkGray);
-    context.setLineWidth(6);
-    context.strokePath(band);
+    context.setFillColor(Qt::darkGray);
+    context.fillPath(knob::channelTrackRim(), Qt::OddEvenFill);
     context.endTransparencyLayer();
     context.restore();
 }
 
 } // namespace
 
+// A knob that stands is copied from the finished drawing at its level; one
+// that moves is drawn over its cached face.
 void StyleKit::drawChannelKnob(GraphicsContext& context, const ChannelKnobArgs& args)
 {
-    context.drawCached(QStringLiteral("channelKnob|%1|%2|%3").arg(frameKey(args.frame, args.resizing), shadowKey(args.knobTrackGlow)).arg(knob::clampedLevel(args.chLevel)), paintedBounds(QSizeF(340, 340), args.frame, args.resizing),
+    const QString key = QStringLiteral("channelKnob|%1|%2|%3")
+                            .arg(frameKey(args.frame, args.resizing), shadowKey(args.knobTrackGlow))
+                            .arg(knob::clampedLevel(args.chLevel));
+    context.drawCached(key, paintedBounds({340, 340}, args.frame, args.resizing),
                        [&](GraphicsContext& c) { paintChannelKnob(c, args); });
 }
 

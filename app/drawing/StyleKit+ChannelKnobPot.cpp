@@ -48,61 +48,88 @@ QPainterPath gripOutline()
     return grip;
 }
 
-} // namespace
-
-void StyleKit::drawChannelKnobPot(GraphicsContext& context, const ChannelKnobPotArgs& args)
+// The grip's outline and its rim, made once: the grip is drawn every frame a level moves.
+const QPainterPath& grip()
 {
-    const DrawingCanvas canvas(context, {340, 274}, args.frame, args.resizing);
-    const qreal level = knob::clampedLevel(args.chLevel);
-    const QColor potGrey = QColor::fromRgbF(0.168f, 0.168f, 0.168f, 1);
-    const QColor rim = QColor::fromRgbF(0.102f, 0.094f, 0.094f, 1);
-    const Shadow castShadow{Qt::black, {-12, 6}, 21};
-    const Shadow edgeShadow{Qt::black, {0, 0}, 12};
-    constexpr qreal kPotTurn = -48;
+    static const QPainterPath outline = gripOutline();
+    return outline;
+}
 
+const QPainterPath& gripRim()
+{
+    static const QPainterPath rim = knob::strokeOutline(grip(), 6, Qt::RoundCap, Qt::BevelJoin);
+    return rim;
+}
+
+const QColor kPotGrey = QColor::fromRgbF(0.168f, 0.168f, 0.168f, 1);
+const QColor kRim = QColor::fromRgbF(0.102f, 0.094f, 0.094f, 1);
+const Shadow kCastShadow{Qt::black, {-12, 6}, 21};
+const Shadow kEdgeShadow{Qt::black, {0, 0}, 12};
+constexpr qreal kPotTurn = -48;
+
+QPainterPath potDisc()
+{
     QPainterPath disc;
     disc.addEllipse(QPointF(0, 0), 100, 100);
+    return disc;
+}
 
+void drawBody(GraphicsContext& context, const DrawingCanvas& canvas)
+{
+    const QPainterPath disc = potDisc();
     context.save();
     context.rotate(qDegreesToRadians(kPotTurn));
-    {
-        context.save();
-        canvas.applyShadow(castShadow);
-        context.setFillColor(potGrey);
-        context.fillPath(disc);
-        context.restore();
-        context.save();
-        canvas.applyShadow(edgeShadow);
-        context.setStrokeColor(rim);
-        context.setLineWidth(2);
-        context.strokePath(disc);
-        context.restore();
-    }
-    {
-        context.save();
-        context.rotate(qDegreesToRadians(level * 100 / knob::kLevelFullScale));
-        const QPainterPath grip = gripOutline();
-        context.save();
-        canvas.applyShadow(castShadow);
-        context.setFillColor(potGrey);
-        context.fillPath(grip);
-        context.restore();
-        context.save();
-        canvas.applyShadow(edgeShadow);
-        context.setStrokeColor(rim);
-        context.setLineWidth(6);
-        context.setLineCap(Qt::RoundCap);
-        context.setLineJoin(Qt::BevelJoin);
-        context.strokePath(grip);
-        context.restore();
-        context.restore();
-    }
+    context.save();
+    canvas.applyShadow(kCastShadow);
+    context.setFillColor(kPotGrey);
+    context.fillPath(disc);
+    context.restore();
+    context.save();
+    canvas.applyShadow(kEdgeShadow);
+    context.setStrokeColor(kRim);
+    context.setLineWidth(2);
+    context.strokePath(disc);
+    context.restore();
+    context.restore();
+}
+
+void drawGrip(GraphicsContext& context, const DrawingCanvas& canvas, qreal level)
+{
+    context.save();
+    context.rotate(qDegreesToRadians(kPotTurn + level * 100 / knob::kLevelFullScale));
+    context.save();
+    canvas.applyShadow(kCastShadow);
+    context.setFillColor(kPotGrey);
+    context.fillTurningPath(QStringLiteral("knobGrip"), grip());
+    context.restore();
+    context.save();
+    canvas.applyShadow(kEdgeShadow);
+    context.setFillColor(kRim);
+    context.fillTurningPath(QStringLiteral("knobGripRim"), gripRim());
+    context.restore();
     context.restore();
 
     context.save();
     context.setAlpha(0.4);
-    drawSoftHighlight(context, disc, {0, 0});
+    drawSoftHighlight(context, QStringLiteral("pot"), potDisc(), {0, 0});
     context.restore();
+}
+
+} // namespace
+
+void knob::drawPotPart(GraphicsContext& context, const ChannelKnobPotArgs& args, PotPart part)
+{
+    const DrawingCanvas canvas(context, {340, 274}, args.frame, args.resizing);
+    if (part == PotPart::Body)
+        drawBody(context, canvas);
+    else
+        drawGrip(context, canvas, knob::clampedLevel(args.chLevel));
+}
+
+void StyleKit::drawChannelKnobPot(GraphicsContext& context, const ChannelKnobPotArgs& args)
+{
+    knob::drawPotPart(context, args, knob::PotPart::Body);
+    knob::drawPotPart(context, args, knob::PotPart::Grip);
 }
 
 } // namespace kestrow

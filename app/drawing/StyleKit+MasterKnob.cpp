@@ -46,9 +46,12 @@ void paintMasterKnob(GraphicsContext& context, const MasterKnobArgs& args)
     // clip hides it, so the lit part shrinks to a sliver in the rounded end.
     const qreal startTurn = level < kLowLevel ? kLowLevel - level : 0;
 
-    knob::placePot(context, level);
+    context.drawCached(QStringLiteral("masterKnobFace"), paintedBounds({340, 340}, {0, 0, 340, 340}, ResizingBehavior::Stretch),
+                       [](GraphicsContext& c) { knob::placePot(c, 0, knob::PotPart::Body); });
+    knob::placePot(context, level, knob::PotPart::Grip);
 
     static const QPainterPath band = masterTrackBand();
+    static const QPainterPath rim = knob::strokeOutline(band, 12, Qt::RoundCap, Qt::RoundJoin);
     static const QPainterPath levelArc = knob::circularArc({0, 0}, kCentreLineRadius, kLeftEnd, kRightEnd);
 
     context.save();
@@ -68,20 +71,22 @@ void paintMasterKnob(GraphicsContext& context, const MasterKnobArgs& args)
         context.strokePath(levelArc);
         context.restore();
     }
-    context.setStrokeColor(Qt::darkGray);
-    context.setLineWidth(12);
-    context.setLineCap(Qt::RoundCap);
-    context.setLineJoin(Qt::RoundJoin);
-    context.strokePath(band);
+    context.setFillColor(Qt::darkGray);
+    context.fillPath(rim);
     context.endTransparencyLayer();
     context.restore();
 }
 
 } // namespace
 
+// As the channel knob: copied when it stands, drawn over its cached face when it moves.
 void StyleKit::drawMasterKnob(GraphicsContext& context, const MasterKnobArgs& args)
 {
-    context.drawCached(QStringLiteral("masterKnob|%1|%2|%3|%4").arg(frameKey(args.frame, args.resizing), shadowKey(args.knobTrackGlow)).arg(args.masterKnobIndicatorColor.rgba(), 0, 16).arg(knob::clampedLevel(args.chLevel)), paintedBounds(QSizeF(340, 340), args.frame, args.resizing),
+    const QString key = QStringLiteral("masterKnob|%1|%2|%3|%4")
+                            .arg(frameKey(args.frame, args.resizing), shadowKey(args.knobTrackGlow))
+                            .arg(args.masterKnobIndicatorColor.rgba(), 0, 16)
+                            .arg(knob::clampedLevel(args.chLevel));
+    context.drawCached(key, paintedBounds({340, 340}, args.frame, args.resizing),
                        [&](GraphicsContext& c) { paintMasterKnob(c, args); });
 }
 

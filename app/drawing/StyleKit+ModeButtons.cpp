@@ -69,7 +69,7 @@ void paintButtonFace(GraphicsContext& context, const QRectF& frame, ResizingBeha
 
     QPainterPath mask;
     mask.addEllipse(QRectF(40, 40, 120, 120));
-    drawSoftHighlight(context, mask, {110, 100});
+    drawSoftHighlight(context, QStringLiteral("button"), mask, {110, 100});
 }
 
 void drawButtonFace(GraphicsContext& context, const QRectF& frame, ResizingBehavior resizing, const ButtonLook& look)

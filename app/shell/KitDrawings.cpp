@@ -2,31 +2,17 @@
 
 #include "drawing/StyleKit.h"
 
-#include <QImage>
-
 namespace kestrow {
 
 namespace {
 
-// The kit composites its shadows and layers by device position, which a child
-// widget's painter offsets; drawn on an image of its own, a drawing lands
-// where it belongs wherever the widget sits.
+// Draws with the kit into the painter, inside `frame` and nowhere else.
 template <typename Draw>
-void drawIsolated(QPainter& painter, const QRectF& frame, Draw draw)
+void drawInFrame(QPainter& painter, const QRectF& frame, Draw draw)
 {
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    QImage image((frame.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return;
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    {
-        QPainter imagePainter(&image);
-        imagePainter.setRenderHint(QPainter::Antialiasing);
-        GraphicsContext context(imagePainter);
-        draw(context, QRectF(QPointF(0, 0), frame.size()));
-    }
-    painter.drawImage(frame.topLeft(), image);
+    GraphicsContext context(painter);
+    context.clipToRect(frame);
+    draw(context);
 }
 
 } // namespace
@@ -36,22 +22,21 @@ ShellDrawings kitDrawings()
     return ShellDrawings{
         .jackLogo =
             [](QPainter& painter, const QRectF& frame, const QColor& color) {
-                drawIsolated(painter, frame, [&](GraphicsContext& context, const QRectF& local) {
-                    StyleKit::drawJackLogo(context, {.frame = local, .resizing = ResizingBehavior::Fit,
+                drawInFrame(painter, frame, [&](GraphicsContext& context) {
+                    StyleKit::drawJackLogo(context, {.frame = frame, .resizing = ResizingBehavior::Fit,
                                                      .launchScreenJackColor = color});
                 });
             },
         .wifiUnreachableIcon =
             [](QPainter& painter, const QRectF& frame, double unreachableOpacity) {
-                drawIsolated(painter, frame, [&](GraphicsContext& context, const QRectF& local) {
-                    StyleKit::drawWifiUnreachableIcon(context, {.frame = local, .resizing = ResizingBehavior::Fit,
+                drawInFrame(painter, frame, [&](GraphicsContext& context) {
+                    StyleKit::drawWifiUnreachableIcon(context, {.frame = frame, .resizing = ResizingBehavior::Fit,
                                                                 .wifiUnreachableOpacity = unreachableOpacity});
                 });
             },
         .checkmark =
             [](QPainter& painter, const QRectF& frame) {
-                drawIsolated(painter, frame,
-                             [](GraphicsContext& context, const QRectF& local) { StyleKit::drawCheckmark(context, local); });
+                drawInFrame(painter, frame, [&](GraphicsContext& context) { StyleKit::drawCheckmark(context, frame); });
             },
     };
 }

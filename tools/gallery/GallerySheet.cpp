@@ -1,8 +1,9 @@
 #include "GallerySheet.h"
 
 #include <QFont>
-#include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,8 @@ namespace {
 constexpr qreal kSheetWidth = 1500;
 constexpr qreal kMargin = 16;
 constexpr qreal kGap = 14;
-constexpr qreal kCaptionHeight = 42;
+constexpr qreal kCaptionHeight = 42; // at least; more where a caption wraps further
+constexpr qreal kNarrowestCell = 90;
 constexpr qreal kTitleHeight = 28;
 
 struct Placed {
@@ -22,11 +24,36 @@ struct Placed {
     QRectF frame;
 };
 
+// How tall `text` runs when wrapped to `width`.
+qreal wrappedHeight(const QString& text, const QFont& font, qreal width, const QTextOption& option)
+{
+    QTextLayout layout(text, font);
+    layout.setTextOption(option);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
 } // namespace
 
 QImage renderGallerySheet(const std::vector<GallerySection>& sections, qreal devicePixelRatio)
 {
-    // First pass: place every item left to right, wrapping rows.
+    QFont titleFont;
+    titleFont.setPixelSize(16);
+    titleFont.setBold(true);
+    QFont captionFont;
+    captionFont.setPixelSize(10);
+    // A name longer than the cell breaks where it must instead of being cut off.
+    QTextOption captionLayout(Qt::AlignLeft | Qt::AlignTop);
+    captionLayout.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    // First pass: place every item left to right, wrapping rows; a row's
+    // captions get the height the longest of them needs.
     std::vector<Placed> placed;
     std::vector<std::pair<QString, qreal>> titles;
     qreal y = kMargin;
@@ -35,18 +62,21 @@ QImage renderGallerySheet(const std::vector<GallerySection>& sections, qreal dev
         y += kTitleHeight;
         qreal x = kMargin;
         qreal rowHeight = 0;
+        qreal captionHeight = kCaptionHeight;
         for (const GalleryItem& item : section.items) {
-            const qreal cellWidth = std::max<qreal>(item.size.width(), 90);
+            const qreal cellWidth = std::max<qreal>(item.size.width(), kNarrowestCell);
             if (x + cellWidth > kSheetWidth - kMargin && x > kMargin) {
                 x = kMargin;
-                y += rowHeight + kCaptionHeight + kGap;
+                y += rowHeight + captionHeight + kGap;
                 rowHeight = 0;
+                captionHeight = kCaptionHeight;
             }
             placed.push_back({&item, QRectF(QPointF(x, y), item.size)});
             x += cellWidth + kGap;
             rowHeight = std::max(rowHeight, item.size.height());
+            captionHeight = std::max(captionHeight, wrappedHeight(item.caption, captionFont, cellWidth, captionLayout) + 4);
         }
-        y += rowHeight + kCaptionHeight + kGap * 2;
+        y += rowHeight + captionHeight + kGap * 2;
     }
 
     QImage sheet(QSize(static_cast<int>(std::ceil(kSheetWidth * devicePixelRatio)),
@@ -57,11 +87,6 @@ QImage renderGallerySheet(const std::vector<GallerySection>& sections, qreal dev
     QPainter painter(&sheet);
     painter.setRenderHint(QPainter::Antialiasing);
 
-    QFont titleFont;
-    titleFont.setPixelSize(16);
-    titleFont.setBold(true);
-    QFont captionFont;
-    captionFont.setPixelSize(10);
     for (const auto& [title, top] : titles) {
         painter.setFont(titleFont);
         painter.setPen(QColor(235, 235, 235));
@@ -77,8 +102,9 @@ QImage renderGallerySheet(const std::vector<GallerySection>& sections, qreal dev
         }
         painter.setFont(captionFont);
         painter.setPen(QColor(200, 200, 200));
-        const QRectF captionBox(p.frame.left(), p.frame.bottom() + 2, std::max<qreal>(p.frame.width(), 90), kCaptionHeight);
-        painter.drawText(captionBox, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, p.item->caption);
+        const QRectF captionBox(p.frame.left(), p.frame.bottom() + 2, std::max<qreal>(p.frame.width(), kNarrowestCell),
+                                kSheetWidth);
+        painter.drawText(captionBox, p.item->caption, captionLayout);
     }
     painter.end();
     return sheet;

@@ -181,6 +181,46 @@ TEST_P(GraphicsContextTest, SaveRestoreAndLeavesThePainterAsFound)
     EXPECT_EQ(painter.compositionMode(), QPainter::CompositionMode_SourceOver);
 }
 
+TEST_P(GraphicsContextTest, ADrawingLooksTheSameWhereverThePainterPutsIt)
+{
+    // Shadows blurred at full, half and quarter resolution, a layer with a
+    // shadow and an inner shadow.
+    const auto draw = [](GraphicsContext& c) {
+        c.save();
+        c.setShadow({Qt::black, {-3, 2}, 4});
+        c.setFillColor(Qt::white);
+        c.fillPath(circle({30, 30}, 14));
+        c.setShadow({Qt::blue, {5, 0}, 14});
+        c.fillPath(rect(50, 10, 25, 30));
+        c.setShadow({Qt::red, {0, 4}, 40});
+        c.setAlpha(0.7);
+        c.beginTransparencyLayer();
+        c.setFillColor(Qt::green);
+        c.fillPath(circle({40, 70}, 12));
+        c.fillPath(circle({55, 70}, 12));
+        c.endTransparencyLayer();
+        c.restore();
+        c.fillInnerShadow(circle({80, 75}, 15), {Qt::black, {-4, 3}, 6});
+    };
+    const RenderedImage atOrigin({100, 100}, ratio(), draw);
+    for (const QPoint offset : {QPoint(37, 21), QPoint(1, 3)}) {
+        const RenderedImage moved({140, 130}, ratio(), [&](GraphicsContext&) {});
+        QImage image = moved.image;
+        {
+            QPainter painter(&image);
+            painter.translate(offset);
+            GraphicsContext c(painter);
+            draw(c);
+        }
+        const QRect placed(offset * ratio(), atOrigin.image.size());
+        // Away from the edges, where the drawing at the origin is cut off.
+        const int margin = 0;
+        const QRect inner = QRect(QPoint(0, 0), atOrigin.image.size()).adjusted(margin, margin, -margin, -margin);
+        EXPECT_LE(test::largestDifference(atOrigin.image.copy(inner), image.copy(inner.translated(placed.topLeft()))), 1)
+            << offset.x() << "," << offset.y();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(PixelRatios, GraphicsContextTest, ::testing::Values(1.0, 2.0));
 
 } // namespace

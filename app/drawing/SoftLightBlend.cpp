@@ -1,0 +1,84 @@
+#include "SoftLightBlend.h"
+
+#include <QtMath>
+
+#include <algorithm>
+
+namespace kestrow {
+
+namespace {
+
+// Look-ups for the divisions and square roots of the soft-light formula.
+struct SoftLightTables {
+    SoftLightTables()
+    {
+        for (quint64 d = 1; d < 256; ++d)
+            reciprocal[d] = ((quint64(1) << 32) + d - 1) / d;
+        for (int v = 0; v < 256; ++v)
+            root[v] = int(qSqrt(qreal(v * 255)));
+    }
+    quint64 reciprocal[256] = {}; // ceil(2^32 / d): n / d for n < 2^16 is (n * r) >> 32
+    int root[256] = {};           // int(sqrt(v * 255))
+};
+
+const SoftLightTables& tables()
+{
+    static const SoftLightTables made;
+    return made;
+}
+
+// One colour channel of the soft-light mode on premultiplied values:
+//   2.Sca <= Sa: Dca.(Sa + (2.Sca - Sa).(1 - Dca/Da)) + Sca.(1 - Da) + Dca.(1 - Sa)
+//   4.Dca <= Da: Dca.Sa + Da.(2.Sca - Sa).(4.Dca/Da.(4.Dca/Da + 1).(Dca/Da - 1) + 7.Dca/Da) + Sca.(1 - Da) + Dca.(1 - Sa)
+//   otherwise:   Dca.Sa + Da.(2.Sca - Sa).((Dca/Da)^0.5 - Dca/Da) + Sca.(1 - Da) + Dca.(1 - Sa)
+// Every numerator is positive, so the divisions by 65025 are multiplications.
+Q_ALWAYS_INLINE int softLight(const SoftLightTables& t, int dst, int src, int da, int sa)
+{
+    const int src2 = src << 1;
+    const int dstNp = da == 255 ? dst : da != 0 ? static_cast<int>((quint64(255 * dst) * t.reciprocal[da]) >> 32) : 0;
+    const unsigned temp = unsigned((src * (255 - da) + dst * (255 - sa)) * 255);
+    if (src2 < sa)
+        return int((unsigned(dst * (sa * 255 + (src2 - sa) * (255 - dstNp))) + temp) / 65025u);
+    if (4 * dst <= da) {
+        const unsigned curve = unsigned(((16 * dstNp - 12 * 255) * dstNp + 3 * 65025) * dstNp) / 65025u;
+        return int((unsigned(dst * sa * 255) + unsigned(da * (src2 - sa)) * curve + temp) / 65025u);
+    }
+    return int((unsigned(dst * sa * 255) + unsigned(da * (src2 - sa) * (t.root[std::min(dstNp, 255)] - dstNp)) + temp) / 65025u);
+}
+
+// x.a + y.b per channel, divided by 255 and rounded, two channels at a time.
+Q_ALWAYS_INLINE uint interpolate255(uint x, uint a, uint y, uint b)
+{
+    uint t = (x & 0xff00ff) * a + (y & 0xff00ff) * b;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a + ((y >> 8) & 0xff00ff) * b;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+} // namespace
+
+void softLightOnto(QImage& surface, const QRect& within, QPoint at, const QImage& source, int constAlpha)
+{
+    const SoftLightTables& t = tables();
+    const QRect target = QRect(at, source.size()) & within & surface.rect();
+    for (int y = target.top(); y <= target.bottom(); ++y) {
+        auto* d = reinterpret_cast<QRgb*>(surface.scanLine(y)) + target.left();
+        const auto* s = reinterpret_cast<const QRgb*>(source.constScanLine(y - at.y())) + (target.left() - at.x());
+        for (int x = 0; x < target.width(); ++x) {
+            const QRgb src = s[x];
+            if (src == 0)
+                continue; // a transparent source leaves the surface as it is
+            const QRgb dst = d[x];
+            const int da = qAlpha(dst), sa = qAlpha(src);
+            const int alpha = sa + da - ((sa * da + 127) / 255);
+            const QRgb blended = qRgba(softLight(t, qRed(dst), qRed(src), da, sa), softLight(t, qGreen(dst), qGreen(src), da, sa),
+                                       softLight(t, qBlue(dst), qBlue(src), da, sa), alpha);
+            d[x] = constAlpha >= 255 ? blended : interpolate255(blended, uint(constAlpha), dst, uint(255 - constAlpha));
+        }
+    }
+}
+
+} // namespace kestrow
