@@ -262,21 +262,20 @@ std::unique_lock<std::mutex> NetworkFilter::beginDecoding()
 
 bool NetworkFilter::mayHoldMixer(std::uint16_t deviceID, const Session& session)
 {
-    if (session.mixer(deviceID))
-        return true;
     const bool hubID = std::any_of(session.hubs.begin(), session.hubs.end(),
                                    [&](const Hub& hub) { return hub.id == deviceID; });
-    if (deviceID == 0x0000 || deviceID == allMixers || hubID) {
+    const bool reservedID = deviceID == 0x0000 || deviceID == allMixers || hubID;
+    // The usual case needs no search of the session's mixers.
+    if ((!reservedID && session.mixers.size() < settings_.maximumMixers) || session.mixer(deviceID))
+        return true;
+    if (reservedID) {
         refusals_.refused(QStringLiteral("Refused a mixer with device id 0x%1: no mixer has that id").arg(hex(deviceID)));
         return false;
     }
-    if (session.mixers.size() >= settings_.maximumMixers) {
-        refusals_.refused(QStringLiteral("Refused new mixer 0x%1: the session holds %2 mixers already")
-                              .arg(hex(deviceID))
-                              .arg(session.mixers.size()));
-        return false;
-    }
-    return true;
+    refusals_.refused(QStringLiteral("Refused new mixer 0x%1: the session holds %2 mixers already")
+                          .arg(hex(deviceID))
+                          .arg(session.mixers.size()));
+    return false;
 }
 
 void NetworkFilter::reportMixer(const Mixer& mixer)
