@@ -222,7 +222,8 @@ void GraphicsContext::fillTurningPath(const QString& key, const QPainterPath& pa
         {
             QPainter p(&padded);
             p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(image.rect.topLeft() - placed.topLeft(), image.image);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(image.rect.translated(-placed.topLeft()), image.image);
         }
         cache.insert(name, padded);
         silhouette = padded;

@@ -131,8 +131,8 @@ private:
     void renderWithShadow(const QRectF& deviceBounds, bool userSpace, const Operation& operation);
     // A shadow's blurred silhouette, without its offset, in device pixels.
     struct ShadowImage {
-        QImage image;
-        QRectF rect;       // the image's size
+        QImage image;      // at a reduced resolution when the blur is wide
+        QRectF rect;       // where it goes: the image is drawn scaled to it
         bool soft = false; // wide enough that whole-pixel placement does not show
     };
     // The silhouette of what `operation` draws inside `area` (device pixels).
