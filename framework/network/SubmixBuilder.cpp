@@ -101,6 +101,9 @@ bool SubmixBuilder::insertUnfinished(std::uint16_t targetHash, std::uint16_t mix
 
 void SubmixBuilder::checkDeadlines()
 {
+    // Called for every datagram: with nothing waiting there is no clock to read.
+    if (unfinished_.empty() && givenUp_.empty() && dueMaps_.empty())
+        return;
     const TimePoint now = clock_();
     expire(now);
     std::vector<std::uint16_t> due;
