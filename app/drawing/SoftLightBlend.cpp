@@ -90,6 +90,16 @@ const FadedTable& fadedOpaque(const SoftLightTables& t, int constAlpha)
     return *table;
 }
 
+// Out of line, so that the common opaque case keeps a tight loop.
+Q_NEVER_INLINE QRgb translucentSoftLight(const SoftLightTables& t, QRgb dst, QRgb src, int constAlpha)
+{
+    const int da = qAlpha(dst), sa = qAlpha(src);
+    const int alpha = sa + da - ((sa * da + 127) / 255);
+    const QRgb blended = qRgba(softLight(t, qRed(dst), qRed(src), da, sa), softLight(t, qGreen(dst), qGreen(src), da, sa),
+                               softLight(t, qBlue(dst), qBlue(src), da, sa), alpha);
+    return constAlpha >= 255 ? blended : interpolate255(blended, uint(constAlpha), dst, uint(255 - constAlpha));
+}
+
 } // namespace
 
 void softLightOnto(QImage& surface, const QRect& within, QPoint at, const QImage& source, int constAlpha)
@@ -106,15 +116,11 @@ void softLightOnto(QImage& surface, const QRect& within, QPoint at, const QImage
             if (src == 0)
                 continue; // a transparent source leaves the surface as it is
             const QRgb dst = d[x];
-            const int da = qAlpha(dst), sa = qAlpha(src);
-            if ((da & sa) == 255) {
-                d[x] = qRgba(opaque[qRed(dst)][qRed(src)], opaque[qGreen(dst)][qGreen(src)], opaque[qBlue(dst)][qBlue(src)], 255);
-                continue;
-            }
-            const int alpha = sa + da - ((sa * da + 127) / 255);
-            const QRgb blended = qRgba(softLight(t, qRed(dst), qRed(src), da, sa), softLight(t, qGreen(dst), qGreen(src), da, sa),
-                                       softLight(t, qBlue(dst), qBlue(src), da, sa), alpha);
-            d[x] = constAlpha >= 255 ? blended : interpolate255(blended, uint(constAlpha), dst, uint(255 - constAlpha));
+            if ((src & dst) >= 0xff000000u)
+                d[x] = 0xff000000u | uint(opaque[qRed(dst)][qRed(src)]) << 16 | uint(opaque[qGreen(dst)][qGreen(src)]) << 8
+                    | opaque[qBlue(dst)][qBlue(src)];
+            else
+                d[x] = translucentSoftLight(t, dst, src, constAlpha);
         }
     }
 }
