@@ -182,7 +182,7 @@ void GraphicsContext::fillPath(const QPainterPath& path, Qt::FillRule rule)
            [&](QPainter& p) { p.fillPath(filled, color); });
 }
 
-void GraphicsContext::fillTurningPath(const QString& key, const QPainterPath& path)
+void GraphicsContext::fillTurningPath(const QString& key, const QPainterPath& path, ShadowTurn shadowTurn)
 {
     const QTransform& t = m_state.userToDevice;
     const qreal scale = std::hypot(t.m11(), t.m12());
@@ -222,14 +222,20 @@ void GraphicsContext::fillTurningPath(const QString& key, const QPainterPath& pa
         {
             QPainter p(&padded);
             p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(image.rect.topLeft() - placed.topLeft(), image.image);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(image.rect.translated(-placed.topLeft()), image.image);
         }
         cache.insert(name, padded);
         silhouette = padded;
     }
     // Turned about the origin as the shape is, then moved by the offset, which does not turn.
-    const QTransform turn(t.m11() / scale, t.m12() / scale, t.m21() / scale, t.m22() / scale, 0, 0);
-    const QPointF origin = t.map(QPointF(0, 0)) + shadow.offset * m_devicePixelRatio;
+    QPointF origin = t.map(QPointF(0, 0)) + shadow.offset * m_devicePixelRatio;
+    QTransform turn(t.m11() / scale, t.m12() / scale, t.m21() / scale, t.m22() / scale, 0, 0);
+    if (shadowTurn == ShadowTurn::Never) {
+        // Unturned and at a whole pixel, as a soft shadow may be.
+        turn.reset();
+        origin = QPointF(std::round(origin.x()), std::round(origin.y()));
+    }
     const QTransform toDevice = turn * QTransform::fromTranslate(origin.x(), origin.y());
     QPainter& painter = prepareSurfacePainter();
     painter.setWorldTransform(toDevice * deviceToSurface());

@@ -66,7 +66,11 @@ public:
     // As fillPath, for a shape drawn turned about its origin frame after
     // frame: the shadow's silhouette is made once per `key` (which names the
     // path) and device scale, and turned with the transform.
-    void fillTurningPath(const QString& key, const QPainterPath& path);
+    // A shape round enough, and a shadow soft enough, that the shadow looks
+    // the same at every turn may have it copied unturned, a plain copy
+    // instead of a resampling.
+    enum class ShadowTurn { WithShape, Never };
+    void fillTurningPath(const QString& key, const QPainterPath& path, ShadowTurn shadowTurn = ShadowTurn::WithShape);
     void strokePath(const QPainterPath& path);
     // Extended before the start and after the end, over the whole clip.
     void drawLinearGradient(const QGradientStops& stops, QPointF start, QPointF end);
@@ -131,8 +135,8 @@ private:
     void renderWithShadow(const QRectF& deviceBounds, bool userSpace, const Operation& operation);
     // A shadow's blurred silhouette, without its offset, in device pixels.
     struct ShadowImage {
-        QImage image;
-        QRectF rect;       // the image's size
+        QImage image;      // at a reduced resolution when the blur is wide
+        QRectF rect;       // where it goes: the image is drawn scaled to it
         bool soft = false; // wide enough that whole-pixel placement does not show
     };
     // The silhouette of what `operation` draws inside `area` (device pixels).

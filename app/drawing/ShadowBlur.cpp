@@ -120,39 +120,16 @@ ShadowBlur::Silhouette ShadowBlur::silhouette(const QImage& reduced, const QColo
                           scale(qAlpha(premultiplied)));
     }
 
-    // Back to full resolution, bilinearly as a smooth scaled drawing would,
-    // so that drawing the silhouette is a plain copy.
-    const std::vector<Tap> columns = taps(w * f, w, f);
-    const std::vector<Tap> rows = taps(h * f, h, f);
-    QImage out(w * f, h * f, QImage::Format_ARGB32_Premultiplied);
-    std::vector<int> blended(static_cast<size_t>(w));
-    for (int y = 0; y < h * f; ++y) {
-        const Tap& t = rows[y];
-        const quint8* upper = a.data() + static_cast<size_t>(t.first) * w;
-        const quint8* lower = a.data() + static_cast<size_t>(t.second) * w;
-        for (int x = 0; x < w; ++x)
-            blended[x] = upper[x] * (256 - t.weight) + lower[x] * t.weight;
+    // Kept at the reduced resolution: the painter scales it back up
+    // bilinearly while it composites it, in one pass.
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        const quint8* strengths = a.data() + static_cast<size_t>(y) * w;
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < w * f; ++x) {
-            const Tap& c = columns[x];
-            const int k = (blended[c.first] * (256 - c.weight) + blended[c.second] * c.weight + (1 << 15)) >> 16;
-            line[x] = shades[k];
-        }
+        for (int x = 0; x < w; ++x)
+            line[x] = shades[strengths[x]];
     }
     return {out, QRectF(-m_margin * f, -m_margin * f, w * f, h * f)};
-}
-
-std::vector<ShadowBlur::Tap> ShadowBlur::taps(int outCount, int inCount, int f)
-{
-    std::vector<Tap> result(static_cast<size_t>(outCount));
-    for (int i = 0; i < outCount; ++i) {
-        // The output pixel's centre in input pixels.
-        const qreal at = (i + 0.5) / f - 0.5;
-        const int first = static_cast<int>(std::floor(at));
-        const int weight = static_cast<int>(std::lround((at - first) * 256));
-        result[i] = {std::clamp(first, 0, inCount - 1), std::clamp(first + 1, 0, inCount - 1), weight};
-    }
-    return result;
 }
 
 } // namespace kestrow

@@ -4,14 +4,12 @@
 #include <QImage>
 #include <QRectF>
 
-#include <vector>
-
 namespace kestrow {
 
 // The blurred, coloured silhouette of an image's alpha: what a shadow of that
 // image looks like. sigma is the Gaussian's deviation in pixels, approximated
 // by three box passes. A wide blur is computed at a reduced resolution, which
-// a soft shadow does not show, and scaled back up.
+// a soft shadow does not show, and scaled back up when it is drawn.
 class ShadowBlur {
 public:
     explicit ShadowBlur(qreal sigma);
@@ -23,21 +21,13 @@ public:
     [[nodiscard]] int reach() const { return m_margin * m_downscale; }
 
     struct Silhouette {
-        QImage image;
-        QRectF rect; // where it goes, in source pixels relative to the reduced image's corner; the image is that size
+        QImage image; // at the reduced resolution
+        QRectF rect;  // where it goes, in source pixels relative to the reduced image's corner: drawn scaled up to it
     };
     // `reduced` is the shape rendered at 1 / downscale() of its size.
     [[nodiscard]] Silhouette silhouette(const QImage& reduced, const QColor& color) const;
 
 private:
-    // Two neighbouring input pixels and the weight of the second, in 256ths.
-    struct Tap {
-        int first;
-        int second;
-        int weight;
-    };
-    static std::vector<Tap> taps(int outCount, int inCount, int f);
-
     int m_boxes[3] = {0, 0, 0};
     int m_margin = 0;    // in reduced pixels
     int m_downscale = 1; // source pixels per reduced pixel

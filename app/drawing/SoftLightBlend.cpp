@@ -3,6 +3,8 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 namespace kestrow {
 
@@ -10,22 +12,13 @@ namespace {
 
 // Look-ups for the divisions and square roots of the soft-light formula.
 struct SoftLightTables {
-    SoftLightTables()
-    {
-        for (quint64 d = 1; d < 256; ++d)
-            reciprocal[d] = ((quint64(1) << 32) + d - 1) / d;
-        for (int v = 0; v < 256; ++v)
-            root[v] = int(qSqrt(qreal(v * 255)));
-    }
+    SoftLightTables();
     quint64 reciprocal[256] = {}; // ceil(2^32 / d): n / d for n < 2^16 is (n * r) >> 32
     int root[256] = {};           // int(sqrt(v * 255))
+    // The mode between an opaque source and an opaque surface, by [dst][src]:
+    // the common case under a sheen, a look-up instead of the formula.
+    quint8 opaque[256][256] = {};
 };
-
-const SoftLightTables& tables()
-{
-    static const SoftLightTables made;
-    return made;
-}
 
 // One colour channel of the soft-light mode on premultiplied values:
 //   2.Sca <= Sa: Dca.(Sa + (2.Sca - Sa).(1 - Dca/Da)) + Sca.(1 - Da) + Dca.(1 - Sa)
@@ -46,6 +39,23 @@ Q_ALWAYS_INLINE int softLight(const SoftLightTables& t, int dst, int src, int da
     return int((unsigned(dst * sa * 255) + unsigned(da * (src2 - sa) * (t.root[std::min(dstNp, 255)] - dstNp)) + temp) / 65025u);
 }
 
+SoftLightTables::SoftLightTables()
+{
+    for (quint64 d = 1; d < 256; ++d)
+        reciprocal[d] = ((quint64(1) << 32) + d - 1) / d;
+    for (int v = 0; v < 256; ++v)
+        root[v] = int(qSqrt(qreal(v * 255)));
+    for (int dst = 0; dst < 256; ++dst)
+        for (int src = 0; src < 256; ++src)
+            opaque[dst][src] = static_cast<quint8>(softLight(*this, dst, src, 255, 255));
+}
+
+const SoftLightTables& tables()
+{
+    static const SoftLightTables made;
+    return made;
+}
+
 // x.a + y.b per channel, divided by 255 and rounded, two channels at a time.
 Q_ALWAYS_INLINE uint interpolate255(uint x, uint a, uint y, uint b)
 {
@@ -58,11 +68,45 @@ Q_ALWAYS_INLINE uint interpolate255(uint x, uint a, uint y, uint b)
     return x | t;
 }
 
+// The opaque case already faded towards the surface by a constant alpha, as
+// interpolate255 would: one look-up per channel for a sheen drawn translucent.
+struct FadedTable {
+    quint8 channel[256][256]; // [dst][src]
+};
+
+const FadedTable& fadedOpaque(const SoftLightTables& t, int constAlpha)
+{
+    // Per thread, so that no lock is needed; made once for each alpha in use.
+    thread_local std::array<std::unique_ptr<FadedTable>, 256> made;
+    std::unique_ptr<FadedTable>& table = made[static_cast<size_t>(constAlpha)];
+    if (!table) {
+        table = std::make_unique<FadedTable>();
+        for (int dst = 0; dst < 256; ++dst)
+            for (int src = 0; src < 256; ++src) {
+                const int v = t.opaque[dst][src] * constAlpha + dst * (255 - constAlpha);
+                table->channel[dst][src] = static_cast<quint8>((v + (v >> 8) + 128) >> 8);
+            }
+    }
+    return *table;
+}
+
+// Out of line, so that the common opaque case keeps a tight loop.
+Q_NEVER_INLINE QRgb translucentSoftLight(const SoftLightTables& t, QRgb dst, QRgb src, int constAlpha)
+{
+    const int da = qAlpha(dst), sa = qAlpha(src);
+    const int alpha = sa + da - ((sa * da + 127) / 255);
+    const QRgb blended = qRgba(softLight(t, qRed(dst), qRed(src), da, sa), softLight(t, qGreen(dst), qGreen(src), da, sa),
+                               softLight(t, qBlue(dst), qBlue(src), da, sa), alpha);
+    return constAlpha >= 255 ? blended : interpolate255(blended, uint(constAlpha), dst, uint(255 - constAlpha));
+}
+
 } // namespace
 
 void softLightOnto(QImage& surface, const QRect& within, QPoint at, const QImage& source, int constAlpha)
 {
     const SoftLightTables& t = tables();
+    constAlpha = std::clamp(constAlpha, 0, 255);
+    const quint8(*opaque)[256] = constAlpha == 255 ? t.opaque : fadedOpaque(t, constAlpha).channel;
     const QRect target = QRect(at, source.size()) & within & surface.rect();
     for (int y = target.top(); y <= target.bottom(); ++y) {
         auto* d = reinterpret_cast<QRgb*>(surface.scanLine(y)) + target.left();
@@ -72,11 +116,11 @@ void softLightOnto(QImage& surface, const QRect& within, QPoint at, const QImage
             if (src == 0)
                 continue; // a transparent source leaves the surface as it is
             const QRgb dst = d[x];
-            const int da = qAlpha(dst), sa = qAlpha(src);
-            const int alpha = sa + da - ((sa * da + 127) / 255);
-            const QRgb blended = qRgba(softLight(t, qRed(dst), qRed(src), da, sa), softLight(t, qGreen(dst), qGreen(src), da, sa),
-                                       softLight(t, qBlue(dst), qBlue(src), da, sa), alpha);
-            d[x] = constAlpha >= 255 ? blended : interpolate255(blended, uint(constAlpha), dst, uint(255 - constAlpha));
+            if ((src & dst) >= 0xff000000u)
+                d[x] = 0xff000000u | uint(opaque[qRed(dst)][qRed(src)]) << 16 | uint(opaque[qGreen(dst)][qGreen(src)]) << 8
+                    | opaque[qBlue(dst)][qBlue(src)];
+            else
+                d[x] = translucentSoftLight(t, dst, src, constAlpha);
         }
     }
 }

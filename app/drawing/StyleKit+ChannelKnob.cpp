@@ -97,8 +97,12 @@ void paintChannelKnob(GraphicsContext& context, const ChannelKnobArgs& args)
         context.endTransparencyLayer();
         context.restore();
     }
-    context.setFillColor(Qt::darkGray);
-    context.fillPath(knob::channelTrackRim(), Qt::OddEvenFill);
+    // The rim never moves: a copy, not a fill, every frame.
+    const QPainterPath& rim = knob::channelTrackRim();
+    context.drawCached(QStringLiteral("channelTrackRim"), rim.boundingRect(), [&](GraphicsContext& c) {
+        c.setFillColor(Qt::darkGray);
+        c.fillPath(rim, Qt::OddEvenFill);
+    });
     context.endTransparencyLayer();
     context.restore();
 }

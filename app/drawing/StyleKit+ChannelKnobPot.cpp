@@ -100,7 +100,9 @@ void drawGrip(GraphicsContext& context, const DrawingCanvas& canvas, qreal level
     context.save();
     canvas.applyShadow(kCastShadow);
     context.setFillColor(kPotGrey);
-    context.fillTurningPath(QStringLiteral("knobGrip"), grip());
+    // The cast shadow is blurred far more widely than the notches are deep:
+    // it looks the same at every turn.
+    context.fillTurningPath(QStringLiteral("knobGrip"), grip(), GraphicsContext::ShadowTurn::Never);
     context.restore();
     context.save();
     canvas.applyShadow(kEdgeShadow);

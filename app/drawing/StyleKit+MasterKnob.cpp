@@ -71,8 +71,11 @@ void paintMasterKnob(GraphicsContext& context, const MasterKnobArgs& args)
         context.strokePath(levelArc);
         context.restore();
     }
-    context.setFillColor(Qt::darkGray);
-    context.fillPath(rim);
+    // The rim never moves: a copy, not a fill, every frame.
+    context.drawCached(QStringLiteral("masterTrackRim"), rim.boundingRect(), [&](GraphicsContext& c) {
+        c.setFillColor(Qt::darkGray);
+        c.fillPath(rim);
+    });
     context.endTransparencyLayer();
     context.restore();
 }

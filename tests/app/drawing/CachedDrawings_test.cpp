@@ -36,12 +36,25 @@ TEST_P(CachedDrawingTest, LooksLikeTheDrawingItself)
         const char* name;
         Drawing draw;
     };
+    auto channelKnob = [&](qreal level) {
+        return [&glow, level](GraphicsContext& c, const QRectF& f) { StyleKit::drawChannelKnob(c, {f, ResizingBehavior::Fit, glow, level}); };
+    };
+    auto masterKnob = [&](qreal level) {
+        return [&glow, level](GraphicsContext& c, const QRectF& f) {
+            StyleKit::drawMasterKnob(c, {.frame = f, .knobTrackGlow = glow, .chLevel = level});
+        };
+    };
     const Case cases[] = {
-        {"channel knob at 0", [&](GraphicsContext& c, const QRectF& f) { StyleKit::drawChannelKnob(c, {f, ResizingBehavior::Fit, glow, 0}); }},
-        {"channel knob at 78.5", [&](GraphicsContext& c, const QRectF& f) { StyleKit::drawChannelKnob(c, {f, ResizingBehavior::Fit, glow, 78.5}); }},
-        {"channel knob at 255", [&](GraphicsContext& c, const QRectF& f) { StyleKit::drawChannelKnob(c, {f, ResizingBehavior::Fit, glow, 255}); }},
+        {"channel knob at 0", channelKnob(0)},
+        {"channel knob at 1", channelKnob(1)},
+        {"channel knob at 78.5", channelKnob(78.5)},
+        {"channel knob at 127.5", channelKnob(127.5)},
+        {"channel knob at 254", channelKnob(254)},
+        {"channel knob at 255", channelKnob(255)},
         {"pan knob at 200", [](GraphicsContext& c, const QRectF& f) { StyleKit::drawChannelPanKnob(c, {f, ResizingBehavior::Fit, StyleKit::panGlow(), 200}); }},
-        {"master knob at 140", [&](GraphicsContext& c, const QRectF& f) { StyleKit::drawMasterKnob(c, {.frame = f, .knobTrackGlow = glow, .chLevel = 140}); }},
+        {"master knob at 0", masterKnob(0)},
+        {"master knob at 140", masterKnob(140)},
+        {"master knob at 255", masterKnob(255)},
         {"PAN pressed", [](GraphicsContext& c, const QRectF& f) { StyleKit::drawPANButton(c, {f, ResizingBehavior::Fit, true}); }},
         {"PRESET", [](GraphicsContext& c, const QRectF& f) { StyleKit::drawPRESETButton(c, {f}); }},
     };
