@@ -57,8 +57,8 @@ std::vector<std::uint16_t> SimulatedFirmwareReceiver::receive(const Packet& pack
     if (phase_ != Phase::receiving) {
         if (std::exchange(answeredOutOfMode_, true))
             return {};
-        return complete(phase_ == Phase::waitingForReboot ? code(Completion::waitingForReboot)
-                                                          : code(Completion::notInUpdateMode));
+        return {phase_ == Phase::waitingForReboot ? code(Completion::waitingForReboot)
+                                                  : code(Completion::notInUpdateMode)};
     }
     if (sequence >= packetCount)
         return {};
@@ -111,7 +111,7 @@ void SimulatedFirmwareReceiver::begin(Firmware version, Clock::time_point now)
     dataSinceStart_ = false;
     lastHeard_ = now;
     answeredOutOfMode_ = false;
-    lastCompletion_.reset();
+    transferResult_.reset();
 }
 
 std::vector<std::uint16_t> SimulatedFirmwareReceiver::store(std::uint16_t sequence, const Packet& packet, bool isRetry,
@@ -167,13 +167,8 @@ std::vector<std::uint16_t> SimulatedFirmwareReceiver::finish()
     const bool intact = crc == *crc_;
     phase_ = intact ? Phase::waitingForReboot : Phase::idle;
     missing_.clear();
-    return complete(intact ? code(Completion::firmwareReceived) : code(Completion::crcMismatch));
-}
-
-std::vector<std::uint16_t> SimulatedFirmwareReceiver::complete(std::uint16_t completion)
-{
-    lastCompletion_ = completion;
-    return {completion};
+    transferResult_ = intact ? code(Completion::firmwareReceived) : code(Completion::crcMismatch);
+    return {*transferResult_};
 }
 
 } // namespace kestrow

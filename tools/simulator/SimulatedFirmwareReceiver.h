@@ -48,14 +48,15 @@ public:
     std::optional<Firmware> version() const { return version_; }
     // The image as stored: every byte of the transfer, zero where nothing came yet.
     const std::vector<std::uint8_t>& image() const { return image_; }
-    std::optional<std::uint16_t> lastCompletion() const { return lastCompletion_; }
+    // How the last transfer ended (received, or the CRC did not match); the
+    // answers to packets that arrive after it leave this alone.
+    std::optional<std::uint16_t> transferResult() const { return transferResult_; }
 
 private:
     void begin(Firmware version, Clock::time_point now);
     std::vector<std::uint16_t> store(std::uint16_t sequence, const Packet& packet, bool isRetry, Clock::time_point now);
     std::vector<std::uint16_t> request(std::uint16_t from, std::uint16_t to, Clock::time_point now);
     std::vector<std::uint16_t> finish();
-    std::vector<std::uint16_t> complete(std::uint16_t code);
 
     SimulatedFirmwareFault fault_;
     Phase phase_ = Phase::idle;
@@ -73,7 +74,7 @@ private:
     Clock::time_point lastHeard_{};
     // A mixer not in update mode says so once, not for every packet.
     bool answeredOutOfMode_ = false;
-    std::optional<std::uint16_t> lastCompletion_;
+    std::optional<std::uint16_t> transferResult_;
 };
 
 } // namespace kestrow

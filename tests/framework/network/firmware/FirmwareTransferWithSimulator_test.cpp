@@ -133,7 +133,7 @@ TEST_F(FirmwareTransferWithSimulatorTest, EveryMixerTakesTheExactImageUnderLossA
     }
     EXPECT_EQ(summaries[0].mixers.succeeded, intact);
     EXPECT_EQ(summaries[0].mixers.failed, (std::unordered_set<Mixer>{*source.session().mixer(corruptingMixer)}));
-    EXPECT_EQ(simulator->firmwareReceiver(corruptingMixer)->lastCompletion(), 0xFFF9);
+    EXPECT_EQ(simulator->firmwareReceiver(corruptingMixer)->transferResult(), 0xFFF9);
 
     // The faults did strike, and every loss was mended by a resend.
     const SimulatedFirmwareStatistics figures = simulator->firmwareStatistics();
