@@ -33,7 +33,7 @@ Session realisticSession(int mixerCount)
         session.inputChannels[i].name = QStringLiteral("Input %1").arg(i + 1);
     for (int m = 0; m < mixerCount; ++m) {
         Mixer mixer(QStringLiteral("Mixer %1").arg(m + 1), MixerType::KestrowMixer,
-                    static_cast<std::uint16_t>(firstMixer + m), Mix(Mix::defaultMixerChannelMapInit()));
+                    static_cast<std::uint16_t>(firstMixer + m), Mix(session));
         mixer.firmware = Firmware{5, 24};
         mixer.bootloaderFirmware = Firmware{2, 1};
         session.mixers.push_back(mixer);

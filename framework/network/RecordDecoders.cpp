@@ -39,16 +39,37 @@ std::optional<Mixer> mixerIn(const Session& session, std::uint16_t deviceID)
     return std::nullopt;
 }
 
-// Knob n plays the session's input channel n: the map of a mixer we know nothing of.
-std::vector<MixerChannel> defaultChannels(const Session& session)
+// Knob n plays the session's input channel n: the map of a mixer we know
+// nothing of, and of every old-format answer. The channels of a known
+// mixer's copy are reused, and so are its sources that already are that
+// channel: a levels answer then builds no source anew.
+bool sameName(const std::optional<QString>& a, const std::optional<QString>& b)
 {
-    std::vector<MixerChannel> channels;
-    channels.reserve(Mixer::knobCount);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(Mixer::knobCount); ++i) {
-        if (i < session.inputChannels.size())
-            channels.emplace_back(MapsToKnob(session.inputChannels[i]));
-        else
-            channels.emplace_back();
+    if (!a || !b)
+        return !a && !b;
+    // Copies of one name share their characters: nothing to compare then.
+    return (a->constData() == b->constData() && a->size() == b->size()) || *a == *b;
+}
+
+bool isRecordOf(const std::optional<MapsToKnob>& source, const InputChannel& input)
+{
+    const InputChannel* held = source ? source->inputChannel() : nullptr;
+    return held && held->channelNumber == input.channelNumber && held->mode == input.mode
+        && sameName(held->name, input.name);
+}
+
+std::vector<MixerChannel> defaultChannels(const Session& session, std::vector<MixerChannel> channels = {})
+{
+    channels.resize(static_cast<std::size_t>(Mixer::knobCount));
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        MixerChannel& channel = channels[i];
+        if (i >= session.inputChannels.size())
+            channel.source.reset();
+        else if (!isRecordOf(channel.source, session.inputChannels[i]))
+            channel.source = MapsToKnob(session.inputChannels[i]);
+        channel.volume = {};
+        channel.pan = {};
+        channel.width = {};
     }
     return channels;
 }
@@ -204,7 +225,9 @@ MixerLevels oldMixerLevels(const Frame& frame, const Session& session, std::uint
     if (existing && existing->bootloaderFirmware == Firmware())
         existing->bootloaderFirmware.reset();
 
-    Mix mix(defaultChannels(session), 0.0f, 0.0f, 0.0f, links);
+    // The record's mix replaces the copy's, so the copy's channels can be taken.
+    Mix mix(defaultChannels(session, existing ? std::move(existing->mix.channels) : std::vector<MixerChannel>()),
+            0.0f, 0.0f, 0.0f, links);
     std::vector<MixerChannel>& channels = mix.channels;
     for (int knob = 0; knob < OldMix::channelVolumes.count(); ++knob)
         channels[static_cast<std::size_t>(knob)].volume.level =
@@ -247,7 +270,7 @@ std::optional<MixerLevels> newMixerLevels(const Frame& frame, const Session& ses
         return MixerLevels{std::move(*existing), false, false};
     }
 
-    Mix mix = existing ? existing->mix : Mix(defaultChannels(session));
+    Mix mix = existing ? std::move(existing->mix) : Mix(defaultChannels(session));
     ensureKnobs(mix);
     std::vector<MixerChannel>& channels = mix.channels;
     for (int knob = 0; knob < Mixer::knobCount; ++knob) {
@@ -287,8 +310,10 @@ std::optional<ChannelMap> channelMap(const Frame& frame, const Session& session)
         const std::uint8_t slot = payload[slotOffset];
         std::optional<MapsToKnob>& source = mixer.mix.channels[static_cast<std::size_t>(knob)].source;
         if (slot <= 0x7F) {
-            source = slot < session.inputChannels.size() ? session.inputChannels[slot]
-                                                         : InputChannel{std::nullopt, ChannelMode::mono, slot};
+            if (slot >= session.inputChannels.size())
+                source = InputChannel{std::nullopt, ChannelMode::mono, slot};
+            else if (!isRecordOf(source, session.inputChannels[slot]))
+                source = session.inputChannels[slot];
             continue;
         }
         if (slot != 0xFE) {
