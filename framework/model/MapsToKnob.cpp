@@ -34,6 +34,25 @@ QString MapsToKnob::slotName(const Session& session) const
     return std::get<InputChannel>(m_source).slotName(session);
 }
 
+namespace {
+
+bool sameName(const std::optional<QString>& a, const std::optional<QString>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    // Copies of one name share their characters: nothing to compare then.
+    return (a->constData() == b->constData() && a->size() == b->size()) || *a == *b;
+}
+
+} // namespace
+
+bool MapsToKnob::isRecordOf(const InputChannel& channel) const
+{
+    const InputChannel* held = inputChannel();
+    return held && held->channelNumber == channel.channelNumber && held->mode == channel.mode
+        && sameName(held->name, channel.name);
+}
+
 std::int64_t MapsToKnob::slotID() const
 {
     return std::visit([](const auto& source) { return source.slotID(); }, m_source);

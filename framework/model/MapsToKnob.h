@@ -35,6 +35,8 @@ public:
     MapsToKnobContentType contentType() const;
 
     const InputChannel* inputChannel() const { return std::get_if<InputChannel>(&m_source); }
+    // Whether this is that very channel record: same number, mode and name.
+    bool isRecordOf(const InputChannel& channel) const;
     const Submix* submix() const { return std::get_if<Submix>(&m_source); }
 
     // Same kind and same identifier.

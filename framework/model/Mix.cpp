@@ -80,11 +80,19 @@ std::vector<MixerChannel> Mix::defaultMixerChannelMapInit()
     return knobs;
 }
 
-std::vector<MixerChannel> Mix::defaultMixerChannelMapInit(const Session& session)
+std::vector<MixerChannel> Mix::defaultMixerChannelMapInit(const Session& session, std::vector<MixerChannel> knobs)
 {
-    std::vector<MixerChannel> knobs(knobCount);
-    for (std::size_t i = 0; i < knobs.size() && i < session.inputChannels.size(); ++i)
-        knobs[i] = MixerChannel(MapsToKnob(session.inputChannels[i]));
+    knobs.resize(knobCount);
+    for (std::size_t i = 0; i < knobs.size(); ++i) {
+        MixerChannel& knob = knobs[i];
+        if (i >= session.inputChannels.size())
+            knob.source.reset();
+        else if (!knob.source || !knob.source->isRecordOf(session.inputChannels[i]))
+            knob.source = MapsToKnob(session.inputChannels[i]);
+        knob.volume = {};
+        knob.pan = {};
+        knob.width = {};
+    }
     return knobs;
 }
 

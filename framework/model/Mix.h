@@ -63,9 +63,13 @@ struct Mix {
     explicit Mix(std::vector<MixerChannel> mixChannels, float master = 0.0f, float aux = 0.0f,
                  float intercom = 0.75f, std::uint8_t linkBits = 0);
 
-    // Sixteen channels on input channels 0-15: unnamed mono ones, or the session's.
+    // Sixteen channels on input channels 0-15: unnamed mono ones, or the
+    // session's. The second form may be handed channels to reuse: their
+    // levels are reset, and a source that already is the session's channel
+    // is kept rather than built anew (what a levels answer does many times a second).
     static std::vector<MixerChannel> defaultMixerChannelMapInit();
-    static std::vector<MixerChannel> defaultMixerChannelMapInit(const Session& session);
+    static std::vector<MixerChannel> defaultMixerChannelMapInit(const Session& session,
+                                                                std::vector<MixerChannel> reusing = {});
 
     // Whether knob `channel` (0-15) is half of a linked pair; any other index
     // is logged and answers false.

@@ -269,12 +269,16 @@ bool NetworkFilter::mayHoldMixer(std::uint16_t deviceID, const Session& session)
     if ((!reservedID && session.mixers.size() < settings_.maximumMixers) || session.mixer(deviceID))
         return true;
     if (reservedID) {
-        refusals_.refused(QStringLiteral("Refused a mixer with device id 0x%1: no mixer has that id").arg(hex(deviceID)));
+        refusals_.refused([&] {
+            return QStringLiteral("Refused a mixer with device id 0x%1: no mixer has that id").arg(hex(deviceID));
+        });
         return false;
     }
-    refusals_.refused(QStringLiteral("Refused new mixer 0x%1: the session holds %2 mixers already")
-                          .arg(hex(deviceID))
-                          .arg(session.mixers.size()));
+    refusals_.refused([&] {
+        return QStringLiteral("Refused new mixer 0x%1: the session holds %2 mixers already")
+            .arg(hex(deviceID))
+            .arg(session.mixers.size());
+    });
     return false;
 }
 

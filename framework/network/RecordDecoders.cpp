@@ -39,41 +39,6 @@ std::optional<Mixer> mixerIn(const Session& session, std::uint16_t deviceID)
     return std::nullopt;
 }
 
-// Knob n plays the session's input channel n: the map of a mixer we know
-// nothing of, and of every old-format answer. The channels of a known
-// mixer's copy are reused, and so are its sources that already are that
-// channel: a levels answer then builds no source anew.
-bool sameName(const std::optional<QString>& a, const std::optional<QString>& b)
-{
-    if (!a || !b)
-        return !a && !b;
-    // Copies of one name share their characters: nothing to compare then.
-    return (a->constData() == b->constData() && a->size() == b->size()) || *a == *b;
-}
-
-bool isRecordOf(const std::optional<MapsToKnob>& source, const InputChannel& input)
-{
-    const InputChannel* held = source ? source->inputChannel() : nullptr;
-    return held && held->channelNumber == input.channelNumber && held->mode == input.mode
-        && sameName(held->name, input.name);
-}
-
-std::vector<MixerChannel> defaultChannels(const Session& session, std::vector<MixerChannel> channels = {})
-{
-    channels.resize(static_cast<std::size_t>(Mixer::knobCount));
-    for (std::size_t i = 0; i < channels.size(); ++i) {
-        MixerChannel& channel = channels[i];
-        if (i >= session.inputChannels.size())
-            channel.source.reset();
-        else if (!isRecordOf(channel.source, session.inputChannels[i]))
-            channel.source = MapsToKnob(session.inputChannels[i]);
-        channel.volume = {};
-        channel.pan = {};
-        channel.width = {};
-    }
-    return channels;
-}
-
 // Every mix the system builds has sixteen channels; one that came from
 // elsewhere with fewer is filled up rather than written past its end.
 void ensureKnobs(Mix& mix)
@@ -100,7 +65,7 @@ MixerLevels levelsRecord(std::optional<Mixer> existing, std::uint16_t deviceID, 
 {
     Mixer mixer = existing ? std::move(*existing)
                            : Mixer(QStringLiteral("New Mixer"), MixerType::KestrowMixer, deviceID,
-                                   Mix(defaultChannels(session)));
+                                   Mix(session));
     mixer.id = deviceID;
     mixer.mixerType = mixerTypeFor(state);
     mixer.mix = std::move(mix);
@@ -226,7 +191,8 @@ MixerLevels oldMixerLevels(const Frame& frame, const Session& session, std::uint
         existing->bootloaderFirmware.reset();
 
     // The record's mix replaces the copy's, so the copy's channels can be taken.
-    Mix mix(defaultChannels(session, existing ? std::move(existing->mix.channels) : std::vector<MixerChannel>()),
+    Mix mix(Mix::defaultMixerChannelMapInit(session, existing ? std::move(existing->mix.channels)
+                                                              : std::vector<MixerChannel>()),
             0.0f, 0.0f, 0.0f, links);
     std::vector<MixerChannel>& channels = mix.channels;
     for (int knob = 0; knob < OldMix::channelVolumes.count(); ++knob)
@@ -270,7 +236,7 @@ std::optional<MixerLevels> newMixerLevels(const Frame& frame, const Session& ses
         return MixerLevels{std::move(*existing), false, false};
     }
 
-    Mix mix = existing ? std::move(existing->mix) : Mix(defaultChannels(session));
+    Mix mix = existing ? std::move(existing->mix) : Mix(session);
     ensureKnobs(mix);
     std::vector<MixerChannel>& channels = mix.channels;
     for (int knob = 0; knob < Mixer::knobCount; ++knob) {
@@ -312,7 +278,7 @@ std::optional<ChannelMap> channelMap(const Frame& frame, const Session& session)
         if (slot <= 0x7F) {
             if (slot >= session.inputChannels.size())
                 source = InputChannel{std::nullopt, ChannelMode::mono, slot};
-            else if (!isRecordOf(source, session.inputChannels[slot]))
+            else if (!source || !source->isRecordOf(session.inputChannels[slot]))
                 source = session.inputChannels[slot];
             continue;
         }

@@ -7,18 +7,23 @@ RefusalLog::RefusalLog(Category category, Clock clock, std::chrono::milliseconds
 {
 }
 
-void RefusalLog::refused(const QString& what)
+bool RefusalLog::lineDue()
 {
     const auto now = clock_();
     if (lastLine_ && now - *lastLine_ < period_) {
         ++unreported_;
-        return;
+        return false;
     }
+    lastLine_ = now;
+    return true;
+}
+
+void RefusalLog::writeLine(const QString& what)
+{
     if (unreported_ == 0)
         qCWarning(category_).noquote() << what;
     else
         qCWarning(category_).noquote() << what << QStringLiteral("(and %1 more refused since the last report)").arg(unreported_);
-    lastLine_ = now;
     unreported_ = 0;
 }
 

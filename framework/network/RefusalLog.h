@@ -22,9 +22,20 @@ public:
 
     RefusalLog(Category category, Clock clock, std::chrono::milliseconds period = defaultPeriod);
 
-    void refused(const QString& what);
+    // `describe` makes the line's text, and runs only when a line is due: a
+    // flood costs a count, not a formatted text, per refusal.
+    template <typename Describe>
+    void refused(Describe&& describe)
+    {
+        if (lineDue())
+            writeLine(describe());
+    }
 
 private:
+    // Counts the refusal when no line is due.
+    bool lineDue();
+    void writeLine(const QString& what);
+
     const Category category_;
     const Clock clock_;
     const std::chrono::milliseconds period_;

@@ -86,8 +86,10 @@ bool SubmixBuilder::insertUnfinished(std::uint16_t targetHash, std::uint16_t mix
     if (busy)
         return true;
     if (!withinBudget(mixerID, now)) {
-        refusals_.refused(describe("Read-back of submix 0x%1 on knob %2 of mixer 0x%3 postponed: too many a second",
-                                   targetHash, onKnob, mixerID));
+        refusals_.refused([&] {
+            return describe("Read-back of submix 0x%1 on knob %2 of mixer 0x%3 postponed: too many a second",
+                            targetHash, onKnob, mixerID);
+        });
         return true;
     }
 
