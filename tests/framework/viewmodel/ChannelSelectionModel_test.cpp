@@ -130,9 +130,8 @@ TEST(ChannelSelectionModel, CurrentSourceMarksItsRowAndTheRowOfItsPair)
     const Session session = sessionWith(channels(32, {4, 5}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::optional<MapsToKnob> source;
-        if (c.source)
-            source = MapsToKnob(channelNumbered(*c.source));
+        const std::optional<MapsToKnob> source
+            = c.source ? std::optional<MapsToKnob>(channelNumbered(*c.source)) : std::nullopt;
         const ChannelSelectionModel model(session, 16, source);
         EXPECT_EQ(markedChannels(model), c.marked);
         EXPECT_EQ(model.currentInputRow(), c.currentRow);
