@@ -8,7 +8,7 @@
 #   in-test-network.sh [--quiet] COMMAND...   (--quiet: the command reports missing DNS-SD)
 set -euo pipefail
 # The daemons live in sbin, which a normal user's PATH may lack.
-PATH="$PATH:/usr/sbin:/sbin"
+[[ ":$PATH:" == *:/usr/sbin:* ]] || PATH="$PATH:/usr/sbin:/sbin"
 
 if [[ "${1:-}" != "--inside" ]]; then
   if ! unshare -n -m true 2>/dev/null; then
