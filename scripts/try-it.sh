@@ -14,10 +14,6 @@ if [[ "${1:-}" == "--mixers" ]]; then
 fi
 
 if [[ "${KESTROW_TRY_INSIDE:-}" != 1 ]]; then
-  scripts/setup.sh try
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF
-  cmake --build build
-
   # The window goes to this desktop's display, whatever the private network would choose.
   if [[ -z "${QT_QPA_PLATFORM:-}" ]]; then
     if [[ -n "${DISPLAY:-}" ]]; then
@@ -30,13 +26,6 @@ if [[ "${KESTROW_TRY_INSIDE:-}" != 1 ]]; then
     fi
   fi
 
-  # The trial's session and settings, apart from the real ones.
-  trial="${XDG_STATE_HOME:-$HOME/.local/state}/kestrow-try-it"
-  export KESTROW_DATA_DIR="$trial"
-  export XDG_CONFIG_HOME="$trial/config"
-  mkdir -p "$KESTROW_DATA_DIR" "$XDG_CONFIG_HOME"
-  export KESTROW_TRY_INSIDE=1
-
   # A normal user makes the namespace inside a user namespace of its own.
   as_user=()
   [[ $(id -u) -eq 0 ]] || as_user=(unshare -r --)
@@ -45,6 +34,18 @@ if [[ "${KESTROW_TRY_INSIDE:-}" != 1 ]]; then
     echo "try-it: the simulated hardware must not broadcast on your real network, so the trial stops here" >&2
     exit 1
   fi
+
+  scripts/setup.sh try
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF
+  cmake --build build
+
+  # The trial's session and settings, apart from the real ones.
+  trial="${XDG_STATE_HOME:-$HOME/.local/state}/kestrow-try-it"
+  export KESTROW_DATA_DIR="$trial"
+  export XDG_CONFIG_HOME="$trial/config"
+  mkdir -p "$KESTROW_DATA_DIR" "$XDG_CONFIG_HOME"
+  export KESTROW_TRY_INSIDE=1
+
   exec "${as_user[@]}" scripts/in-test-network.sh --quiet "$0" --mixers "$mixers" "$@"
 fi
 
