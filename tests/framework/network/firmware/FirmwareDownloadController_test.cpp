@@ -1,5 +1,6 @@
 #include "network/firmware/FirmwareDownloadController.h"
 #include "network/firmware/MixerFirmwareUpdateDataModel.h"
+#include "runtime/SerialQueue.h"
 
 #include "support/LocalHttpServer.h"
 #include "support/WaitFor.h"
@@ -252,14 +253,26 @@ TEST_F(FirmwareDownloadTest, ImagesThatMerelyBeginLikeMarkupAreAccepted)
 // buffered what the server could push meanwhile, and fails once.
 TEST_F(FirmwareDownloadTest, EndlessImageIsCutOffAsItCrossesTheLimit)
 {
-    server.routeEndless("/firmware/released_firmware/kestrow_mixer_v5_3.bin", "application/octet-stream",
-                        QByteArray(64 * 1024, '\x5A'));
-    downloadImage(Firmware{5, 3}, base());
+    // A server of its own thread pushes as fast as the client's side takes in.
+    SerialQueue serverThread(QStringLiteral("endless-server"));
+    std::unique_ptr<test::LocalHttpServer> endless;
+    serverThread.sync([&] {
+        endless = std::make_unique<test::LocalHttpServer>();
+        endless->routeEndless("/kestrow_mixer_v5_3.bin", "application/octet-stream", QByteArray(64 * 1024, '\x5A'));
+    });
+    QUrl url;
+    serverThread.sync([&] { url = endless->url("/"); });
+    downloadImage(Firmware{5, 3}, url);
+    qint64 sent = 0;
+    serverThread.sync([&] {
+        sent = endless->endlessBytesSent();
+        endless.reset();
+    });
     EXPECT_TRUE(delegate.images.empty());
     ASSERT_EQ(delegate.failures.size(), 1u);
     EXPECT_EQ(delegate.failures[0].kind, Kind::invalidSize);
     // What the kernel's socket buffers hold comes on top of the limit; Qt's must not.
-    EXPECT_LT(server.endlessBytesSent(), 16 * 1024 * 1024) << server.endlessBytesSent();
+    EXPECT_LT(sent, 16 * 1024 * 1024) << sent;
 }
 
 // The silence deadline holds on every hop of a redirect, also one to a server
