@@ -39,7 +39,7 @@ public:
 class FirmwareSink final : public NetworkFirmwareResponsePacketDelegate {
 public:
     void mixerCompletedFirmwareUpdate(bool, const Mixer&) override {}
-    void mixerMissedSequence(std::uint16_t) override {}
+    void mixerMissedSequence(std::uint16_t, const Mixer&) override {}
 };
 
 Session startingSession()

@@ -16,9 +16,10 @@
 #include <variant>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace kestrow {
+
+class BoundedReply;
 
 Q_DECLARE_LOGGING_CATEGORY(firmwareDownloadLog)
 
@@ -64,12 +65,12 @@ public:
 
 private:
     QNetworkAccessManager* manager();
-    using TextResult = std::variant<QString, NetworkError>;
+    using Body = std::variant<QByteArray, NetworkError>;
 
-    QNetworkReply* get(const QUrl& url, qint64 sizeLimit);
-    // A listing or notes: a UTF-8 text of the given media type.
-    void getText(const QUrl& url, const QString& mediaType, const QString& what,
-                 std::function<void(const TextResult&)> done);
+    // A child of the request's reply, which it bounds.
+    BoundedReply* get(const QUrl& url, qint64 sizeLimit);
+    // A listing or notes: a body of the given media type.
+    void getText(const QUrl& url, const QString& mediaType, const QString& what, std::function<void(const Body&)> done);
     void logError(const NetworkError& error) const;
 
     const QUrl serverUrl_;

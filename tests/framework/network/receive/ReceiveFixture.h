@@ -78,7 +78,7 @@ public:
     {
         completions.push_back({success, mixer.id});
     }
-    void mixerMissedSequence(std::uint16_t sequence) override { missed.push_back(sequence); }
+    void mixerMissedSequence(std::uint16_t sequence, const Mixer&) override { missed.push_back(sequence); }
 
     std::vector<Completion> completions;
     std::vector<std::uint16_t> missed;
