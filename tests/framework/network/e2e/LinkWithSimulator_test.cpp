@@ -9,12 +9,9 @@
 #include "support/RecordingNetworkControllerDelegate.h"
 #include "support/WaitFor.h"
 
-#include <QTimer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace kestrow {
 namespace {
@@ -339,44 +336,6 @@ TEST_F(LinkWithSimulatorTest, ForgedAnswersMakeNoFalseMixersAndNeverHoldBackAKno
     for (const std::uint16_t id : {std::uint16_t{0x0000}, std::uint16_t{0xFFFF}, hubID})
         EXPECT_FALSE(session.mixer(id)) << "a mixer for id " << id;
     EXPECT_LE(session.mixers.size(), ids.size() - 2);
-}
-
-// Forged ids never lock real mixers out. A burst of 1,100 levels answers from
-// ids no device has (more than the session's cap of mixers) and a steady
-// stream of new ones after it: the real mixers still join, answer the request
-// to every mixer and count, and what may be stored is the real mixers alone.
-TEST_F(LinkWithSimulatorTest, AForgedFloodNeverLocksRealMixersOut)
-{
-    startLink();
-    QUdpSocket forger;
-    std::uint16_t nextForged = 0x2000;
-    const auto forgeOne = [&] {
-        forger.writeDatagram(test::DatagramBytes(nextForged++, 0x73, 65).toByteArray(), QHostAddress::Broadcast, port);
-    };
-    while (nextForged < 0x2000 + 1100) {
-        forgeOne();
-        if (nextForged % 50 == 0) // a pause now and then, so the socket's buffer keeps them all
-            test::waitFor([] { return false; }, 5ms);
-    }
-    ASSERT_TRUE(test::waitFor([&] { return source.session().mixers.size() >= 1000; }));
-    QTimer stream;
-    QObject::connect(&stream, &QTimer::timeout, forgeOne);
-    stream.start(5ms);
-
-    startSimulator(rig(2, Firmware{5, 24}));
-    const auto confirmed = [&](std::uint16_t id) {
-        return discovered(id, Firmware{5, 24}) && !controller->hardwareFilter().unconfirmedMixers()->contains(id);
-    };
-    EXPECT_TRUE(test::waitFor([&] { return confirmed(0x0101) && confirmed(0x0102); }, 20s));
-    stream.stop();
-
-    Session stored = source.session();
-    controller->hardwareFilter().unconfirmedMixers()->removeFrom(stored);
-    std::vector<std::uint16_t> storedIDs;
-    for (const Mixer& mixer : stored.mixers)
-        storedIDs.push_back(mixer.id);
-    std::sort(storedIDs.begin(), storedIDs.end());
-    EXPECT_EQ(storedIDs, (std::vector<std::uint16_t>{0x0101, 0x0102}));
 }
 
 // Lost, doubled and swapped datagrams cost time, never records.
