@@ -6,8 +6,11 @@
 #include "shell/QuitOnSignal.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 using namespace kestrow;
@@ -40,6 +43,31 @@ int answerTextOnly(int argc, char** argv)
         .value_or(0);
 }
 
+// Says on screen while the store cannot be read; the store is tried again
+// meanwhile and the alert goes once it loads.
+void showStoreAvailability(CoreDataService& store)
+{
+    auto alert = std::make_shared<QPointer<QMessageBox>>();
+    const auto show = [alert](bool loaded, const QString& reason) {
+        if (loaded) {
+            if (*alert)
+                (*alert)->deleteLater();
+            return;
+        }
+        if (!*alert) {
+            *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrow"),
+                                     QStringLiteral("The saved session cannot be read."));
+            (*alert)->setAttribute(Qt::WA_DeleteOnClose);
+            (*alert)->setWindowModality(Qt::NonModal);
+        }
+        (*alert)->setInformativeText(QStringLiteral("Kestrow keeps trying and loads it as soon as it can; "
+                                                    "until then nothing is saved.\n\n%1")
+                                         .arg(reason));
+        (*alert)->show();
+    };
+    QObject::connect(&store, &CoreDataService::availabilityChanged, &store, show);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -61,9 +89,17 @@ int main(int argc, char** argv)
         commandLine.dataFolder.isEmpty() ? SystemSettings::programDataFolder() : commandLine.dataFolder;
     settings.makePeerLink = peerLinkOnDnsSd();
     // Starts the link and the loading of the session.
-    KestrowSystem system(std::move(settings));
-    ApplicationShell shell(application, ApplicationShell::lifecycleOf(system),
+    std::unique_ptr<KestrowSystem> system;
+    try {
+        system = std::make_unique<KestrowSystem>(std::move(settings));
+    } catch (const DataFolderInUse& refusal) {
+        // Two copies on one store would erase each other's saves.
+        QMessageBox::critical(nullptr, QStringLiteral("Kestrow"), refusal.message());
+        return 1;
+    }
+    ApplicationShell shell(application, ApplicationShell::lifecycleOf(*system),
                            ApplicationShell::Options{.drawings = kitDrawings()});
     shell.show();
+    showStoreAvailability(system->store());
     return application.exec();
 }

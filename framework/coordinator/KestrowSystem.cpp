@@ -18,6 +18,7 @@ QString SystemSettings::programDataFolder()
 
 KestrowSystem::KestrowSystem(SystemSettings settings) : settings_(std::move(settings))
 {
+    folderLock_ = std::make_unique<DataFolderLock>(settings_.dataFolder);
     userDefaults_ = settings_.userDefaultsFile ? std::make_unique<UserDefaults>(*settings_.userDefaultsFile)
                                                : std::make_unique<UserDefaults>();
     store_ = std::make_unique<CoreDataService>(settings_.dataFolder);
@@ -36,8 +37,24 @@ KestrowSystem::KestrowSystem(SystemSettings settings) : settings_(std::move(sett
     link_ = std::make_unique<NetworkControllerLink>(*network_,
                                                     dynamic_cast<PeerMessaging*>(&network_->bonjourController()));
     coordinator_ = std::make_unique<KestrowAppDelegate>(
-        *workspace_, link_.get(), [autoSave = autoSave_.get()](bool on) { autoSave->setShouldAutoSave(on); },
+        *workspace_, link_.get(),
+        [autoSave = autoSave_.get(), workspace = workspace_.get()](bool on) {
+            autoSave->setShouldAutoSave(on && workspace->isSessionPopulated());
+        },
         settings_.coordinator);
+    // Queued to this thread; a call still queued goes with the store.
+    QObject::connect(store_.get(), &CoreDataService::availabilityChanged, store_.get(),
+                     [this](bool loaded) { storeAvailabilityChanged(loaded); });
+}
+
+void KestrowSystem::storeAvailabilityChanged(bool loaded)
+{
+    if (!loaded) {
+        storeWasUnavailable_ = true;
+        return;
+    }
+    if (storeWasUnavailable_ && !workspace_->isSessionPopulated())
+        workspace_->loadSession();
 }
 
 KestrowSystem::~KestrowSystem()
@@ -49,6 +66,7 @@ KestrowSystem::~KestrowSystem()
     workspace_.reset();
     store_.reset();
     userDefaults_.reset();
+    folderLock_.reset();
 }
 
 } // namespace kestrow

@@ -8,6 +8,7 @@
 #include "network/PeerLink.h"
 #include "persistence/AutoSaveController.h"
 #include "persistence/CoreDataService.h"
+#include "persistence/DataFolderLock.h"
 
 #include <QString>
 
@@ -48,7 +49,13 @@ struct SystemSettings {
 //
 // Make and destroy it on the main thread, after the QCoreApplication. The
 // link starts watching the network at once; the coordinator asks the
-// workspace to load the stored session.
+// workspace to load the stored session, and the workspace asks again once a
+// store that could not be read at start can be. Autosave runs only once the
+// session is loaded, so that a session made while the store was away never
+// takes the stored one's place.
+//
+// It holds its data folder for its life: a second system on the same folder
+// throws DataFolderInUse before it reads or writes anything.
 class KestrowSystem {
 public:
     explicit KestrowSystem(SystemSettings settings);
@@ -68,8 +75,12 @@ public:
     KestrowAppDelegate& coordinator() { return *coordinator_; }
 
 private:
+    // Loads the session once the store can be read, if it could not be at start.
+    void storeAvailabilityChanged(bool loaded);
+
     const SystemSettings settings_;
     // In the order they are made; destroyed the other way round.
+    std::unique_ptr<DataFolderLock> folderLock_;
     std::unique_ptr<UserDefaults> userDefaults_;
     std::unique_ptr<CoreDataService> store_;
     std::unique_ptr<WorkspaceController> workspace_;
@@ -77,6 +88,7 @@ private:
     std::unique_ptr<NetworkController> network_;
     std::unique_ptr<NetworkControllerLink> link_;
     std::unique_ptr<KestrowAppDelegate> coordinator_;
+    bool storeWasUnavailable_ = false; // main thread only
 };
 
 } // namespace kestrow
