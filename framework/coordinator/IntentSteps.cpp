@@ -17,9 +17,4 @@ void storeMixer(KestrowAppDelegate& coordinator, const Mixer& mixer)
     coordinator.notify(MixerUpdated{mixer.id});
 }
 
-bool plays(const MixerChannel& channel, const Submix& submix)
-{
-    return channel.source && *channel.source == MapsToKnob(submix);
-}
-
 } // namespace kestrow::intent_steps

@@ -19,10 +19,6 @@ void sendAction(KestrowAppDelegate& coordinator, std::uint16_t mixerID, std::uin
 // and the change is announced.
 void storeMixer(KestrowAppDelegate& coordinator, const Mixer& mixer);
 
-// Whether a knob plays `submix`: sources match by kind and hash, so an input
-// channel whose number equals the hash is not the submix.
-bool plays(const MixerChannel& channel, const Submix& submix);
-
 } // namespace intent_steps
 
 } // namespace kestrow

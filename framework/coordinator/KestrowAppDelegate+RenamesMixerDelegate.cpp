@@ -2,7 +2,6 @@
 
 #include "coordinator/KestrowAppDelegate.h"
 
-#include "coordinator/IntentSteps.h"
 #include "coordinator/PeerMessageSender.h"
 
 namespace kestrow {
@@ -12,9 +11,18 @@ void KestrowAppDelegate::mixerNameChanged(const Mixer& mixer)
     // The mixer shows the first 12 bytes; the session and the peers keep the whole name.
     if (HardwareControlHandlerProtocol* hardware = hardwareController())
         hardware->sendMixerName(mixer, 1);
+    // Only the name: the screen's copy may be older than what the mixer reported since.
+    const Mixer renamed = modifySession([&](Session& session) {
+        if (Mixer* stored = session.mixer(mixer.id)) {
+            stored->name = mixer.name;
+            return *stored;
+        }
+        session.mixers.push_back(mixer);
+        return mixer;
+    });
     if (PeerMessageSender* peers = peerMessages())
-        peers->sendMixer(mixer);
-    intent_steps::storeMixer(*this, mixer);
+        peers->sendMixer(renamed);
+    notify(MixerUpdated{mixer.id});
 }
 
 } // namespace kestrow

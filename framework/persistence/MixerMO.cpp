@@ -74,7 +74,8 @@ std::optional<Mixer> MixerMO::toEntity() const
     const std::optional<MixerType> type = mixerTypeFromRaw(mixerType);
     const std::optional<std::optional<Firmware>> mixerFirmware = stored::firmware(firmware);
     const std::optional<std::optional<Firmware>> mixerBootloader = stored::firmware(bootloaderFirmware);
-    if (!deviceID || !mixerName || !mixerConnection || !type || !std::in_range<std::uint8_t>(brightnessLevel)
+    if (!deviceID || !mixerName || !mixerConnection || !type || !Mixer::groupsOfOneByte.contains(group)
+        || !std::in_range<std::uint8_t>(brightnessLevel)
         || !mixerFirmware || !mixerBootloader)
         return std::nullopt;
     std::optional<Mix> storedMix;

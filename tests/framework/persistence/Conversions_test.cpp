@@ -407,6 +407,9 @@ TEST_F(Conversions, MixerEncodings)
         {"UPDATE MixerMO SET id = '65536'", nullptr},
         {"UPDATE MixerMO SET name = NULL", nullptr},
         {"UPDATE MixerMO SET mixerType = 2", nullptr},
+        {"UPDATE MixerMO SET \"group\" = -1", nullptr},
+        {"UPDATE MixerMO SET \"group\" = 256", nullptr},
+        {"UPDATE MixerMO SET \"group\" = 255", [](const Mixer& m) { EXPECT_EQ(m.group, 255); }},
         {"UPDATE MixerMO SET bootloaderFirmware = x'05'", nullptr},
         {"UPDATE MixMO SET links = 256", nullptr},
     };

@@ -162,7 +162,7 @@ TEST_F(IntentsOnTheWire, GroupsNamesIdentifyAndZeroingOutReachTheMixer)
     start();
     Mixer mixer = sessionMixer(mixerB);
     mixer.group = 5;
-    coordinator->mixerGroupChanged(mixer);
+    ASSERT_TRUE(coordinator->mixerGroupChanged(mixer));
     mixer.name = QStringLiteral("Drummer in-ear left");
     coordinator->mixerNameChanged(mixer);
     coordinator->identifyMixer(mixer, true);

@@ -52,7 +52,7 @@ struct RecordedLights final : PresetLightsCollectionViewCellProtocol {
     void setDirty(bool isDirty) override { dirty = isDirty; }
 };
 
-class RecordingSurface final : public DeviceInterfaceControllerProtocol {
+class RecordingSurface : public DeviceInterfaceControllerProtocol {
 public:
     using DeviceInterfaceControllerProtocol::DeviceInterfaceControllerProtocol;
 
@@ -89,7 +89,7 @@ public:
     std::vector<bool> appliedWithoutAnimation;
 };
 
-class RecordingDeviceList final : public DeviceListViewControllerProtocol {
+class RecordingDeviceList : public DeviceListViewControllerProtocol {
 public:
     explicit RecordingDeviceList(KestrowAppDelegate& coordinator) : DeviceListViewControllerProtocol(coordinator)
     {
