@@ -1,8 +1,8 @@
-#include "coordinator/KestrowSystem.h"
 #include "peer/PeerLinkOnDnsSd.h"
-#include "shell/ApplicationShell.h"
 #include "shell/CommandLine.h"
+#include "shell/CompositionRoot.h"
 #include "shell/KitDrawings.h"
+#include "shell/ProgramScreens.h"
 #include "shell/QuitOnSignal.h"
 
 #include <QApplication>
@@ -57,13 +57,10 @@ int main(int argc, char** argv)
         return *exitCode;
     quitOnTerminationSignals();
     SystemSettings settings;
-    settings.dataFolder =
-        commandLine.dataFolder.isEmpty() ? SystemSettings::programDataFolder() : commandLine.dataFolder;
+    commandLine.applyTo(settings);
     settings.makePeerLink = peerLinkOnDnsSd();
-    // Starts the link and the loading of the session.
-    KestrowSystem system(std::move(settings));
-    ApplicationShell shell(application, ApplicationShell::lifecycleOf(system),
-                           ApplicationShell::Options{.drawings = kitDrawings()});
-    shell.show();
+    CompositionRoot program(application, std::move(settings), std::make_unique<ProgramScreens>(),
+                            ApplicationShell::Options{.drawings = kitDrawings()});
+    program.show();
     return application.exec();
 }
