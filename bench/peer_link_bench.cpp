@@ -9,7 +9,7 @@
 // client has it from the server; median and 99th percentile over 300 changes
 // (goal: median under 10 ms).
 #include "BenchSupport.h"
-#include "framework/peer/PeerFixture.h"
+#include "support/PeerFixture.h"
 
 #include "peer/AvahiServiceDiscovery.h"
 

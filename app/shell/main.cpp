@@ -1,8 +1,8 @@
-#include "coordinator/KestrowSystem.h"
 #include "peer/PeerLinkOnDnsSd.h"
-#include "shell/ApplicationShell.h"
 #include "shell/CommandLine.h"
+#include "shell/CompositionRoot.h"
 #include "shell/KitDrawings.h"
+#include "shell/ProgramScreens.h"
 #include "shell/QuitOnSignal.h"
 
 #include <QApplication>
@@ -66,6 +66,9 @@ void showStoreAvailability(CoreDataService& store)
         (*alert)->show();
     };
     QObject::connect(&store, &CoreDataService::availabilityChanged, &store, show);
+    // The first attempt may have failed before anyone listened.
+    if (const QString reason = store.unavailableReason(); !reason.isEmpty())
+        show(false, reason);
 }
 
 } // namespace
@@ -85,21 +88,19 @@ int main(int argc, char** argv)
         return *exitCode;
     quitOnTerminationSignals();
     SystemSettings settings;
-    settings.dataFolder =
-        commandLine.dataFolder.isEmpty() ? SystemSettings::programDataFolder() : commandLine.dataFolder;
+    commandLine.applyTo(settings);
     settings.makePeerLink = peerLinkOnDnsSd();
     // Starts the link and the loading of the session.
-    std::unique_ptr<KestrowSystem> system;
+    std::unique_ptr<CompositionRoot> program;
     try {
-        system = std::make_unique<KestrowSystem>(std::move(settings));
+        program = std::make_unique<CompositionRoot>(application, std::move(settings), std::make_unique<ProgramScreens>(),
+                                                    ApplicationShell::Options{.drawings = kitDrawings()});
     } catch (const DataFolderInUse& refusal) {
         // Two copies on one store would erase each other's saves.
         QMessageBox::critical(nullptr, QStringLiteral("Kestrow"), refusal.message());
         return 1;
     }
-    ApplicationShell shell(application, ApplicationShell::lifecycleOf(*system),
-                           ApplicationShell::Options{.drawings = kitDrawings()});
-    shell.show();
-    showStoreAvailability(system->store());
+    program->show();
+    showStoreAvailability(program->system().store());
     return application.exec();
 }

@@ -12,8 +12,7 @@ namespace kestrow {
 
 QString SystemSettings::programDataFolder()
 {
-    const QString configured = qEnvironmentVariable("KESTROW_DATA_DIR");
-    return configured.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : configured;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
 KestrowSystem::KestrowSystem(SystemSettings settings) : settings_(std::move(settings))
@@ -59,6 +58,7 @@ void KestrowSystem::storeAvailabilityChanged(bool loaded)
 
 KestrowSystem::~KestrowSystem()
 {
+    firmwareInstall_.reset();
     coordinator_.reset();
     link_.reset();
     network_.reset();
@@ -67,6 +67,20 @@ KestrowSystem::~KestrowSystem()
     store_.reset();
     userDefaults_.reset();
     folderLock_.reset();
+}
+
+FirmwareInstallLink& KestrowSystem::firmwareInstall()
+{
+    if (!firmwareInstall_)
+        firmwareInstall_ = std::make_unique<FirmwareInstallLink>(*network_, settings_.link.address, settings_.link.port,
+                                                                 settings_.firmwareServerUrl,
+                                                                 settings_.firmwareInstall);
+    return *firmwareInstall_;
+}
+
+void KestrowSystem::releaseFirmwareInstall()
+{
+    firmwareInstall_.reset();
 }
 
 } // namespace kestrow

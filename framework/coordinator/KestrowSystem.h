@@ -1,5 +1,6 @@
 #pragma once
 
+#include "coordinator/FirmwareInstallLink.h"
 #include "coordinator/KestrowAppDelegate.h"
 #include "coordinator/NetworkControllerLink.h"
 #include "coordinator/UserDefaults.h"
@@ -11,6 +12,7 @@
 #include "persistence/DataFolderLock.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <chrono>
 #include <functional>
@@ -29,6 +31,10 @@ struct SystemSettings {
     // The hardware link: destination, port, pacing, heartbeats, decoder
     // settings and the reachability factory (`makeMonitor`).
     NetworkController::Settings link;
+    // The firmware server's firmware folder, which the firmware downloads read.
+    QUrl firmwareServerUrl{QString::fromLatin1(NetworkRequirement::defaultFirmwareServerUrl)};
+    // The firmware install's send queue and transfer periods.
+    FirmwareInstallLink::Settings firmwareInstall;
     // The coordinator's periods and clock.
     CoordinatorTiming coordinator;
     std::chrono::milliseconds autoSavePeriod = AutoSaveController::defaultPeriod;
@@ -37,12 +43,13 @@ struct SystemSettings {
     // the coordinator's changes to the other copies and brings theirs back.
     std::function<std::unique_ptr<PeerLink>(const SessionSource& sessions)> makePeerLink;
 
-    // $KESTROW_DATA_DIR, else the application data folder.
+    // The user's application data folder.
     static QString programDataFolder();
 };
 
 // One whole system: the store, the workspace that owns the session, autosave,
-// the hardware link (and the peer link inside it) and the coordinator, wired
+// the hardware link (and the peer link inside it), the coordinator and, while
+// a screen holds it, the firmware install link, wired
 // to each other and to nothing else. Every reader of the session is handed the
 // workspace; nothing is process-wide, so two systems can run in one process,
 // each on its own store and port.
@@ -59,7 +66,8 @@ struct SystemSettings {
 class KestrowSystem {
 public:
     explicit KestrowSystem(SystemSettings settings);
-    // Takes the parts down in reverse: the coordinator first, the store last.
+    // Takes the parts down in reverse: a firmware install link still held and
+    // the coordinator first, the store last.
     ~KestrowSystem();
 
     KestrowSystem(const KestrowSystem&) = delete;
@@ -73,6 +81,14 @@ public:
     AutoSaveController& autoSave() { return *autoSave_; }
     NetworkController& network() { return *network_; }
     KestrowAppDelegate& coordinator() { return *coordinator_; }
+
+    // The firmware install link, made at the first ask and kept until it is
+    // released: an install screen asks when it opens and releases when it
+    // closes. One at a time; the system takes a link still held down before
+    // the network.
+    FirmwareInstallLink& firmwareInstall();
+    void releaseFirmwareInstall();
+    bool holdsFirmwareInstall() const { return firmwareInstall_ != nullptr; }
 
 private:
     // Loads the session once the store can be read, if it could not be at start.
@@ -88,6 +104,7 @@ private:
     std::unique_ptr<NetworkController> network_;
     std::unique_ptr<NetworkControllerLink> link_;
     std::unique_ptr<KestrowAppDelegate> coordinator_;
+    std::unique_ptr<FirmwareInstallLink> firmwareInstall_;
     bool storeWasUnavailable_ = false; // main thread only
 };
 

@@ -35,7 +35,7 @@ public:
     // Listings and notes beyond this are refused rather than held.
     static constexpr qint64 maximumTextSize = 4 * 1024 * 1024;
 
-    explicit FirmwareDownloadController(QUrl serverUrl = NetworkRequirement::firmwareServerUrl(),
+    explicit FirmwareDownloadController(QUrl serverUrl = QUrl(QString::fromLatin1(NetworkRequirement::defaultFirmwareServerUrl)),
                                         QObject* parent = nullptr);
     ~FirmwareDownloadController() override;
 

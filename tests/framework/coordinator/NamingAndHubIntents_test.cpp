@@ -1,5 +1,5 @@
 #include "CoordinatorFixture.h"
-#include "framework/network/packets/PacketBytes.h"
+#include "support/PacketBytes.h"
 
 #include "network/packets/HubPackets.h"
 #include "support/ModelBuilders.h"

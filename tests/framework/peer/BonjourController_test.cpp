@@ -1,4 +1,4 @@
-#include "PeerFixture.h"
+#include "support/PeerFixture.h"
 
 #include "model/Session.h"
 #include "peer/PeerMessages.h"

@@ -1,4 +1,4 @@
-#include "FirmwareTestLink.h"
+#include "support/FirmwareTestLink.h"
 
 #include "network/firmware/FirmwareTransferEngine.h"
 #include "network/firmware/MixerFirmwareUpdateDataModel.h"

@@ -1,6 +1,6 @@
-#include "RecordingScreens.h"
+#include "support/RecordingScreens.h"
 
-#include "framework/coordinator/e2e/SystemFixture.h"
+#include "support/SystemFixture.h"
 
 #include "model/LevelConversion.h"
 

@@ -1,6 +1,6 @@
-#include "shell/RenameEditor.h"
+#include "widgets/RenameEditor.h"
 
-#include "shell/AlertDialog.h"
+#include "widgets/AlertDialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>

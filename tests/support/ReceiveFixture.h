@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/network/packets/PacketBytes.h"
+#include "support/PacketBytes.h"
 #include "support/RecordingHandler.h"
 
 #include "network/NetworkFilter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReceiveFixture.h"
+#include "support/ReceiveFixture.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 #include "model/Preset.h"
-#include "shell/RenameAlertController.h"
+#include "widgets/RenameAlertController.h"
 #include "support/WaitFor.h"
 
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "shell/ViewAnimations.h"
+#include "widgets/ViewAnimations.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>

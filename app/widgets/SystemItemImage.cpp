@@ -1,4 +1,4 @@
-#include "shell/SystemItemImage.h"
+#include "widgets/SystemItemImage.h"
 
 #include <QIcon>
 #include <QPainter>

@@ -4,9 +4,9 @@
 #include "model/Mixer.h"
 #include "model/Submix.h"
 #include "network/packets/MixerCommandPackets.h"
-#include "shell/AlertDialog.h"
-#include "shell/QuenvarAlertController.h"
-#include "shell/RenameEditor.h"
+#include "widgets/AlertDialog.h"
+#include "widgets/QuenvarAlertController.h"
+#include "widgets/RenameEditor.h"
 
 #include <functional>
 #include <optional>

@@ -1,5 +1,5 @@
-#include "shell/ButtonBorder.h"
-#include "shell/SystemItemImage.h"
+#include "widgets/ButtonBorder.h"
+#include "widgets/SystemItemImage.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>

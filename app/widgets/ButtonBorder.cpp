@@ -1,4 +1,4 @@
-#include "shell/ButtonBorder.h"
+#include "widgets/ButtonBorder.h"
 
 #include <QAbstractButton>
 #include <QVariant>

@@ -1,4 +1,4 @@
-#include "shell/ViewLayout.h"
+#include "widgets/ViewLayout.h"
 
 #include "layout/CompositeLayouts.h"
 

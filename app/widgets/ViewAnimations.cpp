@@ -1,4 +1,4 @@
-#include "shell/ViewAnimations.h"
+#include "widgets/ViewAnimations.h"
 
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>

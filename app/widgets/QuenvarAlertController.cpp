@@ -1,6 +1,6 @@
-#include "shell/QuenvarAlertController.h"
+#include "widgets/QuenvarAlertController.h"
 
-#include "shell/AlertDialog.h"
+#include "widgets/AlertDialog.h"
 
 namespace kestrow {
 

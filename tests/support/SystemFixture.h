@@ -5,6 +5,8 @@
 #include "persistence/SessionDataController.h"
 #include "persistence/SessionMO.h"
 
+#include "network/UDPPacket.h"
+
 #include "HardwareSimulator.h"
 
 #include "support/BroadcastTest.h"
@@ -40,6 +42,7 @@ struct SystemTiming {
     std::chrono::milliseconds autoSave{200};
     std::chrono::milliseconds packetSpacing{40};
     std::chrono::milliseconds hubStatus{100};
+    FirmwareInstallLink::Settings firmwareInstall{};
 
     // The program's settings with these periods, on `port`, its store in `folder`.
     SystemSettings settings(const QString& folder, quint16 port) const
@@ -52,6 +55,7 @@ struct SystemTiming {
         result.link.address = QHostAddress::Broadcast;
         result.link.port = port;
         result.link.packetSpacing = packetSpacing;
+        result.firmwareInstall = firmwareInstall;
         result.link.retryDelay = std::chrono::milliseconds(100);
         result.link.heartbeatPeriods = heartbeats;
         result.link.makeMonitor = [] {
@@ -142,6 +146,29 @@ protected:
                 return false;
         }
         return true;
+    }
+
+    // What the devices took from the application, without the link's own
+    // polling (levels and firmware requests).
+    std::vector<Packet> commands() const
+    {
+        std::vector<Packet> taken;
+        for (const ReceivedPacket& received : simulator->receivedPackets()) {
+            const Packet& bytes = received.bytes;
+            const bool levelsRequest = bytes[2] == UDPPacket::GET_ALL_LEVELS_PACKET_TYPE;
+            const bool firmwareRequest = bytes[2] == UDPPacket::SET_PARAMETER_PACKET_TYPE && bytes[3] == 0x2C
+                && bytes[4] == Mixer::SendablePacket::ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST;
+            if (!levelsRequest && !firmwareRequest)
+                taken.push_back(bytes);
+        }
+        return taken;
+    }
+
+    // Waits for `count` commands and returns them.
+    std::vector<Packet> awaitCommands(std::size_t count) const
+    {
+        waitFor([&] { return commands().size() >= count; });
+        return commands();
     }
 
     // The sessions in the store, the last saved first.

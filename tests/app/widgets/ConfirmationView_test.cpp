@@ -1,4 +1,4 @@
-#include "shell/ConfirmationView.h"
+#include "widgets/ConfirmationView.h"
 #include "support/WaitFor.h"
 
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "shell/ConfirmationView.h"
+#include "widgets/ConfirmationView.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -13,7 +13,7 @@ constexpr double shownAlpha = 0.75;
 
 } // namespace
 
-ConfirmationView::ConfirmationView(const QRect& frame, const QString& text, ShellDrawings::CheckmarkDrawing checkmark,
+ConfirmationView::ConfirmationView(const QRect& frame, const QString& text, CheckmarkDrawing checkmark,
                                    QWidget* parent, QColor backgroundColor, QColor textColor, ConfirmationTiming timing)
     : QWidget(parent),
       text_(text),

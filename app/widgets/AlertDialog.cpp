@@ -1,4 +1,4 @@
-#include "shell/AlertDialog.h"
+#include "widgets/AlertDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "shell/ShellDrawings.h"
-
 #include <QColor>
+#include <QPainter>
+#include <QRectF>
 #include <QVariantAnimation>
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 
 namespace kestrow {
 
@@ -24,7 +25,10 @@ struct ConfirmationTiming {
 class ConfirmationView final : public QWidget {
     Q_OBJECT
 public:
-    ConfirmationView(const QRect& frame, const QString& text, ShellDrawings::CheckmarkDrawing checkmark,
+    // The tick, fitted into the frame; an empty drawing paints none.
+    using CheckmarkDrawing = std::function<void(QPainter&, const QRectF& frame)>;
+
+    ConfirmationView(const QRect& frame, const QString& text, CheckmarkDrawing checkmark,
                      QWidget* parent, QColor backgroundColor = QColor(85, 85, 85), QColor textColor = Qt::white,
                      ConfirmationTiming timing = {});
 
@@ -47,7 +51,7 @@ private:
     void animate(double toScale, double toAlpha, std::chrono::milliseconds duration, std::function<void()> then);
 
     QString text_;
-    ShellDrawings::CheckmarkDrawing checkmark_;
+    CheckmarkDrawing checkmark_;
     QColor panelColor_;
     QColor textColor_;
     ConfirmationTiming timing_;
