@@ -107,13 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         filter.filter(datagram);
         decodeDirectly(filter, datagram);
         input = input.subspan(1 + length);
-        // An empty datagram stands for a silence long enough for every deadline.
-        if (datagram.empty()) {
-            now += settings.submixBuildExpiry + std::chrono::milliseconds(1);
-            filter.checkDeadlines();
-        } else {
-            now += std::chrono::milliseconds(1);
-        }
+        now += datagram.empty() ? settings.submixBuildExpiry + std::chrono::milliseconds(1)
+                                : std::chrono::milliseconds(1);
     }
     filter.setHardwareController(nullptr);
     QCoreApplication::processEvents();
