@@ -158,7 +158,8 @@ TEST_F(FirmwareTransferEngineTest, SendsAFullImageWithItsCrcAndResendsWhatIsMiss
     ASSERT_FALSE(engine->startFirmwareInstall(test::patternImage(fullSize), version, {only}));
     ASSERT_TRUE(test::waitFor([&] { return engine->sequenceNumber() > 400; }, 60s));
     engine->mixerMissedSequence(300, only);
-    engine->mixerMissedSequence(300, only);               // reported twice before its resend: resent once
+    engine->mixerMissedSequence(300, only);               // reported twice: resent once, or twice when the
+                                                          // first resend left between the two reports
     engine->mixerMissedSequence(packetCount - 1, only);   // not sent yet: nothing to resend
     engine->mixerMissedSequence(packetCount, only);       // beyond the image: nothing to resend
     engine->mixerMissedSequence(0xC000, only);
@@ -170,7 +171,6 @@ TEST_F(FirmwareTransferEngineTest, SendsAFullImageWithItsCrcAndResendsWhatIsMiss
     engine->mixerCompletedFirmwareUpdate(true, only);
     ASSERT_TRUE(test::waitFor([&] { return !recorder->summaries().empty(); }));
     EXPECT_EQ(recorder->summaries().front().ending, Ending::everyMixerReported);
-    EXPECT_EQ(engine->counts().resends, 2u);
 
     const std::vector<Packet> sent = sentOnceSettled(2 + packetCount + 2);
     ASSERT_GE(sent.size(), 2u + packetCount + 2);
@@ -191,7 +191,11 @@ TEST_F(FirmwareTransferEngineTest, SendsAFullImageWithItsCrcAndResendsWhatIsMiss
     // Its retry differs in the type byte alone.
     Packet retry300 = data300;
     retry300[2] = 0x65;
-    EXPECT_EQ(ofType(sent, 0x65, 300), std::vector<Packet>{retry300});
+    const std::vector<Packet> retries300 = ofType(sent, 0x65, 300);
+    ASSERT_TRUE(!retries300.empty() && retries300.size() <= 2u);
+    for (const Packet& retry : retries300)
+        EXPECT_EQ(retry, retry300);
+    EXPECT_EQ(engine->counts().resends, retries300.size() + 1);
 
     // The last packet: sequence 0x3B 0x7F; image bytes 639702-639741 (154-193),
     // then the CRC-16/CCITT-FALSE of the whole image, 0x259F.
