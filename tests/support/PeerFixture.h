@@ -53,6 +53,8 @@ public:
 
 private:
     void tellBrowsers(const FakeDiscovery* except, const QString& name, bool found);
+    // Removes what `owner` published and tells the other browsers; mutex_ held.
+    void withdrawServicesOf(const FakeDiscovery* owner);
 
     mutable std::mutex mutex_;   // guards everything below
     std::set<FakeDiscovery*> discoveries_;
@@ -145,15 +147,7 @@ inline void FakeDnsSd::detach(FakeDiscovery* discovery)
     std::lock_guard lock(mutex_);
     discoveries_.erase(discovery);
     browsers_.erase(discovery);
-    for (auto it = services_.begin(); it != services_.end();) {
-        if (it->second.owner == discovery) {
-            const QString name = it->first;
-            it = services_.erase(it);
-            tellBrowsers(discovery, name, false);
-        } else {
-            ++it;
-        }
-    }
+    withdrawServicesOf(discovery);
 }
 
 inline void FakeDnsSd::setAvailable(bool available)
@@ -230,15 +224,7 @@ inline std::optional<QString> FakeDnsSd::publish(FakeDiscovery* owner, QString n
         --failingPublications_;
         return std::nullopt;
     }
-    for (auto it = services_.begin(); it != services_.end();) {
-        if (it->second.owner == owner) {
-            const QString old = it->first;
-            it = services_.erase(it);
-            tellBrowsers(owner, old, false);
-        } else {
-            ++it;
-        }
-    }
+    withdrawServicesOf(owner);
     const QString base = name;
     for (int n = 2; services_.count(name); ++n)
         name = QStringLiteral("%1 #%2").arg(base).arg(n);
@@ -250,15 +236,7 @@ inline std::optional<QString> FakeDnsSd::publish(FakeDiscovery* owner, QString n
 inline void FakeDnsSd::unpublish(FakeDiscovery* owner)
 {
     std::lock_guard lock(mutex_);
-    for (auto it = services_.begin(); it != services_.end();) {
-        if (it->second.owner == owner) {
-            const QString name = it->first;
-            it = services_.erase(it);
-            tellBrowsers(owner, name, false);
-        } else {
-            ++it;
-        }
-    }
+    withdrawServicesOf(owner);
 }
 
 inline std::optional<ServiceDiscovery::ResolvedService> FakeDnsSd::lookup(const QString& name) const
@@ -273,6 +251,19 @@ inline std::optional<ServiceDiscovery::ResolvedService> FakeDnsSd::lookup(const 
     service.addresses = std::vector<QHostAddress>{ipv6Only_ ? QHostAddress(QHostAddress::LocalHostIPv6)
                                                              : QHostAddress(QHostAddress::LocalHost)};
     return service;
+}
+
+inline void FakeDnsSd::withdrawServicesOf(const FakeDiscovery* owner)
+{
+    for (auto it = services_.begin(); it != services_.end();) {
+        if (it->second.owner == owner) {
+            const QString name = it->first;
+            it = services_.erase(it);
+            tellBrowsers(owner, name, false);
+        } else {
+            ++it;
+        }
+    }
 }
 
 inline void FakeDnsSd::tellBrowsers(const FakeDiscovery* except, const QString& name, bool found)
