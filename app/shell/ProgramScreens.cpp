@@ -1,0 +1,35 @@
+#include "shell/ProgramScreens.h"
+
+#include "coordinator/KestrowSystem.h"
+#include "shell/KitDrawings.h"
+#include "screens/devicelist/DeviceListScreen.h"
+#include "screens/devicelist/OpenedMixerScreen.h"
+
+namespace kestrow {
+
+QWidget* ProgramScreens::makePrimaryScreen(KestrowSystem& system)
+{
+    PeerLink& peers = system.network().bonjourController();
+    deviceList_ = new DeviceListScreen(
+        system.coordinator(),
+        DeviceListOptions{.peerRequests = {.becomeServer = [&peers] { peers.becomeServer(); },
+                                           .resignServer = [&peers] { peers.resignServer(); }},
+                          .checkmark = kitDrawings().checkmark});
+    connectDetail();
+    return deviceList_;
+}
+
+QWidget* ProgramScreens::makeSecondaryScreen(KestrowSystem&)
+{
+    detail_ = new OpenedMixerScreen;
+    connectDetail();
+    return detail_;
+}
+
+void ProgramScreens::connectDetail()
+{
+    if (deviceList_ && detail_)
+        deviceList_->setMixerDetail(detail_);
+}
+
+} // namespace kestrow
