@@ -11,7 +11,8 @@ MixerTable::MixerTable(QWidget* parent) : QTreeView(parent)
     setIndentation(0);
     setItemsExpandable(false);
     setExpandsOnDoubleClick(false);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    // A drag starts from the selected row; the rows' look comes from the screen, not the selection.
+    setSelectionMode(QAbstractItemView::SingleSelection);
     setDragEnabled(true);
     setAcceptDrops(true);
     setDropIndicatorShown(true);

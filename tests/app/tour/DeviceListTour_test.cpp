@@ -34,6 +34,8 @@ protected:
             const QRect place(window().mapFromGlobal(popUp->mapToGlobal(QPoint())), popUp->size());
             painter.fillRect(place, QColor(40, 40, 40));
             painter.drawPixmap(place.topLeft(), popUp->grab());
+            painter.setPen(QColor(110, 110, 110));
+            painter.drawRect(place.adjusted(0, 0, -1, -1));
         }
         painter.end();
         const QDir folder(QStringLiteral(KESTROW_TOUR_DIR));
