@@ -3,9 +3,10 @@
 // so that every level report carries a change. Two figures:
 // - the GUI thread's share of one core while the list follows that traffic
 //   for 5 s (goal: under 5 %);
-// - the time from a rename reaching the system (merged into the session) to
-//   its row repainted, median and p99 over 40 renames of rows on screen
-//   (goal: p99 under 50 ms).
+// - the time from a rename reaching the coordinator from the network's intake
+//   (a record handed over from another thread, as the decoder does) to its
+//   row repainted, median and p99 over 40 renames of rows on screen (goal:
+//   p99 under 50 ms).
 #include "BenchSupport.h"
 #include "HardwareSimulator.h"
 #include "screens/devicelist/DeviceListItemModel.h"
@@ -15,8 +16,10 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <time.h>
@@ -36,15 +39,21 @@ double guiThreadCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// Counts the repaints of a widget.
-class PaintCounter final : public QObject {
+// Keeps when a widget was repainted.
+class PaintClock final : public QObject {
 public:
-    std::atomic<int> paints{0};
+    std::vector<Clock::time_point> paints;
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
-            ++paints;
+            paints.push_back(Clock::now());
         return false;
+    }
+    // The first repaint at or after `moment`, if any yet.
+    std::optional<Clock::time_point> firstFrom(Clock::time_point moment) const
+    {
+        const auto found = std::lower_bound(paints.begin(), paints.end(), moment);
+        return found == paints.end() ? std::nullopt : std::optional(*found);
     }
 };
 
@@ -151,22 +160,10 @@ void renameToRepaint(benchmark::State& state)
     std::vector<QPersistentModelIndex> rows;
     for (int r = 0; r < items.rowCount(first); ++r)
         rows.emplace_back(items.index(r, 0, first));
-    PaintCounter painted;
+    PaintClock painted;
     rig.screen->mixerTable()->viewport()->installEventFilter(&painted);
-
-    std::atomic<std::uint16_t> awaited{0};
-    QString awaitedName;
-    std::atomic<Clock::rep> arrived{0};
-    WorkspaceController& workspace = rig.system->workspace();
-    QObject::connect(&rig.system->coordinator(), &KestrowAppDelegate::mixerDataChanged, &rig.system->coordinator(),
-                     [&](MixerUpdated change) {
-                         if (change.id != awaited || arrived != 0)
-                             return;
-                         const Mixer* mixer = workspace.sessionSnapshot()->mixer(change.id);
-                         if (mixer && mixer->name == awaitedName)
-                             arrived = Clock::now().time_since_epoch().count();
-                     },
-                     Qt::DirectConnection);
+    Clock::time_point changed{};
+    QObject::connect(&items, &QAbstractItemModel::dataChanged, [&] { changed = Clock::now(); });
 
     std::vector<double> latencies;
     int round = 0;
@@ -174,24 +171,22 @@ void renameToRepaint(benchmark::State& state)
         for (int i = 0; i < 40; ++i, ++round) {
             const QPersistentModelIndex& row = rows[std::size_t(round) % rows.size()];
             const auto id = std::uint16_t(row.data(DeviceListItemModel::mixerIdRole).toUInt());
-            awaitedName = QStringLiteral("Take %1").arg(round);
-            arrived = 0;
-            awaited = id;
-            rig.simulator->updateMixer(id, [&](SimulatedMixer& mixer) { mixer.name = awaitedName; });
-            if (!bench::spinUntil([&] { return row.data().toString() == awaitedName; }, std::chrono::seconds(10))) {
+            Mixer renamed = *rig.system->workspace().sessionSnapshot()->mixer(id);
+            renamed.name = QStringLiteral("Take %1").arg(round);
+            // Handed in as the decoder hands a record over, from a thread of its own.
+            const auto arrived = Clock::now();
+            std::thread([&] { rig.system->coordinator().receivedMixerData(renamed); }).join();
+            if (!bench::spinUntil([&] { return row.data().toString() == renamed.name; }, std::chrono::seconds(10))) {
                 state.SkipWithError("a rename never reached the list");
                 return;
             }
-            const int paintsBefore = painted.paints;
-            bench::spinUntil([&] { return painted.paints > paintsBefore; }, std::chrono::seconds(2));
-            const auto repainted = Clock::now().time_since_epoch().count();
-            if (arrived != 0)
-                latencies.push_back(double(repainted - arrived) * 1e3 * Clock::period::num / Clock::period::den);
+            // The first repaint after the row changed, whenever the event loop got to it.
+            if (!bench::spinUntil([&] { return painted.firstFrom(changed).has_value(); }, std::chrono::seconds(10))) {
+                state.SkipWithError("a renamed row was never repainted");
+                return;
+            }
+            latencies.push_back(std::chrono::duration<double, std::milli>(*painted.firstFrom(changed) - arrived).count());
         }
-    }
-    if (latencies.empty()) {
-        state.SkipWithError("no rename was seen arriving");
-        return;
     }
     bench::reportLatencies(state, latencies);
 }

@@ -285,6 +285,25 @@ TEST_F(DeviceListTest, TextGoesToTheChosenMixerThenToAllMixers)
     EXPECT_EQ(screen->textMessagePopup()->target(), TextMessagePopup::allMixers);
 }
 
+TEST_F(DeviceListTest, OpeningAMixerKeepsItsKnobsSubmixes)
+{
+    start();
+    OpenedMixerScreen detail;
+    open({.detail = &detail, .delegate = &recorded});
+    const Submix submix({}, QStringLiteral("Horns"));
+    Mixer withSubmix = mixer(0x91, 0);
+    withSubmix.mix.channels[3].source = MapsToKnob(submix);
+    workspace->modifySession([&](Session& session) { session.submixes.push_back(submix); });
+    put(withSubmix);
+    ASSERT_TRUE(waitFor([&] { return shows(0x91); }));
+
+    screen->rowSelectionChanged(pathOf(0x91));
+    EXPECT_EQ(recorded.selected, (std::vector<std::optional<std::uint16_t>>{0x91}));
+    EXPECT_EQ(detail.shownName(), withSubmix.name);
+    // A silent mixer's read-back never comes: its submixes stay until one replaces them.
+    EXPECT_EQ(workspace->session().submixes.size(), 1u);
+}
+
 // Against the simulator: the list fills from the network, and a click opens a
 // mixer in the detail screen and asks it for its knobs' sources.
 TEST_F(DeviceListTest, OpensAMixerHeardOnTheNetwork)
