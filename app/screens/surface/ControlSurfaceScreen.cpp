@@ -19,6 +19,8 @@ using Page0 = MixerState::Page0;
 using Page1 = MixerState::Page1;
 using Page2 = MixerState::Page2;
 
+constexpr qreal labelMargin = 20;
+
 bool hasNewFirmware(const Mixer& mixer)
 {
     return mixer.firmware.value_or(Firmware{}) >= Mixer::v5_FW_MIN_VERSION;
@@ -371,12 +373,16 @@ void ControlSurfaceScreen::layOut()
 {
     if (!mixer())
         return;
+    // Room above and below the knobs for the labels that stand half outside them.
+    const QMarginsF labelRoom(0, labelMargin, 0, labelMargin);
     const ControlSurfaceFrames frames
-        = controlSurfaceFrames({QRectF(rect()), {}, {}}, DeviceInformation::desktop(window()->size()));
+        = controlSurfaceFrames({QRectF(rect()), labelRoom, {}}, DeviceInformation::desktop(window()->size()));
     style_ = frames.style;
     for (int i = 0; i < ControlSurfaceFrames::channelKnobCount; ++i) {
         knobs_[std::size_t(i)]->setGeometry(frames.channelKnobs[std::size_t(i)].toRect());
-        channelLabels_[std::size_t(i)]->setGeometry(frames.channelLabels[std::size_t(i)].toRect());
+        ChannelLabelView* label = channelLabels_[std::size_t(i)];
+        label->setGeometry(frames.channelLabels[std::size_t(i)].toRect());
+        label->setBelowKnob(frames.style == ControlSurfaceLayoutStyle::tall);
     }
     master_->setGeometry(frames.masterKnob.toRect());
     masterLabel_->setGeometry(frames.masterLabel.toRect());

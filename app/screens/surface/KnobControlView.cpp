@@ -5,6 +5,7 @@
 #include "model/LevelConversion.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -73,7 +74,7 @@ void KnobControlView::paintEvent(QPaintEvent*)
         GraphicsContext context(painter);
         drawKnob(context, knobFrame(), layer_.displayLevel());
     }
-    if (hasFocus()) {
+    if (keyboardFocus_ && hasFocus()) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(StyleKit::volumeIndicator(), 1.5));
         painter.setBrush(Qt::NoBrush);
@@ -157,6 +158,18 @@ void KnobControlView::hideEvent(QHideEvent* event)
 {
     endDrag();
     AnimatableView::hideEvent(event);
+}
+
+void KnobControlView::focusInEvent(QFocusEvent* event)
+{
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    AnimatableView::focusInEvent(event);
+}
+
+void KnobControlView::focusOutEvent(QFocusEvent* event)
+{
+    keyboardFocus_ = false;
+    AnimatableView::focusOutEvent(event);
 }
 
 void KnobControlView::changeEvent(QEvent* event)

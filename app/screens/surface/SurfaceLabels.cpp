@@ -9,8 +9,10 @@ namespace kestrow {
 
 namespace {
 
-// The number stands this many label heights below the label's top.
+// The number stands this many label heights below the label's top: in the
+// knob's lower left corner when the label sits on the knob's top edge.
 constexpr qreal numberOffset = 4.9;
+constexpr qreal numberOffsetBelowKnob = -1.0;
 
 QString masterCaption(MasterKnobControl control)
 {
@@ -86,10 +88,17 @@ void ChannelLabelView::setShowSelectionArrow(bool shows)
     update();
 }
 
+void ChannelLabelView::setBelowKnob(bool below)
+{
+    belowKnob_ = below;
+    placeNumber();
+}
+
 void ChannelLabelView::placeNumber()
 {
     const qreal h = height();
-    number_->setGeometry(QRectF(x() + 2.5, y() + numberOffset * h, 20, h).toRect());
+    const qreal offset = belowKnob_ ? numberOffsetBelowKnob : numberOffset;
+    number_->setGeometry(QRectF(x() + 2.5, y() + offset * h, 20, h).toRect());
 }
 
 void ChannelLabelView::moveEvent(QMoveEvent* event)

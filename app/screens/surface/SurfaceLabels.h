@@ -20,6 +20,9 @@ public:
     void setTitle(std::optional<QString> title) override;
     void setNumber(std::optional<int> number) override;
     void setShowSelectionArrow(bool shows);
+    // A label on its knob's bottom edge (the tall style) shows the number
+    // just above the box, inside the knob, instead of far below it.
+    void setBelowKnob(bool below);
 
     [[nodiscard]] QString title() const { return title_.value_or(QString()); }
     [[nodiscard]] QString numberText() const;
@@ -38,6 +41,7 @@ private:
     std::optional<QString> title_;
     QPointer<QLabel> number_;   // a sibling: it stands below the box, outside it
     bool showSelectionArrow_ = false;
+    bool belowKnob_ = false;
 };
 
 // The master knob's caption: "MASTER", "AUX VOL" or "INTERCOM" by its control.
