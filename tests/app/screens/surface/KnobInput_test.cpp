@@ -38,6 +38,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
+    // The window goes first: a drag it ends still reports to this fixture.
+    void TearDown() override { window.reset(); }
+
     void channelKnobCellChanged(const MixerChannelKnob& knob, ContinuousChange change, ChannelKnobCell& from) override
     {
         EXPECT_EQ(&from, cell);
@@ -156,6 +159,26 @@ TEST_F(KnobInput, AKnobWithoutValueIgnoresDragsAndAHiddenWindowEndsTheDrag)
     window->hide();
     EXPECT_FALSE(cell->isDragging());
     EXPECT_EQ(reports, (std::vector<Report>{{70, ContinuousChange::dragStep}, {70, ContinuousChange::dragEnd}}));
+}
+
+// Each knob keeps its own drag: two drags interleaved (two pointers) each
+// measure from their own last point.
+TEST_F(KnobInput, TwoKnobsDraggedAtOnceKeepTheirOwnDrags)
+{
+    auto* second = new ChannelKnobCell(5, [] { return false; }, window.get());
+    second->setGeometry(20, 20, 120, 120);
+    second->setKnob(MixerChannelKnob(MixerChannel(), toChannelValue(100)));
+    startAt(100);
+    const auto send = [](QWidget* to, QEvent::Type type, QPointF at) {
+        QMouseEvent event(type, at, to->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(to, &event);
+    };
+    send(cell, QEvent::MouseButtonPress, {60, 60});
+    send(second, QEvent::MouseButtonPress, {60, 90});
+    send(cell, QEvent::MouseMove, {60, 50});
+    send(second, QEvent::MouseMove, {60, 70});
+    EXPECT_EQ(shownByte(), 110);
+    EXPECT_EQ(toByteValue(second->knob()->level), 120);
 }
 
 // The grown knob stays inside the cell: at rest it is drawn smaller by the growth.
