@@ -3,7 +3,7 @@
 #include "coordinator/KestrowSystem.h"
 #include "shell/KitDrawings.h"
 #include "screens/devicelist/DeviceListScreen.h"
-#include "screens/devicelist/OpenedMixerScreen.h"
+#include "screens/surface/ControlSurfaceScreen.h"
 
 namespace kestrow {
 
@@ -19,9 +19,9 @@ QWidget* ProgramScreens::makePrimaryScreen(KestrowSystem& system)
     return deviceList_;
 }
 
-QWidget* ProgramScreens::makeSecondaryScreen(KestrowSystem&)
+QWidget* ProgramScreens::makeSecondaryScreen(KestrowSystem& system)
 {
-    detail_ = new OpenedMixerScreen;
+    detail_ = new ControlSurfaceScreen(system.coordinator());
     connectDetail();
     return detail_;
 }

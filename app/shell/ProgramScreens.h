@@ -7,10 +7,10 @@
 namespace kestrow {
 
 class DeviceListScreen;
-class OpenedMixerScreen;
+class ControlSurfaceScreen;
 
 // The program's own screens: the device list in the primary column, and in
-// the detail column the screen that shows the mixer a user opened there.
+// the detail column the control surface of the mixer a user opened there.
 class ProgramScreens final : public ScreenFactory {
 public:
     QWidget* makePrimaryScreen(KestrowSystem& system) override;
@@ -21,7 +21,7 @@ private:
     void connectDetail();
 
     QPointer<DeviceListScreen> deviceList_;
-    QPointer<OpenedMixerScreen> detail_;
+    QPointer<ControlSurfaceScreen> detail_;
 };
 
 } // namespace kestrow

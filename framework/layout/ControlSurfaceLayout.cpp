@@ -1,5 +1,6 @@
 #include "layout/ControlSurfaceLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrow {
@@ -12,6 +13,8 @@ using Frames = ControlSurfaceFrames;
 constexpr qreal q = Frames::labelHeightRatio;
 constexpr qreal dv = Frames::dividerWidth;   // between knob columns
 constexpr qreal dh = Frames::dividerWidth;   // between knob rows
+// The master knob's side, in knob or button sides.
+constexpr qreal masterScale = 1.3;
 // Narrower than this (and than the screen), an upright surface stacks its knobs in two columns.
 constexpr qreal tallWidthLimit = 375.0;
 
@@ -49,9 +52,9 @@ void addButtonLabels(Frames& f)
 // Inside the bottom of the master knob's square.
 void addMasterLabel(Frames& f)
 {
-    const QRectF& m = *f.masterKnob;
+    const QRectF& m = f.masterKnob;
     const qreal l = f.channelLabels[0].height();
-    f.masterLabel = QRectF(m.x(), m.y() + m.height() - l, m.width(), l);
+    f.masterLabel = {m.x(), m.y() + m.height() - l, m.width(), l};
 }
 
 void addPresetLights(Frames& f)
@@ -94,7 +97,7 @@ void layOutWide(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid
     const qreal absY = std::abs(g.bounds.y());
     const auto [h, unit] = measureRows(g, grid);
     const qreal k = h - unit;
-    const qreal M = 1.3 * k;
+    const qreal M = masterScale * k;
     // The margins count four knobs and three dividers whatever the grid.
     const qreal x0 = (W - 4 * k - 3 * dv - M) / 2;
     const qreal y0 = (H - absY - (4 * k + 3 * dh)) / 2 - 2 * unit;
@@ -106,7 +109,7 @@ void layOutWide(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid
     f.masterKnob = QRectF(last.x() + last.width(), (H - absY - M) / 2 - 2 * unit, M, M);
 
     const QRectF& first = f.channelKnobs[0];
-    const QRectF& master = *f.masterKnob;
+    const QRectF& master = f.masterKnob;
     const qreal b = std::abs((master.y() - first.y()) / 2);
     const qreal x = master.center().x() - b / 2;
     const qreal masterBottom = master.y() + master.height();
@@ -121,7 +124,9 @@ void layOutWide(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid
     addPresetLights(f);
 }
 
-// Two columns of eight knobs against the left edge, the buttons stacked to their right.
+// Two columns of eight knobs against the left edge; to their right, from the
+// top, PAN, AUX, the master knob, PRESET (the lights above it) and INTERCOM,
+// sized so that the stack and its labels fit the height the knobs share.
 void layOutTall(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid)
 {
     const qreal W = g.bounds.width();
@@ -131,15 +136,22 @@ void layOutTall(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid
     for (int i = 0; i < Frames::channelKnobCount; ++i)
         f.channelKnobs[static_cast<size_t>(i)] = knobFrame(i, grid.columns, k, 0, 0, 0);
 
-    const qreal b = W - 2 * k;
-    const qreal x = 2 * k;
-    const auto bottom = [&f](ButtonRow row) { return f.buttons[row].y() + f.buttons[row].height(); };
+    // Gaps of one unit, five above PRESET for the lights, one below INTERCOM
+    // for the lower half of its label; the master knob is 1.3 buttons high.
+    const qreal column = W - 2 * k;
+    const qreal available = grid.rows * h + (grid.rows - 1) * dh;
+    const qreal b = std::min(column, (available - 9 * unit) / (4 + masterScale));
+    const qreal M = std::min(column, masterScale * b);
+    const qreal x = 2 * k + (column - b) / 2;
+    const auto bottom = [](const QRectF& r) { return r.y() + r.height(); };
     f.buttons[panButton] = {x, g.contentInset.top(), b, b};
-    f.buttons[auxButton] = {x, bottom(panButton) + unit, b, b};
-    f.buttons[presetButton] = {x, bottom(auxButton) + 5 * unit, b, b};
-    f.buttons[intercomButton] = {x, bottom(presetButton) + unit, b, b};
+    f.buttons[auxButton] = {x, bottom(f.buttons[panButton]) + unit, b, b};
+    f.masterKnob = {2 * k + (column - M) / 2, bottom(f.buttons[auxButton]) + unit, M, M};
+    f.buttons[presetButton] = {x, bottom(f.masterKnob) + 5 * unit, b, b};
+    f.buttons[intercomButton] = {x, bottom(f.buttons[presetButton]) + unit, b, b};
 
     addChannelLabels(f, true);
+    addMasterLabel(f);
     addButtonLabels(f);
     addPresetLights(f);
 }
@@ -155,14 +167,14 @@ void layOutRegular(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid g
     const QMarginsF& inset = g.contentInset;
 
     qreal k = (W - inset.left() - inset.right() - (c - 1) * dv) / c;
-    qreal M = 1.3 * k;
+    qreal M = masterScale * k;
     // k / (2q) is how far a channel label stands above its knob.
     const qreal heightLimited = (H - inset.top() - inset.bottom() - g.scrollIndicatorInset.top()
                                  - g.scrollIndicatorInset.bottom() - std::abs(Y / 2) - (r - 1) * dh - k / (2 * q) - M)
                                 / r;
     if (heightLimited < k) {
         k = heightLimited;
-        M = 1.3 * heightLimited;
+        M = masterScale * heightLimited;
     }
     const qreal x0 = (W - 4 * k - 3 * dv) / 2;
     const qreal y0 = (H - std::abs(Y) - (4 * k + 3 * dh + M + k / (2 * q))) / 2;
@@ -174,7 +186,7 @@ void layOutRegular(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid g
     f.masterKnob = QRectF((W - M) / 2, last.y() + last.height(), M, M);
 
     const QRectF& first = f.channelKnobs[0];
-    const QRectF& master = *f.masterKnob;
+    const QRectF& master = f.masterKnob;
     const qreal b = std::abs((master.x() - first.x()) / 2);
     const qreal y = master.center().y() - b / 2;
     const qreal masterRight = master.x() + master.width();

@@ -1,6 +1,6 @@
 #include "DeviceListFixture.h"
 
-#include "screens/devicelist/OpenedMixerScreen.h"
+#include "shell/MixerDetail.h"
 #include "screens/devicelist/ServerClientStatusView.h"
 #include "screens/devicelist/TextMessagePopup.h"
 #include "widgets/AlertDialog.h"
@@ -27,6 +27,13 @@ bool confirms(const QWidget& screen, const QString& text)
     }
     return false;
 }
+
+// The detail column, as far as the list reaches it.
+struct RecordingDetail final : MixerDetail {
+    void showMixer(const std::optional<Mixer>& mixer) override { shown = mixer; }
+    QString shownName() const { return shown ? shown->name : QString(); }
+    std::optional<Mixer> shown;
+};
 
 TEST_F(DeviceListTest, ShowsEveryMixerByGroupWithTheDisconnectedLast)
 {
@@ -288,7 +295,7 @@ TEST_F(DeviceListTest, TextGoesToTheChosenMixerThenToAllMixers)
 TEST_F(DeviceListTest, OpeningAMixerKeepsItsKnobsSubmixes)
 {
     start();
-    OpenedMixerScreen detail;
+    RecordingDetail detail;
     open({.detail = &detail, .delegate = &recorded});
     const Submix submix({}, QStringLiteral("Horns"));
     Mixer withSubmix = mixer(0x91, 0);
@@ -310,7 +317,7 @@ TEST_F(DeviceListTest, OpensAMixerHeardOnTheNetwork)
 {
     startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 3));
     startSystem();
-    OpenedMixerScreen detail;
+    RecordingDetail detail;
     open({.detail = &detail});
     ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
     const std::uint16_t id = simulator->mixers()[1].id;
