@@ -32,16 +32,10 @@ bool sameChannel(const InputChannel& a, const InputChannel& b)
 
 } // namespace
 
-QVariant InputChannelsItemModel::rowData(const InputChannel& row, int role) const
+// The row's cell shows the channel; the view itself draws nothing under it.
+QVariant InputChannelsItemModel::rowData(const InputChannel&, int role) const
 {
-    switch (role) {
-    case Qt::DisplayRole:
-        return row.name.value_or(QString());
-    case Qt::SizeHintRole:
-        return QSize(0, InputChannelsTable::rowHeight);
-    default:
-        return {};
-    }
+    return role == Qt::SizeHintRole ? QVariant(QSize(0, InputChannelsTable::rowHeight)) : QVariant();
 }
 
 InputChannelsTable::InputChannelsTable(KestrowAppDelegate& coordinator, QWidget* parent)

@@ -50,7 +50,9 @@ HubSettingsView::HubSettingsView(const WorkspaceController& workspace, QWidget* 
             hubSegmentTapped(index);
     });
     statsPanel_ = new SlidingPanel(makeStatistics());
+    statsPanel_->setMinimumHeight(48);
     metersPanel_ = new SlidingPanel(makeMeters());
+    metersPanel_->setMinimumHeight(170);
     previous_ = pageButton(QStringLiteral("‹"));
     next_ = pageButton(QStringLiteral("›"));
     connect(previous_, &QPushButton::clicked, this, &HubSettingsView::previousButtonTapped);
@@ -83,16 +85,17 @@ QWidget* HubSettingsView::makeStatistics()
         QFont smaller = value->font();
         smaller.setPointSizeF(std::max(6.0, smaller.pointSizeF() - 3.0));
         value->setFont(smaller);
-        grid->addWidget(name, 0, 2 * k, Qt::AlignRight);
-        grid->addWidget(value, 0, 2 * k + 1, Qt::AlignLeft);
+        // Two statistics a line, so a narrow column holds them.
+        grid->addWidget(name, k / 2, 2 * (k % 2), Qt::AlignRight);
+        grid->addWidget(value, k / 2, 2 * (k % 2) + 1, Qt::AlignLeft);
         statNames_.push_back(name);
         stats_.push_back(value);
     }
     lastConnectedAt_ = whiteLabel();
     lastConnectedAt_->setAlignment(Qt::AlignCenter);
     lastConnectedAt_->hide();
-    grid->addWidget(lastConnectedAt_, 0, 0, 1, 2 * statisticsCount, Qt::AlignCenter);
-    statistics->setMinimumHeight(44);
+    grid->addWidget(lastConnectedAt_, 0, 0, 2, 4, Qt::AlignCenter);
+    statistics->setMinimumHeight(48);
     return statistics;
 }
 

@@ -49,11 +49,13 @@ protected:
         ScreenTest::SetUp();
         startSimulator(SimulatorConfig::standard(HubChannelCount::_16, 1));
         startSystem();
-        ASSERT_TRUE(waitFor([&] { return workspace->totalNumOfInputChannels() == 16; }));
+        ASSERT_TRUE(waitFor([&] { return workspace->totalNumOfInputChannels() == 16 && workspace->isSessionPopulated(); }));
         table = host(new InputChannelsTable(*coordinator), QSize(600, 300));
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        // The hub's own names arrive first.
+        // The hub's own names arrive first (told again: the first telling may
+        // reach the session that was there before the store's was made).
+        simulator->sendInputChannelNames(simulator->hubs().front().id);
         ASSERT_TRUE(waitFor([&] { return !field(15)->text().isEmpty(); }));
     }
 
