@@ -63,6 +63,10 @@ InputChannelsTable::InputChannelsTable(KestrowAppDelegate& coordinator, QWidget*
 InputChannelsTable::~InputChannelsTable()
 {
     stopObserving();
+    // The cells outlive this part of the table; a focused one may end its editing as it goes.
+    for (int row = 0; row < rowCount(); ++row)
+        if (InputChannelCell* cell = cellForRow(row))
+            disconnect(cell->nameField(), nullptr, this, nullptr);
 }
 
 void InputChannelsTable::reloadData()

@@ -66,6 +66,8 @@ HubSettingsScreen::HubSettingsScreen(KestrowAppDelegate& coordinator, QWidget* p
 HubSettingsScreen::~HubSettingsScreen()
 {
     stopObserving();
+    hubView_->setDelegate(nullptr);
+    hubView_->setChannelScroller({});
 }
 
 void HubSettingsScreen::setDisplayedHubNum(int hub)

@@ -3,9 +3,11 @@
 
 #include "coordinator/InputChannelsControllerDelegate.h"
 #include "support/ScreenFixture.h"
+#include "widgets/AlertDialog.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 
 namespace kestrow::test {
@@ -133,10 +135,72 @@ TEST_F(ChannelNamesTest, AStereoFlipHandsOverThePartnerFirst)
 
 TEST_F(ChannelNamesTest, AChangeFromElsewhereRedrawsItsRows)
 {
-    InputChannel named = workspace->session().inputChannels[6];
-    named.name = QStringLiteral("VOX");
-    coordinator->receivedInputChannel(named);
+    // Renamed at the hub itself.
+    const std::uint16_t hub = simulator->hubs().front().id;
+    simulator->updateHub(hub, [](SimulatedHub& changed) { changed.inputNames[6] = QStringLiteral("VOX"); });
+    simulator->sendInputChannelNames(hub);
     ASSERT_TRUE(waitFor([&] { return field(6)->text() == QStringLiteral("VOX"); }));
+}
+
+} // namespace
+} // namespace kestrow::test
+
+namespace kestrow::test {
+namespace {
+
+// Hubs older than 5.0 leave stereo links to each mixer.
+class LinkingInfoTest : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_16, 1);
+        config.hubs.front().firmware = Firmware{4, 8};
+        startSimulator(config);
+        startSystem();
+        ASSERT_TRUE(waitFor([&] {
+            const Session session = workspace->session();
+            return workspace->isSessionPopulated() && workspace->globalSettings() && session.hubs.front().firmware;
+        }));
+        AppSettingsModel settings = *workspace->globalSettings();
+        settings.syncMixerLinksWithSources = false;
+        workspace->setGlobalSettings(settings);
+        table = host(new InputChannelsTable(*coordinator), QSize(600, 300));
+        simulator->clearReceivedPackets();
+    }
+
+    InputChannelsTable* table = nullptr;
+};
+
+TEST_F(LinkingInfoTest, ExplainsLinkingOnceAndSyncsTheMixersOnRequest)
+{
+    click(table->cellForRow(0)->modeToggleSwitch());
+    AlertDialog* alert = table->linkingInfoAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Info About Linking"));
+    ASSERT_EQ(alert->actions().size(), 2u);
+    EXPECT_EQ(alert->actions()[1]->text(), QStringLiteral("Sync Stereo Links"));
+    click(alert->actions()[1]);
+
+    EXPECT_TRUE(workspace->globalSettings()->syncMixerLinksWithSources);
+    const auto toAllMixers = [&](std::uint8_t parameter, std::uint8_t value) {
+        std::size_t count = 0;
+        for (const Packet& packet : commands())
+            count += packet[0] == 0xFF && packet[1] == 0xFF && packet[2] == 0x68 && packet[3] == parameter
+                && packet[4] == value;
+        return count;
+    };
+    const std::uint8_t links = workspace->session().first16ChannelLinks();
+    EXPECT_EQ(links, 0x01);   // channels 1 and 2
+    ASSERT_TRUE(waitFor([&] { return toAllMixers(0x2A, links) == 2 && toAllMixers(0x2C, 0x00) == 1; }));   // LINK, REFRESH_LEDS
+
+    // Once per installation.
+    AppSettingsModel off = *workspace->globalSettings();
+    off.syncMixerLinksWithSources = false;
+    workspace->setGlobalSettings(off);
+    click(table->cellForRow(4)->modeToggleSwitch());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->linkingInfoAlert(), nullptr);
 }
 
 } // namespace
