@@ -59,6 +59,8 @@ protected:
         // reach the session that was there before the store's was made).
         simulator->sendInputChannelNames(simulator->hubs().front().id);
         ASSERT_TRUE(waitFor([&] { return !field(15)->text().isEmpty(); }));
+        // The second telling may still be on its way when the first has been shown.
+        QTest::qWait(500);
     }
 
     QLineEdit* field(int row) const { return table->cellForRow(row)->nameField(); }
