@@ -2,6 +2,7 @@
 
 #include "coordinator/KestrowSystem.h"
 #include "shell/KitDrawings.h"
+#include "screens/HubAndMixerScreens.h"
 #include "screens/devicelist/DeviceListScreen.h"
 #include "screens/surface/ControlSurfaceScreen.h"
 
@@ -12,7 +13,9 @@ QWidget* ProgramScreens::makePrimaryScreen(KestrowSystem& system)
     PeerLink& peers = system.network().bonjourController();
     deviceList_ = new DeviceListScreen(
         system.coordinator(),
-        DeviceListOptions{.peerRequests = {.becomeServer = [&peers] { peers.becomeServer(); },
+        DeviceListOptions{.makeHubScreen = [&system] { return makeHubScreen(system); },
+                          .makeMixerSettings = [&system](const Mixer& mixer) { return makeMixerSettingsScreen(system, mixer.id); },
+                          .peerRequests = {.becomeServer = [&peers] { peers.becomeServer(); },
                                            .resignServer = [&peers] { peers.resignServer(); }},
                           .checkmark = kitDrawings().checkmark});
     connectDetail();

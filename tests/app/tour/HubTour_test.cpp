@@ -1,5 +1,6 @@
-#include "screens/HubAndMixerScreens.h"
 #include "screens/channelnames/InputChannelsTable.h"
+#include "screens/devicelist/DeviceListScreen.h"
+#include "screens/devicelist/HubAndSourcesView.h"
 #include "screens/hub/HubSettingsScreen.h"
 #include "screens/lockouts/MixerLockoutsScreen.h"
 #include "screens/mixersettings/MixerSettingsScreen.h"
@@ -14,7 +15,7 @@ namespace kestrow::test {
 namespace {
 
 // The hub screen with its channel names, then a mixer's settings and lockouts,
-// opened on the device list's stack as the device list opens them.
+// opened from the device list: its hub button and a row's Settings.
 TEST_F(Tour, HubScreenAndMixerSettings)
 {
     startSimulator(SimulatorConfig::standard(HubChannelCount::_16, 2, Firmware{5, 24}, 2));
@@ -22,8 +23,10 @@ TEST_F(Tour, HubScreenAndMixerSettings)
     ASSERT_TRUE(waitFor([&] { return allMixersHeard() && workspace->totalNumOfInputChannels() == 32; }));
     NavigationController* stack = splitView()->primaryNavigationController();
 
-    auto* hub = static_cast<HubSettingsScreen*>(makeHubScreen(program->system()));
-    stack->push(hub);
+    auto* list = static_cast<DeviceListScreen*>(stack->screens().front());
+    QTest::mouseClick(list->hubSettingsView()->hubSettingsButton(), Qt::LeftButton);
+    auto* hub = qobject_cast<HubSettingsScreen*>(stack->topScreen());
+    ASSERT_NE(hub, nullptr);
     ASSERT_TRUE(waitFor([&] { return hub->identifyButton()->isVisible(); }));
     QTest::qWait(600);
     snap(QStringLiteral("hub"), QStringLiteral("first-page"));
@@ -44,8 +47,9 @@ TEST_F(Tour, HubScreenAndMixerSettings)
     snap(QStringLiteral("channel-names"), QStringLiteral("named-and-linked"));
 
     stack->pop();
-    auto* settings = static_cast<MixerSettingsScreen*>(makeMixerSettingsScreen(program->system(), 0x0101));
-    stack->push(settings);
+    list->showSettings(0x0101);
+    auto* settings = qobject_cast<MixerSettingsScreen*>(stack->topScreen());
+    ASSERT_NE(settings, nullptr);
     QTest::qWait(400);
     snap(QStringLiteral("mixer-settings"), QStringLiteral("opened"));
 
