@@ -4,6 +4,7 @@
 
 #include "coordinator/IntentSteps.h"
 #include "coordinator/PeerMessageSender.h"
+#include "coordinator/SessionSets.h"
 
 namespace kestrow {
 
@@ -12,9 +13,12 @@ void KestrowAppDelegate::mixerNameChanged(const Mixer& mixer)
     // The mixer shows the first 12 bytes; the session and the peers keep the whole name.
     if (HardwareControlHandlerProtocol* hardware = hardwareController())
         hardware->sendMixerName(mixer, 1);
-    if (PeerMessageSender* peers = peerMessages())
-        peers->sendMixer(mixer);
-    intent_steps::storeMixer(*this, mixer);
+    intent_steps::inPeerOrder(*this, [&] {
+        if (PeerMessageSender* peers = peerMessages())
+            peers->sendMixer(mixer);
+        modifySession([&](Session& session) { session_sets::updateWith(session.mixers, mixer); });
+    });
+    notify(MixerUpdated{mixer.id});
 }
 
 } // namespace kestrow

@@ -454,28 +454,34 @@ void KestrowAppDelegate::receivedSubmixToRemove(const Submix& submix)
     notify(SubmixUpdated{static_cast<int>(submix.slotID())});
 }
 
-void KestrowAppDelegate::receivedMixer(const Mixer& mixer)
+// One change for the whole list: a change copies the session.
+void KestrowAppDelegate::receivedMixers(const std::vector<Mixer>& mixers)
 {
+    if (mixers.empty())
+        return;
     setUserInteractionDebounceActive(true);
     workspace_.modifySession([&](Session& session) {
-        Mixer* held = session.mixer(mixer.id);
-        if (!held) {
-            session.mixers.push_back(mixer);
-            return;
+        for (const Mixer& mixer : mixers) {
+            Mixer* held = session.mixer(mixer.id);
+            if (!held) {
+                session.mixers.push_back(mixer);
+                continue;
+            }
+            // The surface's controls, brightness, partition and model never travel.
+            if (held->connection() == HardwareConnection::disconnected)
+                held->lastResponseTime = mixer.lastResponseTime;
+            held->name = mixer.name;
+            held->setConnection(mixer.connection());
+            held->group = mixer.group;
+            held->firmware = mixer.firmware;
+            held->bootloaderFirmware = mixer.bootloaderFirmware;
+            held->state = mixer.state;
+            held->lockout = mixer.lockout;
+            held->mix = mixer.mix;
         }
-        // The surface's controls, brightness, partition and model never travel.
-        if (held->connection() == HardwareConnection::disconnected)
-            held->lastResponseTime = mixer.lastResponseTime;
-        held->name = mixer.name;
-        held->setConnection(mixer.connection());
-        held->group = mixer.group;
-        held->firmware = mixer.firmware;
-        held->bootloaderFirmware = mixer.bootloaderFirmware;
-        held->state = mixer.state;
-        held->lockout = mixer.lockout;
-        held->mix = mixer.mix;
     });
-    notify(MixerUpdated{mixer.id});
+    for (const Mixer& mixer : mixers)
+        notify(MixerUpdated{mixer.id});
 }
 
 // MARK: Firmware installation
