@@ -6,12 +6,13 @@
 #include "BenchSupport.h"
 #include "HardwareSimulator.h"
 
-#include "framework/network/firmware/FirmwareTestLink.h"
-#include "network/NetworkController.h"
+#include "coordinator/KestrowSystem.h"
 #include "network/firmware/FirmwareTransferEngine.h"
-#include "support/InMemorySessionSource.h"
+#include "support/FirmwareTestLink.h"
 #include "support/TestNetwork.h"
 #include "support/WaitFor.h"
+
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -46,31 +47,27 @@ void BM_FirmwareInstallUnderLoss(benchmark::State& state)
             state.SkipWithError("the simulator did not start");
             return;
         }
-        Session session;
         std::vector<Mixer> mixers;
         for (const SimulatedMixer& simulated : config.mixers)
             mixers.emplace_back(simulated.name, MixerType::KestrowMixer, simulated.id);
-        session.mixers = mixers;
-        test::InMemorySessionSource source(session);
 
-        NetworkController::Settings settings;
-        settings.address = QHostAddress::Broadcast;
-        settings.port = port;
-        NetworkController controller(source, settings);
-        if (!test::waitFor([&] { return controller.isSocketOpen(); })) {
+        // The program's system, on the install link a screen asks it for.
+        QTemporaryDir folder;
+        SystemSettings settings = bench::systemSettings(folder.path(), port);
+        // Room for a whole image queued at once.
+        settings.firmwareInstall = {.tick = tick, .periods = periods, .capacity = 20000};
+        KestrowSystem system(std::move(settings));
+        if (!test::waitFor([&] { return system.network().isSocketOpen(); })) {
             state.SkipWithError("the link did not open");
             return;
         }
-        test::FirmwareSendQueue queue(controller.hardwareSocket(), tick, QHostAddress(QHostAddress::Broadcast), port);
-        FirmwareTransferEngine engine(queue.scheduler(), &controller.heartbeats(), periods);
+        FirmwareTransferEngine& engine = system.firmwareInstall().engine();
         test::EngineRecorder recorder(engine);
-        controller.hardwareFilter().setFirmwareDelegate(&engine);
 
         const auto began = Clock::now();
         engine.startFirmwareInstall(test::patternImage(fullSize), Firmware{5, 24}, mixers);
         const bool ended = test::waitFor([&] { return !recorder.summaries().empty(); }, 30min);
         const auto took = Clock::now() - began;
-        controller.hardwareFilter().setFirmwareDelegate(nullptr);
         if (!ended || recorder.summaries().front().mixers.succeeded.size() != mixerCount) {
             state.SkipWithError("the install did not succeed on every mixer");
             return;

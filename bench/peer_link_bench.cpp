@@ -15,8 +15,8 @@
 // client has it from the server; median and 99th percentile over 300 changes
 // (goal: median under 10 ms).
 #include "BenchSupport.h"
-#include "framework/peer/PeerFixture.h"
 #include "support/HeadlessCopy.h"
+#include "support/PeerFixture.h"
 #include "support/TestHost.h"
 
 #include "peer/AvahiServiceDiscovery.h"

@@ -12,7 +12,7 @@ if [[ $(ip -o link show 2>/dev/null | grep -c kestrow0) -eq 0 ]]; then
   exit 1
 fi
 if ! command -v Xvfb >/dev/null; then
-  echo "app-smoke-test: Xvfb is not installed (scripts/setup.sh installs it); skipped"
+  echo "app-smoke-test: Xvfb is not installed (scripts/setup.sh test installs it); skipped"
   exit 77
 fi
 

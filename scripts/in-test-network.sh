@@ -4,7 +4,11 @@
 # 255.255.255.255 is a real broadcast that never leaves this namespace. A
 # private mount namespace gives it its own /run, where a system D-Bus and an
 # avahi-daemon serve DNS-SD to the command (KESTROW_TEST_DNSSD=1 tells it so).
+# The user's runtime folder stays visible in it (a Wayland socket, an X cookie).
+#   in-test-network.sh [--quiet] COMMAND...   (--quiet: the command reports missing DNS-SD)
 set -euo pipefail
+# The daemons live in sbin, which a normal user's PATH may lack.
+[[ ":$PATH:" == *:/usr/sbin:* ]] || PATH="$PATH:/usr/sbin:/sbin"
 
 if [[ "${1:-}" != "--inside" ]]; then
   if ! unshare -n -m true 2>/dev/null; then
@@ -15,6 +19,11 @@ if [[ "${1:-}" != "--inside" ]]; then
   exec unshare -n -m -- "$0" --inside "$@"
 fi
 shift
+quiet=0
+if [[ "${1:-}" == "--quiet" ]]; then
+  quiet=1
+  shift
+fi
 
 ip link set lo up
 ip link add kestrow0 type veth peer name kestrow1
@@ -29,12 +38,32 @@ if [[ $(ip -o link show | wc -l) -ne 3 ]]; then
   exit 1
 fi
 
+# A fresh /run for the daemons, with the user's runtime folder and the folder
+# of the display's cookie brought back into it.
+private_run() {
+  local kept=() folder hold
+  for folder in /run/user "$(dirname "${XAUTHORITY:-/}")"; do
+    [[ "$folder" == /run/* && "$folder" != /run/user/* && -d "$folder" ]] || continue
+    hold=$(mktemp -d)
+    mount --rbind "$folder" "$hold"
+    kept+=("$folder" "$hold")
+  done
+  mount -t tmpfs tmpfs /run
+  set -- "${kept[@]}"
+  while (($#)); do
+    mkdir -p "$1"
+    mount --move "$2" "$1"
+    rmdir "$2"
+    shift 2
+  done
+}
+
 # DNS-SD for the peer link's tests: a private /run, a system bus and the
 # daemon on the veth only. Without the daemons the command still runs.
 start_dns_sd() {
   command -v dbus-daemon >/dev/null && command -v avahi-daemon >/dev/null || return 1
   mount --make-rprivate /
-  mount -t tmpfs tmpfs /run
+  private_run
   mkdir -p /run/dbus /run/avahi-daemon
   dbus_pid=$(dbus-daemon --system --fork --nopidfile --print-pid) || return 1
   avahi_conf=$(mktemp)
@@ -61,12 +90,13 @@ dbus_pid=""
 avahi_conf=""
 if start_dns_sd; then
   export KESTROW_TEST_DNSSD=1
-else
+elif ((!quiet)); then
   echo "in-test-network: no avahi-daemon in the test network; tests of real DNS-SD are skipped" >&2
 fi
 trap stop_dns_sd EXIT
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/lsan.supp}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 "$@"

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
+scripts/setup.sh test
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROW_SANITIZE=ON
 cmake --build build-asan
 scripts/in-test-network.sh ctest --test-dir build-asan --output-on-failure -j"$(nproc)" "$@"
@@ -19,6 +19,16 @@ cmake --preset fuzz
 cmake --build --preset fuzz
 fuzz_work=$(mktemp -d)
 trap 'rm -rf "$fuzz_work"' EXIT
+# Each target keeps the program's log lines out of its report, which would drown in them.
+for target in "fuzz_NetworkFilter tests/fuzz/corpus" "fuzz_PeerMessages tests/fuzz/corpus-peer"; do
+  read -r name seeds <<<"$target"
+  mkdir -p "$fuzz_work/check-$name"
+  build-fuzz/tests/fuzz/"$name" -runs=0 "$fuzz_work/check-$name" "$seeds" >"$fuzz_work/seeds.log" 2>&1 || { cat "$fuzz_work/seeds.log" >&2; exit 1; }
+  if grep -m3 '^com\.Kestrow\.' "$fuzz_work/seeds.log"; then
+    echo "run-tests: $name writes the program's log lines into the fuzzer's report" >&2
+    exit 1
+  fi
+done
 build-fuzz/tests/fuzz/fuzz_NetworkFilter -max_total_time=60 "$fuzz_work" tests/fuzz/corpus
 # The peer link's frame reader and message decoders, seeded likewise.
 mkdir -p "$fuzz_work/peer"

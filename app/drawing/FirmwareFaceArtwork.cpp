@@ -6,6 +6,7 @@
 
 #include <QTransform>
 
+#include <array>
 #include <vector>
 
 namespace kestrow::drawing::firmwareface {
@@ -36,16 +37,9 @@ QPainterPath annulus(double centreX, double outerLeft, double outerRight, double
     return p;
 }
 
-} // namespace
+const StrokeTrim kFaceWeight{0.028, 0.042};
 
-QPainterPath ring(Word word)
-{
-    if (word == Word::Stop)
-        return annulus(0.50044, 0.00377, 0.99711, 0.00333, 0.99667, 0.2743, 0.447, 0.24687);
-    return annulus(0.50209, 0.00542, 0.99875, 0.00333, 0.99667, 0.27430, 0.44700, 0.24687);
-}
-
-QPainterPath lettering(Word word)
+QPainterPath letteringOf(Word word)
 {
     const GuideLines buttonGuides{0.42432, 0.57745};
     std::vector<TextBox> letters;
@@ -70,7 +64,25 @@ QPainterPath lettering(Word word)
                    {"T", 0.57913, 0.71046}};
         break;
     }
-    return Lettering(GlyphFace::Bold).row(letters, guides);
+    // The faces' strokes: stems about 0.19 and bars about 0.11 of the cap height.
+    return Lettering(GlyphFace::Bold).row(letters, guides, kFaceWeight);
+}
+
+} // namespace
+
+QPainterPath ring(Word word)
+{
+    if (word == Word::Stop)
+        return annulus(0.50044, 0.00377, 0.99711, 0.00333, 0.99667, 0.2743, 0.447, 0.24687);
+    return annulus(0.50209, 0.00542, 0.99875, 0.00333, 0.99667, 0.27430, 0.44700, 0.24687);
+}
+
+QPainterPath lettering(Word word)
+{
+    // Thinning a word takes path intersections: made once per word.
+    static const std::array<QPainterPath, 4> words{letteringOf(Word::Stop), letteringOf(Word::Reboot),
+                                                   letteringOf(Word::Install), letteringOf(Word::Exit)};
+    return words.at(static_cast<std::size_t>(word));
 }
 
 QPainterPath inFrame(const QPainterPath& unitPath, const QRectF& frame)

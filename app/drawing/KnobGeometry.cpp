@@ -116,9 +116,9 @@ void placePot(GraphicsContext& context, qreal level, PotPart part)
 {
     const QRectF frame(0, 32.78, 340, 274);
     context.save();
-    // The body's cast shadow reaches the frame's edge; the grip's stays far inside it.
-    if (part == PotPart::Body)
-        context.clipToRect(frame);
+    // Shadows keep their blur at any size, so at a small size the cast
+    // shadows reach past the knob: the frame holds everything the pot draws.
+    context.clipToRect(frame);
     context.translate(frame.x() + 171, frame.y() + 157);
     drawPotPart(context, {QRectF(QPointF(0, 0), frame.size()), ResizingBehavior::Stretch, level}, part);
     context.restore();

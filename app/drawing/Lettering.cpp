@@ -45,6 +45,26 @@ QPainterPath placed(const QPainterPath& path, double sx, double sy, double dx, d
     return moved;
 }
 
+QPainterPath shifted(const QPainterPath& path, double dx, double dy)
+{
+    return placed(path, 1, 1, dx, dy);
+}
+
+// Every stroke loses `dx` on its left and right and `dy` on its top and bottom:
+// what stays inside the outline when it is moved by those amounts either way.
+// The flat capitals are then stretched back between the guide lines.
+QPainterPath trimmed(const QPainterPath& text, double dx, double dy, GuideLines guides)
+{
+    QPainterPath thin = text;
+    if (dx > 0)
+        thin = thin.intersected(shifted(text, dx, 0)).intersected(shifted(text, -dx, 0));
+    if (dy > 0)
+        thin = thin.intersected(shifted(thin, 0, dy)).intersected(shifted(thin, 0, -dy));
+    const double cap = guides.baseline - guides.capLine;
+    const double sy = cap / (cap - 2 * dy);
+    return placed(thin, 1, sy, 0, guides.capLine - (guides.capLine + dy) * sy);
+}
+
 } // namespace
 
 Lettering::Lettering(GlyphFace face) : table_(glyphTable(face))
@@ -80,12 +100,15 @@ QPainterPath Lettering::naturalText(const QString& text, GuideLines guides) cons
     return path;
 }
 
-QPainterPath Lettering::row(std::span<const TextBox> boxes, GuideLines guides) const
+QPainterPath Lettering::row(std::span<const TextBox> boxes, GuideLines guides, StrokeTrim trim) const
 {
+    const double cap = guides.baseline - guides.capLine;
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     for (const TextBox& box : boxes) {
-        const QPainterPath text = naturalText(box.text, guides);
+        QPainterPath text = naturalText(box.text, guides);
+        if (trim.across > 0 || trim.upDown > 0)
+            text = trimmed(text, trim.across * cap, trim.upDown * cap, guides);
         const QRectF ink = text.boundingRect();
         if (ink.width() <= 0)
             continue;

@@ -24,6 +24,15 @@ struct GuideLines
     double baseline;
 };
 
+// How much a row's strokes are thinned on each side, in cap heights: `across`
+// narrows stems, `upDown` thins bars. The font's bold is heavier than some
+// artwork's lettering, its bars most of all.
+struct StrokeTrim
+{
+    double across = 0;
+    double upDown = 0;
+};
+
 // Lettering from the committed glyph outlines, with no font at run time. Every path
 // uses the non-zero rule; counters wind against their outlines as the font has them.
 class Lettering
@@ -33,7 +42,7 @@ public:
 
     // Each box's text set so that a flat capital spans the guide lines, and fitted
     // across to its box.
-    QPainterPath row(std::span<const TextBox> boxes, GuideLines guides) const;
+    QPainterPath row(std::span<const TextBox> boxes, GuideLines guides, StrokeTrim trim = {}) const;
 
     // Text at the guide lines' size with its ink centred on centreX.
     QPainterPath centred(const QString& text, double centreX, GuideLines guides) const;

@@ -17,7 +17,7 @@ struct SunShape {
 void drawSun(GraphicsContext& context, const QRectF& frame, ResizingBehavior resizing, const SunShape& sun)
 {
     const DrawingCanvas canvas(context, {44, 44}, frame, resizing);
-    context.setFillColor(Qt::gray);
+    context.setFillColor(StyleKit::gray());
     QPainterPath disc;
     disc.addEllipse(QPointF(22, 22), sun.discDiameter / 2, sun.discDiameter / 2);
     context.fillPath(disc);

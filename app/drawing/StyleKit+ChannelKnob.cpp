@@ -64,7 +64,7 @@ void drawFacePlate(GraphicsContext& context)
 void drawFace(GraphicsContext& context)
 {
     drawFacePlate(context);
-    context.setStrokeColor(Qt::gray);
+    context.setStrokeColor(StyleKit::gray());
     context.setLineWidth(1);
     context.setLineCap(Qt::RoundCap);
     context.setLineJoin(Qt::RoundJoin);
@@ -100,7 +100,7 @@ void paintChannelKnob(GraphicsContext& context, const ChannelKnobArgs& args)
     // The rim never moves: a copy, not a fill, every frame.
     const QPainterPath& rim = knob::channelTrackRim();
     context.drawCached(QStringLiteral("channelTrackRim"), rim.boundingRect(), [&](GraphicsContext& c) {
-        c.setFillColor(Qt::darkGray);
+        c.setFillColor(StyleKit::darkGray());
         c.fillPath(rim, Qt::OddEvenFill);
     });
     context.endTransparencyLayer();

@@ -73,7 +73,7 @@ void paintMasterKnob(GraphicsContext& context, const MasterKnobArgs& args)
     }
     // The rim never moves: a copy, not a fill, every frame.
     context.drawCached(QStringLiteral("masterTrackRim"), rim.boundingRect(), [&](GraphicsContext& c) {
-        c.setFillColor(Qt::darkGray);
+        c.setFillColor(StyleKit::darkGray());
         c.fillPath(rim);
     });
     context.endTransparencyLayer();

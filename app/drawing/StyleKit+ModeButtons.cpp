@@ -39,7 +39,7 @@ void paintButtonFace(GraphicsContext& context, const QRectF& frame, ResizingBeha
     context.translate(100, 100);
     context.scale(0.6, 0.6);
 
-    context.setStrokeColor(Qt::darkGray);
+    context.setStrokeColor(StyleKit::darkGray());
     context.setLineWidth(25);
     context.strokePath(circle(75));
 
@@ -106,7 +106,7 @@ void StyleKit::drawINTERCOMButton(GraphicsContext& context, const INTERCOMButton
 
 void StyleKit::drawPRESETButton(GraphicsContext& context, const PRESETButtonArgs& args)
 {
-    drawButtonFace(context, args.frame, args.resizing, releasedLook(Qt::lightGray));
+    drawButtonFace(context, args.frame, args.resizing, releasedLook(StyleKit::lightGray()));
 }
 
 } // namespace kestrow

@@ -44,6 +44,24 @@ const QColor& StyleKit::disconnectedMixerIconColor()
     return color;
 }
 
+const QColor& StyleKit::gray()
+{
+    static const QColor color = QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1);
+    return color;
+}
+
+const QColor& StyleKit::darkGray()
+{
+    static const QColor color = QColor::fromRgbF(1 / 3.0f, 1 / 3.0f, 1 / 3.0f, 1);
+    return color;
+}
+
+const QColor& StyleKit::lightGray()
+{
+    static const QColor color = QColor::fromRgbF(2 / 3.0f, 2 / 3.0f, 2 / 3.0f, 1);
+    return color;
+}
+
 const Shadow& StyleKit::volumeGlow()
 {
     static const Shadow glow = glowOf(volumeIndicator());

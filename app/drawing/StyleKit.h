@@ -27,6 +27,11 @@ public:
     static const QColor& volumeIndicator();
     static const QColor& linkIndicator();
     static const QColor& disconnectedMixerIconColor();
+    // The named greys of the artwork: white 1/2, 1/3 and 2/3, opaque (Qt's own
+    // gray, darkGray and lightGray are lighter).
+    static const QColor& gray();
+    static const QColor& darkGray();
+    static const QColor& lightGray();
 
     // Glows: the base colour at three quarters of its alpha, no offset, blur 18.
     static const Shadow& volumeGlow();

@@ -25,7 +25,7 @@ ApplicationShell::ApplicationShell(QApplication& application, SystemLifecycle sy
     appDelegate_.didFinishLaunching(application);
     window_ = std::make_unique<LaunchScreen>(
         options_.drawings.jackLogo,
-        [this] { return std::make_unique<DeviceSplitView>(options_.drawings, options_.makeMonitor); },
+        [this] { return std::make_unique<DeviceSplitView>(options_.drawings, options_.screens, options_.makeMonitor); },
         options_.launchTiming);
     window_->setWindowTitle(QStringLiteral("Kestrow"));
     window_->resize(1024, 768);

@@ -24,6 +24,8 @@ public:
 
     struct Options {
         ShellDrawings drawings{};
+        // The bottom screens of the split view's two stacks.
+        ColumnScreens screens{};
         LaunchTiming launchTiming{};
         // The split view's own network monitor; empty: the platform's.
         DeviceSplitView::MonitorFactory makeMonitor{};

@@ -1,11 +1,29 @@
 #include "shell/CommandLine.h"
 
+#include "coordinator/KestrowSystem.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <optional>
 
 namespace kestrow {
+
+namespace {
+
+// The option's value when given, else the variable's when set.
+std::optional<QString> given(const QCommandLineParser& parser, const QCommandLineOption& option,
+                             const QProcessEnvironment& environment, const QString& variable)
+{
+    if (parser.isSet(option))
+        return parser.value(option);
+    if (environment.contains(variable))
+        return environment.value(variable);
+    return std::nullopt;
+}
+
+} // namespace
 
 bool CommandLine::asksOnlyForText(const QStringList& arguments)
 {
@@ -62,8 +80,26 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QProcessEnvir
         result.output = QStringLiteral("Kestrow %1\n").arg(QCoreApplication::applicationVersion());
         return result;
     }
-    result.dataFolder = parser.isSet(dataDir) ? parser.value(dataDir) : environment.value(QStringLiteral("KESTROW_DATA_DIR"));
+    result.dataFolder = given(parser, dataDir, environment, QStringLiteral("KESTROW_DATA_DIR")).value_or(QString());
+    result.link = LinkSettings::fromOverrides({
+        .udpAddress = given(parser, udpAddress, environment, QStringLiteral("KESTROW_UDP_ADDRESS")),
+        .udpPort = given(parser, udpPort, environment, QStringLiteral("KESTROW_UDP_PORT")),
+        .firmwareServerUrl = given(parser, firmwareUrl, environment, QStringLiteral("KESTROW_FIRMWARE_URL")),
+    });
+    // Running against another destination than the one asked for could reach
+    // the wrong hardware: an unusable value ends the program like a bad option.
+    if (!result.link.errors.isEmpty()) {
+        result.exitNow = true;
+        result.exitCode = 2;
+        result.output = result.link.errors.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    }
     return result;
+}
+
+void CommandLine::applyTo(SystemSettings& settings) const
+{
+    settings.dataFolder = dataFolder.isEmpty() ? SystemSettings::programDataFolder() : dataFolder;
+    link.applyTo(settings);
 }
 
 } // namespace kestrow

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "shell/LinkSettings.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
 namespace kestrow {
 
-// What the program's command line and environment say beyond the link
-// settings, which the library reads from the same sources.
+// What the program's command line and environment say, read once at the start;
+// an option on the command line wins over its environment variable. The
+// library reads neither: the program hands these to the system's settings.
 struct CommandLine {
     // Where the session store lives; empty: the user's application data folder.
     QString dataFolder;
+    LinkSettings link;
     // Set when the program should end at once (help, version or a bad option),
     // with this text for the terminal and this exit code.
     bool exitNow = false;
@@ -21,6 +25,9 @@ struct CommandLine {
     static bool asksOnlyForText(const QStringList& arguments);
     // `arguments` as QCoreApplication gives them, the program's name first.
     static CommandLine parse(const QStringList& arguments, const QProcessEnvironment& environment);
+
+    // The data folder and the link settings into a system's settings.
+    void applyTo(SystemSettings& settings) const;
 };
 
 } // namespace kestrow

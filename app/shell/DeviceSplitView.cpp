@@ -5,7 +5,6 @@
 #include "shell/PrimaryNavigationController.h"
 #include "shell/ReachabilityBanner.h"
 #include "shell/SecondaryNavigationController.h"
-#include "shell/ShellLog.h"
 
 #include <QHBoxLayout>
 #include <QSplitter>
@@ -14,10 +13,31 @@
 
 namespace kestrow {
 
-DeviceSplitView::DeviceSplitView(ShellDrawings drawings, MonitorFactory makeMonitor, QWidget* parent)
+namespace {
+
+std::unique_ptr<ReachabilityMonitor> makeReachability(const DeviceSplitView::MonitorFactory& makeMonitor)
+{
+    std::unique_ptr<ReachabilityMonitor> monitor = makeMonitor ? makeMonitor() : std::make_unique<ReachabilityMonitor>();
+    if (!monitor)
+        qFatal("The split view's reachability monitor could not be made");
+    return monitor;
+}
+
+// The composition root's screen for a stack, else the stack's empty state.
+template <typename MakeEmptyState>
+QWidget* bottomScreen(const ColumnScreens::Factory& make, MakeEmptyState makeEmptyState)
+{
+    QWidget* screen = make ? make() : nullptr;
+    return screen ? screen : makeEmptyState();
+}
+
+} // namespace
+
+DeviceSplitView::DeviceSplitView(ShellDrawings drawings, ColumnScreens screens, MonitorFactory makeMonitor,
+                                 QWidget* parent)
     : QWidget(parent),
+      ReachabilitySplitViewControllerProtocol(makeReachability(makeMonitor)),
       drawings_(std::move(drawings)),
-      makeMonitor_(std::move(makeMonitor)),
       splitter_(new QSplitter(Qt::Horizontal, this)),
       primary_(new PrimaryNavigationController(drawings_.wifiUnreachableIcon, splitter_)),
       secondary_(new SecondaryNavigationController(drawings_.wifiUnreachableIcon, splitter_))
@@ -36,8 +56,11 @@ DeviceSplitView::DeviceSplitView(ShellDrawings drawings, MonitorFactory makeMoni
         connect(stack, &NavigationController::willShowScreen, this, largeTitles);
         connect(stack, &NavigationController::didShowScreen, this, largeTitles);
     }
-    primary_->push(new EmptyStateScreen(tr("Devices"), tr("Looking for the hub and mixers on the network")));
-    secondary_->push(new EmptyStateScreen(QString(), tr("No mixer selected")));
+    primary_->push(bottomScreen(screens.primary, [] {
+        return new EmptyStateScreen(tr("Devices"), tr("Looking for the hub and mixers on the network"));
+    }));
+    secondary_->push(
+        bottomScreen(screens.secondary, [] { return new EmptyStateScreen(QString(), tr("No mixer selected")); }));
 }
 
 DeviceSplitView::~DeviceSplitView()
@@ -61,35 +84,6 @@ void DeviceSplitView::showDetailViewController(QWidget* detail)
         return;
     detailRequested_ = true;
     applyDisplayMode();
-}
-
-ReachabilityMonitor& DeviceSplitView::reachability()
-{
-    if (!reachability_) {
-        reachability_ = makeMonitor_ ? makeMonitor_() : std::make_unique<ReachabilityMonitor>();
-        if (!reachability_)
-            qFatal("The split view's reachability monitor could not be made");
-    }
-    return *reachability_;
-}
-
-void DeviceSplitView::startObserving()
-{
-    ReachabilityMonitor& monitor = reachability();
-    disconnect(observation_);
-    observation_ = connect(&monitor, &ReachabilityMonitor::connectionChanged, this,
-                           &DeviceSplitView::reachabilityChanged);
-    if (!monitor.start()) {
-        qCWarning(shellLog) << "The split view cannot watch the network";
-        stopObserving();
-    }
-}
-
-void DeviceSplitView::stopObserving()
-{
-    if (reachability_)
-        reachability_->stop();
-    disconnect(observation_);
 }
 
 void DeviceSplitView::reachabilityChanged(ReachabilityMonitor::Connection connection)

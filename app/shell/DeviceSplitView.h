@@ -1,7 +1,9 @@
 #pragma once
 
 #include "network/ReachabilityMonitor.h"
+#include "shell/ColumnScreens.h"
 #include "shell/ShellDrawings.h"
+#include "viewmodel/ReachabilitySplitViewControllerProtocol.h"
 
 #include <QWidget>
 
@@ -18,17 +20,20 @@ class SecondaryNavigationController;
 // The root of the running interface: the primary stack (the device list) beside
 // the detail stack (the mixer control surface). Both columns show while the view
 // is wider than tall; otherwise the detail shows only once it has been asked
-// for. It watches the network with a monitor of its own and puts the
-// unreachable banner on both stacks. GUI thread only.
-class DeviceSplitView final : public QWidget {
+// for. The screen at the bottom of each stack comes from the composition root.
+// It watches the network with a monitor of its own, through its contract, and
+// puts the unreachable banner on both stacks. GUI thread only.
+class DeviceSplitView final : public QWidget, public ReachabilitySplitViewControllerProtocol {
     Q_OBJECT
 public:
     enum class DisplayMode { automatic = 0, allVisible = 2 };
     using MonitorFactory = std::function<std::unique_ptr<ReachabilityMonitor>()>;
 
-    // `makeMonitor` makes the split view's monitor on its first use (by default
-    // the platform's, which falls back to watching the interfaces).
-    explicit DeviceSplitView(ShellDrawings drawings, MonitorFactory makeMonitor = {}, QWidget* parent = nullptr);
+    // `screens` makes the bottom screen of each stack (an empty state where it
+    // makes none); `makeMonitor` the split view's monitor (by default the
+    // platform's, which falls back to watching the interfaces).
+    explicit DeviceSplitView(ShellDrawings drawings, ColumnScreens screens = {}, MonitorFactory makeMonitor = {},
+                             QWidget* parent = nullptr);
     ~DeviceSplitView() override;
 
     static DisplayMode displayMode(QSize size);
@@ -41,11 +46,8 @@ public:
     // Shows the detail stack, also in a view taller than wide.
     void showDetailViewController(QWidget* detail);
 
-    // The split view's own monitor, made on first use.
-    ReachabilityMonitor& reachability();
-    void startObserving();
-    void stopObserving();
-    void reachabilityChanged(ReachabilityMonitor::Connection connection);
+    // ReachabilitySplitViewControllerProtocol: observed from the first show on.
+    void reachabilityChanged(ReachabilityMonitor::Connection connection) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -56,9 +58,6 @@ private:
     void applyDisplayMode();
 
     ShellDrawings drawings_;
-    MonitorFactory makeMonitor_;
-    std::unique_ptr<ReachabilityMonitor> reachability_;
-    QMetaObject::Connection observation_;
     QSplitter* splitter_;
     PrimaryNavigationController* primary_;
     SecondaryNavigationController* secondary_;

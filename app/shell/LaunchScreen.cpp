@@ -2,7 +2,7 @@
 
 #include "drawing/StyleKit.h"
 #include "shell/ShellLog.h"
-#include "shell/ViewLayout.h"
+#include "widgets/ViewLayout.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>

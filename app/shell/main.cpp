@@ -1,13 +1,16 @@
-#include "coordinator/KestrowSystem.h"
 #include "peer/PeerLinkOnDnsSd.h"
-#include "shell/ApplicationShell.h"
 #include "shell/CommandLine.h"
+#include "shell/CompositionRoot.h"
 #include "shell/KitDrawings.h"
+#include "shell/ProgramScreens.h"
 #include "shell/QuitOnSignal.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 using namespace kestrow;
@@ -40,6 +43,34 @@ int answerTextOnly(int argc, char** argv)
         .value_or(0);
 }
 
+// Says on screen while the store cannot be read; the store is tried again
+// meanwhile and the alert goes once it loads.
+void showStoreAvailability(CoreDataService& store)
+{
+    auto alert = std::make_shared<QPointer<QMessageBox>>();
+    const auto show = [alert](bool loaded, const QString& reason) {
+        if (loaded) {
+            if (*alert)
+                (*alert)->deleteLater();
+            return;
+        }
+        if (!*alert) {
+            *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrow"),
+                                     QStringLiteral("The saved session cannot be read."));
+            (*alert)->setAttribute(Qt::WA_DeleteOnClose);
+            (*alert)->setWindowModality(Qt::NonModal);
+        }
+        (*alert)->setInformativeText(QStringLiteral("Kestrow keeps trying and loads it as soon as it can; "
+                                                    "until then nothing is saved.\n\n%1")
+                                         .arg(reason));
+        (*alert)->show();
+    };
+    QObject::connect(&store, &CoreDataService::availabilityChanged, &store, show);
+    // The first attempt may have failed before anyone listened.
+    if (const QString reason = store.unavailableReason(); !reason.isEmpty())
+        show(false, reason);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,13 +88,19 @@ int main(int argc, char** argv)
         return *exitCode;
     quitOnTerminationSignals();
     SystemSettings settings;
-    settings.dataFolder =
-        commandLine.dataFolder.isEmpty() ? SystemSettings::programDataFolder() : commandLine.dataFolder;
+    commandLine.applyTo(settings);
     settings.makePeerLink = peerLinkOnDnsSd();
     // Starts the link and the loading of the session.
-    KestrowSystem system(std::move(settings));
-    ApplicationShell shell(application, ApplicationShell::lifecycleOf(system),
-                           ApplicationShell::Options{.drawings = kitDrawings()});
-    shell.show();
+    std::unique_ptr<CompositionRoot> program;
+    try {
+        program = std::make_unique<CompositionRoot>(application, std::move(settings), std::make_unique<ProgramScreens>(),
+                                                    ApplicationShell::Options{.drawings = kitDrawings()});
+    } catch (const DataFolderInUse& refusal) {
+        // Two copies on one store would erase each other's saves.
+        QMessageBox::critical(nullptr, QStringLiteral("Kestrow"), refusal.message());
+        return 1;
+    }
+    program->show();
+    showStoreAvailability(program->system().store());
     return application.exec();
 }

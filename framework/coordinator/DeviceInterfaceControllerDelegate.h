@@ -30,6 +30,8 @@ public:
     virtual void intercomTxEnded(const Mixer& mixer) = 0;
     virtual void wholeMixChanged(const Mixer& mixer) = 0;
     virtual void mixerChannelSourcesChanged(const Mixer& mixer) = 0;
+    // The user deleted a stored submix.
+    virtual void submixDeleted(const Submix& submix) = 0;
 };
 
 } // namespace kestrow

@@ -26,9 +26,4 @@ void inPeerOrder(KestrowAppDelegate& coordinator, const std::function<void()>& s
         step();
 }
 
-bool plays(const MixerChannel& channel, const Submix& submix)
-{
-    return channel.source && *channel.source == MapsToKnob(submix);
-}
-
 } // namespace kestrow::intent_steps

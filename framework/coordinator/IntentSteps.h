@@ -24,10 +24,6 @@ void storeMixer(KestrowAppDelegate& coordinator, const Mixer& mixer);
 // once without a peer link.
 void inPeerOrder(KestrowAppDelegate& coordinator, const std::function<void()>& step);
 
-// Whether a knob plays `submix`: sources match by kind and hash, so an input
-// channel whose number equals the hash is not the submix.
-bool plays(const MixerChannel& channel, const Submix& submix);
-
 } // namespace intent_steps
 
 } // namespace kestrow

@@ -29,17 +29,18 @@ void KestrowAppDelegate::mixerSelected(const std::optional<Mixer>& mixer)
         peers->selectedMixerChanged();
 }
 
-void KestrowAppDelegate::mixerGroupChanged(const Mixer& mixer)
+bool KestrowAppDelegate::mixerGroupChanged(const Mixer& mixer)
 {
-    // The group travels as one byte; any other number would reach the mixer as a wrong group.
-    if (mixer.group < 0 || mixer.group > 0xFF) {
+    // Any other number would reach the mixer as a wrong group.
+    if (!Mixer::groupsOfOneByte.contains(mixer.group)) {
         qCWarning(coordinatorLog) << "Mixer" << mixer.id << "not moved: group" << mixer.group << "does not fit its byte";
-        return;
+        return false;
     }
     setUserInteractionDebounceActive(true);
     if (HardwareControlHandlerProtocol* hardware = hardwareController())
         hardware->send(Parameters::GROUP, static_cast<std::uint8_t>(mixer.group), mixer.id, 2);
     intent_steps::storeMixer(*this, mixer);
+    return true;
 }
 
 void KestrowAppDelegate::sendMix(const Mix& mix, std::uint16_t toMixerID)

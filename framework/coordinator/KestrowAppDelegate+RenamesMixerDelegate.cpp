@@ -4,7 +4,6 @@
 
 #include "coordinator/IntentSteps.h"
 #include "coordinator/PeerMessageSender.h"
-#include "coordinator/SessionSets.h"
 
 namespace kestrow {
 
@@ -13,10 +12,18 @@ void KestrowAppDelegate::mixerNameChanged(const Mixer& mixer)
     // The mixer shows the first 12 bytes; the session and the peers keep the whole name.
     if (HardwareControlHandlerProtocol* hardware = hardwareController())
         hardware->sendMixerName(mixer, 1);
+    // Only the name: the screen's copy may be older than what the mixer reported since.
     intent_steps::inPeerOrder(*this, [&] {
+        const Mixer renamed = modifySession([&](Session& session) {
+            if (Mixer* stored = session.mixer(mixer.id)) {
+                stored->name = mixer.name;
+                return *stored;
+            }
+            session.mixers.push_back(mixer);
+            return mixer;
+        });
         if (PeerMessageSender* peers = peerMessages())
-            peers->sendMixer(mixer);
-        modifySession([&](Session& session) { session_sets::updateWith(session.mixers, mixer); });
+            peers->sendMixer(renamed);
     });
     notify(MixerUpdated{mixer.id});
 }

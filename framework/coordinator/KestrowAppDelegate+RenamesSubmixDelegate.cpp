@@ -1,11 +1,14 @@
 // A submix's new name (to every knob that plays it, to the other copies, and
-// into the session's submix and the mixers' sources), and its deletion.
+// into the session's submix and the mixers' sources), a new one made from a
+// mix, and a deletion.
 
 #include "coordinator/KestrowAppDelegate.h"
 
+#include "coordinator/CoordinatorLog.h"
 #include "coordinator/IntentSteps.h"
 #include "coordinator/PeerMessageSender.h"
 #include "coordinator/SessionSets.h"
+#include "persistence/SubmixDataControllerProtocol.h"
 
 namespace kestrow {
 
@@ -15,7 +18,7 @@ void KestrowAppDelegate::submixNameChanged(const Submix& submix)
     if (hardware) {
         for (const Mixer& mixer : session().mixers) {
             for (std::size_t knob = 0; knob < mixer.mix.channels.size(); ++knob) {
-                if (intent_steps::plays(mixer.mix.channels[knob], submix))
+                if (mixer.mix.channels[knob].plays(submix))
                     hardware->sendSubmixName(submix, static_cast<int>(knob), mixer.id, 2);
             }
         }
@@ -35,7 +38,7 @@ void KestrowAppDelegate::submixNameChanged(const Submix& submix)
         for (Mixer& mixer : session.mixers) {
             bool plays = false;
             for (MixerChannel& channel : mixer.mix.channels) {
-                if (!intent_steps::plays(channel, submix))
+                if (!channel.plays(submix))
                     continue;
                 channel.source = MapsToKnob(submix);
                 plays = true;
@@ -52,6 +55,24 @@ void KestrowAppDelegate::submixNameChanged(const Submix& submix)
         if (hardware)
             hardware->sendChannelMap(mixer, 1);
     }
+}
+
+void KestrowAppDelegate::storeNewSubmix(const Submix& submix,
+                                        std::function<void(std::optional<CoreDataWorkerError>)> completion)
+{
+    modifySession([&](Session& session) { session_sets::updateWith(session.submixes, submix); });
+    SubmixDataControllerProtocol* store = workspace().submixDataController();
+    if (!store) {
+        if (completion)
+            completion(std::nullopt);
+        return;
+    }
+    store->update({submix}, [completion = std::move(completion)](std::optional<CoreDataWorkerError> error) {
+        if (error)
+            qCWarning(coordinatorLog) << "A new submix was not stored:" << error->localizedDescription();
+        if (completion)
+            completion(std::move(error));
+    });
 }
 
 // The others are told too, or the submix would come back with the next sync.

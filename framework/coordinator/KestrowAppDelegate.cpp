@@ -147,6 +147,7 @@ void KestrowAppDelegate::didLoadGlobalSettings(const AppSettingsModel& settings)
 void KestrowAppDelegate::didPopulateSessionData()
 {
     startDisconnectTimer();
+    emit sessionPopulated();
 }
 
 // MARK: Connection watch

@@ -18,6 +18,7 @@
 #include "model/Mixer.h"
 #include "model/Session.h"
 #include "network/HardwareControlHandlerProtocol.h"
+#include "persistence/CoreDataWorkerError.h"
 #include "network/NetworkControllerDelegate.h"
 #include "network/NetworkModelUpdateDelegate.h"
 #include "runtime/PendingWork.h"
@@ -175,7 +176,7 @@ public:
 
     // DeviceListControllerDelegate: the device list, on the main thread.
     void mixerSelected(const std::optional<Mixer>& mixer) override;
-    void mixerGroupChanged(const Mixer& mixer) override;
+    [[nodiscard]] bool mixerGroupChanged(const Mixer& mixer) override;
     void sendMix(const Mix& mix, std::uint16_t toMixerID) override;
     void identifyMixer(const Mixer& mixer, bool on) override;
     void zeroOutMix(const Mixer& mixer) override;
@@ -184,7 +185,11 @@ public:
     void mixerNameChanged(const Mixer& mixer) override;
     void submixNameChanged(const Submix& submix) override;
     // The user deleted a stored submix: it leaves the session and every copy.
-    void submixDeleted(const Submix& submix);
+    void submixDeleted(const Submix& submix) override;
+    // A submix made from a mix joins the session (replacing one of its hash)
+    // and the store. The completion gets the store's error, none on success
+    // or without a store, on the store's thread; nothing is announced.
+    void storeNewSubmix(const Submix& submix, std::function<void(std::optional<CoreDataWorkerError>)> completion);
     void inputChannelUpdated(const InputChannel& channel) override;
     void identifyingHub(const Hub& hub, bool on) override;
     void metersPageChanged(int page) override;
@@ -225,6 +230,9 @@ signals:
     void deviceRoleChanged(kestrow::DeviceRoleChanged change);
     // Declared; nothing announces it.
     void sessionDataChanged();
+    // The stored session, or a saved new one, is in place; on the thread that
+    // put it there.
+    void sessionPopulated();
     // The user-is-interacting flag has fallen back to false.
     void userInteractionEnded();
 

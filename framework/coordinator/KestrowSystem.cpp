@@ -12,12 +12,12 @@ namespace kestrow {
 
 QString SystemSettings::programDataFolder()
 {
-    const QString configured = qEnvironmentVariable("KESTROW_DATA_DIR");
-    return configured.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : configured;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
 KestrowSystem::KestrowSystem(SystemSettings settings) : settings_(std::move(settings))
 {
+    folderLock_ = std::make_unique<DataFolderLock>(settings_.dataFolder);
     userDefaults_ = settings_.userDefaultsFile ? std::make_unique<UserDefaults>(*settings_.userDefaultsFile)
                                                : std::make_unique<UserDefaults>();
     store_ = std::make_unique<CoreDataService>(settings_.dataFolder);
@@ -32,12 +32,29 @@ KestrowSystem::KestrowSystem(SystemSettings settings) : settings_(std::move(sett
     link_ = std::make_unique<NetworkControllerLink>(*network_,
                                                     dynamic_cast<PeerMessaging*>(&network_->bonjourController()));
     coordinator_ = std::make_unique<KestrowAppDelegate>(
-        *workspace_, link_.get(), [autoSave = autoSave_.get()](bool on) { autoSave->setShouldAutoSave(on); },
+        *workspace_, link_.get(),
+        [autoSave = autoSave_.get(), workspace = workspace_.get()](bool on) {
+            autoSave->setShouldAutoSave(on && workspace->isSessionPopulated());
+        },
         settings_.coordinator);
+    // Queued to this thread; a call still queued goes with the store.
+    QObject::connect(store_.get(), &CoreDataService::availabilityChanged, store_.get(),
+                     [this](bool loaded) { storeAvailabilityChanged(loaded); });
+}
+
+void KestrowSystem::storeAvailabilityChanged(bool loaded)
+{
+    if (!loaded) {
+        storeWasUnavailable_ = true;
+        return;
+    }
+    if (storeWasUnavailable_ && !workspace_->isSessionPopulated())
+        workspace_->loadSession();
 }
 
 KestrowSystem::~KestrowSystem()
 {
+    firmwareInstall_.reset();
     coordinator_.reset();
     link_.reset();
     network_.reset();
@@ -45,6 +62,21 @@ KestrowSystem::~KestrowSystem()
     workspace_.reset();
     store_.reset();
     userDefaults_.reset();
+    folderLock_.reset();
+}
+
+FirmwareInstallLink& KestrowSystem::firmwareInstall()
+{
+    if (!firmwareInstall_)
+        firmwareInstall_ = std::make_unique<FirmwareInstallLink>(*network_, settings_.link.address, settings_.link.port,
+                                                                 settings_.firmwareServerUrl,
+                                                                 settings_.firmwareInstall);
+    return *firmwareInstall_;
+}
+
+void KestrowSystem::releaseFirmwareInstall()
+{
+    firmwareInstall_.reset();
 }
 
 } // namespace kestrow

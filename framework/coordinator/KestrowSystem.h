@@ -1,5 +1,6 @@
 #pragma once
 
+#include "coordinator/FirmwareInstallLink.h"
 #include "coordinator/KestrowAppDelegate.h"
 #include "coordinator/NetworkControllerLink.h"
 #include "coordinator/UserDefaults.h"
@@ -8,8 +9,10 @@
 #include "network/PeerLink.h"
 #include "persistence/AutoSaveController.h"
 #include "persistence/CoreDataService.h"
+#include "persistence/DataFolderLock.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <chrono>
 #include <functional>
@@ -28,6 +31,10 @@ struct SystemSettings {
     // The hardware link: destination, port, pacing, heartbeats, decoder
     // settings and the reachability factory (`makeMonitor`).
     NetworkController::Settings link;
+    // The firmware server's firmware folder, which the firmware downloads read.
+    QUrl firmwareServerUrl{QString::fromLatin1(NetworkRequirement::defaultFirmwareServerUrl)};
+    // The firmware install's send queue and transfer periods.
+    FirmwareInstallLink::Settings firmwareInstall;
     // The coordinator's periods and clock.
     CoordinatorTiming coordinator;
     std::chrono::milliseconds autoSavePeriod = AutoSaveController::defaultPeriod;
@@ -36,23 +43,31 @@ struct SystemSettings {
     // the coordinator's changes to the other copies and brings theirs back.
     std::function<std::unique_ptr<PeerLink>(const SessionSource& sessions)> makePeerLink;
 
-    // $KESTROW_DATA_DIR, else the application data folder.
+    // The user's application data folder.
     static QString programDataFolder();
 };
 
 // One whole system: the store, the workspace that owns the session, autosave,
-// the hardware link (and the peer link inside it) and the coordinator, wired
+// the hardware link (and the peer link inside it), the coordinator and, while
+// a screen holds it, the firmware install link, wired
 // to each other and to nothing else. Every reader of the session is handed the
 // workspace; nothing is process-wide, so two systems can run in one process,
 // each on its own store and port.
 //
 // Make and destroy it on the main thread, after the QCoreApplication. The
 // link starts watching the network at once; the coordinator asks the
-// workspace to load the stored session.
+// workspace to load the stored session, and the workspace asks again once a
+// store that could not be read at start can be. Autosave runs only once the
+// session is loaded, so that a session made while the store was away never
+// takes the stored one's place.
+//
+// It holds its data folder for its life: a second system on the same folder
+// throws DataFolderInUse before it reads or writes anything.
 class KestrowSystem {
 public:
     explicit KestrowSystem(SystemSettings settings);
-    // Takes the parts down in reverse: the coordinator first, the store last.
+    // Takes the parts down in reverse: a firmware install link still held and
+    // the coordinator first, the store last.
     ~KestrowSystem();
 
     KestrowSystem(const KestrowSystem&) = delete;
@@ -67,9 +82,21 @@ public:
     NetworkController& network() { return *network_; }
     KestrowAppDelegate& coordinator() { return *coordinator_; }
 
+    // The firmware install link, made at the first ask and kept until it is
+    // released: an install screen asks when it opens and releases when it
+    // closes. One at a time; the system takes a link still held down before
+    // the network.
+    FirmwareInstallLink& firmwareInstall();
+    void releaseFirmwareInstall();
+    bool holdsFirmwareInstall() const { return firmwareInstall_ != nullptr; }
+
 private:
+    // Loads the session once the store can be read, if it could not be at start.
+    void storeAvailabilityChanged(bool loaded);
+
     const SystemSettings settings_;
     // In the order they are made; destroyed the other way round.
+    std::unique_ptr<DataFolderLock> folderLock_;
     std::unique_ptr<UserDefaults> userDefaults_;
     std::unique_ptr<CoreDataService> store_;
     std::unique_ptr<WorkspaceController> workspace_;
@@ -77,6 +104,8 @@ private:
     std::unique_ptr<NetworkController> network_;
     std::unique_ptr<NetworkControllerLink> link_;
     std::unique_ptr<KestrowAppDelegate> coordinator_;
+    std::unique_ptr<FirmwareInstallLink> firmwareInstall_;
+    bool storeWasUnavailable_ = false; // main thread only
 };
 
 } // namespace kestrow

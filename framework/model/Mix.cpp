@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <bit>
 
 namespace kestrow {
@@ -210,6 +211,12 @@ std::optional<Mix> Mix::fromJson(const QJsonValue& json, const Session& session)
         channels.push_back(std::move(*channel));
     }
     return Mix(std::move(channels), master->level, aux->level, intercom->level, *links);
+}
+
+bool Mix::plays(const Submix& submix) const
+{
+    return std::any_of(channels.begin(), channels.end(),
+                       [&](const MixerChannel& channel) { return channel.plays(submix); });
 }
 
 } // namespace kestrow

@@ -71,6 +71,9 @@ struct Mix {
     static std::vector<MixerChannel> defaultMixerChannelMapInit(const Session& session,
                                                                 std::vector<MixerChannel> reusing = {});
 
+    // Whether any knob plays `submix` (by kind and hash).
+    bool plays(const Submix& submix) const;
+
     // Whether knob `channel` (0-15) is half of a linked pair; any other index
     // is logged and answers false.
     bool checkStereoStatus(int channel) const;

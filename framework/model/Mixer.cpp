@@ -196,8 +196,8 @@ std::optional<Mixer> Mixer::fromJson(const QJsonValue& json, const Session& sess
     const auto decodedTime = json::number(object, "lastResponseTime");
     const auto decodedBootloader = optionalFirmware(object, "bootloaderFirmware");
     const auto decodedFirmware = optionalFirmware(object, "firmware");
-    if (!decodedName || !decodedID || !decodedMix || !decodedGroup || !decodedState || !decodedLockout
-        || !decodedConnection || !decodedTime || !decodedBootloader || !decodedFirmware)
+    if (!decodedName || !decodedID || !decodedMix || !decodedGroup || !groupsOfOneByte.contains(*decodedGroup)
+        || !decodedState || !decodedLockout || !decodedConnection || !decodedTime || !decodedBootloader || !decodedFirmware)
         return std::nullopt;
 
     Mixer mixer(Decoded{}, *decodedMix);

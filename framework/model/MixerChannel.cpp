@@ -114,4 +114,9 @@ std::optional<MixerChannel> MixerChannel::fromJson(const QJsonValue& json, const
     return channel;
 }
 
+bool MixerChannel::plays(const Submix& submix) const
+{
+    return source && *source == MapsToKnob(submix);
+}
+
 } // namespace kestrow

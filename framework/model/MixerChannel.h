@@ -51,6 +51,10 @@ struct MixerChannel {
     MixerChannel() = default;
     explicit MixerChannel(std::optional<MapsToKnob> knobSource) : source(std::move(knobSource)) {}
 
+    // Whether the knob plays `submix`: by kind and hash, so an input channel
+    // whose number equals the hash is not the submix.
+    bool plays(const Submix& submix) const;
+
     // Levels, and the source by kind and identifier (two absent sources match).
     friend bool operator==(const MixerChannel&, const MixerChannel&) = default;
 

@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <iterator>
 
 namespace kestrow {
 
@@ -119,6 +120,14 @@ bool operator==(const Session& a, const Session& b)
 {
     return a.id == b.id && a.hubs == b.hubs && sameMembers(a.mixers, b.mixers) && sameMembers(a.submixes, b.submixes)
         && a.inputChannels == b.inputChannels && a.selectedMixerID == b.selectedMixerID;
+}
+
+std::vector<Mixer> Session::connectedMixers() const
+{
+    std::vector<Mixer> connected;
+    std::copy_if(mixers.begin(), mixers.end(), std::back_inserter(connected),
+                 [](const Mixer& mixer) { return mixer.connection() == HardwareConnection::connected; });
+    return connected;
 }
 
 } // namespace kestrow

@@ -48,6 +48,8 @@ struct Session {
 
     const Mixer* mixer(std::uint16_t deviceID) const;
     Mixer* mixer(std::uint16_t deviceID);
+    // The mixers that answer now, in the session's order.
+    std::vector<Mixer> connectedMixers() const;
     const Submix* submix(std::uint16_t hash) const;
     Submix* submix(std::uint16_t hash);
 

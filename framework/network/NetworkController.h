@@ -44,8 +44,8 @@ class NetworkController final : private BonjourControllerDelegate {
 public:
     struct Settings {
         // Destination of every datagram, and the port the socket binds.
-        QHostAddress address = NetworkRequirement::udpAddress();
-        std::uint16_t port = NetworkRequirement::udpPort();
+        QHostAddress address{QString::fromLatin1(NetworkRequirement::defaultUdpAddress)};
+        std::uint16_t port = NetworkRequirement::defaultUdpPort;
         std::chrono::milliseconds packetSpacing = NetworkRequirement::packetSpacing;
         // After a failed open, the next attempt.
         std::chrono::milliseconds retryDelay{5000};

@@ -244,7 +244,7 @@ void NetworkFilter::processFirmwareResponsePacket(Datagram datagram)
         if (completion)
             delegate.mixerCompletedFirmwareUpdate(MixerFirmwareUpdateDataModel::success(*completion), *mixer);
         else
-            delegate.mixerMissedSequence(value);
+            delegate.mixerMissedSequence(value, *mixer);
     });
 }
 

@@ -14,8 +14,8 @@ public:
 
     // The mixer sent a completion code; `mixer` is the session's record, unchanged.
     virtual void mixerCompletedFirmwareUpdate(bool success, const Mixer& mixer) = 0;
-    // The mixer wants data packet `sequence` again.
-    virtual void mixerMissedSequence(std::uint16_t sequence) = 0;
+    // `mixer` (the session's record) wants data packet `sequence` again.
+    virtual void mixerMissedSequence(std::uint16_t sequence, const Mixer& mixer) = 0;
 };
 
 } // namespace kestrow

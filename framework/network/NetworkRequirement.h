@@ -1,17 +1,13 @@
 #pragma once
 
-#include <QHostAddress>
-#include <QStringList>
-#include <QUrl>
-
 #include <chrono>
 #include <cstdint>
 
 namespace kestrow {
 
 // The constants of the hardware link and of the peer link. The destination,
-// the port and the firmware server can be overridden (LinkSettings); they are
-// read once, on first use, from the command line and the environment.
+// the port and the firmware server are only defaults: a system takes its own
+// from its settings (the program's from its command line and environment).
 struct NetworkRequirement {
     NetworkRequirement() = delete;
 
@@ -32,20 +28,9 @@ struct NetworkRequirement {
 
     static constexpr const char* defaultUdpAddress = "255.255.255.255";
     static constexpr std::uint16_t defaultUdpPort = 6970;
-    // Placeholder under the reserved "example" domain until the real firmware
-    // server is configured (--firmware-url or KESTROW_FIRMWARE_URL).
+    // Placeholder under the reserved "example" domain until the program is
+    // told the real firmware server.
     static constexpr const char* defaultFirmwareServerUrl = "http://firmware.kestrow.example/firmware/";
-
-    // Destination of every hardware datagram.
-    static QHostAddress udpAddress();
-    // Destination port of every datagram and the port the link's socket binds.
-    static std::uint16_t udpPort();
-    // The firmware server's firmware folder; the released-firmware listing is
-    // "released_firmware/" inside it.
-    static QUrl firmwareServerUrl();
-    // Overrides that were given but could not be used (each is also logged as a
-    // warning); a program should report them and not run with the defaults.
-    static QStringList overrideErrors();
 };
 
 } // namespace kestrow

@@ -57,13 +57,47 @@ bool isDamage(int code)
     }
 }
 
-// SQLite result codes of a lock another connection holds.
-bool isLock(int code)
+} // namespace
+
+CoreDataService::LoadResult CoreDataService::unreadableLoad(QString reason)
 {
-    return (code & 0xff) == 5 || (code & 0xff) == 6; // SQLITE_BUSY, SQLITE_LOCKED
+    return {LoadOutcome::unreadable, std::move(reason)};
 }
 
-} // namespace
+CoreDataService::LoadResult CoreDataService::failedLoad(const StoreFailure& failure)
+{
+    return isDamage(failure.code) ? unreadableLoad(failure.description)
+                                  : LoadResult{LoadOutcome::unavailable, failure.description};
+}
+
+CoreDataService::LoadResult CoreDataService::failedLoad(const QSqlError& error)
+{
+    return failedLoad(StoreFailure{error.text().trimmed(), error.nativeErrorCode().toInt()});
+}
+
+std::variant<int, CoreDataService::LoadResult>
+CoreDataService::judgeSchema(StoreContext& context, const std::vector<SchemaMigration>& migrations)
+{
+    const int latest = static_cast<int>(migrations.size());
+    int version = 0;
+    if (QSqlQuery* query = context.execute(QStringLiteral("PRAGMA user_version")); query && query->next()) {
+        version = query->value(0).toInt();
+        // A statement left open would keep a migration step from dropping a table.
+        query->finish();
+    }
+    const std::optional<QStringList> shape = SchemaShape::read(context);
+    if (!shape)
+        return failedLoad(context.commit().value_or(StoreFailure{QStringLiteral("its tables cannot be read")}));
+    if (version < 0 || version > latest)
+        return unreadableLoad(QStringLiteral("schema version %1 is unknown (this program knows up to %2)")
+                                  .arg(version)
+                                  .arg(latest));
+    if (*shape != SchemaShape::ofVersion(migrations, version))
+        return unreadableLoad(version == 0 ? QStringLiteral("the file holds the tables of another program")
+                                           : QStringLiteral("the file does not hold the tables of schema version %1")
+                                                 .arg(version));
+    return version;
+}
 
 CoreDataService::CoreDataService(const QString& storeFolder, std::vector<SchemaMigration> migrations,
                                  std::chrono::milliseconds busyTimeout)
@@ -77,21 +111,20 @@ CoreDataService::CoreDataService(const QString& storeFolder, std::vector<SchemaM
     m_backgroundPool->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 4));
     if (QCoreApplication* application = QCoreApplication::instance())
         m_foreground->moveToThread(application->thread());
-
-    std::lock_guard lock(m_loadLock);
-    if (QDir().mkpath(storeFolder)) {
-        m_access = StoreConnection::accessTo(m_storePath);
-        loadStore(migrations);
-    } else {
-        m_unavailableReason = QStringLiteral("cannot create the folder %1").arg(storeFolder);
-    }
-    if (!m_unavailableReason.isEmpty())
-        qCCritical(persistenceLog).noquote()
-            << QStringLiteral("Unresolved error %1, %2").arg(m_unavailableReason, m_storePath);
+    // A locked or slow store must not hold the thread that makes the service.
+    m_loader = std::thread([this, storeFolder, migrations = std::move(migrations)] {
+        keepLoading(storeFolder, migrations);
+    });
 }
 
 CoreDataService::~CoreDataService()
 {
+    {
+        std::lock_guard lock(m_loadLock);
+        m_stopping = true;
+    }
+    m_loadChanged.notify_all();
+    m_loader.join();
     m_backgroundPool->waitForDone();
     m_backgroundPool.reset();
     m_foreground.reset();
@@ -106,6 +139,11 @@ void CoreDataService::performBackgroundTask(Task task)
 
 void CoreDataService::performForegroundTask(Task task)
 {
+    std::lock_guard lock(m_loadLock);
+    if (!m_firstAttemptEnded) {
+        m_waitingForegroundTasks.push_back(std::move(task));
+        return;
+    }
     QMetaObject::invokeMethod(
         m_foreground.get(), [this, task = std::move(task)] { runTask(task); }, Qt::QueuedConnection);
 }
@@ -117,110 +155,119 @@ void CoreDataService::waitForBackgroundTasks()
 
 bool CoreDataService::isStoreLoaded() const
 {
-    std::lock_guard lock(m_loadLock);
-    return m_unavailableReason.isEmpty();
+    return loadedState().first.isEmpty();
 }
 
-QString CoreDataService::unavailableReasonAfterRetry()
+QString CoreDataService::unavailableReason() const
 {
     std::lock_guard lock(m_loadLock);
-    if (!m_unavailableReason.isEmpty() && !m_migrationsToRetry.empty()) {
-        const std::vector<SchemaMigration> migrations = m_migrationsToRetry;
-        loadStore(migrations);
-        if (m_unavailableReason.isEmpty())
-            qCInfo(persistenceLog).noquote() << "The store" << m_storePath << "is free again and loaded";
-    }
     return m_unavailableReason;
+}
+
+std::pair<QString, StoreConnection::Access> CoreDataService::loadedState() const
+{
+    std::unique_lock lock(m_loadLock);
+    m_loadChanged.wait(lock, [this] { return m_firstAttemptEnded; });
+    return {m_unavailableReason, m_access};
 }
 
 void CoreDataService::runTask(const Task& task)
 {
-    const QString unavailableReason = unavailableReasonAfterRetry();
-    StoreContext context(unavailableReason.isEmpty() ? connectionForCurrentThread() : nullptr, unavailableReason);
+    const auto [unavailableReason, access] = loadedState();
+    StoreContext context(unavailableReason.isEmpty() ? connectionForCurrentThread(access) : nullptr,
+                         unavailableReason);
     task(context);
 }
 
-StoreConnection* CoreDataService::connectionForCurrentThread()
+void CoreDataService::keepLoading(const QString& storeFolder, const std::vector<SchemaMigration>& migrations)
+{
+    std::chrono::milliseconds delay = firstRetryDelay;
+    for (;;) {
+        const LoadResult result =
+            QDir().mkpath(storeFolder)
+                ? loadStore(migrations)
+                : LoadResult{LoadOutcome::unavailable, QStringLiteral("cannot create the folder %1").arg(storeFolder)};
+        const QString reason = result.outcome == LoadOutcome::loaded ? QString() : result.reason;
+        bool changed = false;
+        bool wasUnavailable = false;
+        {
+            std::lock_guard lock(m_loadLock);
+            changed = !m_firstAttemptEnded || reason != m_unavailableReason;
+            wasUnavailable = !m_unavailableReason.isEmpty();
+            m_unavailableReason = reason;
+            m_access = result.access;
+            if (!m_firstAttemptEnded) {
+                m_firstAttemptEnded = true;
+                // Posted under the lock, so that tasks handed over later queue behind them.
+                for (Task& task : m_waitingForegroundTasks)
+                    QMetaObject::invokeMethod(
+                        m_foreground.get(), [this, task = std::move(task)] { runTask(task); }, Qt::QueuedConnection);
+                m_waitingForegroundTasks.clear();
+            }
+        }
+        m_loadChanged.notify_all();
+        if (changed) {
+            if (!reason.isEmpty())
+                qCCritical(persistenceLog).noquote() << QStringLiteral("Unresolved error %1, %2").arg(reason, m_storePath);
+            else if (wasUnavailable)
+                qCInfo(persistenceLog).noquote() << "The store" << m_storePath << "can be read again and is loaded";
+            // Emitted from the event loop of the service's thread, after whoever
+            // made the service has connected to it.
+            QMetaObject::invokeMethod(
+                this, [this, reason] { emit availabilityChanged(reason.isEmpty(), reason); }, Qt::QueuedConnection);
+        }
+        if (reason.isEmpty())
+            return;
+
+        std::unique_lock lock(m_loadLock);
+        if (m_loadChanged.wait_for(lock, delay, [this] { return m_stopping; }))
+            return;
+        delay = std::min(delay * 2, longestRetryDelay);
+    }
+}
+
+StoreConnection* CoreDataService::connectionForCurrentThread(StoreConnection::Access access)
 {
     std::lock_guard lock(m_connectionsLock);
     std::unique_ptr<StoreConnection>& connection = m_connections[QThread::currentThread()];
     if (!connection)
-        connection = std::make_unique<StoreConnection>(m_storePath, m_busyTimeout, m_access);
+        connection = std::make_unique<StoreConnection>(m_storePath, m_busyTimeout, access);
     return connection.get();
 }
 
-void CoreDataService::loadStore(const std::vector<SchemaMigration>& migrations)
+CoreDataService::LoadResult CoreDataService::loadStore(const std::vector<SchemaMigration>& migrations) const
 {
     LoadResult result = loadStoreFile(migrations);
     if (result.outcome == LoadOutcome::unreadable) {
-        if (moveStoreAside(result.reason))
+        const QString damage = result.reason;
+        if (const std::optional<QString> movedTo = moveStoreAside(damage)) {
             result = loadStoreFile(migrations);
-        else
-            result = {LoadOutcome::unavailable, result.reason + QStringLiteral("; it could not be moved aside"), 0};
+            if (result.outcome == LoadOutcome::loaded)
+                qCWarning(persistenceLog).noquote() << "The store could not be read (" + damage + "); moved it aside to"
+                                                    << *movedTo << "and started a fresh store";
+            else
+                qCCritical(persistenceLog).noquote()
+                    << "The store could not be read (" + damage + "); moved it aside to" << *movedTo
+                    << "but no fresh store could be made:" << result.reason;
+        } else {
+            result = {LoadOutcome::unavailable, damage + QStringLiteral("; it could not be moved aside")};
+        }
     }
-    m_unavailableReason = result.outcome == LoadOutcome::loaded ? QString() : result.reason;
-    // Another program holding the file now may let go: a later task tries again.
-    m_migrationsToRetry.clear();
-    if (isLock(result.code))
-        m_migrationsToRetry = migrations;
+    return result;
 }
 
 CoreDataService::LoadResult CoreDataService::loadStoreFile(const std::vector<SchemaMigration>& migrations) const
 {
-    const auto unreadable = [](QString reason) { return LoadResult{LoadOutcome::unreadable, std::move(reason), 0}; };
-    const auto failed = [&](const StoreFailure& failure) {
-        return isDamage(failure.code) ? unreadable(failure.description)
-                                      : LoadResult{LoadOutcome::unavailable, failure.description, failure.code};
-    };
-    const int latest = static_cast<int>(migrations.size());
-    // The version the file says it has, once its tables are those of that version.
-    const auto judge = [&](StoreContext& context) -> std::variant<int, LoadResult> {
-        int version = 0;
-        if (QSqlQuery* query = context.execute(QStringLiteral("PRAGMA user_version")); query && query->next()) {
-            version = query->value(0).toInt();
-            // A statement left open would keep a migration step from dropping a table.
-            query->finish();
-        }
-        const std::optional<QStringList> shape = SchemaShape::read(context);
-        if (!shape)
-            return failed(context.commit().value_or(StoreFailure{QStringLiteral("its tables cannot be read")}));
-        if (version < 0 || version > latest)
-            return unreadable(QStringLiteral("schema version %1 is unknown (this program knows up to %2)")
-                                  .arg(version)
-                                  .arg(latest));
-        if (*shape != SchemaShape::ofVersion(migrations, version))
-            return unreadable(version == 0 ? QStringLiteral("the file holds the tables of another program")
-                                           : QStringLiteral("the file does not hold the tables of schema version %1")
-                                                 .arg(version));
-        return version;
-    };
-
-    StoreConnection connection(m_storePath, m_busyTimeout, m_access);
-    if (!connection.isOpen()) {
-        const QSqlError& error = connection.openError();
-        return failed({error.text().trimmed(), error.nativeErrorCode().toInt()});
-    }
-    StoreContext context(&connection);
-
-    // Nothing is written before the file has passed these checks, so that a file
-    // moved aside keeps its bytes. The first read finds out whether it is a database.
-    QStringList problems;
-    context.beginReading();
-    if (QSqlQuery* check = context.execute(QStringLiteral("PRAGMA quick_check"))) {
-        while (check->next()) {
-            if (const QString line = check->value(0).toString(); line != QLatin1String("ok"))
-                problems << line;
-        }
-    }
-    if (problems.isEmpty()) {
-        const std::variant<int, LoadResult> verdict = judge(context);
-        if (const auto* refused = std::get_if<LoadResult>(&verdict))
+    const StoreConnection::Access access = StoreConnection::accessTo(m_storePath);
+    if (QFileInfo::exists(m_storePath)) {
+        if (std::optional<LoadResult> refused = checkStoreFile(migrations, access))
             return *refused;
     }
-    if (const std::optional<StoreFailure> failure = context.commit())
-        return failed(*failure);
-    if (!problems.isEmpty())
-        return unreadable(QStringLiteral("damaged: ") + problems.join(QLatin1String("; ")));
+
+    StoreConnection connection(m_storePath, m_busyTimeout, access);
+    if (!connection.isOpen())
+        return failedLoad(connection.openError());
+    StoreContext context(&connection);
 
     // A store that cannot switch (a read-only file) is still read in the mode it has.
     context.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -230,14 +277,15 @@ CoreDataService::LoadResult CoreDataService::loadStoreFile(const std::vector<Sch
     // The version is judged again inside the transaction that migrates: another
     // copy opening the same folder has then either finished its steps, which are
     // seen here, or waits for ours.
-    if (m_access == StoreConnection::Access::readWrite)
+    if (access == StoreConnection::Access::readWrite)
         context.beginWriting();
     else
         context.beginReading();
-    const std::variant<int, LoadResult> verdict = judge(context);
+    const std::variant<int, LoadResult> verdict = judgeSchema(context, migrations);
     if (const auto* refused = std::get_if<LoadResult>(&verdict))
         return *refused;
     const int version = std::get<int>(verdict);
+    const int latest = static_cast<int>(migrations.size());
     for (int step = version; step < latest; ++step) {
         migrations[static_cast<std::size_t>(step)](context);
         // user_version takes no bound parameter; the number is our own.
@@ -245,13 +293,44 @@ CoreDataService::LoadResult CoreDataService::loadStoreFile(const std::vector<Sch
     }
     // A step that fails on this file's contents cannot bring it to the current schema.
     if (const std::optional<StoreFailure> failure = context.commit())
-        return isEnvironmentFailure(failure->code) ? failed(*failure) : unreadable(failure->description);
+        return isEnvironmentFailure(failure->code) ? failedLoad(*failure) : unreadableLoad(failure->description);
     if (version > 0 && version < latest)
         qCInfo(persistenceLog) << "Store migrated to schema version" << latest;
-    return {LoadOutcome::loaded, {}, 0};
+    return {LoadOutcome::loaded, {}, access};
 }
 
-bool CoreDataService::moveStoreAside(const QString& reason) const
+std::optional<CoreDataService::LoadResult>
+CoreDataService::checkStoreFile(const std::vector<SchemaMigration>& migrations, StoreConnection::Access access) const
+{
+    const StoreConnection::Access reading =
+        access == StoreConnection::Access::readWrite ? StoreConnection::Access::readOnly : access;
+    StoreConnection connection(m_storePath, m_busyTimeout, reading);
+    if (!connection.isOpen())
+        return failedLoad(connection.openError());
+    StoreContext context(&connection);
+
+    // The first read finds out whether it is a database.
+    QStringList problems;
+    context.beginReading();
+    if (QSqlQuery* check = context.execute(QStringLiteral("PRAGMA quick_check"))) {
+        while (check->next()) {
+            if (const QString line = check->value(0).toString(); line != QLatin1String("ok"))
+                problems << line;
+        }
+    }
+    if (problems.isEmpty()) {
+        const std::variant<int, LoadResult> verdict = judgeSchema(context, migrations);
+        if (const auto* refused = std::get_if<LoadResult>(&verdict))
+            return *refused;
+    }
+    if (const std::optional<StoreFailure> failure = context.commit())
+        return failedLoad(*failure);
+    if (!problems.isEmpty())
+        return unreadableLoad(QStringLiteral("damaged: ") + problems.join(QLatin1String("; ")));
+    return std::nullopt;
+}
+
+std::optional<QString> CoreDataService::moveStoreAside(const QString& reason) const
 {
     const QFileInfo store(m_storePath);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -263,19 +342,18 @@ bool CoreDataService::moveStoreAside(const QString& reason) const
     if (!QFile::rename(m_storePath, target)) {
         qCCritical(persistenceLog).noquote()
             << "The store" << m_storePath << "cannot be read (" + reason + ") and cannot be moved aside";
-        return false;
+        return std::nullopt;
     }
-    // A journal left beside a fresh store would be replayed into it.
+    // The log files belong to the file they were found with, and one left beside
+    // a fresh store would be replayed into it.
     for (const QLatin1StringView suffix : {QLatin1StringView("-wal"), QLatin1StringView("-shm"),
                                            QLatin1StringView("-journal")}) {
         if (QFile::exists(m_storePath + suffix) && !QFile::rename(m_storePath + suffix, target + suffix)) {
             qCCritical(persistenceLog).noquote() << "Cannot move" << m_storePath + suffix << "aside";
-            return false;
+            return std::nullopt;
         }
     }
-    qCWarning(persistenceLog).noquote() << "The store could not be read (" + reason + "); moved it aside to"
-                                        << target << "and started a fresh store";
-    return true;
+    return target;
 }
 
 } // namespace kestrow

@@ -2,15 +2,21 @@
 
 #include "persistence/CoreDataServiceProtocol.h"
 #include "persistence/StoreConnection.h"
+#include "persistence/StoreContext.h"
 #include "persistence/StoreSchema.h"
 
 #include <QObject>
 #include <QString>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <unordered_map>
+#include <utility>
+#include <variant>
 #include <vector>
 
 class QThread;
@@ -20,15 +26,24 @@ namespace kestrow {
 
 
 // Opens the store "KestrowModel.sqlite" in a folder and hands out the contexts
-// the worker runs in. The store is opened, checked and migrated in the
-// constructor; a file that cannot be read is moved aside under a dated name and
-// replaced by a fresh store. Each thread gets a connection of its own.
+// the worker runs in. The store is opened, checked and migrated on a thread of
+// its own, started by the constructor; tasks handed over before that ends wait
+// for it (foreground ones without holding the main thread). A file that cannot
+// be read is moved aside under a dated name and replaced by a fresh store. A
+// store that cannot be opened now (locked by another program, disk full, an I/O
+// error) is tried again with growing pauses until it loads; meanwhile every
+// task fails at once with the reason. Each thread gets a connection of its own.
 //
 // Create and destroy it on the main thread (the thread of the application
 // object); the destructor waits for the background tasks and drops foreground
 // tasks that have not run yet.
-class CoreDataService final : public CoreDataServiceProtocol {
+class CoreDataService final : public QObject, public CoreDataServiceProtocol {
+    Q_OBJECT
 public:
+    // The pauses between attempts to load a store that is unavailable.
+    static constexpr std::chrono::milliseconds firstRetryDelay{250};
+    static constexpr std::chrono::milliseconds longestRetryDelay{30'000};
+
     explicit CoreDataService(const QString& storeFolder,
                              std::vector<SchemaMigration> migrations = StoreSchema::migrations(),
                              std::chrono::milliseconds busyTimeout = std::chrono::seconds(5));
@@ -46,32 +61,61 @@ public:
 
     QString storePath() const { return m_storePath; }
     // False when the store could neither be opened nor replaced: every task then
-    // fails with the reason. A store another program held locked is tried again
-    // by each task until it loads.
+    // fails with the reason until a later attempt loads it. Waits for the first
+    // attempt to end.
     bool isStoreLoaded() const;
+    // Why the store cannot be used now; empty once it is loaded and while the
+    // first attempt runs. Does not wait.
+    QString unavailableReason() const;
+
+signals:
+    // An attempt to load the store ended with another outcome than the one
+    // before: loaded (an empty reason), or unavailable for `reason`. Emitted on
+    // the thread the service was made on, from its event loop.
+    void availabilityChanged(bool loaded, const QString& reason);
 
 private:
     enum class LoadOutcome { loaded, unreadable, unavailable };
     struct LoadResult {
         LoadOutcome outcome;
         QString reason;
-        int code; // SQLite's result code of the failure, 0 for none or our own
+        StoreConnection::Access access = StoreConnection::Access::readWrite; // of the file that loaded
     };
 
-    void loadStore(const std::vector<SchemaMigration>& migrations);
+    static LoadResult unreadableLoad(QString reason);
+    static LoadResult failedLoad(const StoreFailure& failure);
+    static LoadResult failedLoad(const QSqlError& error);
+    // The version the file says it has, once its tables are those of that version.
+    static std::variant<int, LoadResult> judgeSchema(StoreContext& context,
+                                                     const std::vector<SchemaMigration>& migrations);
+
+    // Tries to load the store until it loads or the service goes.
+    void keepLoading(const QString& storeFolder, const std::vector<SchemaMigration>& migrations);
+    LoadResult loadStore(const std::vector<SchemaMigration>& migrations) const;
     LoadResult loadStoreFile(const std::vector<SchemaMigration>& migrations) const;
-    bool moveStoreAside(const QString& reason) const;
-    // Loads the store again first when a lock kept it from loading.
-    QString unavailableReasonAfterRetry();
+    // Reads the file through a connection that cannot write it: nothing reaches
+    // the file before it has passed, not even a leftover write-ahead log.
+    std::optional<LoadResult> checkStoreFile(const std::vector<SchemaMigration>& migrations,
+                                             StoreConnection::Access access) const;
+    // The name the store and its log files were moved to; none when they stay.
+    std::optional<QString> moveStoreAside(const QString& reason) const;
+    // Once the first attempt to load has ended: the reason the store is
+    // unavailable, or none and the access to open it with.
+    std::pair<QString, StoreConnection::Access> loadedState() const;
     void runTask(const Task& task);
-    StoreConnection* connectionForCurrentThread();
+    StoreConnection* connectionForCurrentThread(StoreConnection::Access access);
 
     const QString m_storePath;
     const std::chrono::milliseconds m_busyTimeout;
-    StoreConnection::Access m_access = StoreConnection::Access::readWrite; // set once in the constructor
     mutable std::mutex m_loadLock;
-    QString m_unavailableReason;                     // guarded by m_loadLock
-    std::vector<SchemaMigration> m_migrationsToRetry; // guarded by m_loadLock; empty: no retry
+    mutable std::condition_variable m_loadChanged; // the first attempt ended, or the service goes
+    // Guarded by m_loadLock:
+    bool m_firstAttemptEnded = false;
+    bool m_stopping = false;
+    // Worked out at each load, after a damaged file has been moved aside.
+    StoreConnection::Access m_access = StoreConnection::Access::readWrite;
+    QString m_unavailableReason;
+    std::vector<Task> m_waitingForegroundTasks; // handed over before the first attempt ended
     std::unique_ptr<QThreadPool> m_backgroundPool;
     // Lives on the main thread; foreground tasks are queued to it and dropped with it.
     std::unique_ptr<QObject> m_foreground;
@@ -80,6 +124,8 @@ private:
     // One per thread that ran a task; guarded by m_connectionsLock (each entry is
     // used only by its own thread).
     std::unordered_map<QThread*, std::unique_ptr<StoreConnection>> m_connections;
+    // Declared last: it runs while everything above exists.
+    std::thread m_loader;
 };
 
 } // namespace kestrow

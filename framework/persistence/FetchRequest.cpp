@@ -20,7 +20,7 @@ std::optional<QString> qualifiedAttribute(QLatin1StringView entity, const QStrin
 
 } // namespace
 
-QSqlQuery* FetchRequest::select(StoreContext& context, QLatin1StringView entity, QLatin1StringView columns,
+QSqlQuery* FetchRequest::select(StoreContext& context, QLatin1StringView entity, const QString& columns,
                                 QLatin1StringView scope) const
 {
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns, entity);

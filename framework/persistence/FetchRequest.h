@@ -52,7 +52,7 @@ struct FetchRequest {
     // Runs SELECT `columns` FROM `entity` narrowed, ordered and limited by this
     // request, among the rows that meet `scope` (a fixed condition of the caller's,
     // none when empty). An attribute that is not a plain identifier fails the context.
-    QSqlQuery* select(StoreContext& context, QLatin1StringView entity, QLatin1StringView columns,
+    QSqlQuery* select(StoreContext& context, QLatin1StringView entity, const QString& columns,
                       QLatin1StringView scope = {}) const;
 };
 

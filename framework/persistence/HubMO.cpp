@@ -7,10 +7,11 @@ namespace kestrow {
 std::vector<HubMO> HubMO::fetch(StoreContext& context, const FetchRequest& request)
 {
     std::vector<HubMO> objects;
-    QSqlQuery* query = request.select(context, entityName,
-                                      QLatin1StringView("id, channelCount, clockStatus, connection, firmware, "
-                                                        "inputSelect, lastResponseTime, meters, "
-                                                        "positionInHubChain, samplingRate, temperature"));
+    static const QString columns = QStringLiteral("%1, channelCount, clockStatus, connection, firmware, "
+                                                  "inputSelect, lastResponseTime, meters, positionInHubChain, "
+                                                  "samplingRate, temperature")
+                                       .arg(stored::textColumn("id"));
+    QSqlQuery* query = request.select(context, entityName, columns);
     while (query && query->next()) {
         const auto number = [query](int column) {
             return stored::integer<std::int64_t>(query->value(column)).value_or(-1);

@@ -6,7 +6,7 @@ namespace kestrow {
 
 namespace {
 
-constexpr QLatin1StringView columns{"channelNumber, mode, CASE typeof(name) WHEN 'text' THEN CAST(name AS BLOB) WHEN 'blob' THEN 0 ELSE name END"};
+const QString columns = QStringLiteral("channelNumber, mode, %1").arg(stored::textColumn("name"));
 
 std::vector<InputChannelMO> readRows(QSqlQuery* query)
 {

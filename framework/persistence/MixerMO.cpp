@@ -7,9 +7,9 @@ namespace kestrow {
 
 namespace {
 
-constexpr QLatin1StringView columns{"id, CASE typeof(name) WHEN 'text' THEN CAST(name AS BLOB) WHEN 'blob' THEN 0 "
-                                    "ELSE name END, connection, \"group\", mixerType, lastResponseTime, "
-                                    "brightnessLevel, lockouts, firmware, bootloaderFirmware"};
+const QString columns = QStringLiteral("%1, %2, connection, \"group\", mixerType, lastResponseTime, "
+                                       "brightnessLevel, lockouts, firmware, bootloaderFirmware")
+                            .arg(stored::textColumn("id"), stored::textColumn("name"));
 
 std::vector<MixerMO> readRows(StoreContext& context, QSqlQuery* query, const QString& sessionID,
                               KnobSourceCatalog& sources)
@@ -50,6 +50,22 @@ std::vector<MixerMO> MixerMO::fetchForSession(StoreContext& context, const QStri
                     sessionID, sources);
 }
 
+void MixerMO::deleteReadableExcept(StoreContext& context, const QString& sessionID, const QString& keptIDs)
+{
+    const std::vector<qlonglong> others = stored::rowIDs(
+        context.execute(QStringLiteral("SELECT rowid FROM MixerMO WHERE session = ? AND id NOT IN "
+                                       "(SELECT value FROM json_each(?))"),
+                        {sessionID, keptIDs}));
+    KnobSourceCatalog sources({}, {});
+    for (const qlonglong row : others) {
+        const std::vector<MixerMO> found = readRows(
+            context, context.execute(QStringLiteral("SELECT %1 FROM MixerMO WHERE rowid = ?").arg(columns), {row}),
+            sessionID, sources);
+        if (found.size() == 1 && found.front().toEntity())
+            context.execute(QStringLiteral("DELETE FROM MixerMO WHERE rowid = ?"), {row});
+    }
+}
+
 std::optional<Mixer> MixerMO::toEntity() const
 {
     const std::optional<std::uint16_t> deviceID = stored::deviceID(id);
@@ -58,7 +74,8 @@ std::optional<Mixer> MixerMO::toEntity() const
     const std::optional<MixerType> type = mixerTypeFromRaw(mixerType);
     const std::optional<std::optional<Firmware>> mixerFirmware = stored::firmware(firmware);
     const std::optional<std::optional<Firmware>> mixerBootloader = stored::firmware(bootloaderFirmware);
-    if (!deviceID || !mixerName || !mixerConnection || !type || !std::in_range<std::uint8_t>(brightnessLevel)
+    if (!deviceID || !mixerName || !mixerConnection || !type || !Mixer::groupsOfOneByte.contains(group)
+        || !std::in_range<std::uint8_t>(brightnessLevel)
         || !mixerFirmware || !mixerBootloader)
         return std::nullopt;
     std::optional<Mix> storedMix;

@@ -38,6 +38,11 @@ struct MixerMO {
     static std::vector<MixerMO> fetchForSession(StoreContext& context, const QString& sessionID,
                                                 KnobSourceCatalog& sources);
 
+    // Deletes the session's mixers whose ids `keptIDs` (a JSON array) leaves
+    // out, except those that cannot be read: a save never erases what this
+    // program failed to load.
+    static void deleteReadableExcept(StoreContext& context, const QString& sessionID, const QString& keptIDs);
+
     // None for a record that breaks the reading rules (an id that is not a
     // device id, no name, an unknown connection or model, brightness or links
     // out of range, firmware shorter than two bytes, more than sixteen

@@ -9,15 +9,31 @@ namespace kestrow {
 
 std::optional<QStringList> SchemaShape::read(StoreContext& context)
 {
-    QSqlQuery* query = context.execute(
-        QStringLiteral("SELECT t.name || '.' || c.name FROM sqlite_schema AS t, pragma_table_info(t.name) AS c "
-                       "WHERE t.type = 'table' AND t.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                       "ORDER BY t.name, c.cid"));
+    // Declared types, NOT NULL, keys, defaults, references, unique and other
+    // indexes and triggers all count: a file that names the same columns with
+    // other rules would take rows in that this program cannot read back.
+    QSqlQuery* query = context.execute(QStringLiteral(
+        "WITH tables AS (SELECT name FROM sqlite_schema WHERE type = 'table' "
+        "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\') "
+        "SELECT 1, t.name, printf('%05d', c.cid), "
+        "printf('%s.%s %s notnull=%d pk=%d default=%s', t.name, c.name, c.type, c.\"notnull\", c.pk, "
+        "quote(c.dflt_value)) FROM tables AS t, pragma_table_info(t.name) AS c "
+        "UNION ALL SELECT 2, t.name, printf('%05d %05d', f.id, f.seq), "
+        "printf('%s references %s(%s) from %s on update %s on delete %s', t.name, f.\"table\", f.\"to\", "
+        "f.\"from\", f.on_update, f.on_delete) FROM tables AS t, pragma_foreign_key_list(t.name) AS f "
+        "UNION ALL SELECT 3, t.name, printf('%s %s', i.origin, (SELECT group_concat(k.name, ',') "
+        "FROM pragma_index_info(i.name) AS k)), "
+        "printf('%s index %s unique=%d partial=%d on (%s)', t.name, CASE i.origin WHEN 'c' THEN i.name ELSE '' END, "
+        "i.\"unique\", i.partial, (SELECT group_concat(k.name, ',') FROM pragma_index_info(i.name) AS k)) "
+        "FROM tables AS t, pragma_index_list(t.name) AS i "
+        "UNION ALL SELECT 4, tbl_name, name, printf('trigger %s on %s', name, tbl_name) "
+        "FROM sqlite_schema WHERE type = 'trigger' "
+        "ORDER BY 1, 2, 3"));
     if (!query)
         return std::nullopt;
     QStringList shape;
     while (query->next())
-        shape << query->value(0).toString();
+        shape << query->value(3).toString();
     query->finish();
     return shape;
 }

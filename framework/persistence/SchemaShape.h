@@ -10,9 +10,11 @@ namespace kestrow {
 
 class StoreContext;
 
-// The tables and columns of a store, each as "table.column" in a fixed order: how
-// our store of some version is told from another program's file or from ours with
-// a table gone, whatever its version number says.
+// The tables of a store with their columns' declared types and constraints,
+// their references, indexes and triggers, each as a line in a fixed order: how
+// our store of some version is told from another program's file, from ours with
+// a table gone or from a file that holds our names under other rules, whatever
+// its version number says.
 struct SchemaShape {
     // The shape of the store `context` runs on; nothing when it cannot be read
     // (the context then holds the failure).

@@ -2,6 +2,7 @@
 
 #include "persistence/KnobSourceCatalog.h"
 #include "persistence/PersistenceLog.h"
+#include "persistence/StoredValue.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,9 +39,12 @@ QString jsonText(const QJsonArray& ids)
 std::vector<SessionMO> SessionMO::fetch(StoreContext& context, const FetchRequest& request)
 {
     std::vector<SessionMO> objects;
-    QSqlQuery* query = request.select(context, entityName, QLatin1StringView("id"));
-    while (query && query->next())
-        objects.push_back({query->value(0).toString(), {}, {}, {}});
+    static const QString idColumn = stored::textColumn("id");
+    QSqlQuery* query = request.select(context, entityName, idColumn);
+    while (query && query->next()) {
+        if (std::optional<QString> id = stored::text(query->value(0)))
+            objects.push_back({std::move(*id), {}, {}, {}});
+    }
     for (SessionMO& object : objects) {
         object.inputChannels = InputChannelMO::fetchForSession(context, object.id);
         object.submixes = SubmixMO::fetchForSession(context, object.id);
@@ -88,17 +92,13 @@ void ManagedObjectConvertible<Session>::toManagedObject(const Session& session, 
         ManagedObjectConvertible<Mixer>::toManagedObject(mixer, session.id, context);
         mixerIDs.append(*ManagedObjectConvertible<Mixer>::identifier(mixer));
     }
-    context.execute(QStringLiteral("DELETE FROM MixerMO WHERE session = ? AND id NOT IN "
-                                   "(SELECT value FROM json_each(?))"),
-                    {session.id, jsonText(mixerIDs)});
+    MixerMO::deleteReadableExcept(context, session.id, jsonText(mixerIDs));
     QJsonArray submixIDs;
     for (const Submix& submix : session.submixes) {
         ManagedObjectConvertible<Submix>::toManagedObject(submix, session.id, context);
         submixIDs.append(*ManagedObjectConvertible<Submix>::identifier(submix));
     }
-    context.execute(QStringLiteral("DELETE FROM SubmixMO WHERE session = ? AND id NOT IN "
-                                   "(SELECT value FROM json_each(?))"),
-                    {session.id, jsonText(submixIDs)});
+    SubmixMO::deleteReadableExcept(context, session.id, jsonText(submixIDs));
 }
 
 } // namespace kestrow

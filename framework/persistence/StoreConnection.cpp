@@ -40,14 +40,15 @@ StoreConnection::StoreConnection(const QString& path, std::chrono::milliseconds 
     m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     // A second writer waits for the first instead of failing at once.
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout.count());
-    if (access == Access::readOnlyFolder) {
+    const auto exists = [&path](const char* suffix) { return QFileInfo::exists(path + QLatin1StringView(suffix)); };
+    if (access == Access::readOnlyFolder && !(exists("-wal") && exists("-shm"))) {
         QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
         url.setQuery(QStringLiteral("immutable=1"));
         m_database.setDatabaseName(url.toString(QUrl::FullyEncoded));
         options += QStringLiteral(";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI");
     } else {
         m_database.setDatabaseName(path);
-        if (access == Access::readOnly)
+        if (access != Access::readWrite)
             options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     }
     m_database.setConnectOptions(options);

@@ -17,9 +17,10 @@ namespace kestrow {
 // its own thread can no longer touch it.
 class StoreConnection {
 public:
-    // How the file may be opened: a file we cannot write is read only, and one in a
-    // folder we cannot write is also taken as unchanging, since SQLite cannot make
-    // the lock files a WAL store is read with.
+    // How the file may be opened: a file we cannot write is read only. One in a
+    // folder we cannot write is read through its write-ahead log while the log and
+    // its index are there; without a log it is taken as unchanging, since SQLite
+    // cannot make the files a WAL store is otherwise read with.
     enum class Access { readWrite, readOnly, readOnlyFolder };
     // The access this process has to the store at `path` now.
     static Access accessTo(const QString& path);

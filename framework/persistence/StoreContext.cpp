@@ -6,6 +6,26 @@
 
 namespace kestrow {
 
+namespace {
+
+// The driver binds UTF-16, and SQLite takes a leading U+FEFF or U+FFFE for a
+// byte-order mark: it drops it and may swap the rest. A mark in our own byte
+// order in front is what it drops then, so every text is stored as given.
+const QVariant& exactText(const QVariant& value, QVariant& marked)
+{
+    constexpr char16_t byteOrderMark = u'\uFEFF';
+    constexpr char16_t swappedMark = u'\uFFFE';
+    if (value.typeId() != QMetaType::QString)
+        return value;
+    const QString& text = *static_cast<const QString*>(value.constData());
+    if (text.isEmpty() || (text.front() != QChar(byteOrderMark) && text.front() != QChar(swappedMark)))
+        return value;
+    marked = QString(QChar(byteOrderMark) + text);
+    return marked;
+}
+
+} // namespace
+
 StoreContext::StoreContext(StoreConnection* connection, QString unavailableReason)
     : m_connection(connection), m_unavailableReason(std::move(unavailableReason))
 {
@@ -85,8 +105,10 @@ QSqlQuery* StoreContext::run(const QString& sql, const QVariant* values, qsizety
             *error = preparing;
         return nullptr;
     }
-    for (qsizetype position = 0; position < count; ++position)
-        query->bindValue(static_cast<int>(position), values[position]);
+    for (qsizetype position = 0; position < count; ++position) {
+        QVariant marked;
+        query->bindValue(static_cast<int>(position), exactText(values[position], marked));
+    }
     if (std::find(m_statements.begin(), m_statements.end(), query) == m_statements.end())
         m_statements.push_back(query);
     if (!query->exec()) {

@@ -49,18 +49,25 @@ std::optional<QString> text(const QVariant& value)
     return value.toString();
 }
 
+QString textColumn(const char* column)
+{
+    return QStringLiteral("CASE typeof(%1) WHEN 'text' THEN CAST(%1 AS BLOB) WHEN 'blob' THEN 0 ELSE %1 END")
+        .arg(QLatin1StringView(column));
+}
+
 QVariant textValue(const QString& text)
 {
     if (text.isNull())
         return QStringLiteral("");
-    // The driver binds UTF-16, and SQLite takes a leading U+FEFF or U+FFFE for a
-    // byte-order mark: it drops it and may swap the rest. A mark in our own byte
-    // order in front is what it drops then.
-    constexpr char16_t byteOrderMark = u'\uFEFF';
-    constexpr char16_t swappedMark = u'\uFFFE';
-    if (!text.isEmpty() && (text.front() == QChar(byteOrderMark) || text.front() == QChar(swappedMark)))
-        return QChar(byteOrderMark) + text;
     return text;
+}
+
+std::vector<qlonglong> rowIDs(QSqlQuery* query)
+{
+    std::vector<qlonglong> rows;
+    while (query && query->next())
+        rows.push_back(query->value(0).toLongLong());
+    return rows;
 }
 
 QVariant nullableText(const std::optional<QString>& text)

@@ -2,6 +2,7 @@
 
 #include "model/Firmware.h"
 
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <utility>
 #include <optional>
+#include <vector>
 
 // Reading and writing the store's column values. A reader gives no value for
 // NULL, for a value of another type and for a number out of range, so a stored
@@ -31,15 +33,22 @@ std::optional<double> real(const QVariant& value);
 // A REAL as stored: SQLite keeps NaN as NULL and infinities are no level or time,
 // so a value that is not finite is stored as `fallback`.
 QVariant realValue(double value, double fallback = 0);
-// A TEXT value; also one selected as its UTF-8 bytes, which is how names are read
-// ("CASE typeof(name) WHEN 'text' THEN CAST(name AS BLOB) WHEN 'blob' THEN 0 ELSE
-// name END"): SQLite turns U+FFFE and U+FFFF into U+FFFD on the way to UTF-16.
+// A TEXT value; also one selected as its UTF-8 bytes, which is how every text is
+// read (see textColumn): SQLite turns U+FFFE and U+FFFF into U+FFFD on the way
+// to UTF-16.
 std::optional<QString> text(const QVariant& value);
-// A text as stored: never NULL, also for a null QString (Qt binds those as NULL),
-// and exactly as given, also when it starts with what looks like a byte-order mark.
+// The expression that selects the text column `column` as its UTF-8 bytes, a
+// blob stored there as 0 (no text) and anything else as it is.
+QString textColumn(const char* column);
+// A text as stored: never NULL, also for a null QString (Qt binds those as NULL).
+// The context binds every text exactly as given, also one that starts with what
+// looks like a byte-order mark.
 QVariant textValue(const QString& text);
 // NULL for an absent text.
 QVariant nullableText(const std::optional<QString>& text);
+
+// The first column of every row of `query`, as row ids.
+std::vector<qlonglong> rowIDs(QSqlQuery* query);
 
 // A device id or mixer id kept as decimal text: digits only, 0-65535.
 std::optional<std::uint16_t> deviceID(const QVariant& value);

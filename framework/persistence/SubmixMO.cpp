@@ -9,8 +9,9 @@ namespace kestrow {
 
 namespace {
 
-constexpr QLatin1StringView columns{"builtDuringSession, mixerBuiltOn, CASE typeof(name) WHEN 'text' THEN "
-                                    "CAST(name AS BLOB) WHEN 'blob' THEN 0 ELSE name END, slots, timeBuilt"};
+const QString columns = QStringLiteral("%1, %2, %3, slots, timeBuilt")
+                            .arg(stored::textColumn("builtDuringSession"), stored::textColumn("mixerBuiltOn"),
+                                 stored::textColumn("name"));
 
 std::vector<SubmixMO> readRows(QSqlQuery* query)
 {
@@ -63,6 +64,20 @@ std::optional<SubmixMO> SubmixMO::fetchAnyWithHash(StoreContext& context, std::i
     if (found.empty())
         return std::nullopt;
     return std::move(found.front());
+}
+
+void SubmixMO::deleteReadableExcept(StoreContext& context, const QString& sessionID, const QString& keptIDs)
+{
+    const std::vector<qlonglong> others = stored::rowIDs(
+        context.execute(QStringLiteral("SELECT rowid FROM SubmixMO WHERE session = ? AND id NOT IN "
+                                       "(SELECT value FROM json_each(?))"),
+                        {sessionID, keptIDs}));
+    for (const qlonglong row : others) {
+        const std::vector<SubmixMO> found =
+            readRows(context.execute(QStringLiteral("SELECT %1 FROM SubmixMO WHERE rowid = ?").arg(columns), {row}));
+        if (found.size() == 1 && found.front().toEntity())
+            context.execute(QStringLiteral("DELETE FROM SubmixMO WHERE rowid = ?"), {row});
+    }
 }
 
 std::optional<Submix> SubmixMO::toEntity() const

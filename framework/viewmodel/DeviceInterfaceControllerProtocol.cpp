@@ -54,6 +54,14 @@ const InputChannel* playedInputChannel(const Session& session, const std::option
     return &session.inputChannels[std::size_t(number)];
 }
 
+// The mode the knobs show: width wins over pan, as in the mixer's own status.
+Kind knobMode(const MixerState& state)
+{
+    if (state.page2.contains(MixerState::Page2::widthMode))
+        return Kind::width;
+    return state.page0.contains(MixerState::Page0::panMode) ? Kind::pan : Kind::volume;
+}
+
 } // namespace
 
 DeviceInterfaceControllerProtocol::DeviceInterfaceControllerProtocol(KestrowAppDelegate& coordinator)
@@ -158,7 +166,7 @@ void DeviceInterfaceControllerProtocol::handleInputChannelUpdated(int channelNum
     // A pair's mode may have changed: redraw the knob mode, then the knobs
     // that play either channel of the pair.
     DeviceInterfaceModel::Diff refresh;
-    refresh.modelChange.push_back(shown.state.page0.contains(Mixer::State::Page0::panMode) ? Kind::pan : Kind::volume);
+    refresh.modelChange.push_back(knobMode(shown.state));
     for (const int k : updatedKnobs)
         refresh.modelChange.push_back(Change::channelKnob(k));
     for (const int k : partnerKnobs)
@@ -168,12 +176,18 @@ void DeviceInterfaceControllerProtocol::handleInputChannelUpdated(int channelNum
 
 void DeviceInterfaceControllerProtocol::modelDidChange(const DeviceInterfaceModel::Diff& diff)
 {
-    if (!diff.hasAnyChanges() || !mixer())
+    if (!mixer())
         return;
     // The mixer as it is now: after quick changes it may be newer than the diff.
     const Mixer shown = *mixer();
-    for (const Change& change : diff.modelChange)
+    const std::weak_ptr<const void> alive = lifeline_.liveness();
+    for (const Change& change : diff.modelChange) {
         apply(change, shown);
+        if (alive.expired())
+            return;
+    }
+    // Also after a change the diff does not name (the firmware becoming
+    // known): what the screen derives from the whole mixer follows it.
     modelChangesApplied();
 }
 
@@ -351,7 +365,10 @@ void DeviceInterfaceControllerProtocol::showSource(int index, const Mixer& mixer
     } else {
         DeviceInterfaceModel::Diff levelOnly;
         levelOnly.modelChange.push_back(Change::channelKnob(index));
+        const std::weak_ptr<const void> alive = lifeline_.liveness();
         modelDidChange(levelOnly);
+        if (alive.expired())
+            return;
     }
     const std::optional<MixerChannelKnob> shown = cell->knob();
     cell->setActive(knobIsActive(channel, shown ? shown->control : ChannelKnobControl::volume));
@@ -365,6 +382,23 @@ bool DeviceInterfaceControllerProtocol::knobIsActive(const MixerChannel& channel
             return input->mode == ChannelMode::stereo;
     }
     return channel.source.has_value();
+}
+
+void DeviceInterfaceControllerProtocol::channelKnobTurned(const Mixer::Controls::ChannelKnob& knob, int index,
+                                                          ContinuousChange change)
+{
+    if (!mixer())
+        return;
+    if (delegate_)
+        delegate_->channelKnobChanged(knob, index, isFinal(change), mixer()->id);
+    adjustAdjacentKnob(index);
+}
+
+void DeviceInterfaceControllerProtocol::masterKnobTurned(const Mixer::Controls::MasterKnob& knob,
+                                                         ContinuousChange change)
+{
+    if (mixer() && delegate_)
+        delegate_->masterKnobChanged(knob, isFinal(change), mixer()->id);
 }
 
 void DeviceInterfaceControllerProtocol::adjustAdjacentKnob(int knobIndex)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coordinator/DeviceInterfaceControllerDelegate.h"
+#include "viewmodel/ContinuousChange.h"
 #include "viewmodel/DeviceInterfaceModel.h"
 #include "viewmodel/ScreenCells.h"
 #include "viewmodel/ScreenLifeline.h"
@@ -45,6 +46,12 @@ public:
     // Brings the partner knob of a stereo pair into line with `knobIndex`;
     // the screen calls it after reporting a user's turn of that knob.
     void adjustAdjacentKnob(int knobIndex);
+
+    // The user turned a knob of the shown mixer: the delegate hears it (a turn
+    // made outside a drag as final, so its packet is not repeated), and a
+    // channel knob's stereo partner follows.
+    void channelKnobTurned(const Mixer::Controls::ChannelKnob& knob, int index, ContinuousChange change);
+    void masterKnobTurned(const Mixer::Controls::MasterKnob& knob, ContinuousChange change);
 
     void startObserving();
     void stopObserving();

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -20,9 +21,9 @@ public:
     using SectionKey = std::int64_t;
     using Sections = SectionedValues<SectionKey, Mixer>;
 
-    // The disconnected section's own key: groups are never negative, so no
-    // group section shares it.
-    static constexpr SectionKey disconnectedSectionKey = -1;
+    // The disconnected section's own key: far below any group a mixer can be
+    // in (decoding refuses the others), so no group section shares it.
+    static constexpr SectionKey disconnectedSectionKey = std::numeric_limits<SectionKey>::min();
     static constexpr int hubSlotCount = 4;
     // A hub that is not in the chain.
     static constexpr int noChainPosition = 255;

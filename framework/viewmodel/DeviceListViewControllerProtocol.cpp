@@ -18,10 +18,11 @@ void DeviceListViewControllerProtocol::withValues(
     const DeviceListModel before = model_;
     const DeviceListState::State stateBefore = state_;
     body(model_, state_);
-    lifeline_.post([this, stateBefore, diff = before.diffed(model_)] {
+    lifeline_.post([this, stateBefore, diff = before.diffed(model_), alive = lifeline_.liveness()] {
         // The state as it is now: a later change may already have moved it.
         stateDidChange(!(state_ == stateBefore));
-        modelDidChange(diff);
+        if (!alive.expired())
+            modelDidChange(diff);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "coordinator/MixerLockoutsControllerDelegate.h"
 #include "viewmodel/MixerLockoutsModel.h"
 #include "viewmodel/MixerModelScreen.h"
 
@@ -7,8 +8,8 @@ namespace kestrow {
 
 // The contract of the lockouts screen. When a switch changes the screen calls
 // withValues() with that field, updateMixer() with the new model, then its
-// delegate (the coordinator's MixerLockoutsControllerDelegate).
-class MixerLockoutsControllerProtocol : public MixerModelScreen<MixerLockoutsModel> {
+// delegate() with its mixer.
+class MixerLockoutsControllerProtocol : public MixerModelScreen<MixerLockoutsModel, MixerLockoutsControllerDelegate> {
 public:
     using MixerModelScreen::MixerModelScreen;
 

@@ -7,47 +7,57 @@
 
 namespace kestrow {
 
-template <typename Model>
-MixerModelScreen<Model>::MixerModelScreen(KestrowAppDelegate& coordinator) : coordinator_(coordinator)
+template <typename Model, typename Delegate>
+MixerModelScreen<Model, Delegate>::MixerModelScreen(KestrowAppDelegate& coordinator)
+    : coordinator_(coordinator), delegate_(&coordinator)
 {
 }
 
-template <typename Model>
-void MixerModelScreen<Model>::setMixer(std::optional<Mixer> mixer)
+template <typename Model, typename Delegate>
+void MixerModelScreen<Model, Delegate>::setMixer(std::optional<Mixer> mixer)
 {
     mixer_ = std::move(mixer);
     if (mixer_)
         updateModel(*mixer_);
 }
 
-template <typename Model>
-void MixerModelScreen<Model>::withValues(const std::function<void(Model&)>& body)
+template <typename Model, typename Delegate>
+void MixerModelScreen<Model, Delegate>::withValues(const std::function<void(Model&)>& body)
 {
     const Model before = model_;
     body(model_);
     lifeline_.post([this, diff = before.diffed(model_)] { modelDidChange(diff); });
 }
 
-template <typename Model>
-void MixerModelScreen<Model>::updateModel(const Mixer& mixer)
+template <typename Model, typename Delegate>
+void MixerModelScreen<Model, Delegate>::updateModel(const Mixer& mixer)
 {
     withValues([&](Model& model) { model = Model::from(mixer); });
 }
 
-template <typename Model>
-void MixerModelScreen<Model>::startObserving()
+template <typename Model, typename Delegate>
+void MixerModelScreen<Model, Delegate>::startObserving()
 {
     observers_.clear();
     observers_.observe(&coordinator_, &KestrowAppDelegate::mixerDataChanged, [this](MixerUpdated change) {
         if (!mixer_ || mixer_->id != change.id)
             return;
         if (const std::optional<Mixer> stored = announcedMixer(*coordinator_.workspace().sessionSnapshot(), change.id))
-            updateModel(*stored);
+            setMixer(*stored);
     });
 }
 
-template <typename Model>
-void MixerModelScreen<Model>::storeInSession(const std::function<void(Mixer&)>& apply)
+template <typename Model, typename Delegate>
+std::optional<Mixer> MixerModelScreen<Model, Delegate>::currentRecord() const
+{
+    if (!mixer_)
+        return std::nullopt;
+    const std::optional<Mixer> stored = announcedMixer(*coordinator_.workspace().sessionSnapshot(), mixer_->id);
+    return stored ? stored : mixer_;
+}
+
+template <typename Model, typename Delegate>
+void MixerModelScreen<Model, Delegate>::storeInSession(const std::function<void(Mixer&)>& apply)
 {
     if (!mixer_)
         return;
@@ -63,7 +73,7 @@ void MixerModelScreen<Model>::storeInSession(const std::function<void(Mixer&)>& 
     coordinator_.notify(MixerUpdated{shown.id});
 }
 
-template class MixerModelScreen<MixerLockoutsModel>;
-template class MixerModelScreen<MixerSettingsModel>;
+template class MixerModelScreen<MixerLockoutsModel, MixerLockoutsControllerDelegate>;
+template class MixerModelScreen<MixerSettingsModel, MixerSettingsControllerDelegate>;
 
 } // namespace kestrow

@@ -12,9 +12,10 @@ class KestrowAppDelegate;
 
 // What the lockouts and the settings screen share: one shown mixer, a value
 // model read from it, changes delivered as the model's diff on the GUI
-// thread, and the shown mixer followed through the coordinator's announcements.
+// thread, the shown mixer followed through the coordinator's announcements,
+// and the receiver of the screen's intents.
 // `Model` offers `static Model from(const Mixer&)`, `diffed(other)` and a `Diff`.
-template <typename Model>
+template <typename Model, typename Delegate>
 class MixerModelScreen {
 public:
     using Diff = typename Model::Diff;
@@ -24,6 +25,10 @@ public:
 
     MixerModelScreen(const MixerModelScreen&) = delete;
     MixerModelScreen& operator=(const MixerModelScreen&) = delete;
+
+    // The receiver of the screen's intents; the coordinator unless the screen sets another.
+    Delegate* delegate() const { return delegate_; }
+    void setDelegate(Delegate* delegate) { delegate_ = delegate; }
 
     const Model& model() const { return model_; }
     const std::optional<Mixer>& mixer() const { return mixer_; }
@@ -36,8 +41,8 @@ public:
     // Every field from the mixer, in one change.
     void updateModel(const Mixer& mixer);
 
-    // Follows the shown mixer: the session's copy refreshes the model, the
-    // shown mixer stays.
+    // Follows the shown mixer: the session's current record becomes the shown
+    // mixer and refreshes the model.
     void startObserving();
     void stopObserving() { observers_.clear(); }
 
@@ -45,6 +50,9 @@ public:
 
 protected:
     KestrowAppDelegate& coordinator() const { return coordinator_; }
+    // The session's current record of the shown mixer; the shown mixer when
+    // the session has lost it; none without a shown mixer.
+    std::optional<Mixer> currentRecord() const;
     // Changes the session's current record of the shown mixer with `apply`
     // (or stores the shown mixer changed so, when the session has lost it),
     // in one step of the workspace, and announces it. Whatever else changed
@@ -53,6 +61,7 @@ protected:
 
 private:
     KestrowAppDelegate& coordinator_;
+    Delegate* delegate_;
     std::optional<Mixer> mixer_;
     Model model_;
     ObserverRegistration observers_;

@@ -22,8 +22,13 @@ public:
         QMetaObject::invokeMethod(context_.get(), std::move(work), Qt::QueuedConnection);
     }
 
+    // Expires with the lifeline: a contract checks it between two calls of its
+    // screen, since a screen may delete itself inside a callback.
+    std::weak_ptr<const void> liveness() const { return alive_; }
+
 private:
     const std::unique_ptr<QObject> context_ = std::make_unique<QObject>();
+    const std::shared_ptr<const void> alive_ = std::make_shared<int>(0);
 };
 
 // The registration of a screen's observers: they are connected to it, and

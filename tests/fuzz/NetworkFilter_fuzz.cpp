@@ -39,7 +39,7 @@ public:
 class FirmwareSink final : public NetworkFirmwareResponsePacketDelegate {
 public:
     void mixerCompletedFirmwareUpdate(bool, const Mixer&) override {}
-    void mixerMissedSequence(std::uint16_t) override {}
+    void mixerMissedSequence(std::uint16_t, const Mixer&) override {}
 };
 
 Session startingSession()
@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // Throttled requests are delivered through the application's event loop.
     static QCoreApplication application(*argc, *argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("com.Kestrow.Quenvar.*.info=false"));
+    // Nearly every input is refused with a log line; the fuzzer's own report must stay readable.
+    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
     return 0;
 }
 

@@ -13,6 +13,8 @@ QByteArray reason(int status)
     switch (status) {
     case 200:
         return "OK";
+    case 302:
+        return "Found";
     case 404:
         return "Not Found";
     case 500:
@@ -42,6 +44,18 @@ void LocalHttpServer::routeStalling(const QString& path, Response response, qsiz
 {
     stalls_.insert(path, sentBytes);
     route(path, std::move(response));
+}
+
+void LocalHttpServer::routeRedirect(const QString& path, const QUrl& location)
+{
+    redirects_.insert(path, location);
+    route(path, Response{302, "text/html", "<html><body>Moved</body></html>"});
+}
+
+void LocalHttpServer::routeEndless(const QString& path, QByteArray contentType, QByteArray chunk)
+{
+    endlessChunks_.insert(path, std::move(chunk));
+    route(path, Response{200, std::move(contentType), {}});
 }
 
 QUrl LocalHttpServer::url(const QString& path) const
@@ -80,6 +94,13 @@ void LocalHttpServer::serve(QTcpSocket* socket)
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
         if (!response.contentType.isEmpty())
             head += "Content-Type: " + response.contentType + "\r\n";
+        if (const auto chunk = endlessChunks_.constFind(path); chunk != endlessChunks_.constEnd()) {
+            socket->write(head + "Connection: close\r\n\r\n");
+            feedEndlessly(socket, Response{200, {}, *chunk});
+            return;
+        }
+        if (const auto location = redirects_.constFind(path); location != redirects_.constEnd())
+            head += "Location: " + location->toEncoded() + "\r\n";
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
         if (const auto stall = stalls_.constFind(path); stall != stalls_.constEnd()) {
             socket->write(head + response.body.left(*stall));
@@ -88,6 +109,21 @@ void LocalHttpServer::serve(QTcpSocket* socket)
         socket->write(head + response.body);
         socket->disconnectFromHost();
     });
+}
+
+void LocalHttpServer::feedEndlessly(QTcpSocket* socket, const Response& response)
+{
+    // Little waits in the socket's own buffer: what leaves is what the client's side takes in.
+    constexpr qint64 backlog = 256 * 1024;
+    const auto feed = [socket, chunk = response.body] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < backlog)
+            socket->write(chunk);
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, feed](qint64 written) {
+        endlessBytesSent_ += written;
+        feed();
+    });
+    feed();
 }
 
 } // namespace kestrow::test

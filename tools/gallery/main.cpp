@@ -6,7 +6,7 @@
 #include <cstdio>
 
 // Renders every drawing of the kit into one PNG, so a person can look at them
-// all at once: kestrow-gallery [--ratio 2] out.png
+// all at once: kestrow-gallery [--ratio R] out.png (ratio 2 unless given)
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription("Renders the drawing kit into one PNG sheet");
     parser.addHelpOption();
-    QCommandLineOption ratio("ratio", "Device-pixel ratio of the sheet", "ratio", "2");
+    QCommandLineOption ratio("ratio", "Device-pixel ratio of the sheet (2 unless given)", "ratio", "2");
     parser.addOption(ratio);
     parser.addPositionalArgument("output", "Where to write the PNG");
     parser.process(app);

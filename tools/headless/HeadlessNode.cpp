@@ -2,6 +2,8 @@
 
 #include "peer/PeerLinkOnDnsSd.h"
 
+#include <cstdio>
+
 namespace kestrow {
 
 HeadlessNode::HeadlessNode(const Options& options)
@@ -19,6 +21,16 @@ HeadlessNode::HeadlessNode(const Options& options)
     settings.makePeerLink = peerLinkOnDnsSd(peerSettings, options.serviceType);
     system_ = std::make_unique<KestrowSystem>(std::move(settings));
     peers_ = dynamic_cast<BonjourController*>(&system_->network().bonjourController());
+    CoreDataService& store = system_->store();
+    QObject::connect(&store, &CoreDataService::availabilityChanged, &store,
+                     [failed = false](bool loaded, const QString& reason) mutable {
+                         if (!loaded)
+                             std::fprintf(stderr, "kestrow-headless: the store cannot be read (%s); trying again\n",
+                                          qPrintable(reason));
+                         else if (failed)
+                             std::fprintf(stderr, "kestrow-headless: the store can be read again and is loaded\n");
+                         failed = !loaded;
+                     });
 }
 
 QStringList HeadlessNode::command(const QString& line)

@@ -27,6 +27,8 @@ public:
         std::chrono::milliseconds heartbeat{1000};
     };
 
+    // Throws DataFolderInUse while another copy holds the data folder. Tells
+    // on standard error when the store cannot be read and when it loads.
     explicit HeadlessNode(const Options& options);
 
     // One command line of the control channel; the reply lines, "end" last.

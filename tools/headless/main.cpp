@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -52,7 +53,14 @@ int main(int argc, char** argv)
         options.deviceName = parser.value(QStringLiteral("name"));
     options.serviceType = parser.value(QStringLiteral("service-type"));
 
-    kestrow::HeadlessNode node(options);
+    std::unique_ptr<kestrow::HeadlessNode> made;
+    try {
+        made = std::make_unique<kestrow::HeadlessNode>(options);
+    } catch (const kestrow::DataFolderInUse& refusal) {
+        std::fprintf(stderr, "kestrow-headless: %s\n", refusal.what());
+        return 1;
+    }
+    kestrow::HeadlessNode& node = *made;
 
     QByteArray pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

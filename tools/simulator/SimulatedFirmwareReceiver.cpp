@@ -62,7 +62,7 @@ std::vector<std::uint16_t> SimulatedFirmwareReceiver::receive(const Packet& pack
     }
     if (sequence >= packetCount)
         return {};
-    return store(sequence, packet, isRetry, now);
+    return store(sequence, packet, now);
 }
 
 std::vector<std::uint16_t> SimulatedFirmwareReceiver::advance(Clock::time_point now,
@@ -107,14 +107,13 @@ void SimulatedFirmwareReceiver::begin(Firmware version, Clock::time_point now)
     next_ = 0;
     missing_.clear();
     crc_.reset();
-    crcFromDataPacket_ = false;
     dataSinceStart_ = false;
     lastHeard_ = now;
     answeredOutOfMode_ = false;
     transferResult_.reset();
 }
 
-std::vector<std::uint16_t> SimulatedFirmwareReceiver::store(std::uint16_t sequence, const Packet& packet, bool isRetry,
+std::vector<std::uint16_t> SimulatedFirmwareReceiver::store(std::uint16_t sequence, const Packet& packet,
                                                             Clock::time_point now)
 {
     lastHeard_ = now;
@@ -126,11 +125,9 @@ std::vector<std::uint16_t> SimulatedFirmwareReceiver::store(std::uint16_t sequen
         received_[sequence] = true;
         ++receivedCount_;
         missing_.erase(sequence);
-    }
-    // A retry of the last packet sent early carries the CRC so far; the data packet the final one.
-    if (last && (!isRetry || !crcFromDataPacket_)) {
-        crc_ = static_cast<std::uint16_t>((packet[crcHigh] << 8) | packet[crcLow]);
-        crcFromDataPacket_ = crcFromDataPacket_ || !isRetry;
+        // Like every packet, the last one is stored once: the first copy's CRC is the one checked.
+        if (last)
+            crc_ = static_cast<std::uint16_t>((packet[crcHigh] << 8) | packet[crcLow]);
     }
     std::vector<std::uint16_t> out;
     if (sequence > next_)

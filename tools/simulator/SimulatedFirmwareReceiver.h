@@ -54,7 +54,7 @@ public:
 
 private:
     void begin(Firmware version, Clock::time_point now);
-    std::vector<std::uint16_t> store(std::uint16_t sequence, const Packet& packet, bool isRetry, Clock::time_point now);
+    std::vector<std::uint16_t> store(std::uint16_t sequence, const Packet& packet, Clock::time_point now);
     std::vector<std::uint16_t> request(std::uint16_t from, std::uint16_t to, Clock::time_point now);
     std::vector<std::uint16_t> finish();
 
@@ -68,8 +68,8 @@ private:
     std::uint32_t next_ = 0;
     // Missing numbers and when each was last asked for.
     std::map<std::uint16_t, Clock::time_point> missing_;
+    // From the first copy of the last packet stored.
     std::optional<std::uint16_t> crc_;
-    bool crcFromDataPacket_ = false;
     bool dataSinceStart_ = false;
     Clock::time_point lastHeard_{};
     // A mixer not in update mode says so once, not for every packet.

@@ -16,9 +16,10 @@
 #include <variant>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace kestrow {
+
+class BoundedReply;
 
 Q_DECLARE_LOGGING_CATEGORY(firmwareDownloadLog)
 
@@ -34,7 +35,7 @@ public:
     // Listings and notes beyond this are refused rather than held.
     static constexpr qint64 maximumTextSize = 4 * 1024 * 1024;
 
-    explicit FirmwareDownloadController(QUrl serverUrl = NetworkRequirement::firmwareServerUrl(),
+    explicit FirmwareDownloadController(QUrl serverUrl = QUrl(QString::fromLatin1(NetworkRequirement::defaultFirmwareServerUrl)),
                                         QObject* parent = nullptr);
     ~FirmwareDownloadController() override;
 
@@ -64,12 +65,12 @@ public:
 
 private:
     QNetworkAccessManager* manager();
-    using TextResult = std::variant<QString, NetworkError>;
+    using Body = std::variant<QByteArray, NetworkError>;
 
-    QNetworkReply* get(const QUrl& url, qint64 sizeLimit);
-    // A listing or notes: a UTF-8 text of the given media type.
-    void getText(const QUrl& url, const QString& mediaType, const QString& what,
-                 std::function<void(const TextResult&)> done);
+    // A child of the request's reply, which it bounds.
+    BoundedReply* get(const QUrl& url, qint64 sizeLimit);
+    // A listing or notes: a body of the given media type.
+    void getText(const QUrl& url, const QString& mediaType, const QString& what, std::function<void(const Body&)> done);
     void logError(const NetworkError& error) const;
 
     const QUrl serverUrl_;

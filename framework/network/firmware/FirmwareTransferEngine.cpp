@@ -14,7 +14,6 @@ namespace kestrow {
 namespace {
 
 constexpr std::uint16_t numberOfPackets = MixerFirmwareUpdateDataModel::numberOfPackets;
-constexpr std::uint16_t crcStart = 0xFFFF;
 
 QString hex(unsigned value)
 {
@@ -55,11 +54,11 @@ std::optional<QString> FirmwareTransferEngine::startFirmwareInstall(std::vector<
 
     file_ = std::move(image);
     latestVersion_ = version;
-    crcSeed_ = crcStart;
     firmwareInstallTimeoutCounter_ = 0;
     {
         std::lock_guard lock(missedMutex_);
         missedSequence_.clear();
+        resendCounts_.assign(numberOfPackets, 0);
     }
     {
         std::lock_guard lock(mixersMutex_);
@@ -109,6 +108,8 @@ FirmwareTransferEngine::Counts FirmwareTransferEngine::counts() const
 
 void FirmwareTransferEngine::transferLoop(std::uint64_t install)
 {
+    // Every copy of the last packet carries this, however early a mixer asks for it.
+    imageCrc_ = FirmwareTransferPackets::imageCrc(file_);
     firmwareScheduler_.start();
     sendFirmwareStartPacket();
     Clock::time_point passStart = Clock::now();
@@ -155,10 +156,9 @@ void FirmwareTransferEngine::sendNextFirmwarePacket()
 {
     const std::uint16_t sequence = sequenceNumber_;
     const std::vector<std::uint8_t> payload = FirmwareTransferPackets::payload(file_, sequence);
-    calculateCRCCCITT(crcSeed_, payload);
     if (FirmwareTransferPackets::isLastPacket(sequence))
-        qCDebug(firmwareUpdateLog).noquote() << "CRC: 0x" + hex(crcSeed_);
-    firmwareScheduler_.send(FirmwareTransferPackets::dataPacket(sequence, payload, crcSeed_), 1);
+        qCDebug(firmwareUpdateLog).noquote() << "CRC: 0x" + hex(imageCrc_);
+    firmwareScheduler_.send(FirmwareTransferPackets::dataPacket(sequence, payload, imageCrc_), 1);
     ++dataPacketsSent_;
     const auto next = static_cast<std::uint16_t>(sequence + 1);
     sequenceNumber_ = next;
@@ -177,9 +177,9 @@ void FirmwareTransferEngine::resendMissedSequence()
         heartbeats_->stopHeartbeat();
     qCDebug(firmwareUpdateLog).noquote() << "Resending Sequence #: " + hex(*sequence);
     if (FirmwareTransferPackets::isLastPacket(*sequence))
-        qCDebug(firmwareUpdateLog).noquote() << "CRC: 0x" + hex(crcSeed_);
+        qCDebug(firmwareUpdateLog).noquote() << "CRC: 0x" + hex(imageCrc_);
     const std::vector<std::uint8_t> payload = FirmwareTransferPackets::payload(file_, *sequence);
-    firmwareScheduler_.send(FirmwareTransferPackets::retryPacket(*sequence, payload, crcSeed_), 1);
+    firmwareScheduler_.send(FirmwareTransferPackets::retryPacket(*sequence, payload, imageCrc_), 1);
     ++resendsSent_;
     firmwareInstallTimeoutCounter_ = 0;
 }
@@ -232,7 +232,9 @@ std::optional<std::uint16_t> FirmwareTransferEngine::takeMissedSequence()
     std::lock_guard lock(missedMutex_);
     if (missedSequence_.empty())
         return std::nullopt;
-    return missedSequence_.extract(missedSequence_.begin()).value();
+    const std::uint16_t sequence = missedSequence_.extract(missedSequence_.begin()).value();
+    ++resendCounts_[sequence];
+    return sequence;
 }
 
 void FirmwareTransferEngine::mixerCompletedFirmwareUpdate(bool success, const Mixer& mixer)
@@ -253,13 +255,23 @@ void FirmwareTransferEngine::mixerCompletedFirmwareUpdate(bool success, const Mi
     qCDebug(firmwareUpdateLog, "Mixers finished: %zu of %zu", reported, updating);
 }
 
-void FirmwareTransferEngine::mixerMissedSequence(std::uint16_t sequence)
+void FirmwareTransferEngine::mixerMissedSequence(std::uint16_t sequence, const Mixer& mixer)
 {
-    // A number outside the image, or a report after the transfer, has no packet to resend.
-    if (sequence >= numberOfPackets || !transferring_ || mixersFinished_)
+    // Only a packet already sent can be missing: a number not sent yet, outside
+    // the image or reported after the transfer has nothing to resend.
+    if (sequence >= sequenceNumber_ || !transferring_ || mixersFinished_)
         return;
-    std::lock_guard lock(missedMutex_);
-    missedSequence_.insert(sequence);
+    {
+        std::lock_guard lock(missedMutex_);
+        if (resendCounts_[sequence] < maximumResendsPerPacket) {
+            missedSequence_.insert(sequence);
+            return;
+        }
+    }
+    // Resent that often, the packet will not reach this mixer: it must not hold
+    // the install open for ever.
+    qCDebug(firmwareUpdateLog, "Mixer %04X still misses sequence #: %X", mixer.id, sequence);
+    mixerCompletedFirmwareUpdate(false, mixer);
 }
 
 } // namespace kestrow

@@ -37,9 +37,11 @@ struct FirmwareTransferPeriods {
 // Streams one firmware image to every mixer at once and collects each mixer's
 // result: two start packets, a pause, then one packet per pass: a resend of a
 // number a mixer reported missing, else the next of the 15232 data packets
-// (the last one carries the running CRC), else an idle pass. It ends when every
-// mixer of the install has reported, on a stop request, or after more than
-// idlePassLimit idle passes.
+// (the last one, and every resend of it, carries the CRC of the whole image),
+// else an idle pass. A mixer may only report packets already sent; one that
+// still misses a packet resent maximumResendsPerPacket times has failed. The
+// install ends when every mixer of it has reported, on a stop request, or after
+// more than idlePassLimit idle passes.
 //
 // Threads: the transfer loop runs on the engine's own serial queue
 // ("com.Kestrow.Quenvar.FirmwareUpdateQueue") and sleeps between passes; the
@@ -54,6 +56,8 @@ public:
 
     // The time-out comes at the first idle pass beyond this many in a row.
     static constexpr int idlePassLimit = 1000;
+    // Resends of one packet; a mixer that still misses it after these fails.
+    static constexpr int maximumResendsPerPacket = 32;
 
     struct Counts {
         std::uint64_t dataPackets = 0;   // sent for the first time
@@ -86,7 +90,7 @@ public:
 
     // NetworkFirmwareResponsePacketDelegate, on the decoder's thread.
     void mixerCompletedFirmwareUpdate(bool success, const Mixer& mixer) override;
-    void mixerMissedSequence(std::uint16_t sequence) override;
+    void mixerMissedSequence(std::uint16_t sequence, const Mixer& mixer) override;
 
     // Any thread.
     std::uint16_t sequenceNumber() const { return sequenceNumber_; }
@@ -132,7 +136,7 @@ private:
     std::vector<std::uint8_t> file_;
     Firmware latestVersion_;
     // Owned by the loop (reset by startFirmwareInstall while no loop runs).
-    std::uint16_t crcSeed_ = 0xFFFF;
+    std::uint16_t imageCrc_ = 0xFFFF;
     int firmwareInstallTimeoutCounter_ = 0;
 
     std::atomic<std::uint16_t> sequenceNumber_{0};
@@ -146,6 +150,7 @@ private:
 
     mutable std::mutex missedMutex_;
     std::set<std::uint16_t> missedSequence_;   // guarded by missedMutex_
+    std::vector<std::uint8_t> resendCounts_;   // by sequence number; guarded by missedMutex_
 
     mutable std::mutex mixersMutex_;
     FirmwareInstallMixers mixers_;             // guarded by mixersMutex_

@@ -1,9 +1,11 @@
 #include "network/firmware/FirmwareTransferPackets.h"
 
+#include "model/Crc.h"
 #include "network/UDPPacket.h"
 #include "network/firmware/MixerFirmwareUpdateDataModel.h"
 
 #include <algorithm>
+#include <array>
 
 namespace kestrow::FirmwareTransferPackets {
 
@@ -52,6 +54,17 @@ std::optional<QString> imageProblem(std::span<const std::uint8_t> image)
 bool isLastPacket(std::uint16_t sequence)
 {
     return sequence == DataModel::numberOfPackets - 1;
+}
+
+std::uint16_t imageCrc(std::span<const std::uint8_t> image)
+{
+    const auto carried = static_cast<std::size_t>(DataModel::maximumImageSize);
+    std::uint16_t crc = 0xFFFF;
+    calculateCRCCCITT(crc, image.first(std::min(image.size(), carried)));
+    static constexpr std::array<std::uint8_t, DataModel::imageBytesPerPacket> zeros{};
+    for (std::size_t filled = image.size(); filled < carried; filled += zeros.size())
+        calculateCRCCCITT(crc, std::span(zeros).first(std::min(zeros.size(), carried - filled)));
+    return crc;
 }
 
 std::vector<std::uint8_t> payload(std::span<const std::uint8_t> image, std::uint16_t sequence)

@@ -29,6 +29,45 @@ TEST(FirmwareFaceArtwork, WordsSpanTheirBoxes)
     }
 }
 
+// How much of the line through `at` along one axis lies inside the path, between
+// `from` and `to`: a stroke's width or thickness.
+double inkAlong(const QPainterPath& path, QPointF at, bool acrossX, double from, double to)
+{
+    constexpr double step = 1e-5;
+    int inside = 0;
+    for (double t = from; t < to; t += step)
+        inside += path.contains(acrossX ? QPointF(t, at.y()) : QPointF(at.x(), t)) ? 1 : 0;
+    return inside * step;
+}
+
+TEST(FirmwareFaceArtwork, StrokesHaveTheFacesWeight)
+{
+    struct Case {
+        const char* name;
+        Word word;
+        QPointF at;
+        bool acrossX; // measure a stem's width (true) or a bar's thickness (false)
+        double from, to, expected;
+    };
+    const Case cases[] = {
+        {"EXIT T stem", Word::Exit, {0, 0.50}, true, 0.615, 0.675, 0.02898},
+        {"EXIT T bar", Word::Exit, {0.59, 0}, false, 0.415, 0.47, 0.01680},
+        {"EXIT I", Word::Exit, {0, 0.50}, true, 0.53, 0.575, 0.02906},
+        {"EXIT E stem", Word::Exit, {0, 0.47}, true, 0.29, 0.335, 0.02906},
+        {"EXIT E middle arm", Word::Exit, {0.36, 0}, false, 0.47, 0.53, 0.01671},
+        {"REBOOT O side", Word::Reboot, {0, 0.50089}, true, 0.465, 0.52, 0.02985},
+        {"REBOOT O top", Word::Reboot, {0.53878, 0}, false, 0.41, 0.46, 0.01672},
+        {"REBOOT B upper bar", Word::Reboot, {0.385, 0}, false, 0.415, 0.46, 0.01680},
+        {"INSTALL L foot", Word::Install, {0.75, 0}, false, 0.54, 0.59, 0.01828},
+        {"STOP T bar", Word::Stop, {0.37, 0}, false, 0.415, 0.47, 0.01680},
+        {"STOP P stem", Word::Stop, {0, 0.55}, true, 0.645, 0.69, 0.02906},
+    };
+    for (const Case& c : cases) {
+        const double seen = inkAlong(firmwareface::lettering(c.word), c.at, c.acrossX, c.from, c.to);
+        EXPECT_NEAR(seen / c.expected, 1.0, 0.12) << c.name << ": " << seen;
+    }
+}
+
 TEST(FirmwareFaceArtwork, RingIsABandWithAnOpenMiddle)
 {
     struct Case {

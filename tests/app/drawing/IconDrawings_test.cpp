@@ -30,6 +30,7 @@ TEST_P(IconDrawingTest, PaintsThePointsTheirGeometryNames)
     const qreal ratio = GetParam();
     const QColor red = StyleKit::auxIndicator();
     const QColor blue = StyleKit::volumeIndicator();
+    const QColor grey(128, 128, 128); // white 1/2
     const PixelCase cases[] = {
         // Wi-Fi outline at its default frame: ring (6, 14, 51, 51), bar (66, 14, 7.5, 37), point (66, 58, 7, 7), dot (28.5, 51.5, 6, 6)
         {"ring's left edge", {80, 80}, [](GraphicsContext& c) { StyleKit::drawWifiUnreachableOutline(c); }, {6, 39.5}, red, 40},
@@ -48,13 +49,13 @@ TEST_P(IconDrawingTest, PaintsThePointsTheirGeometryNames)
         // the outline drawn straight into (10, 20, 160, 160): bar (142, 48, 15.5, 74)
         {"outline at (10, 20, 160, 160)", {180, 180},
          [](GraphicsContext& c) { StyleKit::drawWifiUnreachableOutline(c, {{10, 20, 160, 160}, 1}); }, {149.75, 85}, red, 10},
-        {"minimum brightness disc", {44, 44}, [](GraphicsContext& c) { StyleKit::drawMinimumBrightness(c); }, {22, 22}, Qt::gray, 4},
-        {"minimum brightness ray", {44, 44}, [](GraphicsContext& c) { StyleKit::drawMinimumBrightness(c); }, {22, 11}, Qt::gray, 6},
+        {"minimum brightness disc", {44, 44}, [](GraphicsContext& c) { StyleKit::drawMinimumBrightness(c); }, {22, 22}, grey, 4},
+        {"minimum brightness ray", {44, 44}, [](GraphicsContext& c) { StyleKit::drawMinimumBrightness(c); }, {22, 11}, grey, 6},
         {"minimum brightness gap", {44, 44}, [](GraphicsContext& c) { StyleKit::drawMinimumBrightness(c); }, {22, 15.5}, Qt::transparent, 4},
-        {"maximum brightness long ray", {44, 44}, [](GraphicsContext& c) { StyleKit::drawMaximumBrightness(c); }, {22, 7.5}, Qt::gray, 6},
+        {"maximum brightness long ray", {44, 44}, [](GraphicsContext& c) { StyleKit::drawMaximumBrightness(c); }, {22, 7.5}, grey, 6},
         {"maximum brightness icon doubled into 88", {88, 88},
          [](GraphicsContext& c) { StyleKit::drawMaximumBrightnessIcon(c, {{0, 0, 88, 88}, ResizingBehavior::Fit}); }, {44, 44},
-         Qt::gray, 4},
+         grey, 4},
         {"checkmark corner", {80, 80}, [](GraphicsContext& c) { StyleKit::drawCheckmark(c); }, {28.98, 75}, Qt::white, 30},
         {"checkmark end", {80, 80}, [](GraphicsContext& c) { StyleKit::drawCheckmark(c); }, {69, 36}, Qt::white, 40},
         {"width handle bar on the left", {22, 44}, [](GraphicsContext& c) { StyleKit::drawRangeSliderWidthHandle(c); }, {1, 12}, Qt::white, 30},

@@ -1,4 +1,5 @@
 #include "RenderedImage.h"
+#include "drawing/KnobGeometry.h"
 #include "drawing/StyleKit.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,59 @@ TEST_P(KnobDrawingTest, LightsTheTrackInProportionToTheLevel)
 
 INSTANTIATE_TEST_SUITE_P(SizesAndRatios, KnobDrawingTest,
                          ::testing::Combine(::testing::Values(340.0, 120.0), ::testing::Values(1.0, 2.0)));
+
+// A point well inside the track rim's outline, away from its antialiased edges.
+QPointF insideTrackRim()
+{
+    const QPainterPath& rim = knob::channelTrackRim();
+    const QRectF box = rim.boundingRect();
+    for (qreal y = box.top(); y < box.bottom(); y += 0.5) {
+        for (qreal x = box.left(); x < box.right(); x += 0.5) {
+            const QPointF p(x, y);
+            bool deep = true;
+            for (const QPointF step : {QPointF(2, 0), QPointF(-2, 0), QPointF(0, 2), QPointF(0, -2), QPointF(0, 0)})
+                deep = deep && rim.contains(p + step);
+            if (deep)
+                return p;
+        }
+    }
+    return {};
+}
+
+TEST(KnobDrawing, TrackRimIsTheDarkGreyOfOneThird)
+{
+    const QPointF p = insideTrackRim();
+    ASSERT_FALSE(p.isNull());
+    for (const qreal ratio : {1.0, 2.0}) {
+        const RenderedImage r({340, 340}, ratio, [](GraphicsContext& c) {
+            StyleKit::drawChannelKnob(c, {{0, 0, 340, 340}, ResizingBehavior::Fit, Shadow{Qt::transparent, {}, 0}, 0});
+        });
+        const QColor seen = r.at(p.x(), p.y());
+        EXPECT_NEAR(seen.red(), 85, 2) << "x" << ratio << " " << qPrintable(seen.name());
+        EXPECT_EQ(seen.red(), seen.green());
+        EXPECT_EQ(seen.alpha(), 255);
+    }
+}
+
+// Whatever the pot casts stays inside its own rectangle, at small sizes too,
+// where a shadow's blur is large beside the drawing.
+TEST(KnobDrawing, NothingIsDrawnOutsideTheKnobsFrame)
+{
+    const QRectF frame(24, 24, 48, 48);
+    for (const qreal level : {0.0, 100.0, 255.0}) {
+        const RenderedImage r({96, 96}, 2, [&](GraphicsContext& c) {
+            StyleKit::drawChannelKnob(c, {frame, ResizingBehavior::Fit, Shadow{Qt::transparent, {}, 0}, level});
+        });
+        int darkest = 0;
+        for (int y = 0; y < r.image.height(); ++y) {
+            for (int x = 0; x < r.image.width(); ++x) {
+                if (!frame.adjusted(-0.5, -0.5, 0.5, 0.5).contains(QPointF(x, y) / 2))
+                    darkest = std::max(darkest, qAlpha(r.image.pixel(x, y)));
+            }
+        }
+        EXPECT_EQ(darkest, 0) << "level " << level;
+    }
+}
 
 TEST(KnobDrawing, PotIsDrawnAboutItsOriginAndLeavesTheContextAsFound)
 {

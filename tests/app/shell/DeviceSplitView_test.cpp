@@ -39,7 +39,7 @@ class SplitViewFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        view = std::make_unique<DeviceSplitView>(ShellDrawings{}, [this] {
+        view = std::make_unique<DeviceSplitView>(ShellDrawings{}, ColumnScreens{}, [this] {
             return std::make_unique<ReachabilityMonitor>([this] { return connection.load(); }, 5ms);
         });
         view->resize(1024, 768);
@@ -82,7 +82,7 @@ TEST_F(SplitViewFixture, BannerFollowsTheNetworkOnEveryScreenOfBothStacks)
 {
     auto* second = new QWidget;
     view->primaryNavigationController()->push(second);
-    ASSERT_TRUE(waitFor([&] { return view->reachability().isAnnouncing(); }));
+    ASSERT_TRUE(waitFor([&] { return view->reachability()->isAnnouncing(); }));
     EXPECT_TRUE(everyScreenShowsTheBanner(false));
 
     // A connection that is up but is not a local network counts as none.
@@ -108,7 +108,7 @@ TEST_F(SplitViewFixture, BannerKeepsAScreensOwnTitleViewAndCoversScreensPushedWh
     QWidget* root = primary->screens().front();
     auto* ownTitle = new QLabel(QStringLiteral("Hub"));
     primary->setTitleView(root, ownTitle);
-    ASSERT_TRUE(waitFor([&] { return view->reachability().isAnnouncing(); }));
+    ASSERT_TRUE(waitFor([&] { return view->reachability()->isAnnouncing(); }));
 
     connection = Connection::none;
     ASSERT_TRUE(waitFor([&] { return everyScreenShowsTheBanner(true); }));

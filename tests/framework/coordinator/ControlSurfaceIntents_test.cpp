@@ -1,5 +1,5 @@
 #include "CoordinatorFixture.h"
-#include "framework/network/packets/PacketBytes.h"
+#include "support/PacketBytes.h"
 
 #include "model/LevelConversion.h"
 #include "support/WaitFor.h"

@@ -3,6 +3,7 @@
 #include "model/MixerActionBytes.h"
 #include "model/MixerPacketParameters.h"
 
+#include <QSignalSpy>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,16 @@ TEST_F(CoordinatorTest, LoadedSettingsHandTheKeepAwakeSwitchToTheApplication)
     coordinator->didLoadGlobalSettings(dims);
     EXPECT_EQ(application.events(), (std::vector<std::string>{"stay awake", "may dim"}));
     coordinator->setPlatformSpecificAppDelegate(nullptr);
+}
+
+// A screen that starts before the session is in place waits for this.
+TEST_F(CoordinatorTest, TheLoadedSessionIsAnnouncedOnceItIsInPlace)
+{
+    makeCoordinator();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    QSignalSpy populated(coordinator.get(), &KestrowAppDelegate::sessionPopulated);
+    workspace->loadSession();
+    EXPECT_TRUE(waitFor([&] { return populated.count() == 1; }));
 }
 
 // MARK: User-interaction flag

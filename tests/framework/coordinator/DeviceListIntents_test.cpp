@@ -1,5 +1,5 @@
 #include "CoordinatorFixture.h"
-#include "framework/network/packets/PacketBytes.h"
+#include "support/PacketBytes.h"
 
 #include "support/WaitFor.h"
 
@@ -43,7 +43,7 @@ TEST_F(DeviceListIntents, SelectingAMixerIsWrittenBeforeThePeersAreTold)
 
 TEST_F(DeviceListIntents, AGroupChangeIsCommandedTwiceStoredAndAnnounced)
 {
-    coordinator->mixerGroupChanged(mixerWith(0x0102, Firmware{5, 0}, 17));
+    EXPECT_TRUE(coordinator->mixerGroupChanged(mixerWith(0x0102, Firmware{5, 0}, 17)));
 
     const Packet group = bytes({0x01, 0x02, 0x68, 0x2E,   // GROUP
                                 17},
@@ -56,8 +56,8 @@ TEST_F(DeviceListIntents, AGroupChangeIsCommandedTwiceStoredAndAnnounced)
 
 TEST_F(DeviceListIntents, AGroupThatDoesNotFitItsByteIsRefused)
 {
-    coordinator->mixerGroupChanged(mixerWith(3, Firmware{5, 0}, 256));
-    coordinator->mixerGroupChanged(mixerWith(3, Firmware{5, 0}, -1));
+    EXPECT_FALSE(coordinator->mixerGroupChanged(mixerWith(3, Firmware{5, 0}, 256)));
+    EXPECT_FALSE(coordinator->mixerGroupChanged(mixerWith(3, Firmware{5, 0}, -1)));
     EXPECT_TRUE(packets().empty());
     EXPECT_EQ(session().mixer(3), nullptr);
     EXPECT_TRUE(announced.empty());

@@ -1,5 +1,5 @@
 #include "CoordinatorFixture.h"
-#include "framework/network/packets/PacketBytes.h"
+#include "support/PacketBytes.h"
 
 #include "network/packets/HubPackets.h"
 #include "support/ModelBuilders.h"
@@ -62,6 +62,29 @@ TEST_F(NamingAndHubIntents, AMixerNameIsCutForTheMixerOnlyAndKeptWhole)
     EXPECT_EQ(link.peers.messages()[0].mixer->name, "ABCDEFGHIJKLMNOPQRST");
     EXPECT_EQ(announced.events(), std::vector<std::string>{"mixer 515"});
     EXPECT_FALSE(coordinator->userInteractionDebounceActive());
+}
+
+// The screen's copy was taken before the mixer reported a lockout: the name
+// alone changes, so the lockout set since stays in the session and reaches the peers.
+TEST_F(NamingAndHubIntents, ARenameFromAnOldCopyChangesOnlyTheName)
+{
+    const Mixer opened = mixerWith(0x0203);
+    Mixer reported = opened;
+    reported.lockout = Mixer::Lockout(Mixer::Lockout::Set1(0x05), Mixer::Lockout::Set2(0x02));
+    reported.firmware = Firmware{5, 24};
+    setSession(Session({}, Session::defaultHubs(), {reported}));
+    Mixer renamed = opened;
+    renamed.name = QStringLiteral("Keys");
+
+    coordinator->mixerNameChanged(renamed);
+
+    const Mixer stored = *session().mixer(0x0203);
+    EXPECT_EQ(stored.name, "Keys");
+    EXPECT_EQ(stored.lockout, reported.lockout);
+    EXPECT_EQ(stored.firmware, reported.firmware);
+    ASSERT_EQ(link.peers.messages().size(), 1u);
+    EXPECT_EQ(link.peers.messages()[0].mixer->lockout, reported.lockout);
+    EXPECT_EQ(link.peers.messages()[0].mixer->name, "Keys");
 }
 
 TEST_F(NamingAndHubIntents, ASubmixNameGoesToEveryKnobThatPlaysItThenToThePeersAndTheMixers)
@@ -130,6 +153,36 @@ TEST_F(NamingAndHubIntents, ADeletedSubmixLeavesTheSessionAndEveryCopy)
 
 // Knob sources are told apart by kind: an input channel whose number equals
 // the submix's hash is not renamed with it.
+TEST_F(NamingAndHubIntents, ADeletionReachesTheCoordinatorThroughEitherScreensDelegate)
+{
+    const Submix first = submixOf(4, 200, QStringLiteral("Spare"));
+    const Submix second = submixOf(5, 100, QStringLiteral("Horns"));
+    setSession(Session({}, Session::defaultHubs(), {}, {first, second}));
+    static_cast<DeviceInterfaceControllerDelegate&>(*coordinator).submixDeleted(first);
+    static_cast<RenamesSubmixDelegate&>(*coordinator).submixDeleted(second);
+    EXPECT_TRUE(session().submixes.empty());
+}
+
+// Without a store (the layers tested alone) the session takes it and the
+// completion reports no error; a second one of the same hash replaces it.
+TEST_F(NamingAndHubIntents, ANewSubmixJoinsTheSessionAndTheCompletionHearsTheStore)
+{
+    const Submix drums = submixOf(4, 200, QStringLiteral("Drums"));
+    int completions = 0;
+    coordinator->storeNewSubmix(drums, [&](std::optional<CoreDataWorkerError> error) {
+        EXPECT_FALSE(error.has_value());
+        ++completions;
+    });
+    Submix renamed = drums;
+    renamed.name = QStringLiteral("Kit");
+    coordinator->storeNewSubmix(renamed, {});
+    EXPECT_EQ(completions, 1);
+    ASSERT_EQ(session().submixes.size(), 1u);
+    EXPECT_EQ(session().submixes[0].name, "Kit");
+    EXPECT_TRUE(packets().empty());
+    EXPECT_TRUE(announced.empty());
+}
+
 TEST_F(NamingAndHubIntents, AnInputChannelWithTheSubmixsNumberIsNotTheSubmix)
 {
     std::optional<Submix> smallHash;

@@ -1,4 +1,5 @@
 #include "model/Crc.h"
+#include "model/Mix.h"
 #include "model/MixerChannel.h"
 #include "model/Session.h"
 
@@ -143,6 +144,16 @@ TEST(MapsToKnob, IdentityIsKindAndIdentifier)
     EXPECT_EQ(input.slotID(), submix.slotID());
     EXPECT_NE(input, submix);
     EXPECT_NE(MixerChannel(input), MixerChannel(submix));
+
+    // A knob on the input channel numbered like the hash does not play the submix.
+    EXPECT_FALSE(MixerChannel(input).plays(*colliding));
+    EXPECT_TRUE(MixerChannel(submix).plays(*colliding));
+    EXPECT_FALSE(MixerChannel().plays(*colliding));
+    Mix mix;
+    mix.channels[5].source = input;
+    EXPECT_FALSE(mix.plays(*colliding));
+    mix.channels[9].source = submix;
+    EXPECT_TRUE(mix.plays(*colliding));
 
     EXPECT_FALSE(input.contents());
     ASSERT_TRUE(submix.contents());

@@ -122,6 +122,8 @@ TEST(MixerJson, DecodeFailsWhole)
         {"id past 16 bits", with(full, "id", 65536)},
         {"negative id", with(full, "id", -1)},
         {"fractional group", with(full, "group", 1.5)},
+        {"negative group", with(full, "group", -1)},
+        {"group past one byte", with(full, "group", 256)},
         {"connection 2", with(full, "connection", 2)},
         {"time as text", with(full, "lastResponseTime", "now")},
         {"page out of range", with(full, "state", QJsonDocument::fromJson(

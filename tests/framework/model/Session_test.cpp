@@ -67,6 +67,20 @@ TEST(Session, HubContainingChannel)
     EXPECT_FALSE(Session(Session::newIdentifier(), {}).hubContainingChannel(0));
 }
 
+TEST(Session, ConnectedMixersKeepTheSessionsOrder)
+{
+    Session session;
+    for (const std::uint16_t id : {5, 3, 9, 1}) {
+        session.mixers.emplace_back(QStringLiteral("M"), MixerType::KestrowMixer, id, Mix(), 0, 0.0,
+                                    id == 3 ? HardwareConnection::disconnected : HardwareConnection::connected);
+    }
+    std::vector<std::uint16_t> ids;
+    for (const Mixer& mixer : session.connectedMixers())
+        ids.push_back(mixer.id);
+    EXPECT_EQ(ids, (std::vector<std::uint16_t>{5, 9, 1}));
+    EXPECT_TRUE(Session().connectedMixers().empty());
+}
+
 TEST(Session, First16ChannelLinks)
 {
     struct Case {

@@ -1,4 +1,4 @@
-#include "PeerFixture.h"
+#include "support/PeerFixture.h"
 
 #include "peer/PeerMessages.h"
 

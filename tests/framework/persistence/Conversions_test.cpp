@@ -191,6 +191,57 @@ TEST_F(Conversions, NumbersThatAreNotFiniteAndTextsThatStartWithAMarkStillSave)
     EXPECT_EQ(load<Hub>().front().lastResponseTime, 0.0);
 }
 
+TEST_F(Conversions, EveryTextComesBackExactlyAndASessionFindsItsOwn)
+{
+    const QString nonCharacters = QString(QChar(0xFFFE)) + QChar(0xFFFF);
+    const QString ids[] = {QStringLiteral("S-") + nonCharacters, QChar(0xFFFE) + QStringLiteral("S"),
+                           QChar(0xFEFF) + QStringLiteral("S"), nonCharacters};
+    for (const QString& id : ids) {
+        SCOPED_TRACE(id.toStdU16String().size());
+        Session session = sampleSession();
+        session.id = id;
+        session.submixes[0].builtDuringSesssion = QStringLiteral("B-") + nonCharacters;
+        save<Session>({session});
+        restart();
+        FetchRequest lastSaved;
+        lastSaved.sortDescriptors = {{QStringLiteral("saveOrder"), false}};
+        lastSaved.fetchLimit = 1;
+        const std::vector<Session> loaded = load<Session>(lastSaved);
+        ASSERT_EQ(loaded.size(), 1u);
+        EXPECT_EQ(loaded.front().id, id);
+        EXPECT_EQ(loaded.front().mixers.size(), session.mixers.size()) << "the session's own mixers are found";
+        ASSERT_NE(loaded.front().submix(session.submixes[0].hashValue()), nullptr);
+        EXPECT_EQ(loaded.front().submix(session.submixes[0].hashValue())->builtDuringSesssion,
+                  session.submixes[0].builtDuringSesssion);
+    }
+}
+
+TEST_F(Conversions, ASaveKeepsTheRowsThatCouldNotBeRead)
+{
+    const Session session = sampleSession();
+    save<Session>({session});
+    {
+        RawStore raw(storePath());
+        raw.run(QStringLiteral("UPDATE MixerMO SET connection = 99 WHERE id = ?"),
+                {QString::number(session.mixers[0].id)});
+        raw.run(QStringLiteral("UPDATE SubmixMO SET slots = 'not json' WHERE id = ?"),
+                {QString::number(session.submixes[0].hashValue())});
+    }
+    restart();
+    std::vector<Session> loaded = load<Session>();
+    ASSERT_EQ(loaded.size(), 1u);
+    ASSERT_EQ(loaded.front().mixers.size(), session.mixers.size() - 1);
+    ASSERT_EQ(loaded.front().submixes.size(), session.submixes.size() - 1);
+
+    // What was read is saved again, and a readable mixer the session dropped goes.
+    Session resaved = loaded.front();
+    resaved.mixers.clear();
+    resaved.submixes.clear();
+    save<Session>({resaved});
+    EXPECT_EQ(rows("MixerMO"), 1) << "the unreadable mixer stays for a program that can read it";
+    EXPECT_EQ(rows("SubmixMO"), 1);
+}
+
 TEST_F(Conversions, EachSessionKeepsItsOwnMixersAndSubmixes)
 {
     Session first = sampleSession();
@@ -356,6 +407,9 @@ TEST_F(Conversions, MixerEncodings)
         {"UPDATE MixerMO SET id = '65536'", nullptr},
         {"UPDATE MixerMO SET name = NULL", nullptr},
         {"UPDATE MixerMO SET mixerType = 2", nullptr},
+        {"UPDATE MixerMO SET \"group\" = -1", nullptr},
+        {"UPDATE MixerMO SET \"group\" = 256", nullptr},
+        {"UPDATE MixerMO SET \"group\" = 255", [](const Mixer& m) { EXPECT_EQ(m.group, 255); }},
         {"UPDATE MixerMO SET bootloaderFirmware = x'05'", nullptr},
         {"UPDATE MixMO SET links = 256", nullptr},
     };

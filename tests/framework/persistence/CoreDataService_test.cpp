@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QThread>
 
 #include <atomic>
@@ -181,6 +183,7 @@ TEST_P(UnreadableStore, IsMovedAsideLoggedAndReplaced)
 {
     GetParam().make(storePath());
     const QByteArray original = readFile(storePath());
+    const QByteArray originalLog = readFile(storePath() + QStringLiteral("-wal"));
     ASSERT_FALSE(original.isEmpty());
 
     LogCapture log("com.Kestrow.Quenvar.persistence");
@@ -189,8 +192,13 @@ TEST_P(UnreadableStore, IsMovedAsideLoggedAndReplaced)
 
     const QStringList movedAside = unreadableFiles();
     ASSERT_EQ(movedAside.size(), 1);
-    EXPECT_EQ(readFile(QDir(m_folder.path()).filePath(movedAside.first())), original) << "nothing is lost";
+    const QString movedPath = QDir(m_folder.path()).filePath(movedAside.first());
+    EXPECT_EQ(readFile(movedPath), original) << "nothing is lost, nothing is merged into it";
+    if (!originalLog.isEmpty()) {
+        EXPECT_EQ(readFile(movedPath + QStringLiteral("-wal")), originalLog) << "the log goes with its file";
+    }
     EXPECT_TRUE(log.contains(QtWarningMsg, movedAside.first()));
+    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("started a fresh store")));
 
     // The fresh store takes writes.
     bool saved = false;
@@ -246,6 +254,41 @@ INSTANTIATE_TEST_SUITE_P(
                            { CoreDataService store(QFileInfo(path).path()); }
                            RawStore raw(path);
                            raw.run(QStringLiteral("DROP TABLE SessionHubs"));
+                       }},
+        UnreadableCase{"OursWithTheSameNamesWithoutTypesOrKeys",
+                       [](const QString& path) {
+                           { CoreDataService store(QFileInfo(path).path()); }
+                           RawStore raw(path);
+                           raw.run(QStringLiteral("INSERT INTO MixerMO (session, id, brightnessLevel, connection, "
+                                                  "\"group\", lastResponseTime, lockouts, mixerType, name) "
+                                                  "VALUES ('', '7', 1, 1, 0, 0, 0, 1, 'Drums')"));
+                           // The same tables and columns, their types and keys gone.
+                           raw.run(QStringLiteral("CREATE TABLE Loose AS SELECT * FROM MixerMO"));
+                           raw.run(QStringLiteral("DROP TABLE MixerMO"));
+                           raw.run(QStringLiteral("CREATE TABLE MixerMO AS SELECT * FROM Loose"));
+                           raw.run(QStringLiteral("DROP TABLE Loose"));
+                       }},
+        UnreadableCase{"OursWithAColumnOfAnotherType",
+                       [](const QString& path) {
+                           { CoreDataService store(QFileInfo(path).path()); }
+                           RawStore raw(path);
+                           raw.run(QStringLiteral("ALTER TABLE HubMO DROP COLUMN temperature"));
+                           raw.run(QStringLiteral("ALTER TABLE HubMO ADD COLUMN temperature TEXT"));
+                       }},
+        UnreadableCase{"OursWithTheLogOfAnotherDatabase",
+                       [](const QString& path) {
+                           { CoreDataService store(QFileInfo(path).path()); }
+                           {
+                               RawStore raw(path);
+                               raw.run(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES ('mine', 1)"));
+                           }
+                           // Another database's log, left beside ours with our name.
+                           const QString other = QFileInfo(path).path() + QStringLiteral("/other.db");
+                           RawStore raw(other);
+                           raw.run(QStringLiteral("PRAGMA journal_mode = WAL"));
+                           raw.run(QStringLiteral("CREATE TABLE notes (text TEXT)"));
+                           raw.run(QStringLiteral("INSERT INTO notes VALUES ('not yours')"));
+                           ASSERT_TRUE(QFile::copy(other + QStringLiteral("-wal"), path + QStringLiteral("-wal")));
                        }},
         UnreadableCase{"NewerSchemaVersion",
                        [](const QString& path) {
@@ -396,9 +439,16 @@ TEST_F(StoreFolder, StoreLockedByAnotherProgramAtStartLoadsOnceTheLockGoes)
     RawStore other(storePath());
     other.run(QStringLiteral("BEGIN IMMEDIATE"));
     CoreDataService store(m_folder.path(), StoreSchema::migrations(), std::chrono::milliseconds(50));
+    QSignalSpy availability(&store, &CoreDataService::availabilityChanged);
     EXPECT_FALSE(store.isStoreLoaded());
+    ASSERT_TRUE(waitFor([&] { return availability.size() == 1; }));
+    EXPECT_EQ(availability.at(0).at(0).toBool(), false);
+    EXPECT_FALSE(availability.at(0).at(1).toString().isEmpty()) << "the reason is told";
     other.run(QStringLiteral("COMMIT"));
 
+    ASSERT_TRUE(waitFor([&] { return availability.size() == 2; })) << "tried again until it loads";
+    EXPECT_EQ(availability.at(1).at(0).toBool(), true);
+    EXPECT_TRUE(store.isStoreLoaded());
     std::optional<StoreFailure> failure = StoreFailure{};
     inBackground(store, [&](StoreContext& context) {
         context.beginWriting();
@@ -408,6 +458,37 @@ TEST_F(StoreFolder, StoreLockedByAnotherProgramAtStartLoadsOnceTheLockGoes)
     EXPECT_FALSE(failure.has_value()) << failure->description.toStdString();
     EXPECT_TRUE(store.isStoreLoaded());
     EXPECT_TRUE(unreadableFiles().isEmpty());
+}
+
+TEST_F(StoreFolder, LockedStoreHoldsNeitherTheThreadThatOpensItNorEachTask)
+{
+    { CoreDataService created(m_folder.path()); }
+    RawStore other(storePath());
+    other.run(QStringLiteral("BEGIN IMMEDIATE"));
+
+    const std::chrono::milliseconds busyTimeout(3000);
+    QElapsedTimer clock;
+    clock.start();
+    CoreDataService store(m_folder.path(), StoreSchema::migrations(), busyTimeout);
+    EXPECT_LT(clock.elapsed(), busyTimeout.count() / 2) << "the store opens on a thread of its own";
+    std::atomic<bool> foregroundRan{false};
+    store.performForegroundTask([&](StoreContext&) { foregroundRan = true; });
+    ASSERT_FALSE(store.isStoreLoaded());
+
+    // Each task fails at once with the reason while the store is retried behind it.
+    clock.restart();
+    for (int task = 0; task < 3; ++task) {
+        std::optional<StoreFailure> failure;
+        inBackground(store, [&](StoreContext& context) {
+            context.beginReading();
+            failure = context.commit();
+        });
+        ASSERT_TRUE(failure.has_value());
+    }
+    EXPECT_LT(clock.elapsed(), busyTimeout.count() / 2);
+    EXPECT_TRUE(waitFor([&] { return foregroundRan.load(); })) << "a foreground task waits without blocking";
+    other.run(QStringLiteral("COMMIT"));
+    EXPECT_TRUE(waitFor([&] { return store.isStoreLoaded(); }, std::chrono::seconds(20)));
 }
 
 } // namespace

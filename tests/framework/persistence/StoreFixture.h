@@ -19,11 +19,16 @@ namespace kestrow::test {
 class StoreFixture : public ::testing::Test {
 protected:
     QString storePath() const { return m_folder.filePath(QStringLiteral("KestrowModel.sqlite")); }
+    // The store opens on a thread of its own: the tests look behind its back
+    // only once it has.
+    StoreFixture() { EXPECT_TRUE(m_store->isStoreLoaded()); }
+
     CoreDataService& store() { return *m_store; }
     void restart()
     {
         m_store.reset();
         m_store = std::make_unique<CoreDataService>(m_folder.path());
+        EXPECT_TRUE(m_store->isStoreLoaded());
     }
 
     template <typename Entity>

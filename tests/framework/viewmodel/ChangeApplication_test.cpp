@@ -1,4 +1,4 @@
-#include "framework/viewmodel/e2e/RecordingScreens.h"
+#include "support/RecordingScreens.h"
 
 #include "coordinator/KestrowAppDelegate.h"
 #include "coordinator/UserDefaults.h"

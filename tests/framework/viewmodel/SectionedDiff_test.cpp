@@ -1,9 +1,9 @@
+#include "support/SectionedSamples.h"
 #include "viewmodel/SectionedDiff.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <numeric>
 #include <optional>
 #include <random>
 #include <set>
@@ -11,18 +11,8 @@
 namespace kestrow::test {
 namespace {
 
-struct Row {
-    int id = 0;
-    int value = 0;
-    friend bool operator==(const Row&, const Row&) = default;
-};
-using Values = SectionedValues<int, Row>;
-
-SectionedDiff diffOf(const Values& old, const Values& now)
-{
-    return diffSectioned(old, now, [](const Row& row) { return row.id; },
-                         [](const Row& a, const Row& b) { return a.value == b.value; });
-}
+using Row = SampleRow;
+using Values = SampleValues;
 
 // What a table does with the batch: positions and order come from the old
 // list and the diff; only inserted, moved and updated rows read the new list.
@@ -105,27 +95,6 @@ Values applied(const Values& old, const SectionedDiff& diff, const Values& now)
     return result;
 }
 
-Values randomValues(std::mt19937& random)
-{
-    std::vector<int> keys(8);
-    std::iota(keys.begin(), keys.end(), 0);
-    std::shuffle(keys.begin(), keys.end(), random);
-    keys.resize(std::uniform_int_distribution<std::size_t>(0, 5)(random));
-    std::vector<int> ids(24);
-    std::iota(ids.begin(), ids.end(), 100);
-    std::shuffle(ids.begin(), ids.end(), random);
-    Values values;
-    auto id = ids.begin();
-    for (const int key : keys) {
-        Values::Section section{key, {}};
-        const int rows = std::uniform_int_distribution<int>(0, 4)(random);
-        for (int r = 0; r < rows; ++r)
-            section.rows.push_back({*id++, std::uniform_int_distribution<int>(0, 2)(random)});
-        values.sections.push_back(section);
-    }
-    return values;
-}
-
 // The longest common subsequence, the brute-force way.
 int commonRun(const std::vector<int>& a, const std::vector<int>& b)
 {
@@ -140,9 +109,9 @@ TEST(SectionedDiff, AppliedToTheOldListGivesTheNewOneWithNoNeedlessMoves)
 {
     std::mt19937 random(12);
     for (int round = 0; round < 3000; ++round) {
-        const Values old = randomValues(random);
-        const Values now = randomValues(random);
-        const SectionedDiff diff = diffOf(old, now);
+        const Values old = randomSampleValues(random);
+        const Values now = randomSampleValues(random);
+        const SectionedDiff diff = sampleDiff(old, now);
         ASSERT_EQ(applied(old, diff, now).sections, now.sections) << "round " << round;
 
         std::vector<int> oldKeys, newKeys;
@@ -188,7 +157,7 @@ TEST(SectionedDiff, NamedChangesOfSmallLists)
          {.deletedRows = {{0, 1}}, .insertedRows = {{0, 1}}}},
     };
     for (const Case& c : cases) {
-        const SectionedDiff diff = diffOf(old, c.now);
+        const SectionedDiff diff = sampleDiff(old, c.now);
         EXPECT_EQ(diff.deletedSections, c.expected.deletedSections) << c.what;
         EXPECT_EQ(diff.insertedSections, c.expected.insertedSections) << c.what;
         EXPECT_EQ(diff.movedSections, c.expected.movedSections) << c.what;

@@ -111,6 +111,12 @@ TEST_F(ViewModels, DeviceListSectionsGiveTheDisconnectedMixersAKeyOfTheirOwn)
     EXPECT_EQ(layout.sections[2].rows, std::vector<Mixer>{mixer(3)});
     EXPECT_EQ(model.groups(), (std::vector<std::int64_t>{0, 3}));
 
+    // A group no decoder lets in still does not share the disconnected section's key.
+    const DeviceListModel odd({mixer(5, -1), mixer(6, 2, HardwareConnection::disconnected)});
+    const DeviceListModel::Sections oddLayout = odd.tableLayout();
+    ASSERT_EQ(oddLayout.sectionCount(), 2);
+    EXPECT_NE(oddLayout.sections[0].key, oddLayout.sections[1].key);
+
     // Replacing keeps the place; removing a connected mixer keeps it as disconnected.
     DeviceListModel changed = model;
     changed.insert(mixer(1, 7));

@@ -113,6 +113,38 @@ TEST(SimulatedFirmwareReceiverTest, EndsOrStaysSilentAsItsFaultSays)
     }
 }
 
+// A mixer stores every packet once, the last one too: the CRC it checks is the
+// one in the first copy of the last packet it hears, here a retry that comes
+// before the tail of the image and its data packet, while one packet is still
+// missing.
+TEST(SimulatedFirmwareReceiverTest, ChecksTheCrcOfTheFirstCopyOfTheLastPacket)
+{
+    const std::uint16_t finalCrc = Packets::imageCrc(image());
+    const struct {
+        const char* what;
+        bool retryWithFinalCrc;
+        std::uint16_t answer;
+    } cases[] = {
+        {"an early retry carrying the CRC so far", false, crcMismatch},
+        {"an early retry carrying the final CRC", true, firmwareReceived},
+    };
+    for (const auto& c : cases) {
+        SimulatedFirmwareReceiver mixer;
+        Transfer transfer{mixer, Clock::now(), 0xFFFF, {}};
+        transfer.start();
+        transfer.data(0, packetCount - 20);
+        const std::uint16_t soFar = transfer.crc;
+        transfer.crc = c.retryWithFinalCrc ? finalCrc : soFar;
+        transfer.retry(packetCount - 1);
+        transfer.crc = soFar;
+        transfer.data(packetCount - 20, packetCount, {packetCount - 2});
+        ASSERT_EQ(transfer.crc, finalCrc);
+        EXPECT_EQ(mixer.transferResult(), std::nullopt) << c.what;
+        transfer.retry(packetCount - 2);
+        EXPECT_EQ(mixer.transferResult(), c.answer) << c.what;
+    }
+}
+
 TEST(SimulatedFirmwareReceiverTest, WithoutAStartPacketSaysOnceItIsNotUpdating)
 {
     SimulatedFirmwareReceiver mixer;

@@ -1,4 +1,11 @@
-#include "SystemFixture.h"
+#include "support/SystemFixture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +170,66 @@ TEST_F(SystemTest, AutosaveStartsWithTheFirstConnectedDeviceAndTheNextRunLoadsWh
     // Nobody answers in this run: the loaded mixers go silent and saving stops.
     ASSERT_TRUE(waitFor([&] { return workspace->session().mixer(firstMixerID)->connection() == HardwareConnection::disconnected; }));
     ASSERT_TRUE(waitFor([&] { return !autoSave->shouldAutoSave(); }));
+}
+
+TEST_F(SystemTest, SecondSystemOnTheSameDataFolderIsRefusedAndWritesNothing)
+{
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    system->store().waitForBackgroundTasks();
+    const QString storeFile = folder.filePath(QStringLiteral("KestrowModel.sqlite"));
+    const QDateTime storeWritten = QFileInfo(storeFile).lastModified();
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+
+    try {
+        KestrowSystem second(timing.settings(folder.path(), port));
+        ADD_FAILURE() << "a second system started on the same folder";
+    } catch (const DataFolderInUse& refusal) {
+        EXPECT_TRUE(refusal.message().contains(folder.path())) << refusal.what();
+    }
+    EXPECT_EQ(QFileInfo(storeFile).lastModified(), storeWritten);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), files);
+
+    // The folder is free again once the first copy ends.
+    restart();
+    EXPECT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+}
+
+TEST_F(SystemTest, StoreThatCannotBeReadAtStartIsLoadedOnceItCanBe)
+{
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    const QString storedID = workspace->session().id;
+    stopSystem();
+
+    // Another program holds the store's write lock while this run starts, with
+    // the hardware answering.
+    const QString otherName = QStringLiteral("other program");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), otherName);
+        other.setDatabaseName(folder.filePath(QStringLiteral("KestrowModel.sqlite")));
+        ASSERT_TRUE(other.open());
+        ASSERT_TRUE(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
+    startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
+    startSystem();
+    QSignalSpy availability(&system->store(), &CoreDataService::availabilityChanged);
+    ASSERT_TRUE(waitFor([&] { return availability.size() == 1; }, 20s));
+    EXPECT_FALSE(availability.at(0).at(0).toBool());
+    EXPECT_FALSE(workspace->isSessionPopulated());
+    ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
+    waitFor([] { return false; }, 300ms);
+    EXPECT_FALSE(autoSave->shouldAutoSave()) << "nothing is saved before the stored session is loaded";
+    {
+        QSqlDatabase other = QSqlDatabase::database(otherName);
+        EXPECT_TRUE(QSqlQuery(other).exec(QStringLiteral("COMMIT")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(otherName);
+
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }, 40s));
+    EXPECT_EQ(workspace->session().id, storedID) << "the stored session, not a new one";
+    EXPECT_TRUE(availability.last().at(0).toBool());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-#include "SystemFixture.h"
+#include "support/SystemFixture.h"
 
-#include "framework/network/packets/PacketBytes.h"
+#include "support/PacketBytes.h"
 #include "support/RecordingHandler.h"
 #include "model/LevelConversion.h"
 #include "network/UDPPacket.h"
@@ -50,29 +50,6 @@ protected:
 
     Mixer sessionMixer(std::uint16_t id) const { return *workspace->session().mixer(id); }
     SimulatedMixer simulated(std::uint16_t id) const { return *simulator->mixer(id); }
-
-    // What the devices took from the application, without the link's own
-    // polling (levels and firmware requests).
-    std::vector<Packet> commands() const
-    {
-        std::vector<Packet> taken;
-        for (const ReceivedPacket& received : simulator->receivedPackets()) {
-            const Packet& bytes = received.bytes;
-            const bool levelsRequest = bytes[2] == UDPPacket::GET_ALL_LEVELS_PACKET_TYPE;
-            const bool firmwareRequest = bytes[2] == UDPPacket::SET_PARAMETER_PACKET_TYPE && bytes[3] == 0x2C
-                && bytes[4] == Mixer::SendablePacket::ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST;
-            if (!levelsRequest && !firmwareRequest)
-                taken.push_back(bytes);
-        }
-        return taken;
-    }
-
-    // Waits for `count` commands and returns them.
-    std::vector<Packet> awaitCommands(std::size_t count) const
-    {
-        waitFor([&] { return commands().size() >= count; });
-        return commands();
-    }
 
     static Packet setParameter(std::uint16_t id, std::uint8_t parameter, std::uint8_t value)
     {
@@ -162,7 +139,7 @@ TEST_F(IntentsOnTheWire, GroupsNamesIdentifyAndZeroingOutReachTheMixer)
     start();
     Mixer mixer = sessionMixer(mixerB);
     mixer.group = 5;
-    coordinator->mixerGroupChanged(mixer);
+    ASSERT_TRUE(coordinator->mixerGroupChanged(mixer));
     mixer.name = QStringLiteral("Drummer in-ear left");
     coordinator->mixerNameChanged(mixer);
     coordinator->identifyMixer(mixer, true);

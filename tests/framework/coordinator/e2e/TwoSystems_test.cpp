@@ -1,4 +1,4 @@
-#include "SystemFixture.h"
+#include "support/SystemFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "HardwareSimulator.h"
-#include "framework/network/receive/SubmixAnswers.h"
+#include "support/SubmixAnswers.h"
 
 #include "model/LevelConversion.h"
 #include "network/NetworkController.h"

@@ -1,10 +1,15 @@
 #include "network/firmware/FirmwareDownloadController.h"
 #include "network/firmware/MixerFirmwareUpdateDataModel.h"
+#include "runtime/SerialQueue.h"
 
 #include "support/LocalHttpServer.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
+
+#include <QStringEncoder>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <algorithm>
 #include <thread>
@@ -85,7 +90,6 @@ TEST_F(FirmwareDownloadTest, ListingReportsTheHighestVersionForTheHubsGeneration
 TEST_F(FirmwareDownloadTest, ListingFailuresAreNamed)
 {
     server.route("/plain/", {200, "text/plain", "kestrow_mixer_v5_2.bin"});
-    server.route("/latin1/", {200, "text/html", "kestrow_mixer_v5_2.bin \xff\xfe"});
     struct Case {
         QUrl url;
         Kind kind;
@@ -94,7 +98,6 @@ TEST_F(FirmwareDownloadTest, ListingFailuresAreNamed)
     const Case cases[] = {
         {server.url("/missing/"), Kind::badStatusCode, 404},
         {server.url("/plain/"), Kind::incorrectMimeType, 0},
-        {server.url("/latin1/"), Kind::invalidText, 0},
         {QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(test::LocalHttpServer::closedPort())), Kind::transport, 0},
     };
     for (const Case& c : cases) {
@@ -103,6 +106,15 @@ TEST_F(FirmwareDownloadTest, ListingFailuresAreNamed)
         EXPECT_EQ(std::get<FirmwareNetworkError>(result).kind, c.kind) << c.url.toString().toStdString();
         EXPECT_EQ(std::get<FirmwareNetworkError>(result).statusCode, c.status);
     }
+}
+
+TEST_F(FirmwareDownloadTest, ListingWithANameInAnotherEncodingStillNamesItsImages)
+{
+    server.route("/firmware/released_firmware/",
+                 {200, "text/html",
+                  "<html><a href=\"notes_caf\xe9.txt\">notes_caf\xe9.txt</a>"
+                  "<a href=\"kestrow_mixer_v5_2.bin\">kestrow_mixer_v5_2.bin</a>\xc3</html>"});
+    EXPECT_EQ(std::get<std::optional<Firmware>>(version(Firmware{5, 0}, base())), (Firmware{5, 2}));
 }
 
 TEST_F(FirmwareDownloadTest, ReleaseNotesByMajorVersion)
@@ -115,6 +127,17 @@ TEST_F(FirmwareDownloadTest, ReleaseNotesByMajorVersion)
     EXPECT_EQ(std::get<FirmwareNetworkError>(old).kind, Kind::incorrectMimeType);
     EXPECT_EQ(server.requestedPaths(), (QStringList{"/firmware/released_firmware/release_notes_128.txt",
                                                     "/firmware/released_firmware/release_notes.txt"}));
+}
+
+// Notes that are not whole UTF-8 are refused, also when they end inside a sequence.
+TEST_F(FirmwareDownloadTest, ReleaseNotesThatAreNotUtf8AreInvalidText)
+{
+    for (const QByteArray& text : {QByteArray("notes \xe9t\xe9"), QByteArray("notes \xc3"), QByteArray("notes \xe2\x82")}) {
+        server.route("/firmware/released_firmware/release_notes_128.txt", {200, "text/plain", text});
+        const auto result = notes(Firmware{5, 2});
+        ASSERT_TRUE(std::holds_alternative<FirmwareNetworkError>(result)) << text.toHex().toStdString();
+        EXPECT_EQ(std::get<FirmwareNetworkError>(result).kind, Kind::invalidText) << text.toHex().toStdString();
+    }
 }
 
 TEST_F(FirmwareDownloadTest, ImageArrivesWithProgress)
@@ -132,6 +155,13 @@ TEST_F(FirmwareDownloadTest, ImageArrivesWithProgress)
     EXPECT_TRUE(std::is_sorted(delegate.progress.begin(), delegate.progress.end()));
     for (qint64 number : delegate.numbers)
         EXPECT_EQ(number, 0);
+}
+
+QByteArray utf16(const QByteArray& text, bool littleEndian, bool withMark)
+{
+    QStringEncoder encoder(littleEndian ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+                           withMark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+    return encoder(QString::fromUtf8(text));
 }
 
 // Nothing but a real image may reach the installer.
@@ -161,6 +191,16 @@ TEST_F(FirmwareDownloadTest, ImageThatIsNoImageIsOneFailure)
          Kind::incorrectMimeType},
         {"JSON message", {200, "application/octet-stream", "{\"error\": \"no such firmware \u00e9\"}"},
          Kind::incorrectMimeType},
+        {"UTF-16 page with a byte-order mark", {200, "application/octet-stream", utf16(errorPage, true, true)},
+         Kind::incorrectMimeType},
+        {"UTF-16 page without a mark", {200, "application/octet-stream", utf16(errorPage, false, false)},
+         Kind::incorrectMimeType},
+        {"UTF-16 message without a mark", {200, "application/octet-stream", utf16("Service unavailable\r\n", true, false)},
+         Kind::incorrectMimeType},
+        {"page after a NUL byte", {200, "application/octet-stream", QByteArray(1, '\0') + errorPage},
+         Kind::incorrectMimeType},
+        {"Latin-1 message", {200, "application/octet-stream", "Mise \xe0 jour indisponible, r\xe9" "essayez\r\n"},
+         Kind::incorrectMimeType},
         {"part of an image", {206, "application/octet-stream", QByteArray("\x00\x01\x02\x03", 4)},
          Kind::badStatusCode},
         {"empty body", {200, "application/octet-stream", {}}, Kind::noData},
@@ -189,6 +229,81 @@ TEST_F(FirmwareDownloadTest, ImageOfTheLargestSizeIsAccepted)
     downloadImage(Firmware{5, 3}, base());
     ASSERT_EQ(delegate.images.size(), 1u);
     EXPECT_EQ(delegate.images[0].size(), image.size());
+}
+
+// An image may begin with any bytes; only a real tag or doctype makes a page.
+TEST_F(FirmwareDownloadTest, ImagesThatMerelyBeginLikeMarkupAreAccepted)
+{
+    QByteArray binary(4096, '\0');
+    for (qsizetype i = 0; i < binary.size(); ++i)
+        binary[i] = char(i * 13 + 1);
+    for (const QByteArray& start : {QByteArray("<A"), QByteArray("<html"), QByteArray("<b\x01"), QByteArray("\n<!x"),
+                                    QByteArray("<?xm")}) {
+        delegate = RecordingDelegate{};
+        const QByteArray image = start + binary;
+        server.route("/firmware/released_firmware/kestrow_mixer_v5_3.bin", {200, "application/octet-stream", image});
+        downloadImage(Firmware{5, 3}, base());
+        EXPECT_TRUE(delegate.failures.empty()) << start.toStdString();
+        ASSERT_EQ(delegate.images.size(), 1u) << start.toStdString();
+        EXPECT_EQ(delegate.images[0], image);
+    }
+}
+
+// An answer that never ends is cut off as it crosses the limit, not after Qt has
+// buffered what the server could push meanwhile, and fails once.
+TEST_F(FirmwareDownloadTest, EndlessImageIsCutOffAsItCrossesTheLimit)
+{
+    // A server of its own thread pushes as fast as the client's side takes in.
+    SerialQueue serverThread(QStringLiteral("endless-server"));
+    std::unique_ptr<test::LocalHttpServer> endless;
+    serverThread.sync([&] {
+        endless = std::make_unique<test::LocalHttpServer>();
+        endless->routeEndless("/kestrow_mixer_v5_3.bin", "application/octet-stream", QByteArray(64 * 1024, '\x5A'));
+    });
+    QUrl url;
+    serverThread.sync([&] { url = endless->url("/"); });
+    downloadImage(Firmware{5, 3}, url);
+    qint64 sent = 0;
+    serverThread.sync([&] {
+        sent = endless->endlessBytesSent();
+        endless.reset();
+    });
+    EXPECT_TRUE(delegate.images.empty());
+    ASSERT_EQ(delegate.failures.size(), 1u);
+    EXPECT_EQ(delegate.failures[0].kind, Kind::invalidSize);
+    // What the kernel's socket buffers hold comes on top of the limit; Qt's must not.
+    EXPECT_LT(sent, 16 * 1024 * 1024) << sent;
+}
+
+// The silence deadline holds on every hop of a redirect, also one to a server
+// that never answers or a TLS handshake that never completes.
+TEST_F(FirmwareDownloadTest, SilenceAfterARedirectIsGivenUpOn)
+{
+    QTcpServer mute;
+    ASSERT_TRUE(mute.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&mute, &QTcpServer::newConnection, &mute, [&] {
+        while (QTcpSocket* socket = mute.nextPendingConnection())
+            socket->setParent(&mute);
+    });
+    const QByteArray image(4096, '\0');
+    server.routeStalling("/stalled.bin", {200, "application/octet-stream", image}, 0);
+    const QUrl targets[] = {
+        server.url("/stalled.bin"),
+        QUrl(QStringLiteral("http://127.0.0.1:%1/silent.bin").arg(mute.serverPort())),
+        QUrl(QStringLiteral("https://127.0.0.1:%1/handshake.bin").arg(mute.serverPort())),
+    };
+    controller.setDeadlines({std::chrono::milliseconds(300), std::chrono::minutes(5)});
+    for (const QUrl& target : targets) {
+        delegate = RecordingDelegate{};
+        server.routeRedirect("/firmware/released_firmware/kestrow_mixer_v5_3.bin", target);
+        controller.downloadFirmwareFile(Firmware{5, 3}, base());
+        ASSERT_TRUE(test::waitFor([&] { return !delegate.failures.empty(); }, std::chrono::seconds(8)))
+            << target.toString().toStdString();
+        test::waitFor([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_TRUE(delegate.images.empty());
+        ASSERT_EQ(delegate.failures.size(), 1u);
+        EXPECT_EQ(delegate.failures[0].kind, Kind::transport);
+    }
 }
 
 TEST_F(FirmwareDownloadTest, StalledServerIsGivenUpOnWithAReason)

@@ -1,4 +1,4 @@
-#include "FirmwareTestLink.h"
+#include "support/FirmwareTestLink.h"
 
 #include "network/firmware/FirmwareTransferEngine.h"
 #include "network/firmware/MixerFirmwareUpdateDataModel.h"
@@ -149,24 +149,28 @@ TEST_F(FirmwareTransferEngineTest, RefusesAnInstallThatCannotSucceed)
 }
 
 // A full-size image: every data packet once and in order, packet 300 and the
-// last one byte for byte, a retry for a reported number, and the running CRC
-// untouched by resends.
+// last one byte for byte, a retry for a reported number, and the CRC of the
+// whole image in every copy of the last packet.
 TEST_F(FirmwareTransferEngineTest, SendsAFullImageWithItsCrcAndResendsWhatIsMissed)
 {
     makeEngine();
-    ASSERT_FALSE(engine->startFirmwareInstall(test::patternImage(fullSize), version, {mixer(0x0101)}));
+    const Mixer only = mixer(0x0101);
+    ASSERT_FALSE(engine->startFirmwareInstall(test::patternImage(fullSize), version, {only}));
     ASSERT_TRUE(test::waitFor([&] { return engine->sequenceNumber() > 400; }, 60s));
-    engine->mixerMissedSequence(300);
-    engine->mixerMissedSequence(300);                 // reported twice before its resend: resent once
-    engine->mixerMissedSequence(packetCount - 1);     // not sent yet: resent now with the CRC so far
-    engine->mixerMissedSequence(packetCount);         // beyond the image: nothing to resend
-    engine->mixerMissedSequence(0xC000);
-    // Reported at once: idle passes from here on lead to the time-out.
+    engine->mixerMissedSequence(300, only);
+    engine->mixerMissedSequence(300, only);               // reported twice: resent once, or twice when the
+                                                          // first resend left between the two reports
+    engine->mixerMissedSequence(packetCount - 1, only);   // not sent yet: nothing to resend
+    engine->mixerMissedSequence(packetCount, only);       // beyond the image: nothing to resend
+    engine->mixerMissedSequence(0xC000, only);
     ASSERT_TRUE(allDataSent());
-    engine->mixerCompletedFirmwareUpdate(true, mixer(0x0101));
+    const std::uint64_t resendsBefore = engine->counts().resends;
+    engine->mixerMissedSequence(packetCount - 1, only);   // sent by now: resent
+    ASSERT_TRUE(test::waitFor([&] { return engine->counts().resends == resendsBefore + 1; }));
+    // Reported at once: idle passes from here on lead to the time-out.
+    engine->mixerCompletedFirmwareUpdate(true, only);
     ASSERT_TRUE(test::waitFor([&] { return !recorder->summaries().empty(); }));
     EXPECT_EQ(recorder->summaries().front().ending, Ending::everyMixerReported);
-    EXPECT_EQ(engine->counts().resends, 2u);
 
     const std::vector<Packet> sent = sentOnceSettled(2 + packetCount + 2);
     ASSERT_GE(sent.size(), 2u + packetCount + 2);
@@ -187,7 +191,11 @@ TEST_F(FirmwareTransferEngineTest, SendsAFullImageWithItsCrcAndResendsWhatIsMiss
     // Its retry differs in the type byte alone.
     Packet retry300 = data300;
     retry300[2] = 0x65;
-    EXPECT_EQ(ofType(sent, 0x65, 300), std::vector<Packet>{retry300});
+    const std::vector<Packet> retries300 = ofType(sent, 0x65, 300);
+    ASSERT_TRUE(!retries300.empty() && retries300.size() <= 2u);
+    for (const Packet& retry : retries300)
+        EXPECT_EQ(retry, retry300);
+    EXPECT_EQ(engine->counts().resends, retries300.size() + 1);
 
     // The last packet: sequence 0x3B 0x7F; image bytes 639702-639741 (154-193),
     // then the CRC-16/CCITT-FALSE of the whole image, 0x259F.
@@ -196,11 +204,47 @@ TEST_F(FirmwareTransferEngineTest, SendsAFullImageWithItsCrcAndResendsWhatIsMiss
     lastPayload.push_back(0x9F);
     EXPECT_EQ(ofType(sent, 0x67, packetCount - 1),
               std::vector<Packet>{withPayload({0xFF, 0xFF, 0x67, 0xAA, 0x3B, 0x7F}, lastPayload)});
-    const std::vector<Packet> earlyRetry = ofType(sent, 0x65, packetCount - 1);
-    ASSERT_EQ(earlyRetry.size(), 1u);
-    EXPECT_NE(std::vector<std::uint8_t>(earlyRetry[0].begin() + 46, earlyRetry[0].end()),
-              (std::vector<std::uint8_t>{0x25, 0x9F}))
-        << "a resend before the last data packet carries the CRC so far";
+    EXPECT_EQ(ofType(sent, 0x65, packetCount - 1),
+              std::vector<Packet>{withPayload({0xFF, 0xFF, 0x65, 0xAA, 0x3B, 0x7F}, lastPayload)})
+        << "the one resend of the last packet, asked for once it was sent, carries the final CRC";
+}
+
+// A mixer that keeps asking for one packet is sent it a bounded number of
+// times, then counts as failed, so the install ends when the others report;
+// numbers not sent yet are never resent.
+TEST_F(FirmwareTransferEngineTest, MissedReportsCountOnlyForSentPacketsAndResendsAreBounded)
+{
+    makeEngine({.pass = 500us, .startPause = 20ms, .stopFollowUp = 20ms});
+    const Mixer stuck = mixer(0x0101);
+    const Mixer healthy = mixer(0x0102);
+    ASSERT_FALSE(engine->startFirmwareInstall(test::patternImage(100), version, {stuck, healthy}));
+    ASSERT_TRUE(test::waitFor([&] { return engine->sequenceNumber() > 200; }, 60s));
+
+    for (int i = 0; i < 1000; ++i) {
+        engine->mixerMissedSequence(packetCount - 1, stuck);
+        engine->mixerMissedSequence(static_cast<std::uint16_t>(engine->sequenceNumber() + 5), healthy);
+    }
+    test::waitFor([] { return false; }, 20ms);
+    EXPECT_EQ(engine->counts().resends, 0u) << "numbers not sent yet";
+
+    for (std::uint64_t resent = 1; resent <= FirmwareTransferEngine::maximumResendsPerPacket; ++resent) {
+        engine->mixerMissedSequence(150, stuck);
+        ASSERT_TRUE(test::waitFor([&] { return engine->counts().resends == resent; })) << resent;
+    }
+    EXPECT_TRUE(engine->mixers().failed.empty());
+    engine->mixerMissedSequence(150, stuck);
+    EXPECT_EQ(engine->mixers().failed, (std::unordered_set<Mixer>{stuck}));
+    test::waitFor([] { return false; }, 20ms);
+    EXPECT_EQ(engine->counts().resends, std::uint64_t{FirmwareTransferEngine::maximumResendsPerPacket});
+    EXPECT_TRUE(recorder->summaries().empty()) << "the other mixer has not reported";
+
+    engine->mixerCompletedFirmwareUpdate(true, healthy);
+    ASSERT_TRUE(test::waitFor([&] { return !recorder->summaries().empty(); }));
+    const FirmwareInstallSummary summary = recorder->summaries().front();
+    EXPECT_EQ(summary.ending, Ending::everyMixerReported);
+    EXPECT_EQ(summary.mixers.succeeded, (std::unordered_set<Mixer>{healthy}));
+    EXPECT_EQ(summary.mixers.failed, (std::unordered_set<Mixer>{stuck}));
+    EXPECT_LT(engine->sequenceNumber(), packetCount);
 }
 
 // A 100-byte image travels in three packets' worth of bytes and zeros after;
@@ -270,7 +314,7 @@ TEST_F(FirmwareTransferEngineTest, CompletesWhenEveryMixerOfTheInstallHasReporte
 
     // After the install, a report of a missing number has nothing to resend.
     const std::uint64_t resends = engine->counts().resends;
-    engine->mixerMissedSequence(5);
+    engine->mixerMissedSequence(5, mixer(0x0101));
     EXPECT_EQ(engine->counts().resends, resends);
 }
 

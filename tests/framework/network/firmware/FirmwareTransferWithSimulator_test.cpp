@@ -1,13 +1,8 @@
-#include "FirmwareTestLink.h"
-#include "HardwareSimulator.h"
+#include "support/FirmwareTestLink.h"
+#include "support/SystemFixture.h"
 
 #include "model/MixerSendablePacket.h"
-#include "network/NetworkController.h"
 #include "network/firmware/FirmwareTransferEngine.h"
-#include "support/BroadcastTest.h"
-#include "support/InMemorySessionSource.h"
-#include "support/MergingModelDelegate.h"
-#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -24,56 +19,48 @@ constexpr std::uint16_t corruptingMixer = 0x0104;
 const std::vector<std::uint16_t> intactMixers{0x0101, 0x0102, 0x0103};
 
 // The whole road of a firmware install over real broadcasts in the private
-// network: the engine sends through its own queue on the link's socket, the
-// simulated mixers answer, and the link's decoder hands their answers back.
-// Both directions lose, duplicate and reorder datagrams.
-class FirmwareTransferWithSimulatorTest : public test::BroadcastTest {
+// network, on the install link a screen asks the system for: the engine sends
+// through its own queue on the link's socket, the simulated mixers answer, and
+// the link's decoder hands their answers back. Both directions lose, duplicate
+// and reorder datagrams.
+class FirmwareTransferWithSimulatorTest : public test::SystemTest {
 protected:
     void TearDown() override
     {
-        if (controller) {
-            controller->hardwareFilter().setFirmwareDelegate(nullptr);
-            controller->hardwareFilter().setDelegate(nullptr);
-        }
         recorder.reset();
-        engine.reset();
-        queue.reset();
-        controller.reset();
-        simulator.reset();
+        if (system) {
+            system->releaseFirmwareInstall();
+            EXPECT_FALSE(system->holdsFirmwareInstall());
+        }
+        test::SystemTest::TearDown();
     }
 
     void startRig()
     {
         SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_32, 4, oldVersion);
-        config.port = port;
-        config.destination = QHostAddress::Broadcast;
-        config.timing.hubStatusInterval = 100ms;
         config.faults = {.drop = 0.01, .duplicate = 0.02, .reorder = 0.02};
         config.firmware.inbound = {.drop = 0.02, .duplicate = 0.01, .reorder = 0.02};
         config.firmware.faults[corruptingMixer] = SimulatedFirmwareFault::corruptsImage;
         config.firmware.repeatRequestsAfter = 100ms;
-        simulator = std::make_unique<HardwareSimulator>(std::move(config));
-        ASSERT_TRUE(simulator->start()) << simulator->errorString().toStdString();
+        startSimulator(std::move(config));
+        if (HasFatalFailure())
+            return;
 
-        NetworkController::Settings settings = linkSettings();
-        settings.packetSpacing = 5ms;
-        controller = std::make_unique<NetworkController>(source, settings);
-        controller->hardwareFilter().setDelegate(&model);
-        ASSERT_TRUE(test::waitFor([&] { return controller->isSocketOpen(); }));
-
-        queue = std::make_unique<test::FirmwareSendQueue>(controller->hardwareSocket(), 1ms,
-                                                         QHostAddress(QHostAddress::Broadcast), port);
-        engine = std::make_unique<FirmwareTransferEngine>(
-            queue->scheduler(), &controller->heartbeats(),
-            FirmwareTransferPeriods{.pass = 1500us, .startPause = 100ms, .stopFollowUp = 100ms});
+        timing.packetSpacing = 5ms;
+        // Room for a whole image queued at once, so the loop may pass faster than the queue ticks.
+        timing.firmwareInstall = {.tick = 1ms,
+                                  .periods = {.pass = 1500us, .startPause = 100ms, .stopFollowUp = 100ms},
+                                  .capacity = 20000};
+        startSystem();
+        ASSERT_TRUE(test::waitFor([&] { return system->network().isSocketOpen(); }));
+        engine = &system->firmwareInstall().engine();
         recorder = std::make_unique<test::EngineRecorder>(*engine);
-        controller->hardwareFilter().setFirmwareDelegate(engine.get());
     }
 
     std::vector<Mixer> connectedMixers() const
     {
         std::vector<Mixer> connected;
-        for (const Mixer& mixer : source.session().mixers) {
+        for (const Mixer& mixer : workspace->session().mixers) {
             if (mixer.connection() == HardwareConnection::connected)
                 connected.push_back(mixer);
         }
@@ -82,7 +69,7 @@ protected:
 
     std::optional<Firmware> heardFirmware(std::uint16_t id) const
     {
-        const Session session = source.session();
+        const Session session = workspace->session();
         const Mixer* mixer = session.mixer(id);
         return mixer ? mixer->firmware : std::nullopt;
     }
@@ -94,25 +81,21 @@ protected:
         int round = 0;
         return test::waitFor([&] {
             if (round++ % 50 == 0)
-                controller->hardwareScheduler().send(MixerSendablePacket::Parameters::ACTIONBYTE,
-                                                     MixerSendablePacket::ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST,
-                                                     0xFFFF, 1);
+                system->network().hardwareScheduler().send(MixerSendablePacket::Parameters::ACTIONBYTE,
+                                                           MixerSendablePacket::ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST,
+                                                           0xFFFF, 1);
             return condition();
         }, 20s);
     }
 
-    test::InMemorySessionSource source;
-    test::MergingModelDelegate model{&source};
-    std::unique_ptr<HardwareSimulator> simulator;
-    std::unique_ptr<NetworkController> controller;
-    std::unique_ptr<test::FirmwareSendQueue> queue;
-    std::unique_ptr<FirmwareTransferEngine> engine;
+    FirmwareTransferEngine* engine = nullptr;
     std::unique_ptr<test::EngineRecorder> recorder;
 };
 
 TEST_F(FirmwareTransferWithSimulatorTest, EveryMixerTakesTheExactImageUnderLossAndAFailedCrcIsReported)
 {
     startRig();
+    ASSERT_NE(engine, nullptr);
     ASSERT_TRUE(test::waitFor([&] { return connectedMixers().size() == 4; }, 20s));
 
     const std::vector<std::uint8_t> image = test::patternImage(fullSize);
@@ -125,14 +108,14 @@ TEST_F(FirmwareTransferWithSimulatorTest, EveryMixerTakesTheExactImageUnderLossA
     EXPECT_EQ(summaries[0].ending, Ending::everyMixerReported);
     std::unordered_set<Mixer> intact;
     for (std::uint16_t id : intactMixers) {
-        intact.insert(*source.session().mixer(id));
+        intact.insert(*workspace->session().mixer(id));
         const auto receiver = simulator->firmwareReceiver(id);
         ASSERT_TRUE(receiver);
         EXPECT_TRUE(receiver->image() == image) << "mixer " << id << " holds another image";
         EXPECT_EQ(receiver->phase(), SimulatedFirmwareReceiver::Phase::waitingForReboot);
     }
     EXPECT_EQ(summaries[0].mixers.succeeded, intact);
-    EXPECT_EQ(summaries[0].mixers.failed, (std::unordered_set<Mixer>{*source.session().mixer(corruptingMixer)}));
+    EXPECT_EQ(summaries[0].mixers.failed, (std::unordered_set<Mixer>{*workspace->session().mixer(corruptingMixer)}));
     EXPECT_EQ(simulator->firmwareReceiver(corruptingMixer)->transferResult(), 0xFFF9);
 
     // The faults did strike, and every loss was mended by a resend.
@@ -143,8 +126,8 @@ TEST_F(FirmwareTransferWithSimulatorTest, EveryMixerTakesTheExactImageUnderLossA
     EXPECT_GE(engine->counts().resends, figures.packetsLost / 2);
 
     // After a reboot the intact mixers report the new version; the other keeps its own.
-    controller->hardwareScheduler().send(MixerSendablePacket::Parameters::ACTIONBYTE,
-                                         MixerSendablePacket::ActionBytes::MIXER_REBOOT, 0xFFFF, 2);
+    system->network().hardwareScheduler().send(MixerSendablePacket::Parameters::ACTIONBYTE,
+                                               MixerSendablePacket::ActionBytes::MIXER_REBOOT, 0xFFFF, 2);
     ASSERT_TRUE(askVersionsUntil([&] {
         return std::all_of(intactMixers.begin(), intactMixers.end(),
                            [&](std::uint16_t id) { return heardFirmware(id) == newVersion; });

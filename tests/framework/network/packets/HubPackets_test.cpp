@@ -1,4 +1,4 @@
-#include "PacketBytes.h"
+#include "support/PacketBytes.h"
 #include "support/RecordingHandler.h"
 
 #include "support/ModelBuilders.h"

@@ -1,4 +1,4 @@
-#include "ReceiveFixture.h"
+#include "support/ReceiveFixture.h"
 
 #include "runtime/ContextCalls.h"
 #include "runtime/SerialQueue.h"

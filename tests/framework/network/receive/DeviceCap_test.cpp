@@ -1,4 +1,4 @@
-#include "ReceiveFixture.h"
+#include "support/ReceiveFixture.h"
 
 #include "network/NetworkLog.h"
 #include "support/LogCapture.h"

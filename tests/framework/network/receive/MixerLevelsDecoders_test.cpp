@@ -1,4 +1,4 @@
-#include "ReceiveFixture.h"
+#include "support/ReceiveFixture.h"
 
 #include "support/WaitFor.h"
 

@@ -1,6 +1,6 @@
 #include "network/RecordDecoders.h"
 
-#include "ReceiveFixture.h"
+#include "support/ReceiveFixture.h"
 
 #include <gtest/gtest.h>
 

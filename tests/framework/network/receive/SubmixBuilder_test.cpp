@@ -1,4 +1,4 @@
-#include "SubmixAnswers.h"
+#include "support/SubmixAnswers.h"
 
 namespace kestrow {
 namespace {

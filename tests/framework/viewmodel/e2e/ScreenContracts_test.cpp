@@ -1,6 +1,6 @@
-#include "RecordingScreens.h"
+#include "support/RecordingScreens.h"
 
-#include "framework/coordinator/e2e/SystemFixture.h"
+#include "support/SystemFixture.h"
 
 #include "model/LevelConversion.h"
 
@@ -178,7 +178,7 @@ TEST_F(ScreenContracts, DeviceListFollowsConnectRegroupDisconnectAndHub)
     Mixer moved = sessionMixer(mixerB);
     moved.group = 5;
     const std::size_t before = list.diffs.size();
-    coordinator->mixerGroupChanged(moved);
+    ASSERT_TRUE(coordinator->mixerGroupChanged(moved));
     ASSERT_TRUE(waitFor([&] { return keys() == std::vector<std::int64_t>{0, 5}; }));
     EXPECT_TRUE(std::any_of(list.diffs.begin() + std::ptrdiff_t(before), list.diffs.end(), [](const auto& diff) {
         return diff.modelChange.size() == 1 && diff.modelChange[0].kind == ListKind::listChange

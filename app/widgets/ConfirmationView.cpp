@@ -1,0 +1,102 @@
+#include "widgets/ConfirmationView.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+namespace kestrow {
+
+namespace {
+
+constexpr double hiddenScale = 0.85;
+constexpr double shownAlpha = 0.75;
+
+} // namespace
+
+ConfirmationView::ConfirmationView(const QRect& frame, const QString& text, CheckmarkDrawing checkmark,
+                                   QWidget* parent, QColor backgroundColor, QColor textColor, ConfirmationTiming timing)
+    : QWidget(parent),
+      text_(text),
+      checkmark_(std::move(checkmark)),
+      panelColor_(backgroundColor),
+      textColor_(textColor),
+      timing_(timing)
+{
+    setGeometry(frame);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    panelColor_.setAlphaF(0.95);
+    const double side = 0.66 * frame.width();
+    checkmarkFrame_ = QRectF((frame.width() - side) / 2, 0, side, side);
+    labelFrame_ = QRectF(0, checkmarkFrame_.bottom(), frame.width(), frame.height() - side);
+    QFont font = this->font();
+    font.setPointSize(18);
+    font.setWeight(QFont::Black);
+    setFont(font);
+    show();
+    raise();
+    appear();
+}
+
+QRect ConfirmationView::centredFrame(const QWidget& view)
+{
+    const int side = view.width() / 2;
+    return {view.width() / 2 - side / 2, view.height() / 2 - side / 2, side, side};
+}
+
+void ConfirmationView::appear()
+{
+    scale_ = hiddenScale;
+    alpha_ = 0;
+    animate(1.0, shownAlpha, timing_.appear, [this] {
+        QTimer::singleShot(timing_.hold, this, [this] { dismiss(); });
+    });
+}
+
+void ConfirmationView::dismiss()
+{
+    animate(hiddenScale, 0.0, timing_.disappear, [this] { deleteLater(); });
+}
+
+void ConfirmationView::animate(double toScale, double toAlpha, std::chrono::milliseconds duration,
+                               std::function<void()> then)
+{
+    const double fromScale = scale_;
+    const double fromAlpha = alpha_;
+    animation_.stop();
+    disconnect(&animation_, nullptr, this, nullptr);
+    animation_.setStartValue(0.0);
+    animation_.setEndValue(1.0);
+    animation_.setDuration(int(duration.count()));
+    animation_.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&animation_, &QVariantAnimation::valueChanged, this, [=, this](const QVariant& value) {
+        const double progress = value.toDouble();
+        scale_ = fromScale + (toScale - fromScale) * progress;
+        alpha_ = fromAlpha + (toAlpha - fromAlpha) * progress;
+        update();
+    });
+    connect(&animation_, &QVariantAnimation::finished, this, std::move(then));
+    animation_.start();
+}
+
+void ConfirmationView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(alpha_);
+    const QPointF centre = QRectF(rect()).center();
+    painter.translate(centre);
+    painter.scale(scale_, scale_);
+    painter.translate(-centre);
+
+    QPainterPath panel;
+    panel.addRoundedRect(QRectF(rect()), 10, 10);
+    painter.setClipPath(panel);
+    painter.fillPath(panel, panelColor_);
+    if (checkmark_)
+        checkmark_(painter, checkmarkFrame_);
+    painter.setPen(textColor_);
+    const QString shown = fontMetrics().elidedText(text_, Qt::ElideRight, int(labelFrame_.width()));
+    painter.drawText(labelFrame_, Qt::AlignCenter | Qt::TextSingleLine, shown);
+}
+
+} // namespace kestrow

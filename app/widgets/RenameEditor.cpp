@@ -1,0 +1,63 @@
+#include "widgets/RenameEditor.h"
+
+#include "widgets/AlertDialog.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace kestrow {
+
+namespace {
+
+bool isApplicable(const QString& name)
+{
+    return !name.trimmed().isEmpty();
+}
+
+} // namespace
+
+QValidator::State Utf8LengthValidator::validate(QString& input, int&) const
+{
+    return input.toUtf8().size() > maxBytes_ ? Invalid : Acceptable;
+}
+
+RenameEditor::RenameEditor(AlertDialog& alert, const QString& currentName, std::optional<qsizetype> byteLimit,
+                           std::function<void(const QString&)> applyName, std::function<void()> cancelHandler)
+    : QObject(&alert), alert_(alert), byteLimit_(byteLimit), applyName_(std::move(applyName))
+{
+    alert_.addAction(tr("Cancel"), AlertDialog::ActionStyle::destructive, std::move(cancelHandler));
+    done_ = alert_.addAction(tr("Done"), AlertDialog::ActionStyle::normal,
+                             [this] { applyName_(alert_.textField()->text()); });
+    done_->setEnabled(false);
+
+    QLineEdit* field = alert_.textField();
+    field->setPlaceholderText(currentName);
+    if (byteLimit_)
+        field->setValidator(new Utf8LengthValidator(*byteLimit_, field));
+    connect(field, &QLineEdit::textChanged, this, &RenameEditor::textChanged);
+    connect(field, &QLineEdit::returnPressed, this, &RenameEditor::returnPressed);
+}
+
+QString RenameEditor::remainingMessage(qsizetype remaining)
+{
+    return QString::number(remaining) + QStringLiteral(" characters remaining");
+}
+
+void RenameEditor::textChanged(const QString& text)
+{
+    if (byteLimit_)
+        alert_.setMessage(remainingMessage(*byteLimit_ - text.toUtf8().size()));
+    done_->setEnabled(isApplicable(text));
+}
+
+void RenameEditor::returnPressed()
+{
+    // The same rule as the button: a blank name is never applied.
+    if (!done_->isEnabled())
+        return;
+    const QString name = alert_.textField()->text();
+    alert_.close();
+    applyName_(name);
+}
+
+} // namespace kestrow

@@ -1,0 +1,263 @@
+#include "layout/ControlSurfaceLayout.h"
+
+#include <cmath>
+
+namespace kestrow {
+
+namespace {
+
+using Style = ControlSurfaceLayoutStyle;
+using Frames = ControlSurfaceFrames;
+
+constexpr qreal q = Frames::labelHeightRatio;
+constexpr qreal dv = Frames::dividerWidth;   // between knob columns
+constexpr qreal dh = Frames::dividerWidth;   // between knob rows
+// Narrower than this (and than the screen), an upright surface stacks its knobs in two columns.
+constexpr qreal tallWidthLimit = 375.0;
+
+enum ButtonRow { panButton, auxButton, presetButton, intercomButton };
+
+// Knob i of a grid with `columns` columns, x0/y0 the grid's top left.
+QRectF knobFrame(int i, int columns, qreal k, qreal x0, qreal y0, qreal columnDivider)
+{
+    const int column = i % columns;
+    const int row = i / columns;
+    return {k * column + columnDivider * column + x0, k * row + dh * row + y0, k, k};
+}
+
+// Half of a label inside its knob: on the knob's top edge, or on its bottom edge.
+void addChannelLabels(Frames& f, bool belowKnobs)
+{
+    for (int i = 0; i < Frames::channelKnobCount; ++i) {
+        const QRectF& knob = f.channelKnobs[static_cast<size_t>(i)];
+        const qreal h = knob.height();
+        const qreal top = belowKnobs ? knob.y() + h - h / (q * 2) : knob.y() - h / (q * 2);
+        f.channelLabels[static_cast<size_t>(i)] = {knob.x(), top, knob.width(), h / q};
+    }
+}
+
+// As high as a channel label, centred on the button's bottom edge.
+void addButtonLabels(Frames& f)
+{
+    const qreal l = f.channelLabels[0].height();
+    for (int i = 0; i < Frames::buttonCount; ++i) {
+        const QRectF& button = f.buttons[static_cast<size_t>(i)];
+        f.buttonLabels[static_cast<size_t>(i)] = {button.x(), button.y() + button.height() - l / 2, button.width(), l};
+    }
+}
+
+// Inside the bottom of the master knob's square.
+void addMasterLabel(Frames& f)
+{
+    const QRectF& m = *f.masterKnob;
+    const qreal l = f.channelLabels[0].height();
+    f.masterLabel = QRectF(m.x(), m.y() + m.height() - l, m.width(), l);
+}
+
+void addPresetLights(Frames& f)
+{
+    const QRectF& p = f.buttonLabels[presetButton];
+    const QRectF& preset = f.buttons[presetButton];
+    switch (f.style) {
+    case Style::wide:
+        f.presetLights = {p.x() + p.width() / 1.5, p.y() - (p.height() / 2 + p.height()), p.width(), p.height()};
+        f.presetLightsTransform = QTransform().rotate(90).scale(0.75, 0.75);
+        break;
+    case Style::tall:
+        f.presetLights = {p.x() + 0.125 * (0.75 * p.width()), p.y() - preset.height(), 0.75 * p.width(), p.height()};
+        break;
+    case Style::regular:
+        f.presetLights = {p.x(), p.y() - preset.height(), p.width(), p.height()};
+        break;
+    }
+}
+
+struct RowMeasure {
+    qreal rowHeight;
+    qreal unit;   // the spacing unit of the wide and tall styles
+};
+
+// Wide and tall: the knob rows share the height the scroll offset and the insets leave.
+RowMeasure measureRows(const ControlSurfaceGeometry& g, ChannelKnobGrid grid)
+{
+    const qreal available
+        = g.bounds.height() - std::abs(g.bounds.y()) - g.contentInset.top() - g.contentInset.bottom();
+    const qreal h = (available - (grid.rows - 1) * dh) / grid.rows;
+    return {h, h / q / grid.columns};
+}
+
+// The grid on the left, the master knob to its right, two buttons above it and two below.
+void layOutWide(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid)
+{
+    const qreal W = g.bounds.width();
+    const qreal H = g.bounds.height();
+    const qreal absY = std::abs(g.bounds.y());
+    const auto [h, unit] = measureRows(g, grid);
+    const qreal k = h - unit;
+    const qreal M = 1.3 * k;
+    // The margins count four knobs and three dividers whatever the grid.
+    const qreal x0 = (W - 4 * k - 3 * dv - M) / 2;
+    const qreal y0 = (H - absY - (4 * k + 3 * dh)) / 2 - 2 * unit;
+
+    for (int i = 0; i < Frames::channelKnobCount; ++i)
+        f.channelKnobs[static_cast<size_t>(i)] = knobFrame(i, grid.columns, k, x0, y0, dv);
+
+    const QRectF& last = f.channelKnobs[Frames::channelKnobCount - 1];
+    f.masterKnob = QRectF(last.x() + last.width(), (H - absY - M) / 2 - 2 * unit, M, M);
+
+    const QRectF& first = f.channelKnobs[0];
+    const QRectF& master = *f.masterKnob;
+    const qreal b = std::abs((master.y() - first.y()) / 2);
+    const qreal x = master.center().x() - b / 2;
+    const qreal masterBottom = master.y() + master.height();
+    f.buttons[panButton] = {x, first.y(), b, b};
+    f.buttons[auxButton] = {x, first.y() + b, b, b};
+    f.buttons[presetButton] = {x, masterBottom, b, b};
+    f.buttons[intercomButton] = {x, masterBottom + b, b, b};
+
+    addChannelLabels(f, false);
+    addMasterLabel(f);
+    addButtonLabels(f);
+    addPresetLights(f);
+}
+
+// Two columns of eight knobs against the left edge, the buttons stacked to their right.
+void layOutTall(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid)
+{
+    const qreal W = g.bounds.width();
+    const auto [h, unit] = measureRows(g, grid);
+    const qreal k = h - unit / grid.rows;
+
+    for (int i = 0; i < Frames::channelKnobCount; ++i)
+        f.channelKnobs[static_cast<size_t>(i)] = knobFrame(i, grid.columns, k, 0, 0, 0);
+
+    const qreal b = W - 2 * k;
+    const qreal x = 2 * k;
+    const auto bottom = [&f](ButtonRow row) { return f.buttons[row].y() + f.buttons[row].height(); };
+    f.buttons[panButton] = {x, g.contentInset.top(), b, b};
+    f.buttons[auxButton] = {x, bottom(panButton) + unit, b, b};
+    f.buttons[presetButton] = {x, bottom(auxButton) + 5 * unit, b, b};
+    f.buttons[intercomButton] = {x, bottom(presetButton) + unit, b, b};
+
+    addChannelLabels(f, true);
+    addButtonLabels(f);
+    addPresetLights(f);
+}
+
+// The grid on top, the master knob centred under it, two buttons on each side of it.
+void layOutRegular(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid)
+{
+    const qreal W = g.bounds.width();
+    const qreal H = g.bounds.height();
+    const qreal Y = g.bounds.y();
+    const qreal c = grid.columns;
+    const qreal r = grid.rows;
+    const QMarginsF& inset = g.contentInset;
+
+    qreal k = (W - inset.left() - inset.right() - (c - 1) * dv) / c;
+    qreal M = 1.3 * k;
+    // k / (2q) is how far a channel label stands above its knob.
+    const qreal heightLimited = (H - inset.top() - inset.bottom() - g.scrollIndicatorInset.top()
+                                 - g.scrollIndicatorInset.bottom() - std::abs(Y / 2) - (r - 1) * dh - k / (2 * q) - M)
+                                / r;
+    if (heightLimited < k) {
+        k = heightLimited;
+        M = 1.3 * heightLimited;
+    }
+    const qreal x0 = (W - 4 * k - 3 * dv) / 2;
+    const qreal y0 = (H - std::abs(Y) - (4 * k + 3 * dh + M + k / (2 * q))) / 2;
+
+    for (int i = 0; i < Frames::channelKnobCount; ++i)
+        f.channelKnobs[static_cast<size_t>(i)] = knobFrame(i, grid.columns, k, x0, y0, dv);
+
+    const QRectF& last = f.channelKnobs[Frames::channelKnobCount - 1];
+    f.masterKnob = QRectF((W - M) / 2, last.y() + last.height(), M, M);
+
+    const QRectF& first = f.channelKnobs[0];
+    const QRectF& master = *f.masterKnob;
+    const qreal b = std::abs((master.x() - first.x()) / 2);
+    const qreal y = master.center().y() - b / 2;
+    const qreal masterRight = master.x() + master.width();
+    f.buttons[panButton] = {first.x(), y, b, b};
+    f.buttons[auxButton] = {first.x() + b, y, b, b};
+    f.buttons[presetButton] = {masterRight, y, b, b};
+    f.buttons[intercomButton] = {masterRight + b, y, b, b};
+
+    addChannelLabels(f, false);
+    addMasterLabel(f);
+    addButtonLabels(f);
+    addPresetLights(f);
+}
+
+} // namespace
+
+ControlSurfaceLayoutStyle controlSurfaceLayoutStyle(qreal surfaceWidth, const DeviceInformation& device)
+{
+    const bool asWideAsTheScreen = surfaceWidth >= device.screenWidth;
+    if (device.isLandscape())
+        return asWideAsTheScreen ? Style::wide : Style::regular;
+    if (asWideAsTheScreen)
+        return Style::regular;
+    return surfaceWidth < tallWidthLimit ? Style::tall : Style::regular;
+}
+
+ChannelKnobGrid channelKnobGrid(ControlSurfaceLayoutStyle style, DeviceInformation::Idiom idiom)
+{
+    switch (style) {
+    case Style::regular:
+        return {4, 4};
+    case Style::wide:
+        return idiom == DeviceInformation::Idiom::pad ? ChannelKnobGrid{4, 4} : ChannelKnobGrid{8, 2};
+    case Style::tall:
+        return {2, 8};
+    }
+    return {};
+}
+
+ControlSurfaceFrames controlSurfaceFrames(const ControlSurfaceGeometry& geometry, const DeviceInformation& device)
+{
+    Frames frames;
+    frames.style = controlSurfaceLayoutStyle(geometry.bounds.width(), device);
+    frames.contentSize = geometry.bounds.size();
+    const ChannelKnobGrid grid = channelKnobGrid(frames.style, device.idiom);
+    switch (frames.style) {
+    case Style::wide:
+        layOutWide(frames, geometry, grid);
+        break;
+    case Style::tall:
+        layOutTall(frames, geometry, grid);
+        break;
+    case Style::regular:
+        layOutRegular(frames, geometry, grid);
+        break;
+    }
+    return frames;
+}
+
+std::optional<QRectF> ControlSurfaceElement::frameIn(const ControlSurfaceFrames& frames) const
+{
+    const auto at = [this](const auto& list) -> std::optional<QRectF> {
+        if (index < 0 || static_cast<size_t>(index) >= list.size())
+            return std::nullopt;
+        return list[static_cast<size_t>(index)];
+    };
+    switch (kind) {
+    case Kind::channelKnob:
+        return at(frames.channelKnobs);
+    case Kind::channelLabel:
+        return at(frames.channelLabels);
+    case Kind::masterKnob:
+        return frames.masterKnob;
+    case Kind::masterLabel:
+        return frames.masterLabel;
+    case Kind::button:
+        return at(frames.buttons);
+    case Kind::buttonLabel:
+        return at(frames.buttonLabels);
+    case Kind::presetLights:
+        return frames.presetLights;
+    }
+    return std::nullopt;
+}
+
+} // namespace kestrow

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "layout/Layout.h"
+
+#include <QMarginsF>
+#include <QRectF>
+#include <QSizeF>
+#include <QTransform>
+
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kestrow {
+
+// The three arrangements of the control surface, chosen afresh on every pass.
+enum class ControlSurfaceLayoutStyle { regular, wide, tall };
+
+// What the surface needs to know of the device it runs on. The layout was
+// made for tablets and phones; a desktop window plays a tablet (see desktop()).
+struct DeviceInformation {
+    enum class Idiom { pad, other };
+    enum class Orientation { unknown, portrait, portraitUpsideDown, landscapeLeft, landscapeRight, faceUp, faceDown };
+
+    Idiom idiom = Idiom::pad;
+    Orientation orientation = Orientation::unknown;
+    qreal screenWidth = 0;
+
+    bool isLandscape() const
+    {
+        return orientation == Orientation::landscapeLeft || orientation == Orientation::landscapeRight;
+    }
+
+    // The desktop: the pad idiom, a window wider than tall counts as
+    // landscape, and the window is the screen the surface is measured against.
+    static DeviceInformation desktop(const QSizeF& windowSize)
+    {
+        return {Idiom::pad, windowSize.width() > windowSize.height() ? Orientation::landscapeLeft : Orientation::portrait,
+                windowSize.width()};
+    }
+};
+
+// Columns and rows of the sixteen channel knobs.
+struct ChannelKnobGrid {
+    int columns = 4;
+    int rows = 4;
+    friend bool operator==(const ChannelKnobGrid&, const ChannelKnobGrid&) = default;
+};
+
+// The surface as it lies in its scroll area: bounds (the origin's y is the
+// scroll offset, negative while the content is pushed down) and the insets.
+struct ControlSurfaceGeometry {
+    QRectF bounds;
+    QMarginsF contentInset;
+    QMarginsF scrollIndicatorInset;   // only its top and bottom count
+};
+
+// Every frame of one pass, in the surface's own coordinates. Nothing is
+// rounded or clamped: tiny bounds give zero or negative sizes, and a tall
+// surface may place buttons below its bounds.
+struct ControlSurfaceFrames {
+    static constexpr int channelKnobCount = 16;
+    static constexpr int buttonCount = 4;   // PAN, AUX, PRESET, INTERCOM
+    static constexpr qreal dividerWidth = 2.0;
+    // A label is this fraction of its cell's height.
+    static constexpr qreal labelHeightRatio = 6.0;
+
+    ControlSurfaceLayoutStyle style = ControlSurfaceLayoutStyle::regular;
+    QSizeF contentSize;
+    std::array<QRectF, channelKnobCount> channelKnobs;
+    std::array<QRectF, channelKnobCount> channelLabels;
+    // The tall style has no room for the master knob: it is not shown there.
+    std::optional<QRectF> masterKnob;
+    std::optional<QRectF> masterLabel;
+    std::array<QRectF, buttonCount> buttons;
+    std::array<QRectF, buttonCount> buttonLabels;
+    QRectF presetLights;
+    // Applied about the frame's centre: the wide style stands the lights on end.
+    QTransform presetLightsTransform;
+
+    // 43 in the regular and wide styles, 41 in the tall one.
+    int elementCount() const { return 2 * channelKnobCount + 2 * buttonCount + 1 + (masterKnob ? 2 : 0); }
+};
+
+ControlSurfaceLayoutStyle controlSurfaceLayoutStyle(qreal surfaceWidth, const DeviceInformation& device);
+ChannelKnobGrid channelKnobGrid(ControlSurfaceLayoutStyle style, DeviceInformation::Idiom idiom);
+ControlSurfaceFrames controlSurfaceFrames(const ControlSurfaceGeometry& geometry, const DeviceInformation& device);
+
+// The element a child of the surface's layout stands for.
+struct ControlSurfaceElement {
+    enum class Kind { channelKnob, channelLabel, masterKnob, masterLabel, button, buttonLabel, presetLights };
+    Kind kind;
+    int index = 0;   // knob 0-15 or button 0-3; 0 for the others
+
+    std::optional<QRectF> frameIn(const ControlSurfaceFrames& frames) const;
+};
+
+// The surface as a Layout over its cells and labels: each child is laid out
+// through a copy at its element's frame; a child whose element has no frame
+// in the chosen style (the tall style's master knob) is left alone.
+template <Layout Child>
+class ControlSurfaceLayout {
+public:
+    using Content = typename Child::Content;
+
+    ControlSurfaceLayout(std::vector<std::pair<ControlSurfaceElement, Child>> children, DeviceInformation device,
+                         QMarginsF contentInset = {}, QMarginsF scrollIndicatorInset = {})
+        : m_children(std::move(children)), m_device(device), m_contentInset(contentInset),
+          m_scrollIndicatorInset(scrollIndicatorInset)
+    {
+    }
+
+    void layout(const QRectF& bounds)
+    {
+        m_frames = controlSurfaceFrames({bounds, m_contentInset, m_scrollIndicatorInset}, m_device);
+        for (const auto& [element, child] : m_children) {
+            if (const std::optional<QRectF> frame = element.frameIn(*m_frames)) {
+                Child copy = child;
+                copy.layout(*frame);
+            }
+        }
+    }
+
+    std::vector<Content> contents() const
+    {
+        std::vector<Content> all;
+        for (const auto& entry : m_children)
+            appendContents(all, entry.second.contents());
+        return all;
+    }
+
+    // The frames of the last pass; none before the first.
+    const std::optional<ControlSurfaceFrames>& frames() const { return m_frames; }
+
+private:
+    std::vector<std::pair<ControlSurfaceElement, Child>> m_children;
+    DeviceInformation m_device;
+    QMarginsF m_contentInset;
+    QMarginsF m_scrollIndicatorInset;
+    std::optional<ControlSurfaceFrames> m_frames;
+};
+
+} // namespace kestrow

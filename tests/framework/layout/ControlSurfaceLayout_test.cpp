@@ -1,0 +1,274 @@
+#include "LayoutProbe.h"
+#include "layout/ControlSurfaceLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kestrow {
+namespace {
+
+using Style = ControlSurfaceLayoutStyle;
+using Idiom = DeviceInformation::Idiom;
+using Orientation = DeviceInformation::Orientation;
+
+constexpr double tolerance = 1e-6;
+
+void expectRect(const QRectF& actual, double x, double y, double w, double h, const char* what)
+{
+    SCOPED_TRACE(what);
+    EXPECT_NEAR(actual.x(), x, tolerance);
+    EXPECT_NEAR(actual.y(), y, tolerance);
+    EXPECT_NEAR(actual.width(), w, tolerance);
+    EXPECT_NEAR(actual.height(), h, tolerance);
+}
+
+ControlSurfaceFrames pass(QRectF bounds, DeviceInformation device)
+{
+    return controlSurfaceFrames({bounds, {}, {}}, device);
+}
+
+const DeviceInformation uprightPad{Idiom::pad, Orientation::portrait, 600};
+
+TEST(ControlSurfaceLayout, RegularWorkedExampleIsLimitedByHeight)
+{
+    const ControlSurfaceFrames f = pass({0, 0, 600, 800}, uprightPad);
+    ASSERT_EQ(f.style, Style::regular);
+    const double k = 147.14375;   // the height-limited side beats the width-limited 148.5
+    const double m = 191.286875;
+    const double y0 = (800 - (4 * k + 6 + m + k / 12)) / 2;
+    EXPECT_NEAR(y0, 0.938073, 1e-6);
+    expectRect(f.channelKnobs[0], 2.7125, y0, k, k, "knob 0");
+    expectRect(f.channelKnobs[5], 151.85625, k + 2 + y0, k, k, "knob 5");
+    expectRect(*f.masterKnob, 204.3565625, 4 * k + 6 + y0, m, m, "master");
+    const double b = 100.82203125;
+    const double buttonY = 4 * k + 6 + y0 + m / 2 - b / 2;
+    EXPECT_NEAR(buttonY, 640.745495, 1e-6);
+    const double xs[] = {2.7125, 103.53453125, 395.6434375, 496.46546875};
+    for (int i = 0; i < 4; ++i)
+        expectRect(f.buttons[static_cast<size_t>(i)], xs[i], buttonY, b, b, "button");
+
+    // Taller bounds: the candidate (447.14375) is not smaller, so the width decides.
+    const ControlSurfaceFrames tallBounds = pass({0, 0, 600, 2000}, uprightPad);
+    EXPECT_NEAR(tallBounds.channelKnobs[0].width(), 148.5, tolerance);
+    EXPECT_NEAR(tallBounds.masterKnob->width(), 193.05, tolerance);
+}
+
+TEST(ControlSurfaceLayout, WideWorkedExamplePutsTheMasterRightOfTheGrid)
+{
+    const ControlSurfaceFrames f = pass({0, 0, 800, 600}, {Idiom::pad, Orientation::landscapeLeft, 800});
+    ASSERT_EQ(f.style, Style::wide);
+    const double k = 142.3125;   // h 148.5 less the spacing unit 6.1875
+    expectRect(f.channelKnobs[0], 19.871875, 0, k, k, "knob 0");
+    expectRect(f.channelKnobs[5], 164.184375, 144.3125, k, k, "knob 5");
+    expectRect(*f.masterKnob, 595.121875, 195.121875, 185.00625, 185.00625, "master");
+    const double b = 97.5609375;
+    const double ys[] = {0, 97.5609375, 380.128125, 477.6890625};
+    for (int i = 0; i < 4; ++i)
+        expectRect(f.buttons[static_cast<size_t>(i)], 638.84453125, ys[i], b, b, "button");
+}
+
+TEST(ControlSurfaceLayout, TallWorkedExampleStacksTheButtonsPastTheBounds)
+{
+    const ControlSurfaceFrames f = pass({0, 0, 320, 560}, {Idiom::pad, Orientation::portrait, 400});
+    ASSERT_EQ(f.style, Style::tall);
+    const double k = 67.5390625;
+    expectRect(f.channelKnobs[0], 0, 0, k, k, "knob 0");
+    expectRect(f.channelKnobs[5], 67.5390625, 139.078125, k, k, "knob 5");
+    const double b = 184.921875;
+    const double ys[] = {0, 190.609375, 403.96875, 594.578125};   // the last one reaches below 560
+    for (int i = 0; i < 4; ++i)
+        expectRect(f.buttons[static_cast<size_t>(i)], 135.078125, ys[i], b, b, "button");
+    EXPECT_FALSE(f.masterKnob);
+    EXPECT_FALSE(f.masterLabel);
+    EXPECT_EQ(f.elementCount(), 41);
+    EXPECT_EQ(f.contentSize, QSizeF(320, 560));
+}
+
+TEST(ControlSurfaceLayout, StyleFollowsOrientationScreenWidthAndTheTallLimit)
+{
+    struct Case {
+        const char* what;
+        qreal width;
+        Orientation orientation;
+        qreal screenWidth;
+        Style expected;
+    };
+    const Case cases[] = {
+        {"upright, narrower than the screen, exactly 375", 375.0, Orientation::portrait, 800, Style::regular},
+        {"upright, narrower than the screen, 374.5", 374.5, Orientation::portrait, 800, Style::tall},
+        {"upside down counts as upright", 300, Orientation::portraitUpsideDown, 800, Style::tall},
+        {"upright and as wide as a narrow screen", 320, Orientation::portrait, 320, Style::regular},
+        {"landscape, as wide as the screen", 1024, Orientation::landscapeRight, 1024, Style::wide},
+        {"landscape, one point narrower", 1023, Orientation::landscapeLeft, 1024, Style::regular},
+        {"landscape never goes tall", 300, Orientation::landscapeLeft, 1024, Style::regular},
+        {"face up is not landscape", 1024, Orientation::faceUp, 1024, Style::regular},
+        {"face down, narrow", 300, Orientation::faceDown, 1024, Style::tall},
+        {"unknown orientation is not landscape", 1024, Orientation::unknown, 1024, Style::regular},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(controlSurfaceLayoutStyle(c.width, {Idiom::pad, c.orientation, c.screenWidth}), c.expected);
+    }
+}
+
+TEST(ControlSurfaceLayout, DesktopWindowPlaysAPadWhoseShapeIsItsOrientation)
+{
+    const DeviceInformation wideWindow = DeviceInformation::desktop({1200, 800});
+    EXPECT_EQ(wideWindow.idiom, Idiom::pad);
+    EXPECT_EQ(controlSurfaceLayoutStyle(1200, wideWindow), Style::wide);   // the surface fills the window
+    EXPECT_EQ(controlSurfaceLayoutStyle(800, wideWindow), Style::regular); // beside the device list
+    const DeviceInformation uprightWindow = DeviceInformation::desktop({700, 900});
+    EXPECT_EQ(controlSurfaceLayoutStyle(700, uprightWindow), Style::regular);
+    EXPECT_EQ(controlSurfaceLayoutStyle(350, uprightWindow), Style::tall);
+}
+
+TEST(ControlSurfaceLayout, WideGridDependsOnTheIdiomButItsMarginsCountFourKnobs)
+{
+    EXPECT_EQ(channelKnobGrid(Style::regular, Idiom::other), (ChannelKnobGrid{4, 4}));
+    EXPECT_EQ(channelKnobGrid(Style::wide, Idiom::pad), (ChannelKnobGrid{4, 4}));
+    EXPECT_EQ(channelKnobGrid(Style::wide, Idiom::other), (ChannelKnobGrid{8, 2}));
+    EXPECT_EQ(channelKnobGrid(Style::tall, Idiom::pad), (ChannelKnobGrid{2, 8}));
+
+    const ControlSurfaceFrames f = pass({0, 0, 800, 400}, {Idiom::other, Orientation::landscapeLeft, 800});
+    ASSERT_EQ(f.style, Style::wide);
+    const double h = (400 - 2) / 2.0;
+    const double k = h - h / 6 / 8;
+    const double x0 = (800 - 4 * k - 6 - 1.3 * k) / 2;
+    expectRect(f.channelKnobs[0], x0, f.channelKnobs[0].y(), k, k, "knob 0");
+    expectRect(f.channelKnobs[9], k + 2 + x0, k + 2 + f.channelKnobs[0].y(), k, k, "knob 9, second row");
+    EXPECT_NEAR(f.masterKnob->x(), 8 * k + 14 + x0, tolerance);
+}
+
+TEST(ControlSurfaceLayout, ScrollOffsetTakesFromTheRoomAsEachStyleCountsIt)
+{
+    const DeviceInformation landscape{Idiom::pad, Orientation::landscapeLeft, 800};
+    const DeviceInformation narrow{Idiom::pad, Orientation::portrait, 400};
+    // Wide and tall: the whole offset leaves the available height.
+    EXPECT_NEAR(pass({0, -20, 800, 600}, landscape).channelKnobs[0].width(),
+                pass({0, 0, 800, 580}, landscape).channelKnobs[0].width(), tolerance);
+    EXPECT_NEAR(pass({0, -20, 320, 560}, narrow).channelKnobs[0].width(),
+                pass({0, 0, 320, 540}, narrow).channelKnobs[0].width(), tolerance);
+    // Regular: half of it leaves the candidate side, all of it the top margin's room.
+    const ControlSurfaceFrames shifted = pass({0, -20, 600, 800}, uprightPad);
+    const double kw = 148.5;
+    const double candidate = (800 - 10 - 6 - kw / 12 - 1.3 * kw) / 4;
+    ASSERT_LT(candidate, kw);
+    const double m = 1.3 * candidate;
+    expectRect(shifted.channelKnobs[0], (600 - 4 * candidate - 6) / 2,
+               (800 - 20 - (4 * candidate + 6 + m + candidate / 12)) / 2, candidate, candidate, "knob 0");
+}
+
+TEST(ControlSurfaceLayout, InsetsNarrowTheRegularKnobsAndLowerTheTallButtons)
+{
+    const ControlSurfaceFrames regular
+        = controlSurfaceFrames({{0, 0, 600, 2000}, QMarginsF(10, 0, 20, 0), {}}, uprightPad);
+    EXPECT_NEAR(regular.channelKnobs[0].width(), (600 - 10 - 20 - 6) / 4.0, tolerance);
+
+    const ControlSurfaceFrames indicator
+        = controlSurfaceFrames({{0, 0, 600, 800}, {}, QMarginsF(0, 8, 0, 4)}, uprightPad);
+    EXPECT_NEAR(indicator.channelKnobs[0].width(), (800 - 12 - 6 - 148.5 / 12 - 1.3 * 148.5) / 4, tolerance);
+
+    const ControlSurfaceFrames tall
+        = controlSurfaceFrames({{0, 0, 320, 600}, QMarginsF(0, 30, 0, 10), {}}, {Idiom::pad, Orientation::portrait, 400});
+    ASSERT_EQ(tall.style, Style::tall);
+    EXPECT_EQ(tall.buttons[0].y(), 30);
+    const double h = (600 - 40 - 14) / 8.0;
+    EXPECT_NEAR(tall.channelKnobs[0].width(), h - h / 12 / 8, tolerance);
+}
+
+TEST(ControlSurfaceLayout, LabelsSitOnTheirCellsEdgesInEveryStyle)
+{
+    const struct {
+        QRectF bounds;
+        DeviceInformation device;
+        bool labelsBelow;
+    } passes[] = {
+        {{0, 0, 600, 800}, uprightPad, false},
+        {{0, 0, 800, 600}, {Idiom::pad, Orientation::landscapeLeft, 800}, false},
+        {{0, 0, 320, 560}, {Idiom::pad, Orientation::portrait, 400}, true},
+    };
+    for (const auto& p : passes) {
+        const ControlSurfaceFrames f = pass(p.bounds, p.device);
+        SCOPED_TRACE(static_cast<int>(f.style));
+        for (size_t i = 0; i < 16; ++i) {
+            const QRectF& knob = f.channelKnobs[i];
+            const double h = knob.height();
+            const double edge = p.labelsBelow ? knob.bottom() : knob.top();
+            expectRect(f.channelLabels[i], knob.x(), edge - h / 12, knob.width(), h / 6, "channel label");
+        }
+        const double l = f.channelLabels[0].height();
+        for (size_t i = 0; i < 4; ++i) {
+            const QRectF& button = f.buttons[i];
+            expectRect(f.buttonLabels[i], button.x(), button.bottom() - l / 2, button.width(), l, "button label");
+        }
+        if (f.masterKnob) {
+            const QRectF& m = *f.masterKnob;
+            expectRect(*f.masterLabel, m.x(), m.bottom() - l, m.width(), l, "master label");
+            EXPECT_EQ(f.elementCount(), 43);
+        }
+    }
+}
+
+TEST(ControlSurfaceLayout, PresetLightsFollowThePresetButtonsLabel)
+{
+    const ControlSurfaceFrames regular = pass({0, 0, 600, 800}, uprightPad);
+    const QRectF p = regular.buttonLabels[2];
+    expectRect(regular.presetLights, p.x(), p.y() - regular.buttons[2].height(), p.width(), p.height(), "regular");
+    EXPECT_TRUE(regular.presetLightsTransform.isIdentity());
+
+    const ControlSurfaceFrames tall = pass({0, 0, 320, 560}, {Idiom::pad, Orientation::portrait, 400});
+    const QRectF t = tall.buttonLabels[2];
+    expectRect(tall.presetLights, t.x() + 0.125 * 0.75 * t.width(), t.y() - tall.buttons[2].height(),
+               0.75 * t.width(), t.height(), "tall");
+    EXPECT_TRUE(tall.presetLightsTransform.isIdentity());
+
+    const ControlSurfaceFrames wide = pass({0, 0, 800, 600}, {Idiom::pad, Orientation::landscapeLeft, 800});
+    const QRectF w = wide.buttonLabels[2];
+    expectRect(wide.presetLights, w.x() + w.width() / 1.5, w.y() - 1.5 * w.height(), w.width(), w.height(), "wide");
+    // Stood on end and shrunk to three quarters.
+    const QPointF turned = wide.presetLightsTransform.map(QPointF(1, 0));
+    EXPECT_NEAR(turned.x(), 0, tolerance);
+    EXPECT_NEAR(turned.y(), 0.75, tolerance);
+}
+
+TEST(ControlSurfaceLayout, IdenticalGeometryGivesIdenticalFrames)
+{
+    const ControlSurfaceFrames a = pass({0, 0, 777, 555}, {Idiom::pad, Orientation::landscapeLeft, 777});
+    const ControlSurfaceFrames b = pass({0, 0, 777, 555}, {Idiom::pad, Orientation::landscapeLeft, 777});
+    EXPECT_EQ(a.channelKnobs, b.channelKnobs);
+    EXPECT_EQ(a.buttons, b.buttons);
+    EXPECT_EQ(a.masterKnob, b.masterKnob);
+    EXPECT_EQ(a.presetLights, b.presetLights);
+}
+
+TEST(ControlSurfaceLayout, LaysOutItsChildrenAtTheirElementsFrames)
+{
+    using test::ViewProbe;
+    using Kind = ControlSurfaceElement::Kind;
+    ViewProbe knob5{1}, master{2}, intercom{3}, preset{4}, stray{5};
+    ControlSurfaceLayout<ViewProbe> surface({{{Kind::channelKnob, 5}, knob5},
+                                             {{Kind::masterKnob}, master},
+                                             {{Kind::buttonLabel, 3}, intercom},
+                                             {{Kind::presetLights}, preset},
+                                             {{Kind::button, 4}, stray}},
+                                            uprightPad);
+    EXPECT_FALSE(surface.frames());
+    EXPECT_EQ(surface.contents(), (std::vector<int>{1, 2, 3, 4, 5}));
+
+    surface.layout({0, 0, 600, 800});
+    const ControlSurfaceFrames& f = *surface.frames();
+    EXPECT_EQ(*knob5.frame, f.channelKnobs[5]);
+    EXPECT_EQ(*master.frame, *f.masterKnob);
+    EXPECT_EQ(*intercom.frame, f.buttonLabels[3]);
+    EXPECT_EQ(*preset.frame, f.presetLights);
+    EXPECT_EQ(*stray.frame, QRectF(-1, -1, -1, -1));   // there is no fifth button
+
+    // A tall pass leaves the master knob where it was.
+    ControlSurfaceLayout<ViewProbe> narrow({{{Kind::masterKnob}, master}}, {Idiom::pad, Orientation::portrait, 400});
+    narrow.layout({0, 0, 320, 560});
+    EXPECT_EQ(*master.frame, *f.masterKnob);
+}
+
+} // namespace
+} // namespace kestrow

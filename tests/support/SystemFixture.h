@@ -1,0 +1,202 @@
+#pragma once
+
+#include "coordinator/KestrowSystem.h"
+#include "persistence/CoreDataWorker.h"
+#include "persistence/SessionDataController.h"
+#include "persistence/SessionMO.h"
+
+#include "network/UDPPacket.h"
+
+#include "HardwareSimulator.h"
+
+#include "support/BroadcastTest.h"
+#include "support/CoordinatorSignals.h"
+#include "support/WaitFor.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrow::test {
+
+// Periods of the whole system, shortened in proportion so that tests do not
+// wait for seconds: the send queue keeps its 40 ms pace.
+struct SystemTiming {
+    CoordinatorTiming coordinator = [] {
+        CoordinatorTiming timing;
+        timing.connectionWatchPeriod = std::chrono::milliseconds(50);
+        timing.mixerSilenceSeconds = 0.6;
+        timing.subscribedMixerSilenceSeconds = 2.6;
+        timing.hubSilenceSeconds = 0.6;
+        timing.userInteractionReset = std::chrono::milliseconds(300);
+        return timing;
+    }();
+    HeartbeatPeriods heartbeats{.broadcast = std::chrono::milliseconds(100),
+                                .subscription = std::chrono::milliseconds(2000),
+                                .focusedCycle = std::chrono::milliseconds(180),
+                                .focusedMinimum = std::chrono::milliseconds(50)};
+    std::chrono::milliseconds autoSave{200};
+    std::chrono::milliseconds packetSpacing{40};
+    std::chrono::milliseconds hubStatus{100};
+    FirmwareInstallLink::Settings firmwareInstall{};
+
+    // The program's settings with these periods, on `port`, its store in `folder`.
+    SystemSettings settings(const QString& folder, quint16 port) const
+    {
+        SystemSettings result;
+        result.dataFolder = folder;
+        result.userDefaultsFile = folder + QStringLiteral("/defaults.ini");
+        result.coordinator = coordinator;
+        result.autoSavePeriod = autoSave;
+        result.link.address = QHostAddress::Broadcast;
+        result.link.port = port;
+        result.link.packetSpacing = packetSpacing;
+        result.firmwareInstall = firmwareInstall;
+        result.link.retryDelay = std::chrono::milliseconds(100);
+        result.link.heartbeatPeriods = heartbeats;
+        result.link.makeMonitor = [] {
+            return std::make_unique<ReachabilityMonitor>(
+                [] { return ReachabilityMonitor::Connection::localNetwork; }, std::chrono::milliseconds(5));
+        };
+        return result;
+    }
+};
+
+// A hub of 32 channels, mixers 0x0101 and 0x0102 of today's firmware, and
+// `oldMixer` on firmware 4.9.
+constexpr std::uint16_t oldMixer = 0x0201;
+inline SimulatorConfig rigWithAnOldMixer()
+{
+    SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_32, 2);
+    SimulatedMixer old = config.mixers.front();
+    old.id = oldMixer;
+    old.firmware = Firmware{4, 9};
+    config.mixers.push_back(old);
+    return config;
+}
+
+// The headless system (the program's KestrowSystem) on a port of its own in
+// the private test network: the real store on a temporary file, the
+// workspace, the network controller with its link against the hardware
+// simulator, the coordinator and autosave.
+// restart() ends the run and starts the next on the same store.
+class SystemTest : public BroadcastTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        BroadcastTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        stopSystem();
+        if (simulator)
+            simulator->stop();
+    }
+
+    void startSimulator(SimulatorConfig config)
+    {
+        config.port = port;
+        config.destination = QHostAddress::Broadcast;
+        config.timing.hubStatusInterval = timing.hubStatus;
+        simulator = std::make_unique<HardwareSimulator>(std::move(config));
+        ASSERT_TRUE(simulator->start()) << simulator->errorString().toStdString();
+    }
+
+    void startSystem()
+    {
+        system = std::make_unique<KestrowSystem>(timing.settings(folder.path(), port));
+        userDefaults = &system->userDefaults();
+        workspace = &system->workspace();
+        autoSave = &system->autoSave();
+        coordinator = &system->coordinator();
+        link = coordinator->network();
+        logSignals(*coordinator, announced);
+    }
+
+    void stopSystem()
+    {
+        system.reset();
+        userDefaults = nullptr;
+        workspace = nullptr;
+        autoSave = nullptr;
+        coordinator = nullptr;
+        link = nullptr;
+    }
+
+    void restart()
+    {
+        stopSystem();
+        announced.clear();
+        startSystem();
+    }
+
+    // Every simulated mixer is in the session, connected.
+    bool allMixersHeard() const
+    {
+        const Session session = workspace->session();
+        for (const SimulatedMixer& mixer : simulator->mixers()) {
+            const Mixer* heard = session.mixer(mixer.id);
+            if (!heard || heard->connection() != HardwareConnection::connected)
+                return false;
+        }
+        return true;
+    }
+
+    // What the devices took from the application, without the link's own
+    // polling (levels and firmware requests).
+    std::vector<Packet> commands() const
+    {
+        std::vector<Packet> taken;
+        for (const ReceivedPacket& received : simulator->receivedPackets()) {
+            const Packet& bytes = received.bytes;
+            const bool levelsRequest = bytes[2] == UDPPacket::GET_ALL_LEVELS_PACKET_TYPE;
+            const bool firmwareRequest = bytes[2] == UDPPacket::SET_PARAMETER_PACKET_TYPE && bytes[3] == 0x2C
+                && bytes[4] == Mixer::SendablePacket::ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST;
+            if (!levelsRequest && !firmwareRequest)
+                taken.push_back(bytes);
+        }
+        return taken;
+    }
+
+    // Waits for `count` commands and returns them.
+    std::vector<Packet> awaitCommands(std::size_t count) const
+    {
+        waitFor([&] { return commands().size() >= count; });
+        return commands();
+    }
+
+    // The sessions in the store, the last saved first.
+    std::vector<Session> storedSessions()
+    {
+        std::optional<std::vector<Session>> fetched;
+        std::atomic<bool> done{false};
+        SessionDataController(std::make_shared<CoreDataWorker<Session>>(system->store()))
+            .fetchSessions(true, [&](std::optional<std::vector<Session>> sessions) {
+                fetched = std::move(sessions);
+                done = true;
+            });
+        waitFor([&] { return done.load(); });
+        return fetched.value_or(std::vector<Session>());
+    }
+
+    SystemTiming timing;
+    QTemporaryDir folder;
+    std::unique_ptr<HardwareSimulator> simulator;
+    std::unique_ptr<KestrowSystem> system;
+    // The system's parts, while it runs.
+    UserDefaults* userDefaults = nullptr;
+    WorkspaceController* workspace = nullptr;
+    AutoSaveController* autoSave = nullptr;
+    KestrowAppDelegate* coordinator = nullptr;
+    NetworkControllerProtocol* link = nullptr;
+
+    EventLog announced;   // every signal of the running system, as logSignals() writes them
+};
+
+} // namespace kestrow::test
