@@ -1,4 +1,4 @@
-#include "PeerFixture.h"
+#include "support/PeerFixture.h"
 
 #include "model/Session.h"
 #include "peer/PeerMessages.h"
@@ -162,7 +162,7 @@ class StalledListener {
 public:
     StalledListener()
     {
-        descriptor_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        descriptor_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -181,7 +181,7 @@ public:
     void drain()
     {
         for (int i = 0; i < 4; ++i) {
-            const int accepted = ::accept4(descriptor_, nullptr, nullptr, SOCK_NONBLOCK);
+            const int accepted = ::accept(descriptor_, nullptr, nullptr);
             if (accepted >= 0)
                 kept_.push_back(accepted);
         }
@@ -205,7 +205,8 @@ TEST(BonjourController, AConnectionUnderWayWhenTheSearchEndsIsDropped)
     FakeDnsSd dnsSd;
     StalledListener listener;
     ASSERT_NE(listener.port(), 0);
-    dnsSd.announce(QStringLiteral("Kestrow"), listener.port());
+    // Named after ours, so that the copy, once server, has no lower server to yield to.
+    dnsSd.announce(QStringLiteral("Kestrow stalled"), listener.port());
     PeerCopy copy(dnsSd);   // searches 300 ms
     copy.controller.start();
     ASSERT_TRUE(copy.becomes(State::server()));
