@@ -111,6 +111,32 @@ TEST_F(PeerCopies, TwoCopiesShareNamesSubmixesMixersAndDeletionsAndOnlyTheServer
         EXPECT_TRUE(waitFor([&] { return !copy->dump().submixes.count(submix); }, 10s));
 }
 
+// Each copy sends its name block to the hub, where every copy hears it as well:
+// renames of one hub channel made on two copies at once must still end alike.
+TEST_F(PeerCopies, RenamesOfAHubChannelMadeOnTwoCopiesAtOnceEndAlike)
+{
+    auto first = startCopy(QStringLiteral("foh"));
+    ASSERT_TRUE(waitFor([&] { return first->role() == QStringLiteral("server"); }, 20s));
+    ASSERT_TRUE(waitFor([&] { return first->dump().mixers.size() == 3; }, 20s));
+    auto second = startCopy(QStringLiteral("monitor"));
+    ASSERT_TRUE(waitFor([&] { return second->role() == QStringLiteral("client"); }, 20s));
+    ASSERT_TRUE(waitFor([&] { return second->dump().mixers == first->dump().mixers; }, 10s));
+
+    for (int round = 0; round < 4; ++round) {
+        const int channel = 3 + round;
+        Copy* early = round % 2 == 0 ? first.get() : second.get();
+        Copy* late = round % 2 == 0 ? second.get() : first.get();
+        early->command(QStringLiteral("channel %1 EARLY%2").arg(channel).arg(round));
+        late->command(QStringLiteral("channel %1 LATE%2").arg(channel).arg(round));
+        QThread::msleep(1000);   // the name blocks and the relays have crossed by now
+        EXPECT_TRUE(waitFor([&] {
+            const QString name = first->dump().channels[channel];
+            return !name.isEmpty() && second->dump().channels[channel] == name;
+        }, 5s)) << "round " << round << ": " << first->dump().channels[channel].toStdString() << " and "
+                << second->dump().channels[channel].toStdString();
+    }
+}
+
 TEST_F(PeerCopies, ThreeCopiesStartedTogetherSettleOnOneServerAndElectAnotherWhenItDies)
 {
     std::vector<std::unique_ptr<Copy>> copies;
