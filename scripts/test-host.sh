@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes one more host inside the private network of scripts/in-test-network.sh:
-# a network namespace of its own on the bridge "kestrowbr", with its own /run,
+# a network namespace of its own on the bridge "kestrowbr", with its own host
+# name and /run,
 # system D-Bus and avahi-daemon, so that copies on two such hosts meet through
 # real mDNS as two computers would.
 #
@@ -28,6 +29,9 @@ if [[ "${1:-}" == "--inside" ]]; then
     ip link show "$link" >/dev/null 2>&1 && break
     sleep 0.05
   done
+  # A computer of its own has a name of its own: avahi-daemons that share one
+  # rename their hosts while the copies meet, and their services go and return.
+  hostname "$5"
   ip link set lo up
   # Link-local IPv6 addresses are usable at once, without duplicate detection.
   sysctl -qw "net.ipv6.conf.$link.accept_dad=0" 2>/dev/null || true
@@ -86,7 +90,7 @@ ready=$(mktemp -u /run/kestrow-hosts/ready.XXXXXX)
 mkfifo "$ready"
 exec 8<>"$ready"
 
-unshare -n -m -- "$0" --inside "$config" "$inner" "$address" >"$ready" 2>"${KESTROW_TEST_HOST_LOG:-/dev/null}" &
+unshare -n -m -u -- "$0" --inside "$config" "$inner" "$address" "kestrow-host-$number" >"$ready" 2>"${KESTROW_TEST_HOST_LOG:-/dev/null}" &
 holder=$!
 finish() {
   kill "$holder" 2>/dev/null || true
@@ -114,8 +118,10 @@ echo "$holder" >"/run/kestrow-hosts/$number.pid"
 
 while read -r command; do
   case "$command" in
-    down) ip link set "$outer" down ;;
-    up) ip link set "$outer" up ;;
+    # Off the bridge, not down: the host keeps its link, as on a split LAN,
+    # so its copies go on serving instead of waiting for a network.
+    down) ip link set "$outer" nomaster ;;
+    up) ip link set "$outer" master kestrowbr ;;
   esac
   echo "done $command"
 done

@@ -53,7 +53,8 @@ public:
     }
     static QString enter() { return QStringLiteral("nsenter"); }
 
-    // Takes the host off the network and back, as a pulled cable would.
+    // Splits the host from the others and joins it again, its own link staying
+    // up, as a LAN split behind a switch would.
     bool setLinked(bool linked)
     {
         const QString word = linked ? QStringLiteral("up") : QStringLiteral("down");
