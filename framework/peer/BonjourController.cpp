@@ -781,7 +781,7 @@ void BonjourController::serviceResolved(const ServiceDiscovery::ResolvedService&
     }
     if (chosen) {
         if (const auto refused = unreachable_.find(service.name); refused != unreachable_.end()) {
-            if (refused->second.at == Endpoint{*chosen, service.port}) {
+            if (refused->second.at.sameListenerAs(Endpoint{*chosen, service.port})) {
                 resolveBestService();
                 return;
             }

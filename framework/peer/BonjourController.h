@@ -189,7 +189,12 @@ private:
     struct Endpoint {
         QHostAddress address;
         std::uint16_t port = 0;
-        bool operator==(const Endpoint&) const = default;
+        // A dual-stack host is resolved now to its IPv4, now to its IPv6
+        // address: the same port over the other protocol is the same listener.
+        bool sameListenerAs(const Endpoint& other) const
+        {
+            return port == other.port && (address == other.address || address.protocol() != other.address.protocol());
+        }
     };
     struct Refusal {
         Endpoint at;
