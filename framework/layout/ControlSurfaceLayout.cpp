@@ -34,7 +34,7 @@ void addChannelLabels(Frames& f, bool belowKnobs)
     for (int i = 0; i < Frames::channelKnobCount; ++i) {
         const QRectF& knob = f.channelKnobs[static_cast<size_t>(i)];
         const qreal h = knob.height();
-        const qreal top = belowKnobs ? knob.y() + h - h / (q * 2) : knob.y() - h / (q * 2);
+        const qreal top = belowKnobs ? knob.bottom() - h / (q * 2) : knob.y() - h / (q * 2);
         f.channelLabels[static_cast<size_t>(i)] = {knob.x(), top, knob.width(), h / q};
     }
 }
@@ -45,7 +45,7 @@ void addButtonLabels(Frames& f)
     const qreal l = f.channelLabels[0].height();
     for (int i = 0; i < Frames::buttonCount; ++i) {
         const QRectF& button = f.buttons[static_cast<size_t>(i)];
-        f.buttonLabels[static_cast<size_t>(i)] = {button.x(), button.y() + button.height() - l / 2, button.width(), l};
+        f.buttonLabels[static_cast<size_t>(i)] = {button.x(), button.bottom() - l / 2, button.width(), l};
     }
 }
 
@@ -54,7 +54,7 @@ void addMasterLabel(Frames& f)
 {
     const QRectF& m = f.masterKnob;
     const qreal l = f.channelLabels[0].height();
-    f.masterLabel = {m.x(), m.y() + m.height() - l, m.width(), l};
+    f.masterLabel = {m.x(), m.bottom() - l, m.width(), l};
 }
 
 void addPresetLights(Frames& f)
@@ -73,6 +73,15 @@ void addPresetLights(Frames& f)
         f.presetLights = {p.x(), p.y() - preset.height(), p.width(), p.height()};
         break;
     }
+}
+
+// What every style places the same way once its knobs and buttons stand.
+void addLabelsAndLights(Frames& f, bool channelLabelsBelowKnobs)
+{
+    addChannelLabels(f, channelLabelsBelowKnobs);
+    addMasterLabel(f);
+    addButtonLabels(f);
+    addPresetLights(f);
 }
 
 struct RowMeasure {
@@ -112,16 +121,12 @@ void layOutWide(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid
     const QRectF& master = f.masterKnob;
     const qreal b = std::abs((master.y() - first.y()) / 2);
     const qreal x = master.center().x() - b / 2;
-    const qreal masterBottom = master.y() + master.height();
     f.buttons[panButton] = {x, first.y(), b, b};
     f.buttons[auxButton] = {x, first.y() + b, b, b};
-    f.buttons[presetButton] = {x, masterBottom, b, b};
-    f.buttons[intercomButton] = {x, masterBottom + b, b, b};
+    f.buttons[presetButton] = {x, master.bottom(), b, b};
+    f.buttons[intercomButton] = {x, master.bottom() + b, b, b};
 
-    addChannelLabels(f, false);
-    addMasterLabel(f);
-    addButtonLabels(f);
-    addPresetLights(f);
+    addLabelsAndLights(f, false);
 }
 
 // Two columns of eight knobs against the left edge; to their right, from the
@@ -143,17 +148,13 @@ void layOutTall(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid
     const qreal b = std::min(column, (available - 9 * unit) / (4 + masterScale));
     const qreal M = std::min(column, masterScale * b);
     const qreal x = 2 * k + (column - b) / 2;
-    const auto bottom = [](const QRectF& r) { return r.y() + r.height(); };
     f.buttons[panButton] = {x, g.contentInset.top(), b, b};
-    f.buttons[auxButton] = {x, bottom(f.buttons[panButton]) + unit, b, b};
-    f.masterKnob = {2 * k + (column - M) / 2, bottom(f.buttons[auxButton]) + unit, M, M};
-    f.buttons[presetButton] = {x, bottom(f.masterKnob) + 5 * unit, b, b};
-    f.buttons[intercomButton] = {x, bottom(f.buttons[presetButton]) + unit, b, b};
+    f.buttons[auxButton] = {x, f.buttons[panButton].bottom() + unit, b, b};
+    f.masterKnob = {2 * k + (column - M) / 2, f.buttons[auxButton].bottom() + unit, M, M};
+    f.buttons[presetButton] = {x, f.masterKnob.bottom() + 5 * unit, b, b};
+    f.buttons[intercomButton] = {x, f.buttons[presetButton].bottom() + unit, b, b};
 
-    addChannelLabels(f, true);
-    addMasterLabel(f);
-    addButtonLabels(f);
-    addPresetLights(f);
+    addLabelsAndLights(f, true);
 }
 
 // The grid on top, the master knob centred under it, two buttons on each side of it.
@@ -183,7 +184,7 @@ void layOutRegular(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid g
         f.channelKnobs[static_cast<size_t>(i)] = knobFrame(i, grid.columns, k, x0, y0, dv);
 
     const QRectF& last = f.channelKnobs[Frames::channelKnobCount - 1];
-    f.masterKnob = QRectF((W - M) / 2, last.y() + last.height(), M, M);
+    f.masterKnob = QRectF((W - M) / 2, last.bottom(), M, M);
 
     const QRectF& first = f.channelKnobs[0];
     const QRectF& master = f.masterKnob;
@@ -195,10 +196,7 @@ void layOutRegular(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid g
     f.buttons[presetButton] = {masterRight, y, b, b};
     f.buttons[intercomButton] = {masterRight + b, y, b, b};
 
-    addChannelLabels(f, false);
-    addMasterLabel(f);
-    addButtonLabels(f);
-    addPresetLights(f);
+    addLabelsAndLights(f, false);
 }
 
 } // namespace
