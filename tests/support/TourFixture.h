@@ -8,10 +8,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QPixmap>
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 namespace kestrow::test {
 
@@ -56,14 +58,29 @@ protected:
     DeviceSplitView* splitView() const { return program->shell().splitView(); }
 
     // Saves the window as it is now as tour/<screen>-<state>.png; `screen` is
-    // one of the program's screens (device-list, control-surface, ...).
-    void snap(const QString& screen, const QString& state)
+    // one of the program's screens (device-list, control-surface, ...). The
+    // visible `popUps` (menus, pop-overs: windows of their own) are painted
+    // where they stand.
+    void snap(const QString& screen, const QString& state, const std::vector<QWidget*>& popUps = {})
     {
         QCoreApplication::processEvents();
+        QPixmap picture = window().grab();
+        QPainter painter(&picture);
+        for (QWidget* popUp : popUps) {
+            if (!popUp || !popUp->isVisible())
+                continue;
+            // A pop-up's own window paints its background; its grab leaves it out.
+            const QRect place(window().mapFromGlobal(popUp->mapToGlobal(QPoint())), popUp->size());
+            painter.fillRect(place, QColor(40, 40, 40));
+            painter.drawPixmap(place.topLeft(), popUp->grab());
+            painter.setPen(QColor(110, 110, 110));
+            painter.drawRect(place.adjusted(0, 0, -1, -1));
+        }
+        painter.end();
         const QDir folder(QStringLiteral(KESTROW_TOUR_DIR));
         ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
         const QString file = folder.filePath(screen + QLatin1Char('-') + state + QStringLiteral(".png"));
-        ASSERT_TRUE(window().grab().save(file)) << file.toStdString();
+        ASSERT_TRUE(picture.save(file)) << file.toStdString();
     }
 
     std::unique_ptr<CompositionRoot> program;

@@ -4,7 +4,6 @@
 #include "support/TourFixture.h"
 
 #include <QMenu>
-#include <QPainter>
 
 namespace kestrow::test {
 namespace {
@@ -32,20 +31,6 @@ protected:
 
     // Lets the diff land and the knobs glide to their levels.
     static void settle() { QTest::qWait(400); }
-
-    // The window with the open pop-up menu drawn where it stands.
-    void snapWithMenu(const QString& state)
-    {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        QPixmap picture = window().grab();
-        QPainter painter(&picture);
-        painter.drawPixmap(menu->geometry().topLeft() - window().geometry().topLeft(), menu->grab());
-        painter.end();
-        const QDir folder(QStringLiteral(KESTROW_TOUR_DIR));
-        ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
-        ASSERT_TRUE(picture.save(folder.filePath(QStringLiteral("control-surface-") + state + QStringLiteral(".png"))));
-    }
 
     static void trigger(const QString& text)
     {
@@ -83,7 +68,8 @@ TEST_F(ControlSurfaceTour, PresetSheetAndSaveConfirmation)
     ControlSurfaceScreen& surface = openFirstMixer(QSize(1180, 820));
     QTest::mouseClick(&surface.button(MixerButton::ButtonType::preset), Qt::LeftButton);
     ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }));
-    snapWithMenu(QStringLiteral("preset-menu"));
+    ASSERT_NE(qobject_cast<QMenu*>(QApplication::activePopupWidget()), nullptr);
+    snap(QStringLiteral("control-surface"), QStringLiteral("preset-menu"), {QApplication::activePopupWidget()});
     trigger(QStringLiteral("Save"));
     ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }));
     trigger(QStringLiteral("Save Preset 1"));

@@ -7,7 +7,6 @@
 #include "shell/PrimaryNavigationController.h"
 
 #include <QMenu>
-#include <QPainter>
 
 namespace kestrow::test {
 namespace {
@@ -18,29 +17,6 @@ protected:
     DeviceListScreen* deviceList() const
     {
         return qobject_cast<DeviceListScreen*>(splitView()->primaryNavigationController()->screens().front());
-    }
-
-    // The window with the pop-ups that float over it (menus, the role chooser)
-    // painted where they are, saved as a stop.
-    void snapWithPopUps(const QString& state, const std::vector<QWidget*>& popUps)
-    {
-        QCoreApplication::processEvents();
-        QPixmap picture = window().grab();
-        QPainter painter(&picture);
-        for (QWidget* popUp : popUps) {
-            if (!popUp || !popUp->isVisible())
-                continue;
-            // A pop-up's own window paints its background; its grab leaves it out.
-            const QRect place(window().mapFromGlobal(popUp->mapToGlobal(QPoint())), popUp->size());
-            painter.fillRect(place, QColor(40, 40, 40));
-            painter.drawPixmap(place.topLeft(), popUp->grab());
-            painter.setPen(QColor(110, 110, 110));
-            painter.drawRect(place.adjusted(0, 0, -1, -1));
-        }
-        painter.end();
-        const QDir folder(QStringLiteral(KESTROW_TOUR_DIR));
-        ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
-        ASSERT_TRUE(picture.save(folder.filePath(QStringLiteral("device-list-") + state + QStringLiteral(".png"))));
     }
 
     IndexPath pathOf(std::uint16_t id) const
@@ -102,7 +78,7 @@ TEST_F(DeviceListTour, DeviceList)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
     more->popup(menu->mapToGlobal(QPoint(menu->width(), 0)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(more));
-    snapWithPopUps(QStringLiteral("row-menu"), {menu.get(), more});
+    snap(QStringLiteral("device-list"), QStringLiteral("row-menu"), {menu.get(), more});
     more->hide();
     menu->hide();
 
@@ -114,7 +90,7 @@ TEST_F(DeviceListTour, DeviceList)
     QTest::mouseClick(list->serverClientStatusView(), Qt::LeftButton);
     ServerClientSelectionPopup& chooser = list->serverClientSelection();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
-    snapWithPopUps(QStringLiteral("role"), {&chooser});
+    snap(QStringLiteral("device-list"), QStringLiteral("role"), {&chooser});
     chooser.hide();
 }
 
