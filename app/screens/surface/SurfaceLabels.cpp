@@ -59,6 +59,9 @@ ChannelLabelView::ChannelLabelView(QWidget* parent) : QWidget(parent), number_(n
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     styleCaption(*number_, QColor(85, 85, 85));
+    // The number shows with this label, not with the parent: a label hidden
+    // before it was ever shown gets no hide event.
+    number_->hide();
 }
 
 ChannelLabelView::~ChannelLabelView()

@@ -378,5 +378,27 @@ TEST_F(ControlSurface, TheBarNamesTheMixerAndOffersRenameAndSaveMix)
     alert->close();
 }
 
+// Without a mixer the surface shows only its empty state: no knob, label or
+// number is left standing, before the first mixer and after the last.
+TEST_F(ControlSurface, WithoutAMixerOnlyTheEmptyStateShows)
+{
+    startSystem();
+    makeScreen();
+    const auto shownParts = [this] {
+        QStringList shown;
+        for (QWidget* part : screen->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (part->isVisible())
+                shown << QString::fromLatin1(part->metaObject()->className());
+        return shown.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(shownParts(), "QLabel");
+
+    open(handMade(Firmware{5, 0}));
+    EXPECT_NE(shownParts(), "QLabel");
+    screen->showMixer(std::nullopt);
+    settle();
+    EXPECT_EQ(shownParts(), "QLabel");
+}
+
 } // namespace
 } // namespace kestrow::test
