@@ -1,0 +1,175 @@
+#include "screens/SettingsScreens.h"
+#include "screens/appsettings/AppSettingsScreen.h"
+#include "screens/firmware/FirmwareInstallScreen.h"
+#include "screens/firmware/FirmwareInstallViews.h"
+#include "screens/firmware/FirmwareUpdatePromptScreen.h"
+
+#include "shell/NavigationBar.h"
+#include "shell/NavigationController.h"
+#include "support/FirmwareRig.h"
+#include "support/ScreenFixture.h"
+#include "widgets/AlertDialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace kestrow::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace rig = firmware_rig;
+using State = MixerFirmwareUpdateScreenState;
+
+struct RecordingApplication final : AppDelegateProtocol {
+    std::vector<bool> idleTimerDisabled;
+    void setIdleTimerDisabled(bool disabled) override { idleTimerDisabled.push_back(disabled); }
+};
+
+// The visible alert whose message contains `text`, if any.
+AlertDialog* alertSaying(const QString& text)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* alert = qobject_cast<AlertDialog*>(window);
+        if (alert && alert->isVisible() && alert->message().contains(text))
+            return alert;
+    }
+    return nullptr;
+}
+
+QPushButton* action(AlertDialog* alert, const QString& title)
+{
+    for (QPushButton* button : alert->actions()) {
+        if (button->text() == title)
+            return button;
+    }
+    return nullptr;
+}
+
+// The whole firmware update as a user makes it: the settings screen finds the
+// update, the prompt reads the notes, checks the bootloaders and downloads the
+// image from a local HTTP server, and the install screen streams it to four
+// simulated mixers in the private network, one of which fails its CRC, then
+// reboots them and verifies them on the new version.
+class FirmwareScreensTest : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        rig::serve(server);
+        startSimulator(rig::simulator());
+        rig::shortenTransfer(timing);
+        timing.firmwareServerUrl = server.url(rig::folder);
+        startSystem();
+        coordinator->setPlatformSpecificAppDelegate(&application);
+        ASSERT_TRUE(waitFor([&] { return allMixersHeard() && workspace->session().hubs.front().firmware; }, 10s));
+        // The user keeps the screen free to dim: the install overrides it only while it runs.
+        AppSettingsModel settings = workspace->globalSettings().value_or(AppSettingsModel());
+        settings.keepScreenFromDimming = false;
+        workspace->setGlobalSettings(settings);
+
+        stack = new NavigationController({});
+        settingsScreen = static_cast<AppSettingsScreen*>(makeAppSettingsScreen(
+            *system, {.support = {}, .openUrl = {}, .verificationPeriod = 100ms, .survey = {100ms, 2, 50}, .bootloaderPoll = {200ms, 1, 15}}));
+        stack->push(settingsScreen);
+        host(stack);
+    }
+
+    void TearDown() override
+    {
+        if (coordinator)
+            coordinator->setPlatformSpecificAppDelegate(nullptr);
+        ScreenTest::TearDown();
+    }
+
+    FirmwareUpdatePromptScreen* openPrompt()
+    {
+        EXPECT_TRUE(waitFor([&] {
+            return settingsScreen->firmwareRowState() == mixer_firmware_row::State::updateAvailable;
+        }, 10s));
+        click(settingsScreen->firmwareRow());
+        auto* prompt = qobject_cast<FirmwareUpdatePromptScreen*>(stack->topScreen());
+        EXPECT_NE(prompt, nullptr);
+        return prompt;
+    }
+
+    LocalHttpServer server;
+    RecordingApplication application;
+    NavigationController* stack = nullptr;
+    AppSettingsScreen* settingsScreen = nullptr;
+};
+
+TEST_F(FirmwareScreensTest, UpdatesEveryMixerNamesTheOneThatFailedAndVerifiesTheRebootedOnes)
+{
+    // An error page where the image should be: the prompt says so and closes.
+    server.route(rig::folder + QStringLiteral("released_firmware/kestrow_mixer_v5_24.bin"),
+                 {200, "text/html", "<html><body>Service unavailable</body></html>"});
+    FirmwareUpdatePromptScreen* prompt = openPrompt();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(settingsScreen->firmwareRowLabel()->text(), QStringLiteral("Update Available for 4 Mixers"));
+    EXPECT_EQ(prompt->firmwareVersionLabel()->text(), QStringLiteral("Version 5.24"));
+    EXPECT_EQ(prompt->statusLabel()->text(), QStringLiteral("Ready to Download"));
+    EXPECT_TRUE(waitFor([&] { return prompt->releaseNotes()->toPlainText() == rig::releaseNotes; }));
+    // The bootloaders answer: the check's message goes and nothing else comes.
+    EXPECT_TRUE(waitFor([&] { return prompt->checkingBootloadersAlert() == nullptr; }, 10s));
+    EXPECT_EQ(alertSaying(QStringLiteral("Bootloader")), nullptr);
+
+    click(prompt->downloadButton());
+    ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("a page instead of a firmware image")) != nullptr; }));
+    EXPECT_EQ(prompt->statusLabel()->text(), QStringLiteral("Network Error!"));
+    click(action(alertSaying(QStringLiteral("a page instead")), QStringLiteral("Cancel")));
+    EXPECT_EQ(stack->topScreen(), settingsScreen);
+
+    // The server mended, the user tries again.
+    rig::serve(server);
+    prompt = openPrompt();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(waitFor([&] { return prompt->checkingBootloadersAlert() == nullptr; }, 10s));
+    click(prompt->downloadButton());
+    ASSERT_TRUE(waitFor([&] { return prompt->statusLabel()->text() == QStringLiteral("Ready to Install"); }));
+    EXPECT_TRUE(prompt->installButton()->isEnabled());
+    click(prompt->installButton());
+    auto* install = qobject_cast<FirmwareInstallScreen*>(stack->topScreen());
+    ASSERT_NE(install, nullptr);
+
+    // It installs at once, with the stop button only, and keeps the screen awake meanwhile.
+    ASSERT_TRUE(waitFor([&] { return install->state() == State::installing; }));
+    EXPECT_EQ(install->messageLabel()->text(), QStringLiteral("Installing Firmware v5.24"));
+    EXPECT_TRUE(install->stopButton()->isVisible());
+    EXPECT_FALSE(install->exitButton()->isVisible());
+    EXPECT_FALSE(stack->navigationBar()->isVisible());
+    ASSERT_FALSE(application.idleTimerDisabled.empty());
+    EXPECT_TRUE(application.idleTimerDisabled.back());
+
+    // The summary names the mixer whose CRC failed, from its current record.
+    const QString failedLine = workspace->session().mixer(rig::corruptingMixer)->name + QStringLiteral(" (104)");
+    ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("NOT successfully updated")) != nullptr; }, 120s));
+    AlertDialog* summary = alertSaying(QStringLiteral("NOT successfully updated"));
+    EXPECT_EQ(summary->message(),
+              QStringLiteral("The following mixers were NOT successfully updated:\n\n") + failedLine
+                  + QLatin1Char('\n'));
+    EXPECT_EQ(install->percentCompleteLabel()->text(), QStringLiteral("100%"));
+    EXPECT_EQ(install->state(), State::readyToInstall);
+
+    // Rebooted anyway: the three that took the image come back on it.
+    click(action(summary, QStringLiteral("Reboot Anyways")));
+    EXPECT_EQ(install->state(), State::rebooting);
+    ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("All successful Mixers now have v5.24")) != nullptr; },
+                        30s));
+    EXPECT_EQ(install->messageLabel()->text(), QStringLiteral("All Mixers Updated!"));
+    for (std::uint16_t id : {0x0101, 0x0102, 0x0103})
+        EXPECT_EQ(workspace->session().mixer(id)->firmware, rig::offered);
+    EXPECT_EQ(workspace->session().mixer(rig::corruptingMixer)->firmware, rig::installed);
+
+    // "Awesome!" leaves the install and the prompt; the stored keep-awake rules again.
+    click(action(alertSaying(QStringLiteral("All successful Mixers")), QStringLiteral("Awesome!")));
+    EXPECT_EQ(stack->topScreen(), settingsScreen);
+    EXPECT_TRUE(stack->navigationBar()->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(system->holdsFirmwareInstall());
+    EXPECT_FALSE(application.idleTimerDisabled.back());
+}
+
+} // namespace
+} // namespace kestrow::test
