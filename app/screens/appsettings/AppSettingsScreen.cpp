@@ -43,7 +43,7 @@ QString colorOf(Tone tone)
 QLabel* caption(const QString& text)
 {
     auto* label = new QLabel(text);
-    label->setStyleSheet(QStringLiteral("color: white; font-size: 13pt;"));
+    label->setStyleSheet(QStringLiteral("color: white;"));
     return label;
 }
 

@@ -8,6 +8,8 @@ AlertDialog* presentFirmwareAlert(const FirmwareUpdateAlert& alert, QWidget* par
                                   std::function<void(FirmwareUpdateAlert::Response)> respond)
 {
     auto* dialog = new AlertDialog(alert.title, alert.message, parent);
+    // Room for a mixer line and a short message without wrapping every word.
+    dialog->setMinimumWidth(340);
     for (const FirmwareUpdateAlert::Action& action : alert.actions) {
         dialog->addAction(action.title, AlertDialog::ActionStyle::normal,
                           [respond, response = action.response] {

@@ -65,7 +65,7 @@ FirmwareInstallScreen::FirmwareInstallScreen(KestrowAppDelegate& coordinator, Fi
     percent_->setStyleSheet(QStringLiteral("color: white; font-size: 22pt; font-weight: bold;"));
     releaseNotes_->setReadOnly(true);
     releaseNotes_->setPlainText(options_.notes);
-    releaseNotes_->setStyleSheet(QStringLiteral("QTextEdit { color: #D8D8D8; background: #111; border: none; }"));
+    releaseNotes_->setStyleSheet(QStringLiteral("QTextEdit { color: #D8D8D8; background: #111; border: none; font-size: 11pt; }"));
     releaseNotes_->moveCursor(QTextCursor::Start);
 
     auto* buttons = new QHBoxLayout;

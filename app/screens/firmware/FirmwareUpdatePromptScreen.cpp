@@ -54,7 +54,7 @@ FirmwareUpdatePromptScreen::FirmwareUpdatePromptScreen(KestrowAppDelegate& coord
     versionLabel_->setStyleSheet(QStringLiteral("color: white; font-size: 18pt; font-weight: bold;"));
     status_->setStyleSheet(QStringLiteral("color: #D8D8D8; font-size: 13pt;"));
     notesView_->setReadOnly(true);
-    notesView_->setStyleSheet(QStringLiteral("QTextEdit { color: #D8D8D8; background: #111; border: none; }"));
+    notesView_->setStyleSheet(QStringLiteral("QTextEdit { color: #D8D8D8; background: #111; border: none; font-size: 11pt; }"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(download_);

@@ -7,10 +7,9 @@
 #include "shell/NavigationBar.h"
 #include "shell/NavigationController.h"
 #include "support/FirmwareRig.h"
+#include "support/OpenAlerts.h"
 #include "support/ScreenFixture.h"
-#include "widgets/AlertDialog.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
@@ -26,26 +25,6 @@ struct RecordingApplication final : AppDelegateProtocol {
     std::vector<bool> idleTimerDisabled;
     void setIdleTimerDisabled(bool disabled) override { idleTimerDisabled.push_back(disabled); }
 };
-
-// The visible alert whose message contains `text`, if any.
-AlertDialog* alertSaying(const QString& text)
-{
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        auto* alert = qobject_cast<AlertDialog*>(window);
-        if (alert && alert->isVisible() && alert->message().contains(text))
-            return alert;
-    }
-    return nullptr;
-}
-
-QPushButton* action(AlertDialog* alert, const QString& title)
-{
-    for (QPushButton* button : alert->actions()) {
-        if (button->text() == title)
-            return button;
-    }
-    return nullptr;
-}
 
 // The whole firmware update as a user makes it: the settings screen finds the
 // update, the prompt reads the notes, checks the bootloaders and downloads the
@@ -65,7 +44,8 @@ protected:
         coordinator->setPlatformSpecificAppDelegate(&application);
         ASSERT_TRUE(waitFor([&] { return allMixersHeard() && workspace->session().hubs.front().firmware; }, 10s));
         // The user keeps the screen free to dim: the install overrides it only while it runs.
-        AppSettingsModel settings = workspace->globalSettings().value_or(AppSettingsModel());
+        ASSERT_TRUE(waitFor([&] { return workspace->globalSettings().has_value(); }));
+        AppSettingsModel settings = *workspace->globalSettings();
         settings.keepScreenFromDimming = false;
         workspace->setGlobalSettings(settings);
 
@@ -118,7 +98,7 @@ TEST_F(FirmwareScreensTest, UpdatesEveryMixerNamesTheOneThatFailedAndVerifiesThe
     click(prompt->downloadButton());
     ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("a page instead of a firmware image")) != nullptr; }));
     EXPECT_EQ(prompt->statusLabel()->text(), QStringLiteral("Network Error!"));
-    click(action(alertSaying(QStringLiteral("a page instead")), QStringLiteral("Cancel")));
+    click(alertAction(alertSaying(QStringLiteral("a page instead")), QStringLiteral("Cancel")));
     EXPECT_EQ(stack->topScreen(), settingsScreen);
 
     // The server mended, the user tries again.
@@ -153,7 +133,7 @@ TEST_F(FirmwareScreensTest, UpdatesEveryMixerNamesTheOneThatFailedAndVerifiesThe
     EXPECT_EQ(install->state(), State::readyToInstall);
 
     // Rebooted anyway: the three that took the image come back on it.
-    click(action(summary, QStringLiteral("Reboot Anyways")));
+    click(alertAction(summary, QStringLiteral("Reboot Anyways")));
     EXPECT_EQ(install->state(), State::rebooting);
     ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("All successful Mixers now have v5.24")) != nullptr; },
                         30s));
@@ -163,7 +143,7 @@ TEST_F(FirmwareScreensTest, UpdatesEveryMixerNamesTheOneThatFailedAndVerifiesThe
     EXPECT_EQ(workspace->session().mixer(rig::corruptingMixer)->firmware, rig::installed);
 
     // "Awesome!" leaves the install and the prompt; the stored keep-awake rules again.
-    click(action(alertSaying(QStringLiteral("All successful Mixers")), QStringLiteral("Awesome!")));
+    click(alertAction(alertSaying(QStringLiteral("All successful Mixers")), QStringLiteral("Awesome!")));
     EXPECT_EQ(stack->topScreen(), settingsScreen);
     EXPECT_TRUE(stack->navigationBar()->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
