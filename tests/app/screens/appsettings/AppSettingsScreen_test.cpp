@@ -2,9 +2,9 @@
 
 #include "shell/NavigationController.h"
 #include "support/LocalHttpServer.h"
+#include "support/OpenAlerts.h"
 #include "support/PacketBytes.h"
 #include "support/ScreenFixture.h"
-#include "widgets/AlertDialog.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QLabel>
@@ -69,25 +69,6 @@ protected:
     }
 
     bool rowReads(const QString& text) const { return screen->firmwareRowLabel()->text() == text; }
-
-    AlertDialog* openAlert() const
-    {
-        const QList<AlertDialog*> alerts = screen->findChildren<AlertDialog*>();
-        for (AlertDialog* alert : alerts) {
-            if (alert->isVisible())
-                return alert;
-        }
-        return nullptr;
-    }
-
-    static QPushButton* action(AlertDialog* alert, const QString& title)
-    {
-        for (QPushButton* button : alert->actions()) {
-            if (button->text() == title)
-                return button;
-        }
-        return nullptr;
-    }
 
     LocalHttpServer server;
     RecordingApplication application;
@@ -168,13 +149,12 @@ TEST_F(AppSettingsScreenTest, FirmwareRowCountsTheMixersBehindTheVersionOnOfferA
     EXPECT_TRUE(promptsAsked.empty());
 
     click(screen->networkErrorDetailButton());
-    AlertDialog* alert = openAlert();
+    AlertDialog* alert = alertSaying(QStringLiteral("404"));
     ASSERT_NE(alert, nullptr);
-    EXPECT_TRUE(alert->message().contains(QStringLiteral("404")));
     server.route(QStringLiteral("/firmware/released_firmware/"),
                  listing("<a href=\"kestrow_mixer_v5_2.bin\">kestrow_mixer_v5_2.bin</a>"
                          "<a href=\"kestrow_mixer_v5_30.bin\">kestrow_mixer_v5_30.bin</a>"));
-    click(action(alert, QStringLiteral("Try Again")));
+    click(alertAction(alert, QStringLiteral("Try Again")));
 
     ASSERT_TRUE(waitFor([&] { return screen->firmwareRowState() == RowState::updateAvailable; }, 10s));
     EXPECT_TRUE(rowReads(QStringLiteral("Update Available for 3 Mixers")));
