@@ -151,5 +151,108 @@ TEST_F(FirmwareScreensTest, UpdatesEveryMixerNamesTheOneThatFailedAndVerifiesThe
     EXPECT_FALSE(application.idleTimerDisabled.back());
 }
 
+// The install screen on its own: a stop mid-transfer brings back Install and
+// Exit, and an install with no mixer connected is refused with its reason.
+TEST_F(FirmwareScreensTest, StopsMidTransferAndRefusesAnInstallWithoutMixers)
+{
+    FirmwareInstallLink& link = system->firmwareInstall();
+    auto* install = new FirmwareInstallScreen(
+        *coordinator, link.engine(),
+        {.latestVersion = rig::offered, .notes = rig::releaseNotes, .image = {1, 2, 3, 4},
+         .releaseLink = [this] { system->releaseFirmwareInstall(); }});
+    stack->push(install);
+    ASSERT_TRUE(waitFor([&] { return link.engine().sequenceNumber() > 200; }, 20s));
+    click(install->stopButton());
+    EXPECT_EQ(install->messageLabel()->text(), QStringLiteral("Firmware Install Stopped"));
+    EXPECT_EQ(install->state(), State::readyToInstall);
+    EXPECT_TRUE(install->installButton()->isVisible());
+    EXPECT_TRUE(install->exitButton()->isVisible());
+    EXPECT_FALSE(install->stopButton()->isVisible());
+    ASSERT_TRUE(waitFor([&] { return !link.engine().isTransferring(); }));
+
+    // Every mixer falls silent: a new install has nobody to go to.
+    simulator->stop();
+    ASSERT_TRUE(waitFor([&] { return workspace->session().connectedMixers().empty(); }, 10s));
+    click(install->installButton());
+    EXPECT_EQ(install->messageLabel()->text(), QStringLiteral("No connected mixer to install the firmware on"));
+    EXPECT_EQ(install->state(), State::readyToInstall);
+    EXPECT_FALSE(link.engine().isTransferring());
+
+    click(install->exitButton());
+    EXPECT_EQ(stack->topScreen(), settingsScreen);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(system->holdsFirmwareInstall());
+}
+
+// The prompt's bootloader check against the mixers' own reports.
+class BootloaderCheckTest : public ScreenTest {
+protected:
+    // A hub of `hubFirmware` and two mixers, the second with `bootloader`
+    // (none: it reports 0.0, busy); opens the prompt over a first screen.
+    FirmwareUpdatePromptScreen* openPrompt(Firmware hubFirmware, std::optional<Firmware> bootloader)
+    {
+        SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_16, 2);
+        config.hubs.front().firmware = hubFirmware;
+        config.mixers.back().bootloaderFirmware = bootloader;
+        startSimulator(std::move(config));
+        timing.firmwareServerUrl = server.url(rig::folder);
+        startSystem();
+        EXPECT_TRUE(waitFor([&] { return allMixersHeard() && workspace->session().hubs.front().firmware; }, 10s));
+        stack = new NavigationController({});
+        stack->push(new QWidget);
+        auto* prompt = new FirmwareUpdatePromptScreen(
+            *coordinator, rig::offered,
+            {.firmwareServerUrl = server.url(rig::folder),
+             .support = {QStringLiteral("cards@kestrow.example"), QStringLiteral("+1 (555) 010-0199"),
+                         QStringLiteral("+15550100199"), QStringLiteral("12")},
+             .openUrl = [this](const QUrl& url) { opened.push_back(url); },
+             .makeInstallScreen = {},
+             .bootloaderPoll = {100ms, 1, 20}});
+        stack->push(prompt);
+        host(stack);
+        return prompt;
+    }
+
+    LocalHttpServer server;
+    NavigationController* stack = nullptr;
+    std::vector<QUrl> opened;
+};
+
+// A bootloader that answers 0.0 never tells its version to the link, which
+// keeps it unknown: the check gives up and says so.
+TEST_F(BootloaderCheckTest, ABootloaderThatNeverTellsItsVersionEndsInAConnectionError)
+{
+    FirmwareUpdatePromptScreen* prompt = openPrompt(Firmware{5, 3}, std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("Could not get bootloader firmware")) != nullptr; },
+                        10s));
+    EXPECT_EQ(prompt->checkingBootloadersAlert(), nullptr);
+    click(alertAction(alertSaying(QStringLiteral("Could not get bootloader")), QStringLiteral("Okay")));
+    EXPECT_NE(stack->topScreen(), prompt);
+}
+
+TEST_F(BootloaderCheckTest, AnOldBootloaderOffersTheUpdateCardByMail)
+{
+    FirmwareUpdatePromptScreen* prompt = openPrompt(Firmware{4, 9}, Firmware{2, 16});
+    ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("physical card")) != nullptr; }, 10s));
+    AlertDialog* card = alertSaying(QStringLiteral("physical card"));
+    EXPECT_TRUE(card->message().endsWith(
+        QStringLiteral("Tel: +1 (555) 010-0199 ext 12\nEmail: cards@kestrow.example")));
+    click(alertAction(card, QStringLiteral("Email")));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened.front().toString(QUrl::FullyEncoded)
+                    .startsWith(QStringLiteral("mailto:cards@kestrow.example?subject=Request%20for%20Mixer")));
+    EXPECT_NE(stack->topScreen(), prompt);
+}
+
+TEST_F(BootloaderCheckTest, TheMinimumBootloaderPassesAndThePromptStays)
+{
+    FirmwareUpdatePromptScreen* prompt = openPrompt(Firmware{4, 9}, Firmware{2, 17});
+    ASSERT_TRUE(waitFor([&] { return prompt->checkingBootloadersAlert() == nullptr; }, 10s));
+    waitFor([] { return false; }, 200ms);
+    EXPECT_EQ(stack->topScreen(), prompt);
+    EXPECT_EQ(alertSaying(QStringLiteral("Bootloader")), nullptr);
+    EXPECT_TRUE(prompt->downloadButton()->isEnabled());
+}
+
 } // namespace
 } // namespace kestrow::test
