@@ -64,11 +64,15 @@ TEST_F(Tour, FirmwareUpdate)
     auto* install = qobject_cast<FirmwareInstallScreen*>(stack->topScreen());
     ASSERT_NE(install, nullptr);
     ASSERT_TRUE(waitFor([&] { return install->progressIndicatorView()->fractionComplete() >= 0.5; }, 60s));
+    // The open mixer's surface is covered while the image streams.
+    ASSERT_NE(install->overlay(), nullptr);
+    EXPECT_EQ(install->overlay()->parentWidget(), surface);
     snap(QStringLiteral("firmware-install"), QStringLiteral("installing-half"));
 
     ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("NOT successfully updated")) != nullptr; }, 120s));
     AlertDialog* summary = alertSaying(QStringLiteral("NOT successfully updated"));
     QTest::qWait(200);
+    EXPECT_EQ(install->overlay(), nullptr);
     snap(QStringLiteral("firmware-install"), QStringLiteral("summary"), {summary});
 
     QTest::mouseClick(alertAction(summary, QStringLiteral("Reboot Anyways")), Qt::LeftButton);
