@@ -23,6 +23,17 @@ std::optional<QString> given(const QCommandLineParser& parser, const QCommandLin
     return std::nullopt;
 }
 
+// What a telephone link dials: the digits, and a leading plus.
+QString dialledDigits(const QString& written)
+{
+    QString digits;
+    for (const QChar character : written) {
+        if (character.isDigit() || (character == QLatin1Char('+') && digits.isEmpty()))
+            digits += character;
+    }
+    return digits;
+}
+
 } // namespace
 
 bool CommandLine::asksOnlyForText(const QStringList& arguments)
@@ -61,7 +72,19 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QProcessEnvir
                                      QStringLiteral("Folder of the session store (KESTROW_DATA_DIR; default "
                                                     "the user's application data folder)."),
                                      QStringLiteral("folder"));
-    parser.addOptions({udpAddress, udpPort, firmwareUrl, dataDir});
+    const QCommandLineOption supportEmail(QStringLiteral("support-email"),
+                                          QStringLiteral("Where update cards for mixer bootloaders are asked for "
+                                                         "by e-mail (KESTROW_SUPPORT_EMAIL)."),
+                                          QStringLiteral("address"));
+    const QCommandLineOption supportPhone(QStringLiteral("support-phone"),
+                                          QStringLiteral("The telephone number for update cards, as written for "
+                                                         "people (KESTROW_SUPPORT_PHONE)."),
+                                          QStringLiteral("number"));
+    const QCommandLineOption supportExtension(QStringLiteral("support-extension"),
+                                              QStringLiteral("The extension of that number "
+                                                             "(KESTROW_SUPPORT_EXTENSION)."),
+                                              QStringLiteral("digits"));
+    parser.addOptions({udpAddress, udpPort, firmwareUrl, dataDir, supportEmail, supportPhone, supportExtension});
 
     CommandLine result;
     if (!parser.parse(arguments)) {
@@ -86,6 +109,13 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QProcessEnvir
         .udpPort = given(parser, udpPort, environment, QStringLiteral("KESTROW_UDP_PORT")),
         .firmwareServerUrl = given(parser, firmwareUrl, environment, QStringLiteral("KESTROW_FIRMWARE_URL")),
     });
+    result.support.email =
+        given(parser, supportEmail, environment, QStringLiteral("KESTROW_SUPPORT_EMAIL")).value_or(QString()).trimmed();
+    result.support.phone =
+        given(parser, supportPhone, environment, QStringLiteral("KESTROW_SUPPORT_PHONE")).value_or(QString()).trimmed();
+    result.support.phoneDigits = dialledDigits(result.support.phone);
+    result.support.extension = dialledDigits(
+        given(parser, supportExtension, environment, QStringLiteral("KESTROW_SUPPORT_EXTENSION")).value_or(QString()));
     // Running against another destination than the one asked for could reach
     // the wrong hardware: an unusable value ends the program like a bad option.
     if (!result.link.errors.isEmpty()) {

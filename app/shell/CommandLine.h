@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/LinkSettings.h"
+#include "viewmodel/MixerFirmwareUpdatePrompt.h"
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -15,6 +16,8 @@ struct CommandLine {
     // Where the session store lives; empty: the user's application data folder.
     QString dataFolder;
     LinkSettings link;
+    // Who sends bootloader update cards; empty parts are not offered.
+    SupportContact support;
     // Set when the program should end at once (help, version or a bad option),
     // with this text for the terminal and this exit code.
     bool exitNow = false;

@@ -3,6 +3,7 @@
 #include "coordinator/KestrowSystem.h"
 #include "shell/KitDrawings.h"
 #include "screens/HubAndMixerScreens.h"
+#include "screens/SettingsScreens.h"
 #include "screens/devicelist/DeviceListScreen.h"
 #include "screens/surface/ControlSurfaceScreen.h"
 
@@ -15,6 +16,7 @@ QWidget* ProgramScreens::makePrimaryScreen(KestrowSystem& system)
         system.coordinator(),
         DeviceListOptions{.makeHubScreen = [&system] { return makeHubScreen(system); },
                           .makeMixerSettings = [&system](const Mixer& mixer) { return makeMixerSettingsScreen(system, mixer.id); },
+                          .makeAppSettings = [&system, this] { return makeAppSettingsScreen(system, settings_); },
                           .peerRequests = {.becomeServer = [&peers] { peers.becomeServer(); },
                                            .resignServer = [&peers] { peers.resignServer(); }},
                           .checkmark = kitDrawings().checkmark});

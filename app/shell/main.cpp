@@ -6,6 +6,7 @@
 #include "shell/QuitOnSignal.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -93,7 +94,9 @@ int main(int argc, char** argv)
     // Starts the link and the loading of the session.
     std::unique_ptr<CompositionRoot> program;
     try {
-        program = std::make_unique<CompositionRoot>(application, std::move(settings), std::make_unique<ProgramScreens>(),
+        program = std::make_unique<CompositionRoot>(application, std::move(settings), std::make_unique<ProgramScreens>(SettingsScreensOptions{
+                                                        .support = commandLine.support,
+                                                        .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); }}),
                                                     ApplicationShell::Options{.drawings = kitDrawings()});
     } catch (const DataFolderInUse& refusal) {
         // Two copies on one store would erase each other's saves.

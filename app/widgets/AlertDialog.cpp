@@ -18,6 +18,7 @@ AlertDialog::AlertDialog(const QString& title, const QString& message, QWidget* 
     bold.setBold(true);
     heading->setFont(bold);
     heading->setAlignment(Qt::AlignCenter);
+    heading->setVisible(!title.isEmpty());
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
     layout_->addWidget(heading);

@@ -4,6 +4,8 @@
 #include "persistence/CoreDataWorker.h"
 #include "persistence/DataControllerCompletions.h"
 
+#include <utility>
+
 namespace kestrow {
 
 AppSettingsDataController::AppSettingsDataController(std::shared_ptr<Worker> worker)
@@ -19,7 +21,31 @@ void AppSettingsDataController::fetchSettings(SettingsCompletion completion)
 
 void AppSettingsDataController::update(std::vector<AppSettingsModel> settings)
 {
-    m_worker->insert(std::move(settings), completions::printError(true));
+    {
+        std::lock_guard guard(m_writes->lock);
+        if (m_writes->writing) {
+            m_writes->waiting = std::move(settings);
+            return;
+        }
+        m_writes->writing = true;
+    }
+    write(m_worker, m_writes, std::move(settings));
+}
+
+void AppSettingsDataController::write(std::shared_ptr<Worker> worker, std::shared_ptr<Writes> writes,
+                                      std::vector<AppSettingsModel> settings)
+{
+    worker->insert(std::move(settings), [worker, writes](std::optional<CoreDataWorkerError> error) {
+        completions::printError(true)(error);
+        std::optional<std::vector<AppSettingsModel>> next;
+        {
+            std::lock_guard guard(writes->lock);
+            next = std::exchange(writes->waiting, std::nullopt);
+            writes->writing = next.has_value();
+        }
+        if (next)
+            write(worker, writes, std::move(*next));
+    });
 }
 
 } // namespace kestrow

@@ -4,9 +4,14 @@
 #include "persistence/CoreDataWorkerProtocol.h"
 
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace kestrow {
 
+// Settings are written one at a time, the latest last: a change made while an
+// earlier one is being written waits for it (and replaces any other waiting),
+// so two quick changes never reach the store in the wrong order.
 class AppSettingsDataController final : public AppSettingsDataControllerProtocol {
 public:
     using Worker = CoreDataWorkerProtocol<AppSettingsModel>;
@@ -17,7 +22,19 @@ public:
     void update(std::vector<AppSettingsModel> settings) override;
 
 private:
+    struct Writes {
+        std::mutex lock;
+        bool writing = false;                                  // guarded by lock
+        std::optional<std::vector<AppSettingsModel>> waiting;  // guarded by lock
+    };
+
+    // Writes `settings`, then what waits meanwhile; shares the state it needs,
+    // since the store may finish after the controller has gone.
+    static void write(std::shared_ptr<Worker> worker, std::shared_ptr<Writes> writes,
+                      std::vector<AppSettingsModel> settings);
+
     const std::shared_ptr<Worker> m_worker;
+    const std::shared_ptr<Writes> m_writes = std::make_shared<Writes>();
 };
 
 } // namespace kestrow

@@ -138,6 +138,25 @@ FirmwareInstallReport summarize(const FirmwareInstallMixers& mixers)
     return report;
 }
 
+FirmwareInstallMixers withCurrentNames(FirmwareInstallMixers mixers, const std::vector<Mixer>& sessionMixers)
+{
+    const auto renamed = [&sessionMixers](const std::unordered_set<Mixer>& records) {
+        std::unordered_set<Mixer> result;
+        for (Mixer record : records) {
+            const auto current = std::find_if(sessionMixers.begin(), sessionMixers.end(),
+                                              [&record](const Mixer& mixer) { return mixer.id == record.id; });
+            if (current != sessionMixers.end())
+                record.name = current->name;
+            result.insert(std::move(record));
+        }
+        return result;
+    };
+    mixers.updating = renamed(mixers.updating);
+    mixers.succeeded = renamed(mixers.succeeded);
+    mixers.failed = renamed(mixers.failed);
+    return mixers;
+}
+
 } // namespace mixer_firmware_update
 
 FirmwareRebootVerification::FirmwareRebootVerification(Firmware latestVersion, FirmwareInstallMixers install)

@@ -83,6 +83,11 @@ QString mixerLine(const Mixer& mixer);
 // failed. An install without mixers succeeded nowhere.
 FirmwareInstallReport summarize(const FirmwareInstallMixers& mixers);
 
+// The install's records with the names the session gives their mixers now, so
+// that a message names a mixer renamed since the install began as the user
+// knows it; every other field stays as recorded.
+FirmwareInstallMixers withCurrentNames(FirmwareInstallMixers mixers, const std::vector<Mixer>& sessionMixers);
+
 } // namespace mixer_firmware_update
 
 // After the reboot: one tick a second asks every mixer for its version (the

@@ -43,6 +43,8 @@ struct SystemTiming {
     std::chrono::milliseconds packetSpacing{40};
     std::chrono::milliseconds hubStatus{100};
     FirmwareInstallLink::Settings firmwareInstall{};
+    // The firmware server, when a test runs one.
+    std::optional<QUrl> firmwareServerUrl;
 
     // The program's settings with these periods, on `port`, its store in `folder`.
     SystemSettings settings(const QString& folder, quint16 port) const
@@ -56,6 +58,8 @@ struct SystemTiming {
         result.link.port = port;
         result.link.packetSpacing = packetSpacing;
         result.firmwareInstall = firmwareInstall;
+        if (firmwareServerUrl)
+            result.firmwareServerUrl = *firmwareServerUrl;
         result.link.retryDelay = std::chrono::milliseconds(100);
         result.link.heartbeatPeriods = heartbeats;
         result.link.makeMonitor = [] {

@@ -82,6 +82,7 @@ DeviceListScreen::DeviceListScreen(KestrowAppDelegate& coordinator, DeviceListOp
       emptyImage_(new QLabel(this)),
       title_(new QLabel(this)),
       textButton_(barButton(QStringLiteral("Send Text"), StyleKit::panIndicator(), this)),
+      settingsButton_(barButton(QStringLiteral("Settings"), StyleKit::panIndicator(), this)),
       cancelButton_(barButton(QStringLiteral("Cancel"), StyleKit::panIndicator(), this)),
       sendMixButton_(barButton(QStringLiteral("Send Mix"), StyleKit::panIndicator(), this)),
       status_(new ServerClientStatusView(
@@ -97,6 +98,7 @@ DeviceListScreen::DeviceListScreen(KestrowAppDelegate& coordinator, DeviceListOp
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 4, 8, 4);
+    bar->addWidget(settingsButton_);
     bar->addWidget(textButton_);
     bar->addWidget(cancelButton_);
     bar->addWidget(title_, 1, Qt::AlignCenter);
@@ -131,6 +133,7 @@ DeviceListScreen::DeviceListScreen(KestrowAppDelegate& coordinator, DeviceListOp
     connect(table_, &QWidget::customContextMenuRequested, this, &DeviceListScreen::showRowMenu);
     connect(header_, &HubAndSourcesView::hubSettingsButtonTapped, this, &DeviceListScreen::hubSettingsButtonTapped);
     connect(textButton_, &QPushButton::clicked, this, &DeviceListScreen::textMessageButtonTapped);
+    connect(settingsButton_, &QPushButton::clicked, this, &DeviceListScreen::settingsButtonTapped);
     connect(cancelButton_, &QPushButton::clicked, this, &DeviceListScreen::goBackToViewingState);
     connect(sendMixButton_, &QPushButton::clicked, this, &DeviceListScreen::handleSelectedRows);
     connect(status_, &QAbstractButton::clicked, this, &DeviceListScreen::serverClientStatusViewTapped);
@@ -258,6 +261,7 @@ void DeviceListScreen::updateBarAndHeader()
     using Kind = DeviceListState::State::Kind;
     const Kind kind = state().kind();
     textButton_->setVisible(kind == Kind::viewing);
+    settingsButton_->setVisible(kind == Kind::viewing && options_.makeAppSettings);
     status_->setVisible(kind == Kind::viewing);
     cancelButton_->setVisible(kind == Kind::selecting);
     sendMixButton_->setVisible(kind == Kind::selecting);
@@ -502,11 +506,21 @@ void DeviceListScreen::regroup(const std::vector<std::uint16_t>& ids, std::optio
 
 void DeviceListScreen::hubSettingsButtonTapped()
 {
+    pushScreen(options_.makeHubScreen);
+}
+
+void DeviceListScreen::settingsButtonTapped()
+{
+    pushScreen(options_.makeAppSettings);
+}
+
+void DeviceListScreen::pushScreen(const std::function<QWidget*()>& make)
+{
     auto* stack = enclosing<NavigationController>(this);
-    if (!options_.makeHubScreen || !stack)
+    if (!make || !stack)
         return;
-    if (QWidget* hub = options_.makeHubScreen())
-        stack->push(hub);
+    if (QWidget* screen = make())
+        stack->push(screen);
 }
 
 void DeviceListScreen::serverClientStatusViewTapped()

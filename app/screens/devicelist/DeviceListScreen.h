@@ -44,6 +44,8 @@ struct DeviceListOptions {
     // missing its button does nothing and its action is not offered.
     std::function<QWidget*()> makeHubScreen{};
     std::function<QWidget*(const Mixer&)> makeMixerSettings{};
+    // The application settings the bar's Settings button opens.
+    std::function<QWidget*()> makeAppSettings{};
     ServerClientSelectionPopup::PeerRequests peerRequests{};
     // Who carries out the rows' actions; the coordinator when none is given.
     DeviceListControllerDelegate* delegate = nullptr;
@@ -71,6 +73,7 @@ public:
     HubAndSourcesView* hubSettingsView() const { return header_; }
     ServerClientStatusView* serverClientStatusView() const { return status_; }
     QPushButton* textMessageButton() const { return textButton_; }
+    QPushButton* settingsButton() const { return settingsButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
     QPushButton* sendMixButton() const { return sendMixButton_; }
     QLabel* emptyTableImageView() const { return emptyImage_; }
@@ -91,6 +94,7 @@ public:
     void goBackToViewingState();
     void textMessageButtonTapped();
     void hubSettingsButtonTapped();
+    void settingsButtonTapped();
     void serverClientStatusViewTapped();
     void startSendingMix(std::uint16_t source);
     AlertDialog* identify(std::uint16_t mixerID);
@@ -117,6 +121,7 @@ private:
     std::optional<Mixer> sessionMixer(std::uint16_t id) const;
     bool isHighlighted(std::uint16_t id) const;
     void openMixer(std::uint16_t id);
+    void pushScreen(const std::function<QWidget*()>& make);
     void showTable();
     void updateEmptyTableImageView();
     void updateBarAndHeader();
@@ -136,6 +141,7 @@ private:
     QLabel* emptyImage_;
     QLabel* title_;
     QPushButton* textButton_;
+    QPushButton* settingsButton_;
     QPushButton* cancelButton_;
     QPushButton* sendMixButton_;
     ServerClientStatusView* status_;

@@ -141,6 +141,25 @@ TEST_F(DataControllers, SettingsFetchTheOneRecordOrNone)
         << "the settings print the error itself: " << console.text().toStdString();
 }
 
+TEST_F(DataControllers, QuickSettingsChangesReachTheStoreInTheirOrder)
+{
+    // The store writes on a pool of threads: changes made one after another
+    // must not overtake each other, or an older value is what stays stored.
+    AppSettingsDataController settings(worker<AppSettingsModel>());
+    AppSettingsModel last;
+    for (int change = 0; change < 40; ++change) {
+        last.keepScreenFromDimming = change % 2 == 0;
+        last.getNamesFromDevices = change % 3 == 0;
+        settings.update({last});
+    }
+    drainBackground();
+    Recorder<std::optional<AppSettingsModel>> fetched;
+    settings.fetchSettings(fetched.callback());
+    ASSERT_TRUE(fetched.waitForCalls().front().has_value());
+    EXPECT_EQ(fetched.waitForCalls().front()->keepScreenFromDimming, last.keepScreenFromDimming);
+    EXPECT_EQ(fetched.waitForCalls().front()->getNamesFromDevices, last.getNamesFromDevices);
+}
+
 TEST_F(DataControllers, MixersAndHubsByDeviceID)
 {
     Session session = sampleSession();

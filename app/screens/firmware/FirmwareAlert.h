@@ -1,0 +1,18 @@
+#pragma once
+
+#include "viewmodel/MixerFirmwareUpdateFlow.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace kestrow {
+
+class AlertDialog;
+
+// Opens one of the firmware screens' messages over `parent` (which owns it);
+// a chosen action closes it, then hands its response to `respond`.
+AlertDialog* presentFirmwareAlert(const FirmwareUpdateAlert& alert, QWidget* parent,
+                                  std::function<void(FirmwareUpdateAlert::Response)> respond);
+
+} // namespace kestrow

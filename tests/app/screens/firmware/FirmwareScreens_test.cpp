@@ -1,0 +1,258 @@
+#include "screens/SettingsScreens.h"
+#include "screens/appsettings/AppSettingsScreen.h"
+#include "screens/firmware/FirmwareInstallScreen.h"
+#include "screens/firmware/FirmwareInstallViews.h"
+#include "screens/firmware/FirmwareUpdatePromptScreen.h"
+
+#include "shell/NavigationBar.h"
+#include "shell/NavigationController.h"
+#include "support/FirmwareRig.h"
+#include "support/OpenAlerts.h"
+#include "support/ScreenFixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace kestrow::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace rig = firmware_rig;
+using State = MixerFirmwareUpdateScreenState;
+
+struct RecordingApplication final : AppDelegateProtocol {
+    std::vector<bool> idleTimerDisabled;
+    void setIdleTimerDisabled(bool disabled) override { idleTimerDisabled.push_back(disabled); }
+};
+
+// The whole firmware update as a user makes it: the settings screen finds the
+// update, the prompt reads the notes, checks the bootloaders and downloads the
+// image from a local HTTP server, and the install screen streams it to four
+// simulated mixers in the private network, one of which fails its CRC, then
+// reboots them and verifies them on the new version.
+class FirmwareScreensTest : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        rig::serve(server);
+        startSimulator(rig::simulator());
+        rig::shortenTransfer(timing);
+        timing.firmwareServerUrl = server.url(rig::folder);
+        startSystem();
+        coordinator->setPlatformSpecificAppDelegate(&application);
+        ASSERT_TRUE(waitFor([&] { return allMixersHeard() && workspace->session().hubs.front().firmware; }, 10s));
+        // The user keeps the screen free to dim: the install overrides it only while it runs.
+        ASSERT_TRUE(waitFor([&] { return workspace->globalSettings().has_value(); }));
+        AppSettingsModel settings = *workspace->globalSettings();
+        settings.keepScreenFromDimming = false;
+        workspace->setGlobalSettings(settings);
+
+        stack = new NavigationController({});
+        settingsScreen = static_cast<AppSettingsScreen*>(makeAppSettingsScreen(
+            *system, {.support = {}, .openUrl = {}, .verificationPeriod = 100ms, .survey = {100ms, 2, 50}, .bootloaderPoll = {200ms, 1, 15}}));
+        stack->push(settingsScreen);
+        host(stack);
+    }
+
+    void TearDown() override
+    {
+        if (coordinator)
+            coordinator->setPlatformSpecificAppDelegate(nullptr);
+        ScreenTest::TearDown();
+    }
+
+    FirmwareUpdatePromptScreen* openPrompt()
+    {
+        EXPECT_TRUE(waitFor([&] {
+            return settingsScreen->firmwareRowState() == mixer_firmware_row::State::updateAvailable;
+        }, 10s));
+        click(settingsScreen->firmwareRow());
+        auto* prompt = qobject_cast<FirmwareUpdatePromptScreen*>(stack->topScreen());
+        EXPECT_NE(prompt, nullptr);
+        return prompt;
+    }
+
+    LocalHttpServer server;
+    RecordingApplication application;
+    NavigationController* stack = nullptr;
+    AppSettingsScreen* settingsScreen = nullptr;
+};
+
+TEST_F(FirmwareScreensTest, UpdatesEveryMixerNamesTheOneThatFailedAndVerifiesTheRebootedOnes)
+{
+    // An error page where the image should be: the prompt says so and closes.
+    server.route(rig::folder + QStringLiteral("released_firmware/kestrow_mixer_v5_24.bin"),
+                 {200, "text/html", "<html><body>Service unavailable</body></html>"});
+    FirmwareUpdatePromptScreen* prompt = openPrompt();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(settingsScreen->firmwareRowLabel()->text(), QStringLiteral("Update Available for 4 Mixers"));
+    EXPECT_EQ(prompt->firmwareVersionLabel()->text(), QStringLiteral("Version 5.24"));
+    EXPECT_EQ(prompt->statusLabel()->text(), QStringLiteral("Ready to Download"));
+    EXPECT_TRUE(waitFor([&] { return prompt->releaseNotes()->toPlainText() == rig::releaseNotes; }));
+    // The bootloaders answer: the check's message goes and nothing else comes.
+    EXPECT_TRUE(waitFor([&] { return prompt->checkingBootloadersAlert() == nullptr; }, 10s));
+    EXPECT_EQ(alertSaying(QStringLiteral("Bootloader")), nullptr);
+
+    click(prompt->downloadButton());
+    ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("a page instead of a firmware image")) != nullptr; }));
+    EXPECT_EQ(prompt->statusLabel()->text(), QStringLiteral("Network Error!"));
+    click(alertAction(alertSaying(QStringLiteral("a page instead")), QStringLiteral("Cancel")));
+    EXPECT_EQ(stack->topScreen(), settingsScreen);
+
+    // The server mended, the user tries again.
+    rig::serve(server);
+    prompt = openPrompt();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(waitFor([&] { return prompt->checkingBootloadersAlert() == nullptr; }, 10s));
+    click(prompt->downloadButton());
+    ASSERT_TRUE(waitFor([&] { return prompt->statusLabel()->text() == QStringLiteral("Ready to Install"); }));
+    EXPECT_TRUE(prompt->installButton()->isEnabled());
+    click(prompt->installButton());
+    auto* install = qobject_cast<FirmwareInstallScreen*>(stack->topScreen());
+    ASSERT_NE(install, nullptr);
+
+    // It installs at once, with the stop button only, and keeps the screen awake meanwhile.
+    ASSERT_TRUE(waitFor([&] { return install->state() == State::installing; }));
+    EXPECT_EQ(install->messageLabel()->text(), QStringLiteral("Installing Firmware v5.24"));
+    EXPECT_TRUE(install->stopButton()->isVisible());
+    EXPECT_FALSE(install->exitButton()->isVisible());
+    EXPECT_FALSE(stack->navigationBar()->isVisible());
+    ASSERT_FALSE(application.idleTimerDisabled.empty());
+    EXPECT_TRUE(application.idleTimerDisabled.back());
+
+    // The summary names the mixer whose CRC failed, from its current record.
+    const QString failedLine = workspace->session().mixer(rig::corruptingMixer)->name + QStringLiteral(" (104)");
+    ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("NOT successfully updated")) != nullptr; }, 120s));
+    AlertDialog* summary = alertSaying(QStringLiteral("NOT successfully updated"));
+    EXPECT_EQ(summary->message(),
+              QStringLiteral("The following mixers were NOT successfully updated:\n\n") + failedLine
+                  + QLatin1Char('\n'));
+    EXPECT_EQ(install->percentCompleteLabel()->text(), QStringLiteral("100%"));
+    EXPECT_EQ(install->state(), State::readyToInstall);
+
+    // Rebooted anyway: the three that took the image come back on it.
+    click(alertAction(summary, QStringLiteral("Reboot Anyways")));
+    EXPECT_EQ(install->state(), State::rebooting);
+    ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("All successful Mixers now have v5.24")) != nullptr; },
+                        30s));
+    EXPECT_EQ(install->messageLabel()->text(), QStringLiteral("All Mixers Updated!"));
+    for (std::uint16_t id : {0x0101, 0x0102, 0x0103})
+        EXPECT_EQ(workspace->session().mixer(id)->firmware, rig::offered);
+    EXPECT_EQ(workspace->session().mixer(rig::corruptingMixer)->firmware, rig::installed);
+
+    // "Awesome!" leaves the install and the prompt; the stored keep-awake rules again.
+    click(alertAction(alertSaying(QStringLiteral("All successful Mixers")), QStringLiteral("Awesome!")));
+    EXPECT_EQ(stack->topScreen(), settingsScreen);
+    EXPECT_TRUE(stack->navigationBar()->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(system->holdsFirmwareInstall());
+    EXPECT_FALSE(application.idleTimerDisabled.back());
+}
+
+// The install screen on its own: a stop mid-transfer brings back Install and
+// Exit, and an install with no mixer connected is refused with its reason.
+TEST_F(FirmwareScreensTest, StopsMidTransferAndRefusesAnInstallWithoutMixers)
+{
+    FirmwareInstallLink& link = system->firmwareInstall();
+    auto* install = new FirmwareInstallScreen(
+        *coordinator, link.engine(),
+        {.latestVersion = rig::offered, .notes = rig::releaseNotes, .image = {1, 2, 3, 4},
+         .releaseLink = [this] { system->releaseFirmwareInstall(); }});
+    stack->push(install);
+    ASSERT_TRUE(waitFor([&] { return link.engine().sequenceNumber() > 200; }, 20s));
+    click(install->stopButton());
+    EXPECT_EQ(install->messageLabel()->text(), QStringLiteral("Firmware Install Stopped"));
+    EXPECT_EQ(install->state(), State::readyToInstall);
+    EXPECT_TRUE(install->installButton()->isVisible());
+    EXPECT_TRUE(install->exitButton()->isVisible());
+    EXPECT_FALSE(install->stopButton()->isVisible());
+    ASSERT_TRUE(waitFor([&] { return !link.engine().isTransferring(); }));
+
+    // Every mixer falls silent: a new install has nobody to go to.
+    simulator->stop();
+    ASSERT_TRUE(waitFor([&] { return workspace->session().connectedMixers().empty(); }, 10s));
+    click(install->installButton());
+    EXPECT_EQ(install->messageLabel()->text(), QStringLiteral("No connected mixer to install the firmware on"));
+    EXPECT_EQ(install->state(), State::readyToInstall);
+    EXPECT_FALSE(link.engine().isTransferring());
+
+    click(install->exitButton());
+    EXPECT_EQ(stack->topScreen(), settingsScreen);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(system->holdsFirmwareInstall());
+}
+
+// The prompt's bootloader check against the mixers' own reports.
+class BootloaderCheckTest : public ScreenTest {
+protected:
+    // A hub of `hubFirmware` and two mixers, the second with `bootloader`
+    // (none: it reports 0.0, busy); opens the prompt over a first screen.
+    FirmwareUpdatePromptScreen* openPrompt(Firmware hubFirmware, std::optional<Firmware> bootloader)
+    {
+        SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_16, 2);
+        config.hubs.front().firmware = hubFirmware;
+        config.mixers.back().bootloaderFirmware = bootloader;
+        startSimulator(std::move(config));
+        timing.firmwareServerUrl = server.url(rig::folder);
+        startSystem();
+        EXPECT_TRUE(waitFor([&] { return allMixersHeard() && workspace->session().hubs.front().firmware; }, 10s));
+        stack = new NavigationController({});
+        stack->push(new QWidget);
+        auto* prompt = new FirmwareUpdatePromptScreen(
+            *coordinator, rig::offered,
+            {.firmwareServerUrl = server.url(rig::folder),
+             .support = {QStringLiteral("cards@kestrow.example"), QStringLiteral("+1 (555) 010-0199"),
+                         QStringLiteral("+15550100199"), QStringLiteral("12")},
+             .openUrl = [this](const QUrl& url) { opened.push_back(url); },
+             .makeInstallScreen = {},
+             .bootloaderPoll = {100ms, 1, 20}});
+        stack->push(prompt);
+        host(stack);
+        return prompt;
+    }
+
+    LocalHttpServer server;
+    NavigationController* stack = nullptr;
+    std::vector<QUrl> opened;
+};
+
+// A bootloader that answers 0.0 never tells its version to the link, which
+// keeps it unknown: the check gives up and says so.
+TEST_F(BootloaderCheckTest, ABootloaderThatNeverTellsItsVersionEndsInAConnectionError)
+{
+    FirmwareUpdatePromptScreen* prompt = openPrompt(Firmware{5, 3}, std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("Could not get bootloader firmware")) != nullptr; },
+                        10s));
+    EXPECT_EQ(prompt->checkingBootloadersAlert(), nullptr);
+    click(alertAction(alertSaying(QStringLiteral("Could not get bootloader")), QStringLiteral("Okay")));
+    EXPECT_NE(stack->topScreen(), prompt);
+}
+
+TEST_F(BootloaderCheckTest, AnOldBootloaderOffersTheUpdateCardByMail)
+{
+    FirmwareUpdatePromptScreen* prompt = openPrompt(Firmware{4, 9}, Firmware{2, 16});
+    ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("physical card")) != nullptr; }, 10s));
+    AlertDialog* card = alertSaying(QStringLiteral("physical card"));
+    EXPECT_TRUE(card->message().endsWith(
+        QStringLiteral("Tel: +1 (555) 010-0199 ext 12\nEmail: cards@kestrow.example")));
+    click(alertAction(card, QStringLiteral("Email")));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened.front().toString(QUrl::FullyEncoded)
+                    .startsWith(QStringLiteral("mailto:cards@kestrow.example?subject=Request%20for%20Mixer")));
+    EXPECT_NE(stack->topScreen(), prompt);
+}
+
+TEST_F(BootloaderCheckTest, TheMinimumBootloaderPassesAndThePromptStays)
+{
+    FirmwareUpdatePromptScreen* prompt = openPrompt(Firmware{4, 9}, Firmware{2, 17});
+    ASSERT_TRUE(waitFor([&] { return prompt->checkingBootloadersAlert() == nullptr; }, 10s));
+    waitFor([] { return false; }, 200ms);
+    EXPECT_EQ(stack->topScreen(), prompt);
+    EXPECT_EQ(alertSaying(QStringLiteral("Bootloader")), nullptr);
+    EXPECT_TRUE(prompt->downloadButton()->isEnabled());
+}
+
+} // namespace
+} // namespace kestrow::test

@@ -1,0 +1,86 @@
+#include "screens/appsettings/AppSettingsScreen.h"
+#include "screens/devicelist/DeviceListScreen.h"
+#include "screens/firmware/FirmwareInstallScreen.h"
+#include "screens/firmware/FirmwareInstallViews.h"
+#include "screens/firmware/FirmwareUpdatePromptScreen.h"
+#include "screens/surface/ControlSurfaceScreen.h"
+#include "shell/PrimaryNavigationController.h"
+#include "shell/SecondaryNavigationController.h"
+#include "support/FirmwareRig.h"
+#include "support/OpenAlerts.h"
+#include "support/TourFixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace kestrow::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace rig = firmware_rig;
+
+// The firmware update from the device list's Settings button: the settings
+// with an update on offer, the prompt with the release notes, the install at
+// about half over the open mixer's surface, the summary and the verified reboot.
+TEST_F(Tour, FirmwareUpdate)
+{
+    LocalHttpServer server;
+    rig::serve(server);
+    startSimulator(rig::simulator());
+    rig::shortenTransfer(timing);
+    timing.firmwareServerUrl = server.url(rig::folder);
+    startProgram();
+    ASSERT_TRUE(waitFor([&] { return allMixersHeard() && workspace->session().hubs.front().firmware; }, 10s));
+
+    // A mixer is open beside the list: the install covers its surface.
+    SecondaryNavigationController* detail = splitView()->secondaryNavigationController();
+    auto* surface = dynamic_cast<ControlSurfaceScreen*>(detail->screens().front());
+    ASSERT_NE(surface, nullptr);
+    surface->showMixer(*workspace->session().mixer(simulator->mixers().front().id));
+    splitView()->showDetailViewController(detail);
+
+    NavigationController* stack = splitView()->primaryNavigationController();
+    auto* list = static_cast<DeviceListScreen*>(stack->screens().front());
+    QTest::mouseClick(list->settingsButton(), Qt::LeftButton);
+    auto* settings = qobject_cast<AppSettingsScreen*>(stack->topScreen());
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(waitFor([&] { return settings->firmwareRowState() == mixer_firmware_row::State::updateAvailable; },
+                        10s));
+    QTest::qWait(300);
+    snap(QStringLiteral("app-settings"), QStringLiteral("update-available"));
+
+    QTest::mouseClick(settings->firmwareRow(), Qt::LeftButton);
+    auto* prompt = qobject_cast<FirmwareUpdatePromptScreen*>(stack->topScreen());
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(waitFor([&] { return prompt->releaseNotes()->toPlainText() == rig::releaseNotes; }));
+    ASSERT_TRUE(waitFor([&] { return prompt->checkingBootloadersAlert() == nullptr; }, 10s));
+    QTest::qWait(300);
+    snap(QStringLiteral("firmware-prompt"), QStringLiteral("release-notes"));
+
+    QTest::mouseClick(prompt->downloadButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return prompt->installButton()->isEnabled(); }));
+    QTest::mouseClick(prompt->installButton(), Qt::LeftButton);
+    auto* install = qobject_cast<FirmwareInstallScreen*>(stack->topScreen());
+    ASSERT_NE(install, nullptr);
+    ASSERT_TRUE(waitFor([&] { return install->progressIndicatorView()->fractionComplete() >= 0.5; }, 60s));
+    // The open mixer's surface is covered while the image streams.
+    ASSERT_NE(install->overlay(), nullptr);
+    EXPECT_EQ(install->overlay()->parentWidget(), surface);
+    snap(QStringLiteral("firmware-install"), QStringLiteral("installing-half"));
+
+    ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("NOT successfully updated")) != nullptr; }, 120s));
+    AlertDialog* summary = alertSaying(QStringLiteral("NOT successfully updated"));
+    QTest::qWait(200);
+    EXPECT_EQ(install->overlay(), nullptr);
+    snap(QStringLiteral("firmware-install"), QStringLiteral("summary"), {summary});
+
+    QTest::mouseClick(alertAction(summary, QStringLiteral("Reboot Anyways")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("All successful Mixers now have")) != nullptr; }, 30s));
+    QTest::qWait(200);
+    snap(QStringLiteral("firmware-install"), QStringLiteral("all-mixers-updated"),
+         {alertSaying(QStringLiteral("All successful Mixers now have"))});
+}
+
+} // namespace
+} // namespace kestrow::test
