@@ -211,7 +211,8 @@ TEST_F(MixerLevelsDecoder, NewFormatAsksWhatAReconnectingOrNewMixerLacks)
     const Case cases[] = {
         {"reconnecting", true, 0x80, {firmwareRequestToMixer, knobMapRequest, knobMapRequest}},
         {"reconnecting while editing a submix", true, 0x81, {firmwareRequestToMixer}},
-        {"never heard of", false, 0x80, {firmwareRequestToMixer}},
+        // Unconfirmed until it answers: asked through the throttled call to every mixer.
+        {"never heard of", false, 0x80, {firmwareRequestToAll}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,6 +228,7 @@ TEST_F(MixerLevelsDecoder, NewFormatAsksWhatAReconnectingOrNewMixerLacks)
         delegate.clear();
 
         feed(DatagramBytes(mixerID, newLevels, 65).payload(0, {0x33}).payload(61, {c.page2Byte}));
+        test::waitFor([&] { return hardware.packets().size() >= c.requests.size(); });
         EXPECT_EQ(hardware.packets(), c.requests);
         const Mixer mixer = reported();
         EXPECT_EQ(mixer.name, c.known ? "Drums" : "New Mixer");
