@@ -33,6 +33,7 @@ NetworkController::NetworkController(const SessionSource& sessions, Settings set
     });
     filter_ = std::make_unique<NetworkFilter>(sessions_, settings_.filterSettings);
     filter_->setHardwareController(&scheduler_->followUps());
+    filter_->setPollsHardware(peerLink_->state().isServer());
     deadlineTimer_ = TickTimer::repeaticTimer(
         NetworkFilter::deadlineCheckPeriod, [filter = filter_.get()](TickTimer&) { filter->checkDeadlines(); },
         filterQueue_.context());
@@ -240,6 +241,7 @@ void NetworkController::readDatagrams()
 
 void NetworkController::changedState(BonjourControllerState state)
 {
+    filter_->setPollsHardware(state.isServer());
     if (state.isServer()) {
         heartbeats_->startHeartbeat();
     } else {

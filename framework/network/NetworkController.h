@@ -97,7 +97,8 @@ public:
 
 private:
     // BonjourControllerDelegate. Only the server polls the hardware: in any
-    // other role both heartbeats stop and the focused one forgets its mixers.
+    // other role both heartbeats stop and the focused one forgets its mixers,
+    // and the filter asks no new mixer to confirm itself.
     void changedState(BonjourControllerState state) override;
     void updatedAppDevices(const std::vector<std::optional<std::uint16_t>>& controlledMixerIDs) override;
     std::optional<std::uint16_t> selectedMixerID() const override;

@@ -139,14 +139,16 @@ void NetworkFilter::processOldMixerLevelsResponse(Datagram datagram)
         decoders::oldMixLinks(*frame, *session, settings && settings->syncMixerLinksWithSources);
     const decoders::MixerLevels levels =
         decoders::oldMixerLevels(*frame, *session, links.links, Mixer::currentEpochTime());
-    const bool unconfirmed = heardNewMixer(levels);
-    // An unconfirmed mixer is synced once it has answered: forged ids ask nothing of their own.
+    const bool unconfirmed = heardNewMixer(levels, *session);
+    // An unconfirmed mixer is synced once it has answered: until then it is only asked to confirm itself.
     if (links.differsFromTheMixer && !unconfirmed) {
         sendToHardware([&](HardwareControlHandlerProtocol& controller) {
             controller.send(Parameters::LINK, links.links, frame->deviceID, 2);
         });
     }
-    if (levels.lacksFirmware || unconfirmed)
+    if (unconfirmed)
+        askToConfirm(frame->deviceID);
+    else if (levels.lacksFirmware)
         requestFirmwareVersions();
     reportMixer(levels.mixer);
 }
@@ -165,13 +167,11 @@ void NetworkFilter::processNewMixerLevelsResponse(Datagram datagram)
     if (!levels)
         return;
     const std::uint16_t deviceID = frame->deviceID;
-    const bool unconfirmed = heardNewMixer(*levels);
+    const bool unconfirmed = heardNewMixer(*levels, *session);
     if (unconfirmed) {
-        requestFirmwareVersions();
+        askToConfirm(deviceID);
     } else if (levels->lacksFirmware) {
-        sendToHardware([&](HardwareControlHandlerProtocol& controller) {
-            controller.send(Parameters::ACTIONBYTE, ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST, deviceID, 1);
-        });
+        requestFirmwareVersionsOf(deviceID);
     }
     // Back from silence: its knobs may have changed meanwhile, unless it is busy editing a submix.
     if (levels->wasSilent && !unconfirmed
@@ -276,11 +276,17 @@ void NetworkFilter::checkDeadlines()
 {
     const std::lock_guard lock(decodeMutex_);
     submixBuilder_.checkDeadlines();
-    for (const std::uint16_t mixerID : unconfirmed_.takeExpired(settings_.clock(), settings_.unconfirmedMixerLifetime)) {
+    const auto session = sessions_.sessionSnapshot();
+    for (const std::uint16_t mixerID : unconfirmed_.expired(settings_.clock(), settings_.unconfirmedMixerLifetime)) {
+        // Unheard since a peer shared its record (see heardNewMixer): it stays, confirmed.
+        if (const Mixer* mixer = session->mixer(mixerID); mixer && mixer->firmware && mayConfirmMixer(*session)) {
+            unconfirmed_.remove(mixerID);
+            continue;
+        }
         refusals_.refused([&] {
             return QStringLiteral("Dropped mixer 0x%1: it never answered what was sent to it").arg(hex(mixerID));
         });
-        delegate_.call([&](NetworkModelUpdateDelegate& delegate) { delegate.droppedUnconfirmedMixer(mixerID); });
+        dropUnconfirmedMixer(mixerID);
     }
 }
 
@@ -334,11 +340,31 @@ bool NetworkFilter::mayConfirmMixer(const Session& session) const
     return unconfirmed_.confirmedCount(session) < settings_.maximumMixers;
 }
 
-bool NetworkFilter::heardNewMixer(const decoders::MixerLevels& levels)
+bool NetworkFilter::heardNewMixer(const decoders::MixerLevels& levels, const Session& session)
 {
-    if (levels.isNew)
-        unconfirmed_.add(levels.mixer.id, settings_.clock());
-    return levels.isNew || unconfirmed_.contains(levels.mixer.id);
+    const std::uint16_t mixerID = levels.mixer.id;
+    if (levels.isNew) {
+        unconfirmed_.add(mixerID, settings_.clock());
+        return true;
+    }
+    if (!unconfirmed_.contains(mixerID))
+        return false;
+    // Its versions come only from an answer: a peer shared the record of a mixer that answered it.
+    if (levels.mixer.firmware)
+        confirmMixer(mixerID, session);
+    return unconfirmed_.contains(mixerID);
+}
+
+void NetworkFilter::askToConfirm(std::uint16_t mixerID)
+{
+    // A copy that does not poll hears the answers to the requests of the one that does.
+    if (!pollsHardware_)
+        return;
+    if (unconfirmed_.size() > settings_.maximumMixersAskedByID) {
+        requestFirmwareVersions();
+        return;
+    }
+    requestFirmwareVersionsOf(mixerID);
 }
 
 void NetworkFilter::confirmMixer(std::uint16_t mixerID, const Session& session)
@@ -350,8 +376,10 @@ void NetworkFilter::confirmMixer(std::uint16_t mixerID, const Session& session)
 
 void NetworkFilter::dropUnconfirmedMixer(std::uint16_t mixerID)
 {
-    unconfirmed_.remove(mixerID);
+    // Out of the session before out of the set: a save that copies the session
+    // and then takes the unconfirmed mixers out never sees it as confirmed.
     delegate_.call([&](NetworkModelUpdateDelegate& delegate) { delegate.droppedUnconfirmedMixer(mixerID); });
+    unconfirmed_.remove(mixerID);
 }
 
 bool NetworkFilter::mayBeHub(std::uint16_t deviceID, std::uint8_t position, const Session& session)
@@ -386,6 +414,13 @@ void NetworkFilter::reportMixer(const Mixer& mixer)
 void NetworkFilter::sendToHardware(const std::function<void(HardwareControlHandlerProtocol&)>& send)
 {
     hardwareController_->call(send);
+}
+
+void NetworkFilter::requestFirmwareVersionsOf(std::uint16_t mixerID)
+{
+    sendToHardware([&](HardwareControlHandlerProtocol& controller) {
+        controller.send(Parameters::ACTIONBYTE, ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST, mixerID, 1);
+    });
 }
 
 // One broadcast at most per throttle period, however many mixers lack their versions.

@@ -54,6 +54,12 @@ public:
         // An unconfirmed mixer is dropped this long after it was first heard;
         // a real one answers the next firmware request and stays.
         std::chrono::milliseconds unconfirmedMixerLifetime{30000};
+        // While at most this many mixers are unconfirmed, each is asked for its
+        // versions by its own id through the follow-up lane; beyond (a flood of
+        // forged ids, a large rig heard at once) the throttled request to every
+        // mixer asks them all with one packet. So forged ids put at most this
+        // many requests in the lane per lifetime.
+        std::size_t maximumMixersAskedByID = 64;
         SubmixBuilder::Clock clock = &std::chrono::steady_clock::now;
     };
 
@@ -85,6 +91,11 @@ public:
     void processHubPacket(Datagram datagram) override;
     void processFirmwareResponsePacket(Datagram datagram) override;
 
+    // Whether this copy polls the hardware (the server, or a copy without a
+    // peer link): only then does it ask a newly heard mixer to confirm itself.
+    // Any thread; on by default.
+    void setPollsHardware(bool polls) { pollsHardware_ = polls; }
+
     // The mixers not to store yet; read from any thread, kept as long as it is held.
     std::shared_ptr<const UnconfirmedMixers> unconfirmedMixers() const { return unconfirmedShared_; }
 
@@ -107,9 +118,10 @@ private:
     // Whether one more mixer may become confirmed.
     bool mayConfirmMixer(const Session& session) const;
     // Notes a mixer the levels decoders made; answers whether it is unconfirmed.
-    // An unconfirmed mixer is asked only through the throttled call to every
-    // mixer, so forged ids cost one request however many there are.
-    bool heardNewMixer(const decoders::MixerLevels& levels);
+    // One whose record already holds its versions was confirmed by a peer.
+    bool heardNewMixer(const decoders::MixerLevels& levels, const Session& session);
+    // Asks an unconfirmed mixer for its versions, when this copy polls.
+    void askToConfirm(std::uint16_t mixerID);
     void confirmMixer(std::uint16_t mixerID, const Session& session);
     void dropUnconfirmedMixer(std::uint16_t mixerID);
     // False, and logged, for a status from a hub the session lacks whose id no
@@ -119,6 +131,7 @@ private:
     void reportMixer(const Mixer& mixer);
     void sendToHardware(const std::function<void(HardwareControlHandlerProtocol&)>& send);
     void requestFirmwareVersions();
+    void requestFirmwareVersionsOf(std::uint16_t mixerID);
 
     const Settings settings_;
     const SessionSource& sessions_;
@@ -132,6 +145,7 @@ private:
     std::mutex decodeMutex_;
     SubmixBuilder submixBuilder_;
     RefusalLog refusals_;
+    std::atomic<bool> pollsHardware_{true};
     const std::shared_ptr<UnconfirmedMixers> unconfirmedShared_ = std::make_shared<UnconfirmedMixers>();
     UnconfirmedMixers& unconfirmed_ = *unconfirmedShared_;
 };

@@ -29,18 +29,19 @@ bool UnconfirmedMixers::contains(std::uint16_t mixerID) const
     return held_.test(mixerID);
 }
 
-std::vector<std::uint16_t> UnconfirmedMixers::takeExpired(TimePoint now, std::chrono::milliseconds lifetime)
+std::size_t UnconfirmedMixers::size() const
+{
+    const std::lock_guard lock(mutex_);
+    return firstHeard_.size();
+}
+
+std::vector<std::uint16_t> UnconfirmedMixers::expired(TimePoint now, std::chrono::milliseconds lifetime) const
 {
     const std::lock_guard lock(mutex_);
     std::vector<std::uint16_t> expired;
-    for (auto entry = firstHeard_.begin(); entry != firstHeard_.end();) {
-        if (now - entry->second < lifetime) {
-            ++entry;
-            continue;
-        }
-        expired.push_back(entry->first);
-        held_.reset(entry->first);
-        entry = firstHeard_.erase(entry);
+    for (const auto& [mixerID, firstHeard] : firstHeard_) {
+        if (now - firstHeard >= lifetime)
+            expired.push_back(mixerID);
     }
     return expired;
 }

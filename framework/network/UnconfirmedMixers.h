@@ -27,8 +27,9 @@ public:
     // Confirmed (it answered) or dropped. False when it was not held.
     bool remove(std::uint16_t mixerID);
     bool contains(std::uint16_t mixerID) const;
-    // Removes and answers those first heard at least `lifetime` before `now`.
-    std::vector<std::uint16_t> takeExpired(TimePoint now, std::chrono::milliseconds lifetime);
+    std::size_t size() const;
+    // Those first heard at least `lifetime` before `now`; they stay held.
+    std::vector<std::uint16_t> expired(TimePoint now, std::chrono::milliseconds lifetime) const;
     // The session's mixers that are confirmed.
     std::size_t confirmedCount(const Session& session) const;
     // `session` without its unconfirmed mixers: what may be stored.

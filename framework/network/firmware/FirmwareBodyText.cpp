@@ -1,5 +1,6 @@
 #include "network/firmware/FirmwareBodyText.h"
 
+#include <QList>
 #include <QStringDecoder>
 
 #include <algorithm>

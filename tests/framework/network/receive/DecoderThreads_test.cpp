@@ -51,7 +51,10 @@ TEST(DecoderThreads, ADelegateClearedFromAnotherThreadIsNeverCalledAgain)
 
 TEST(DecoderThreads, AThrottledRequestOutlivingItsFilterSendsNothing)
 {
-    test::InMemorySessionSource source;
+    // A mixer the session knows without its versions: the old format asks every mixer, throttled.
+    Session session;
+    session.mixers.push_back(Mixer(QStringLiteral("Drums"), MixerType::KestrowMixer, 0x0101, Mix(session)));
+    test::InMemorySessionSource source(session);
     test::RecordingHandler hardware;
     {
         NetworkFilter::Settings settings;
@@ -59,7 +62,7 @@ TEST(DecoderThreads, AThrottledRequestOutlivingItsFilterSendsNothing)
         NetworkFilter filter(source, settings);
         filter.setHardwareController(&hardware);
         filter.start();
-        filter.filter(DatagramBytes(0x0101, 0x71, 48).toByteArray()); // a new mixer: its versions are unknown
+        filter.filter(DatagramBytes(0x0101, 0x71, 48).toByteArray());
     }
     // The throttled request falls due after the filter went; a later timer on
     // the same thread tells when it has.

@@ -16,6 +16,14 @@ constexpr std::uint16_t hubID = 0x0A0A;
 constexpr std::size_t cap = 3;
 constexpr std::uint8_t infoType = 0x72;
 constexpr std::size_t unconfirmedCap = 4;
+constexpr std::size_t askedByID = 2;
+
+// The request for a mixer's versions, addressed to `id`.
+bool isVersionRequestTo(const Packet& packet, std::uint16_t id)
+{
+    return packet.size() > 4 && (packet[0] << 8 | packet[1]) == id && packet[2] == 0x68 && packet[3] == 0x2C
+        && packet[4] == 0x2E;
+}
 
 // Levels answers are the only datagrams that add a mixer to the session.
 struct Format {
@@ -39,6 +47,7 @@ protected:
         NetworkFilter::Settings settings;
         settings.maximumMixers = cap;
         settings.maximumUnconfirmedMixers = unconfirmedCap;
+        settings.maximumMixersAskedByID = askedByID;
         settings.clock = [this] { return now; };
         return settings;
     }
@@ -78,8 +87,8 @@ TEST_F(DeviceCap, NoMixerForAnIdNoMixerHasAndNoneBeyondTheCap)
 // Forged ids never lock a real mixer out: only a mixer that answers what was
 // sent to it counts toward the cap and may be stored; the unconfirmed ones
 // give way, the one heard longest ago first, and are dropped when they never
-// answer. However many forged ids arrive, they ask for one request to every
-// mixer, none of their own.
+// answer. However many forged ids arrive, only the first few are asked by
+// their ids; the rest share the throttled request to every mixer.
 TEST_F(DeviceCap, ForgedIdsNeverFillTheCapAndGiveWayToRealMixers)
 {
     constexpr std::uint16_t firstForged = 0x4000;
@@ -89,8 +98,10 @@ TEST_F(DeviceCap, ForgedIdsNeverFillTheCapAndGiveWayToRealMixers)
     for (std::uint16_t id = firstForged; id < firstForged + forgedCount; ++id)
         feed(DatagramBytes(id, formats[id % 2].type, formats[id % 2].length));
     EXPECT_LE(source.session().mixers.size(), 1 + unconfirmedCap);
-    for (const Packet& packet : hardware.packets())
-        EXPECT_EQ(packet[0] << 8 | packet[1], 0xFFFF) << "a forged id was asked for something";
+    const auto packets = hardware.packets();
+    for (const Packet& packet : packets)
+        EXPECT_TRUE(isVersionRequestTo(packet, packet[0] << 8 | packet[1])) << "a forged id was asked for more";
+    EXPECT_EQ(packets.size(), askedByID) << "forged ids asked one by one past the budget";
 
     // Real mixers join, answer and count; the forged ones heard longest ago made room.
     for (const std::uint16_t id : {realA, realB}) {
@@ -119,6 +130,41 @@ TEST_F(DeviceCap, ForgedIdsNeverFillTheCapAndGiveWayToRealMixers)
     now += NetworkFilter::Settings().unconfirmedMixerLifetime;
     filter.checkDeadlines();
     EXPECT_EQ(source.session().mixers.size(), 3u);
+}
+
+// A newly heard mixer is asked for its versions by its own id, for as long as
+// it has not answered, and only by the copy that polls the rig: another copy
+// hears the answers to the poller's requests. A record a peer shared, versions
+// and all, makes the mixer confirmed without an answer of its own.
+TEST_F(DeviceCap, OnlyTheCopyThatPollsAsksANewMixerToConfirmItself)
+{
+    constexpr std::uint16_t newID = 0x0300;
+    for (const bool polls : {true, false}) {
+        SCOPED_TRACE(polls ? "polls" : "does not poll");
+        filter.setPollsHardware(polls);
+        hardware.clear();
+        for (const Format& format : formats)
+            feed(DatagramBytes(newID, format.type, format.length));
+        const auto packets = hardware.packets();
+        EXPECT_EQ(std::count_if(packets.begin(), packets.end(),
+                                [](const Packet& packet) { return isVersionRequestTo(packet, newID); }),
+                  polls ? 2 : 0);
+        EXPECT_TRUE(filter.unconfirmedMixers()->contains(newID));
+    }
+
+    // A peer's record arrives; the mixer is heard again and stays past its time.
+    Session session = source.session();
+    for (Mixer& mixer : session.mixers) {
+        if (mixer.id == newID)
+            mixer.firmware = Firmware{5, 24};
+    }
+    source.setSession(std::move(session));
+    feed(DatagramBytes(newID, formats[1].type, formats[1].length));
+    EXPECT_FALSE(filter.unconfirmedMixers()->contains(newID));
+    now += NetworkFilter::Settings().unconfirmedMixerLifetime;
+    filter.checkDeadlines();
+    EXPECT_TRUE(sessionHolds(newID));
+    EXPECT_TRUE(delegate.dropped().empty());
 }
 
 TEST_F(DeviceCap, RefusalsAreLoggedAtMostOnceAPeriod)
