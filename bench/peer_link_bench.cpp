@@ -5,11 +5,19 @@
 // BM_PeerElection/<copies>: from starting every copy at once to exactly one
 // server and every other copy connected and holding the server's initial sync
 // (goal: within the 6-second search plus one second).
+// BM_PeerElectionOnHosts/<copies>: the headless program on hosts of their own
+// (scripts/test-host.sh, avahi's shipped settings, so IPv4 and IPv6), started
+// together: ten rounds each of the time to exactly one server with every other
+// copy connected (goal: worst within 7.5 s), and of the time from a kill -9 of
+// that server to a new one with the rest connected again. Reported as median
+// and worst in seconds.
 // BM_PeerChangePropagation: a channel name sent by one client, until the other
 // client has it from the server; median and 99th percentile over 300 changes
 // (goal: median under 10 ms).
 #include "BenchSupport.h"
+#include "support/HeadlessCopy.h"
 #include "support/PeerFixture.h"
+#include "support/TestHost.h"
 
 #include "peer/AvahiServiceDiscovery.h"
 
@@ -99,6 +107,83 @@ void BM_PeerElection(benchmark::State& state)
     state.counters["max_s"] = seconds.back();
 }
 
+// Exactly one server and every other copy a connected client; the server's index.
+std::optional<std::size_t> oneServer(const std::vector<std::unique_ptr<Copy>>& copies)
+{
+    std::optional<std::size_t> server;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (!copies[i])
+            continue;
+        const QString role = copies[i]->role();
+        if (role == QStringLiteral("server")) {
+            if (server)
+                return std::nullopt;
+            server = i;
+        } else if (role != QStringLiteral("client")) {
+            return std::nullopt;
+        }
+    }
+    return server;
+}
+
+void reportSeconds(benchmark::State& state, const char* name, std::vector<double> seconds)
+{
+    if (seconds.empty())
+        return;
+    std::sort(seconds.begin(), seconds.end());
+    state.counters[std::string(name) + "_median_s"] = seconds[seconds.size() / 2];
+    state.counters[std::string(name) + "_max_s"] = seconds.back();
+}
+
+void BM_PeerElectionOnHosts(benchmark::State& state)
+{
+    if (!bench::insideTestNetwork(state))
+        return;
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<std::unique_ptr<TestHost>> hosts;
+    for (std::size_t i = 0; i < count; ++i) {
+        hosts.push_back(std::make_unique<TestHost>(TestHost::Avahi::shipped));
+        if (!hosts.back()->isUp()) {
+            state.SkipWithError("no test host");
+            return;
+        }
+    }
+    const QString port = QString::number(freeUdpPort());
+    std::vector<double> elections;
+    std::vector<double> takeovers;
+    for (auto _ : state) {
+        const QString type = freshServiceType();
+        std::vector<std::unique_ptr<Copy>> copies;
+        for (std::size_t i = 0; i < count; ++i)
+            copies.push_back(std::make_unique<Copy>(QStringList{QStringLiteral("--port"), port,
+                                                                QStringLiteral("--service-type"), type},
+                                                    hosts[i].get()));
+        const auto started = Clock::now();
+        std::optional<std::size_t> server;
+        spinUntil([&] { return (server = oneServer(copies)).has_value(); }, std::chrono::seconds(30));
+        const double elected = std::chrono::duration<double>(Clock::now() - started).count();
+        state.SetIterationTime(elected);
+        if (!server) {
+            state.SkipWithError("the copies did not settle on one server");
+            return;
+        }
+        elections.push_back(elected);
+
+        copies[*server]->kill();
+        const auto killed = Clock::now();
+        copies[*server].reset();
+        std::optional<std::size_t> next;
+        spinUntil([&] { return (next = oneServer(copies)).has_value(); }, std::chrono::seconds(30));
+        if (!next) {
+            state.SkipWithError("no new server after the kill");
+            return;
+        }
+        takeovers.push_back(std::chrono::duration<double>(Clock::now() - killed).count());
+    }
+    reportSeconds(state, "election", elections);
+    reportSeconds(state, "takeover", takeovers);
+}
+
 void BM_PeerChangePropagation(benchmark::State& state)
 {
     if (!bench::insideTestNetwork(state))
@@ -138,6 +223,7 @@ void BM_PeerChangePropagation(benchmark::State& state)
 }
 
 BENCHMARK(BM_PeerElection)->Arg(2)->Arg(3)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PeerElectionOnHosts)->Arg(2)->Arg(3)->Iterations(10)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PeerChangePropagation)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

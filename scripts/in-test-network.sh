@@ -77,6 +77,10 @@ start_dns_sd() {
 }
 
 stop_dns_sd() {
+  # Hosts of scripts/test-host.sh that a crashed test left behind.
+  for holder in /run/kestrow-hosts/*.pid; do
+    [[ -e "$holder" ]] && kill "$(cat "$holder")" 2>/dev/null || true
+  done
   avahi-daemon -k 2>/dev/null || true
   [[ -n "${dbus_pid:-}" ]] && kill "$dbus_pid" 2>/dev/null || true
   [[ -n "${avahi_conf:-}" ]] && rm -f "$avahi_conf"

@@ -2,14 +2,26 @@
 
 #include "shell/ScreenFactory.h"
 
+#include <QPointer>
+
 namespace kestrow {
 
-// The program's own screens. The device list and the control surface are made
-// here as they come; until then each column keeps its empty state.
+class DeviceListScreen;
+class ControlSurfaceScreen;
+
+// The program's own screens: the device list in the primary column, and in
+// the detail column the control surface of the mixer a user opened there.
 class ProgramScreens final : public ScreenFactory {
 public:
-    QWidget* makePrimaryScreen(KestrowSystem&) override { return nullptr; }
-    QWidget* makeSecondaryScreen(KestrowSystem&) override { return nullptr; }
+    QWidget* makePrimaryScreen(KestrowSystem& system) override;
+    QWidget* makeSecondaryScreen(KestrowSystem& system) override;
+
+private:
+    // The list shows an opened mixer in the detail screen, whichever is made first.
+    void connectDetail();
+
+    QPointer<DeviceListScreen> deviceList_;
+    QPointer<ControlSurfaceScreen> detail_;
 };
 
 } // namespace kestrow

@@ -70,7 +70,12 @@ void AnimatableView::animateDeselectedWithParameters(AnimationClosure animations
 
 void AnimatableView::animateTouchesBegan()
 {
-    animateScale(0.9, 0, feedbackDurationMs, false, {});
+    animateTouchesBeganToScale(0.9);
+}
+
+void AnimatableView::animateTouchesBeganToScale(double scale)
+{
+    animateScale(scale, 0, feedbackDurationMs, false, {});
 }
 
 void AnimatableView::animateToIdentity(Completion completion)

@@ -54,6 +54,10 @@ public:
     // The scale about the view's centre, for painting.
     QTransform transform() const;
 
+protected:
+    // The touch-down growth or shrink of a cell with its own scale, in 0.075 s.
+    void animateTouchesBeganToScale(double scale);
+
 private:
     void animateScale(double to, int delayMs, int durationMs, bool spring, Completion completion);
 

@@ -1,6 +1,7 @@
 #include "coordinator/IntentSteps.h"
 
 #include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/PeerMessageSender.h"
 #include "coordinator/SessionSets.h"
 
 namespace kestrow::intent_steps {
@@ -15,6 +16,14 @@ void storeMixer(KestrowAppDelegate& coordinator, const Mixer& mixer)
 {
     coordinator.modifySession([&](Session& session) { session_sets::updateWith(session.mixers, mixer); });
     coordinator.notify(MixerUpdated{mixer.id});
+}
+
+void inPeerOrder(KestrowAppDelegate& coordinator, const std::function<void()>& step)
+{
+    if (PeerMessageSender* peers = coordinator.peerMessages())
+        peers->inOrder(step);
+    else
+        step();
 }
 
 } // namespace kestrow::intent_steps

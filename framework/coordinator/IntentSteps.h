@@ -3,6 +3,7 @@
 #include "model/Mixer.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace kestrow {
 
@@ -18,6 +19,10 @@ void sendAction(KestrowAppDelegate& coordinator, std::uint16_t mixerID, std::uin
 // The mixer replaces the session's mixer of its id, or joins the session,
 // and the change is announced.
 void storeMixer(KestrowAppDelegate& coordinator, const Mixer& mixer);
+
+// Runs `step` in the peer link's order (PeerMessageSender::inOrder), or at
+// once without a peer link.
+void inPeerOrder(KestrowAppDelegate& coordinator, const std::function<void()>& step);
 
 } // namespace intent_steps
 

@@ -4,6 +4,7 @@
 #include "coordinator/KestrowAppDelegate.h"
 
 #include "coordinator/CoordinatorLog.h"
+#include "coordinator/IntentSteps.h"
 #include "coordinator/PeerMessageSender.h"
 
 namespace kestrow {
@@ -30,17 +31,24 @@ void KestrowAppDelegate::inputChannelUpdated(const InputChannel& channel)
     const std::int64_t pairFirst = number - number % 2;
 
     setUserInteractionDebounceActive(true);
-    const std::optional<InputChannel> outgoing = modifySession([&](Session& session) -> std::optional<InputChannel> {
-        const auto count = static_cast<std::int64_t>(session.inputChannels.size());
-        if (number < 0 || number >= count)
-            return std::nullopt;
-        session.inputChannels[static_cast<std::size_t>(number)] = channel;
-        if (partner < count)
-            session.inputChannels[static_cast<std::size_t>(partner)].mode = channel.mode;
-        InputChannel sent = channel;
-        if (channel.mode == ChannelMode::stereo)
-            sent.name = session.inputChannels[static_cast<std::size_t>(pairFirst)].name;
-        return sent;
+    std::optional<InputChannel> outgoing;
+    intent_steps::inPeerOrder(*this, [&] {
+        outgoing = modifySession([&](Session& session) -> std::optional<InputChannel> {
+            const auto count = static_cast<std::int64_t>(session.inputChannels.size());
+            if (number < 0 || number >= count)
+                return std::nullopt;
+            session.inputChannels[static_cast<std::size_t>(number)] = channel;
+            if (partner < count)
+                session.inputChannels[static_cast<std::size_t>(partner)].mode = channel.mode;
+            InputChannel sent = channel;
+            if (channel.mode == ChannelMode::stereo)
+                sent.name = session.inputChannels[static_cast<std::size_t>(pairFirst)].name;
+            return sent;
+        });
+        if (outgoing) {
+            if (PeerMessageSender* peers = peerMessages())
+                peers->sendChannelName(*outgoing);
+        }
     });
     if (!outgoing) {
         qCWarning(coordinatorLog) << "Input channel" << number << "is not in the session; not changed";
@@ -65,8 +73,6 @@ void KestrowAppDelegate::inputChannelUpdated(const InputChannel& channel)
                 hardware->sendChannelName(*outgoing, allMixers, 1);
         }
     }
-    if (PeerMessageSender* peers = peerMessages())
-        peers->sendChannelName(*outgoing);
     notify(InputChannelUpdated{static_cast<int>(number)});
 }
 

@@ -2,6 +2,7 @@
 
 #include "coordinator/KestrowAppDelegate.h"
 
+#include "coordinator/IntentSteps.h"
 #include "coordinator/PeerMessageSender.h"
 
 namespace kestrow {
@@ -12,16 +13,18 @@ void KestrowAppDelegate::mixerNameChanged(const Mixer& mixer)
     if (HardwareControlHandlerProtocol* hardware = hardwareController())
         hardware->sendMixerName(mixer, 1);
     // Only the name: the screen's copy may be older than what the mixer reported since.
-    const Mixer renamed = modifySession([&](Session& session) {
-        if (Mixer* stored = session.mixer(mixer.id)) {
-            stored->name = mixer.name;
-            return *stored;
-        }
-        session.mixers.push_back(mixer);
-        return mixer;
+    intent_steps::inPeerOrder(*this, [&] {
+        const Mixer renamed = modifySession([&](Session& session) {
+            if (Mixer* stored = session.mixer(mixer.id)) {
+                stored->name = mixer.name;
+                return *stored;
+            }
+            session.mixers.push_back(mixer);
+            return mixer;
+        });
+        if (PeerMessageSender* peers = peerMessages())
+            peers->sendMixer(renamed);
     });
-    if (PeerMessageSender* peers = peerMessages())
-        peers->sendMixer(renamed);
     notify(MixerUpdated{mixer.id});
 }
 

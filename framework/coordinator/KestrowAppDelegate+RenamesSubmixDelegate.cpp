@@ -24,9 +24,11 @@ void KestrowAppDelegate::submixNameChanged(const Submix& submix)
         }
     }
     PeerMessageSender* peers = peerMessages();
-    if (peers)
-        peers->sendSubmix(submix);
-    modifySession([&](Session& session) { session_sets::updateWith(session.submixes, submix); });
+    intent_steps::inPeerOrder(*this, [&] {
+        if (peers)
+            peers->sendSubmix(submix);
+        modifySession([&](Session& session) { session_sets::updateWith(session.submixes, submix); });
+    });
     notify(SubmixUpdated{static_cast<int>(submix.slotID())});
 
     // The knobs that play it carry the submix by value: they take the new name

@@ -1,6 +1,8 @@
 #include "coordinator/KestrowAppDelegate.h"
 
 #include "coordinator/CoordinatorLog.h"
+#include "coordinator/IntentSteps.h"
+#include "coordinator/PeerMessageSender.h"
 #include "coordinator/SessionSets.h"
 #include "coordinator/UserDefaults.h"
 
@@ -381,28 +383,42 @@ void KestrowAppDelegate::applyStereoLinks(const Hub& hub)
         notify(InputChannelUpdated{index});
 }
 
+// The name blocks copies send a hub reach every copy as the hub's own answers
+// do, in an order of their own on each: a connected client takes names from
+// its server alone, and the server passes on what it takes, in the peers' order.
 void KestrowAppDelegate::receivedInputChannelNames(int first, int count, const QStringList& names)
 {
-    const std::vector<int> changed = workspace_.modifySession([&](Session& session) {
-        std::vector<int> renamed;
-        for (int offset = 0; offset < count && offset < names.size(); ++offset) {
-            const int index = first + offset;
-            if (index < 0 || index >= static_cast<int>(session.inputChannels.size()))
-                continue;
-            InputChannel& channel = session.inputChannels[static_cast<std::size_t>(index)];
-            const QString name = trimmedChannelName(names[offset]);
-            if (channel.name == name)
-                continue;
-            // The second channel of a stereo pair keeps its own name.
-            if (channel.mode == ChannelMode::stereo && index % 2 == 1)
-                continue;
-            channel.name = name;
-            renamed.push_back(index);
+    const auto role = [this] { return network_ ? network_->peerState() : std::nullopt; };
+    if (const std::optional<BonjourControllerState> now = role(); now && now->isConnectedClient())
+        return;
+    std::vector<InputChannel> changed;
+    intent_steps::inPeerOrder(*this, [&] {
+        changed = workspace_.modifySession([&](Session& session) {
+            std::vector<InputChannel> renamed;
+            for (int offset = 0; offset < count && offset < names.size(); ++offset) {
+                const int index = first + offset;
+                if (index < 0 || index >= static_cast<int>(session.inputChannels.size()))
+                    continue;
+                InputChannel& channel = session.inputChannels[static_cast<std::size_t>(index)];
+                const QString name = trimmedChannelName(names[offset]);
+                if (channel.name == name)
+                    continue;
+                // The second channel of a stereo pair keeps its own name.
+                if (channel.mode == ChannelMode::stereo && index % 2 == 1)
+                    continue;
+                channel.name = name;
+                renamed.push_back(channel);
+            }
+            return renamed;
+        });
+        const std::optional<BonjourControllerState> now = role();
+        if (PeerMessageSender* peers = peerMessages(); peers && now && now->isServer()) {
+            for (const InputChannel& channel : changed)
+                peers->sendChannelName(channel);
         }
-        return renamed;
     });
-    for (const int index : changed)
-        notify(InputChannelUpdated{index});
+    for (const InputChannel& channel : changed)
+        notify(InputChannelUpdated{static_cast<int>(channel.channelNumber)});
 }
 
 // MARK: Peer data intake
@@ -465,28 +481,34 @@ void KestrowAppDelegate::receivedSubmixToRemove(const Submix& submix)
     notify(SubmixUpdated{static_cast<int>(submix.slotID())});
 }
 
-void KestrowAppDelegate::receivedMixer(const Mixer& mixer)
+// One change for the whole list: a change copies the session.
+void KestrowAppDelegate::receivedMixers(const std::vector<Mixer>& mixers)
 {
+    if (mixers.empty())
+        return;
     setUserInteractionDebounceActive(true);
     workspace_.modifySession([&](Session& session) {
-        Mixer* held = session.mixer(mixer.id);
-        if (!held) {
-            session.mixers.push_back(mixer);
-            return;
+        for (const Mixer& mixer : mixers) {
+            Mixer* held = session.mixer(mixer.id);
+            if (!held) {
+                session.mixers.push_back(mixer);
+                continue;
+            }
+            // The surface's controls, brightness, partition and model never travel.
+            if (held->connection() == HardwareConnection::disconnected)
+                held->lastResponseTime = mixer.lastResponseTime;
+            held->name = mixer.name;
+            held->setConnection(mixer.connection());
+            held->group = mixer.group;
+            held->firmware = mixer.firmware;
+            held->bootloaderFirmware = mixer.bootloaderFirmware;
+            held->state = mixer.state;
+            held->lockout = mixer.lockout;
+            held->mix = mixer.mix;
         }
-        // The surface's controls, brightness, partition and model never travel.
-        if (held->connection() == HardwareConnection::disconnected)
-            held->lastResponseTime = mixer.lastResponseTime;
-        held->name = mixer.name;
-        held->setConnection(mixer.connection());
-        held->group = mixer.group;
-        held->firmware = mixer.firmware;
-        held->bootloaderFirmware = mixer.bootloaderFirmware;
-        held->state = mixer.state;
-        held->lockout = mixer.lockout;
-        held->mix = mixer.mix;
     });
-    notify(MixerUpdated{mixer.id});
+    for (const Mixer& mixer : mixers)
+        notify(MixerUpdated{mixer.id});
 }
 
 // MARK: Firmware installation

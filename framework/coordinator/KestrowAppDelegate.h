@@ -159,7 +159,7 @@ public:
     void receivedSubmixToRemove(const Submix& submix) override;
     void receivedChannelNames(const std::vector<InputChannel>& channels) override;
     void receivedSubmixes(const std::vector<Submix>& submixes) override;
-    void receivedMixer(const Mixer& mixer) override;
+    void receivedMixers(const std::vector<Mixer>& mixers) override;
 
     // MixerFirmwareUpdateScreenDelegate.
     void stateChanged(MixerFirmwareUpdateScreenState state) override;

@@ -4,6 +4,8 @@
 #include "model/Mixer.h"
 #include "model/Submix.h"
 
+#include <functional>
+
 namespace kestrow {
 
 // The changes the coordinator hands to the other copies of the application.
@@ -19,6 +21,10 @@ public:
     virtual void removeSubmix(const Submix& submix) = 0;
     // This copy opened another mixer (the session's selectedMixerID).
     virtual void selectedMixerChanged() = 0;
+    // Runs `step`, a local edit that changes the session and sends the change,
+    // as one step in the order of the peers' changes: no change a peer sends
+    // is applied or passed on between the two, so the copies cannot end apart.
+    virtual void inOrder(const std::function<void()>& step) { step(); }
 };
 
 } // namespace kestrow

@@ -23,8 +23,9 @@ public:
     virtual void receivedSubmixes(const std::vector<Submix>& submixes) = 0;
     virtual void receivedSubmix(const Submix& submix) = 0;
     virtual void receivedSubmixToRemove(const Submix& submix) = 0;
-    // One mixer of a mixers message.
-    virtual void receivedMixer(const Mixer& mixer) = 0;
+    // The mixers of one mixers message, merged in one change of the session
+    // and announced one by one.
+    virtual void receivedMixers(const std::vector<Mixer>& mixers) = 0;
 };
 
 } // namespace kestrow

@@ -1,5 +1,6 @@
 #include "layout/ControlSurfaceLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrow {
@@ -12,6 +13,8 @@ using Frames = ControlSurfaceFrames;
 constexpr qreal q = Frames::labelHeightRatio;
 constexpr qreal dv = Frames::dividerWidth;   // between knob columns
 constexpr qreal dh = Frames::dividerWidth;   // between knob rows
+// The master knob's side, in knob or button sides.
+constexpr qreal masterScale = 1.3;
 // Narrower than this (and than the screen), an upright surface stacks its knobs in two columns.
 constexpr qreal tallWidthLimit = 375.0;
 
@@ -31,7 +34,7 @@ void addChannelLabels(Frames& f, bool belowKnobs)
     for (int i = 0; i < Frames::channelKnobCount; ++i) {
         const QRectF& knob = f.channelKnobs[static_cast<size_t>(i)];
         const qreal h = knob.height();
-        const qreal top = belowKnobs ? knob.y() + h - h / (q * 2) : knob.y() - h / (q * 2);
+        const qreal top = belowKnobs ? knob.bottom() - h / (q * 2) : knob.y() - h / (q * 2);
         f.channelLabels[static_cast<size_t>(i)] = {knob.x(), top, knob.width(), h / q};
     }
 }
@@ -42,16 +45,16 @@ void addButtonLabels(Frames& f)
     const qreal l = f.channelLabels[0].height();
     for (int i = 0; i < Frames::buttonCount; ++i) {
         const QRectF& button = f.buttons[static_cast<size_t>(i)];
-        f.buttonLabels[static_cast<size_t>(i)] = {button.x(), button.y() + button.height() - l / 2, button.width(), l};
+        f.buttonLabels[static_cast<size_t>(i)] = {button.x(), button.bottom() - l / 2, button.width(), l};
     }
 }
 
 // Inside the bottom of the master knob's square.
 void addMasterLabel(Frames& f)
 {
-    const QRectF& m = *f.masterKnob;
+    const QRectF& m = f.masterKnob;
     const qreal l = f.channelLabels[0].height();
-    f.masterLabel = QRectF(m.x(), m.y() + m.height() - l, m.width(), l);
+    f.masterLabel = {m.x(), m.bottom() - l, m.width(), l};
 }
 
 void addPresetLights(Frames& f)
@@ -70,6 +73,15 @@ void addPresetLights(Frames& f)
         f.presetLights = {p.x(), p.y() - preset.height(), p.width(), p.height()};
         break;
     }
+}
+
+// What every style places the same way once its knobs and buttons stand.
+void addLabelsAndLights(Frames& f, bool channelLabelsBelowKnobs)
+{
+    addChannelLabels(f, channelLabelsBelowKnobs);
+    addMasterLabel(f);
+    addButtonLabels(f);
+    addPresetLights(f);
 }
 
 struct RowMeasure {
@@ -94,7 +106,7 @@ void layOutWide(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid
     const qreal absY = std::abs(g.bounds.y());
     const auto [h, unit] = measureRows(g, grid);
     const qreal k = h - unit;
-    const qreal M = 1.3 * k;
+    const qreal M = masterScale * k;
     // The margins count four knobs and three dividers whatever the grid.
     const qreal x0 = (W - 4 * k - 3 * dv - M) / 2;
     const qreal y0 = (H - absY - (4 * k + 3 * dh)) / 2 - 2 * unit;
@@ -106,22 +118,20 @@ void layOutWide(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid
     f.masterKnob = QRectF(last.x() + last.width(), (H - absY - M) / 2 - 2 * unit, M, M);
 
     const QRectF& first = f.channelKnobs[0];
-    const QRectF& master = *f.masterKnob;
+    const QRectF& master = f.masterKnob;
     const qreal b = std::abs((master.y() - first.y()) / 2);
     const qreal x = master.center().x() - b / 2;
-    const qreal masterBottom = master.y() + master.height();
     f.buttons[panButton] = {x, first.y(), b, b};
     f.buttons[auxButton] = {x, first.y() + b, b, b};
-    f.buttons[presetButton] = {x, masterBottom, b, b};
-    f.buttons[intercomButton] = {x, masterBottom + b, b, b};
+    f.buttons[presetButton] = {x, master.bottom(), b, b};
+    f.buttons[intercomButton] = {x, master.bottom() + b, b, b};
 
-    addChannelLabels(f, false);
-    addMasterLabel(f);
-    addButtonLabels(f);
-    addPresetLights(f);
+    addLabelsAndLights(f, false);
 }
 
-// Two columns of eight knobs against the left edge, the buttons stacked to their right.
+// Two columns of eight knobs against the left edge; to their right, from the
+// top, PAN, AUX, the master knob, PRESET (the lights above it) and INTERCOM,
+// sized so that the stack and its labels fit the height the knobs share.
 void layOutTall(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid)
 {
     const qreal W = g.bounds.width();
@@ -131,17 +141,20 @@ void layOutTall(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid
     for (int i = 0; i < Frames::channelKnobCount; ++i)
         f.channelKnobs[static_cast<size_t>(i)] = knobFrame(i, grid.columns, k, 0, 0, 0);
 
-    const qreal b = W - 2 * k;
-    const qreal x = 2 * k;
-    const auto bottom = [&f](ButtonRow row) { return f.buttons[row].y() + f.buttons[row].height(); };
+    // Gaps of one unit, five above PRESET for the lights, one below INTERCOM
+    // for the lower half of its label; the master knob is 1.3 buttons high.
+    const qreal column = W - 2 * k;
+    const qreal available = grid.rows * h + (grid.rows - 1) * dh;
+    const qreal b = std::min(column, (available - 9 * unit) / (4 + masterScale));
+    const qreal M = std::min(column, masterScale * b);
+    const qreal x = 2 * k + (column - b) / 2;
     f.buttons[panButton] = {x, g.contentInset.top(), b, b};
-    f.buttons[auxButton] = {x, bottom(panButton) + unit, b, b};
-    f.buttons[presetButton] = {x, bottom(auxButton) + 5 * unit, b, b};
-    f.buttons[intercomButton] = {x, bottom(presetButton) + unit, b, b};
+    f.buttons[auxButton] = {x, f.buttons[panButton].bottom() + unit, b, b};
+    f.masterKnob = {2 * k + (column - M) / 2, f.buttons[auxButton].bottom() + unit, M, M};
+    f.buttons[presetButton] = {x, f.masterKnob.bottom() + 5 * unit, b, b};
+    f.buttons[intercomButton] = {x, f.buttons[presetButton].bottom() + unit, b, b};
 
-    addChannelLabels(f, true);
-    addButtonLabels(f);
-    addPresetLights(f);
+    addLabelsAndLights(f, true);
 }
 
 // The grid on top, the master knob centred under it, two buttons on each side of it.
@@ -155,14 +168,14 @@ void layOutRegular(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid g
     const QMarginsF& inset = g.contentInset;
 
     qreal k = (W - inset.left() - inset.right() - (c - 1) * dv) / c;
-    qreal M = 1.3 * k;
+    qreal M = masterScale * k;
     // k / (2q) is how far a channel label stands above its knob.
     const qreal heightLimited = (H - inset.top() - inset.bottom() - g.scrollIndicatorInset.top()
                                  - g.scrollIndicatorInset.bottom() - std::abs(Y / 2) - (r - 1) * dh - k / (2 * q) - M)
                                 / r;
     if (heightLimited < k) {
         k = heightLimited;
-        M = 1.3 * heightLimited;
+        M = masterScale * heightLimited;
     }
     const qreal x0 = (W - 4 * k - 3 * dv) / 2;
     const qreal y0 = (H - std::abs(Y) - (4 * k + 3 * dh + M + k / (2 * q))) / 2;
@@ -171,10 +184,10 @@ void layOutRegular(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid g
         f.channelKnobs[static_cast<size_t>(i)] = knobFrame(i, grid.columns, k, x0, y0, dv);
 
     const QRectF& last = f.channelKnobs[Frames::channelKnobCount - 1];
-    f.masterKnob = QRectF((W - M) / 2, last.y() + last.height(), M, M);
+    f.masterKnob = QRectF((W - M) / 2, last.bottom(), M, M);
 
     const QRectF& first = f.channelKnobs[0];
-    const QRectF& master = *f.masterKnob;
+    const QRectF& master = f.masterKnob;
     const qreal b = std::abs((master.x() - first.x()) / 2);
     const qreal y = master.center().y() - b / 2;
     const qreal masterRight = master.x() + master.width();
@@ -183,10 +196,7 @@ void layOutRegular(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid g
     f.buttons[presetButton] = {masterRight, y, b, b};
     f.buttons[intercomButton] = {masterRight + b, y, b, b};
 
-    addChannelLabels(f, false);
-    addMasterLabel(f);
-    addButtonLabels(f);
-    addPresetLights(f);
+    addLabelsAndLights(f, false);
 }
 
 } // namespace

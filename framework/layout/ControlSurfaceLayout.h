@@ -57,8 +57,7 @@ struct ControlSurfaceGeometry {
 };
 
 // Every frame of one pass, in the surface's own coordinates. Nothing is
-// rounded or clamped: tiny bounds give zero or negative sizes, and a tall
-// surface may place buttons below its bounds.
+// rounded or clamped: tiny bounds give zero or negative sizes.
 struct ControlSurfaceFrames {
     static constexpr int channelKnobCount = 16;
     static constexpr int buttonCount = 4;   // PAN, AUX, PRESET, INTERCOM
@@ -70,17 +69,13 @@ struct ControlSurfaceFrames {
     QSizeF contentSize;
     std::array<QRectF, channelKnobCount> channelKnobs;
     std::array<QRectF, channelKnobCount> channelLabels;
-    // The tall style has no room for the master knob: it is not shown there.
-    std::optional<QRectF> masterKnob;
-    std::optional<QRectF> masterLabel;
+    QRectF masterKnob;
+    QRectF masterLabel;
     std::array<QRectF, buttonCount> buttons;
     std::array<QRectF, buttonCount> buttonLabels;
     QRectF presetLights;
     // Applied about the frame's centre: the wide style stands the lights on end.
     QTransform presetLightsTransform;
-
-    // 43 in the regular and wide styles, 41 in the tall one.
-    int elementCount() const { return 2 * channelKnobCount + 2 * buttonCount + 1 + (masterKnob ? 2 : 0); }
 };
 
 ControlSurfaceLayoutStyle controlSurfaceLayoutStyle(qreal surfaceWidth, const DeviceInformation& device);
@@ -97,8 +92,8 @@ struct ControlSurfaceElement {
 };
 
 // The surface as a Layout over its cells and labels: each child is laid out
-// through a copy at its element's frame; a child whose element has no frame
-// in the chosen style (the tall style's master knob) is left alone.
+// through a copy at its element's frame; a child naming no element of the
+// surface (a fifth button) is left alone.
 template <Layout Child>
 class ControlSurfaceLayout {
 public:

@@ -25,14 +25,19 @@ QByteArray withoutFinalDot(const QString& name)
     return bytes;
 }
 
-std::optional<QHostAddress> hostAddress(const AvahiAddress* address)
+// A link-local IPv6 address is only usable with the interface it came from.
+std::optional<QHostAddress> hostAddress(const AvahiAddress* address, AvahiIfIndex interface)
 {
     if (!address)
         return std::nullopt;
     if (address->proto == AVAHI_PROTO_INET)
         return QHostAddress(ntohl(address->data.ipv4.address));
-    if (address->proto == AVAHI_PROTO_INET6)
-        return QHostAddress(address->data.ipv6.address);
+    if (address->proto == AVAHI_PROTO_INET6) {
+        QHostAddress host(address->data.ipv6.address);
+        if (host.isLinkLocal() && interface >= 0)
+            host.setScopeId(QString::number(interface));
+        return host;
+    }
     return std::nullopt;
 }
 
@@ -156,9 +161,11 @@ void AvahiServiceDiscovery::browserEvent(AvahiIfIndex interface, AvahiProtocol p
 {
     switch (event) {
     case AVAHI_BROWSER_NEW: {
-        const QString service = QString::fromUtf8(name);
-        if ((flags & AVAHI_LOOKUP_RESULT_OUR_OWN) || (publication_ && group_ && publication_->name == service))
+        // Only our own publication is left out: another copy's service may
+        // carry the name ours has at this moment (two servers of a split LAN).
+        if (flags & AVAHI_LOOKUP_RESULT_OUR_OWN)
             return;
+        const QString service = QString::fromUtf8(name);
         auto& seen = sightings_[service];
         const bool first = seen.empty();
         ++seen[{interface, protocol}];
@@ -203,11 +210,21 @@ void AvahiServiceDiscovery::resolve(const QString& name)
             observer_->resolveFailed(name, QStringLiteral("not found"));
         return;
     }
-    const Sighting where = found->second.begin()->first;
+    // An IPv4 sighting is resolved to an IPv4 address: a daemon that speaks
+    // both answers with AAAA records over IPv4 too. Only a service seen over
+    // IPv6 alone is reached over IPv6, scoped to its interface.
+    Sighting where = found->second.begin()->first;
+    for (const auto& [sighting, count] : found->second) {
+        if (sighting.second == AVAHI_PROTO_INET) {
+            where = sighting;
+            break;
+        }
+    }
+    const AvahiProtocol addressProtocol = where.second == AVAHI_PROTO_INET ? AVAHI_PROTO_INET : AVAHI_PROTO_UNSPEC;
     const QByteArray service = name.toUtf8();
     resolving_ = name;
     resolver_ = avahi_service_resolver_new(client_, where.first, where.second, service.constData(),
-                                           type_.constData(), domain_.constData(), AVAHI_PROTO_UNSPEC,
+                                           type_.constData(), domain_.constData(), addressProtocol,
                                            static_cast<AvahiLookupFlags>(0), &AvahiServiceDiscovery::onResolver,
                                            this);
     if (!resolver_ && observer_)
@@ -222,8 +239,8 @@ void AvahiServiceDiscovery::stopResolving()
     resolving_.clear();
 }
 
-void AvahiServiceDiscovery::resolverEvent(AvahiResolverEvent event, const char* name, const AvahiAddress* address,
-                                          std::uint16_t port)
+void AvahiServiceDiscovery::resolverEvent(AvahiIfIndex interface, AvahiResolverEvent event, const char* name,
+                                          const AvahiAddress* address, std::uint16_t port)
 {
     const QString service = resolving_.isEmpty() ? QString::fromUtf8(name) : resolving_;
     const QString error = lastError();
@@ -239,7 +256,7 @@ void AvahiServiceDiscovery::resolverEvent(AvahiResolverEvent event, const char* 
     resolved.name = service;
     resolved.port = port;
     resolved.addresses.emplace();
-    if (const auto host = hostAddress(address))
+    if (const auto host = hostAddress(address, interface))
         resolved.addresses->push_back(*host);
     observer_->serviceResolved(resolved);
 }
@@ -313,9 +330,15 @@ void AvahiServiceDiscovery::groupStateChanged(AvahiEntryGroupState state)
         if (observer_)
             observer_->published(publication_->name);
         return;
-    case AVAHI_ENTRY_GROUP_COLLISION:
-        renameAndRegister();
+    case AVAHI_ENTRY_GROUP_COLLISION: {
+        // Someone else on the network holds the name: tell before renaming.
+        const QString taken = publication_->name;
+        if (observer_)
+            observer_->publicationCollided(taken);
+        if (publication_)
+            renameAndRegister();
         return;
+    }
     case AVAHI_ENTRY_GROUP_FAILURE: {
         const QString error = lastError();
         unpublish();
@@ -346,12 +369,13 @@ void AvahiServiceDiscovery::onBrowser(AvahiServiceBrowser*, AvahiIfIndex interfa
     static_cast<AvahiServiceDiscovery*>(self)->browserEvent(interface, protocol, event, name, flags);
 }
 
-void AvahiServiceDiscovery::onResolver(AvahiServiceResolver*, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event,
+void AvahiServiceDiscovery::onResolver(AvahiServiceResolver*, AvahiIfIndex interface, AvahiProtocol,
+                                       AvahiResolverEvent event,
                                        const char* name, const char*, const char*, const char*,
                                        const AvahiAddress* address, std::uint16_t port, AvahiStringList*,
                                        AvahiLookupResultFlags, void* self)
 {
-    static_cast<AvahiServiceDiscovery*>(self)->resolverEvent(event, name, address, port);
+    static_cast<AvahiServiceDiscovery*>(self)->resolverEvent(interface, event, name, address, port);
 }
 
 void AvahiServiceDiscovery::onGroup(AvahiEntryGroup*, AvahiEntryGroupState state, void* self)

@@ -54,7 +54,8 @@ private:
     void forgetClientObjects();
     void browserEvent(AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event, const char* name,
                       AvahiLookupResultFlags flags);
-    void resolverEvent(AvahiResolverEvent event, const char* name, const AvahiAddress* address, std::uint16_t port);
+    void resolverEvent(AvahiIfIndex interface, AvahiResolverEvent event, const char* name,
+                       const AvahiAddress* address, std::uint16_t port);
     void groupStateChanged(AvahiEntryGroupState state);
     void register_();
     void renameAndRegister();
@@ -64,7 +65,7 @@ private:
     static void onBrowser(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protocol,
                           AvahiBrowserEvent event, const char* name, const char* type, const char* domain,
                           AvahiLookupResultFlags flags, void* self);
-    static void onResolver(AvahiServiceResolver*, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event,
+    static void onResolver(AvahiServiceResolver*, AvahiIfIndex interface, AvahiProtocol, AvahiResolverEvent event,
                            const char* name, const char* type, const char* domain, const char* host,
                            const AvahiAddress* address, std::uint16_t port, AvahiStringList*,
                            AvahiLookupResultFlags, void* self);

@@ -36,14 +36,17 @@ bool isChannelNumber(std::int64_t number)
     return number >= 0 && number < Session::defaultInputChannelCount;
 }
 
-// Every filled slot must name a channel of the table.
-bool hasValidSlots(const Submix& submix)
+// Why a peer's submix is refused: a filled slot must name a channel of the
+// table, and the name must be bounded.
+std::optional<const char*> submixFault(const Submix& submix)
 {
     for (const auto& slot : submix.slotList) {
         if (slot && !isChannelNumber(slot->channel.channelNumber))
-            return false;
+            return "with a channel outside the table";
     }
-    return true;
+    if (!messages::isBoundedName(submix.name))
+        return "with an overlong name";
+    return std::nullopt;
 }
 
 template <typename T, typename Encode>
@@ -90,6 +93,14 @@ BonjourController::BonjourController(const SessionSource& sessions, DiscoveryFac
         pendingStart_->setSingleShot(true);
         pendingStart_->setInterval(settings_.resignRestartDelay);
         QObject::connect(pendingStart_.get(), &QTimer::timeout, context_.get(), [this] { startLink(); });
+        refusedRecheck_ = std::make_unique<QTimer>();
+        refusedRecheck_->setSingleShot(true);
+        refusedRecheck_->setInterval(settings_.refusedRecheck);
+        QObject::connect(refusedRecheck_.get(), &QTimer::timeout, context_.get(), [this] { recheckRefused(); });
+        partialFrames_ = std::make_unique<PartialFrameBudget>(settings_.maximumPartialFrameBytes);
+        rivalRecheck_ = std::make_unique<QTimer>();
+        rivalRecheck_->setSingleShot(true);
+        QObject::connect(rivalRecheck_.get(), &QTimer::timeout, context_.get(), [this] { yieldToLowerServer(); });
         discovery_ = makeDiscovery();
         discovery_->setObserver(this);
     });
@@ -105,6 +116,10 @@ BonjourController::~BonjourController()
         listener_.reset();
         serverTimer_.reset();
         pendingStart_.reset();
+        refusedRecheck_.reset();
+        rivalRecheck_.reset();
+        probe_.reset();
+        partialFrames_.reset();
         context_.reset();
     });
 }
@@ -193,25 +208,67 @@ int BonjourController::smallestFreeKey(const std::set<int>& keys)
 void BonjourController::sendMixer(const Mixer& mixer)
 {
     QByteArray frame = mixersFrame({mixer});
-    queue_.async([this, frame = std::move(frame)] { sendToPeers(PacketType::mixers, frame); });
+    dispatchLocalEdit(PacketType::mixers, std::move(frame));
 }
 
 void BonjourController::sendSubmix(const Submix& submix)
 {
     QByteArray frame = messages::frame(PacketType::submix, submix.toJson());
-    queue_.async([this, frame = std::move(frame)] { sendToPeers(PacketType::submix, frame); });
+    dispatchLocalEdit(PacketType::submix, std::move(frame));
 }
 
 void BonjourController::sendChannelName(const InputChannel& channel)
 {
     QByteArray frame = messages::frame(PacketType::channelName, channel.toJson());
-    queue_.async([this, frame = std::move(frame)] { sendToPeers(PacketType::channelName, frame); });
+    dispatchLocalEdit(PacketType::channelName, std::move(frame));
 }
 
 void BonjourController::removeSubmix(const Submix& submix)
 {
     QByteArray frame = messages::frame(PacketType::removeSubmix, submix.toJson());
-    queue_.async([this, frame = std::move(frame)] { sendToPeers(PacketType::removeSubmix, frame); });
+    dispatchLocalEdit(PacketType::removeSubmix, std::move(frame));
+}
+
+void BonjourController::inOrder(const std::function<void()>& step)
+{
+    queue_.sync(step);
+}
+
+// Inside inOrder() the edit goes at once, in the same step as its change.
+void BonjourController::dispatchLocalEdit(PacketType type, QByteArray frame)
+{
+    if (queue_.isCurrent())
+        sendLocalEdit(type, std::move(frame));
+    else
+        queue_.async([this, type, frame = std::move(frame)] { sendLocalEdit(type, frame); });
+}
+
+// An edit made while this copy searches would be lost, and then undone by
+// the server's initial sync: it is kept and sent once connected.
+void BonjourController::sendLocalEdit(PacketType type, QByteArray frame)
+{
+    const BonjourControllerState current = state();
+    if (current.isServer() || current.isConnectedClient()) {
+        sendToPeers(type, frame);
+        return;
+    }
+    if (isStopped_)
+        return;
+    if (pendingEdits_.size() >= settings_.maximumPendingEdits) {
+        qCWarning(bonjourLog) << "Too many edits made while searching for a server; the oldest is dropped";
+        pendingEdits_.erase(pendingEdits_.begin());
+    }
+    pendingEdits_.emplace_back(type, std::move(frame));
+}
+
+void BonjourController::sendPendingEdits()
+{
+    auto edits = std::move(pendingEdits_);
+    pendingEdits_.clear();
+    if (!edits.empty())
+        qCInfo(bonjourLog) << "Sending" << edits.size() << "edits made while searching";
+    for (const auto& [type, frame] : edits)
+        sendToPeers(type, frame);
 }
 
 void BonjourController::selectedMixerChanged()
@@ -301,6 +358,13 @@ void BonjourController::assign(BonjourControllerState newState)
     delegate_.call([newState](BonjourControllerDelegate& delegate) { delegate.changedState(newState); });
 
     if (newState.isServer()) {
+        // A connection attempt still under way would make this server a client later.
+        serverConnection_.reset();
+        connectingTo_.reset();
+        connectingAt_.reset();
+        refusedRecheck_->stop();
+        // This copy's session holds its own edits; the clients get them in their sync.
+        pendingEdits_.clear();
         devices_.clear();
         serverTimer_->stop();
         pendingStart_->stop();
@@ -312,10 +376,14 @@ void BonjourController::assign(BonjourControllerState newState)
     } else if (newState.isConnectedClient()) {
         serverTimer_->stop();
         pendingStart_->stop();
+        refusedRecheck_->stop();
     } else {
         serverConnection_.reset();
         connectingTo_.reset();
+        connectingAt_.reset();
         serverTimer_->stop();
+        rivalRecheck_->stop();
+        probe_.reset();
         listener_.reset();
         discovery_->unpublish();
         discovery_->stopResolving();
@@ -324,6 +392,8 @@ void BonjourController::assign(BonjourControllerState newState)
             discovery_->stopBrowsing();
             knownServices_.clear();
             unreachable_.clear();
+            refusedRecheck_->stop();
+            pendingEdits_.clear();
         } else {
             startServerTimer();
             if (!discovery_->isBrowsing()) {
@@ -412,9 +482,25 @@ void BonjourController::yieldToLowerServer()
     const auto own = publishedName();
     if (!state().isServer() || !own)
         return;
-    const auto rival = std::find_if(knownServices_.begin(), knownServices_.end(),
-                                    [&](const QString& name) { return name != steppingDown_; });
-    if (rival == knownServices_.end() || !(*rival < *own))
+    const auto rival = std::find_if(knownServices_.begin(), knownServices_.end(), [&](const QString& name) {
+        if (name == steppingDown_ || !(name < *own))
+            return false;
+        const auto refused = unreachable_.find(name);
+        if (refused == unreachable_.end())
+            return true;
+        // Silent a while ago: once its grace has passed, see whether it speaks again.
+        const QDeadlineTimer& until = refused->second.until;
+        if (!until.isForever()) {
+            if (!until.hasExpired()) {
+                if (!rivalRecheck_->isActive())
+                    rivalRecheck_->start(std::max<qint64>(1, until.remainingTime()));
+            } else {
+                probeSilentRival(name, refused->second.at);
+            }
+        }
+        return false;
+    });
+    if (rival == knownServices_.end())
         return;
     qCInfo(bonjourLog).noquote() << "Another server" << *rival << "answers; joining it";
     stopLink();
@@ -428,7 +514,7 @@ void BonjourController::resolveBestService()
     if (isStopped_ || !state().isClient() || state().isConnectedClient() || serverConnection_)
         return;
     for (const QString& name : knownServices_) {
-        if (unreachable_.count(name))
+        if (isRefused(name))
             continue;
         if (resolving_ == name)
             return;
@@ -437,6 +523,64 @@ void BonjourController::resolveBestService()
         discovery_->resolve(name);
         return;
     }
+    if (!resolving_ && !unreachable_.empty() && !refusedRecheck_->isActive())
+        refusedRecheck_->start();
+}
+
+// A rival that fell silent is alive again when a connection to it hears
+// anything (its sync or its heartbeat) within the silence bound; else its
+// mark is renewed.
+void BonjourController::probeSilentRival(const QString& name, const Endpoint& at)
+{
+    if (probe_)
+        return;
+    probe_.reset(new QTcpSocket());
+    QTcpSocket* probe = probe_.get();
+    const auto finish = [this, name, probe](bool alive) {
+        if (probe_.get() != probe)
+            return;
+        probe_.reset();
+        if (alive) {
+            qCInfo(bonjourLog).noquote() << "Server" << name << "answers again";
+            unreachable_.erase(name);
+            yieldToLowerServer();
+        } else if (const auto refused = unreachable_.find(name); refused != unreachable_.end()) {
+            refused->second.until = QDeadlineTimer(settings_.silentServerGrace);
+            yieldToLowerServer();
+        }
+    };
+    QObject::connect(probe, &QTcpSocket::readyRead, context_.get(), [finish] { finish(true); });
+    QObject::connect(probe, &QTcpSocket::errorOccurred, context_.get(), [finish] { finish(false); });
+    QTimer::singleShot(settings_.keepAlive.silence, probe, [finish] { finish(false); });
+    probe->connectToHost(at.address, at.port);
+}
+
+// A mark of a silent server lapses after its grace; a refusal lasts until
+// the service is found anew or answers elsewhere.
+bool BonjourController::isRefused(const QString& name)
+{
+    const auto found = unreachable_.find(name);
+    if (found == unreachable_.end())
+        return false;
+    if (!found->second.until.hasExpired())
+        return true;
+    unreachable_.erase(found);
+    return false;
+}
+
+// A service that refused us may since have been published anew by another
+// copy under the same name: its resolve then gives another address or port.
+void BonjourController::recheckRefused()
+{
+    if (isStopped_ || state() != BonjourControllerState::client(false) || serverConnection_ || resolving_)
+        return;
+    for (const auto& [name, refusal] : unreachable_) {
+        if (knownServices_.count(name)) {
+            resolving_ = name;
+            discovery_->resolve(name);
+            return;
+        }
+    }
 }
 
 void BonjourController::connectTo(const QString& serviceName, const QHostAddress& address, std::uint16_t port)
@@ -444,26 +588,42 @@ void BonjourController::connectTo(const QString& serviceName, const QHostAddress
     auto socket = std::make_unique<QTcpSocket>();
     const std::uint64_t serial = ++connectionSerial_;
     PeerConnection::Handlers handlers;
-    handlers.connected = [this] { clientConnected(); };
+    handlers.connected = [this, serial] {
+        if (serial == serverConnectionSerial_)
+            clientConnected();
+    };
     handlers.frame = [this](const QByteArray& frame) { handleFrame(std::nullopt, frame); };
     handlers.closed = [this, serial](const QString& error) { clientClosed(serial, error); };
     QTcpSocket* raw = socket.get();
-    serverConnection_.reset(
-        new PeerConnection(std::move(socket), settings_.maximumFrameSize, settings_.keepAlive, std::move(handlers)));
+    serverConnection_.reset(new PeerConnection(std::move(socket), connectionLimits(), settings_.keepAlive,
+                                               std::move(handlers)));
     serverConnectionSerial_ = serial;
     connectingTo_ = serviceName;
+    connectingAt_ = Endpoint{address, port};
     raw->connectToHost(address, port);
 }
 
+PeerConnection::Limits BonjourController::connectionLimits()
+{
+    PeerConnection::Limits limits;
+    limits.maximumFrameSize = settings_.maximumFrameSize;
+    limits.maximumWriteBacklog = settings_.maximumWriteBacklog;
+    limits.budget = partialFrames_.get();
+    return limits;
+}
+
+// Counts only while searching: a server or a stopped copy has dropped its attempt.
 void BonjourController::clientConnected()
 {
-    if (!serverConnection_)
+    if (!serverConnection_ || isStopped_ || state() != BonjourControllerState::client(false))
         return;
     qCInfo(bonjourLog).noquote() << QStringLiteral("Connected to %1:%2")
                                         .arg(serverConnection_->peerHost().value_or(QString()))
                                         .arg(serverConnection_->peerPort());
     assign(BonjourControllerState::client(true));
     sendSystemInfo();
+    // The server sent its sync on accepting us; what we send now follows it.
+    sendPendingEdits();
 }
 
 void BonjourController::clientClosed(std::uint64_t serial, const QString& error)
@@ -472,10 +632,17 @@ void BonjourController::clientClosed(std::uint64_t serial, const QString& error)
         return;
     const bool wasConnected = state().isConnectedClient();
     // A service that never took our connection is not tried again until it is found anew.
-    if (!wasConnected && connectingTo_)
-        unreachable_.insert(*connectingTo_);
+    // So is a server that fell silent, for a while: it hangs, though its
+    // system still answers for it.
+    if (connectingTo_ && connectingAt_) {
+        if (!wasConnected)
+            unreachable_[*connectingTo_] = Refusal{*connectingAt_, QDeadlineTimer(QDeadlineTimer::Forever)};
+        else if (error == PeerConnection::silenceError())
+            unreachable_[*connectingTo_] = Refusal{*connectingAt_, QDeadlineTimer(settings_.silentServerGrace)};
+    }
     serverConnection_.reset();
     connectingTo_.reset();
+    connectingAt_.reset();
     qCInfo(bonjourLog) << "Disconnected from Server";
     if (!error.isEmpty())
         qCCritical(bonjourLog).noquote() << error;
@@ -489,6 +656,14 @@ void BonjourController::accept()
 {
     while (listener_ && listener_->hasPendingConnections()) {
         std::unique_ptr<QTcpSocket> socket(listener_->nextPendingConnection());
+        const auto clients = std::count_if(devices_.begin(), devices_.end(),
+                                           [](const auto& entry) { return entry.second.connection != nullptr; });
+        if (clients >= settings_.maximumClients) {
+            qCWarning(bonjourLog).noquote() << "Refused a peer connection from" << socket->peerAddress().toString()
+                                            << ": already" << settings_.maximumClients << "clients";
+            socket->abort();
+            continue;
+        }
         std::set<int> keys;
         for (const auto& [key, record] : devices_)
             keys.insert(key);
@@ -499,7 +674,7 @@ void BonjourController::accept()
         handlers.closed = [this, key, serial](const QString& error) { clientLeft(key, serial, error); };
         Record record;
         record.connection.reset(
-            new PeerConnection(std::move(socket), settings_.maximumFrameSize, settings_.keepAlive, std::move(handlers)));
+            new PeerConnection(std::move(socket), connectionLimits(), settings_.keepAlive, std::move(handlers)));
         record.serial = serial;
         record.device.deviceIP = record.connection->peerHost();
         record.device.devicePort = record.connection->peerPort();
@@ -574,6 +749,7 @@ void BonjourController::serviceRemoved(const QString& name)
     if (state().isConnectedClient() && connectingTo_ == name) {
         serverConnection_.reset();
         connectingTo_.reset();
+        connectingAt_.reset();
         assign(BonjourControllerState::client(false));
     }
 }
@@ -593,12 +769,27 @@ void BonjourController::serviceResolved(const ServiceDiscovery::ResolvedService&
         qCDebug(bonjourLog) << "socket already connected";
         return;
     }
-    // Only IPv4 answers are tried: the peers publish on IPv4 networks.
+    // IPv4 first; an IPv6 answer (a link-local one carries its interface) is
+    // tried when there is no other, as a dual-stack LAN may give only that.
+    std::optional<QHostAddress> chosen;
     for (const QHostAddress& address : *service.addresses) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol && address != QHostAddress(QHostAddress::AnyIPv4)) {
-            connectTo(service.name, address, service.port);
-            return;
+        const bool usable = !address.isNull() && address != QHostAddress(QHostAddress::AnyIPv4)
+            && address != QHostAddress(QHostAddress::AnyIPv6);
+        if (usable && (!chosen || (address.protocol() == QAbstractSocket::IPv4Protocol
+                                   && chosen->protocol() != QAbstractSocket::IPv4Protocol)))
+            chosen = address;
+    }
+    if (chosen) {
+        if (const auto refused = unreachable_.find(service.name); refused != unreachable_.end()) {
+            if (refused->second.at.sameListenerAs(Endpoint{*chosen, service.port})) {
+                resolveBestService();
+                return;
+            }
+            qCInfo(bonjourLog).noquote() << service.name << "now answers at another address; trying it";
+            unreachable_.erase(refused);
         }
+        connectTo(service.name, *chosen, service.port);
+        return;
     }
     qCInfo(bonjourLog) << "Unable to connect to any resolved address";
     becomeServerNow();
@@ -628,6 +819,21 @@ void BonjourController::published(const QString& name)
     devices_[0] = std::move(own);
     reportDevices();
     yieldToLowerServer();
+}
+
+// Another server holds our name: ours becomes a greater one, so we yield.
+// Later, outside the discovery's own callback.
+void BonjourController::publicationCollided(const QString& name)
+{
+    if (!state().isServer() || isRefused(name))
+        return;
+    qCInfo(bonjourLog).noquote() << "Another server publishes" << name << "; joining it";
+    QTimer::singleShot(0, context_.get(), [this] {
+        if (!state().isServer())
+            return;
+        stopLink();
+        startLink();
+    });
 }
 
 void BonjourController::publishFailed(const QString& error)
@@ -706,6 +912,10 @@ void BonjourController::handleChannel(const QByteArray& payload)
         qCWarning(bonjourLog) << "Ignored a peer's channel numbered" << channel.channelNumber;
         return;
     }
+    if (!messages::isBoundedName(channel.name)) {
+        qCWarning(bonjourLog) << "Ignored a peer's channel" << channel.channelNumber << "with an overlong name";
+        return;
+    }
     qCInfo(bonjourLog) << "Received channel" << channel.channelNumber + 1;
     if (state().isServer())
         sendToPeers(PacketType::channelName, messages::frame(PacketType::channelName, channel.toJson()));
@@ -722,11 +932,10 @@ void BonjourController::handleSubmixes(const QByteArray& payload)
     qCInfo(bonjourLog) << "Received" << decoded.value->size() << "submixes";
     std::vector<Submix> accepted;
     for (const Submix& submix : *decoded.value) {
-        if (hasValidSlots(submix))
-            accepted.push_back(submix);
+        if (const auto fault = submixFault(submix))
+            qCWarning(bonjourLog).noquote() << "Ignored submix" << messages::hexIdentifier(submix.slotID()) << *fault;
         else
-            qCWarning(bonjourLog).noquote() << "Ignored submix" << messages::hexIdentifier(submix.slotID())
-                                            << "with a channel outside the table";
+            accepted.push_back(submix);
     }
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedSubmixes(accepted); });
 }
@@ -742,9 +951,8 @@ void BonjourController::handleSubmix(PacketType type, const QByteArray& payload)
         return;
     }
     const Submix& submix = *decoded.value;
-    if (!hasValidSlots(submix)) {
-        qCWarning(bonjourLog).noquote() << "Ignored submix" << messages::hexIdentifier(submix.slotID())
-                                        << "with a channel outside the table";
+    if (const auto fault = submixFault(submix)) {
+        qCWarning(bonjourLog).noquote() << "Ignored submix" << messages::hexIdentifier(submix.slotID()) << *fault;
         return;
     }
     if (removal)
@@ -761,20 +969,45 @@ void BonjourController::handleSubmix(PacketType type, const QByteArray& payload)
     });
 }
 
+// A list is merged in one change; what a peer may send is bounded, so that
+// a stranger's made-up mixers cannot stall or bloat the copies.
 void BonjourController::handleMixers(const QByteArray& payload)
 {
-    const auto decoded = messages::decodeMixers(payload, *sessions_.sessionSnapshot());
+    const std::shared_ptr<const Session> session = sessions_.sessionSnapshot();
+    const auto decoded = messages::decodeMixers(payload, *session);
     if (!decoded.value) {
         qCCritical(bonjourLog).noquote() << "Could not receive Mixer names:" << decoded.error;
         return;
     }
     qCInfo(bonjourLog) << "Received" << decoded.value->size() << "Mixer's info";
-    const bool relay = state().isServer();
-    for (const Mixer& mixer : *decoded.value) {
-        if (relay)
-            sendToPeers(PacketType::mixers, mixersFrame({mixer}));
-        modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedMixer(mixer); });
+    if (decoded.value->size() > messages::maximumMixersPerMessage) {
+        qCWarning(bonjourLog) << "Ignored a peer's list of" << decoded.value->size() << "mixers: more than"
+                              << messages::maximumMixersPerMessage;
+        return;
     }
+    std::vector<Mixer> accepted;
+    std::set<std::uint16_t> added;
+    for (const Mixer& mixer : *decoded.value) {
+        if (!messages::isBoundedName(mixer.name)) {
+            qCWarning(bonjourLog).noquote() << "Ignored mixer" << messages::hexIdentifier(mixer.id)
+                                            << "with an overlong name";
+            continue;
+        }
+        if (!session->mixer(mixer.id) && !added.count(mixer.id)) {
+            if (session->mixers.size() + added.size() >= messages::maximumMixersInSession) {
+                qCWarning(bonjourLog).noquote() << "Ignored mixer" << messages::hexIdentifier(mixer.id)
+                                                << ": the session holds as many mixers as it may";
+                continue;
+            }
+            added.insert(mixer.id);
+        }
+        accepted.push_back(mixer);
+    }
+    if (state().isServer()) {
+        for (const Mixer& mixer : accepted)
+            sendToPeers(PacketType::mixers, mixersFrame({mixer}));
+    }
+    modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedMixers(accepted); });
 }
 
 } // namespace kestrow

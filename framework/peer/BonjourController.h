@@ -13,8 +13,10 @@
 #include "runtime/DelegateSlot.h"
 #include "runtime/SerialQueue.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <chrono>
@@ -49,7 +51,19 @@ public:
         std::chrono::milliseconds restartAfterFailureMaximum{300};
         std::size_t maximumFrameSize = PeerFrameReader::defaultMaximumFrameSize;
         PeerConnection::KeepAlive keepAlive;
-        QHostAddress listenAddress = QHostAddress(QHostAddress::AnyIPv4);
+        // Both IPv4 and IPv6: a dual-stack LAN may resolve us to either.
+        QHostAddress listenAddress = QHostAddress(QHostAddress::Any);
+        // Beyond these the server refuses new clients, and drops a client that
+        // does not read or the one that passes the partial-frame bound.
+        int maximumClients = 32;
+        qint64 maximumWriteBacklog = 16 * 1024 * 1024;
+        std::size_t maximumPartialFrameBytes = 16 * 1024 * 1024;
+        // Local edits kept while searching, to be sent once connected.
+        std::size_t maximumPendingEdits = 512;
+        // While every service found has refused us, resolve them again this often.
+        std::chrono::milliseconds refusedRecheck{1000};
+        // A server that fell silent is neither joined nor yielded to for this long.
+        std::chrono::milliseconds silentServerGrace{10000};
         // The name this copy reports to its peers; the host name's first label by default.
         std::optional<QString> deviceName = hostName();
     };
@@ -82,6 +96,7 @@ public:
     void sendSubmix(const Submix& submix) override;
     void sendChannelName(const InputChannel& channel) override;
     void removeSubmix(const Submix& submix) override;
+    void inOrder(const std::function<void()>& step) override;
 
     // The records of this copy (key 0) and its clients while it is the server.
     std::map<int, AppDevice> devices() const;
@@ -116,7 +131,12 @@ private:
     void resignNow();
     void yieldToLowerServer();
     void resolveBestService();
+    void recheckRefused();
     void connectTo(const QString& serviceName, const QHostAddress& address, std::uint16_t port);
+    PeerConnection::Limits connectionLimits();
+    void dispatchLocalEdit(AppDevice::PacketType type, QByteArray frame);
+    void sendLocalEdit(AppDevice::PacketType type, QByteArray frame);
+    void sendPendingEdits();
     void clientConnected();
     void clientClosed(std::uint64_t serial, const QString& error);
     void accept();
@@ -141,6 +161,7 @@ private:
     void serviceResolved(const ServiceDiscovery::ResolvedService& service) override;
     void resolveFailed(const QString& name, const QString& error) override;
     void published(const QString& name) override;
+    void publicationCollided(const QString& name) override;
     void publishFailed(const QString& error) override;
 
     const SessionSource& sessions_;
@@ -165,7 +186,38 @@ private:
     std::optional<QString> connectingTo_;    // the service serverConnection_ belongs to
     std::optional<QString> resolving_;
     std::set<QString> knownServices_;        // found and not yet removed
-    std::set<QString> unreachable_;          // refused our connection since last found
+    struct Endpoint {
+        QHostAddress address;
+        std::uint16_t port = 0;
+        // A dual-stack host is resolved now to its IPv4, now to its IPv6
+        // address: the same port over the other protocol is the same listener.
+        bool sameListenerAs(const Endpoint& other) const
+        {
+            return port == other.port && (address == other.address || address.protocol() != other.address.protocol());
+        }
+    };
+    struct Refusal {
+        Endpoint at;
+        QDeadlineTimer until;   // forever for a refused connection
+    };
+    bool isRefused(const QString& name);
+    void probeSilentRival(const QString& name, const Endpoint& at);
+    struct SocketDeleter {
+        void operator()(QTcpSocket* socket) const
+        {
+            socket->abort();
+            socket->deleteLater();
+        }
+    };
+    std::optional<Endpoint> connectingAt_;   // where serverConnection_ goes
+    // Refused our connection at this address since last found; a resolve
+    // that gives another one (a new server under the same name) clears it.
+    std::map<QString, Refusal> unreachable_;
+    std::unique_ptr<QTimer> rivalRecheck_;   // a server looks again at a rival that was silent
+    std::unique_ptr<QTcpSocket, SocketDeleter> probe_;   // whether that rival speaks again
+    std::unique_ptr<QTimer> refusedRecheck_;
+    std::vector<std::pair<AppDevice::PacketType, QByteArray>> pendingEdits_;   // made while searching
+    std::unique_ptr<PartialFrameBudget> partialFrames_;
     std::optional<QString> steppingDown_;    // the server this copy asked to hand over
     std::map<int, Record> devices_;
     bool isStopped_ = false;

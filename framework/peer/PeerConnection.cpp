@@ -15,14 +15,21 @@ namespace {
 constexpr qint64 readSlice = 64 * 1024;
 } // namespace
 
-PeerConnection::PeerConnection(std::unique_ptr<QTcpSocket> socket, std::size_t maximumFrameSize,
-                               KeepAlive keepAlive, Handlers handlers)
-    : socket_(std::move(socket)), reader_(maximumFrameSize), keepAlive_(keepAlive), handlers_(std::move(handlers))
+PeerConnection::PeerConnection(std::unique_ptr<QTcpSocket> socket, Limits limits, KeepAlive keepAlive,
+                               Handlers handlers)
+    : socket_(std::move(socket))
+    , reader_(limits.maximumFrameSize)
+    , keepAlive_(keepAlive)
+    , limits_(limits)
+    , handlers_(std::move(handlers))
 {
     socket_->setParent(nullptr);
+    heartbeat_.setInterval(keepAlive_.heartbeat);
+    connect(&heartbeat_, &QTimer::timeout, this, [this] { beat(); });
     connect(socket_.get(), &QTcpSocket::readyRead, this, [this] { readAvailable(); });
     connect(socket_.get(), &QTcpSocket::connected, this, [this] {
         applyKeepAlive();
+        startHeartbeat();
         if (handlers_.connected)
             handlers_.connected();
     });
@@ -35,6 +42,7 @@ PeerConnection::PeerConnection(std::unique_ptr<QTcpSocket> socket, std::size_t m
     });
     if (socket_->state() == QAbstractSocket::ConnectedState) {
         applyKeepAlive();
+        startHeartbeat();
         // Bytes may have arrived before the handlers were connected.
         QMetaObject::invokeMethod(this, [this] { readAvailable(); }, Qt::QueuedConnection);
     }
@@ -47,8 +55,18 @@ PeerConnection::~PeerConnection()
 
 void PeerConnection::write(const QByteArray& bytes)
 {
-    if (!finished_ && socket_->state() == QAbstractSocket::ConnectedState)
-        socket_->write(bytes);
+    if (finished_ || socket_->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (backlogged_)
+        return;
+    if (socket_->bytesToWrite() + bytes.size() > limits_.maximumWriteBacklog) {
+        // Writes come from loops over the link's connections: drop it later.
+        backlogged_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { drop(QStringLiteral("does not read what is sent to it")); }, Qt::QueuedConnection);
+        return;
+    }
+    socket_->write(bytes);
 }
 
 void PeerConnection::disconnectGracefully()
@@ -63,6 +81,8 @@ void PeerConnection::disconnectGracefully()
 void PeerConnection::abort()
 {
     finished_ = true;
+    heartbeat_.stop();
+    chargeBudget();
     socket_->disconnect(this);
     socket_->abort();
 }
@@ -113,11 +133,59 @@ void PeerConnection::applyKeepAlive()
         qCWarning(bonjourLog) << "Could not set the keep-alive timing of a peer connection";
 }
 
+void PeerConnection::startHeartbeat()
+{
+    heard_.start();
+    heartbeat_.start();
+}
+
+// The heartbeat message is the type byte 0 and the separator alone.
+void PeerConnection::beat()
+{
+    if (finished_)
+        return;
+    if (heard_.elapsed() > keepAlive_.silence.count()) {
+        drop(silenceError());
+        return;
+    }
+    write(QByteArray(1, '\0') + PeerFrameReader::separator());
+}
+
+// Bytes of partial frames are charged to the link's budget; beyond it the
+// connection that asks for more is dropped.
+void PeerConnection::chargeBudget()
+{
+    const std::size_t now = finished_ ? 0 : reader_.pendingBytes();
+    // Nothing to settle: also when the link and its budget are already gone.
+    if (!limits_.budget || (now == 0 && charged_ == 0))
+        return;
+    if (limits_.budget->change(charged_, now)) {
+        charged_ = now;
+        return;
+    }
+    limits_.budget->change(charged_, 0);
+    charged_ = 0;
+    drop(QStringLiteral("would pass the bound of bytes held in partial frames"));
+}
+
+// Closes the connection for a fault of the peer; `closed` is told.
+void PeerConnection::drop(const QString& why)
+{
+    if (finished_)
+        return;
+    qCWarning(bonjourLog).noquote() << "Peer" << socket_->peerAddress().toString() << why << "; disconnecting it";
+    auto closed = std::move(handlers_.closed);
+    abort();
+    if (closed)
+        closed(why);
+}
+
 // A handler may stop the link and so drop this connection: the guard tells.
 void PeerConnection::readAvailable()
 {
     const QPointer<PeerConnection> guard(this);
     while (guard && !finished_ && socket_->bytesAvailable() > 0) {
+        heard_.start();
         reader_.append(socket_->read(readSlice));
         while (guard && !finished_) {
             const auto frame = reader_.takeFrame();
@@ -126,14 +194,12 @@ void PeerConnection::readAvailable()
             if (handlers_.frame)
                 handlers_.frame(*frame);
         }
-        if (guard && reader_.hasOverflowed()) {
-            qCWarning(bonjourLog).noquote() << "Peer" << socket_->peerAddress().toString()
-                                            << "sent more than the frame bound without a separator; disconnecting it";
-            auto closed = std::move(handlers_.closed);
-            abort();
-            if (closed)
-                closed(QStringLiteral("frame too long"));
-        }
+        if (!guard || finished_)
+            return;
+        if (reader_.hasOverflowed())
+            drop(QStringLiteral("sent more than the frame bound without a separator"));
+        else
+            chargeBudget();
     }
 }
 
@@ -143,6 +209,8 @@ void PeerConnection::finish(const QString& error)
     if (finished_)
         return;
     finished_ = true;
+    heartbeat_.stop();
+    chargeBudget();
     if (auto closed = std::move(handlers_.closed))
         closed(error);
 }

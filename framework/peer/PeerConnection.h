@@ -2,9 +2,11 @@
 
 #include "peer/PeerFrameReader.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -13,15 +15,49 @@
 
 namespace kestrow {
 
+// The bytes that all connections of one link may hold in frames not yet
+// complete, so that many peers each sending a part of a large frame cannot
+// bloat the copy. Used on one thread.
+class PartialFrameBudget {
+public:
+    explicit PartialFrameBudget(std::size_t limit) : limit_(limit) {}
+    // Moves a connection's share from `before` to `after`; false when that
+    // would pass the limit (and nothing is taken).
+    bool change(std::size_t before, std::size_t after)
+    {
+        if (after > before && held_ - before + after > limit_)
+            return false;
+        held_ = held_ - before + after;
+        return true;
+    }
+    std::size_t held() const { return held_; }
+
+private:
+    const std::size_t limit_;
+    std::size_t held_ = 0;
+};
+
 // One TCP connection between two copies: frames in, frames out. Lives on the
 // thread that made it. Every connection sends TCP keep-alives often, so a peer
-// that vanished without a goodbye is noticed within seconds.
+// that vanished without a goodbye is noticed within seconds, and a heartbeat
+// message every second, so that a peer that hangs (a stopped process whose
+// system still answers) is noticed when it falls silent.
 class PeerConnection final : public QObject {
 public:
     struct KeepAlive {
         std::chrono::seconds idle{2};
         std::chrono::seconds interval{1};
         int probes = 3;
+        std::chrono::milliseconds heartbeat{1000};
+        std::chrono::milliseconds silence{4000};
+    };
+
+    struct Limits {
+        std::size_t maximumFrameSize = PeerFrameReader::defaultMaximumFrameSize;
+        // Bytes written and not yet taken by the peer; a peer that stops
+        // reading is dropped rather than buffered for without end.
+        qint64 maximumWriteBacklog = 16 * 1024 * 1024;
+        PartialFrameBudget* budget = nullptr;   // optional, shared, outlives the connection
     };
 
     struct Handlers {
@@ -33,8 +69,7 @@ public:
     };
 
     // Takes `socket` (connected or connecting).
-    PeerConnection(std::unique_ptr<QTcpSocket> socket, std::size_t maximumFrameSize, KeepAlive keepAlive,
-                   Handlers handlers);
+    PeerConnection(std::unique_ptr<QTcpSocket> socket, Limits limits, KeepAlive keepAlive, Handlers handlers);
     ~PeerConnection() override;
 
     void write(const QByteArray& bytes);
@@ -42,6 +77,9 @@ public:
     void disconnectGracefully();
     // Closes at once; `closed` is not called.
     void abort();
+
+    // The error text `closed` gets when the peer has been silent too long.
+    static QString silenceError() { return QStringLiteral("has been silent too long"); }
 
     bool isConnected() const;
     std::optional<QString> peerHost() const;
@@ -51,12 +89,21 @@ public:
 
 private:
     void applyKeepAlive();
+    void startHeartbeat();
+    void beat();
     void readAvailable();
+    void chargeBudget();
+    void drop(const QString& why);
     void finish(const QString& error);
 
     std::unique_ptr<QTcpSocket> socket_;
     PeerFrameReader reader_;
     const KeepAlive keepAlive_;
+    const Limits limits_;
+    std::size_t charged_ = 0;   // our share of limits_.budget
+    bool backlogged_ = false;   // being dropped for what it did not read
+    QTimer heartbeat_;
+    QElapsedTimer heard_;       // since the peer last sent a byte
     Handlers handlers_;
     bool finished_ = false;
 };

@@ -23,6 +23,8 @@ public:
     // The next complete frame without its separator, in arrival order.
     std::optional<QByteArray> takeFrame();
     bool hasOverflowed() const { return overflowed_; }
+    // Bytes held of frames not yet complete.
+    std::size_t pendingBytes() const { return static_cast<std::size_t>(buffer_.size()); }
 
 private:
     const std::size_t maximumFrameSize_;

@@ -128,15 +128,27 @@ Decoded<std::vector<Mixer>> decodeMixers(const QByteArray& payload, const Sessio
                               [&session](const QJsonValue& json) { return Mixer::fromJson(json, session); });
 }
 
+bool isBoundedName(const QString& name)
+{
+    return name.size() <= maximumNameLength;
+}
+
+bool isBoundedName(const std::optional<QString>& name)
+{
+    return !name || isBoundedName(*name);
+}
+
 std::vector<InputChannel> acceptedChannels(const std::vector<InputChannel>& channels)
 {
     std::vector<InputChannel> accepted;
     accepted.reserve(channels.size());
     for (const InputChannel& channel : channels) {
-        if (channel.channelNumber >= 0 && channel.channelNumber < Session::defaultInputChannelCount)
-            accepted.push_back(channel);
-        else
+        if (channel.channelNumber < 0 || channel.channelNumber >= Session::defaultInputChannelCount)
             qCWarning(bonjourLog) << "Ignored a peer's channel numbered" << channel.channelNumber;
+        else if (!isBoundedName(channel.name))
+            qCWarning(bonjourLog) << "Ignored a peer's channel" << channel.channelNumber << "with an overlong name";
+        else
+            accepted.push_back(channel);
     }
     return accepted;
 }

@@ -47,6 +47,15 @@ Decoded<std::vector<Submix>> decodeSubmixes(const QByteArray& payload);
 // Knob sources are looked up in `session`, the receiver's own.
 Decoded<std::vector<Mixer>> decodeMixers(const QByteArray& payload, const Session& session);
 
+// What one peer may send; beyond it a message or an entry is refused with a
+// log line. Far above what a rig holds, far below what would stall a copy.
+constexpr std::size_t maximumMixersPerMessage = 256;
+constexpr std::size_t maximumMixersInSession = 1024;
+constexpr qsizetype maximumNameLength = 256;
+
+bool isBoundedName(const QString& name);
+bool isBoundedName(const std::optional<QString>& name);
+
 // The entries of a received channel list that name a channel of the session's
 // table (0-127); the others are logged and left out.
 std::vector<InputChannel> acceptedChannels(const std::vector<InputChannel>& channels);

@@ -33,6 +33,9 @@ public:
         virtual void serviceResolved(const ResolvedService& service) = 0;
         virtual void resolveFailed(const QString& name, const QString& error) = 0;
         virtual void published(const QString& name) = 0;
+        // Another service on the network holds the name of our publication,
+        // which is renamed next (and published() tells the new name).
+        virtual void publicationCollided(const QString& name) = 0;
         virtual void publishFailed(const QString& error) = 0;
     };
 
@@ -41,7 +44,8 @@ public:
     // Non-owning; nullptr clears.
     virtual void setObserver(Observer* observer) = 0;
     virtual bool isAvailable() const = 0;
-    // Services of this copy's own publication are never reported.
+    // Services of this copy's own publication are never reported; another's
+    // of the same name is.
     virtual void browse() = 0;
     virtual void stopBrowsing() = 0;
     virtual bool isBrowsing() const = 0;

@@ -41,6 +41,9 @@ public:
     // Announces a service that no copy owns (a stale or foreign one).
     void announce(const QString& name, std::uint16_t port);
     void withdraw(const QString& name);
+    // Points a service at another port without a word to the browsers, as a
+    // new server publishing a name whose old record is still cached.
+    void repoint(const QString& name, std::uint16_t port);
     std::map<QString, Entry> services() const;
 
     // Used by FakeDiscovery, on its thread.
@@ -194,6 +197,12 @@ inline void FakeDnsSd::withdraw(const QString& name)
     tellBrowsers(nullptr, name, false);
 }
 
+inline void FakeDnsSd::repoint(const QString& name, std::uint16_t port)
+{
+    std::lock_guard lock(mutex_);
+    services_[name].port = port;
+}
+
 inline std::map<QString, FakeDnsSd::Entry> FakeDnsSd::services() const
 {
     std::lock_guard lock(mutex_);
@@ -313,7 +322,13 @@ public:
     void receivedSubmixes(const std::vector<Submix>& list) override { locked([&] { submixLists.push_back(list); }); }
     void receivedSubmix(const Submix& submix) override { locked([&] { submixes.push_back(submix); }); }
     void receivedSubmixToRemove(const Submix& submix) override { locked([&] { removed.push_back(submix); }); }
-    void receivedMixer(const Mixer& mixer) override { locked([&] { mixers.push_back(mixer); }); }
+    void receivedMixers(const std::vector<Mixer>& list) override
+    {
+        locked([&] {
+            mixers.insert(mixers.end(), list.begin(), list.end());
+            ++mixerMessages;
+        });
+    }
 
     template <typename Read>
     auto read(Read reader) const
@@ -332,6 +347,7 @@ public:
     std::vector<Submix> submixes;
     std::vector<Submix> removed;
     std::vector<Mixer> mixers;
+    int mixerMessages = 0;
 
 private:
     template <typename Change>

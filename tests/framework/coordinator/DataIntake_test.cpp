@@ -400,8 +400,7 @@ TEST_F(CoordinatorTest, PeerMixerKeepsTheLocalSurfaceAndTakesWhatTravels)
     Mixer sent(QStringLiteral("Renamed"), MixerType::KestrowMixer, 300, Mix(), 7, 200.0,
                HardwareConnection::connected);
     sent.firmware = Firmware{5, 24};
-    coordinator->receivedMixer(sent);
-    coordinator->receivedMixer(Mixer(QStringLiteral("New"), MixerType::KestrowMixer, 301));
+    coordinator->receivedMixers({sent, Mixer(QStringLiteral("New"), MixerType::KestrowMixer, 301)});
 
     const Session after = session();
     const Mixer& merged = *after.mixer(300);

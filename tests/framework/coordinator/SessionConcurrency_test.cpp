@@ -76,7 +76,7 @@ TEST_F(CoordinatorTest, DecoderPeerReaderIntentsAndWatchNeverUndoEachOther)
             for (int round = 0; round < rounds; ++round) {
                 Mixer update = peer;
                 update.group = round;
-                coordinator->receivedMixer(update);
+                coordinator->receivedMixers({update});
             }
         },
         [&] {

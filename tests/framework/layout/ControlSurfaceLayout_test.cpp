@@ -40,7 +40,7 @@ TEST(ControlSurfaceLayout, RegularWorkedExampleIsLimitedByHeight)
     EXPECT_NEAR(y0, 0.938073, 1e-6);
     expectRect(f.channelKnobs[0], 2.7125, y0, k, k, "knob 0");
     expectRect(f.channelKnobs[5], 151.85625, k + 2 + y0, k, k, "knob 5");
-    expectRect(*f.masterKnob, 204.3565625, 4 * k + 6 + y0, m, m, "master");
+    expectRect(f.masterKnob, 204.3565625, 4 * k + 6 + y0, m, m, "master");
     const double b = 100.82203125;
     const double buttonY = 4 * k + 6 + y0 + m / 2 - b / 2;
     EXPECT_NEAR(buttonY, 640.745495, 1e-6);
@@ -51,7 +51,7 @@ TEST(ControlSurfaceLayout, RegularWorkedExampleIsLimitedByHeight)
     // Taller bounds: the candidate (447.14375) is not smaller, so the width decides.
     const ControlSurfaceFrames tallBounds = pass({0, 0, 600, 2000}, uprightPad);
     EXPECT_NEAR(tallBounds.channelKnobs[0].width(), 148.5, tolerance);
-    EXPECT_NEAR(tallBounds.masterKnob->width(), 193.05, tolerance);
+    EXPECT_NEAR(tallBounds.masterKnob.width(), 193.05, tolerance);
 }
 
 TEST(ControlSurfaceLayout, WideWorkedExamplePutsTheMasterRightOfTheGrid)
@@ -61,28 +61,49 @@ TEST(ControlSurfaceLayout, WideWorkedExamplePutsTheMasterRightOfTheGrid)
     const double k = 142.3125;   // h 148.5 less the spacing unit 6.1875
     expectRect(f.channelKnobs[0], 19.871875, 0, k, k, "knob 0");
     expectRect(f.channelKnobs[5], 164.184375, 144.3125, k, k, "knob 5");
-    expectRect(*f.masterKnob, 595.121875, 195.121875, 185.00625, 185.00625, "master");
+    expectRect(f.masterKnob, 595.121875, 195.121875, 185.00625, 185.00625, "master");
     const double b = 97.5609375;
     const double ys[] = {0, 97.5609375, 380.128125, 477.6890625};
     for (int i = 0; i < 4; ++i)
         expectRect(f.buttons[static_cast<size_t>(i)], 638.84453125, ys[i], b, b, "button");
 }
 
-TEST(ControlSurfaceLayout, TallWorkedExampleStacksTheButtonsPastTheBounds)
+TEST(ControlSurfaceLayout, TallWorkedExampleKeepsTheMasterKnobAndEveryButtonInside)
 {
     const ControlSurfaceFrames f = pass({0, 0, 320, 560}, {Idiom::pad, Orientation::portrait, 400});
     ASSERT_EQ(f.style, Style::tall);
     const double k = 67.5390625;
     expectRect(f.channelKnobs[0], 0, 0, k, k, "knob 0");
     expectRect(f.channelKnobs[5], 67.5390625, 139.078125, k, k, "knob 5");
-    const double b = 184.921875;
-    const double ys[] = {0, 190.609375, 403.96875, 594.578125};   // the last one reaches below 560
-    for (int i = 0; i < 4; ++i)
-        expectRect(f.buttons[static_cast<size_t>(i)], 135.078125, ys[i], b, b, "button");
-    EXPECT_FALSE(f.masterKnob);
-    EXPECT_FALSE(f.masterLabel);
-    EXPECT_EQ(f.elementCount(), 41);
+    // PAN, AUX, the master knob, PRESET and INTERCOM share the 560 points
+    // with nine units of gaps (a unit is 68.25 / 12).
+    const double unit = 68.25 / 12;
+    const double column = 320 - 2 * k;
+    const double b = (560 - 9 * unit) / 5.3;
+    const double m = 1.3 * b;
+    const double x = 2 * k + (column - b) / 2;
+    expectRect(f.buttons[0], x, 0, b, b, "PAN");
+    expectRect(f.buttons[1], x, b + unit, b, b, "AUX");
+    expectRect(f.masterKnob, 2 * k + (column - m) / 2, 2 * b + 2 * unit, m, m, "master");
+    expectRect(f.buttons[2], x, 2 * b + m + 7 * unit, b, b, "PRESET");
+    expectRect(f.buttons[3], x, 3 * b + m + 8 * unit, b, b, "INTERCOM");
+    EXPECT_LE(f.buttonLabels[3].bottom(), 560);
+    expectRect(f.masterLabel, f.masterKnob.x(), f.masterKnob.bottom() - k / 6, m, k / 6, "master label");
     EXPECT_EQ(f.contentSize, QSizeF(320, 560));
+}
+
+// A tall surface too narrow for the stacked height: the buttons and the
+// master knob take the column's width, and the stack stays inside.
+TEST(ControlSurfaceLayout, ANarrowTallColumnLimitsTheButtonsToItsWidth)
+{
+    const ControlSurfaceFrames f = pass({0, 0, 300, 1000}, {Idiom::pad, Orientation::portrait, 400});
+    ASSERT_EQ(f.style, Style::tall);
+    const double column = 300 - 2 * f.channelKnobs[0].width();
+    ASSERT_GT(column, 0);
+    EXPECT_NEAR(f.buttons[0].width(), column, tolerance);
+    EXPECT_NEAR(f.masterKnob.width(), column, tolerance);
+    EXPECT_LE(f.buttonLabels[3].bottom(), 1000);
+    EXPECT_GE(f.buttons[0].x(), 2 * f.channelKnobs[0].width() - tolerance);
 }
 
 TEST(ControlSurfaceLayout, StyleFollowsOrientationScreenWidthAndTheTallLimit)
@@ -137,7 +158,7 @@ TEST(ControlSurfaceLayout, WideGridDependsOnTheIdiomButItsMarginsCountFourKnobs)
     const double x0 = (800 - 4 * k - 6 - 1.3 * k) / 2;
     expectRect(f.channelKnobs[0], x0, f.channelKnobs[0].y(), k, k, "knob 0");
     expectRect(f.channelKnobs[9], k + 2 + x0, k + 2 + f.channelKnobs[0].y(), k, k, "knob 9, second row");
-    EXPECT_NEAR(f.masterKnob->x(), 8 * k + 14 + x0, tolerance);
+    EXPECT_NEAR(f.masterKnob.x(), 8 * k + 14 + x0, tolerance);
 }
 
 TEST(ControlSurfaceLayout, ScrollOffsetTakesFromTheRoomAsEachStyleCountsIt)
@@ -202,11 +223,8 @@ TEST(ControlSurfaceLayout, LabelsSitOnTheirCellsEdgesInEveryStyle)
             const QRectF& button = f.buttons[i];
             expectRect(f.buttonLabels[i], button.x(), button.bottom() - l / 2, button.width(), l, "button label");
         }
-        if (f.masterKnob) {
-            const QRectF& m = *f.masterKnob;
-            expectRect(*f.masterLabel, m.x(), m.bottom() - l, m.width(), l, "master label");
-            EXPECT_EQ(f.elementCount(), 43);
-        }
+        const QRectF& m = f.masterKnob;
+        expectRect(f.masterLabel, m.x(), m.bottom() - l, m.width(), l, "master label");
     }
 }
 
@@ -259,15 +277,16 @@ TEST(ControlSurfaceLayout, LaysOutItsChildrenAtTheirElementsFrames)
     surface.layout({0, 0, 600, 800});
     const ControlSurfaceFrames& f = *surface.frames();
     EXPECT_EQ(*knob5.frame, f.channelKnobs[5]);
-    EXPECT_EQ(*master.frame, *f.masterKnob);
+    EXPECT_EQ(*master.frame, f.masterKnob);
     EXPECT_EQ(*intercom.frame, f.buttonLabels[3]);
     EXPECT_EQ(*preset.frame, f.presetLights);
     EXPECT_EQ(*stray.frame, QRectF(-1, -1, -1, -1));   // there is no fifth button
 
-    // A tall pass leaves the master knob where it was.
+    // A tall pass places the master knob too.
     ControlSurfaceLayout<ViewProbe> narrow({{{Kind::masterKnob}, master}}, {Idiom::pad, Orientation::portrait, 400});
     narrow.layout({0, 0, 320, 560});
-    EXPECT_EQ(*master.frame, *f.masterKnob);
+    EXPECT_EQ(*master.frame, narrow.frames()->masterKnob);
+    EXPECT_NE(*master.frame, f.masterKnob);
 }
 
 } // namespace

@@ -57,6 +57,7 @@ public:
     }
     void resolveFailed(const QString&, const QString& error) override { locked([&] { failure = error; }); }
     void published(const QString& name) override { locked([&] { publishedAs = name; }); }
+    void publicationCollided(const QString&) override {}
     void publishFailed(const QString& error) override { locked([&] { failure = error; }); }
 
     bool available = false;

@@ -3,7 +3,13 @@
 #include "model/Session.h"
 #include "peer/PeerMessages.h"
 
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -135,14 +141,159 @@ TEST(BonjourController, ReadKeysOfClientsThatLeftAreGivenAgain)
     EXPECT_EQ(server.controller.devices().at(2).devicePort, second->localPort());
 }
 
-TEST(BonjourController, AnIPv6OnlyAnswerMakesTheCopyServerAtOnce)
+// A dual-stack LAN may resolve the server to an IPv6 address only.
+TEST(BonjourController, AnIPv6OnlyAnswerIsReachedOverIPv6)
 {
     FakeDnsSd dnsSd;
     dnsSd.answerIPv6Only(true);
-    dnsSd.announce(QStringLiteral("Kestrow"), 1);
+    BonjourController::Settings dualStack = fastPeerSettings();
+    dualStack.listenAddress = QHostAddress(QHostAddress::Any);
+    PeerCopy server(dnsSd, Session(), dualStack);
+    server.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return server.isPublished(); }));
+    PeerCopy client(dnsSd, Session(), patientPeerSettings());
+    client.controller.start();
+    EXPECT_TRUE(client.becomes(State::client(true)));
+    EXPECT_TRUE(waitFor([&] { return server.controller.devices().size() == 2; }));
+}
+
+// A listener whose accept queue is full: a connection to it stays under way.
+class StalledListener {
+public:
+    StalledListener()
+    {
+        descriptor_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(descriptor_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(descriptor_, 0) != 0
+            || ::getsockname(descriptor_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        // This fills the queue; later attempts get no answer until it drains.
+        filler_.connectToHost(QHostAddress::LocalHost, port_);
+        filler_.waitForConnected(2000);
+    }
+    ~StalledListener() { ::close(descriptor_); }
+    std::uint16_t port() const { return port_; }
+    // Takes the queued connections: the stalled attempt goes through at its next try.
+    void drain()
+    {
+        for (int i = 0; i < 4; ++i) {
+            const int accepted = ::accept(descriptor_, nullptr, nullptr);
+            if (accepted >= 0)
+                kept_.push_back(accepted);
+        }
+    }
+    void closeAccepted()
+    {
+        for (const int descriptor : kept_)
+            ::close(descriptor);
+        kept_.clear();
+    }
+
+private:
+    int descriptor_ = -1;
+    std::uint16_t port_ = 0;
+    QTcpSocket filler_;
+    std::vector<int> kept_;
+};
+
+TEST(BonjourController, AConnectionUnderWayWhenTheSearchEndsIsDropped)
+{
+    FakeDnsSd dnsSd;
+    StalledListener listener;
+    ASSERT_NE(listener.port(), 0);
+    // Named after ours, so that the copy, once server, has no lower server to yield to.
+    dnsSd.announce(QStringLiteral("Kestrow stalled"), listener.port());
+    PeerCopy copy(dnsSd);   // searches 300 ms
+    copy.controller.start();
+    ASSERT_TRUE(copy.becomes(State::server()));
+    listener.drain();
+    // The attempt's next try would have completed by now.
+    QThread::msleep(2500);
+    listener.drain();
+    EXPECT_EQ(copy.controller.state(), State::server());
+    EXPECT_TRUE(copy.delegates.read([](const auto& d) {
+        return std::count(d.states.begin(), d.states.end(), State::client(true)) == 0;
+    }));
+    listener.closeAccepted();
+}
+
+TEST(BonjourController, ANameThatRefusedIsTriedAgainWhenItAnswersElsewhere)
+{
+    FakeDnsSd dnsSd;
+    std::uint16_t closedPort = 0;
+    {
+        QTcpServer gone;
+        ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
+        closedPort = gone.serverPort();
+    }
+    dnsSd.announce(QStringLiteral("Kestrow"), closedPort);
     PeerCopy copy(dnsSd, Session(), patientPeerSettings());
     copy.controller.start();
-    EXPECT_TRUE(copy.becomes(State::server(), std::chrono::seconds(10)));
+    QThread::msleep(500);   // refused by then
+    EXPECT_EQ(copy.controller.state(), State::client(false));
+
+    // A new server under the same name, whose announcement is not heard anew.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    dnsSd.repoint(QStringLiteral("Kestrow"), server.serverPort());
+    EXPECT_TRUE(copy.becomes(State::client(true), std::chrono::seconds(5)));
+}
+
+TEST(BonjourController, EditsMadeWhileSearchingReachTheOthersAfterTheSync)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy late(dnsSd, Session(), patientPeerSettings());
+    late.controller.start();
+    late.controller.sendChannelName(InputChannel{QStringLiteral("LEAD"), ChannelMode::mono, 3});
+    const Mixer renamed(QStringLiteral("Wedge"), MixerType::KestrowMixer, 300);
+    late.controller.sendMixer(renamed);
+
+    PeerCopy server(dnsSd, sessionWithData());
+    server.controller.becomeServer();
+    ASSERT_TRUE(late.becomes(State::client(true)));
+    for (PeerCopy* copy : {&server, &late}) {
+        EXPECT_TRUE(waitFor([&] {
+            return copy->delegates.read([](const auto& d) {
+                return d.channels.size() == 1 && d.channels[0].name == QStringLiteral("LEAD") && !d.mixers.empty()
+                    && d.mixers.back().name == QStringLiteral("Wedge");
+            });
+        }));
+    }
+    // The edits came after the sync, so they stand on the late copy too.
+    EXPECT_TRUE(late.delegates.read([](const auto& d) { return d.channelLists.size() == 1 && d.mixerMessages == 2; }));
+}
+
+TEST(BonjourController, AServerThatFallsSilentIsLeftAndNotYieldedTo)
+{
+    FakeDnsSd dnsSd;
+    QTcpServer hung;   // accepts, then says nothing
+    ASSERT_TRUE(hung.listen(QHostAddress::LocalHost));
+    dnsSd.announce(QStringLiteral("Kestrow"), hung.serverPort());
+    BonjourController::Settings settings = fastPeerSettings();
+    settings.keepAlive.heartbeat = std::chrono::milliseconds(100);
+    settings.keepAlive.silence = std::chrono::milliseconds(500);
+    settings.silentServerGrace = std::chrono::seconds(60);
+    PeerCopy copy(dnsSd, Session(), settings);
+    copy.controller.start();
+    ASSERT_TRUE(copy.becomes(State::client(true)));
+    ASSERT_TRUE(waitFor([&] { return hung.hasPendingConnections(); }));
+    std::unique_ptr<QTcpSocket> accepted(hung.nextPendingConnection());
+    // Heartbeats arrive, and the silence ends the connection.
+    QByteArray heard;
+    EXPECT_TRUE(waitFor([&] {
+        accepted->waitForReadyRead(20);
+        heard += accepted->readAll();
+        return heard.contains(QByteArray("\r\n\r\n\x00\r\n\r\n", 9));
+    }));
+    ASSERT_TRUE(copy.becomes(State::server()));
+    ASSERT_TRUE(waitFor([&] { return copy.isPublished(); }));
+    EXPECT_EQ(*copy.controller.publishedName(), QStringLiteral("Kestrow #2"));
+    QThread::msleep(500);
+    EXPECT_EQ(copy.controller.state(), State::server());
 }
 
 TEST(BonjourController, HandOverMakesTheClientServerAndTheOldServerRejoins)

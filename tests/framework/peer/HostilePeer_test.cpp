@@ -2,6 +2,7 @@
 
 #include "peer/PeerMessages.h"
 
+#include <QJsonArray>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -14,12 +15,20 @@ using State = BonjourControllerState;
 // A server and a raw TCP peer that sends whatever bytes a test likes.
 class HostilePeer : public ::testing::Test {
 protected:
-    void SetUp() override
+    virtual BonjourController::Settings settings() const
     {
         BonjourController::Settings settings = fastPeerSettings();
         settings.maximumFrameSize = 64 * 1024;
+        settings.maximumPartialFrameBytes = 100 * 1024;
+        settings.maximumClients = 3;
         settings.resignRestartDelay = std::chrono::seconds(60);
-        server = std::make_unique<PeerCopy>(dnsSd, Session(), settings);
+        settings.keepAlive.silence = std::chrono::seconds(60);
+        return settings;
+    }
+
+    void SetUp() override
+    {
+        server = std::make_unique<PeerCopy>(dnsSd, Session(), settings());
         server->controller.becomeServer();
         ASSERT_TRUE(waitFor([&] { return server->isPublished(); }));
         peer.connectToHost(QHostAddress::LocalHost, *server->controller.devices().at(0).devicePort);
@@ -36,6 +45,16 @@ protected:
     std::size_t channelsHeard() const
     {
         return server->delegates.read([](const auto& d) { return d.channels.size(); });
+    }
+
+    // Whether the server closes `socket`, whose input is drained meanwhile.
+    static bool closedByServer(QTcpSocket& socket)
+    {
+        return waitFor([&] {
+            socket.waitForReadyRead(10);
+            socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        });
     }
 
     static QByteArray channelFrame(std::int64_t number)
@@ -87,11 +106,7 @@ TEST_F(HostilePeer, AnEndlessFrameIsCutOff)
         peer.write(chunk);
         peer.waitForBytesWritten(1000);
     }
-    EXPECT_TRUE(waitFor([&] {
-        peer.waitForReadyRead(10);
-        peer.readAll();
-        return peer.state() == QAbstractSocket::UnconnectedState;
-    }));
+    EXPECT_TRUE(closedByServer(peer));
     EXPECT_TRUE(waitFor([&] { return server->controller.devices().size() == 1; }));
     EXPECT_EQ(server->controller.state(), State::server());
 }
@@ -125,6 +140,113 @@ TEST_F(HostilePeer, AFloodOfRequestsToBecomeServerStepsDownOnce)
     EXPECT_EQ(server->delegates.read([](const auto& d) {
         return std::count(d.states.begin(), d.states.end(), State::client(false));
     }), 1);
+}
+
+TEST_F(HostilePeer, ClientsBeyondTheBoundAreRefusedAndTheOthersStay)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> more;
+    for (int i = 0; i < 4; ++i) {
+        more.push_back(std::make_unique<QTcpSocket>());
+        more.back()->connectToHost(QHostAddress::LocalHost, *server->controller.devices().at(0).devicePort);
+        ASSERT_TRUE(more.back()->waitForConnected(5000));
+    }
+    // Three clients at most: two of the four are closed at once.
+    EXPECT_TRUE(waitFor([&] {
+        int closed = 0;
+        for (auto& socket : more) {
+            socket->waitForReadyRead(5);
+            socket->readAll();
+            closed += socket->state() == QAbstractSocket::UnconnectedState ? 1 : 0;
+        }
+        return closed == 2;
+    }));
+    EXPECT_EQ(server->controller.devices().size(), 4u);
+    send(channelFrame(9));
+    EXPECT_TRUE(waitFor([&] { return channelsHeard() == 1; }));
+    EXPECT_EQ(server->controller.state(), State::server());
+}
+
+// Each part stays below the frame bound; together they pass the link's bound.
+TEST_F(HostilePeer, PartialFramesOfManyPeersAreBoundedTogether)
+{
+    QTcpSocket second;
+    second.connectToHost(QHostAddress::LocalHost, *server->controller.devices().at(0).devicePort);
+    ASSERT_TRUE(second.waitForConnected(5000));
+    ASSERT_TRUE(waitFor([&] { return server->controller.devices().size() == 3; }));
+    const QByteArray part(60 * 1024, 'x');
+    send(part);
+    ASSERT_TRUE(waitFor([&] { return server->controller.devices().size() == 3; }));
+    second.write(part);
+    second.waitForBytesWritten(1000);
+    EXPECT_TRUE(closedByServer(second));
+    EXPECT_TRUE(waitFor([&] { return server->controller.devices().size() == 2; }));
+    // The first keeps its part and completes its frame.
+    send(QByteArray("\r\n\r\n") + channelFrame(3));
+    EXPECT_TRUE(waitFor([&] { return channelsHeard() == 1; }));
+}
+
+// Room for lists as long as a peer may send.
+class HostilePeerWithRoom : public HostilePeer {
+protected:
+    BonjourController::Settings settings() const override
+    {
+        BonjourController::Settings settings = HostilePeer::settings();
+        settings.maximumFrameSize = PeerFrameReader::defaultMaximumFrameSize;
+        settings.maximumPartialFrameBytes = PeerFrameReader::defaultMaximumFrameSize;
+        return settings;
+    }
+};
+
+TEST_F(HostilePeerWithRoom, AListOfMixersIsMergedInOneChangeAndBounded)
+{
+    const auto mixersFrame = [](int count, int firstID, const QString& name) {
+        QJsonArray list;
+        for (int i = 0; i < count; ++i)
+            list.append(Mixer(name, MixerType::KestrowMixer, static_cast<std::uint16_t>(firstID + i)).toJson());
+        return peer_messages::frame(AppDevice::PacketType::mixers, list);
+    };
+    send(mixersFrame(3, 100, QStringLiteral("Wedge")));
+    send(mixersFrame(static_cast<int>(peer_messages::maximumMixersPerMessage) + 1, 200, QStringLiteral("Fake")));
+    send(mixersFrame(1, 300, QString(peer_messages::maximumNameLength + 1, QLatin1Char('n'))));
+    send(mixersFrame(1, 400, QStringLiteral("Last")));
+    ASSERT_TRUE(waitFor([&] { return server->delegates.read([](const auto& d) { return d.mixers.size() == 4; }); }));
+    server->delegates.read([](const auto& d) {
+        EXPECT_EQ(d.mixerMessages, 3);   // one change for the list, none for the refused list
+        EXPECT_EQ(d.mixers[2].id, 102);
+        EXPECT_EQ(d.mixers[3].name, QStringLiteral("Last"));
+    });
+    EXPECT_EQ(peer.state(), QAbstractSocket::ConnectedState);
+}
+
+// The server's heartbeats reach a client; one that never answers is dropped.
+TEST(SilentPeer, IsDroppedWhileOneThatSendsHeartbeatsStays)
+{
+    FakeDnsSd dnsSd;
+    BonjourController::Settings settings = fastPeerSettings();
+    settings.keepAlive.heartbeat = std::chrono::milliseconds(100);
+    settings.keepAlive.silence = std::chrono::milliseconds(600);
+    PeerCopy server(dnsSd, Session(), settings);
+    server.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return server.isPublished(); }));
+    QTcpSocket silent;
+    QTcpSocket beating;
+    for (QTcpSocket* socket : {&silent, &beating}) {
+        socket->connectToHost(QHostAddress::LocalHost, *server.controller.devices().at(0).devicePort);
+        ASSERT_TRUE(socket->waitForConnected(5000));
+    }
+    const QByteArray heartbeat("\x00\r\n\r\n", 5);
+    QByteArray heard;
+    EXPECT_TRUE(waitFor([&] {
+        beating.write(heartbeat);
+        beating.waitForReadyRead(50);
+        heard += beating.readAll();
+        silent.waitForReadyRead(5);
+        silent.readAll();
+        return silent.state() == QAbstractSocket::UnconnectedState;
+    }));
+    EXPECT_TRUE(heard.contains(heartbeat));
+    EXPECT_EQ(beating.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(server.controller.devices().size(), 2u);
 }
 
 } // namespace

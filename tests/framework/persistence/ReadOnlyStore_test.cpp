@@ -111,11 +111,14 @@ protected:
             QFile::setPermissions(m_folder.path(), readOnly | executable | QFile::WriteOwner | QFile::WriteGroup
                                                        | QFile::WriteOther);
             if (geteuid() == 0) {
-                // Root writes any file: the child runs as nobody.
-                child.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"),
-                                                                   QStringLiteral("--regid=65534"),
-                                                                   QStringLiteral("--clear-groups")}
-                                                           + childArguments);
+                // Root writes any file: the child runs as nobody, keeping only the right
+                // to read, so that it still loads a build kept in root's own home.
+                child.start(QStringLiteral("setpriv"),
+                            QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                        QStringLiteral("--clear-groups"),
+                                        QStringLiteral("--inh-caps=+dac_read_search"),
+                                        QStringLiteral("--ambient-caps=+dac_read_search")}
+                                + childArguments);
             } else {
                 child.start(childArguments.first(), childArguments.mid(1));
             }

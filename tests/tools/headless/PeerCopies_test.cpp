@@ -3,17 +3,15 @@
 #include "HardwareSimulator.h"
 
 #include "support/BroadcastTest.h"
+#include "support/HeadlessCopy.h"
+#include "support/TestHost.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 
 namespace kestrow::test {
@@ -21,101 +19,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// What a copy reports of itself: its role and the session's named channels,
-// submixes and mixers.
-struct Dump {
-    QString role;
-    std::map<int, QString> channels;
-    std::map<int, QString> submixes;
-    std::map<int, QString> mixers;
-};
-
-// One copy, spoken to over its standard input and output.
-class Copy {
-public:
-    explicit Copy(const QStringList& arguments)
-    {
-        process_.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/headless/kestrow-headless"));
-        process_.setArguments(QStringList{QStringLiteral("--data"), folder_.path()} + arguments);
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.setStandardErrorFile(folder_.filePath(QStringLiteral("log")));
-        process_.start();
-    }
-    ~Copy()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.closeWriteChannel();
-            if (!process_.waitForFinished(10000))
-                process_.kill();
-            process_.waitForFinished(5000);
-        }
-        if (::testing::Test::HasFailure()) {
-            QFile log(folder_.filePath(QStringLiteral("log")));
-            if (log.open(QIODevice::ReadOnly))
-                std::fprintf(stderr, "---- log of a copy:\n%s\n", log.readAll().right(6000).constData());
-        }
-    }
-
-    bool started() { return process_.waitForStarted(10000); }
-    void kill()
-    {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-
-    // The reply lines of one command, up to "end"; the lines a copy's model
-    // prints on its own are skipped.
-    QStringList command(const QString& line)
-    {
-        process_.write((line + QLatin1Char('\n')).toUtf8());
-        QStringList reply;
-        QDeadlineTimer deadline(10s);
-        while (!deadline.hasExpired()) {
-            while (process_.canReadLine()) {
-                const QString text = QString::fromUtf8(process_.readLine()).trimmed();
-                if (text == QStringLiteral("end"))
-                    return reply;
-                for (const char* prefix : {"role ", "channel ", "submix ", "mixer ", "hash ", "error "}) {
-                    if (text.startsWith(QLatin1String(prefix)))
-                        reply << text;
-                }
-            }
-            process_.waitForReadyRead(50);
-        }
-        ADD_FAILURE() << "no answer to " << line.toStdString();
-        return reply;
-    }
-
-    Dump dump()
-    {
-        Dump dump;
-        for (const QString& line : command(QStringLiteral("dump"))) {
-            const QString kind = line.section(QLatin1Char(' '), 0, 0);
-            const QString second = line.section(QLatin1Char(' '), 1, 1);
-            const QString rest = line.section(QLatin1Char(' '), 2);
-            if (kind == QStringLiteral("role"))
-                dump.role = second;
-            else if (kind == QStringLiteral("channel"))
-                dump.channels[second.toInt()] = rest;
-            else if (kind == QStringLiteral("submix"))
-                dump.submixes[second.toInt()] = rest;
-            else if (kind == QStringLiteral("mixer"))
-                dump.mixers[second.toInt()] = rest;
-        }
-        return dump;
-    }
-
-    QString role() { return dump().role; }
-
-private:
-    QTemporaryDir folder_;
-    QProcess process_;
-};
-
 class PeerCopies : public BroadcastTest {
 protected:
     void SetUp() override
     {
+        Copy::printLogOnExit = [] { return ::testing::Test::HasFailure(); };
         if (qEnvironmentVariable("KESTROW_TEST_DNSSD") != QStringLiteral("1"))
             GTEST_SKIP() << "needs scripts/in-test-network.sh with its avahi-daemon";
         BroadcastTest::SetUp();
@@ -203,6 +111,32 @@ TEST_F(PeerCopies, TwoCopiesShareNamesSubmixesMixersAndDeletionsAndOnlyTheServer
         EXPECT_TRUE(waitFor([&] { return !copy->dump().submixes.count(submix); }, 10s));
 }
 
+// Each copy sends its name block to the hub, where every copy hears it as well:
+// renames of one hub channel made on two copies at once must still end alike.
+TEST_F(PeerCopies, RenamesOfAHubChannelMadeOnTwoCopiesAtOnceEndAlike)
+{
+    auto first = startCopy(QStringLiteral("foh"));
+    ASSERT_TRUE(waitFor([&] { return first->role() == QStringLiteral("server"); }, 20s));
+    ASSERT_TRUE(waitFor([&] { return first->dump().mixers.size() == 3; }, 20s));
+    auto second = startCopy(QStringLiteral("monitor"));
+    ASSERT_TRUE(waitFor([&] { return second->role() == QStringLiteral("client"); }, 20s));
+    ASSERT_TRUE(waitFor([&] { return second->dump().mixers == first->dump().mixers; }, 10s));
+
+    for (int round = 0; round < 4; ++round) {
+        const int channel = 3 + round;
+        Copy* early = round % 2 == 0 ? first.get() : second.get();
+        Copy* late = round % 2 == 0 ? second.get() : first.get();
+        early->command(QStringLiteral("channel %1 EARLY%2").arg(channel).arg(round));
+        late->command(QStringLiteral("channel %1 LATE%2").arg(channel).arg(round));
+        QThread::msleep(1000);   // the name blocks and the relays have crossed by now
+        EXPECT_TRUE(waitFor([&] {
+            const QString name = first->dump().channels[channel];
+            return !name.isEmpty() && second->dump().channels[channel] == name;
+        }, 5s)) << "round " << round << ": " << first->dump().channels[channel].toStdString() << " and "
+                << second->dump().channels[channel].toStdString();
+    }
+}
+
 TEST_F(PeerCopies, ThreeCopiesStartedTogetherSettleOnOneServerAndElectAnotherWhenItDies)
 {
     std::vector<std::unique_ptr<Copy>> copies;
@@ -231,6 +165,134 @@ TEST_F(PeerCopies, ThreeCopiesStartedTogetherSettleOnOneServerAndElectAnotherWhe
     clients[1]->command(QStringLiteral("channel 10 HORNS"));
     EXPECT_TRUE(waitFor([&] { return clients[0]->dump().channels[10] == QStringLiteral("HORNS"); }, 10s));
 }
+
+// Copies each on a host of its own, meeting through real mDNS between two
+// avahi-daemons: once with the test network's settings and once with the
+// daemon's shipped ones, where answers come over IPv6 too.
+class PeerCopiesOnHosts : public ::testing::TestWithParam<TestHost::Avahi> {
+protected:
+    void SetUp() override
+    {
+        Copy::printLogOnExit = [] { return ::testing::Test::HasFailure(); };
+        if (!insideTestNetwork() || qEnvironmentVariable("KESTROW_TEST_DNSSD") != QStringLiteral("1"))
+            GTEST_SKIP() << "needs scripts/in-test-network.sh with its avahi-daemon";
+        static int run = 0;
+        serviceType = QStringLiteral("_kh%1x%2._tcp.").arg(QCoreApplication::applicationPid() % 10000).arg(++run);
+        port = freeUdpPort();
+        ASSERT_NE(port, 0);
+    }
+
+    TestHost& addHost()
+    {
+        hosts.push_back(std::make_unique<TestHost>(GetParam()));
+        EXPECT_TRUE(hosts.back()->isUp());
+        return *hosts.back();
+    }
+
+    std::unique_ptr<Copy> startCopy(const TestHost& host, const QString& name)
+    {
+        auto copy = std::make_unique<Copy>(
+            QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--search-ms"),
+                        QStringLiteral("1500"), QStringLiteral("--name"), name, QStringLiteral("--service-type"),
+                        serviceType},
+            &host);
+        EXPECT_TRUE(copy->started());
+        return copy;
+    }
+
+    // A host of its own for each copy; none when a host did not come up.
+    std::vector<std::unique_ptr<Copy>> startOnNewHosts(const QStringList& names)
+    {
+        std::vector<TestHost*> made;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            made.push_back(&addHost());
+        std::vector<std::unique_ptr<Copy>> copies;
+        if (HasFailure())
+            return copies;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            copies.push_back(startCopy(*made[static_cast<std::size_t>(i)], names[i]));
+        return copies;
+    }
+
+    static int servers(const std::vector<Copy*>& copies)
+    {
+        int count = 0;
+        for (Copy* copy : copies)
+            count += copy->isServer() ? 1 : 0;
+        return count;
+    }
+
+    // Exactly one server, and a name given on one copy reaches every other.
+    static bool settled(const std::vector<Copy*>& copies, int channel, const QString& name)
+    {
+        if (!waitFor([&] { return servers(copies) == 1; }, 20s))
+            return false;
+        copies.front()->command(QStringLiteral("channel %1 %2").arg(channel).arg(name));
+        for (Copy* copy : copies) {
+            if (!waitFor([&] { return copy->dump().channels[channel] == name; }, 10s))
+                return false;
+        }
+        return true;
+    }
+
+    QString serviceType;
+    quint16 port = 0;
+    std::vector<std::unique_ptr<TestHost>> hosts;   // outlive the copies on them
+};
+
+// The cases below still fail on separate hosts (always after a heal, now and then at
+// a start together or when a hung server is left): a copy can resolve the shared name
+// to a withdrawn record, its own or the hung server's, and joins it or marks the name
+// unreachable. Kept disabled until the resolver's answer is checked against the live
+// publication.
+TEST_P(PeerCopiesOnHosts, DISABLED_CopiesStartedTogetherSettleOnOneServer)
+{
+    const auto copies = startOnNewHosts({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    ASSERT_EQ(copies.size(), 3u);
+    EXPECT_TRUE(settled({copies[0].get(), copies[1].get(), copies[2].get()}, 4, QStringLiteral("VOX")));
+}
+
+TEST_P(PeerCopiesOnHosts, DISABLED_ServersOfASplitNetworkSettleOnOneWhenItHeals)
+{
+    TestHost& first = addHost();
+    TestHost& second = addHost();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(second.setLinked(false));
+    auto a = startCopy(first, QStringLiteral("a"));
+    auto b = startCopy(second, QStringLiteral("b"));
+    ASSERT_TRUE(waitFor([&] { return a->isServer() && b->isServer(); }, 20s));
+    a->command(QStringLiteral("channel 6 KEYS"));
+    QThread::msleep(1500);   // both publish under the same name
+
+    ASSERT_TRUE(second.setLinked(true));
+    EXPECT_TRUE(settled({a.get(), b.get()}, 7, QStringLiteral("HORNS")));
+}
+
+TEST_P(PeerCopiesOnHosts, DISABLED_AHungServerIsLeftAndTheCopiesSettleWhenItResumes)
+{
+    const auto first = startOnNewHosts({QStringLiteral("a")});
+    ASSERT_EQ(first.size(), 1u);
+    Copy* a = first[0].get();
+    ASSERT_TRUE(waitFor([&] { return a->isServer(); }, 20s));
+    const auto others = startOnNewHosts({QStringLiteral("b"), QStringLiteral("c")});
+    ASSERT_EQ(others.size(), 2u);
+    Copy* b = others[0].get();
+    Copy* c = others[1].get();
+    ASSERT_TRUE(settled({a, b, c}, 2, QStringLiteral("GTR")));
+
+    // Stopped, not gone: its host still answers for it.
+    a->pause(true);
+    const bool reelected = settled({b, c}, 3, QStringLiteral("BASS"));
+    a->pause(false);
+    EXPECT_TRUE(reelected);
+    EXPECT_TRUE(settled({a, b, c}, 5, QStringLiteral("SAX")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Avahi, PeerCopiesOnHosts, ::testing::Values(TestHost::Avahi::test, TestHost::Avahi::shipped),
+                         [](const auto& info) {
+                             return info.param == TestHost::Avahi::test ? std::string("TestSettings")
+                                                                        : std::string("ShippedSettings");
+                         });
 
 } // namespace
 } // namespace kestrow::test

@@ -1,0 +1,517 @@
+#include "screens/devicelist/DeviceListScreen.h"
+
+#include "coordinator/KestrowAppDelegate.h"
+#include "drawing/StyleKit.h"
+#include "network/LevelsRequestType.h"
+#include "screens/devicelist/DeviceListItemModel.h"
+#include "screens/devicelist/MixerRowDelegate.h"
+#include "screens/devicelist/MixerTable.h"
+#include "screens/devicelist/NewGroupNumber.h"
+#include "screens/devicelist/ServerClientStatusView.h"
+#include "screens/devicelist/TextMessagePopup.h"
+#include "shell/DeviceSplitView.h"
+#include "shell/MixerDetail.h"
+#include "shell/NavigationController.h"
+#include "shell/SecondaryNavigationController.h"
+#include "widgets/AlertDialog.h"
+#include "widgets/RenameAlertController.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kestrow {
+
+namespace {
+
+// The widget of type T that holds `widget`, if any.
+template <typename T>
+T* enclosing(QWidget* widget)
+{
+    for (QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        if (auto* found = qobject_cast<T*>(up))
+            return found;
+    }
+    return nullptr;
+}
+
+QPushButton* barButton(const QString& text, const QColor& color, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 13pt; padding: 4px 8px; border: none; }")
+                              .arg(color.name()));
+    return button;
+}
+
+QImage faded(const QImage& image, double alpha)
+{
+    QImage result(image.size(), QImage::Format_ARGB32_Premultiplied);
+    result.setDevicePixelRatio(image.devicePixelRatio());
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setOpacity(alpha);
+    painter.drawImage(QPointF(), image);
+    return result;
+}
+
+} // namespace
+
+DeviceListScreen::DeviceListScreen(KestrowAppDelegate& coordinator, DeviceListOptions options, QWidget* parent)
+    : QWidget(parent),
+      DeviceListViewControllerProtocol(coordinator),
+      RenamesMixerProtocol(coordinator),
+      coordinator_(coordinator),
+      options_(std::move(options)),
+      header_(new HubAndSourcesView(StyleKit::imageOfAudioSourcesIcon(StyleKit::panIndicator()),
+                                    StyleKit::imageOfAudioSourcesIcon(StyleKit::disconnectedMixerIconColor()), this)),
+      table_(new MixerTable(this)),
+      items_(new DeviceListItemModel(this)),
+      rows_(new MixerRowDelegate(
+          {StyleKit::imageOfMixerIcon(StyleKit::panIndicator()), StyleKit::imageOfMixerCardIcon(StyleKit::panIndicator()),
+           StyleKit::imageOfMixerIcon(StyleKit::disconnectedMixerIconColor()),
+           StyleKit::imageOfMixerCardIcon(StyleKit::disconnectedMixerIconColor())},
+          [this](std::uint16_t id) { return isHighlighted(id); }, this)),
+      emptyImage_(new QLabel(this)),
+      title_(new QLabel(this)),
+      textButton_(barButton(QStringLiteral("Send Text"), StyleKit::panIndicator(), this)),
+      cancelButton_(barButton(QStringLiteral("Cancel"), StyleKit::panIndicator(), this)),
+      sendMixButton_(barButton(QStringLiteral("Send Mix"), StyleKit::panIndicator(), this)),
+      status_(new ServerClientStatusView(
+          coordinator, coordinator.network() ? coordinator.network()->peerState().value_or(BonjourControllerState::server())
+                                             : BonjourControllerState::server(),
+          this))
+{
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    selectedMixerID_ = coordinator_.session().selectedMixerID;
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 4, 8, 4);
+    bar->addWidget(textButton_);
+    bar->addWidget(cancelButton_);
+    bar->addWidget(title_, 1, Qt::AlignCenter);
+    bar->addWidget(sendMixButton_);
+    bar->addWidget(status_);
+    title_->setStyleSheet(QStringLiteral("color: white; font-size: 13pt; font-weight: bold;"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(bar);
+    layout->addWidget(header_);
+    layout->addWidget(table_, 1);
+
+    emptyImage_->setPixmap(QPixmap::fromImage(faded(StyleKit::imageOfNoMixersFoundIcon(), 0.25)));
+    emptyImage_->setAlignment(Qt::AlignCenter);
+    emptyImage_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    table_->setModel(items_);
+    table_->setItemDelegate(rows_);
+    table_->dragBegan = [this] {
+        withValues([](DeviceListModel&, DeviceListState::State& state) { state = DeviceListState::State::reordering(); });
+    };
+    table_->dragEnded = [this] { goBackToViewingState(); };
+    items_->setDropOnGroup([this](const std::vector<std::uint16_t>& ids, std::int64_t group) { regroup(ids, group); });
+    header_->newGroupButton()->dropped = [this](const std::vector<std::uint16_t>& ids) { regroup(ids, std::nullopt); };
+    header_->ungroupButton()->dropped = [this](const std::vector<std::uint16_t>& ids) { regroup(ids, 0); };
+
+    connect(table_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (const std::optional<IndexPath> path = items_->indexPath(index))
+            rowSelectionChanged(*path);
+    });
+    connect(table_, &QWidget::customContextMenuRequested, this, &DeviceListScreen::showRowMenu);
+    connect(header_, &HubAndSourcesView::hubSettingsButtonTapped, this, &DeviceListScreen::hubSettingsButtonTapped);
+    connect(textButton_, &QPushButton::clicked, this, &DeviceListScreen::textMessageButtonTapped);
+    connect(cancelButton_, &QPushButton::clicked, this, &DeviceListScreen::goBackToViewingState);
+    connect(sendMixButton_, &QPushButton::clicked, this, &DeviceListScreen::handleSelectedRows);
+    connect(status_, &QAbstractButton::clicked, this, &DeviceListScreen::serverClientStatusViewTapped);
+
+    tableDiffCalculator() = makeTable([this](const SectionedDiff& diff) {
+        items_->apply(diff, tableDiffCalculator()->sectionedValues());
+    });
+    updateBarAndHeader();
+    // What the session holds already; from now on the announcements keep the list.
+    const Session session = coordinator_.session();
+    withValues([&](DeviceListModel& model, DeviceListState::State&) {
+        for (const Hub& hub : session.hubs)
+            model.insert(hub, hub.positionInHubChain);
+    });
+    withValues([&](DeviceListModel& model, DeviceListState::State&) {
+        for (const Mixer& mixer : session.mixers)
+            model.insert(mixer);
+    });
+    startObserving();
+    updateEmptyTableImageView();
+}
+
+DeviceListScreen::~DeviceListScreen()
+{
+    stopObserving();
+}
+
+DeviceListControllerDelegate& DeviceListScreen::delegate() const
+{
+    return options_.delegate ? *options_.delegate : coordinator_;
+}
+
+std::optional<Mixer> DeviceListScreen::sessionMixer(std::uint16_t id) const
+{
+    const std::shared_ptr<const Session> session = coordinator_.workspace().sessionSnapshot();
+    const Mixer* mixer = session->mixer(id);
+    return mixer ? std::optional(*mixer) : std::nullopt;
+}
+
+bool DeviceListScreen::isHighlighted(std::uint16_t id) const
+{
+    if (state().kind() == DeviceListState::State::Kind::selecting)
+        return state().selectedMixerIDs().contains(id);
+    return selectedMixerID_ == id;
+}
+
+QString DeviceListScreen::title() const
+{
+    return title_->text();
+}
+
+ServerClientSelectionPopup& DeviceListScreen::serverClientSelection()
+{
+    if (!roleChooser_)
+        roleChooser_ = new ServerClientSelectionPopup(coordinator_, options_.peerRequests, this);
+    return *roleChooser_;
+}
+
+void DeviceListScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    emptyImage_->setGeometry(table_->geometry());
+}
+
+// Model and state
+
+void DeviceListScreen::modelDidChange(const DeviceListModel::Diff& diff)
+{
+    if (!diff.hasAnyChanges() || state().kind() == DeviceListState::State::Kind::selecting)
+        return;
+    for (const DeviceListModel::Diff::ModelChange& change : diff.modelChange) {
+        switch (change.kind) {
+        case DeviceListModel::Diff::ModelChange::Kind::listChange:
+            updateEmptyTableImageView();
+            showTable();
+            break;
+        case DeviceListModel::Diff::ModelChange::Kind::updated:
+            // The rows whose shown fields changed get dataChanged, nothing else.
+            showTable();
+            break;
+        case DeviceListModel::Diff::ModelChange::Kind::hubCommunicationChange:
+            showHeaderFor(change.hasConnectedHub);
+            break;
+        }
+    }
+}
+
+void DeviceListScreen::showTable()
+{
+    tableDiffCalculator()->setSectionedValues(model().tableLayout());
+}
+
+void DeviceListScreen::showHeaderFor(bool hasConnectedHub)
+{
+    if (!hasConnectedHub)
+        header_->setState(HubAndSourcesView::State::deactivated);
+    else if (state().kind() == DeviceListState::State::Kind::reordering)
+        header_->setState(HubAndSourcesView::State::reordering);
+    else
+        header_->setState(HubAndSourcesView::State::viewing);
+}
+
+void DeviceListScreen::updateEmptyTableImageView()
+{
+    emptyImage_->setGeometry(table_->geometry());
+    emptyImage_->setVisible(model().mixers().empty());
+    emptyImage_->raise();
+}
+
+void DeviceListScreen::stateDidChange(bool changed)
+{
+    if (!changed)
+        return;
+    updateBarAndHeader();
+    table_->viewport()->update();
+    if (state().kind() == DeviceListState::State::Kind::viewing) {
+        // What arrived while the user picked mixers shows now.
+        updateEmptyTableImageView();
+        showTable();
+    }
+}
+
+void DeviceListScreen::updateBarAndHeader()
+{
+    using Kind = DeviceListState::State::Kind;
+    const Kind kind = state().kind();
+    textButton_->setVisible(kind == Kind::viewing);
+    status_->setVisible(kind == Kind::viewing);
+    cancelButton_->setVisible(kind == Kind::selecting);
+    sendMixButton_->setVisible(kind == Kind::selecting);
+    title_->setText(kind == Kind::selecting    ? QStringLiteral("Send Mix")
+                    : kind == Kind::reordering ? QStringLiteral("Drag to Group")
+                                               : windowTitle());
+    // Without a connected hub the header stays grey in every state.
+    if (header_->currentState() != HubAndSourcesView::State::deactivated)
+        header_->setState(kind == Kind::reordering ? HubAndSourcesView::State::reordering
+                                                   : HubAndSourcesView::State::viewing);
+}
+
+// Rows
+
+void DeviceListScreen::rowSelectionChanged(IndexPath path)
+{
+    const std::optional<Mixer> row = mixerAt(path);
+    if (!row || row->connection() != HardwareConnection::connected)
+        return;
+    switch (state().kind()) {
+    case DeviceListState::State::Kind::viewing:
+        openMixer(row->id);
+        break;
+    case DeviceListState::State::Kind::selecting: {
+        std::set<std::uint16_t> ids = state().selectedMixerIDs();
+        if (!ids.erase(row->id))
+            ids.insert(row->id);
+        withValues([&](DeviceListModel&, DeviceListState::State& state) {
+            state = DeviceListState::State::selecting(ids);
+        });
+        break;
+    }
+    case DeviceListState::State::Kind::reordering:
+        break;
+    }
+}
+
+void DeviceListScreen::openMixer(std::uint16_t id)
+{
+    const std::optional<Mixer> mixer = sessionMixer(id);
+    if (!mixer)
+        return;
+    if (auto* split = enclosing<DeviceSplitView>(this))
+        split->showDetailViewController(split->secondaryNavigationController());
+    if (options_.detail)
+        options_.detail->showMixer(mixer);
+    // The knobs' submixes stay in the session until the mixer's read-back replaces them.
+    if (HardwareControlHandlerProtocol* hardware = coordinator_.hardwareController())
+        hardware->sendLevelsRequest(LevelsRequestType::mixChannelAssignments(), LevelsRequestResponseType::immediate,
+                                    id, 2);
+    delegate().mixerSelected(mixer);
+    selectedMixerID_ = id;
+    table_->viewport()->update();
+}
+
+void DeviceListScreen::showRowMenu(const QPoint& at)
+{
+    const std::optional<IndexPath> path = items_->indexPath(table_->indexAt(at));
+    if (!path)
+        return;
+    if (QMenu* menu = makeRowMenu(*path, this)) {
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(table_->viewport()->mapToGlobal(at));
+    }
+}
+
+QMenu* DeviceListScreen::makeRowMenu(IndexPath path, QWidget* parent)
+{
+    const std::optional<Mixer> row = mixerAt(path);
+    if (!row || state().kind() == DeviceListState::State::Kind::reordering)
+        return nullptr;
+    const std::uint16_t id = row->id;
+    auto* menu = new QMenu(parent);
+    const bool connected = row->connection() == HardwareConnection::connected;
+    if (connected) {
+        QMenu* more = menu->addMenu(QStringLiteral("More Actions"));
+        if (options_.makeMixerSettings)
+            more->addAction(QStringLiteral("Settings"), this, [this, id] { showSettings(id); });
+        more->addAction(QStringLiteral("Identify"), this, [this, id] { identify(id); });
+        more->addAction(QStringLiteral("Zero Out Mix"), this, [this, id] { zeroOut(id); });
+        more->addAction(QStringLiteral("Send Text Message"), this, [this, id] { sendTextMessage(id); });
+        menu->addAction(QStringLiteral("Send Mix"), this, [this, id] { startSendingMix(id); });
+    }
+    if (connected || state().kind() == DeviceListState::State::Kind::viewing)
+        menu->addAction(QStringLiteral("Name"), this, [this, id] { rename(id); });
+    return menu;
+}
+
+// Row actions
+
+void DeviceListScreen::rename(std::uint16_t mixerID)
+{
+    const std::optional<Mixer> mixer = sessionMixer(mixerID);
+    if (!mixer)
+        return;
+    QPointer<DeviceListScreen> self(this);
+    renameMixer(*mixer, [self](const Mixer& renamed) {
+        if (self)
+            self->renamesMixerDelegate()->mixerNameChanged(renamed);
+    });
+}
+
+void DeviceListScreen::renameMixer(const Mixer& mixer, std::function<void(const Mixer&)> completion)
+{
+    AlertDialog* alert = RenameAlertController<Mixer>().makeAlert(
+        QStringLiteral("Rename Mixer"), QString(), QuenvarAlertController::Style::alert, mixer, {},
+        std::move(completion), this);
+    alert->open();
+}
+
+void DeviceListScreen::showSettings(std::uint16_t mixerID)
+{
+    const std::optional<Mixer> mixer = sessionMixer(mixerID);
+    auto* stack = enclosing<NavigationController>(this);
+    if (!mixer || !options_.makeMixerSettings || !stack)
+        return;
+    if (QWidget* settings = options_.makeMixerSettings(*mixer))
+        stack->push(settings);
+}
+
+AlertDialog* DeviceListScreen::identify(std::uint16_t mixerID)
+{
+    auto* alert = new AlertDialog(QStringLiteral("IDENTIFYING MIXER"), QStringLiteral("Mixer is flashing"), this);
+    // The timer goes with the alert; both name the mixer by its id.
+    auto* repeat = new QTimer(alert);
+    repeat->setInterval(options_.timing.identifyRepeat);
+    QPointer<DeviceListScreen> self(this);
+    const auto send = [self, mixerID](bool on) {
+        if (!self)
+            return;
+        if (const std::optional<Mixer> mixer = self->sessionMixer(mixerID))
+            self->delegate().identifyMixer(*mixer, on);
+    };
+    connect(repeat, &QTimer::timeout, alert, [send] { send(true); });
+    const auto stop = [repeat, send] {
+        if (!repeat->isActive())
+            return;
+        repeat->stop();
+        send(false);
+    };
+    alert->addAction(QStringLiteral("Stop"), AlertDialog::ActionStyle::normal, stop);
+    // Closed any other way, the mixer still stops flashing.
+    connect(alert, &QDialog::finished, repeat, stop);
+    send(true);
+    repeat->start();
+    alert->open();
+    return alert;
+}
+
+void DeviceListScreen::zeroOut(std::uint16_t mixerID)
+{
+    std::optional<Mixer> mixer = sessionMixer(mixerID);
+    if (!mixer)
+        return;
+    mixer->mix = Mix();
+    delegate().zeroOutMix(*mixer);
+    confirm(QStringLiteral("MIX RESET!"));
+}
+
+void DeviceListScreen::sendTextMessage(std::uint16_t mixerID)
+{
+    if (textPopup_)
+        textPopup_->close();
+    textPopup_ = new TextMessagePopup(coordinator_.hardwareController(), mixerID, this);
+}
+
+void DeviceListScreen::textMessageButtonTapped()
+{
+    sendTextMessage(TextMessagePopup::allMixers);
+}
+
+void DeviceListScreen::startSendingMix(std::uint16_t source)
+{
+    sendMixSource_ = source;
+    withValues([](DeviceListModel&, DeviceListState::State& state) { state = DeviceListState::State::selecting(); });
+}
+
+void DeviceListScreen::handleSelectedRows()
+{
+    if (state().kind() == DeviceListState::State::Kind::selecting && sendMixSource_) {
+        bool sent = false;
+        if (const std::optional<Mixer> source = sessionMixer(*sendMixSource_)) {
+            for (const std::uint16_t target : state().selectedMixerIDs()) {
+                delegate().sendMix(source->mix, target);
+                sent = true;
+            }
+        }
+        if (sent)
+            confirm(QStringLiteral("Mix Sent!"));
+    }
+    goBackToViewingState();
+}
+
+void DeviceListScreen::goBackToViewingState()
+{
+    withValues([](DeviceListModel&, DeviceListState::State& state) { state = DeviceListState::State::viewing(); });
+}
+
+void DeviceListScreen::confirm(const QString& text)
+{
+    auto* popUp = new ConfirmationView(ConfirmationView::centredFrame(*this), text, options_.checkmark, this,
+                                       QColor(85, 85, 85), Qt::white, options_.timing.confirmation);
+    popUp->show();
+    popUp->raise();
+}
+
+void DeviceListScreen::refuse(const QString& reason)
+{
+    auto* alert = new AlertDialog(QStringLiteral("Cannot Make a New Group"), reason, this);
+    alert->addAction(QStringLiteral("OK"), AlertDialog::ActionStyle::normal, {});
+    alert->open();
+}
+
+// Regrouping
+
+void DeviceListScreen::regroup(const std::vector<std::uint16_t>& ids, std::optional<std::int64_t> group)
+{
+    for (const std::uint16_t id : ids) {
+        const std::vector<Mixer> connected = model().connectedMixers();
+        const auto found = std::find_if(connected.begin(), connected.end(), [id](const Mixer& m) { return m.id == id; });
+        if (found == connected.end())
+            continue;   // gone during the drag
+        Mixer moved = *found;
+        if (group) {
+            if (moved.group == *group)
+                continue;
+            moved.group = *group;
+        } else {
+            // Each mixer opens a group of its own after the one before.
+            const NewGroupNumber next = NewGroupNumber::after(model());
+            if (!next.group) {
+                refuse(next.refusal);
+                return;
+            }
+            moved.group = *next.group;
+        }
+        if (!delegate().mixerGroupChanged(moved))
+            continue;
+        withValues([&](DeviceListModel& model, DeviceListState::State&) { model.insert(moved); });
+    }
+}
+
+void DeviceListScreen::hubSettingsButtonTapped()
+{
+    auto* stack = enclosing<NavigationController>(this);
+    if (!options_.makeHubScreen || !stack)
+        return;
+    if (QWidget* hub = options_.makeHubScreen())
+        stack->push(hub);
+}
+
+void DeviceListScreen::serverClientStatusViewTapped()
+{
+    serverClientSelection().present(status_, status_->chevronRect(), status_->connectionState());
+}
+
+} // namespace kestrow

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "coordinator/DeviceListControllerDelegate.h"
+#include "screens/devicelist/HubAndSourcesView.h"
+#include "screens/devicelist/ServerClientSelectionPopup.h"
+#include "screens/devicelist/TextMessagePopup.h"
+#include "viewmodel/DeviceListViewControllerProtocol.h"
+#include "viewmodel/RenameContracts.h"
+#include "widgets/ConfirmationView.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+
+namespace kestrow {
+
+class AlertDialog;
+class DeviceListItemModel;
+class MixerDetail;
+class MixerRowDelegate;
+class MixerTable;
+class ServerClientStatusView;
+
+// The device list's clock; tests shorten it.
+struct DeviceListTiming {
+    std::chrono::milliseconds identifyRepeat{5000};
+    ConfirmationTiming confirmation{};
+};
+
+// What the composition root hands the device list beside the coordinator.
+struct DeviceListOptions {
+    // Where an opened mixer is shown; none until the detail column has its screen.
+    MixerDetail* detail = nullptr;
+    // The screens the hub button and a row's Settings open; while one is
+    // missing its button does nothing and its action is not offered.
+    std::function<QWidget*()> makeHubScreen{};
+    std::function<QWidget*(const Mixer&)> makeMixerSettings{};
+    ServerClientSelectionPopup::PeerRequests peerRequests{};
+    // Who carries out the rows' actions; the coordinator when none is given.
+    DeviceListControllerDelegate* delegate = nullptr;
+    ConfirmationView::CheckmarkDrawing checkmark{};
+    DeviceListTiming timing{};
+};
+
+// The primary column's screen: the hub button over a table of every mixer by
+// group, the disconnected ones last, live. A user opens a mixer, picks mixers
+// to send one mixer's mix to, drags mixers to regroup them, and renames,
+// identifies, zeroes out, configures or texts a mixer from its row's menu.
+// Everything the hardware hears goes through the coordinator; every action
+// names its mixer by id and reads the session's copy when it runs.
+class DeviceListScreen final : public QWidget, public DeviceListViewControllerProtocol, public RenamesMixerProtocol {
+    Q_OBJECT
+public:
+    DeviceListScreen(KestrowAppDelegate& coordinator, DeviceListOptions options, QWidget* parent = nullptr);
+    ~DeviceListScreen() override;
+
+    void setMixerDetail(MixerDetail* detail) { options_.detail = detail; }
+
+    // The parts a test or the tour drives.
+    MixerTable* mixerTable() const { return table_; }
+    DeviceListItemModel* itemModel() const { return items_; }
+    HubAndSourcesView* hubSettingsView() const { return header_; }
+    ServerClientStatusView* serverClientStatusView() const { return status_; }
+    QPushButton* textMessageButton() const { return textButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+    QPushButton* sendMixButton() const { return sendMixButton_; }
+    QLabel* emptyTableImageView() const { return emptyImage_; }
+    QString title() const;
+    // The role pop-up, made on first use and kept.
+    ServerClientSelectionPopup& serverClientSelection();
+    // The open text pop-up, if any.
+    TextMessagePopup* textMessagePopup() const { return textPopup_; }
+
+    // A row's menu: "More Actions" (Settings, Identify, Zero Out Mix, Send
+    // Text Message) and "Send Mix" for a connected mixer, and "Name" for every
+    // mixer; none outside the rows. The caller owns it.
+    QMenu* makeRowMenu(IndexPath path, QWidget* parent);
+
+    // The screen's actions, as the bar, the header, the table and the menus call them.
+    void rowSelectionChanged(IndexPath path);
+    void handleSelectedRows();
+    void goBackToViewingState();
+    void textMessageButtonTapped();
+    void hubSettingsButtonTapped();
+    void serverClientStatusViewTapped();
+    void startSendingMix(std::uint16_t source);
+    AlertDialog* identify(std::uint16_t mixerID);
+    void zeroOut(std::uint16_t mixerID);
+    void sendTextMessage(std::uint16_t mixerID);
+    void showSettings(std::uint16_t mixerID);
+    void rename(std::uint16_t mixerID);
+    // Drops: onto a group (a section of the table), NEW GROUP (none) or UNGROUP (group 0).
+    void regroup(const std::vector<std::uint16_t>& ids, std::optional<std::int64_t> group);
+    void newGroup(const std::vector<std::uint16_t>& ids) { regroup(ids, std::nullopt); }
+
+    // DeviceListViewControllerProtocol.
+    void modelDidChange(const DeviceListModel::Diff& diff) override;
+    void stateDidChange(bool changed) override;
+
+    // RenamesMixerProtocol.
+    void renameMixer(const Mixer& mixer, std::function<void(const Mixer&)> completion) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    DeviceListControllerDelegate& delegate() const;
+    std::optional<Mixer> sessionMixer(std::uint16_t id) const;
+    bool isHighlighted(std::uint16_t id) const;
+    void openMixer(std::uint16_t id);
+    void showTable();
+    void updateEmptyTableImageView();
+    void updateBarAndHeader();
+    void showHeaderFor(bool hasConnectedHub);
+    void confirm(const QString& text);
+    void refuse(const QString& reason);
+    void showRowMenu(const QPoint& at);
+
+    KestrowAppDelegate& coordinator_;
+    DeviceListOptions options_;
+    std::optional<std::uint16_t> sendMixSource_;
+    std::optional<std::uint16_t> selectedMixerID_;   // the open mixer, as this copy's session has it
+    HubAndSourcesView* header_;
+    MixerTable* table_;
+    DeviceListItemModel* items_;
+    MixerRowDelegate* rows_;
+    QLabel* emptyImage_;
+    QLabel* title_;
+    QPushButton* textButton_;
+    QPushButton* cancelButton_;
+    QPushButton* sendMixButton_;
+    ServerClientStatusView* status_;
+    ServerClientSelectionPopup* roleChooser_ = nullptr;
+    QPointer<TextMessagePopup> textPopup_;
+};
+
+} // namespace kestrow

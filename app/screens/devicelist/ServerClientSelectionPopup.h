@@ -1,0 +1,51 @@
+#pragma once
+
+#include "model/BonjourControllerState.h"
+#include "viewmodel/BonjourStatusViewProtocol.h"
+
+#include <QFrame>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace kestrow {
+
+// The role pop-up under the role button: a server row and a client row. The
+// current role has a tick and full strength, the other row is dimmed; while
+// this copy looks for a server both rows are dimmed and say so. A tap asks the
+// peer link to take over or hand back the server role; the rows change only
+// when the link announces the new role. Made once by the screen and shown
+// again on every tap; it follows the role from its making on.
+class ServerClientSelectionPopup final : public QFrame, public BonjourStatusViewProtocol {
+    Q_OBJECT
+public:
+    struct PeerRequests {
+        std::function<void()> becomeServer{};
+        std::function<void()> resignServer{};
+    };
+
+    ServerClientSelectionPopup(KestrowAppDelegate& coordinator, PeerRequests requests, QWidget* parent = nullptr);
+
+    // Shows the pop-up under `anchor` (in `anchorOwner`'s coordinates), pointing at it.
+    void present(QWidget* anchorOwner, const QRect& anchor, BonjourControllerState state);
+
+    BonjourControllerState connectionState() const { return state_; }
+    void setConnectionState(BonjourControllerState state);
+
+    QPushButton* serverRow() const { return server_; }
+    QPushButton* clientRow() const { return client_; }
+
+    void bonjourStateChanged(const BonjourControllerState& state) override { setConnectionState(state); }
+
+private:
+    void showRow(QPushButton* row, const QString& title, bool current, bool searching);
+
+    PeerRequests requests_;
+    QPushButton* server_;
+    QPushButton* client_;
+    BonjourControllerState state_ = BonjourControllerState::client(false);
+};
+
+} // namespace kestrow

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "model/BonjourControllerState.h"
+#include "viewmodel/BonjourStatusViewProtocol.h"
+
+#include <QAbstractButton>
+#include <QVariantAnimation>
+
+namespace kestrow {
+
+// The role button of the device list's bar: "Server", "Client" or
+// "Connecting", with a status dot at its right (green once the role is
+// settled, yellow and pulsing while this copy looks for a server) and a small
+// chevron at its left while settled. It follows the peer link's role by
+// itself; a tap is the screen's to answer (clicked()).
+class ServerClientStatusView final : public QAbstractButton, public BonjourStatusViewProtocol {
+    Q_OBJECT
+public:
+    ServerClientStatusView(KestrowAppDelegate& coordinator, BonjourControllerState initial, QWidget* parent = nullptr);
+
+    BonjourControllerState connectionState() const { return state_; }
+    // Every assignment shows the state again, also the one shown.
+    void setConnectionState(BonjourControllerState state);
+
+    QString title() const;
+    bool isPulsing() const { return pulse_.state() == QAbstractAnimation::Running; }
+    // Where the chevron sits: the role pop-up points at it.
+    QRect chevronRect() const;
+
+    void bonjourStateChanged(const BonjourControllerState& state) override { setConnectionState(state); }
+    QSize sizeHint() const override { return {132, 30}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    BonjourControllerState state_;
+    QVariantAnimation pulse_;
+    double dotScale_ = 1;
+};
+
+} // namespace kestrow

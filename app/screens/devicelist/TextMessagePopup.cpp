@@ -1,0 +1,167 @@
+#include "screens/devicelist/TextMessagePopup.h"
+
+#include "network/HardwareControlHandlerProtocol.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kestrow {
+
+TextMessageEdit::TextMessageEdit(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setTabChangesFocus(false);
+    setPlaceholderText(QStringLiteral("Message"));
+}
+
+bool TextMessageEdit::allow(const QString& text, int before, int after)
+{
+    const QTextCursor cursor = textCursor();
+    int start = cursor.selectionStart();
+    int length = cursor.selectionEnd() - start;
+    if (length == 0) {
+        start = std::max(0, start - before);
+        length = std::min(before + after, int(toPlainText().size()) - start);
+    }
+    const TextMessageComposer::Edit edit = composer_.shouldChangeText(toPlainText(), start, length, text);
+    if (edit.replacedText) {
+        setPlainText(*edit.replacedText);
+        QTextBlockFormat centred;
+        centred.setAlignment(Qt::AlignCenter);
+        QTextCursor all(document());
+        all.select(QTextCursor::Document);
+        all.mergeBlockFormat(centred);
+        QFont bold = font();
+        bold.setBold(true);
+        bold.setPointSize(17);
+        setFont(bold);
+        moveCursor(QTextCursor::End);
+    }
+    if (edit.endsEditing)
+        clearFocus();
+    return edit.accepted;
+}
+
+void TextMessageEdit::keyPressEvent(QKeyEvent* event)
+{
+    bool allowed = true;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        allowed = allow(QStringLiteral("\n"));
+    else if (event->key() == Qt::Key_Tab)
+        allowed = allow(QStringLiteral("\t"));
+    else if (event->key() == Qt::Key_Backspace)
+        allowed = allow(QString(), 1, 0);
+    else if (event->key() == Qt::Key_Delete)
+        allowed = allow(QString(), 0, 1);
+    else if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)
+             || event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+        allowed = event->matches(QKeySequence::Paste);   // a paste is checked when it inserts
+    else if (!event->text().isEmpty() && event->text().at(0).isPrint())
+        allowed = allow(event->text());
+    if (!allowed)
+        return;
+    QPlainTextEdit::keyPressEvent(event);
+    emit edited();
+}
+
+void TextMessageEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (!source || !source->hasText() || !allow(source->text()))
+        return;
+    QPlainTextEdit::insertFromMimeData(source);
+    emit edited();
+}
+
+TextMessagePopup::TextMessagePopup(HardwareControlHandlerProtocol* hardware, std::uint16_t target, QWidget* parent)
+    : QWidget(parent), hardware_(hardware), target_(target), panel_(new QWidget(this)),
+      edit_(new TextMessageEdit(panel_)), bytesLeft_(new QLabel(panel_)),
+      close_(new QPushButton(QStringLiteral("Close"), panel_)), send_(new QPushButton(QStringLiteral("Send"), panel_))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    panel_->setObjectName(QStringLiteral("textPanel"));
+    panel_->setStyleSheet(QStringLiteral("#textPanel { background: #222; border-radius: 10px; }"
+                                         "QPlainTextEdit { background: black; color: white; font-size: 15pt; }"
+                                         "QLabel { color: rgba(255, 255, 255, 0.6); }"));
+    auto* title = new QLabel(target == allMixers ? QStringLiteral("Text to all mixers")
+                                                 : QStringLiteral("Text to mixer %1").arg(QString::number(target, 16).toUpper()),
+                             panel_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(bytesLeft_, 1);
+    buttons->addWidget(close_);
+    buttons->addWidget(send_);
+    auto* layout = new QVBoxLayout(panel_);
+    layout->addWidget(title);
+    layout->addWidget(edit_, 1);
+    layout->addLayout(buttons);
+    connect(close_, &QPushButton::clicked, this, &TextMessagePopup::closeTextMessagePopUp);
+    connect(send_, &QPushButton::clicked, this, &TextMessagePopup::sendTextMessage);
+    connect(edit_, &TextMessageEdit::edited, this, &TextMessagePopup::showBytesLeft);
+    if (parent) {
+        coverParent();
+        parent->installEventFilter(this);
+    }
+    showBytesLeft();
+    show();
+    raise();
+    edit_->setFocus();
+}
+
+QString TextMessagePopup::bytesLeftText() const
+{
+    return bytesLeft_->text();
+}
+
+void TextMessagePopup::showBytesLeft()
+{
+    const auto used = TextMessageComposer::byteCount(edit_->composer().message(edit_->toPlainText()));
+    const auto left = TextMessageComposer::byteCapacity() - std::min(used, TextMessageComposer::byteCapacity());
+    bytesLeft_->setText(QStringLiteral("%1 bytes left").arg(left));
+}
+
+void TextMessagePopup::sendTextMessage()
+{
+    edit_->clearFocus();
+    const QString message = edit_->composer().message(edit_->toPlainText());
+    if (!message.isEmpty() && hardware_)
+        hardware_->sendTextMessage(message, target_);
+    close();
+}
+
+void TextMessagePopup::closeTextMessagePopUp()
+{
+    close();
+}
+
+void TextMessagePopup::mousePressEvent(QMouseEvent* event)
+{
+    edit_->clearFocus();
+    QWidget::mousePressEvent(event);
+}
+
+void TextMessagePopup::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.8));
+}
+
+bool TextMessagePopup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        coverParent();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TextMessagePopup::coverParent()
+{
+    setGeometry(parentWidget()->rect());
+    const int width = std::min(420, this->width() - 40);
+    panel_->setGeometry((this->width() - width) / 2, std::max(20, this->height() / 5), width, 200);
+}
+
+} // namespace kestrow

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "viewmodel/TextMessageComposer.h"
+
+#include <QPlainTextEdit>
+#include <QWidget>
+
+#include <cstdint>
+
+class QLabel;
+class QPushButton;
+
+namespace kestrow {
+
+class HardwareControlHandlerProtocol;
+
+// The message field: every edit (a key, a deletion, a paste) is put to the
+// composer first and refused as a whole when it breaks its rules.
+class TextMessageEdit final : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TextMessageEdit(QWidget* parent = nullptr);
+
+    TextMessageComposer& composer() { return composer_; }
+    const TextMessageComposer& composer() const { return composer_; }
+
+signals:
+    void edited();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    // Asks the composer about replacing the selection (or `before`/`after`
+    // characters around the cursor when nothing is selected) with `text`.
+    bool allow(const QString& text, int before = 0, int after = 0);
+
+    TextMessageComposer composer_;
+};
+
+// The text pop-up over the device list: a field for a short message, Close,
+// and Send, which hands the message to the send queue for one mixer or for
+// all (0xFFFF). Each pop-up is new, with its own target; it deletes itself
+// when closed.
+class TextMessagePopup final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::uint16_t allMixers = 0xFFFF;
+
+    TextMessagePopup(HardwareControlHandlerProtocol* hardware, std::uint16_t target, QWidget* parent);
+
+    std::uint16_t target() const { return target_; }
+    TextMessageEdit* textView() const { return edit_; }
+    QPushButton* sendButton() const { return send_; }
+    QPushButton* closeButton() const { return close_; }
+    QString bytesLeftText() const;
+
+    void sendTextMessage();
+    void closeTextMessagePopUp();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showBytesLeft();
+    void coverParent();
+
+    HardwareControlHandlerProtocol* hardware_;
+    std::uint16_t target_;
+    QWidget* panel_;
+    TextMessageEdit* edit_;
+    QLabel* bytesLeft_;
+    QPushButton* close_;
+    QPushButton* send_;
+};
+
+} // namespace kestrow

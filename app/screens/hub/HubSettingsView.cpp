@@ -1,0 +1,273 @@
+#include "screens/hub/HubSettingsView.h"
+
+#include "coordinator/WorkspaceController.h"
+#include "layout/MixerCellStringStyle.h"
+#include "screens/hub/MeterView.h"
+#include "screens/hub/SlidingPanel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kestrow {
+
+namespace {
+
+const char* const statisticNames[HubSettingsView::statisticsCount] = {
+    "Temperature:", "Sample Rate:", "Input:", "Clock:"};
+
+QLabel* whiteLabel(const QString& text = {})
+{
+    auto* label = new QLabel(text);
+    label->setStyleSheet(QStringLiteral("color: white;"));
+    return label;
+}
+
+QPushButton* pageButton(const QString& text)
+{
+    auto* button = new QPushButton(text);
+    button->setFixedWidth(36);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    return button;
+}
+
+} // namespace
+
+HubSettingsView::HubSettingsView(const WorkspaceController& workspace, QWidget* channelsTable, QWidget* parent)
+    : QWidget(parent), workspace_(workspace)
+{
+    segments_ = new QTabBar;
+    segments_->setExpanding(false);
+    segments_->setDrawBase(false);
+    connect(segments_, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0)
+            hubSegmentTapped(index);
+    });
+    statsPanel_ = new SlidingPanel(makeStatistics());
+    statsPanel_->setMinimumHeight(48);
+    metersPanel_ = new SlidingPanel(makeMeters());
+    metersPanel_->setMinimumHeight(170);
+    previous_ = pageButton(QStringLiteral("‹"));
+    next_ = pageButton(QStringLiteral("›"));
+    connect(previous_, &QPushButton::clicked, this, &HubSettingsView::previousButtonTapped);
+    connect(next_, &QPushButton::clicked, this, &HubSettingsView::nextButtonTapped);
+
+    auto* meterRow = new QHBoxLayout;
+    meterRow->addWidget(previous_);
+    meterRow->addWidget(metersPanel_, 1);
+    meterRow->addWidget(next_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->addWidget(segments_, 0, Qt::AlignHCenter);
+    layout->addWidget(statsPanel_);
+    layout->addLayout(meterRow);
+    if (channelsTable)
+        layout->addWidget(channelsTable, 1);
+    setUpView();
+}
+
+QWidget* HubSettingsView::makeStatistics()
+{
+    auto* statistics = new QWidget;
+    auto* grid = new QGridLayout(statistics);
+    grid->setContentsMargins(0, 4, 0, 4);
+    for (int k = 0; k < statisticsCount; ++k) {
+        QLabel* name = whiteLabel(tr(statisticNames[k]));
+        name->setStyleSheet(QStringLiteral("color: #8E8E93;"));
+        QLabel* value = whiteLabel();
+        QFont smaller = value->font();
+        smaller.setPointSizeF(std::max(6.0, smaller.pointSizeF() - 3.0));
+        value->setFont(smaller);
+        // Two statistics a line, so a narrow column holds them.
+        grid->addWidget(name, k / 2, 2 * (k % 2), Qt::AlignRight);
+        grid->addWidget(value, k / 2, 2 * (k % 2) + 1, Qt::AlignLeft);
+        statNames_.push_back(name);
+        stats_.push_back(value);
+    }
+    lastConnectedAt_ = whiteLabel();
+    lastConnectedAt_->setAlignment(Qt::AlignCenter);
+    lastConnectedAt_->hide();
+    grid->addWidget(lastConnectedAt_, 0, 0, 2, 4, Qt::AlignCenter);
+    statistics->setMinimumHeight(48);
+    return statistics;
+}
+
+QWidget* HubSettingsView::makeMeters()
+{
+    auto* strip = new QWidget;
+    auto* grid = new QGridLayout(strip);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(6);
+    for (int k = 0; k < metersPerPage; ++k) {
+        auto* meter = new MeterView;
+        QLabel* number = whiteLabel();
+        number->setAlignment(Qt::AlignCenter);
+        number->setWordWrap(true);
+        grid->addWidget(meter, 0, k);
+        grid->addWidget(number, 1, k);
+        meters_.push_back(meter);
+        meterNumbers_.push_back(number);
+    }
+    grid->setRowStretch(0, 1);
+    strip->setMinimumHeight(150);
+    strip->installEventFilter(this);
+    return strip;
+}
+
+void HubSettingsView::setUpView()
+{
+    const Session session = workspace_.session();
+    setCurrentPage(session.hubs.empty() ? 0 : int(session.hubs.front().positionInHubChain));
+    while (segments_->count() > 0)
+        segments_->removeTab(0);
+    const auto withChannels = std::count_if(session.hubs.begin(), session.hubs.end(), [](const Hub& hub) {
+        return hub.channelCount != Hub::ChannelCount::_0;
+    });
+    for (int i = 0; i < int(withChannels); ++i)
+        segments_->insertTab(i, QStringLiteral("Hub %1").arg(i + 1));
+    if (segments_->count() > 0)
+        segments_->setCurrentIndex(0);
+}
+
+void HubSettingsView::setCurrentPage(int page)
+{
+    const int old = currentPage_;
+    currentPage_ = page;
+    pageChanged(old, page);
+}
+
+void HubSettingsView::pageChanged(int oldPage, int newPage)
+{
+    for (std::size_t i = 0; i < meterNumbers_.size(); ++i)
+        meterNumbers_[i]->setText(QString::number(newPage * metersPerPage + int(i) + 1));
+    const int lastPage = workspace_.totalNumOfInputChannels() / metersPerPage - 1;
+    previous_->setEnabled(newPage != 0);
+    // Below the last page rather than apart from it: with no channels there is no page to go to.
+    next_->setEnabled(newPage < lastPage && newPage < lastPageShown);
+
+    const Session session = workspace_.session();
+    if (const std::optional<Hub> hub = session.hubContainingChannel(std::int64_t(newPage) * metersPerPage)) {
+        if (hub->positionInHubChain < segments_->count())
+            segments_->setCurrentIndex(hub->positionInHubChain);
+        if (oldPage != newPage) {
+            bool hubChanged = false;
+            const std::optional<Hub> oldHub = session.hubContainingChannel(std::int64_t(oldPage) * metersPerPage);
+            if (oldHub && oldHub->id != hub->id) {
+                hubChanged = true;
+                if (delegate_)
+                    delegate_->displayedHubChanged(hub->positionInHubChain);
+                updateHubStatus(boolValue(hub->connection()), hub->lastResponseTime);
+            }
+            animatePageChange(oldPage > newPage ? Direction::right : Direction::left, hubChanged);
+        }
+    }
+    if (delegate_)
+        delegate_->metersPageDidChange();
+}
+
+void HubSettingsView::updateHubStatus(bool connected, double lastConnected)
+{
+    for (QLabel* name : statNames_)
+        name->setVisible(connected);
+    if (connected) {
+        for (QLabel* value : stats_)
+            value->show();
+        lastConnectedAt_->hide();
+        lastConnectedAt_->setText(QString());
+        return;
+    }
+    for (QLabel* value : stats_) {
+        value->setText(QString());
+        value->hide();
+    }
+    lastConnectedAt_->setText(QStringLiteral("Hub last connected on \n") + formatDateToString(lastConnected)
+                              + QStringLiteral(" at ") + formatTimeToString(lastConnected));
+    lastConnectedAt_->show();
+}
+
+void HubSettingsView::metersSwiped(PanState state, double velocityX)
+{
+    if (state != PanState::changed) {
+        lastSwipeVelocity_ = 0;
+        return;
+    }
+    const bool turned = (velocityX > 0 && lastSwipeVelocity_ <= 0) || (velocityX < 0 && lastSwipeVelocity_ >= 0);
+    if (!turned)
+        return;
+    if (velocityX > swipeSpeed && previous_->isEnabled())
+        previousButtonTapped();
+    else if (velocityX < -swipeSpeed && next_->isEnabled())
+        nextButtonTapped();
+    lastSwipeVelocity_ = velocityX;
+}
+
+void HubSettingsView::previousButtonTapped()
+{
+    setCurrentPage(currentPage_ - 1);
+}
+
+void HubSettingsView::nextButtonTapped()
+{
+    setCurrentPage(currentPage_ + 1);
+}
+
+void HubSettingsView::hubSegmentTapped(int index)
+{
+    const Session session = workspace_.session();
+    if (index < 0 || index >= int(session.hubs.size()))
+        return;
+    const Hub& hub = session.hubs[std::size_t(index)];
+    const std::int64_t first = hub.channelRange(session.hubs).first;
+    setCurrentPage(int(first / metersPerPage));
+    if (scrollChannels_)
+        scrollChannels_(int(first));
+}
+
+void HubSettingsView::animatePageChange(Direction direction, bool hubChanged)
+{
+    const AnimationTiming reset{std::chrono::milliseconds(pageAnimationMilliseconds), QEasingCurve::InOutQuad};
+    for (MeterView* meter : meters_)
+        meter->animateMeter(HubMeterLeds{HubMeterLedState::off}, reset);
+    const auto way = direction == Direction::left ? SlidingPanel::Direction::left : SlidingPanel::Direction::right;
+    metersPanel_->slide(way, pageAnimationMilliseconds);
+    if (hubChanged)
+        statsPanel_->slide(way, pageAnimationMilliseconds);
+}
+
+bool HubSettingsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!metersPanel_ || watched != metersPanel_->content())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        panPosition_ = static_cast<QMouseEvent*>(event)->globalPosition();
+        panClock_.start();
+        metersSwiped(PanState::began, 0);
+        return true;
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!(mouse->buttons() & Qt::LeftButton) || !panClock_.isValid())
+            return false;
+        const double seconds = std::max<qint64>(1, panClock_.restart()) / 1000.0;
+        const double velocity = (mouse->globalPosition().x() - panPosition_.x()) / seconds;
+        panPosition_ = mouse->globalPosition();
+        metersSwiped(PanState::changed, velocity);
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        panClock_.invalidate();
+        metersSwiped(PanState::ended, 0);
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+} // namespace kestrow

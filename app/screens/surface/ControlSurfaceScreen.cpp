@@ -1,0 +1,412 @@
+#include "screens/surface/ControlSurfaceScreen.h"
+
+#include "coordinator/KestrowAppDelegate.h"
+#include "screens/surface/PresetLightsCell.h"
+#include "screens/surface/SurfaceLabels.h"
+#include "screens/surface/SurfaceTitleView.h"
+#include "shell/NavigationController.h"
+#include "widgets/AlertDialog.h"
+#include "widgets/RenameAlertController.h"
+
+#include <QLabel>
+#include <QTimer>
+
+namespace kestrow {
+
+namespace {
+
+using Page0 = MixerState::Page0;
+using Page1 = MixerState::Page1;
+using Page2 = MixerState::Page2;
+
+constexpr qreal labelMargin = 20;
+
+bool hasNewFirmware(const Mixer& mixer)
+{
+    return mixer.firmware.value_or(Firmware{}) >= Mixer::v5_FW_MIN_VERSION;
+}
+
+bool isWriteProtected(const Mixer& mixer, int preset)
+{
+    static const std::array<MixerLockout::Set2, 4> flags{MixerLockout::Set2::preset1, MixerLockout::Set2::preset2,
+                                                          MixerLockout::Set2::preset3, MixerLockout::Set2::preset4};
+    return preset >= 1 && preset <= 4 && mixer.lockout.set2.contains(flags[std::size_t(preset - 1)]);
+}
+
+const MixerButton& buttonOf(const Mixer& mixer, MixerButton::ButtonType type)
+{
+    switch (type) {
+    case MixerButton::ButtonType::pan:
+        return mixer.panButton;
+    case MixerButton::ButtonType::aux:
+        return mixer.auxButton;
+    case MixerButton::ButtonType::preset:
+        return mixer.presetButton;
+    case MixerButton::ButtonType::intercom:
+        break;
+    }
+    return mixer.intercomButton;
+}
+
+} // namespace
+
+ControlSurfaceScreen::ControlSurfaceScreen(KestrowAppDelegate& coordinator, std::unique_ptr<SurfacePresenter> presenter,
+                                           QWidget* parent)
+    : QWidget(parent)
+    , DeviceInterfaceControllerProtocol(coordinator)
+    , RenamesMixerProtocol(coordinator)
+    , presenter_(std::move(presenter))
+    , emptyState_(new QLabel(tr("No mixer selected"), this))
+    , titleView_(new SurfaceTitleView(this))
+{
+    const auto touchesOccurring = [&coordinator] { return coordinator.userInteractionDebounceActive(); };
+    for (int i = 0; i < ControlSurfaceFrames::channelKnobCount; ++i) {
+        auto* knob = new ChannelKnobCell(i, touchesOccurring, this);
+        knob->setDelegate(this);
+        knobs_[std::size_t(i)] = knob;
+    }
+    master_ = new MasterKnobCell(touchesOccurring, this);
+    master_->setDelegate(this);
+    for (const ButtonType type : {ButtonType::pan, ButtonType::aux, ButtonType::preset, ButtonType::intercom}) {
+        auto* cell = new ButtonCell(type, this);
+        cell->setDelegate(this);
+        buttons_[std::size_t(type)] = cell;
+        buttonLabels_[std::size_t(type)] = new ButtonLabelView(type, this);
+    }
+    presetLights_ = new PresetLightsCell(this);
+    // Labels lie over the edges of their cells and let the mouse through to them.
+    for (int i = 0; i < ControlSurfaceFrames::channelKnobCount; ++i) {
+        auto* label = new ChannelLabelView(this);
+        label->setNumber(i + 1);
+        channelLabels_[std::size_t(i)] = label;
+    }
+    masterLabel_ = new MasterLabelView(this);
+
+    emptyState_->setAlignment(Qt::AlignCenter);
+    titleView_->hide();
+    connect(titleView_, &SurfaceTitleView::renameRequested, this, [this] {
+        if (mixer())
+            renameMixer(*mixer(), [this](const Mixer& renamed) { renamesMixerDelegate()->mixerNameChanged(renamed); });
+    });
+    showSurface(false);
+    startObserving();
+}
+
+ControlSurfaceScreen::~ControlSurfaceScreen()
+{
+    stopObserving();
+    if (intercomHeld_ && mixer())
+        endIntercom(*mixer());
+}
+
+void ControlSurfaceScreen::showMixer(const std::optional<Mixer>& mixer)
+{
+    const std::optional<Mixer> shown = this->mixer();
+    const bool another = !shown || !mixer || shown->id != mixer->id;
+    if (intercomHeld_ && shown && another)
+        endIntercom(*shown);
+    // A newly opened mixer is drawn whole, not as a change from the last one.
+    if (another && shown)
+        setMixer(std::nullopt);
+    if (mixer && another) {
+        for (ButtonCell* cell : buttons_)
+            cell->setButton(MixerButton(cell->type(), buttonOf(*mixer, cell->type()).state));
+    }
+    setMixer(mixer);
+    showSurface(mixer.has_value());
+    layOut();
+}
+
+ChannelKnobCollectionViewCellProtocol* ControlSurfaceScreen::channelKnobCell(int index)
+{
+    return index >= 0 && index < ControlSurfaceFrames::channelKnobCount ? knobs_[std::size_t(index)] : nullptr;
+}
+
+ChannelLabelProtocol* ControlSurfaceScreen::channelLabelView(int index)
+{
+    return index >= 0 && index < ControlSurfaceFrames::channelKnobCount ? channelLabels_[std::size_t(index)] : nullptr;
+}
+
+MasterKnobCollectionViewCellProtocol* ControlSurfaceScreen::masterKnobCell()
+{
+    return master_;
+}
+
+MasterLabelProtocol* ControlSurfaceScreen::masterLabelView()
+{
+    return masterLabel_;
+}
+
+ButtonCollectionViewCellProtocol* ControlSurfaceScreen::panButtonCell()
+{
+    return buttons_[std::size_t(ButtonType::pan)];
+}
+
+ButtonCollectionViewCellProtocol* ControlSurfaceScreen::auxButtonCell()
+{
+    return buttons_[std::size_t(ButtonType::aux)];
+}
+
+PresetLightsCollectionViewCellProtocol* ControlSurfaceScreen::presetLightsCell()
+{
+    return presetLights_;
+}
+
+ButtonCollectionViewCellProtocol* ControlSurfaceScreen::intercomButtonCell()
+{
+    return buttons_[std::size_t(ButtonType::intercom)];
+}
+
+SurfaceTitleView& ControlSurfaceScreen::titleView() const
+{
+    return *titleView_;
+}
+
+void ControlSurfaceScreen::mixerNameDidChange()
+{
+    setWindowTitle(mixer() ? mixer()->name : QString());
+}
+
+void ControlSurfaceScreen::modelChangesApplied()
+{
+    titleView_->setMixer(mixer());
+    // The source of a knob can be chosen on mixers of firmware 5.0 and newer.
+    if (mixer() && mixer()->firmware) {
+        for (ChannelLabelView* label : channelLabels_)
+            label->setShowSelectionArrow(hasNewFirmware(*mixer()));
+    }
+}
+
+void ControlSurfaceScreen::renameMixer(const Mixer& mixer, std::function<void(const Mixer&)> completion)
+{
+    later([this, mixer, completion = std::move(completion)] {
+        AlertDialog* alert = RenameAlertController<Mixer>().makeAlert(
+            tr("Rename Mixer"), QStringLiteral("Current Name: ") + mixer.name, QuenvarAlertController::Style::alert,
+            mixer, {}, completion, this);
+        alert->open();
+    });
+}
+
+void ControlSurfaceScreen::channelKnobCellChanged(const MixerChannelKnob& knob, ContinuousChange change,
+                                                  ChannelKnobCell& cell)
+{
+    channelKnobTurned(knob, cell.index(), change);
+}
+
+void ControlSurfaceScreen::masterKnobCellChanged(const MixerMasterKnob& knob, ContinuousChange change)
+{
+    masterKnobTurned(knob, change);
+}
+
+void ControlSurfaceScreen::buttonCellPressed(ButtonCell& cell)
+{
+    const std::optional<MixerButton> button = cell.button();
+    if (!mixer() || !button || button->buttonType != ButtonType::intercom)
+        return;
+    Mixer talking = *mixer();
+    talking.state.page0.insert(Page0::intercomOutgoing);
+    intercomHeld_ = true;
+    if (delegate())
+        delegate()->intercomTxStarted(talking);
+}
+
+void ControlSurfaceScreen::buttonCellReleased(ButtonCell& cell)
+{
+    const std::optional<MixerButton> button = cell.button();
+    if (!mixer() || !button)
+        return;
+    Mixer m = *mixer();
+    DeviceInterfaceControllerDelegate* intents = delegate();
+    switch (button->buttonType) {
+    case ButtonType::pan:
+        // Volume, pan, width (firmware 5.0 and newer only), volume again.
+        if (!button->boolValue()) {
+            m.state.page2.remove(Page2::widthMode);
+            m.state.page0.insert(Page0::panMode);
+            if (intents)
+                intents->panModeSelected(m);
+        } else if (hasNewFirmware(m) && m.state.page0.contains(Page0::panMode)) {
+            m.state.page2.insert(Page2::widthMode);
+            m.state.page0.remove(Page0::panMode);
+            if (intents)
+                intents->widthModeSelected(m);
+        } else {
+            m.state.page2.remove(Page2::widthMode);
+            m.state.page0.remove(Page0::panMode);
+            if (intents)
+                intents->volumeModeSelected(m);
+        }
+        break;
+    case ButtonType::aux:
+        if (button->boolValue()) {
+            m.state.page1.remove(Page1::auxMode);
+            if (intents)
+                intents->auxModeDeselected(m);
+        } else {
+            m.state.page1.insert(Page1::auxMode);
+            if (intents)
+                intents->auxModeSelected(m);
+        }
+        break;
+    case ButtonType::preset:
+        presentPresetOptions();
+        break;
+    case ButtonType::intercom:
+        endIntercom(m);
+        return;
+    }
+    withValues([&m](DeviceInterfaceModel& model) { model.mixer = m; });
+}
+
+// A hold the window took away: only the intercom needs its release, or the
+// mixer would go on talking.
+void ControlSurfaceScreen::buttonCellCancelled(ButtonCell& cell)
+{
+    if (cell.type() == ButtonType::intercom && intercomHeld_ && mixer())
+        endIntercom(*mixer());
+}
+
+void ControlSurfaceScreen::endIntercom(Mixer mixer)
+{
+    intercomHeld_ = false;
+    mixer.state.page0.remove(Page0::intercomOutgoing);
+    if (delegate())
+        delegate()->intercomTxEnded(mixer);
+    withValues([&mixer](DeviceInterfaceModel& model) { model.mixer = mixer; });
+}
+
+void ControlSurfaceScreen::presentPresetOptions()
+{
+    const QPointer<ControlSurfaceScreen> self(this);
+    later([this, self] {
+        presenter_->presentActionSheet(
+            tr("Preset Options"),
+            {{tr("Save"), [self] { if (self) self->presentSaveOptions(); }},
+             {tr("Recall"), [self] { if (self) self->presentRecallOptions(); }}},
+            button(ButtonType::preset));
+    });
+}
+
+void ControlSurfaceScreen::presentSaveOptions()
+{
+    presentPresetSheet(tr("Save Options"), tr("Save Preset %1"), &ControlSurfaceScreen::savePreset);
+}
+
+void ControlSurfaceScreen::presentRecallOptions()
+{
+    presentPresetSheet(tr("Recall Options"), tr("Recall Preset %1"), &ControlSurfaceScreen::recallPreset);
+}
+
+// A sheet of the four presets, each running `choose` with its number.
+void ControlSurfaceScreen::presentPresetSheet(const QString& title, const QString& action,
+                                              void (ControlSurfaceScreen::*choose)(int))
+{
+    const QPointer<ControlSurfaceScreen> self(this);
+    std::vector<SurfacePresenter::Action> actions;
+    for (int preset = 1; preset <= 4; ++preset)
+        actions.push_back({action.arg(preset), [self, choose, preset] {
+                               if (self)
+                                   (self->*choose)(preset);
+                           }});
+    later([this, title, actions = std::move(actions)]() mutable {
+        presenter_->presentActionSheet(title, std::move(actions), button(ButtonType::preset));
+    });
+}
+
+// The mixer and the coordinator are read when the action is chosen.
+void ControlSurfaceScreen::savePreset(int preset)
+{
+    if (!mixer() || !delegate())
+        return;
+    // The mixer keeps a write-protected preset as it is: say so rather than claim a save.
+    if (isWriteProtected(*mixer(), preset)) {
+        presenter_->presentAlert(tr("Preset %1 Is Write-Protected").arg(preset),
+                                 tr("Preset %1 is locked on this mixer, so the mix was not saved. Unlock it in the "
+                                    "mixer's lockouts to save into it.")
+                                     .arg(preset),
+                                 *this);
+        return;
+    }
+    delegate()->savePreset(preset, mixer()->id);
+    presenter_->presentConfirmation(tr("Saved to Preset %1!").arg(preset), *this);
+}
+
+void ControlSurfaceScreen::recallPreset(int preset)
+{
+    if (mixer() && delegate())
+        delegate()->recallPreset(preset, mixer()->id);
+}
+
+void ControlSurfaceScreen::later(std::function<void()> step)
+{
+    QTimer::singleShot(0, this, std::move(step));
+}
+
+void ControlSurfaceScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    emptyState_->setGeometry(rect());
+    layOut();
+}
+
+void ControlSurfaceScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    installTitleView();
+    layOut();
+}
+
+// The title view goes to the navigation bar of the stack the surface is on.
+void ControlSurfaceScreen::installTitleView()
+{
+    if (!titleView_ || titleView_->parent() != this)
+        return;
+    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto* navigation = qobject_cast<NavigationController*>(ancestor)) {
+            navigation->setTitleView(this, titleView_);
+            return;
+        }
+    }
+}
+
+void ControlSurfaceScreen::layOut()
+{
+    if (!mixer())
+        return;
+    // Room above and below the knobs for the labels that stand half outside them.
+    const QMarginsF labelRoom(0, labelMargin, 0, labelMargin);
+    const ControlSurfaceFrames frames
+        = controlSurfaceFrames({QRectF(rect()), labelRoom, {}}, DeviceInformation::desktop(window()->size()));
+    style_ = frames.style;
+    for (int i = 0; i < ControlSurfaceFrames::channelKnobCount; ++i) {
+        knobs_[std::size_t(i)]->setGeometry(frames.channelKnobs[std::size_t(i)].toRect());
+        ChannelLabelView* label = channelLabels_[std::size_t(i)];
+        label->setGeometry(frames.channelLabels[std::size_t(i)].toRect());
+        label->setBelowKnob(frames.style == ControlSurfaceLayoutStyle::tall);
+    }
+    master_->setGeometry(frames.masterKnob.toRect());
+    masterLabel_->setGeometry(frames.masterLabel.toRect());
+    for (std::size_t b = 0; b < buttons_.size(); ++b) {
+        buttons_[b]->setGeometry(frames.buttons[b].toRect());
+        buttonLabels_[b]->setGeometry(frames.buttonLabels[b].toRect());
+    }
+    presetLights_->place(frames.presetLights, frames.presetLightsTransform);
+}
+
+void ControlSurfaceScreen::showSurface(bool shown)
+{
+    emptyState_->setVisible(!shown);
+    for (ChannelKnobCell* knob : knobs_)
+        knob->setVisible(shown && knob->isActive());
+    for (ChannelLabelView* label : channelLabels_)
+        label->setVisible(shown);
+    master_->setVisible(shown);
+    masterLabel_->setVisible(shown);
+    for (ButtonCell* cell : buttons_)
+        cell->setVisible(shown);
+    for (ButtonLabelView* label : buttonLabels_)
+        label->setVisible(shown);
+    presetLights_->setVisible(shown);
+}
+
+} // namespace kestrow

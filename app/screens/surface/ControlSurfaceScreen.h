@@ -1,0 +1,119 @@
+#pragma once
+
+#include "layout/ControlSurfaceLayout.h"
+#include "screens/surface/ButtonCell.h"
+#include "screens/surface/ChannelKnobCell.h"
+#include "screens/surface/MasterKnobCell.h"
+#include "screens/surface/SurfacePresenter.h"
+#include "shell/MixerDetail.h"
+#include "viewmodel/DeviceInterfaceControllerProtocol.h"
+#include "viewmodel/RenameContracts.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QLabel;
+
+namespace kestrow {
+
+class ChannelLabelView;
+class MasterLabelView;
+class ButtonLabelView;
+class PresetLightsCell;
+class SurfaceTitleView;
+
+// The mixer control surface, the detail column's bottom screen: one mixer's
+// sixteen channel knobs, master knob, PAN, AUX, PRESET and INTERCOM buttons
+// and preset lights, laid out in the regular, wide or tall style by the
+// surface's size. It turns what the user does into intents for the
+// coordinator and follows the mixer through the contract's diffs. Without a
+// mixer it shows its empty state.
+class ControlSurfaceScreen final : public QWidget,
+                                   public DeviceInterfaceControllerProtocol,
+                                   public RenamesMixerProtocol,
+                                   public MixerDetail,
+                                   private ChannelKnobCellDelegate,
+                                   private MasterKnobCellDelegate,
+                                   private ButtonCellDelegate {
+    Q_OBJECT
+public:
+    using ButtonType = MixerButton::ButtonType;
+
+    explicit ControlSurfaceScreen(KestrowAppDelegate& coordinator,
+                                  std::unique_ptr<SurfacePresenter> presenter = std::make_unique<WidgetSurfacePresenter>(),
+                                  QWidget* parent = nullptr);
+    ~ControlSurfaceScreen() override;
+
+    // MixerDetail: the mixer a user opened, or none.
+    void showMixer(const std::optional<Mixer>& mixer) override;
+
+    // The contract's cell lookups.
+    ChannelKnobCollectionViewCellProtocol* channelKnobCell(int index) override;
+    ChannelLabelProtocol* channelLabelView(int index) override;
+    MasterKnobCollectionViewCellProtocol* masterKnobCell() override;
+    MasterLabelProtocol* masterLabelView() override;
+    ButtonCollectionViewCellProtocol* panButtonCell() override;
+    ButtonCollectionViewCellProtocol* auxButtonCell() override;
+    PresetLightsCollectionViewCellProtocol* presetLightsCell() override;
+    ButtonCollectionViewCellProtocol* intercomButtonCell() override;
+    void mixerNameDidChange() override;
+    void modelChangesApplied() override;
+
+    // RenamesMixerProtocol: asks for the new name in the "Rename Mixer" alert.
+    void renameMixer(const Mixer& mixer, std::function<void(const Mixer&)> completion) override;
+
+    // The PRESET button's sheets.
+    void presentPresetOptions();
+
+    // The widgets, for the tour and the tests.
+    [[nodiscard]] ChannelKnobCell& channelKnob(int index) const { return *knobs_.at(std::size_t(index)); }
+    [[nodiscard]] ChannelLabelView& channelLabel(int index) const { return *channelLabels_.at(std::size_t(index)); }
+    [[nodiscard]] MasterKnobCell& masterKnob() const { return *master_; }
+    [[nodiscard]] MasterLabelView& masterLabel() const { return *masterLabel_; }
+    [[nodiscard]] ButtonCell& button(ButtonType type) const { return *buttons_.at(std::size_t(type)); }
+    [[nodiscard]] PresetLightsCell& presetLights() const { return *presetLights_; }
+    [[nodiscard]] SurfaceTitleView& titleView() const;
+    [[nodiscard]] std::optional<ControlSurfaceLayoutStyle> layoutStyle() const { return style_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void channelKnobCellChanged(const MixerChannelKnob& knob, ContinuousChange change, ChannelKnobCell& cell) override;
+    void masterKnobCellChanged(const MixerMasterKnob& knob, ContinuousChange change) override;
+    void buttonCellPressed(ButtonCell& cell) override;
+    void buttonCellReleased(ButtonCell& cell) override;
+    void buttonCellCancelled(ButtonCell& cell) override;
+
+    void endIntercom(Mixer mixer);
+    void presentSaveOptions();
+    void presentRecallOptions();
+    void presentPresetSheet(const QString& title, const QString& action, void (ControlSurfaceScreen::*choose)(int));
+    void savePreset(int preset);
+    void recallPreset(int preset);
+    // Shown on a later turn of the event loop, after the event that asked for it.
+    void later(std::function<void()> step);
+
+    void layOut();
+    void showSurface(bool shown);
+    void installTitleView();
+
+    std::unique_ptr<SurfacePresenter> presenter_;
+    std::array<ChannelKnobCell*, ControlSurfaceFrames::channelKnobCount> knobs_{};
+    std::array<ChannelLabelView*, ControlSurfaceFrames::channelKnobCount> channelLabels_{};
+    MasterKnobCell* master_;
+    MasterLabelView* masterLabel_;
+    std::array<ButtonCell*, ControlSurfaceFrames::buttonCount> buttons_{};
+    std::array<ButtonLabelView*, ControlSurfaceFrames::buttonCount> buttonLabels_{};
+    PresetLightsCell* presetLights_;
+    QLabel* emptyState_;
+    QPointer<SurfaceTitleView> titleView_;
+    std::optional<ControlSurfaceLayoutStyle> style_;
+    bool intercomHeld_ = false;
+};
+
+} // namespace kestrow

@@ -1,0 +1,182 @@
+#include "screens/surface/KnobControlView.h"
+
+#include "drawing/GraphicsContext.h"
+#include "drawing/StyleKit.h"
+#include "model/LevelConversion.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+#include <chrono>
+
+namespace kestrow {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A level the mixer reports glides there, as the hardware's own knob ring does.
+const AnimationTiming reportedLevelTiming{250ms, QEasingCurve::InOutQuad};
+constexpr int frameIntervalMs = 16;
+
+} // namespace
+
+KnobControlView::KnobControlView(qreal growScale, std::function<bool()> touchesOccurring, QWidget* parent)
+    : AnimatableView(parent)
+    , growScale_(growScale)
+    , layer_(std::move(touchesOccurring))
+    , wheel_(QApplication::wheelScrollLines())
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    frames_.setInterval(frameIntervalMs);
+    connect(&frames_, &QTimer::timeout, this, &KnobControlView::animationFrame);
+    connect(&layer_, &KnobLayer::needsDisplay, this, [this] {
+        update();
+        if (layer_.isAnimating() && !frames_.isActive())
+            frames_.start();
+    });
+}
+
+QRectF KnobControlView::knobFrame() const
+{
+    const qreal side = std::min(width(), height()) / growScale_ * scale();
+    return {(width() - side) / 2, (height() - side) / 2, side, side};
+}
+
+void KnobControlView::showLevel(float level, bool animated)
+{
+    layer_.setLevel(qreal(level * 255.0f), animated ? reportedLevelTiming : AnimationTiming{});
+}
+
+void KnobControlView::animateTouchesBegan()
+{
+    animateTouchesBeganToScale(growScale_);
+}
+
+void KnobControlView::animationFrame()
+{
+    update();
+    if (!layer_.isAnimating())
+        frames_.stop();
+}
+
+void KnobControlView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    {
+        GraphicsContext context(painter);
+        drawKnob(context, knobFrame(), layer_.displayLevel());
+    }
+    if (keyboardFocus_ && hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(StyleKit::volumeIndicator(), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(knobFrame().adjusted(2, 2, -2, -2));
+    }
+}
+
+void KnobControlView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !currentLevel()) {
+        event->ignore();
+        return;
+    }
+    dragging_ = true;
+    previousPoint_ = event->position();
+    if (scale() == 1.0)
+        animateTouchesBegan();
+}
+
+void KnobControlView::mouseMoveEvent(QMouseEvent* event)
+{
+    const std::optional<float> level = currentLevel();
+    if (!dragging_ || !level)
+        return;
+    const QPointF point = event->position();
+    const int byte = KnobTurn::draggedByte(toByteValue(*level), point - previousPoint_);
+    previousPoint_ = point;
+    turn(toChannelValue(static_cast<std::uint8_t>(byte)), ContinuousChange::dragStep);
+}
+
+void KnobControlView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        endDrag();
+}
+
+// The end of a drag, also one the window took away: the last level goes out as final.
+void KnobControlView::endDrag()
+{
+    if (!dragging_)
+        return;
+    dragging_ = false;
+    animateToIdentity({});
+    if (const std::optional<float> level = currentLevel())
+        turn(*level, ContinuousChange::dragEnd);
+}
+
+void KnobControlView::stepTo(int byte)
+{
+    const std::optional<float> level = currentLevel();
+    if (!level || byte == toByteValue(*level))
+        return;
+    turn(toChannelValue(static_cast<std::uint8_t>(byte)), ContinuousChange::singleStep);
+}
+
+void KnobControlView::wheelEvent(QWheelEvent* event)
+{
+    const std::optional<float> level = currentLevel();
+    if (!level || dragging_) {
+        event->ignore();
+        return;
+    }
+    const QPoint angle = event->angleDelta();
+    const int steps = wheel_.take(angle.y() != 0 ? angle.y() : angle.x());
+    if (steps != 0)
+        stepTo(KnobTurn::clampByte(toByteValue(*level) + steps));
+}
+
+void KnobControlView::keyPressEvent(QKeyEvent* event)
+{
+    const std::optional<float> level = currentLevel();
+    const KnobTurn::KeyStep step = level ? KnobTurn::keyStep(toByteValue(*level), event->key()) : KnobTurn::KeyStep{};
+    if (!step.turns || dragging_) {
+        AnimatableView::keyPressEvent(event);
+        return;
+    }
+    stepTo(step.byte);
+}
+
+void KnobControlView::hideEvent(QHideEvent* event)
+{
+    endDrag();
+    AnimatableView::hideEvent(event);
+}
+
+void KnobControlView::focusInEvent(QFocusEvent* event)
+{
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    AnimatableView::focusInEvent(event);
+}
+
+void KnobControlView::focusOutEvent(QFocusEvent* event)
+{
+    keyboardFocus_ = false;
+    AnimatableView::focusOutEvent(event);
+}
+
+void KnobControlView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        endDrag();
+    AnimatableView::changeEvent(event);
+}
+
+} // namespace kestrow

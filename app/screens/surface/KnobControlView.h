@@ -1,0 +1,71 @@
+#pragma once
+
+#include "layout/KnobLayer.h"
+#include "screens/surface/KnobTurn.h"
+#include "viewmodel/ContinuousChange.h"
+#include "widgets/ViewAnimations.h"
+
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+namespace kestrow {
+
+class GraphicsContext;
+
+// A knob of the control surface, played with the mouse (a drag turns it one
+// level byte per pixel, up or right), the wheel and the keys of a focused
+// knob. The drag's state belongs to this widget alone. The knob grows while
+// pressed, inside the widget: at rest it is drawn smaller than the widget by
+// the growth, so the grown knob is never clipped.
+class KnobControlView : public AnimatableView {
+    Q_OBJECT
+public:
+    // touchesOccurring: whether the user is operating a control right now (a
+    // level reported meanwhile continues from the model value, not the screen).
+    KnobControlView(qreal growScale, std::function<bool()> touchesOccurring, QWidget* parent = nullptr);
+
+    [[nodiscard]] bool isDragging() const { return dragging_; }
+    // The level drawn now, on the 0-255 scale.
+    [[nodiscard]] qreal displayLevel() { return layer_.displayLevel(); }
+    // Where the knob is drawn, grown or at rest.
+    [[nodiscard]] QRectF knobFrame() const;
+
+protected:
+    // The knob's level 0-1; none while the cell has no knob (it does not turn then).
+    [[nodiscard]] virtual std::optional<float> currentLevel() const = 0;
+    // The user turned the knob to `level`: the cell keeps it and reports it.
+    virtual void turn(float level, ContinuousChange change) = 0;
+    virtual void drawKnob(GraphicsContext& context, const QRectF& frame, qreal level) = 0;
+
+    // Shows a new level: at once for the user's own turn, animated for a report.
+    void showLevel(float level, bool animated);
+
+    void animateTouchesBegan() override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void endDrag();
+    void stepTo(int byte);
+    void animationFrame();
+
+    qreal growScale_;
+    KnobLayer layer_;
+    QTimer frames_;
+    KnobTurn::WheelSteps wheel_;
+    QPointF previousPoint_;
+    bool dragging_ = false;
+    bool keyboardFocus_ = false;   // the focus ring shows only for focus reached from the keyboard
+};
+
+} // namespace kestrow

@@ -1,0 +1,183 @@
+#include "screens/surface/SurfaceLabels.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace kestrow {
+
+namespace {
+
+// The number stands this many label heights below the label's top: in the
+// knob's lower left corner when the label sits on the knob's top edge.
+constexpr qreal numberOffset = 4.9;
+constexpr qreal numberOffsetBelowKnob = -1.0;
+
+QString masterCaption(MasterKnobControl control)
+{
+    switch (control) {
+    case MasterKnobControl::auxVolume:
+        return QStringLiteral("AUX VOL");
+    case MasterKnobControl::intercomVolume:
+        return QStringLiteral("INTERCOM");
+    case MasterKnobControl::masterVolume:
+        break;
+    }
+    return QStringLiteral("MASTER");
+}
+
+QString buttonCaption(MixerButton::ButtonType type)
+{
+    switch (type) {
+    case MixerButton::ButtonType::pan:
+        return QStringLiteral("PAN");
+    case MixerButton::ButtonType::aux:
+        return QStringLiteral("AUX");
+    case MixerButton::ButtonType::preset:
+        return QStringLiteral("PRESET");
+    case MixerButton::ButtonType::intercom:
+        return QStringLiteral("INTERCOM");
+    }
+    return {};
+}
+
+void styleCaption(QLabel& label, const QColor& color)
+{
+    label.setAlignment(Qt::AlignCenter);
+    label.setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, color);
+    label.setPalette(palette);
+}
+
+const QColor lightText(255, 255, 255, 153);
+
+} // namespace
+
+ChannelLabelView::ChannelLabelView(QWidget* parent) : QWidget(parent), number_(new QLabel(parent))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    styleCaption(*number_, QColor(85, 85, 85));
+}
+
+ChannelLabelView::~ChannelLabelView()
+{
+    delete number_.data();
+}
+
+void ChannelLabelView::setTitle(std::optional<QString> title)
+{
+    title_ = std::move(title);
+    update();
+}
+
+void ChannelLabelView::setNumber(std::optional<int> number)
+{
+    number_->setText(number ? QString::number(*number) : QString());
+}
+
+QString ChannelLabelView::numberText() const
+{
+    return number_->text();
+}
+
+void ChannelLabelView::setShowSelectionArrow(bool shows)
+{
+    showSelectionArrow_ = shows;
+    update();
+}
+
+void ChannelLabelView::setBelowKnob(bool below)
+{
+    belowKnob_ = below;
+    placeNumber();
+}
+
+void ChannelLabelView::placeNumber()
+{
+    const qreal h = height();
+    const qreal offset = belowKnob_ ? numberOffsetBelowKnob : numberOffset;
+    number_->setGeometry(QRectF(x() + 2.5, y() + offset * h, 20, h).toRect());
+}
+
+void ChannelLabelView::moveEvent(QMoveEvent* event)
+{
+    placeNumber();
+    QWidget::moveEvent(event);
+}
+
+void ChannelLabelView::resizeEvent(QResizeEvent* event)
+{
+    placeNumber();
+    QWidget::resizeEvent(event);
+}
+
+void ChannelLabelView::showEvent(QShowEvent* event)
+{
+    number_->show();
+    QWidget::showEvent(event);
+}
+
+void ChannelLabelView::hideEvent(QHideEvent* event)
+{
+    number_->hide();
+    QWidget::hideEvent(event);
+}
+
+void ChannelLabelView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(QColor(85, 85, 85), 1));
+    painter.drawRoundedRect(box, 5, 5);
+
+    const qreal h = height();
+    QRectF titleFrame = rect();
+    if (showSelectionArrow_) {
+        titleFrame.adjust(20, 0, -(h + 4), 0);
+        // The drop-down mark: a small triangle in the square at the right end.
+        const QRectF mark(titleFrame.right() + 2, 0, h, h);
+        QPainterPath triangle;
+        const qreal s = h / 4;
+        triangle.moveTo(mark.center() + QPointF(-s, -s / 2));
+        triangle.lineTo(mark.center() + QPointF(s, -s / 2));
+        triangle.lineTo(mark.center() + QPointF(0, s / 1.5));
+        triangle.closeSubpath();
+        painter.fillPath(triangle, lightText);
+    }
+    if (!title_ || title_->isEmpty() || titleFrame.width() <= 0)
+        return;
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(std::max(6, int(h - 6)));
+    // Shrunk to fit the width, as far as it takes.
+    const qreal wide = QFontMetricsF(font).horizontalAdvance(*title_);
+    if (wide > titleFrame.width())
+        font.setPixelSize(std::max(6, int(font.pixelSize() * titleFrame.width() / wide)));
+    painter.setFont(font);
+    painter.setPen(lightText);
+    painter.drawText(titleFrame, Qt::AlignCenter, *title_);
+}
+
+MasterLabelView::MasterLabelView(QWidget* parent) : QLabel(parent)
+{
+    styleCaption(*this, Qt::white);
+    setMasterLabel(MasterKnobControl::masterVolume);
+}
+
+void MasterLabelView::setMasterLabel(MasterKnobControl control)
+{
+    setText(masterCaption(control));
+}
+
+ButtonLabelView::ButtonLabelView(MixerButton::ButtonType type, QWidget* parent) : QLabel(buttonCaption(type), parent)
+{
+    styleCaption(*this, lightText);
+    QFont small = font();
+    small.setPointSizeF(12);
+    setFont(small);
+}
+
+} // namespace kestrow

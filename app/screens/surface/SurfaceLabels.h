@@ -1,0 +1,62 @@
+#pragma once
+
+#include "viewmodel/ScreenCells.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+
+namespace kestrow {
+
+// A channel knob's label: a rounded box with the name of what the knob plays,
+// the knob's number under it (drawn on the surface beside the label), and a
+// drop-down mark when the mixer lets the user choose the knob's source.
+class ChannelLabelView final : public QWidget, public ChannelLabelProtocol {
+    Q_OBJECT
+public:
+    explicit ChannelLabelView(QWidget* parent);
+    ~ChannelLabelView() override;
+
+    void setTitle(std::optional<QString> title) override;
+    void setNumber(std::optional<int> number) override;
+    void setShowSelectionArrow(bool shows);
+    // A label on its knob's bottom edge (the tall style) shows the number
+    // just above the box, inside the knob, instead of far below it.
+    void setBelowKnob(bool below);
+
+    [[nodiscard]] QString title() const { return title_.value_or(QString()); }
+    [[nodiscard]] QString numberText() const;
+    [[nodiscard]] bool showsSelectionArrow() const { return showSelectionArrow_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void placeNumber();
+
+    std::optional<QString> title_;
+    QPointer<QLabel> number_;   // a sibling: it stands below the box, outside it
+    bool showSelectionArrow_ = false;
+    bool belowKnob_ = false;
+};
+
+// The master knob's caption: "MASTER", "AUX VOL" or "INTERCOM" by its control.
+class MasterLabelView final : public QLabel, public MasterLabelProtocol {
+    Q_OBJECT
+public:
+    explicit MasterLabelView(QWidget* parent = nullptr);
+    void setMasterLabel(MasterKnobControl control) override;
+};
+
+// A button's caption: "PAN", "AUX", "PRESET" or "INTERCOM".
+class ButtonLabelView final : public QLabel {
+    Q_OBJECT
+public:
+    ButtonLabelView(MixerButton::ButtonType type, QWidget* parent = nullptr);
+};
+
+} // namespace kestrow

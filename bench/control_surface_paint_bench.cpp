@@ -1,0 +1,107 @@
+// The real control surface widget, offscreen over a system that never finds a
+// network, at device-pixel ratio 1 and 2: the process CPU time of painting,
+// per frame, the regions Qt hands the widgets (median and 99th percentile):
+// - drag: one knob's level changes each frame, only its own rectangle repaints;
+// - mix change: all sixteen channel knobs and the master move at once (a
+//   preset recalled, a mix sent, the mixer reporting a new mix);
+// - expose: the whole surface of standing knobs.
+// The goal: the mix change under 4 ms at ratio 1 and 8 ms at ratio 2 (p99),
+// the drag under 1 ms and 2.5 ms.
+#include "BenchSupport.h"
+#include "screens/surface/ControlSurfaceScreen.h"
+#include "support/OfflineSystem.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <ctime>
+
+namespace {
+
+using namespace kestrow;
+
+enum class Scene { drag, mixChange, expose };
+
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+MixerChannelKnob volumeKnob(const Mixer& mixer, int index, float level)
+{
+    return MixerChannelKnob(mixer.mix.channels[std::size_t(index)], level, ChannelKnobControl::volume);
+}
+
+void BM_ControlSurfacePaint(benchmark::State& state)
+{
+    const qreal ratio = qreal(state.range(0));
+    const auto scene = Scene(state.range(1));
+    QTemporaryDir folder;
+    KestrowSystem system(test::offlineSystemSettings(folder));
+    ControlSurfaceScreen surface(system.coordinator());
+    surface.resize(1180, 820);
+    Mixer mixer(QStringLiteral("Bench"), MixerType::KestrowMixer, 0x0101);
+    mixer.firmware = Firmware{5, 24};
+    surface.showMixer(mixer);
+    surface.show();
+    bench::spinFor(std::chrono::milliseconds(400));   // the first diff lands, the knobs settle
+
+    QImage image(surface.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    std::vector<double> frames;
+    int frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        // Levels move by a little more than three steps a frame, so no frame
+        // meets a level drawn before.
+        const auto level = [frame](int knob) { return float(std::fmod(knob * 16 + frame * 3.001, 255.0) / 255.0); };
+        QRegion region;
+        switch (scene) {
+        case Scene::drag:
+            surface.channelKnob(5).setKnob(volumeKnob(mixer, 5, level(5)));
+            region = surface.channelKnob(5).geometry();
+            break;
+        case Scene::mixChange:
+            for (int i = 0; i < 16; ++i) {
+                surface.channelKnob(i).setKnob(volumeKnob(mixer, i, level(i)));
+                region += surface.channelKnob(i).geometry();
+            }
+            surface.masterKnob().setKnob(MixerMasterKnob{level(16), MasterKnobControl::masterVolume});
+            region += surface.masterKnob().geometry();
+            break;
+        case Scene::expose:
+            region = surface.rect();
+            break;
+        }
+        const double start = processCpuMs();
+        surface.render(&image, QPoint(), region, QWidget::DrawChildren);
+        frames.push_back(processCpuMs() - start);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    bench::reportLatencies(state, std::move(frames));
+}
+// Arguments: device-pixel ratio; scene (0 drag, 1 mix change, 2 expose).
+BENCHMARK(BM_ControlSurfacePaint)
+    ->ArgNames({"ratio", "scene"})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Args({1, 2})
+    ->Args({2, 2})
+    ->Iterations(240)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return kestrow::bench::runBenchmarks<QApplication>(argc, argv);
+}

@@ -1,0 +1,346 @@
+#include "DeviceListFixture.h"
+
+#include "shell/MixerDetail.h"
+#include "screens/devicelist/ServerClientStatusView.h"
+#include "screens/devicelist/TextMessagePopup.h"
+#include "widgets/AlertDialog.h"
+#include "widgets/ConfirmationView.h"
+
+#include "network/LevelsRequestType.h"
+
+#include <QAction>
+#include <QDropEvent>
+#include <QMenu>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace kestrow::test {
+namespace {
+
+bool confirms(const QWidget& screen, const QString& text)
+{
+    for (const ConfirmationView* view : screen.findChildren<ConfirmationView*>()) {
+        if (view->text() == text)
+            return true;
+    }
+    return false;
+}
+
+// The detail column, as far as the list reaches it.
+struct RecordingDetail final : MixerDetail {
+    void showMixer(const std::optional<Mixer>& mixer) override { shown = mixer; }
+    QString shownName() const { return shown ? shown->name : QString(); }
+    std::optional<Mixer> shown;
+};
+
+TEST_F(DeviceListTest, ShowsEveryMixerByGroupWithTheDisconnectedLast)
+{
+    start();
+    open();
+    EXPECT_TRUE(screen->emptyTableImageView()->isVisible());
+    put(mixer(0x11, 0));
+    put(mixer(0x12, 2));
+    put(mixer(0x13, 7));
+    put(mixer(0x14, 2));
+    put(mixer(0x15, 3, HardwareConnection::disconnected));
+    const Shown expected{{QStringLiteral("Ungrouped Mixers"), {0x11}},
+                         {QStringLiteral("Group 2"), {0x12, 0x14}},
+                         {QStringLiteral("Group 7"), {0x13}},
+                         {QStringLiteral("Disconnected Mixers"), {0x15}}};
+    ASSERT_TRUE(waitFor([&] { return shown() == expected; }));
+    EXPECT_FALSE(screen->emptyTableImageView()->isVisible());
+
+    // Only connected rows can be picked or dragged; a disconnected one has no menu but its name.
+    const DeviceListItemModel& items = *screen->itemModel();
+    const QModelIndex gone = items.indexOf(pathOf(0x15));
+    EXPECT_FALSE(items.flags(gone) & (Qt::ItemIsSelectable | Qt::ItemIsDragEnabled));
+    EXPECT_EQ(items.mimeData({gone}), nullptr);
+    EXPECT_TRUE(items.flags(items.indexOf(pathOf(0x12))) & Qt::ItemIsDragEnabled);
+    std::unique_ptr<QMenu> menu(screen->makeRowMenu(pathOf(0x15), nullptr));
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Name"));
+}
+
+TEST_F(DeviceListTest, ARenameFromTheNetworkRepaintsOnlyItsRow)
+{
+    start();
+    open();
+    for (const std::uint16_t id : {0x21, 0x22, 0x23})
+        put(mixer(id, 1));
+    ASSERT_TRUE(waitFor([&] { return shown().size() == 1 && shown().front().second.size() == 3; }));
+    QSignalSpy changed(screen->itemModel(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(screen->itemModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy moved(screen->itemModel(), &QAbstractItemModel::rowsMoved);
+    QSignalSpy inserted(screen->itemModel(), &QAbstractItemModel::rowsInserted);
+
+    Mixer renamed = mixer(0x22, 1);
+    renamed.name = QStringLiteral("Drums");
+    coordinator->receivedMixerData(renamed);
+    const QModelIndex row = screen->itemModel()->indexOf(pathOf(0x22));
+    ASSERT_TRUE(waitFor([&] { return row.data().toString() == QStringLiteral("Drums"); }));
+    QTest::qWait(50);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.front().at(0).toModelIndex(), row);
+    EXPECT_EQ(changed.front().at(1).toModelIndex(), row);
+    EXPECT_EQ(reset.size() + moved.size() + inserted.size(), 0);
+}
+
+TEST_F(DeviceListTest, ChangesWhileSelectingShowAfterCancel)
+{
+    start();
+    open({.delegate = &recorded});
+    put(mixer(0x31, 0));
+    ASSERT_TRUE(waitFor([&] { return shows(0x31); }));
+    screen->startSendingMix(0x31);
+    ASSERT_TRUE(waitFor([&] { return screen->sendMixButton()->isVisible(); }));
+    EXPECT_EQ(screen->title(), QStringLiteral("Send Mix"));
+
+    put(mixer(0x32, 4));
+    ASSERT_TRUE(waitFor([&] { return screen->model()[mixer(0x32, 4)] != nullptr; }));
+    QTest::qWait(50);
+    EXPECT_FALSE(shows(0x32));
+
+    click(screen->cancelButton());
+    ASSERT_TRUE(waitFor([&] { return shows(0x32); }));
+    EXPECT_EQ(stateKind(), DeviceListState::State::Kind::viewing);
+    EXPECT_TRUE(screen->serverClientStatusView()->isVisible());
+    EXPECT_TRUE(recorded.mixesSent.empty());
+}
+
+TEST_F(DeviceListTest, DropsRegroupConnectedMixers)
+{
+    start();
+    open({.delegate = &recorded});
+    put(mixer(0x41, 0));
+    put(mixer(0x42, 1));
+    put(mixer(0x43, 3));
+    put(mixer(0x44, 9, HardwareConnection::disconnected));
+    ASSERT_TRUE(waitFor([&] { return shown().size() == 4; }));
+    DeviceListItemModel& items = *screen->itemModel();
+
+    // Nothing lands on the disconnected section.
+    std::unique_ptr<QMimeData> one(DeviceListItemModel::dragData({0x41}));
+    EXPECT_FALSE(items.canDropMimeData(one.get(), Qt::MoveAction, -1, 0, items.sectionIndex(3)));
+
+    // Two mixers on NEW GROUP open groups 4 and 5, one after the other. (The
+    // targets show while a drag runs over a header with a hub.)
+    screen->hubSettingsView()->setState(HubAndSourcesView::State::reordering);
+    std::unique_ptr<QMimeData> two(DeviceListItemModel::dragData({0x41, 0x42}));
+    QDropEvent drop(QPointF(5, 5), Qt::MoveAction, two.get(), Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(screen->hubSettingsView()->newGroupButton())->event(&drop);
+    ASSERT_EQ(recorded.regrouped.size(), 2u);
+    EXPECT_EQ(recorded.regrouped[0].id, 0x41);
+    EXPECT_EQ(recorded.regrouped[0].group, 4);
+    EXPECT_EQ(recorded.regrouped[1].id, 0x42);
+    EXPECT_EQ(recorded.regrouped[1].group, 5);
+
+    // A drop on a group's section moves the mixer there; UNGROUP gives group 0.
+    ASSERT_TRUE(waitFor([&] { return shown().size() == 4 && shown()[1].first == QStringLiteral("Group 4"); }));
+    std::unique_ptr<QMimeData> third(DeviceListItemModel::dragData({0x43}));
+    items.dropMimeData(third.get(), Qt::MoveAction, -1, 0, items.sectionIndex(1));
+    ASSERT_EQ(recorded.regrouped.size(), 3u);
+    EXPECT_EQ(recorded.regrouped[2].group, 4);
+    std::unique_ptr<QMimeData> back(DeviceListItemModel::dragData({0x42}));
+    QDropEvent ungroup(QPointF(5, 5), Qt::MoveAction, back.get(), Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(screen->hubSettingsView()->ungroupButton())->event(&ungroup);
+    ASSERT_EQ(recorded.regrouped.size(), 4u);
+    EXPECT_EQ(recorded.regrouped[3].group, 0);
+
+    // Past group 255 nothing is sent: the user is told why.
+    put(mixer(0x45, 255));
+    ASSERT_TRUE(waitFor([&] { return screen->model().groups().back() == 255; }));
+    screen->newGroup({0x41});
+    EXPECT_EQ(recorded.regrouped.size(), 4u);
+    const auto alerts = screen->findChildren<AlertDialog*>();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts.front()->message().contains(QStringLiteral("255")));
+}
+
+TEST_F(DeviceListTest, IdentifyRepeatsForItsMixerUntilStop)
+{
+    start();
+    DeviceListOptions options{.delegate = &recorded};
+    options.timing.identifyRepeat = std::chrono::milliseconds(60);
+    open(options);
+    put(mixer(0x51, 0));
+    put(mixer(0x52, 0));
+    ASSERT_TRUE(waitFor([&] { return shows(0x52); }));
+
+    AlertDialog* alert = screen->identify(0x52);
+    ASSERT_EQ(recorded.identified.size(), 1u);   // at once
+    ASSERT_TRUE(waitFor([&] { return recorded.identified.size() >= 3; }));
+    alert->actions().front()->click();
+    const auto stopped = recorded.identified;
+    QTest::qWait(200);
+    EXPECT_EQ(recorded.identified, stopped);
+    ASSERT_GE(stopped.size(), 4u);
+    EXPECT_EQ(stopped.back(), std::make_pair(std::uint16_t(0x52), false));
+    for (std::size_t i = 0; i + 1 < stopped.size(); ++i)
+        EXPECT_EQ(stopped[i], std::make_pair(std::uint16_t(0x52), true));
+}
+
+TEST_F(DeviceListTest, ZeroOutGivesTheDefaultMix)
+{
+    start();
+    open({.delegate = &recorded});
+    Mixer loud = mixer(0x61, 0);
+    loud.mix.masterVolume = MixerChannelVolume{0.9f};
+    loud.mix.links = 0x3;
+    put(loud);
+    ASSERT_TRUE(waitFor([&] { return shows(0x61); }));
+
+    screen->zeroOut(0x61);
+    ASSERT_EQ(recorded.zeroed.size(), 1u);
+    EXPECT_EQ(recorded.zeroed.front().id, 0x61);
+    EXPECT_TRUE(recorded.zeroed.front().mix == Mix());
+    EXPECT_EQ(recorded.zeroed.front().mix.intercomVolume, MixerChannelVolume{0.75f});
+    EXPECT_TRUE(confirms(*screen, QStringLiteral("MIX RESET!")));
+}
+
+TEST_F(DeviceListTest, SendsOneMixersMixToThePickedMixers)
+{
+    start();
+    open({.delegate = &recorded});
+    Mixer source = mixer(0x71, 0);
+    source.mix.masterVolume = MixerChannelVolume{0.5f};
+    put(source);
+    put(mixer(0x72, 0));
+    put(mixer(0x73, 2));
+    ASSERT_TRUE(waitFor([&] { return shows(0x73); }));
+
+    // Nothing picked: nothing sent and no confirmation.
+    screen->startSendingMix(0x71);
+    ASSERT_TRUE(waitFor([&] { return stateKind() == DeviceListState::State::Kind::selecting; }));
+    click(screen->sendMixButton());
+    ASSERT_TRUE(waitFor([&] { return stateKind() == DeviceListState::State::Kind::viewing; }));
+    EXPECT_TRUE(recorded.mixesSent.empty());
+    EXPECT_FALSE(confirms(*screen, QStringLiteral("Mix Sent!")));
+
+    screen->startSendingMix(0x71);
+    ASSERT_TRUE(waitFor([&] { return screen->sendMixButton()->isVisible(); }));
+    screen->rowSelectionChanged(pathOf(0x72));
+    screen->rowSelectionChanged(pathOf(0x73));
+    screen->rowSelectionChanged(pathOf(0x72));   // picked twice: left out again
+    screen->rowSelectionChanged(pathOf(0x72));
+    EXPECT_EQ(screen->state().selectedMixerIDs(), (std::set<std::uint16_t>{0x72, 0x73}));
+    click(screen->sendMixButton());
+    ASSERT_EQ(recorded.mixesSent.size(), 2u);
+    for (const auto& [mix, target] : recorded.mixesSent)
+        EXPECT_TRUE(mix == source.mix);
+    EXPECT_EQ(recorded.mixesSent[0].second, 0x72);
+    EXPECT_EQ(recorded.mixesSent[1].second, 0x73);
+    EXPECT_TRUE(confirms(*screen, QStringLiteral("Mix Sent!")));
+    EXPECT_TRUE(recorded.selected.empty());   // picking never opened a mixer
+}
+
+TEST_F(DeviceListTest, TheRoleButtonAndPopUpFollowThePeerLink)
+{
+    start();
+    int becomeServer = 0;
+    int resignServer = 0;
+    open({.peerRequests = {.becomeServer = [&] { ++becomeServer; }, .resignServer = [&] { ++resignServer; }}});
+    ServerClientStatusView& button = *screen->serverClientStatusView();
+    struct Case {
+        BonjourControllerState state;
+        QString title;
+        bool pulsing;
+    };
+    const Case cases[] = {{BonjourControllerState::client(false), QStringLiteral("Connecting"), true},
+                          {BonjourControllerState::client(true), QStringLiteral("Client"), false},
+                          {BonjourControllerState::server(), QStringLiteral("Server"), false}};
+    for (const Case& c : cases) {
+        emit coordinator->deviceRoleChanged(DeviceRoleChanged{c.state});
+        ASSERT_TRUE(waitFor([&] { return button.title() == c.title; })) << c.title.toStdString();
+        EXPECT_EQ(button.isPulsing(), c.pulsing);
+    }
+
+    click(&button);
+    ServerClientSelectionPopup& chooser = screen->serverClientSelection();
+    ASSERT_TRUE(chooser.isVisible());
+    EXPECT_TRUE(chooser.serverRow()->text().contains(QChar(0x2713)));
+    EXPECT_FALSE(chooser.clientRow()->text().contains(QChar(0x2713)));
+    click(chooser.clientRow());
+    click(chooser.serverRow());
+    EXPECT_EQ(resignServer, 1);
+    EXPECT_EQ(becomeServer, 1);
+    // The pop-up follows the link by itself, and is the same one the next time.
+    emit coordinator->deviceRoleChanged(DeviceRoleChanged{BonjourControllerState::client(true)});
+    ASSERT_TRUE(waitFor([&] { return chooser.clientRow()->text().contains(QChar(0x2713)); }));
+    chooser.hide();
+    click(&button);
+    EXPECT_EQ(&screen->serverClientSelection(), &chooser);
+}
+
+TEST_F(DeviceListTest, TextGoesToTheChosenMixerThenToAllMixers)
+{
+    start();
+    open();
+    put(mixer(0x81, 0));
+    ASSERT_TRUE(waitFor([&] { return shows(0x81); }));
+    screen->sendTextMessage(0x81);
+    ASSERT_TRUE(screen->textMessagePopup());
+    EXPECT_EQ(screen->textMessagePopup()->target(), 0x81);
+    TextMessagePopup* first = screen->textMessagePopup();
+    click(first->closeButton());
+    EXPECT_FALSE(first->isVisible());
+
+    click(screen->textMessageButton());
+    ASSERT_TRUE(screen->textMessagePopup());
+    EXPECT_EQ(screen->textMessagePopup()->target(), TextMessagePopup::allMixers);
+}
+
+TEST_F(DeviceListTest, OpeningAMixerKeepsItsKnobsSubmixes)
+{
+    start();
+    RecordingDetail detail;
+    open({.detail = &detail, .delegate = &recorded});
+    const Submix submix({}, QStringLiteral("Horns"));
+    Mixer withSubmix = mixer(0x91, 0);
+    withSubmix.mix.channels[3].source = MapsToKnob(submix);
+    workspace->modifySession([&](Session& session) { session.submixes.push_back(submix); });
+    put(withSubmix);
+    ASSERT_TRUE(waitFor([&] { return shows(0x91); }));
+
+    screen->rowSelectionChanged(pathOf(0x91));
+    EXPECT_EQ(recorded.selected, (std::vector<std::optional<std::uint16_t>>{0x91}));
+    EXPECT_EQ(detail.shownName(), withSubmix.name);
+    // A silent mixer's read-back never comes: its submixes stay until one replaces them.
+    EXPECT_EQ(workspace->session().submixes.size(), 1u);
+}
+
+// Against the simulator: the list fills from the network, and a click opens a
+// mixer in the detail screen and asks it for its knobs' sources.
+TEST_F(DeviceListTest, OpensAMixerHeardOnTheNetwork)
+{
+    startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 3));
+    startSystem();
+    RecordingDetail detail;
+    open({.detail = &detail});
+    ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
+    const std::uint16_t id = simulator->mixers()[1].id;
+    ASSERT_TRUE(waitFor([&] { return shows(id); }));
+    ASSERT_TRUE(waitFor([&] { return screen->hubSettingsView()->currentState() == HubAndSourcesView::State::viewing; }));
+    simulator->clearReceivedPackets();
+
+    MixerTable& table = *screen->mixerTable();
+    const QRect row = table.visualRect(screen->itemModel()->indexOf(pathOf(id)));
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(detail.shownName(), workspace->session().mixer(id)->name);
+    EXPECT_EQ(workspace->session().selectedMixerID, id);
+    const std::uint8_t selector = *LevelsRequestType::mixChannelAssignments().selector();
+    EXPECT_TRUE(waitFor([&] {
+        for (const ReceivedPacket& packet : simulator->receivedPackets()) {
+            const Packet& bytes = packet.bytes;
+            if (bytes[0] == (id >> 8) && bytes[1] == (id & 0xFF) && bytes[2] == UDPPacket::GET_ALL_LEVELS_PACKET_TYPE
+                && bytes[4] == 0 && bytes.back() == selector)
+                return true;
+        }
+        return false;
+    }));
+}
+
+} // namespace
+} // namespace kestrow::test

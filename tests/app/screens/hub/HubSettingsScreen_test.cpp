@@ -1,0 +1,239 @@
+#include "screens/hub/HubSettingsScreen.h"
+
+#include "coordinator/HubInfoControllerDelegate.h"
+#include "screens/hub/MeterView.h"
+#include "support/ScreenFixture.h"
+#include "widgets/AlertDialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+
+namespace kestrow::test {
+namespace {
+
+using PanState = HubSettingsView::PanState;
+
+// What the screen asked of the hubs, in order.
+struct RecordingHubDelegate final : HubInfoControllerDelegate {
+    void identifyingHub(const Hub& hub, bool on) override { identified.emplace_back(hub.id, on); }
+    void metersPageChanged(int page) override { pages.push_back(page); }
+
+    std::vector<std::pair<std::uint16_t, bool>> identified;
+    std::vector<int> pages;
+};
+
+class HubScreenTest : public ScreenTest {
+protected:
+    // A session whose chain holds hubs of these channel counts, without hardware.
+    void startWithHubs(const std::vector<HubChannelCount>& counts)
+    {
+        startSystem();
+        ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+        coordinator->modifySession([&](Session& session) {
+            for (std::size_t position = 0; position < counts.size(); ++position) {
+                Hub& hub = session.hubs[position];
+                hub.id = std::uint16_t(0x0A01 + position);
+                hub.positionInHubChain = std::uint8_t(position);
+                hub.channelCount = counts[position];
+            }
+        });
+        makeScreen();
+    }
+
+    void makeScreen()
+    {
+        screen = host(new HubSettingsScreen(*coordinator));
+        screen->setDelegate(&recorded);
+        QCoreApplication::processEvents();
+    }
+
+    HubSettingsView& view() const { return *screen->hubView(); }
+
+    void pan(std::initializer_list<double> velocities)
+    {
+        view().metersSwiped(PanState::began, 0);
+        for (double velocity : velocities)
+            view().metersSwiped(PanState::changed, velocity);
+        view().metersSwiped(PanState::ended, 0);
+    }
+
+    RecordingHubDelegate recorded;
+    HubSettingsScreen* screen = nullptr;
+};
+
+struct PagingCase {
+    std::vector<HubChannelCount> hubs;
+    int lastPage;
+    int segments;
+};
+
+class HubPagingTest : public HubScreenTest, public ::testing::WithParamInterface<PagingCase> {};
+
+TEST_P(HubPagingTest, PagesStopAtTheLastChannelsOrAtPageSeven)
+{
+    const PagingCase& paging = GetParam();
+    startWithHubs(paging.hubs);
+    EXPECT_EQ(view().hubSegmentControl()->count(), paging.segments);
+    EXPECT_EQ(view().hubSegmentControl()->tabText(0), QStringLiteral("Hub 1"));
+    EXPECT_EQ(view().currentPage(), 0);
+    EXPECT_FALSE(view().previousButton()->isEnabled());
+    while (view().nextButton()->isEnabled())
+        click(view().nextButton());
+    EXPECT_EQ(view().currentPage(), paging.lastPage);
+    EXPECT_EQ(view().previousButton()->isEnabled(), paging.lastPage > 0);
+    EXPECT_EQ(view().meterNumberLabels().front()->text(), QString::number(paging.lastPage * 16 + 1));
+    EXPECT_EQ(view().meterNumberLabels().back()->text(), QString::number(paging.lastPage * 16 + 16));
+    if (paging.lastPage > 0) {
+        EXPECT_EQ(recorded.pages.back(), paging.lastPage);
+    }
+}
+
+using C = HubChannelCount;
+INSTANTIATE_TEST_SUITE_P(ChannelCounts, HubPagingTest,
+                         ::testing::Values(PagingCase{{C::_16}, 0, 1}, PagingCase{{C::_16, C::_16}, 1, 2},
+                                           PagingCase{{C::_128, C::_128}, 7, 2},
+                                           PagingCase{{C::_16, C::_0, C::_0, C::_0}, 0, 1}));
+
+TEST_F(HubScreenTest, APageOfAnotherHubShowsThatHub)
+{
+    startWithHubs({HubChannelCount::_16, HubChannelCount::_32});
+    click(view().nextButton());
+    EXPECT_EQ(screen->displayedHubNum(), 1);
+    EXPECT_EQ(view().hubSegmentControl()->currentIndex(), 1);
+    click(view().nextButton());
+    EXPECT_EQ(screen->displayedHubNum(), 1);
+
+    view().hubSegmentTapped(0);
+    EXPECT_EQ(view().currentPage(), 0);
+    EXPECT_EQ(screen->displayedHubNum(), 0);
+    EXPECT_EQ(recorded.pages, (std::vector<int>{1, 2, 0}));
+}
+
+TEST_F(HubScreenTest, AFastDragTurnsOnePagePerChangeOfDirection)
+{
+    startWithHubs({HubChannelCount::_16, HubChannelCount::_16, HubChannelCount::_16});
+    struct Case {
+        const char* name;
+        std::initializer_list<double> velocities;
+        int from;
+        std::vector<int> pagesAsked;
+    };
+    const Case cases[] = {
+        {"slow start, then fast", {300, 900}, 1, {}},
+        {"fast right", {900}, 1, {0}},
+        {"fast right, then fast left", {900, -800}, 1, {0, 1}},
+        {"fast left twice in one direction", {-900, -1200}, 1, {2}},
+        {"fast right on the first page", {900}, 0, {}},
+    };
+    for (const Case& swipe : cases) {
+        SCOPED_TRACE(swipe.name);
+        view().setCurrentPage(swipe.from);
+        recorded.pages.clear();
+        pan(swipe.velocities);
+        EXPECT_EQ(recorded.pages, swipe.pagesAsked);
+        EXPECT_EQ(view().lastSwipeVelocity(), 0);
+    }
+}
+
+TEST_F(HubScreenTest, ADisconnectedHubShowsWhenItWasLastHeard)
+{
+    startWithHubs({HubChannelCount::_16});
+    view().updateHubStatus(false, 1700000000);
+    EXPECT_TRUE(view().lastConnectedAtLabel()->isVisible());
+    EXPECT_TRUE(view().lastConnectedAtLabel()->text().startsWith(QStringLiteral("Hub last connected on \n")));
+    for (QLabel* value : view().statsLabels()) {
+        EXPECT_FALSE(value->isVisible());
+        EXPECT_TRUE(value->text().isEmpty());
+    }
+    view().updateHubStatus(true, 0);
+    EXPECT_FALSE(view().lastConnectedAtLabel()->isVisible());
+    for (QLabel* name : view().statNameLabels())
+        EXPECT_TRUE(name->isVisible());
+}
+
+class HubScreenOnHardwareTest : public HubScreenTest {
+protected:
+    void SetUp() override
+    {
+        HubScreenTest::SetUp();
+        startSimulator(SimulatorConfig::standard(HubChannelCount::_16, 1, Firmware{5, 24}, 4));
+        startSystem();
+        ASSERT_TRUE(waitFor([&] { return workspace->totalNumOfInputChannels() == 64; }));
+        ASSERT_TRUE(waitFor([&] {
+            const Session session = workspace->session();
+            return std::all_of(session.hubs.begin(), session.hubs.end(),
+                               [](const Hub& hub) { return boolValue(hub.connection()) && hub.firmware; });
+        }));
+        screen = host(new HubSettingsScreen(*coordinator));
+        QCoreApplication::processEvents();
+    }
+
+    // The hub settings packets each hub took.
+    std::map<std::uint16_t, std::vector<Packet>> hubSettingsTaken() const
+    {
+        std::map<std::uint16_t, std::vector<Packet>> taken;
+        for (const ReceivedPacket& received : simulator->receivedPackets())
+            if (received.type() == 0x6F)
+                taken[received.deviceId()].push_back(received.bytes);
+        return taken;
+    }
+};
+
+TEST_F(HubScreenOnHardwareTest, ShowsTheHubsMetersAndStatistics)
+{
+    EXPECT_EQ(view().hubSegmentControl()->count(), 4);
+    ASSERT_TRUE(waitFor([&] { return !view().statsLabels().front()->text().isEmpty(); }));
+    // The simulated hub's meters move with every status report.
+    ASSERT_TRUE(waitFor([&] {
+        return std::any_of(view().meters().begin(), view().meters().end(), [](MeterView* meter) {
+            return meter->layer().verticalScale() < -heightRatio(HubMeterLedState::off);
+        });
+    }));
+}
+
+TEST_F(HubScreenOnHardwareTest, IdentifiesTheDisplayedHubUntilStop)
+{
+    ASSERT_TRUE(waitFor([&] { return screen->identifyButton()->isVisible(); }));
+    EXPECT_EQ(screen->identifyButton()->text(), QStringLiteral("Identify Hub: 1"));
+    click(view().nextButton());
+    ASSERT_TRUE(waitFor([&] { return screen->identifyButton()->text() == QStringLiteral("Identify Hub: 2"); }));
+
+    click(screen->identifyButton());
+    const std::uint16_t second = simulator->hubs()[1].id;
+    ASSERT_TRUE(waitFor([&] { return simulator->hub(second)->identifying; }));
+    ASSERT_NE(screen->identifyAlert(), nullptr);
+    EXPECT_EQ(screen->identifyAlert()->message(), QStringLiteral("Hub is flashing"));
+    EXPECT_EQ(screen->identifyAlert()->windowTitle(), QStringLiteral("IDENTIFYING HUB"));
+    click(screen->identifyAlert()->actions().front());
+    ASSERT_TRUE(waitFor([&] { return !simulator->hub(second)->identifying; }));
+}
+
+TEST_F(HubScreenOnHardwareTest, LeavingTurnsIdentifyOffAndResetsEveryHubsMeters)
+{
+    const std::uint16_t first = simulator->hubs()[0].id;
+    const std::uint16_t second = simulator->hubs()[1].id;
+    ASSERT_TRUE(waitFor([&] { return screen->identifyButton()->isVisible(); }));
+    click(screen->identifyButton());
+    ASSERT_TRUE(waitFor([&] { return simulator->hub(first)->identifying; }));
+    screen->identifyAlert()->close();
+    click(view().nextButton());
+    ASSERT_TRUE(waitFor([&] { return simulator->hub(second)->selectedMeters == 1; }));
+    QTest::qWait(200);
+    simulator->clearReceivedPackets();
+
+    screen->hide();
+    ASSERT_TRUE(waitFor([&] { return hubSettingsTaken().size() == 4; }));
+    QTest::qWait(200);
+    for (const auto& [id, packets] : hubSettingsTaken()) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(packets.size(), 1u);
+        EXPECT_EQ(packets.front()[11], 0x00);   // meters: the first bank
+        EXPECT_EQ(packets.front()[12], 0x00);   // IDENTIFY_OFF
+    }
+    EXPECT_FALSE(simulator->hub(first)->identifying);
+    EXPECT_EQ(simulator->hub(second)->selectedMeters, 0);
+}
+
+} // namespace
+} // namespace kestrow::test

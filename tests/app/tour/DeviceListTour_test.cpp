@@ -1,0 +1,98 @@
+#include "support/TourFixture.h"
+
+#include "screens/devicelist/DeviceListItemModel.h"
+#include "screens/devicelist/DeviceListScreen.h"
+#include "screens/devicelist/MixerTable.h"
+#include "screens/devicelist/ServerClientStatusView.h"
+#include "shell/PrimaryNavigationController.h"
+
+#include <QMenu>
+
+namespace kestrow::test {
+namespace {
+
+// The device list of the running program, and its stops.
+class DeviceListTour : public Tour {
+protected:
+    DeviceListScreen* deviceList() const
+    {
+        return qobject_cast<DeviceListScreen*>(splitView()->primaryNavigationController()->screens().front());
+    }
+
+    IndexPath pathOf(std::uint16_t id) const
+    {
+        const auto& sections = deviceList()->tableDiffCalculator()->sectionedValues().sections;
+        for (int s = 0; s < int(sections.size()); ++s) {
+            for (int r = 0; r < int(sections[std::size_t(s)].rows.size()); ++r) {
+                if (sections[std::size_t(s)].rows[std::size_t(r)].id == id)
+                    return {s, r};
+            }
+        }
+        return {-1, -1};
+    }
+};
+
+// A hub, four mixers in two groups and one that went silent; then picking
+// mixers for a mix, a row's menu, the text pop-up and the role chooser.
+TEST_F(DeviceListTour, DeviceList)
+{
+    SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_32, 5);
+    const std::uint8_t groups[] = {0, 0, 3, 3, 3};
+    for (std::size_t i = 0; i < config.mixers.size(); ++i)
+        config.mixers[i].group = groups[i];
+    config.mixers[0].name = QStringLiteral("Vocals");
+    config.mixers[1].name = QStringLiteral("Guitar");
+    config.mixers[2].name = QStringLiteral("Drums");
+    config.mixers[3].name = QStringLiteral("Bass");
+    config.mixers[4].name = QStringLiteral("Keys");
+    startSimulator(config);
+    startProgram();
+    ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
+    const std::uint16_t silent = config.mixers[4].id;
+    simulator->removeMixer(silent);
+    ASSERT_TRUE(waitFor([&] {
+        const Session session = workspace->session();
+        const Mixer* gone = session.mixer(silent);
+        return gone && gone->connection() == HardwareConnection::disconnected;
+    }));
+    DeviceListScreen* list = deviceList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitFor([&] { return list->itemModel()->rowCount() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return list->hubSettingsView()->currentState() == HubAndSourcesView::State::viewing; }));
+    snap(QStringLiteral("device-list"), QStringLiteral("groups"));
+
+    list->startSendingMix(config.mixers[0].id);
+    ASSERT_TRUE(waitFor([&] { return list->sendMixButton()->isVisible(); }));
+    list->rowSelectionChanged(pathOf(config.mixers[2].id));
+    list->rowSelectionChanged(pathOf(config.mixers[3].id));
+    snap(QStringLiteral("device-list"), QStringLiteral("selecting"));
+    list->goBackToViewingState();
+    ASSERT_TRUE(waitFor([&] { return !list->sendMixButton()->isVisible(); }));
+
+    std::unique_ptr<QMenu> menu(list->makeRowMenu(pathOf(config.mixers[1].id), &window()));
+    ASSERT_TRUE(menu);
+    MixerTable& table = *list->mixerTable();
+    const QRect row = table.visualRect(list->itemModel()->indexOf(pathOf(config.mixers[1].id)));
+    menu->popup(table.viewport()->mapToGlobal(row.center()));
+    QMenu* more = menu->actions().front()->menu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+    more->popup(menu->mapToGlobal(QPoint(menu->width(), 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(more));
+    snap(QStringLiteral("device-list"), QStringLiteral("row-menu"), {menu.get(), more});
+    more->hide();
+    menu->hide();
+
+    list->sendTextMessage(config.mixers[1].id);
+    QTest::keyClicks(list->textMessagePopup()->textView(), QStringLiteral("Soundcheck in five"));
+    snap(QStringLiteral("device-list"), QStringLiteral("text"));
+    list->textMessagePopup()->closeTextMessagePopUp();
+
+    QTest::mouseClick(list->serverClientStatusView(), Qt::LeftButton);
+    ServerClientSelectionPopup& chooser = list->serverClientSelection();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+    snap(QStringLiteral("device-list"), QStringLiteral("role"), {&chooser});
+    chooser.hide();
+}
+
+} // namespace
+} // namespace kestrow::test

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "support/TestHost.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <map>
+
+namespace kestrow::test {
+
+// What a copy reports of itself: its role and the session's named channels,
+// submixes and mixers.
+struct Dump {
+    QString role;
+    std::map<int, QString> channels;
+    std::map<int, QString> submixes;
+    std::map<int, QString> mixers;
+};
+
+// One copy of the headless program, spoken to over its standard input and
+// output.
+class Copy {
+public:
+    // Whether a copy going away prints the end of its log (a test sets it to
+    // "this test has failed").
+    static inline std::function<bool()> printLogOnExit = [] { return false; };
+
+    // On `host` when one is given, else in the test's own network.
+    explicit Copy(const QStringList& arguments, const TestHost* host = nullptr)
+    {
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/headless/kestrow-headless");
+        const QStringList all = QStringList{QStringLiteral("--data"), folder_.path()} + arguments;
+        process_.setProgram(host ? TestHost::enter() : program);
+        process_.setArguments(host ? host->command(program, all) : all);
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.setStandardErrorFile(folder_.filePath(QStringLiteral("log")));
+        process_.start();
+    }
+    ~Copy()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.closeWriteChannel();
+            if (!process_.waitForFinished(10000))
+                process_.kill();
+            process_.waitForFinished(5000);
+        }
+        if (printLogOnExit()) {
+            QFile log(folder_.filePath(QStringLiteral("log")));
+            if (log.open(QIODevice::ReadOnly))
+                std::fprintf(stderr, "---- log of a copy:\n%s\n", log.readAll().right(6000).constData());
+        }
+    }
+
+    bool started() { return process_.waitForStarted(10000); }
+    void kill()
+    {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    // Freezes the copy, as a hung program would be, and lets it go on.
+    void pause(bool paused) { ::kill(static_cast<pid_t>(process_.processId()), paused ? SIGSTOP : SIGCONT); }
+
+    // The reply lines of one command, up to "end"; the lines a copy's model
+    // prints on its own are skipped.
+    QStringList command(const QString& line)
+    {
+        process_.write((line + QLatin1Char('\n')).toUtf8());
+        QStringList reply;
+        QDeadlineTimer deadline(std::chrono::seconds(10));
+        while (!deadline.hasExpired()) {
+            while (process_.canReadLine()) {
+                const QString text = QString::fromUtf8(process_.readLine()).trimmed();
+                if (text == QStringLiteral("end"))
+                    return reply;
+                for (const char* prefix : {"role ", "channel ", "submix ", "mixer ", "hash ", "error "}) {
+                    if (text.startsWith(QLatin1String(prefix)))
+                        reply << text;
+                }
+            }
+            process_.waitForReadyRead(50);
+        }
+        std::fprintf(stderr, "no answer to %s\n", line.toUtf8().constData());
+        return reply;
+    }
+
+    Dump dump()
+    {
+        Dump dump;
+        for (const QString& line : command(QStringLiteral("dump"))) {
+            const QString kind = line.section(QLatin1Char(' '), 0, 0);
+            const QString second = line.section(QLatin1Char(' '), 1, 1);
+            const QString rest = line.section(QLatin1Char(' '), 2);
+            if (kind == QStringLiteral("role"))
+                dump.role = second;
+            else if (kind == QStringLiteral("channel"))
+                dump.channels[second.toInt()] = rest;
+            else if (kind == QStringLiteral("submix"))
+                dump.submixes[second.toInt()] = rest;
+            else if (kind == QStringLiteral("mixer"))
+                dump.mixers[second.toInt()] = rest;
+        }
+        return dump;
+    }
+
+    QString role() { return dump().role; }
+    bool isServer() { return role() == QStringLiteral("server"); }
+
+private:
+    QTemporaryDir folder_;
+    QProcess process_;
+};
+
+} // namespace kestrow::test
