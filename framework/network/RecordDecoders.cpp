@@ -275,6 +275,17 @@ std::optional<ChannelMap> channelMap(const Frame& frame, const Session& session)
 
     Mixer& mixer = result.mixer;
     ensureKnobs(mixer.mix);
+    // Each submix's hash is worked out from its slots: once per map, not once per knob.
+    std::vector<std::uint16_t> submixHashes;
+    const auto sessionSubmix = [&](std::uint16_t hash) -> const Submix* {
+        if (submixHashes.empty()) {
+            submixHashes.reserve(session.submixes.size());
+            for (const Submix& submix : session.submixes)
+                submixHashes.push_back(submix.hashValue());
+        }
+        const auto found = std::find(submixHashes.begin(), submixHashes.end(), hash);
+        return found == submixHashes.end() ? nullptr : &session.submixes[std::size_t(found - submixHashes.begin())];
+    };
     for (int knob = 0; knob < ChannelMapRange::slotAssignments.count(); ++knob) {
         const auto slotOffset = static_cast<std::size_t>(ChannelMapRange::slotAssignments.first + knob);
         if (slotOffset >= payload.size())
@@ -297,7 +308,7 @@ std::optional<ChannelMap> channelMap(const Frame& frame, const Session& session)
         if (hashOffset + 1 >= payload.size())
             continue;
         const auto hash = static_cast<std::uint16_t>((payload[hashOffset] << 8) | payload[hashOffset + 1]);
-        if (const Submix* submix = session.submix(hash)) {
+        if (const Submix* submix = sessionSubmix(hash)) {
             source = *submix;
             result.found.push_back(hash);
         } else {

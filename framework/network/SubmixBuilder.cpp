@@ -57,9 +57,9 @@ bool SubmixBuilder::insertUnfinished(std::uint16_t targetHash, std::uint16_t mix
 {
     if (targetHash == 0x0000 || targetHash == 0xFFFF || onKnob < 0 || onKnob >= Submix::maxNumSlots)
         return false;
-    const TimePoint now = clock_();
+    // The clock is read only when a decision needs it: a map names up to sixteen hashes.
     const auto givenUp = givenUp_.find(KnobKey{mixerID, onKnob});
-    if (givenUp != givenUp_.end() && givenUp->second.targetHash == targetHash && now < givenUp->second.until)
+    if (givenUp != givenUp_.end() && givenUp->second.targetHash == targetHash && clock_() < givenUp->second.until)
         return false;
 
     // A knob holds one submix: a read-back of what it held before is moot.
@@ -78,6 +78,7 @@ bool SubmixBuilder::insertUnfinished(std::uint16_t targetHash, std::uint16_t mix
     // The map asked for when this mixer's read-back ends starts the next one.
     if (unfinished_.contains(mixerID))
         return true;
+    const TimePoint now = clock_();
     if (!withinBudget(mixerID, now)) {
         refusals_.refused([&] {
             return describe("Read-back of submix 0x%1 on knob %2 of mixer 0x%3 postponed: too many a second",
