@@ -2,7 +2,9 @@
 // every decoder a running system feeds: hub status and channel names, both
 // mixer levels formats, knob maps and mixer info. The session is a realistic
 // one (a 128-channel hub, named channels, 8 or 128 mixers, a few submixes)
-// read as a shared snapshot, as the workspace serves it.
+// read as a shared snapshot, as the workspace serves it. The "ReadBacksPending"
+// cases decode while every mixer's knob map names sixteen submixes nobody
+// holds: a read-back waits for each mixer, and the maps decoded are those.
 #include "BenchSupport.h"
 
 #include "support/InMemorySessionSource.h"
@@ -50,6 +52,7 @@ Session realisticSession(int mixerCount)
 class Sink final : public NetworkModelUpdateDelegate {
 public:
     void receivedMixerData(const Mixer& mixer) override { benchmark::DoNotOptimize(mixer.id); }
+    void droppedUnconfirmedMixer(std::uint16_t mixerID) override { benchmark::DoNotOptimize(mixerID); }
     void receivedSubmixData(const Submix& submix, std::optional<std::uint16_t>) override
     {
         benchmark::DoNotOptimize(submix.name);
@@ -69,8 +72,23 @@ QByteArray datagram(std::uint16_t id, std::uint8_t type, int length)
     return bytes;
 }
 
+// A knob map of the mixer whose sixteen knobs play submixes nobody holds.
+QByteArray mapOfUnknownSubmixes(std::uint16_t mixerID)
+{
+    using Range = Mixer::ReceivablePacket::ChannelMapResponse::PacketRange;
+    QByteArray bytes = datagram(mixerID, 0x75, 65);
+    bytes[3 + Range::associatedSlot] = 0;
+    for (int knob = 0; knob < 16; ++knob) {
+        const auto hash = static_cast<std::uint16_t>(0x4000 + (mixerID - firstMixer) * 16 + knob);
+        bytes[3 + Range::slotAssignments.first + knob] = static_cast<char>(0xFE);
+        bytes[3 + Range::submixHashes.first + 2 * knob] = static_cast<char>(hash >> 8);
+        bytes[3 + Range::submixHashes.first + 2 * knob + 1] = static_cast<char>(hash & 0xFF);
+    }
+    return bytes;
+}
+
 // The argument is the number of mixers in the session.
-void decode(benchmark::State& state, std::uint8_t type, int length, bool fromMixers)
+void decode(benchmark::State& state, std::uint8_t type, int length, bool fromMixers, bool readBacksPending = false)
 {
     const int mixerCount = int(state.range(0));
     test::InMemorySessionSource source(realisticSession(mixerCount));
@@ -78,6 +96,10 @@ void decode(benchmark::State& state, std::uint8_t type, int length, bool fromMix
     NetworkFilter filter(source);
     filter.setDelegate(&sink);
     filter.start();
+    if (readBacksPending) {
+        for (int m = 0; m < mixerCount; ++m)
+            filter.filter(mapOfUnknownSubmixes(static_cast<std::uint16_t>(firstMixer + m)));
+    }
 
     std::vector<QByteArray> datagrams;
     for (int m = 0; m < mixerCount; ++m) {
@@ -88,6 +110,8 @@ void decode(benchmark::State& state, std::uint8_t type, int length, bool fromMix
             bytes[3] = 0;
         if (type == 0x75)
             bytes[3 + Mixer::ReceivablePacket::ChannelMapResponse::PacketRange::associatedSlot] = 0;
+        if (type == 0x75 && readBacksPending)
+            bytes = mapOfUnknownSubmixes(static_cast<std::uint16_t>(firstMixer + m));
         datagrams.push_back(bytes);
     }
     std::size_t next = 0;
@@ -125,12 +149,23 @@ void BM_DecodeMixerInfo(benchmark::State& state)
     decode(state, 0x72, 48, true);
 }
 
+void BM_DecodeChannelMapReadBacksPending(benchmark::State& state)
+{
+    decode(state, 0x75, 65, true, true);
+}
+void BM_DecodeNewMixerLevelsReadBacksPending(benchmark::State& state)
+{
+    decode(state, 0x73, 65, true, true);
+}
+
 BENCHMARK(BM_DecodeHubStatus)->Arg(8)->Arg(128);
 BENCHMARK(BM_DecodeInputChannelNames)->Arg(8)->Arg(128);
 BENCHMARK(BM_DecodeOldMixerLevels)->Arg(8)->Arg(128);
 BENCHMARK(BM_DecodeNewMixerLevels)->Arg(8)->Arg(128);
 BENCHMARK(BM_DecodeChannelMap)->Arg(8)->Arg(128);
 BENCHMARK(BM_DecodeMixerInfo)->Arg(8)->Arg(128);
+BENCHMARK(BM_DecodeChannelMapReadBacksPending)->Arg(8)->Arg(128);
+BENCHMARK(BM_DecodeNewMixerLevelsReadBacksPending)->Arg(8)->Arg(128);
 
 } // namespace
 

@@ -54,6 +54,7 @@ KestrowAppDelegate::KestrowAppDelegate(WorkspaceController& workspace, NetworkCo
         network_->setModelUpdateDelegate(this);
         network_->setPeerModelDelegate(this);
         hardwareController_ = network_->hardwareScheduler();
+        followUpController_ = network_->followUpScheduler();
     }
     workspace_.loadSession();
 }
@@ -259,7 +260,8 @@ void KestrowAppDelegate::roleChanged(BonjourControllerState state)
 
 bool KestrowAppDelegate::handleChannelNames(const Hub& hub)
 {
-    HardwareControlHandlerProtocol* hardware = hardwareController_;
+    // Asked for by a hub's report, not by the user: a forged report must not put them ahead of a knob turn.
+    HardwareControlHandlerProtocol* hardware = followUpController_;
     const bool handled = workspace_.userDefaults().boolValue(QString::fromLatin1(handledV53UpdateKey));
     // Before the settings have loaded, the hub is asked: asking never overwrites its names.
     const AppSettingsModel settings = workspace_.globalSettings().value_or(AppSettingsModel());
@@ -296,6 +298,14 @@ void KestrowAppDelegate::receivedMixerData(const Mixer& mixer)
     });
     if (stored)
         notify(MixerUpdated{mixer.id});
+}
+
+void KestrowAppDelegate::droppedUnconfirmedMixer(std::uint16_t mixerID)
+{
+    const bool dropped = workspace_.modifySession(
+        [&](Session& session) { return std::erase_if(session.mixers, [&](const Mixer& mixer) { return mixer.id == mixerID; }) > 0; });
+    if (dropped)
+        notify(MixerUpdated{mixerID});
 }
 
 void KestrowAppDelegate::receivedSubmixData(const Submix& submix, std::optional<std::uint16_t> replacing)

@@ -97,7 +97,12 @@ public:
 
     // Where every outgoing hardware packet is handed over; nullptr skips the send.
     HardwareControlHandlerProtocol* hardwareController() const { return hardwareController_; }
-    void setHardwareController(HardwareControlHandlerProtocol* controller) { hardwareController_ = controller; }
+    // Sends both lanes' packets to `controller` from now on.
+    void setHardwareController(HardwareControlHandlerProtocol* controller)
+    {
+        hardwareController_ = controller;
+        followUpController_ = controller;
+    }
 
     WorkspaceController& workspace() const { return workspace_; }
     NetworkControllerProtocol* network() const { return network_; }
@@ -143,6 +148,7 @@ public:
 
     // NetworkModelUpdateDelegate: on the decoder's thread.
     void receivedMixerData(const Mixer& mixer) override;
+    void droppedUnconfirmedMixer(std::uint16_t mixerID) override;
     void receivedSubmixData(const Submix& submix, std::optional<std::uint16_t> replacing) override;
     void receivedHubData(const Hub& hub) override;
     void receivedInputChannelNames(int first, int count, const QStringList& names) override;
@@ -267,6 +273,8 @@ private:
     // Set at launch and at start-up, read from any thread.
     std::atomic<AppDelegateProtocol*> platformSpecificAppDelegate_{nullptr};
     std::atomic<HardwareControlHandlerProtocol*> hardwareController_{nullptr};
+    // What the hardware's own reports make us send (a hub's names), behind the user's packets.
+    std::atomic<HardwareControlHandlerProtocol*> followUpController_{nullptr};
     std::atomic<bool> userInteractionDebounceActive_{false};
     PendingWork pendingWork_;
 

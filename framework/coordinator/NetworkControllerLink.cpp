@@ -35,6 +35,11 @@ HardwareControlHandlerProtocol* NetworkControllerLink::hardwareScheduler()
     return &controller_.hardwareScheduler();
 }
 
+HardwareControlHandlerProtocol* NetworkControllerLink::followUpScheduler()
+{
+    return &controller_.hardwareScheduler().followUps();
+}
+
 std::optional<LevelsRequestResponseType> NetworkControllerLink::heartbeatType() const
 {
     return controller_.heartbeats().heartbeatType();

@@ -19,6 +19,7 @@ public:
     void setModelUpdateDelegate(NetworkModelUpdateDelegate* delegate) override;
     void setPeerModelDelegate(PeerModelUpdateDelegate* delegate) override;
     HardwareControlHandlerProtocol* hardwareScheduler() override;
+    HardwareControlHandlerProtocol* followUpScheduler() override;
     std::optional<LevelsRequestResponseType> heartbeatType() const override;
     std::optional<BonjourControllerState> peerState() const override;
     PeerMessageSender* peerMessages() override

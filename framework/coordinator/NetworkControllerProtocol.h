@@ -29,6 +29,9 @@ public:
 
     // The paced send queue, or nullptr.
     virtual HardwareControlHandlerProtocol* hardwareScheduler() = 0;
+    // Its lane for what the system asks by itself in answer to the hardware
+    // (a hub's names), behind the user's packets; by default the queue itself.
+    virtual HardwareControlHandlerProtocol* followUpScheduler() { return hardwareScheduler(); }
     // How the heartbeat last asked the mixers; none before it first started.
     virtual std::optional<LevelsRequestResponseType> heartbeatType() const = 0;
     // This copy's role on the peer link; none without a peer link.

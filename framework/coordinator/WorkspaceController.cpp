@@ -186,12 +186,20 @@ bool WorkspaceController::saveSession(std::chrono::milliseconds bound)
         return false;
     auto saved = std::make_shared<std::promise<bool>>();
     std::future<bool> outcome = saved->get_future();
-    controllers_.sessions->update({session()}, [saved](std::optional<CoreDataWorkerError> error) {
+    controllers_.sessions->update({sessionToStore()}, [saved](std::optional<CoreDataWorkerError> error) {
         if (error)
             qCWarning(coordinatorLog).noquote() << error->localizedDescription();
         saved->set_value(!error);
     });
     return outcome.wait_for(bound) == std::future_status::ready && outcome.get();
+}
+
+Session WorkspaceController::sessionToStore() const
+{
+    Session stored = session();
+    if (storeFilter_)
+        storeFilter_(stored);
+    return stored;
 }
 
 } // namespace kestrow

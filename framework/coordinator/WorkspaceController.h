@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -104,6 +105,12 @@ public:
     // Saves the session now, once it has been populated, and waits for the
     // store at most `bound`. False when nothing was saved.
     bool saveSession(std::chrono::milliseconds bound = std::chrono::seconds(5));
+    // Takes out of a session about to be stored what must not be stored (the
+    // mixers that have not answered yet). Set before the session is saved.
+    using StoreFilter = std::function<void(Session&)>;
+    void setStoreFilter(StoreFilter filter) { storeFilter_ = std::move(filter); }
+    // The session as it is saved.
+    Session sessionToStore() const;
 
     UserDefaults& userDefaults() const { return userDefaults_; }
     AppSettingsDataControllerProtocol* globalSettingsController() const { return controllers_.globalSettings.get(); }
@@ -167,6 +174,7 @@ private:
     mutable std::mutex publishedLock_;        // guards published_
     std::shared_ptr<const Session> published_ = std::make_shared<const Session>();
     std::atomic<bool> populated_{false};
+    StoreFilter storeFilter_;   // set once, before any save
 
     mutable std::mutex settingsLock_;          // guards globalSettings_
     std::optional<AppSettingsModel> globalSettings_;

@@ -17,6 +17,8 @@ NetworkController::NetworkController(const SessionSource& sessions, Settings set
     , filterQueue_(QString::fromLatin1(NetworkRequirement::udpFilterQueueLabel))
     , socket_(std::make_unique<QUdpSocket>())
     , peerLink_(peerLink ? std::move(peerLink) : std::make_unique<StandalonePeerLink>())
+    , droppedDatagrams_(&networkLog, &std::chrono::steady_clock::now, RefusalLog::defaultPeriod, QtWarningMsg,
+                        "dropped")
 {
     socket_->moveToThread(linkQueue_.thread());
     QObject::connect(socket_.get(), &QUdpSocket::readyRead, socket_.get(), [this] { readDatagrams(); });
@@ -31,6 +33,10 @@ NetworkController::NetworkController(const SessionSource& sessions, Settings set
     });
     filter_ = std::make_unique<NetworkFilter>(sessions_, settings_.filterSettings);
     filter_->setHardwareController(&scheduler_->followUps());
+    filter_->setPollsHardware(peerLink_->state().isServer());
+    deadlineTimer_ = TickTimer::repeaticTimer(
+        NetworkFilter::deadlineCheckPeriod, [filter = filter_.get()](TickTimer&) { filter->checkDeadlines(); },
+        filterQueue_.context());
     heartbeats_ = std::make_unique<HardwareHeartbeats>(
         sessions_,
         [this](std::uint16_t toID, LevelsRequestResponseType response) {
@@ -55,6 +61,7 @@ NetworkController::~NetworkController()
     peerLink_->setDelegate(nullptr);
     peerLink_.reset();
     heartbeats_.reset();
+    deadlineTimer_.reset();
     filter_->setHardwareController(nullptr);
     // Nothing reads the socket any more: let the decoder finish what it was given.
     filterQueue_.sync([] {});
@@ -139,6 +146,7 @@ void NetworkController::open()
     qCInfo(networkLog).noquote()
         << QStringLiteral("UDP socket opened on %1:%2").arg(settings_.address.toString()).arg(settings_.port);
     filter_->start();
+    deadlineTimer_->start();
     scheduler_->start();
     peerLink_->start();
     delegate_.call([](NetworkControllerDelegate& delegate) { delegate.hardwareCommunicationStarted(); });
@@ -203,23 +211,26 @@ void NetworkController::socketDidClose(std::uint64_t generation, const std::opti
     heartbeats_->stopFocusedHeartbeat();
     scheduler_->stop();
     filter_->stop();
+    deadlineTimer_->suspend();
     peerLink_->stop();
     delegate_.call([](NetworkControllerDelegate& delegate) { delegate.hardwareCommunicationStopped(); });
 }
 
 void NetworkController::readDatagrams()
 {
-    while (socket_->hasPendingDatagrams()) {
+    // What is left waits for the next turn of the event loop: the socket
+    // reports it again, after the timers that are due.
+    for (std::size_t read = 0; read < settings_.maximumDatagramsPerWakeUp && socket_->hasPendingDatagrams(); ++read) {
         QByteArray datagram = socket_->receiveDatagram().data();
         if (echoGuard_.isEcho(datagram))
             continue;
         if (pendingDatagrams_.load() >= settings_.maximumPendingDatagrams) {
-            if (!droppingDatagrams_.exchange(true))
-                qCWarning(networkLog) << "Decoder behind by" << settings_.maximumPendingDatagrams
-                                      << "datagrams; dropping received datagrams until it catches up";
+            droppedDatagrams_.refused([&] {
+                return QStringLiteral("Decoder behind by %1 datagrams; dropping received datagrams until it catches up")
+                    .arg(settings_.maximumPendingDatagrams);
+            });
             continue;
         }
-        droppingDatagrams_ = false;
         ++pendingDatagrams_;
         filterQueue_.async([this, datagram = std::move(datagram)] {
             filter_->filter(datagram);
@@ -230,6 +241,7 @@ void NetworkController::readDatagrams()
 
 void NetworkController::changedState(BonjourControllerState state)
 {
+    filter_->setPollsHardware(state.isServer());
     if (state.isServer()) {
         heartbeats_->startHeartbeat();
     } else {

@@ -10,8 +10,10 @@
 #include "network/OwnEchoGuard.h"
 #include "network/PeerLink.h"
 #include "network/ReachabilityMonitor.h"
+#include "network/RefusalLog.h"
 #include "runtime/DelegateSlot.h"
 #include "runtime/SerialQueue.h"
+#include "runtime/TickTimer.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -56,6 +58,9 @@ public:
         std::function<std::unique_ptr<ReachabilityMonitor>()> makeMonitor;
         // Received datagrams waiting for the decoder; beyond this they are dropped.
         std::size_t maximumPendingDatagrams = 4096;
+        // Datagrams read in one go before the link thread's other work (the
+        // send ticks) gets its turn, so a flood cannot hold a knob turn back.
+        std::size_t maximumDatagramsPerWakeUp = 64;
     };
 
     // Starts networking: the socket opens at the monitor's first announcement
@@ -92,7 +97,8 @@ public:
 
 private:
     // BonjourControllerDelegate. Only the server polls the hardware: in any
-    // other role both heartbeats stop and the focused one forgets its mixers.
+    // other role both heartbeats stop and the focused one forgets its mixers,
+    // and the filter asks no new mixer to confirm itself.
     void changedState(BonjourControllerState state) override;
     void updatedAppDevices(const std::vector<std::optional<std::uint16_t>>& controlledMixerIDs) override;
     std::optional<std::uint16_t> selectedMixerID() const override;
@@ -119,6 +125,8 @@ private:
     std::unique_ptr<NetworkFilter> filter_;
     std::unique_ptr<PeerLink> peerLink_;
     std::unique_ptr<HardwareHeartbeats> heartbeats_;
+    // On filterQueue_, while the link is open: the decoder's deadlines.
+    std::unique_ptr<TickTimer> deadlineTimer_;
 
     // Owned by linkQueue_.
     OwnEchoGuard echoGuard_;
@@ -130,7 +138,7 @@ private:
 
     // Datagrams handed to filterQueue_ and not yet decoded.
     std::atomic<std::size_t> pendingDatagrams_{0};
-    std::atomic<bool> droppingDatagrams_{false};
+    RefusalLog droppedDatagrams_;   // on linkQueue_
 };
 
 } // namespace kestrow

@@ -117,7 +117,10 @@ void NetworkFilter::processHubPacket(Datagram datagram)
     if (!frame)
         return;
     const auto lock = beginDecoding();
-    const Hub hub = decoders::hubStatus(*frame, *sessions_.sessionSnapshot(), Mixer::currentEpochTime());
+    const auto session = sessions_.sessionSnapshot();
+    if (!mayBeHub(frame->deviceID, decoders::hubChainPosition(*frame), *session))
+        return;
+    const Hub hub = decoders::hubStatus(*frame, *session, Mixer::currentEpochTime());
     delegate_.call([&](NetworkModelUpdateDelegate& delegate) { delegate.receivedHubData(hub); });
 }
 
@@ -134,14 +137,18 @@ void NetworkFilter::processOldMixerLevelsResponse(Datagram datagram)
     const auto settings = sessions_.globalSettings();
     const decoders::OldMixLinks links =
         decoders::oldMixLinks(*frame, *session, settings && settings->syncMixerLinksWithSources);
-    if (links.differsFromTheMixer) {
+    const decoders::MixerLevels levels =
+        decoders::oldMixerLevels(*frame, *session, links.links, Mixer::currentEpochTime());
+    const bool unconfirmed = heardNewMixer(levels, *session);
+    // An unconfirmed mixer is synced once it has answered: until then it is only asked to confirm itself.
+    if (links.differsFromTheMixer && !unconfirmed) {
         sendToHardware([&](HardwareControlHandlerProtocol& controller) {
             controller.send(Parameters::LINK, links.links, frame->deviceID, 2);
         });
     }
-    const decoders::MixerLevels levels =
-        decoders::oldMixerLevels(*frame, *session, links.links, Mixer::currentEpochTime());
-    if (levels.lacksFirmware)
+    if (unconfirmed)
+        askToConfirm(frame->deviceID);
+    else if (levels.lacksFirmware)
         requestFirmwareVersions();
     reportMixer(levels.mixer);
 }
@@ -160,13 +167,15 @@ void NetworkFilter::processNewMixerLevelsResponse(Datagram datagram)
     if (!levels)
         return;
     const std::uint16_t deviceID = frame->deviceID;
-    if (levels->lacksFirmware) {
-        sendToHardware([&](HardwareControlHandlerProtocol& controller) {
-            controller.send(Parameters::ACTIONBYTE, ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST, deviceID, 1);
-        });
+    const bool unconfirmed = heardNewMixer(*levels, *session);
+    if (unconfirmed) {
+        askToConfirm(deviceID);
+    } else if (levels->lacksFirmware) {
+        requestFirmwareVersionsOf(deviceID);
     }
     // Back from silence: its knobs may have changed meanwhile, unless it is busy editing a submix.
-    if (levels->wasSilent && !levels->mixer.state.page2.contains(Mixer::State::Page2::submixEditMode)) {
+    if (levels->wasSilent && !unconfirmed
+        && !levels->mixer.state.page2.contains(Mixer::State::Page2::submixEditMode)) {
         sendToHardware([&](HardwareControlHandlerProtocol& controller) {
             controller.sendLevelsRequest(LevelsRequestType::mixChannelAssignments(),
                                          LevelsRequestResponseType::immediate, deviceID, 2);
@@ -224,8 +233,12 @@ void NetworkFilter::processMixerInfoResponse(Datagram datagram)
     if (!frame)
         return;
     const auto lock = beginDecoding();
-    if (const std::optional<Mixer> mixer = decoders::mixerInfo(*frame, *sessions_.sessionSnapshot()))
-        reportMixer(*mixer);
+    const auto session = sessions_.sessionSnapshot();
+    std::optional<Mixer> mixer = decoders::mixerInfo(*frame, *session);
+    if (!mixer)
+        return;
+    confirmMixer(frame->deviceID, *session);
+    reportMixer(*mixer);
 }
 
 void NetworkFilter::processFirmwareResponsePacket(Datagram datagram)
@@ -238,6 +251,7 @@ void NetworkFilter::processFirmwareResponsePacket(Datagram datagram)
     const Mixer* mixer = session->mixer(frame->deviceID);
     if (!mixer)
         return;
+    confirmMixer(frame->deviceID, *session);
     const std::uint16_t value = decoders::firmwareAnswer(*frame);
     const auto completion = MixerFirmwareUpdateDataModel::completionFromRawValue(value);
     firmwareDelegate_.call([&](NetworkFirmwareResponsePacketDelegate& delegate) {
@@ -255,9 +269,25 @@ void NetworkFilter::finishedBuilding(const Submix& submix, std::uint16_t, int, s
 
 std::unique_lock<std::mutex> NetworkFilter::beginDecoding()
 {
-    std::unique_lock lock(decodeMutex_);
+    return std::unique_lock(decodeMutex_);
+}
+
+void NetworkFilter::checkDeadlines()
+{
+    const std::lock_guard lock(decodeMutex_);
     submixBuilder_.checkDeadlines();
-    return lock;
+    const auto session = sessions_.sessionSnapshot();
+    for (const std::uint16_t mixerID : unconfirmed_.expired(settings_.clock(), settings_.unconfirmedMixerLifetime)) {
+        // Unheard since a peer shared its record (see heardNewMixer): it stays, confirmed.
+        if (const Mixer* mixer = session->mixer(mixerID); mixer && mixer->firmware && mayConfirmMixer(*session)) {
+            unconfirmed_.remove(mixerID);
+            continue;
+        }
+        refusals_.refused([&] {
+            return QStringLiteral("Dropped mixer 0x%1: it never answered what was sent to it").arg(hex(mixerID));
+        });
+        dropUnconfirmedMixer(mixerID);
+    }
 }
 
 bool NetworkFilter::mayHoldMixer(std::uint16_t deviceID, const Session& session)
@@ -266,7 +296,8 @@ bool NetworkFilter::mayHoldMixer(std::uint16_t deviceID, const Session& session)
                                    [&](const Hub& hub) { return hub.id == deviceID; });
     const bool reservedID = deviceID == 0x0000 || deviceID == allMixers || hubID;
     // The usual case needs no search of the session's mixers.
-    if ((!reservedID && session.mixers.size() < settings_.maximumMixers) || session.mixer(deviceID))
+    if ((!reservedID && session.mixers.size() < std::min(settings_.maximumMixers, settings_.maximumUnconfirmedMixers))
+        || session.mixer(deviceID))
         return true;
     if (reservedID) {
         refusals_.refused([&] {
@@ -274,12 +305,105 @@ bool NetworkFilter::mayHoldMixer(std::uint16_t deviceID, const Session& session)
         });
         return false;
     }
-    refusals_.refused([&] {
-        return QStringLiteral("Refused new mixer 0x%1: the session holds %2 mixers already")
-            .arg(hex(deviceID))
-            .arg(session.mixers.size());
-    });
-    return false;
+    if (!mayConfirmMixer(session)) {
+        refusals_.refused([&] {
+            return QStringLiteral("Refused new mixer 0x%1: the session holds %2 mixers already")
+                .arg(hex(deviceID))
+                .arg(settings_.maximumMixers);
+        });
+        return false;
+    }
+    std::size_t unconfirmed = 0;
+    const Mixer* heardLongestAgo = nullptr;
+    for (const Mixer& mixer : session.mixers) {
+        if (!unconfirmed_.contains(mixer.id))
+            continue;
+        ++unconfirmed;
+        if (!heardLongestAgo || mixer.lastResponseTime < heardLongestAgo->lastResponseTime)
+            heardLongestAgo = &mixer;
+    }
+    if (unconfirmed >= settings_.maximumUnconfirmedMixers && heardLongestAgo) {
+        const std::uint16_t dropped = heardLongestAgo->id;
+        refusals_.refused([&] {
+            return QStringLiteral("Dropped unconfirmed mixer 0x%1 for new mixer 0x%2: %3 mixers have not answered")
+                .arg(hex(dropped))
+                .arg(hex(deviceID))
+                .arg(unconfirmed);
+        });
+        dropUnconfirmedMixer(dropped);
+    }
+    return true;
+}
+
+bool NetworkFilter::mayConfirmMixer(const Session& session) const
+{
+    return unconfirmed_.confirmedCount(session) < settings_.maximumMixers;
+}
+
+bool NetworkFilter::heardNewMixer(const decoders::MixerLevels& levels, const Session& session)
+{
+    const std::uint16_t mixerID = levels.mixer.id;
+    if (levels.isNew) {
+        unconfirmed_.add(mixerID, settings_.clock());
+        return true;
+    }
+    if (!unconfirmed_.contains(mixerID))
+        return false;
+    // Its versions come only from an answer: a peer shared the record of a mixer that answered it.
+    if (levels.mixer.firmware)
+        confirmMixer(mixerID, session);
+    return unconfirmed_.contains(mixerID);
+}
+
+void NetworkFilter::askToConfirm(std::uint16_t mixerID)
+{
+    // A copy that does not poll hears the answers to the requests of the one that does.
+    if (!pollsHardware_)
+        return;
+    if (unconfirmed_.size() > settings_.maximumMixersAskedByID) {
+        requestFirmwareVersions();
+        return;
+    }
+    requestFirmwareVersionsOf(mixerID);
+}
+
+void NetworkFilter::confirmMixer(std::uint16_t mixerID, const Session& session)
+{
+    // It answered what we sent it: a device, not a forged id (unless that would pass the cap).
+    if (unconfirmed_.contains(mixerID) && mayConfirmMixer(session))
+        unconfirmed_.remove(mixerID);
+}
+
+void NetworkFilter::dropUnconfirmedMixer(std::uint16_t mixerID)
+{
+    // Out of the session before out of the set: a save that copies the session
+    // and then takes the unconfirmed mixers out never sees it as confirmed.
+    delegate_.call([&](NetworkModelUpdateDelegate& delegate) { delegate.droppedUnconfirmedMixer(mixerID); });
+    unconfirmed_.remove(mixerID);
+}
+
+bool NetworkFilter::mayBeHub(std::uint16_t deviceID, std::uint8_t position, const Session& session)
+{
+    const bool reservedID = deviceID == 0x0000 || deviceID == allMixers;
+    // A hub we know keeps its place whatever its position byte says (the chain's empty places hold id 0).
+    if (!reservedID
+        && std::any_of(session.hubs.begin(), session.hubs.end(), [&](const Hub& hub) { return hub.id == deviceID; }))
+        return true;
+    if (reservedID || session.mixer(deviceID)) {
+        refusals_.refused([&] {
+            return QStringLiteral("Refused a hub with device id 0x%1: no hub has that id").arg(hex(deviceID));
+        });
+        return false;
+    }
+    if (position >= Session::defaultHubCount) {
+        refusals_.refused([&] {
+            return QStringLiteral("Refused hub 0x%1 at chain position %2: a chain has positions 0-3")
+                .arg(hex(deviceID))
+                .arg(position);
+        });
+        return false;
+    }
+    return true;
 }
 
 void NetworkFilter::reportMixer(const Mixer& mixer)
@@ -290,6 +414,13 @@ void NetworkFilter::reportMixer(const Mixer& mixer)
 void NetworkFilter::sendToHardware(const std::function<void(HardwareControlHandlerProtocol&)>& send)
 {
     hardwareController_->call(send);
+}
+
+void NetworkFilter::requestFirmwareVersionsOf(std::uint16_t mixerID)
+{
+    sendToHardware([&](HardwareControlHandlerProtocol& controller) {
+        controller.send(Parameters::ACTIONBYTE, ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST, mixerID, 1);
+    });
 }
 
 // One broadcast at most per throttle period, however many mixers lack their versions.

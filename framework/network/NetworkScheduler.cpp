@@ -68,23 +68,25 @@ void NetworkScheduler::stop()
 
 void NetworkScheduler::enqueuePacket(Packet packet)
 {
-    enqueueInto(queue_, overflowing_, "Send queue", std::move(packet));
+    if (!socketOpen_)
+        return;
+    afterEnqueue(queue_.enqueue(std::move(packet)), overflowing_, "Send queue", queue_.capacity());
 }
 
-void NetworkScheduler::enqueueFollowUp(Packet packet)
-{
-    enqueueInto(followUpQueue_, followUpsOverflowing_, "Follow-up queue", std::move(packet));
-}
-
-void NetworkScheduler::enqueueInto(Queue<Packet>& lane, std::atomic<bool>& overflowing, const char* name, Packet packet)
+void NetworkScheduler::enqueueFollowUp(const Packet& packet)
 {
     if (!socketOpen_)
         return;
-    if (lane.enqueue(std::move(packet))) {
+    afterEnqueue(followUpQueue_.want(packet), followUpsOverflowing_, "Follow-up queue", followUpQueue_.capacity());
+}
+
+void NetworkScheduler::afterEnqueue(bool enqueued, std::atomic<bool>& overflowing, const char* name, std::size_t capacity)
+{
+    if (enqueued) {
         if (running_ && sleeping_.exchange(false))
             QMetaObject::invokeMethod(timer_.get(), [this] { wake(); });
     } else if (!overflowing.exchange(true)) {
-        qCWarning(networkLog) << name << "full at" << lane.capacity() << "packets; dropping packets until it drains";
+        qCWarning(networkLog) << name << "full at" << capacity << "packets; dropping packets until it drains";
     }
 }
 
@@ -137,7 +139,7 @@ void NetworkScheduler::tick()
     }
     std::optional<Packet> packet = queue_.dequeue();
     if (!packet)
-        packet = followUpQueue_.dequeue();
+        packet = followUpQueue_.next();
     // A lane that has drained may warn again when it next fills.
     if (queue_.isEmpty())
         overflowing_ = false;

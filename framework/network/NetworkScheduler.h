@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/FollowUpRequests.h"
 #include "network/HardwareControlHandlerProtocol.h"
 #include "network/packets/Packet.h"
 #include "runtime/Queue.h"
@@ -27,9 +28,10 @@ namespace kestrow {
 // receive side asks for by itself (firmware versions, knob maps, submix
 // read-backs, link sync). A follow-up leaves only at a tick that finds the
 // first lane empty, so whatever the network makes us ask, a user's packet
-// waits at most for the datagram already on its way. The follow-up lane is
-// short: beyond it the newest follow-ups are dropped (the receive side asks
-// again when it needs to).
+// waits at most for the datagram already on its way. The follow-up lane holds
+// each wanted request once (FollowUpRequests), so however often a request is
+// asked for it waits in one place and leaves when there is room; its bound is
+// far above what a full rig asks for, a guard against a runaway producer.
 //
 // The ticks keep a fixed rate: each deadline is one interval after the
 // previous deadline, not after the tick ran, so a busy machine does not
@@ -42,8 +44,9 @@ public:
     // About 40 seconds of traffic at the hardware's pace; beyond that a
     // producer is running away and its packets are dropped.
     static constexpr std::size_t defaultCapacity = 1024;
-    // About 2.5 seconds of follow-ups at the hardware's pace.
-    static constexpr std::size_t defaultFollowUpCapacity = 64;
+    // Distinct requests waiting: a few kinds for each of the most mixers the
+    // session holds (1024) and the hubs.
+    static constexpr std::size_t defaultFollowUpCapacity = 4096;
 
     // Made and destroyed on the socket's thread. The socket is the link's, not
     // ours; it may go away first. The tick runs on the socket's thread, the
@@ -65,8 +68,8 @@ public:
     void stop();
     // Queued while the socket exists and is open; dropped otherwise.
     void enqueuePacket(Packet packet);
-    // The same into the follow-up lane.
-    void enqueueFollowUp(Packet packet);
+    // Wants the request in the follow-up lane (once, however often it is asked).
+    void enqueueFollowUp(const Packet& packet);
     // Always present: hands each packet to enqueuePacket.
     AddToQueue addToQueue() override;
     // The builders of the follow-up lane, for the receive side. Lives as long
@@ -91,9 +94,9 @@ private:
         NetworkScheduler& scheduler_;
     };
 
-    // Any thread: appends to `lane` and wakes the timer. A full lane warns once
-    // until it has drained (`overflowing`), so a flood costs one line.
-    void enqueueInto(Queue<Packet>& lane, std::atomic<bool>& overflowing, const char* name, Packet packet);
+    // Any thread: wakes the timer after `enqueued`, or warns of a full lane
+    // once until it has drained (`overflowing`), so a flood costs one line.
+    void afterEnqueue(bool enqueued, std::atomic<bool>& overflowing, const char* name, std::size_t capacity);
     bool nothingQueued() const;
 
     // On the socket's thread.
@@ -112,7 +115,7 @@ private:
     const std::optional<QHostAddress> host_;
     const std::optional<quint16> port_;
     Queue<Packet> queue_; // guarded by its own lock
-    Queue<Packet> followUpQueue_; // guarded by its own lock
+    FollowUpRequests followUpQueue_; // guarded by its own lock
     std::atomic<bool> overflowing_{false};
     std::atomic<bool> followUpsOverflowing_{false};
     FollowUpLane followUps_;

@@ -63,6 +63,7 @@ bool needsFirmwareVersions(const Mixer& mixer)
 MixerLevels levelsRecord(std::optional<Mixer> existing, std::uint16_t deviceID, const Session& session, Mix mix,
                          std::int64_t group, const Mixer::State& state, double heardAt)
 {
+    const bool known = existing.has_value();
     Mixer mixer = existing ? std::move(*existing)
                            : Mixer(QStringLiteral("New Mixer"), MixerType::KestrowMixer, deviceID,
                                    Mix(session));
@@ -71,7 +72,7 @@ MixerLevels levelsRecord(std::optional<Mixer> existing, std::uint16_t deviceID, 
     mixer.mix = std::move(mix);
     mixer.group = group;
     mixer.state = state;
-    MixerLevels result{std::move(mixer), false, false};
+    MixerLevels result{std::move(mixer), false, false, !known};
     result.wasSilent = result.mixer.connection() == HardwareConnection::disconnected;
     result.lacksFirmware = needsFirmwareVersions(result.mixer);
     markAsHeard(result.mixer, heardAt);
@@ -127,7 +128,7 @@ Hub hubStatus(const Frame& frame, const Session& session, double heardAt)
     Hub hub = known != session.hubs.end() ? *known : Hub();
 
     // A position outside the chain is a glitch; 255 is the hardware's own "none".
-    const std::uint8_t position = payload[HubStatus::positionInHubChain];
+    const std::uint8_t position = hubChainPosition(frame);
     if (position <= 3 || position == 0xFF)
         hub.positionInHubChain = position;
     hub.channelCount = hubChannelCountFromByte(payload[HubStatus::numberOfChannels]);
@@ -166,6 +167,11 @@ Hub hubStatus(const Frame& frame, const Session& session, double heardAt)
     hub.setConnection(HardwareConnection::connected);
     hub.lastResponseTime = heardAt;
     return hub;
+}
+
+std::uint8_t hubChainPosition(const Frame& frame)
+{
+    return frame.payload[HubStatus::positionInHubChain];
 }
 
 OldMixLinks oldMixLinks(const Frame& frame, const Session& session, bool syncLinks)
@@ -233,7 +239,7 @@ std::optional<MixerLevels> newMixerLevels(const Frame& frame, const Session& ses
         existing->state.page2.insert(Mixer::State::Page2::submixEditMode);
         existing->state.page3.insert(Mixer::State::Page3::channelMode128);
         markAsHeard(*existing, heardAt);
-        return MixerLevels{std::move(*existing), false, false};
+        return MixerLevels{std::move(*existing), false, false, false};
     }
 
     Mix mix = existing ? std::move(existing->mix) : Mix(session);
@@ -269,6 +275,17 @@ std::optional<ChannelMap> channelMap(const Frame& frame, const Session& session)
 
     Mixer& mixer = result.mixer;
     ensureKnobs(mixer.mix);
+    // Each submix's hash is worked out from its slots: once per map, not once per knob.
+    std::vector<std::uint16_t> submixHashes;
+    const auto sessionSubmix = [&](std::uint16_t hash) -> const Submix* {
+        if (submixHashes.empty()) {
+            submixHashes.reserve(session.submixes.size());
+            for (const Submix& submix : session.submixes)
+                submixHashes.push_back(submix.hashValue());
+        }
+        const auto found = std::find(submixHashes.begin(), submixHashes.end(), hash);
+        return found == submixHashes.end() ? nullptr : &session.submixes[std::size_t(found - submixHashes.begin())];
+    };
     for (int knob = 0; knob < ChannelMapRange::slotAssignments.count(); ++knob) {
         const auto slotOffset = static_cast<std::size_t>(ChannelMapRange::slotAssignments.first + knob);
         if (slotOffset >= payload.size())
@@ -291,7 +308,7 @@ std::optional<ChannelMap> channelMap(const Frame& frame, const Session& session)
         if (hashOffset + 1 >= payload.size())
             continue;
         const auto hash = static_cast<std::uint16_t>((payload[hashOffset] << 8) | payload[hashOffset + 1]);
-        if (const Submix* submix = session.submix(hash)) {
+        if (const Submix* submix = sessionSubmix(hash)) {
             source = *submix;
             result.found.push_back(hash);
         } else {

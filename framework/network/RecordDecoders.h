@@ -52,6 +52,8 @@ std::optional<ChannelNames> channelNames(const Frame& frame);
 
 // The hub's record: the session's, or a new one, with the status filled in.
 Hub hubStatus(const Frame& frame, const Session& session, double heardAt);
+// The chain position byte of a hub status, as sent.
+std::uint8_t hubChainPosition(const Frame& frame);
 
 // The links an old-format levels answer should carry: behind a hub older than
 // 5.0 the session's input channels decide when `syncLinks` is asked for.
@@ -67,6 +69,7 @@ struct MixerLevels {
     Mixer mixer;
     bool wasSilent = false;       // the session had it disconnected
     bool lacksFirmware = false;   // a version unknown, or back from silence
+    bool isNew = false;           // the session had no mixer of that id
 };
 // The old format carries `links`.
 MixerLevels oldMixerLevels(const Frame& frame, const Session& session, std::uint8_t links, double heardAt);

@@ -2,8 +2,9 @@
 
 namespace kestrow {
 
-RefusalLog::RefusalLog(Category category, Clock clock, std::chrono::milliseconds period)
-    : category_(category), clock_(std::move(clock)), period_(period)
+RefusalLog::RefusalLog(Category category, Clock clock, std::chrono::milliseconds period, QtMsgType level,
+                       const char* counted)
+    : category_(category), clock_(std::move(clock)), period_(period), level_(level), counted_(counted)
 {
 }
 
@@ -20,11 +21,16 @@ bool RefusalLog::lineDue()
 
 void RefusalLog::writeLine(const QString& what)
 {
-    if (unreported_ == 0)
-        qCWarning(category_).noquote() << what;
-    else
-        qCWarning(category_).noquote() << what << QStringLiteral("(and %1 more refused since the last report)").arg(unreported_);
+    const QString line = unreported_ == 0
+        ? what
+        : QStringLiteral("%1 (and %2 more %3 since the last report)").arg(what).arg(unreported_).arg(QLatin1String(counted_));
     unreported_ = 0;
+    if (level_ == QtInfoMsg)
+        qCInfo(category_).noquote() << line;
+    else if (level_ == QtDebugMsg)
+        qCDebug(category_).noquote() << line;
+    else
+        qCWarning(category_).noquote() << line;
 }
 
 } // namespace kestrow

@@ -48,43 +48,37 @@ InputChannel inputChannelAt(const Session& session, std::uint8_t number)
 
 SubmixBuilder::SubmixBuilder(RequestLevels requestLevels, std::chrono::milliseconds expiry, Clock clock)
     : requestLevels_(std::move(requestLevels)), expiry_(expiry), clock_(std::move(clock)),
-      refusals_(&submixBuilderLog, clock_)
+      refusals_(&submixBuilderLog, clock_),
+      starting_(&submixBuilderLog, clock_, RefusalLog::defaultPeriod, QtInfoMsg, "started")
 {
 }
 
 bool SubmixBuilder::insertUnfinished(std::uint16_t targetHash, std::uint16_t mixerID, int onKnob)
 {
-    const TimePoint now = clock_();
-    expire(now);
     if (targetHash == 0x0000 || targetHash == 0xFFFF || onKnob < 0 || onKnob >= Submix::maxNumSlots)
         return false;
-    const bool givenUp = std::any_of(givenUp_.begin(), givenUp_.end(), [&](const GivenUp& entry) {
-        return entry.targetHash == targetHash && entry.mixerID == mixerID && entry.knob == onKnob
-            && now < entry.until;
-    });
-    if (givenUp)
+    // The clock is read only when a decision needs it: a map names up to sixteen hashes.
+    const auto givenUp = givenUp_.find(KnobKey{mixerID, onKnob});
+    if (givenUp != givenUp_.end() && givenUp->second.targetHash == targetHash && clock_() < givenUp->second.until)
         return false;
 
     // A knob holds one submix: a read-back of what it held before is moot.
-    std::erase_if(unfinished_, [&](const UnfinishedSubmix& record) {
-        return record.mixerID == mixerID && record.knob == onKnob && record.targetHash != targetHash;
-    });
+    const auto own = unfinished_.find(mixerID);
+    if (own != unfinished_.end() && own->second.knob == onKnob && own->second.targetHash != targetHash)
+        erase(mixerID);
 
-    const auto running = std::find_if(unfinished_.begin(), unfinished_.end(),
-                                      [&](const UnfinishedSubmix& record) { return record.targetHash == targetHash; });
-    if (running != unfinished_.end()) {
-        if (running->mixerID != mixerID
-            && std::find(running->waitingMixers.begin(), running->waitingMixers.end(), mixerID)
-                == running->waitingMixers.end())
-            running->waitingMixers.push_back(mixerID);
+    const auto reading = readingHash_.find(targetHash);
+    if (reading != readingHash_.end()) {
+        std::vector<std::uint16_t>& waiting = unfinished_.at(reading->second).waitingMixers;
+        if (reading->second != mixerID && std::find(waiting.begin(), waiting.end(), mixerID) == waiting.end())
+            waiting.push_back(mixerID);
         return true;
     }
 
     // The map asked for when this mixer's read-back ends starts the next one.
-    const bool busy = std::any_of(unfinished_.begin(), unfinished_.end(),
-                                  [&](const UnfinishedSubmix& record) { return record.mixerID == mixerID; });
-    if (busy)
+    if (unfinished_.contains(mixerID))
         return true;
+    const TimePoint now = clock_();
     if (!withinBudget(mixerID, now)) {
         refusals_.refused([&] {
             return describe("Read-back of submix 0x%1 on knob %2 of mixer 0x%3 postponed: too many a second",
@@ -93,28 +87,31 @@ bool SubmixBuilder::insertUnfinished(std::uint16_t targetHash, std::uint16_t mix
         return true;
     }
 
-    starts_.push_back(Start{mixerID, now});
-    unfinished_.push_back(UnfinishedSubmix{targetHash, mixerID, onKnob, Submix(), std::nullopt, 0, now, {}});
-    qCInfo(submixBuilderLog).noquote()
-        << describe("Starting build process for submix 0x%1 on knob %2 of mixer 0x%3", targetHash, onKnob, mixerID);
+    starts_[mixerID].push_back(now);
+    unfinished_.emplace(mixerID, UnfinishedSubmix{targetHash, mixerID, onKnob, Submix(), std::nullopt, 0, now, {}});
+    readingHash_.emplace(targetHash, mixerID);
+    starting_.refused(
+        [&] { return describe("Starting build process for submix 0x%1 on knob %2 of mixer 0x%3", targetHash, onKnob, mixerID); });
     requestLevels_(LevelsRequestType::submixChannelAssignments(onKnob), mixerID);
     return true;
 }
 
 void SubmixBuilder::checkDeadlines()
 {
-    // Called for every datagram: with nothing waiting there is no clock to read.
-    if (unfinished_.empty() && givenUp_.empty() && dueMaps_.empty())
+    // With nothing waiting there is no clock to read.
+    if (!hasDeadlines())
         return;
     const TimePoint now = clock_();
     expire(now);
     std::vector<std::uint16_t> due;
-    std::erase_if(dueMaps_, [&](const DueMap& entry) {
-        if (now < entry.when)
-            return false;
-        due.push_back(entry.mixerID);
-        return true;
-    });
+    for (auto entry = dueMaps_.begin(); entry != dueMaps_.end();) {
+        if (now < entry->second) {
+            ++entry;
+            continue;
+        }
+        due.push_back(entry->first);
+        entry = dueMaps_.erase(entry);
+    }
     for (const std::uint16_t mixerID : due)
         requestLevels_(LevelsRequestType::mixChannelAssignments(), mixerID);
 }
@@ -122,36 +119,36 @@ void SubmixBuilder::checkDeadlines()
 bool SubmixBuilder::withinBudget(std::uint16_t mixerID, TimePoint now)
 {
     constexpr std::chrono::seconds window{1};
-    std::erase_if(starts_, [&](const Start& start) { return now - start.when >= window; });
-    std::optional<TimePoint> earliest;
-    int count = 0;
-    for (const Start& start : starts_) {
-        if (start.mixerID != mixerID)
-            continue;
-        ++count;
-        if (!earliest || start.when < *earliest)
-            earliest = start.when;
-    }
-    if (count < maximumReadBacksPerMixerPerSecond)
+    const auto found = starts_.find(mixerID);
+    if (found == starts_.end())
         return true;
-    askForMapAt(mixerID, *earliest + window);
+    std::vector<TimePoint>& starts = found->second;
+    std::erase_if(starts, [&](TimePoint when) { return now - when >= window; });
+    if (starts.size() < std::size_t(maximumReadBacksPerMixerPerSecond))
+        return true;
+    askForMapAt(mixerID, *std::min_element(starts.begin(), starts.end()) + window);
     return false;
 }
 
 void SubmixBuilder::askForMapAt(std::uint16_t mixerID, TimePoint when)
 {
-    const auto known = std::find_if(dueMaps_.begin(), dueMaps_.end(),
-                                    [&](const DueMap& entry) { return entry.mixerID == mixerID; });
-    if (known == dueMaps_.end())
-        dueMaps_.push_back(DueMap{mixerID, when});
-    else
-        known->when = std::min(known->when, when);
+    const auto [entry, inserted] = dueMaps_.try_emplace(mixerID, when);
+    if (!inserted)
+        entry->second = std::min(entry->second, when);
+}
+
+void SubmixBuilder::erase(std::uint16_t mixerID)
+{
+    const auto found = unfinished_.find(mixerID);
+    if (found == unfinished_.end())
+        return;
+    readingHash_.erase(found->second.targetHash);
+    unfinished_.erase(found);
 }
 
 void SubmixBuilder::receiveSubmixChannels(std::span<const std::uint8_t> payload, std::uint16_t mixerID,
                                           const Session& session)
 {
-    expire(clock_());
     const auto knob = knobOf(payload);
     if (!knob)
         return;
@@ -185,7 +182,6 @@ void SubmixBuilder::receiveSubmixChannels(std::span<const std::uint8_t> payload,
 
 void SubmixBuilder::receiveSubmixLevels(std::span<const std::uint8_t> payload, std::uint16_t mixerID)
 {
-    expire(clock_());
     const auto knob = knobOf(payload);
     if (!knob)
         return;
@@ -232,30 +228,32 @@ void SubmixBuilder::receiveSubmixLevels(std::span<const std::uint8_t> payload, s
 void SubmixBuilder::expire(TimePoint now)
 {
     std::vector<UnfinishedSubmix> silent;
-    std::erase_if(unfinished_, [&](UnfinishedSubmix& record) {
-        if (now - record.lastHeard < expiry_)
-            return false;
-        silent.push_back(std::move(record));
-        return true;
-    });
+    for (const auto& [mixerID, record] : unfinished_) {
+        if (now - record.lastHeard >= expiry_)
+            silent.push_back(record);
+    }
+    for (const UnfinishedSubmix& record : silent)
+        erase(record.mixerID);
     // Kept past its back-off for one more read-back, so that a submix silent again waits longer.
-    std::erase_if(givenUp_, [&](const GivenUp& entry) { return now >= entry.until + entry.backOff + expiry_; });
+    std::erase_if(givenUp_, [&](const auto& entry) { return now >= entry.second.until + entry.second.backOff + expiry_; });
+    std::erase_if(starts_, [&](const auto& entry) {
+        return std::all_of(entry.second.begin(), entry.second.end(),
+                           [&](TimePoint when) { return now - when >= std::chrono::seconds(1); });
+    });
     for (const UnfinishedSubmix& record : silent)
         giveUpSilent(record, now);
 }
 
 SubmixBuilder::UnfinishedSubmix* SubmixBuilder::find(std::uint16_t mixerID, int knob)
 {
-    const auto found = std::find_if(unfinished_.begin(), unfinished_.end(), [&](const UnfinishedSubmix& record) {
-        return record.mixerID == mixerID && record.knob == knob;
-    });
-    return found == unfinished_.end() ? nullptr : &*found;
+    const auto found = unfinished_.find(mixerID);
+    return found == unfinished_.end() || found->second.knob != knob ? nullptr : &found->second;
 }
 
 // Takes the record by value: it leaves the set before anyone hears of it.
 void SubmixBuilder::finishBuild(UnfinishedSubmix record)
 {
-    std::erase_if(unfinished_, [&](const UnfinishedSubmix& entry) { return entry.targetHash == record.targetHash; });
+    erase(record.mixerID);
     record.submix.name = QStringLiteral("Submix %1").arg(record.knob + 1, 2, 10, QLatin1Char('0'));
     qCInfo(submixBuilderLog).noquote() << describe("Successfully built submix 0x%1 on knob %2 of mixer 0x%3",
                                                    record.targetHash, record.knob, record.mixerID);
@@ -266,39 +264,31 @@ void SubmixBuilder::finishBuild(UnfinishedSubmix record)
 
 void SubmixBuilder::giveUp(UnfinishedSubmix record)
 {
-    std::erase_if(unfinished_, [&](const UnfinishedSubmix& entry) { return entry.targetHash == record.targetHash; });
+    erase(record.mixerID);
     qCCritical(submixBuilderLog).noquote() << describe(
         "Too many channel assignments requests for submix 0x%1 on knob %2 of mixer 0x%3. Aborting.",
         record.targetHash, record.knob, record.mixerID);
     // For a while this knob's hash counts as unreadable, so the knob maps asked
     // for here update every other knob instead of waiting for it.
-    forgetGivenUp(record.mixerID, record.knob);
-    givenUp_.push_back(GivenUp{record.targetHash, record.mixerID, record.knob, clock_() + expiry_, expiry_});
+    // A knob holds one submix: what it held before no longer counts.
+    givenUp_.insert_or_assign(KnobKey{record.mixerID, record.knob}, GivenUp{record.targetHash, clock_() + expiry_, expiry_});
     requestKnobMaps(record);
 }
 
 void SubmixBuilder::giveUpSilent(const UnfinishedSubmix& record, TimePoint now)
 {
-    const auto before = std::find_if(givenUp_.begin(), givenUp_.end(), [&](const GivenUp& entry) {
-        return entry.targetHash == record.targetHash && entry.mixerID == record.mixerID && entry.knob == record.knob;
-    });
-    const std::chrono::milliseconds backOff =
-        before == givenUp_.end() ? expiry_
-                                 : std::min<std::chrono::milliseconds>(before->backOff * 2, maximumBackOff);
-    forgetGivenUp(record.mixerID, record.knob);
-    givenUp_.push_back(GivenUp{record.targetHash, record.mixerID, record.knob, now + backOff, backOff});
+    const KnobKey knob{record.mixerID, record.knob};
+    const auto before = givenUp_.find(knob);
+    const std::chrono::milliseconds backOff = before == givenUp_.end() || before->second.targetHash != record.targetHash
+        ? expiry_
+        : std::min<std::chrono::milliseconds>(before->second.backOff * 2, maximumBackOff);
+    givenUp_.insert_or_assign(knob, GivenUp{record.targetHash, now + backOff, backOff});
     qCInfo(submixBuilderLog).noquote()
         << describe("No answer for submix 0x%1 on knob %2 of mixer 0x%3; it keeps its stored source", record.targetHash,
                     record.knob, record.mixerID)
         << QStringLiteral("until it is asked for again in %1 s").arg(backOff.count() / 1000.0);
     requestKnobMaps(record);
     askForMapAt(record.mixerID, now + backOff);
-}
-
-// A knob holds one submix: what it held before no longer counts.
-void SubmixBuilder::forgetGivenUp(std::uint16_t mixerID, int knob)
-{
-    std::erase_if(givenUp_, [&](const GivenUp& entry) { return entry.mixerID == mixerID && entry.knob == knob; });
 }
 
 void SubmixBuilder::requestKnobMaps(const UnfinishedSubmix& record)

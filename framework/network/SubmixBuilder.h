@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace kestrow {
@@ -30,8 +32,9 @@ struct Session;
 // at once (which now goes through), and again after a back-off that doubles
 // while the submix stays silent, so the read-back is tried again later.
 //
-// It has no timer: its owner calls checkDeadlines() as datagrams arrive (the
-// heartbeats keep them coming). Not thread-safe: its owner feeds it from one
+// It has no timer: its owner calls checkDeadlines() on a clock of its own,
+// so deadlines pass on a silent link too. An answer costs a few look-ups,
+// however many read-backs wait. Not thread-safe: its owner feeds it from one
 // thread at a time.
 class SubmixBuilder {
 public:
@@ -72,6 +75,8 @@ public:
     void checkDeadlines();
 
     std::size_t unfinishedCount() const { return unfinished_.size(); }
+    // Whether checkDeadlines() has anything to look at.
+    bool hasDeadlines() const { return !unfinished_.empty() || !givenUp_.empty() || !dueMaps_.empty(); }
 
 private:
     struct UnfinishedSubmix {
@@ -91,39 +96,33 @@ private:
     using TimePoint = std::chrono::steady_clock::time_point;
     struct GivenUp {
         std::uint16_t targetHash;
-        std::uint16_t mixerID;
-        int knob;
         TimePoint until;   // the knob's hash counts as unreadable until then
         std::chrono::milliseconds backOff;
     };
-    struct Start {
-        std::uint16_t mixerID;
-        TimePoint when;
-    };
-    struct DueMap {
-        std::uint16_t mixerID;
-        TimePoint when;
-    };
+    // A knob of a mixer.
+    using KnobKey = std::pair<std::uint16_t, int>;
 
     void expire(TimePoint now);
     bool withinBudget(std::uint16_t mixerID, TimePoint now);
+    void erase(std::uint16_t mixerID);
     void askForMapAt(std::uint16_t mixerID, TimePoint when);
     UnfinishedSubmix* find(std::uint16_t mixerID, int knob);
     void finishBuild(UnfinishedSubmix record);
     void giveUp(UnfinishedSubmix record);
     void giveUpSilent(const UnfinishedSubmix& record, TimePoint now);
-    void forgetGivenUp(std::uint16_t mixerID, int knob);
     void requestKnobMaps(const UnfinishedSubmix& record);
 
     const RequestLevels requestLevels_;
     const std::chrono::milliseconds expiry_;
     const Clock clock_;
     SubmixBuilderDelegate* delegate_ = nullptr;
-    std::vector<UnfinishedSubmix> unfinished_; // at most one per target hash and one per mixer
-    std::vector<GivenUp> givenUp_;   // at most one per knob of a mixer
-    std::vector<Start> starts_;      // within the last second
-    std::vector<DueMap> dueMaps_;    // at most one per mixer
+    std::map<std::uint16_t, UnfinishedSubmix> unfinished_;  // by mixer: one read-back each
+    std::map<std::uint16_t, std::uint16_t> readingHash_;    // target hash -> the mixer reading it
+    std::map<KnobKey, GivenUp> givenUp_;
+    std::map<std::uint16_t, std::vector<TimePoint>> starts_; // by mixer, within the last second
+    std::map<std::uint16_t, TimePoint> dueMaps_;             // by mixer
     RefusalLog refusals_;
+    RefusalLog starting_;   // the "Starting build process" lines
 };
 
 } // namespace kestrow

@@ -107,8 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         filter.filter(datagram);
         decodeDirectly(filter, datagram);
         input = input.subspan(1 + length);
-        now += datagram.empty() ? settings.submixBuildExpiry + std::chrono::milliseconds(1)
-                                : std::chrono::milliseconds(1);
+        // An empty datagram stands for a silence long enough for every deadline.
+        if (datagram.empty()) {
+            now += settings.submixBuildExpiry + std::chrono::milliseconds(1);
+            filter.checkDeadlines();
+        } else {
+            now += std::chrono::milliseconds(1);
+        }
     }
     filter.setHardwareController(nullptr);
     QCoreApplication::processEvents();

@@ -152,6 +152,23 @@ protected:
         return true;
     }
 
+    // Every simulated mixer's four status pages are in the session. A mixer
+    // reports one page per levels answer, so a mixer heard moments ago may
+    // still hold the pages of its record's defaults.
+    bool allMixerStatesHeard() const
+    {
+        const Session session = workspace->session();
+        for (const SimulatedMixer& mixer : simulator->mixers()) {
+            Mixer::State reported;
+            for (int page = 0; page < 4; ++page)
+                reported.storeStatusByte(mixer.statusByte(page), Mixer::State::ResponseFormat::newMix);
+            const Mixer* heard = session.mixer(mixer.id);
+            if (!heard || !(heard->state == reported))
+                return false;
+        }
+        return true;
+    }
+
     // What the devices took from the application, without the link's own
     // polling (levels and firmware requests).
     std::vector<Packet> commands() const

@@ -69,15 +69,16 @@ private:
 };
 
 // The hardware and peer link as the test sets them up: a recording send queue
-// (which the test may take away), recording peers, the heartbeat type and peer
+// with its follow-up lane (which the test may take away), recording peers, the heartbeat type and peer
 // role the test scripts, and every traffic-control call written to `calls`.
 class ScriptedLink final : public NetworkControllerProtocol {
 public:
-    explicit ScriptedLink(const SessionSource* sessions) : hardware(sessions) {}
+    explicit ScriptedLink(const SessionSource* sessions) : hardware(sessions), followUps(sessions) {}
 
     void setDelegate(NetworkControllerDelegate* delegate) override { delegate_ = delegate; }
     void setModelUpdateDelegate(NetworkModelUpdateDelegate*) override {}
     HardwareControlHandlerProtocol* hardwareScheduler() override { return withHardware ? &hardware : nullptr; }
+    HardwareControlHandlerProtocol* followUpScheduler() override { return withHardware ? &followUps : nullptr; }
     std::optional<LevelsRequestResponseType> heartbeatType() const override
     {
         std::lock_guard lock(mutex_);
@@ -111,6 +112,7 @@ public:
 
     std::atomic<bool> withHardware{true};
     RecordingHandler hardware;
+    RecordingHandler followUps;   // the lane behind `hardware`
     RecordingPeers peers;
     EventLog calls;
 

@@ -312,6 +312,22 @@ TEST_F(HubNamesTest, BecomingServerPullsOnceThenFollowsTheNamesSetting)
     EXPECT_EQ(namePackets(), 6u);
 }
 
+// A hub's report, which anyone on the network can forge, makes this copy send
+// its names or ask for them: those packets wait behind the user's, in the
+// follow-up lane.
+TEST_F(CoordinatorTest, AHubsNamesGoThroughTheFollowUpLane)
+{
+    makeCoordinator();
+    Session s;
+    s.hubs[0] = hubOf(0, 0x0A00, Hub::ChannelCount::_32, namesStoringFirmware, HardwareConnection::disconnected);
+    setSession(s);
+    workspace->setGlobalSettings(AppSettingsModel());
+    coordinator->receivedHubData(hubOf(0, 0x0A00, Hub::ChannelCount::_32, namesStoringFirmware));
+    EXPECT_TRUE(link.hardware.packets().empty());
+    ASSERT_EQ(link.followUps.packets().size(), 1u);
+    EXPECT_EQ(link.followUps.packets().front()[13], static_cast<int>(Identify::CHANNEL_NAMES_REQUEST));
+}
+
 // MARK: Peer data
 
 TEST_F(CoordinatorTest, PeerChannelReplacesTheWholeChannelOnOldHubsAndOnlyTheNameOnNewOnes)

@@ -2,6 +2,7 @@
 
 #include "support/BroadcastTest.h"
 #include "support/InMemorySessionSource.h"
+#include "support/LogCapture.h"
 #include "support/RecordingNetworkControllerDelegate.h"
 #include "support/WaitFor.h"
 
@@ -10,8 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace kestrow {
 namespace {
@@ -57,6 +64,38 @@ private:
     std::atomic<BonjourControllerDelegate*> delegate_{nullptr};
     mutable std::mutex mutex_;
     BonjourControllerState state_ = BonjourControllerState::client(false); // guarded by mutex_
+};
+
+// Junk datagrams (a type no decoder takes) sent to the link's port on
+// loopback as fast as a few threads can, until stopped or `limit` each.
+class Flood {
+public:
+    Flood(quint16 port, int threads = 3, std::size_t limit = 20'000'000)
+    {
+        for (int i = 0; i < threads; ++i) {
+            senders_.emplace_back([this, port, limit] {
+                const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_port = htons(port);
+                to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                const char junk[48] = {0x01, 0x01, 0x00};
+                for (std::size_t sent = 0; sent < limit && !stop_; ++sent)
+                    ::sendto(fd, junk, sizeof junk, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+                ::close(fd);
+            });
+        }
+    }
+    ~Flood()
+    {
+        stop_ = true;
+        for (std::thread& sender : senders_)
+            sender.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> senders_;
 };
 
 struct LevelsRequest {
@@ -309,6 +348,83 @@ TEST_F(NetworkControllerTest, OnlyTheServerRunsTheHeartbeats)
     peers->assign(BonjourControllerState::server());
     peers->reportCopies({});
     EXPECT_TRUE(controller->heartbeats().focusedMixerIDs().empty());
+}
+
+// An input flood must not starve the send ticks: the socket's thread reads a
+// bounded number of datagrams per wake-up, so a packet queued while junk
+// arrives at loopback line rate still leaves within a few ticks (when every
+// pending datagram was read in one go, it waited for the flood to pause).
+// The decoder, left behind, says so once per period with a count.
+TEST_F(NetworkControllerTest, AFloodOfDatagramsNeverHoldsBackTheSendTicks)
+{
+    test::LogCapture log("com.Kestrow.Quenvar.network");
+    const QByteArray turn = QByteArray::fromHex("0101680305") + QByteArray(43, '\0');
+    // Bound before the link, so that the flood (unicast) reaches the link's
+    // socket alone and this one hears the link's broadcasts; it reads a few at
+    // a time itself, so the test's own thread is not starved either.
+    std::atomic<int> heardTurns{0};
+    ASSERT_TRUE(listener.bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+    QObject::connect(&listener, &QUdpSocket::readyRead, [&] {
+        for (int read = 0; read < 64 && listener.hasPendingDatagrams(); ++read)
+            heardTurns += listener.receiveDatagram().data() == turn ? 1 : 0;
+    });
+    makeController();
+    ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 1; }));
+    {
+        const Flood flood(port);
+        spinFor(300ms);
+        for (int sent = 1; sent <= 3; ++sent) {
+            controller->hardwareScheduler().send(0x03, 0x05, 0x0101, 1);
+            EXPECT_TRUE(test::waitFor([&] { return heardTurns >= sent; }, 1s)) << "turn " << sent << " never left";
+        }
+    }
+    const auto entries = log.entries();
+    const auto behind = std::count_if(entries.begin(), entries.end(),
+                                      [](const auto& entry) { return entry.message.startsWith("Decoder behind"); });
+    EXPECT_LE(behind, 1) << "one line per period under a flood";
+}
+
+// A read-back that hears nothing is given up on the clock: on a link where
+// nothing else arrives (no heartbeats: this copy is a client), the knob map
+// is still asked for again once the read-back has expired.
+TEST_F(NetworkControllerTest, ASilentReadBackIsGivenUpWithoutAnotherDatagram)
+{
+    constexpr std::uint16_t mixerID = 0x0101;
+    Session session;
+    session.mixers.push_back(Mixer(QStringLiteral("Drums"), MixerType::KestrowMixer, mixerID, Mix(session)));
+    source.setSession(session);
+    listen();
+    NetworkController::Settings link = settings();
+    link.filterSettings.submixBuildExpiry = 100ms;
+    controller = std::make_unique<NetworkController>(source, link, std::make_unique<ScriptedPeerLink>());
+    controller->setDelegate(&delegate);
+    ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 1; }));
+
+    // Knob 1 plays submix 0x1234, which nobody holds.
+    QByteArray map(65, '\0');
+    map[0] = char(mixerID >> 8);
+    map[1] = char(mixerID & 0xFF);
+    map[2] = char(0x75);
+    map[4] = char(0xFE);
+    map[20] = char(0x12);
+    map[21] = char(0x34);
+    QUdpSocket forger;
+    forger.writeDatagram(map, QHostAddress::LocalHost, port);
+
+    const auto knobMapRequests = [&] {
+        const auto selector = char(*LevelsRequestType::mixChannelAssignments().selector());
+        return std::count_if(heard.begin(), heard.end(), [&](const QByteArray& datagram) {
+            return datagram.size() == 48 && std::uint8_t(datagram[2]) == 0x70 && datagram[47] == selector
+                && std::uint16_t(std::uint8_t(datagram[0]) << 8 | std::uint8_t(datagram[1])) == mixerID;
+        });
+    };
+    const auto readBackRequests = [&] {
+        return std::count_if(heard.begin(), heard.end(), [&](const QByteArray& datagram) {
+            return datagram.size() == 48 && std::uint8_t(datagram[2]) == 0x70 && datagram[47] == char(0x01);
+        });
+    };
+    ASSERT_TRUE(test::waitFor([&] { return readBackRequests() > 0; }, 2s)) << "the read-back never started";
+    EXPECT_TRUE(test::waitFor([&] { return knobMapRequests() > 0; }, 2s)) << "the silent read-back was never given up";
 }
 
 } // namespace

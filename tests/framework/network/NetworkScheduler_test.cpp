@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -232,6 +233,35 @@ TEST_F(NetworkSchedulerTest, FollowUpsGiveWayToTheUsersPackets)
     EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
                             [](const auto& entry) { return entry.message.startsWith("Follow-up queue full"); }),
               1);
+}
+
+// A rig reconnecting at once: each of 40 mixers wants its firmware versions
+// and its knob map (the map twice), and asks again three times before the lane
+// drains. Every request leaves, instead of the lane refusing what it has no
+// room for at the moment, and however often it was asked while it waited it
+// leaves at most twice.
+TEST_F(NetworkSchedulerTest, EveryFollowUpOfAReconnectingRigLeaves)
+{
+    auto scheduler = makeScheduler(1ms);
+    constexpr int mixers = 40;
+    for (int round = 0; round < 3; ++round) {
+        for (int m = 0; m < mixers; ++m) {
+            const auto id = static_cast<std::uint16_t>(0x0100 + m);
+            scheduler->followUps().send(0x2C, 0x2E, id, 1);
+            scheduler->followUps().sendLevelsRequest(LevelsRequestType::mixChannelAssignments(),
+                                                     LevelsRequestResponseType::immediate, id, 2);
+        }
+    }
+    scheduler->start();
+    ASSERT_TRUE(test::waitFor([&] { return received.size() >= 4 * mixers; }));
+    spinFor(30ms);
+    EXPECT_EQ(received.size(), std::size_t(4 * mixers));
+    std::map<std::pair<std::uint16_t, std::uint8_t>, int> perMixerAndKind;
+    for (const Received& datagram : received)
+        ++perMixerAndKind[{std::uint16_t(datagram.bytes[0] << 8 | datagram.bytes[1]), datagram.bytes[2]}];
+    EXPECT_EQ(perMixerAndKind.size(), std::size_t(2 * mixers));
+    for (const auto& [key, count] : perMixerAndKind)
+        EXPECT_EQ(count, 2) << std::hex << key.first << " " << int(key.second);
 }
 
 // Producers on several threads, as the heartbeat, the decoders and the screens

@@ -13,6 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 namespace kestrow {
 namespace {
 
@@ -336,6 +344,88 @@ TEST_F(LinkWithSimulatorTest, ForgedAnswersMakeNoFalseMixersAndNeverHoldBackAKno
     for (const std::uint16_t id : {std::uint16_t{0x0000}, std::uint16_t{0xFFFF}, hubID})
         EXPECT_FALSE(session.mixer(id)) << "a mixer for id " << id;
     EXPECT_LE(session.mixers.size(), ids.size() - 2);
+}
+
+// New-form levels answers from ids never heard before to the link's port on
+// loopback: a burst of `burst` at about 1,000 a second, then about 50 a
+// second, until `limit` or until destroyed.
+class ForgedIdFlood {
+public:
+    static constexpr std::uint16_t firstID = 0x2000;
+
+    ForgedIdFlood(quint16 port, int burst, int limit)
+        : sender_([this, port, burst, limit] {
+              const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+              sockaddr_in to{};
+              to.sin_family = AF_INET;
+              to.sin_port = htons(port);
+              to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+              for (int n = 0; n < limit && !stop_; ++n) {
+                  const QByteArray levels =
+                      test::DatagramBytes(static_cast<std::uint16_t>(firstID + n), 0x73, 65).toByteArray();
+                  ::sendto(fd, levels.constData(), static_cast<std::size_t>(levels.size()), 0,
+                           reinterpret_cast<const sockaddr*>(&to), sizeof to);
+                  ++sent_;
+                  if (n >= burst)
+                      std::this_thread::sleep_for(20ms);
+                  else if (n % 10 == 9)
+                      std::this_thread::sleep_for(10ms);
+              }
+              ::close(fd);
+          })
+    {
+    }
+    ~ForgedIdFlood()
+    {
+        stop_ = true;
+        sender_.join();
+    }
+    int sent() const { return sent_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> sent_{0};
+    std::thread sender_;
+};
+
+// A rig connects at the program's own pace (heartbeat and packet spacing)
+// into a session a burst of forged ids has filled past the cap of unconfirmed
+// mixers, while more keep coming: every real mixer is still asked, answers
+// and is kept, and no forged id is confirmed (before the unconfirmed mixers,
+// the forged ids took every place for good and were stored). The cap is a
+// quarter of the program's, so that a sanitized decoder, which copies the
+// session for each new mixer, keeps up; the full rate is the flooded-knob
+// benchmark's.
+TEST_F(LinkWithSimulatorTest, RealMixersAreConfirmedDuringAFloodOfForgedIds)
+{
+    constexpr int unconfirmedCap = 256;
+    const std::vector<std::uint16_t> realIDs{0x0101, 0x0102, 0x0103, 0x0104};
+    startSimulator(rig(static_cast<int>(realIDs.size()), Firmware{5, 24}));
+    NetworkController::Settings settings = linkSettings();
+    settings.packetSpacing = NetworkRequirement::packetSpacing;
+    settings.heartbeatPeriods = HeartbeatPeriods();
+    settings.filterSettings.maximumUnconfirmedMixers = unconfirmedCap;
+    controller = std::make_unique<NetworkController>(source, settings);
+    controller->setDelegate(&events);
+    controller->hardwareFilter().setDelegate(&model);
+    ASSERT_TRUE(test::waitFor([&] { return events.count("started") == 1; }));
+    // The first heartbeat leaves a second after the start: the burst is there first.
+    const ForgedIdFlood flood(port, unconfirmedCap + 50, 1000);
+    const auto unconfirmed = controller->hardwareFilter().unconfirmedMixers();
+    for (const std::uint16_t id : realIDs) {
+        EXPECT_TRUE(test::waitFor([&] { return discovered(id, Firmware{5, 24}) && !unconfirmed->contains(id); }, 15s))
+            << "mixer " << id << " was never confirmed";
+    }
+    EXPECT_GT(flood.sent(), unconfirmedCap);
+    EXPECT_FALSE(model.dropped().empty()) << "the flood never filled the cap";
+
+    // No forged id was confirmed: each is still unconfirmed, or was dropped
+    // (out of the session before out of the set).
+    for (const Mixer& mixer : source.session().mixers) {
+        if (mixer.id >= ForgedIdFlood::firstID && !unconfirmed->contains(mixer.id)) {
+            EXPECT_FALSE(source.session().mixer(mixer.id)) << "forged id " << mixer.id << " was confirmed";
+        }
+    }
 }
 
 // Lost, doubled and swapped datagrams cost time, never records.

@@ -140,7 +140,8 @@ TEST_F(ChannelMapDecoder, AReadBackGivenUpOnLetsTheMapThrough)
 
 // A read-back nobody answers holds the map back only until it expires: the
 // map asked for then goes through with the stored source on that knob, and
-// the submix is asked for again after a back-off.
+// the submix is asked for again after a back-off. The deadlines pass on the
+// clock: on a silent link no datagram has to arrive for either request.
 TEST_F(ChannelMapDecoder, ASilentReadBackLetsTheMapThroughAndIsTriedAgainLater)
 {
     const auto map = knobMap(mixerID, example, {{3, missing}});
@@ -149,17 +150,17 @@ TEST_F(ChannelMapDecoder, ASilentReadBackLetsTheMapThroughAndIsTriedAgainLater)
     hardware.clear();
 
     now += SubmixBuilder::defaultExpiry;
+    filter.checkDeadlines();
+    EXPECT_EQ(hardware.packets(), twice({levelsRequest(mixerID, knobMapSelector)}));
     feed(map);
     const auto mixers = delegate.mixers();
     ASSERT_EQ(mixers.size(), 1u);
     EXPECT_EQ(channelOf(sourceOf(mixers.front(), 0)), 5);
     EXPECT_EQ(sourceOf(mixers.front(), 3), test::knownMixer(mixerID).mix.channels[3].source);
-    EXPECT_EQ(hardware.packets(), twice({levelsRequest(mixerID, knobMapSelector)}));
 
-    // Whatever datagram comes in after the back-off brings the request.
     hardware.clear();
     now += SubmixBuilder::defaultExpiry;
-    feed(test::levelsAnswer(otherMixerID, 0, missingSlots));
+    filter.checkDeadlines();
     EXPECT_EQ(hardware.packets(), twice({levelsRequest(mixerID, knobMapSelector)}));
     feed(map);
     EXPECT_EQ(hardware.packets().back(), levelsRequest(mixerID, channelsOf(3)));

@@ -18,6 +18,7 @@ using test::DatagramBytes;
 class CountingDelegate final : public NetworkModelUpdateDelegate {
 public:
     void receivedMixerData(const Mixer&) override { ++reports; }
+    void droppedUnconfirmedMixer(std::uint16_t) override { ++reports; }
     void receivedSubmixData(const Submix&, std::optional<std::uint16_t>) override { ++reports; }
     void receivedHubData(const Hub&) override { ++reports; }
     void receivedInputChannelNames(int, int, const QStringList&) override { ++reports; }
@@ -50,7 +51,10 @@ TEST(DecoderThreads, ADelegateClearedFromAnotherThreadIsNeverCalledAgain)
 
 TEST(DecoderThreads, AThrottledRequestOutlivingItsFilterSendsNothing)
 {
-    test::InMemorySessionSource source;
+    // A mixer the session knows without its versions: the old format asks every mixer, throttled.
+    Session session;
+    session.mixers.push_back(Mixer(QStringLiteral("Drums"), MixerType::KestrowMixer, 0x0101, Mix(session)));
+    test::InMemorySessionSource source(session);
     test::RecordingHandler hardware;
     {
         NetworkFilter::Settings settings;
@@ -58,7 +62,7 @@ TEST(DecoderThreads, AThrottledRequestOutlivingItsFilterSendsNothing)
         NetworkFilter filter(source, settings);
         filter.setHardwareController(&hardware);
         filter.start();
-        filter.filter(DatagramBytes(0x0101, 0x71, 48).toByteArray()); // a new mixer: its versions are unknown
+        filter.filter(DatagramBytes(0x0101, 0x71, 48).toByteArray());
     }
     // The throttled request falls due after the filter went; a later timer on
     // the same thread tells when it has.

@@ -3,6 +3,8 @@
 #include "network/NetworkLog.h"
 #include "support/LogCapture.h"
 
+#include <algorithm>
+
 namespace kestrow {
 namespace {
 
@@ -12,6 +14,16 @@ using test::DatagramBytes;
 constexpr std::uint16_t knownID = 0x0101;
 constexpr std::uint16_t hubID = 0x0A0A;
 constexpr std::size_t cap = 3;
+constexpr std::uint8_t infoType = 0x72;
+constexpr std::size_t unconfirmedCap = 4;
+constexpr std::size_t askedByID = 2;
+
+// The request for a mixer's versions, addressed to `id`.
+bool isVersionRequestTo(const Packet& packet, std::uint16_t id)
+{
+    return packet.size() > 4 && (packet[0] << 8 | packet[1]) == id && packet[2] == 0x68 && packet[3] == 0x2C
+        && packet[4] == 0x2E;
+}
 
 // Levels answers are the only datagrams that add a mixer to the session.
 struct Format {
@@ -34,6 +46,8 @@ protected:
     {
         NetworkFilter::Settings settings;
         settings.maximumMixers = cap;
+        settings.maximumUnconfirmedMixers = unconfirmedCap;
+        settings.maximumMixersAskedByID = askedByID;
         settings.clock = [this] { return now; };
         return settings;
     }
@@ -53,9 +67,12 @@ TEST_F(DeviceCap, NoMixerForAnIdNoMixerHasAndNoneBeyondTheCap)
         EXPECT_EQ(delegate.reportCount(), 0u);
         EXPECT_TRUE(hardware.packets().empty()) << "a refused id asked for something";
     }
-    // Up to the cap new mixers join; past it only the ones the session holds are heard.
-    for (std::uint16_t id = 0x0200; id < 0x0210; ++id)
+    // Up to the cap new mixers join (each confirmed by its information answer);
+    // past it only the ones the session holds are heard.
+    for (std::uint16_t id = 0x0200; id < 0x0210; ++id) {
         feed(DatagramBytes(id, formats[id % 2].type, formats[id % 2].length));
+        feed(DatagramBytes(id, infoType, 48));
+    }
     EXPECT_EQ(source.session().mixers.size(), cap);
     EXPECT_TRUE(sessionHolds(0x0200) && sessionHolds(0x0201));
     delegate.clear();
@@ -65,6 +82,89 @@ TEST_F(DeviceCap, NoMixerForAnIdNoMixerHasAndNoneBeyondTheCap)
     }
     EXPECT_EQ(delegate.reportCount(), 4u);
     EXPECT_EQ(source.session().mixers.size(), cap);
+}
+
+// Forged ids never lock a real mixer out: only a mixer that answers what was
+// sent to it counts toward the cap and may be stored; the unconfirmed ones
+// give way, the one heard longest ago first, and are dropped when they never
+// answer. However many forged ids arrive, only the first few are asked by
+// their ids; the rest share the throttled request to every mixer.
+TEST_F(DeviceCap, ForgedIdsNeverFillTheCapAndGiveWayToRealMixers)
+{
+    constexpr std::uint16_t firstForged = 0x4000;
+    constexpr std::uint16_t forgedCount = 1100;
+    constexpr std::uint16_t realA = 0x0300;
+    constexpr std::uint16_t realB = 0x0301;
+    for (std::uint16_t id = firstForged; id < firstForged + forgedCount; ++id)
+        feed(DatagramBytes(id, formats[id % 2].type, formats[id % 2].length));
+    EXPECT_LE(source.session().mixers.size(), 1 + unconfirmedCap);
+    const auto packets = hardware.packets();
+    for (const Packet& packet : packets)
+        EXPECT_TRUE(isVersionRequestTo(packet, packet[0] << 8 | packet[1])) << "a forged id was asked for more";
+    EXPECT_EQ(packets.size(), askedByID) << "forged ids asked one by one past the budget";
+
+    // Real mixers join, answer and count; the forged ones heard longest ago made room.
+    for (const std::uint16_t id : {realA, realB}) {
+        feed(DatagramBytes(id, formats[0].type, formats[0].length));
+        feed(DatagramBytes(id, infoType, 48));
+        EXPECT_TRUE(sessionHolds(id));
+    }
+    EXPECT_FALSE(sessionHolds(firstForged));
+    EXPECT_FALSE(delegate.dropped().empty());
+    EXPECT_LE(source.session().mixers.size(), 3 + unconfirmedCap);
+
+    // What may be stored: the confirmed mixers alone.
+    Session stored = source.session();
+    filter.unconfirmedMixers()->removeFrom(stored);
+    std::vector<std::uint16_t> storedIDs;
+    for (const Mixer& mixer : stored.mixers)
+        storedIDs.push_back(mixer.id);
+    std::sort(storedIDs.begin(), storedIDs.end());
+    EXPECT_EQ(storedIDs, (std::vector<std::uint16_t>{knownID, realA, realB}));
+
+    // The cap is full of confirmed mixers now: a newcomer waits outside.
+    feed(DatagramBytes(0x0302, formats[0].type, formats[0].length));
+    EXPECT_FALSE(sessionHolds(0x0302));
+
+    // Forged ids that never answer are dropped after their time.
+    now += NetworkFilter::Settings().unconfirmedMixerLifetime;
+    filter.checkDeadlines();
+    EXPECT_EQ(source.session().mixers.size(), 3u);
+}
+
+// A newly heard mixer is asked for its versions by its own id, for as long as
+// it has not answered, and only by the copy that polls the rig: another copy
+// hears the answers to the poller's requests. A record a peer shared, versions
+// and all, makes the mixer confirmed without an answer of its own.
+TEST_F(DeviceCap, OnlyTheCopyThatPollsAsksANewMixerToConfirmItself)
+{
+    constexpr std::uint16_t newID = 0x0300;
+    for (const bool polls : {true, false}) {
+        SCOPED_TRACE(polls ? "polls" : "does not poll");
+        filter.setPollsHardware(polls);
+        hardware.clear();
+        for (const Format& format : formats)
+            feed(DatagramBytes(newID, format.type, format.length));
+        const auto packets = hardware.packets();
+        EXPECT_EQ(std::count_if(packets.begin(), packets.end(),
+                                [](const Packet& packet) { return isVersionRequestTo(packet, newID); }),
+                  polls ? 2 : 0);
+        EXPECT_TRUE(filter.unconfirmedMixers()->contains(newID));
+    }
+
+    // A peer's record arrives; the mixer is heard again and stays past its time.
+    Session session = source.session();
+    for (Mixer& mixer : session.mixers) {
+        if (mixer.id == newID)
+            mixer.firmware = Firmware{5, 24};
+    }
+    source.setSession(std::move(session));
+    feed(DatagramBytes(newID, formats[1].type, formats[1].length));
+    EXPECT_FALSE(filter.unconfirmedMixers()->contains(newID));
+    now += NetworkFilter::Settings().unconfirmedMixerLifetime;
+    filter.checkDeadlines();
+    EXPECT_TRUE(sessionHolds(newID));
+    EXPECT_TRUE(delegate.dropped().empty());
 }
 
 TEST_F(DeviceCap, RefusalsAreLoggedAtMostOnceAPeriod)

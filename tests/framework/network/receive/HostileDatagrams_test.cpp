@@ -138,8 +138,10 @@ TEST_F(HostileDatagrams, DecodersDropWhatIsTooShortForThem)
         delegate.clear();
         firmware = test::FirmwareRecorder();
         std::vector<std::uint8_t> bytes(c.needed, 0);
-        bytes[0] = knownMixerID >> 8;
-        bytes[1] = knownMixerID & 0xFF;
+        // A hub status from a mixer's id is refused: the hub's own id.
+        const std::uint16_t id = c.type == 0xFF ? knownHubID : knownMixerID;
+        bytes[0] = static_cast<std::uint8_t>(id >> 8);
+        bytes[1] = static_cast<std::uint8_t>(id & 0xFF);
         bytes[2] = c.type;
 
         (filter.*c.decode)(Datagram(bytes.data(), bytes.size() - 1));

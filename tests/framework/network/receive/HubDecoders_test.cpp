@@ -123,6 +123,33 @@ TEST_F(HubStatusDecoder, AnUnknownHubBecomesAConnectedRecord)
     EXPECT_GT(hub.lastResponseTime, 0.0);
 }
 
+// A status could otherwise invent a hub from any id, or put one in the place
+// of the first hub: ids no hub can have, and positions outside the chain from a
+// hub the session does not know, are refused and ask for nothing.
+TEST_F(HubStatusDecoder, RefusesIdsNoHubCanHaveAndPlacesOutsideTheChain)
+{
+    addMixer(test::knownMixer(0x0202));
+    struct Case {
+        const char* name;
+        std::uint16_t id;
+        std::uint8_t position;
+    };
+    const Case refused[] = {
+        {"id 0x0000", 0x0000, 1}, {"id 0xFFFF", 0xFFFF, 1}, {"a mixer's id", 0x0202, 1},
+        {"position 4", 0x0303, 4}, {"position 255", 0x0303, 0xFF},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        feed(DatagramBytes(c.id, hubStatusType, 48).payload(0, {c.position}).payload(22, {5, 3}));
+        EXPECT_TRUE(delegate.hubs().empty());
+        EXPECT_EQ(source.session().hubs[0].id, Hub().id);
+    }
+    EXPECT_TRUE(hardware.packets().empty());
+
+    feed(DatagramBytes(0x0303, hubStatusType, 48).payload(0, {3}).payload(22, {5, 3}));
+    EXPECT_EQ(reported().positionInHubChain, 3);
+}
+
 TEST_F(HubStatusDecoder, OutOfTableBytesTakeTheirSubstitutes)
 {
     holdHub(2);

@@ -211,6 +211,7 @@ TEST_F(MixerLevelsDecoder, NewFormatAsksWhatAReconnectingOrNewMixerLacks)
     const Case cases[] = {
         {"reconnecting", true, 0x80, {firmwareRequestToMixer, knobMapRequest, knobMapRequest}},
         {"reconnecting while editing a submix", true, 0x81, {firmwareRequestToMixer}},
+        // Unconfirmed until it answers: asked by its own id, nothing else.
         {"never heard of", false, 0x80, {firmwareRequestToMixer}},
     };
     for (const Case& c : cases) {
@@ -227,6 +228,7 @@ TEST_F(MixerLevelsDecoder, NewFormatAsksWhatAReconnectingOrNewMixerLacks)
         delegate.clear();
 
         feed(DatagramBytes(mixerID, newLevels, 65).payload(0, {0x33}).payload(61, {c.page2Byte}));
+        test::waitFor([&] { return hardware.packets().size() >= c.requests.size(); });
         EXPECT_EQ(hardware.packets(), c.requests);
         const Mixer mixer = reported();
         EXPECT_EQ(mixer.name, c.known ? "Drums" : "New Mixer");
@@ -246,8 +248,8 @@ TEST_F(MixerLevelsDecoder, ANewMixerFromTheOldFormatPlaysTheDefaultMap)
     ASSERT_EQ(mixer.mix.channels.size(), 16u);
     EXPECT_EQ(mixer.mix.channels[15].source->slotID(), 15);
     EXPECT_FLOAT_EQ(mixer.mix.intercomVolume.level, 0.0f);
-    ASSERT_TRUE(test::waitFor([&] { return !hardware.packets().empty(); }));
-    EXPECT_EQ(hardware.packets().front(), firmwareRequestToAll);
+    // Unconfirmed: asked by its own id, not by the call to every mixer that a known one lacking versions gets.
+    EXPECT_EQ(hardware.packets(), std::vector<Packet>{firmwareRequestToMixer});
 }
 
 } // namespace

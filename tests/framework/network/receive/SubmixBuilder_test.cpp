@@ -1,5 +1,7 @@
 #include "support/SubmixAnswers.h"
 
+#include "support/LogCapture.h"
+
 namespace kestrow {
 namespace {
 
@@ -252,6 +254,29 @@ TEST_F(SubmixBuilderTest, NamesTheSubmixAfterItsKnob)
         ASSERT_EQ(finished.reports.size(), 1u);
         EXPECT_EQ(finished.reports.front().submix.name, name);
     }
+}
+
+// However many mixers start read-backs, their starts cost one line a period,
+// which counts the starts it stands for.
+TEST_F(SubmixBuilderTest, StartsAreLoggedAtMostOnceAPeriodWithACount)
+{
+    test::LogCapture log("com.Kestrow.Quenvar.submix_builder");
+    const auto starts = [&] {
+        std::vector<QString> lines;
+        for (const auto& entry : log.entries())
+            if (entry.message.startsWith(QStringLiteral("Starting build process")))
+                lines.push_back(entry.message);
+        return lines;
+    };
+    for (std::uint16_t mixer = 1; mixer <= 200; ++mixer)
+        EXPECT_TRUE(builder.insertUnfinished(static_cast<std::uint16_t>(0x4000 + mixer), mixer, 0));
+    EXPECT_EQ(builder.unfinishedCount(), 200u);
+    EXPECT_EQ(starts().size(), 1u);
+    now += RefusalLog::defaultPeriod;
+    builder.insertUnfinished(0x5000, 0x0300, 0);
+    ASSERT_EQ(starts().size(), 2u);
+    EXPECT_TRUE(starts().back().endsWith(QStringLiteral("(and 199 more started since the last report)")))
+        << starts().back().toStdString();
 }
 
 } // namespace

@@ -41,7 +41,8 @@ protected:
     {
         ASSERT_TRUE(waitFor([&] {
             const Session session = workspace->session();
-            return allMixersHeard() && session.inputChannels[31].name == QStringLiteral("Input 32")
+            return allMixersHeard() && allMixerStatesHeard()
+                && session.inputChannels[31].name == QStringLiteral("Input 32")
                 && std::all_of(session.mixers.begin(), session.mixers.end(),
                                [](const Mixer& mixer) { return mixer.firmware.has_value(); });
         }));

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "network/packets/Packet.h"
+
+#include <cstddef>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace kestrow {
+
+// The requests the receive side wants sent, each held once: a request wanted
+// again while it waits keeps its place (a mixer that keeps asking for the same
+// knob map or firmware versions costs one entry, not a packet per answer).
+// A request is one packet (its device id, type and selector make it the
+// request it is); asking for it `count` times keeps up to `maximumCopies`
+// copies, each sent at its own turn, so the hardware still hears it twice.
+// Entries leave oldest first. Thread-safe: every call takes the table's lock.
+class FollowUpRequests {
+public:
+    static constexpr int maximumCopies = 2;
+
+    // At most `capacity` requests wait; further new ones are refused.
+    explicit FollowUpRequests(std::size_t capacity);
+
+    FollowUpRequests(const FollowUpRequests&) = delete;
+    FollowUpRequests& operator=(const FollowUpRequests&) = delete;
+
+    // False only when the request is new and the table is full.
+    bool want(const Packet& packet);
+    // The oldest request; one that still has copies to send goes to the back.
+    std::optional<Packet> next();
+    bool isEmpty() const;
+    std::size_t size() const;
+    std::size_t capacity() const { return capacity_; }
+    void clear();
+
+private:
+    struct Entry {
+        std::string key;
+        Packet packet;
+        int copies;
+    };
+
+    const std::size_t capacity_;
+    mutable std::mutex mutex_;
+    std::list<Entry> order_;   // oldest first
+    std::unordered_map<std::string, std::list<Entry>::iterator> byKey_;
+};
+
+} // namespace kestrow
