@@ -1,0 +1,172 @@
+#include "screens/channelsource/InputChannelSelectionCell.h"
+#include "screens/channelsource/SubmixLevelsView.h"
+#include "screens/channelsource/SubmixSelectionCell.h"
+#include "widgets/SubmixSelectionActionButton.h"
+
+#include <QToolButton>
+#include "support/SurfaceSubmixFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrow::test {
+namespace {
+
+using Kind = SimulatedKnobSource::Kind;
+
+class ChannelSource : public SurfaceSubmixTest {
+protected:
+    static InputChannelSelectionCell* inputCell(ChannelSourcePopup& popup, int row)
+    {
+        return qobject_cast<InputChannelSelectionCell*>(popup.cellForRow(row));
+    }
+    static SubmixSelectionCell* submixCell(ChannelSourcePopup& popup, int row)
+    {
+        return qobject_cast<SubmixSelectionCell*>(popup.cellForRow(row));
+    }
+};
+
+// A tap on a row makes it the knob's source, a second tap clears it; both
+// reach the mixer, and the pop-over marks the row and stays open.
+TEST_F(ChannelSource, ChoosingAndClearingAnInputReachesTheMixer)
+{
+    startRig();
+    openSurface();
+    ChannelSourcePopup& popup = openChooser(2);
+    EXPECT_EQ(popup.size(), QSize(400, 400));
+    EXPECT_TRUE(popup.segmentButton(ChannelSourceSegment::inputChannels).isChecked());
+    ASSERT_EQ(popup.rowCount(), 32);
+    EXPECT_EQ(inputCell(popup, 5)->numberText(), QStringLiteral("CH 6"));
+    EXPECT_TRUE(inputCell(popup, 2)->isMarked()) << "knob 3 plays input 3";
+
+    tapRow(popup, 20);
+    EXPECT_TRUE(waitFor([&] { return heard(firstMixer, 2) == SimulatedKnobSource::input(20); }));
+    EXPECT_TRUE(inputCell(popup, 20)->isMarked());
+    EXPECT_FALSE(inputCell(popup, 2)->isMarked());
+    EXPECT_TRUE(popup.isVisible());
+    ASSERT_TRUE(sessionSource(firstMixer, 2));
+    EXPECT_EQ(sessionSource(firstMixer, 2)->slotID(), 20);
+    EXPECT_EQ(heard(firstMixer, 3), SimulatedKnobSource::input(3)) << "no other knob changes";
+
+    tapRow(popup, 20);
+    EXPECT_TRUE(waitFor([&] { return heard(firstMixer, 2).kind == Kind::none; }));
+    EXPECT_FALSE(sessionSource(firstMixer, 2).has_value());
+    EXPECT_FALSE(inputCell(popup, 20)->isMarked());
+}
+
+// Input channel n and a submix whose hash is n are two sources: the submix
+// row is not marked while the knob plays the input, and a tap on it puts the
+// submix on the knob instead of clearing the source.
+TEST_F(ChannelSource, AnInputAndASubmixSharingAnIdentifierAreNeverTakenForOneAnother)
+{
+    startRig();
+    std::optional<Submix> twin;
+    for (int volume = 0; !twin && volume < 256; ++volume)
+        for (int pan = 0; !twin && pan < 256; ++pan) {
+            Submix candidate({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, 1}, std::uint8_t(volume),
+                                         std::uint8_t(pan), 255, false}},
+                             QStringLiteral("Twin"));
+            if (candidate.hashValue() < 32 && candidate.hashValue() != 1)
+                twin = candidate;
+        }
+    ASSERT_TRUE(twin);
+    std::atomic<bool> done{false};
+    coordinator->storeNewSubmix(*twin, [&](auto) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done.load(); }));
+    const int channel = int(twin->hashValue());
+
+    openSurface();
+    ChannelSourcePopup& popup = openChooser(0);
+    tapRow(popup, channel);
+    ASSERT_TRUE(waitFor([&] { return heard(firstMixer, 0) == SimulatedKnobSource::input(std::uint8_t(channel)); }));
+
+    popup.showSegment(ChannelSourceSegment::submixes);
+    ASSERT_EQ(popup.rowCount(), 1);
+    const int twinRow = 0;
+    EXPECT_FALSE(submixCell(popup, twinRow)->isMarked());
+    tapRow(popup, twinRow);
+    EXPECT_TRUE(waitFor([&] { return heard(firstMixer, 0).kind == Kind::submix; }));
+    ASSERT_TRUE(sessionSource(firstMixer, 0));
+    EXPECT_EQ(sessionSource(firstMixer, 0)->contentType(), MapsToKnobContentType::submix);
+    EXPECT_TRUE(submixCell(popup, twinRow)->isMarked());
+
+    // Reopened on a submix source, the chooser shows the submixes.
+    popup.hide();
+    QTest::qWait(20);
+    ChannelSourcePopup& again = openChooser(0);
+    EXPECT_TRUE(again.segmentButton(ChannelSourceSegment::submixes).isChecked());
+}
+
+// A submix row opens to show where it was built and its actions; one row is
+// open at a time, and a second tap closes it.
+TEST_F(ChannelSource, SubmixRowsOpenOneAtATime)
+{
+    startRig();
+    storeSubmix(QStringLiteral("Drums"), {0, 1, 2, 3});
+    Submix later = storeSubmix(QStringLiteral("Horns"), {4, 5});
+    (void)later;
+    openSurface();
+    ChannelSourcePopup& popup = openChooser(0);
+    popup.showSegment(ChannelSourceSegment::submixes);
+    ASSERT_EQ(popup.rowCount(), 2);
+    SubmixSelectionCell* drums = submixCell(popup, 0);
+    EXPECT_EQ(drums->levels().bars().size(), 4u);
+    EXPECT_FALSE(drums->isExpanded());
+    EXPECT_EQ(drums->height(), 44);
+
+    QTest::mouseClick(&drums->dropdownButton(), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_TRUE(submixCell(popup, 0)->isExpanded());
+    EXPECT_EQ(popup.list().visualRect(popup.list().model()->index(0, 0, popup.list().rootIndex())).height(), 132);
+    EXPECT_TRUE(submixCell(popup, 0)->infoText().startsWith(QStringLiteral("Created using Mixer 1 on ")) ||
+                submixCell(popup, 0)->infoText() == QStringLiteral("Created on a Mixer"));
+
+    QTest::mouseClick(&submixCell(popup, 1)->dropdownButton(), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_FALSE(submixCell(popup, 0)->isExpanded());
+    EXPECT_TRUE(submixCell(popup, 1)->isExpanded());
+    QTest::mouseClick(&submixCell(popup, 1)->dropdownButton(), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_FALSE(submixCell(popup, 1)->isExpanded());
+}
+
+// "Expand Submix", confirmed, puts each slot on its knob at the slot's levels.
+TEST_F(ChannelSource, ExpandingASubmixRewritesTheMix)
+{
+    startRig();
+    storeSubmix(QStringLiteral("Drums"), {10, 11, 12});
+    openSurface();
+    ChannelSourcePopup& popup = openChooser(0);
+    popup.showSegment(ChannelSourceSegment::submixes);
+    QTest::mouseClick(&submixCell(popup, 0)->dropdownButton(), Qt::LeftButton);
+    QTest::qWait(20);
+    submixCell(popup, 0)->expandButton().click();
+    EXPECT_EQ(alert()->message(), QStringLiteral("This will overwrite you current mix"));
+    answer(QStringLiteral("Continue"));
+    EXPECT_TRUE(waitFor([&] { return heard(firstMixer, 0) == SimulatedKnobSource::input(10); }));
+    EXPECT_EQ(heard(firstMixer, 2), SimulatedKnobSource::input(12));
+    EXPECT_TRUE(waitFor([&] { return heard(firstMixer, 3).kind == Kind::none; }));
+    EXPECT_EQ(simulator->mixer(firstMixer)->mix.knobs[1].volume, 101);
+}
+
+// Renaming goes to the session and the knobs that play the submix.
+TEST_F(ChannelSource, RenamingASubmixChangesItsNameEverywhere)
+{
+    startRig();
+    const Submix drums = storeSubmix(QStringLiteral("Drums"), {0, 1});
+    openSurface();
+    ChannelSourcePopup& popup = openChooser(0);
+    popup.showSegment(ChannelSourceSegment::submixes);
+    QTest::mouseClick(&submixCell(popup, 0)->dropdownButton(), Qt::LeftButton);
+    QTest::qWait(20);
+    submixCell(popup, 0)->renameButton().click();
+    AlertDialog* rename = alert();
+    ASSERT_NE(rename, nullptr);
+    EXPECT_EQ(rename->message(), QStringLiteral("Current Name: Drums"));
+    rename->textField()->setText(QStringLiteral("Kit"));
+    answer(QStringLiteral("Done"));
+    EXPECT_TRUE(waitFor([&] { return workspace->session().submix(drums.hashValue())->name == QStringLiteral("Kit"); }));
+    EXPECT_TRUE(waitFor([&] { return submixCell(popup, 0)->name() == QStringLiteral("Kit"); }));
+}
+
+} // namespace
+} // namespace kestrow::test
