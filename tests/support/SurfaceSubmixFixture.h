@@ -136,9 +136,14 @@ protected:
     }
 
     // Ends the system and starts it again on the same store, with the
-    // surface gone first; true once the stored session is in place.
-    bool restartSystem()
+    // surface gone first; true once the stored session is in place. `quit`
+    // ends it as the program's quit does, which saves the session; without
+    // it the system stops as a crash would, with what the store holds.
+    enum class Ending { quit, crash };
+    bool restartSystem(Ending ending)
     {
+        if (ending == Ending::quit)
+            coordinator->applicationWillTerminate();
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         surface = nullptr;

@@ -170,3 +170,151 @@ TEST_F(ChannelSource, RenamingASubmixChangesItsNameEverywhere)
 
 } // namespace
 } // namespace kestrow::test
+
+namespace kestrow::test {
+namespace {
+
+// Deleting a submix from its row: asked first only when connected mixers
+// play it; the knobs that play it are cleared as they are when the user
+// answers, and the submix leaves the session and the store for good.
+class SubmixDeletion : public SurfaceSubmixTest {
+protected:
+    void deleteFromChooser(const Submix& submix)
+    {
+        if (!surface)
+            openSurface();
+        ChannelSourcePopup& popup = openChooser(15);
+        popup.showSegment(ChannelSourceSegment::submixes);
+        for (int row = 0; row < popup.rowCount(); ++row) {
+            auto* cell = qobject_cast<SubmixSelectionCell*>(popup.cellForRow(row));
+            if (cell && cell->name() == submix.name) {
+                cell->deleteButton().click();
+                return;
+            }
+        }
+        FAIL() << "no row of " << submix.name.toStdString();
+    }
+
+    bool inSession(const Submix& submix) const { return workspace->session().submix(submix.hashValue()) != nullptr; }
+
+    static bool anAlertIsShown()
+    {
+        QTest::qWait(50);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<AlertDialog*>(widget) && widget->isVisible())
+                return true;
+        return false;
+    }
+
+    // The submix is gone, and stays gone after a restart, even one that
+    // saved nothing more.
+    void expectGoneForGood(const Submix& submix)
+    {
+        EXPECT_TRUE(waitFor([&] { return !inSession(submix); }));
+        EXPECT_TRUE(waitFor([&] { return announced.count("submix " + std::to_string(submix.slotID())) > 0; }));
+        ASSERT_TRUE(restartSystem(Ending::crash));
+        EXPECT_FALSE(inSession(submix)) << "it came back from the store";
+    }
+};
+
+TEST_F(SubmixDeletion, NoMixerPlaysIt_DeletedAtOnce)
+{
+    startRig();
+    const Submix spare = storeSubmix(QStringLiteral("Spare"), {0, 1});
+    deleteFromChooser(spare);
+    EXPECT_FALSE(anAlertIsShown());
+    expectGoneForGood(spare);
+}
+
+TEST_F(SubmixDeletion, OneConnectedMixer_AskedThenItsKnobsCleared)
+{
+    startRig();
+    const Submix drums = storeSubmix(QStringLiteral("Drums"), {0, 1});
+    playOn(firstMixer, {2, 6}, MapsToKnob(drums));
+    ASSERT_TRUE(waitFor([&] { return heard(firstMixer, 6).kind == Kind::submix; }));
+    const std::uint8_t volume = simulator->mixer(firstMixer)->mix.knobs[6].volume;
+    deleteFromChooser(drums);
+    AlertDialog* question = alert();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->windowTitle(), QStringLiteral("Submix is being used on a Mixer"));
+    EXPECT_EQ(question->message(), QStringLiteral("Remove from 1 Mixer and delete?"));
+    answer(QStringLiteral("Yes, continue"));
+    EXPECT_TRUE(waitFor([&] { return heard(firstMixer, 2).kind == Kind::none && heard(firstMixer, 6).kind == Kind::none; }));
+    EXPECT_EQ(simulator->mixer(firstMixer)->mix.knobs[6].volume, volume) << "the levels stay";
+    EXPECT_EQ(heard(firstMixer, 3), SimulatedKnobSource::input(3));
+    expectGoneForGood(drums);
+}
+
+// A knob changed while the question was open is not put back: the mixers
+// are read again when the user answers.
+TEST_F(SubmixDeletion, TwoConnectedMixers_ClearedAsTheyAreWhenConfirmed)
+{
+    startRig();
+    const Submix drums = storeSubmix(QStringLiteral("Drums"), {0, 1});
+    playOn(firstMixer, {0}, MapsToKnob(drums));
+    playOn(secondMixer, {4}, MapsToKnob(drums));
+    ASSERT_TRUE(waitFor([&] { return heard(secondMixer, 4).kind == Kind::submix; }));
+    deleteFromChooser(drums);
+    AlertDialog* question = alert();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->windowTitle(), QStringLiteral("Submix is being used on multiple Mixers"));
+    EXPECT_EQ(question->message(), QStringLiteral("Remove from 2 Mixers and delete?"));
+    playOn(secondMixer, {9}, MapsToKnob(InputChannel{std::nullopt, ChannelMode::mono, 30}));
+    ASSERT_TRUE(waitFor([&] { return heard(secondMixer, 9) == SimulatedKnobSource::input(30); }));
+    answer(QStringLiteral("Yes, continue"));
+    EXPECT_TRUE(waitFor([&] { return heard(firstMixer, 0).kind == Kind::none && heard(secondMixer, 4).kind == Kind::none; }));
+    EXPECT_EQ(heard(secondMixer, 9), SimulatedKnobSource::input(30));
+    expectGoneForGood(drums);
+}
+
+TEST_F(SubmixDeletion, Cancelled_NothingChanges)
+{
+    startRig();
+    const Submix drums = storeSubmix(QStringLiteral("Drums"), {0, 1});
+    playOn(firstMixer, {2}, MapsToKnob(drums));
+    ASSERT_TRUE(waitFor([&] { return heard(firstMixer, 2).kind == Kind::submix; }));
+    deleteFromChooser(drums);
+    answer(QStringLiteral("Cancel"));
+    QTest::qWait(200);
+    EXPECT_TRUE(inSession(drums));
+    EXPECT_EQ(heard(firstMixer, 2).kind, Kind::submix);
+}
+
+// A mixer out of reach is not asked about, but its knob does not keep a
+// submix that no longer exists.
+TEST_F(SubmixDeletion, OnlyADisconnectedMixer_DeletedAtOnceAndClearedInTheSession)
+{
+    startRig();
+    const Submix drums = storeSubmix(QStringLiteral("Drums"), {0, 1});
+    playOn(secondMixer, {5}, MapsToKnob(drums));
+    ASSERT_TRUE(waitFor([&] { return heard(secondMixer, 5).kind == Kind::submix; }));
+    simulator->updateMixer(secondMixer, [](SimulatedMixer& mixer) { mixer.silent = true; });
+    ASSERT_TRUE(waitFor([&] {
+        return workspace->session().mixer(secondMixer)->connection() == HardwareConnection::disconnected;
+    }));
+    deleteFromChooser(drums);
+    EXPECT_FALSE(anAlertIsShown());
+    EXPECT_TRUE(waitFor([&] { return !sessionSource(secondMixer, 5).has_value(); }));
+    expectGoneForGood(drums);
+}
+
+// A store that refuses: the user reads why, and the submix stays where it was.
+TEST_F(SubmixDeletion, ReadOnlyStore_ShowsTheErrorAndKeepsTheSubmix)
+{
+    startRig();
+    const Submix drums = storeSubmix(QStringLiteral("Drums"), {0, 1});
+    if (!restartOnReadOnlyStore())
+        GTEST_SKIP() << "no read-only mount can be made here";
+    ASSERT_TRUE(inSession(drums));
+    announced.clear();
+    deleteFromChooser(drums);
+    AlertDialog* error = alert();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->windowTitle(), QStringLiteral("Submix Not Deleted"));
+    EXPECT_FALSE(error->message().isEmpty());
+    EXPECT_TRUE(inSession(drums));
+    EXPECT_TRUE(waitFor([&] { return announced.count("submix " + std::to_string(drums.slotID())) > 0; }));
+}
+
+} // namespace
+} // namespace kestrow::test
