@@ -4,6 +4,10 @@
 #include "widgets/SubmixSelectionActionButton.h"
 
 #include <QToolButton>
+#include "peer/PeerLinkOnDnsSd.h"
+#include "screens/surface/SurfaceTitleView.h"
+#include "screens/savemix/SaveMixPopup.h"
+#include "support/HeadlessCopy.h"
 #include "support/SurfaceSubmixFixture.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +318,88 @@ TEST_F(SubmixDeletion, ReadOnlyStore_ShowsTheErrorAndKeepsTheSubmix)
     EXPECT_FALSE(error->message().isEmpty());
     EXPECT_TRUE(inSession(drums));
     EXPECT_TRUE(waitFor([&] { return announced.count("submix " + std::to_string(drums.slotID())) > 0; }));
+}
+
+} // namespace
+} // namespace kestrow::test
+
+namespace kestrow::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The surface's system linked over DNS-SD with a second copy (the headless
+// program): a submix saved on the surface reaches the other copy, and so
+// does its deletion.
+class SubmixSharing : public SurfaceSubmixTest {
+protected:
+    void SetUp() override
+    {
+        Copy::printLogOnExit = [] { return ::testing::Test::HasFailure(); };
+        if (qEnvironmentVariable("KESTROW_TEST_DNSSD") != QStringLiteral("1"))
+            GTEST_SKIP() << "needs scripts/in-test-network.sh with its avahi-daemon";
+        SurfaceSubmixTest::SetUp();
+        static int run = 0;
+        serviceType = QStringLiteral("_ks%1x%2._tcp.").arg(QCoreApplication::applicationPid() % 10000).arg(++run);
+    }
+
+    void startLinkedRig()
+    {
+        startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
+        SystemSettings settings = timing.settings(folder.path(), port);
+        BonjourController::Settings peers;
+        peers.searchPeriod = 1500ms;
+        peers.deviceName = QStringLiteral("surface");
+        settings.makePeerLink = peerLinkOnDnsSd(peers, serviceType);
+        system = std::make_unique<KestrowSystem>(std::move(settings));
+        userDefaults = &system->userDefaults();
+        workspace = &system->workspace();
+        autoSave = &system->autoSave();
+        coordinator = &system->coordinator();
+        link = coordinator->network();
+        logSignals(*coordinator, announced);
+        ASSERT_TRUE(waitFor([&] { return allMixersHeard() && workspace->isSessionPopulated(); }, 20s));
+        other = std::make_unique<Copy>(QStringList{
+            QStringLiteral("--port"), QString::number(port), QStringLiteral("--search-ms"), QStringLiteral("1500"),
+            QStringLiteral("--heartbeat-ms"), QStringLiteral("200"), QStringLiteral("--name"), QStringLiteral("monitor"),
+            QStringLiteral("--service-type"), serviceType});
+        ASSERT_TRUE(other->started());
+        ASSERT_TRUE(waitFor([&] { return other->role() == QStringLiteral("client"); }, 20s));
+    }
+
+    void TearDown() override
+    {
+        other.reset();
+        SurfaceSubmixTest::TearDown();
+    }
+
+    QString serviceType;
+    std::unique_ptr<Copy> other;
+};
+
+TEST_F(SubmixSharing, TheOtherCopySeesTheNewAndTheDeletedSubmix)
+{
+    startLinkedRig();
+    openSurface();
+    surface->titleView().saveMixButton()->click();
+    ASSERT_TRUE(waitFor([&] { return surface->submixActions().saveMixPopup() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return surface->submixActions().saveMixPopup()->isVisible(); }));
+    surface->submixActions().saveMixPopup()->saveButton().click();
+    AlertDialog* naming = alert();
+    ASSERT_NE(naming, nullptr);
+    naming->textField()->setText(QStringLiteral("Drums"));
+    answer(QStringLiteral("Done"));
+    answer(QStringLiteral("No"));
+    ASSERT_EQ(workspace->session().submixes.size(), 1u);
+    const Submix drums = workspace->session().submixes.front();
+    const int hash = int(drums.hashValue());
+    EXPECT_TRUE(waitFor([&] { return other->dump().submixes[hash] == QStringLiteral("Drums"); }, 10s));
+
+    ChannelSourcePopup& popup = openChooser(0);
+    popup.showSegment(ChannelSourceSegment::submixes);
+    ASSERT_EQ(popup.rowCount(), 1);
+    qobject_cast<SubmixSelectionCell*>(popup.cellForRow(0))->deleteButton().click();
+    EXPECT_TRUE(waitFor([&] { return !other->dump().submixes.count(hash); }, 10s));
 }
 
 } // namespace
