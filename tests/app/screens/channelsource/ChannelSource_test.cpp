@@ -55,6 +55,23 @@ TEST_F(ChannelSource, ChoosingAndClearingAnInputReachesTheMixer)
     EXPECT_TRUE(waitFor([&] { return heard(firstMixer, 2).kind == Kind::none; }));
     EXPECT_FALSE(sessionSource(firstMixer, 2).has_value());
     EXPECT_FALSE(inputCell(popup, 20)->isMarked());
+
+    // A source set elsewhere (another copy, the mixer itself) moves the mark.
+    playOn(firstMixer, {2}, MapsToKnob(InputChannel{std::nullopt, ChannelMode::mono, 7}));
+    EXPECT_TRUE(waitFor([&] { return inputCell(popup, 7)->isMarked(); }));
+}
+
+// Mixers older than 5.0 choose their sources themselves: their labels open nothing.
+TEST_F(ChannelSource, LabelsOfAMixerBefore5_0OpenNothing)
+{
+    startSimulator(rigWithAnOldMixer());
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return allMixersHeard() && workspace->session().mixer(oldMixer)->firmware; }));
+    openSurface(oldMixer);
+    EXPECT_FALSE(surface->channelLabel(2).showsSelectionArrow());
+    QTest::mouseClick(&surface->channelLabel(2), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(surface->submixActions().sourcePopup(), nullptr);
 }
 
 // Input channel n and a submix whose hash is n are two sources: the submix
@@ -106,8 +123,7 @@ TEST_F(ChannelSource, SubmixRowsOpenOneAtATime)
 {
     startRig();
     storeSubmix(QStringLiteral("Drums"), {0, 1, 2, 3});
-    Submix later = storeSubmix(QStringLiteral("Horns"), {4, 5});
-    (void)later;
+    storeSubmix(QStringLiteral("Horns"), {4, 5});
     openSurface();
     ChannelSourcePopup& popup = openChooser(0);
     popup.showSegment(ChannelSourceSegment::submixes);
@@ -121,8 +137,8 @@ TEST_F(ChannelSource, SubmixRowsOpenOneAtATime)
     QTest::qWait(20);
     EXPECT_TRUE(submixCell(popup, 0)->isExpanded());
     EXPECT_EQ(popup.list().visualRect(popup.list().model()->index(0, 0, popup.list().rootIndex())).height(), 132);
-    EXPECT_TRUE(submixCell(popup, 0)->infoText().startsWith(QStringLiteral("Created using Mixer 1 on ")) ||
-                submixCell(popup, 0)->infoText() == QStringLiteral("Created on a Mixer"));
+    EXPECT_EQ(submixCell(popup, 0)->infoText(), QStringLiteral("Created on a Mixer"));
+    EXPECT_TRUE(submixCell(popup, 0)->panel().isVisible());
 
     QTest::mouseClick(&submixCell(popup, 1)->dropdownButton(), Qt::LeftButton);
     QTest::qWait(20);
@@ -400,6 +416,41 @@ TEST_F(SubmixSharing, TheOtherCopySeesTheNewAndTheDeletedSubmix)
     ASSERT_EQ(popup.rowCount(), 1);
     qobject_cast<SubmixSelectionCell*>(popup.cellForRow(0))->deleteButton().click();
     EXPECT_TRUE(waitFor([&] { return !other->dump().submixes.count(hash); }, 10s));
+}
+
+} // namespace
+} // namespace kestrow::test
+
+namespace kestrow::test {
+namespace {
+
+// The miniature of a submix row (60 by 28): bars 2 apart, at most an eighth
+// of the width, centred, rising from the bottom by their level.
+TEST(SubmixLevels, BarsOfTheRowsMiniature)
+{
+    struct Case {
+        std::vector<std::uint8_t> values;
+        qreal width;
+        std::vector<qreal> firstXs;
+    };
+    const Case cases[] = {
+        {std::vector<std::uint8_t>(16, 255), 1.75, {1, 4.75, 8.5}},
+        {{255, 0, 128, 255}, 7.5, {12, 21.5, 31, 40.5}},
+        {{128}, 7.5, {26.25}},
+    };
+    for (const Case& c : cases) {
+        SubmixLevelsView view;
+        view.resize(60, 28);
+        view.setValues(c.values);
+        ASSERT_EQ(view.bars().size(), c.values.size());
+        for (std::size_t i = 0; i < c.firstXs.size(); ++i) {
+            const QRectF bar = view.bars()[i];
+            EXPECT_NEAR(bar.x(), c.firstXs[i], 1e-9) << c.values.size() << " bars, bar " << i;
+            EXPECT_NEAR(bar.width(), c.width, 1e-9);
+            EXPECT_NEAR(bar.height(), 28.0 * c.values[i] / 255, 1e-4);
+            EXPECT_NEAR(bar.bottom(), 28, 1e-9);
+        }
+    }
 }
 
 } // namespace
