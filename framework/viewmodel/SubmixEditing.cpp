@@ -64,12 +64,12 @@ void SubmixEditing::deleteSubmix(const Submix& submix, DeviceInterfaceController
 
     KestrowAppDelegate& coordinator = coordinator_;
     auto finish = [&coordinator, submix, done = std::move(done)](std::optional<CoreDataWorkerError> error) {
-        if (error)
+        if (error) {
             coordinator.modifySession([&](Session& session) { session_sets::updateWith(session.submixes, submix); });
-        else
-            coordinator.submixDeleted(submix);   // the other copies, and the announcement
-        if (error)
             coordinator.notify(SubmixUpdated{static_cast<int>(submix.slotID())});
+        } else {
+            coordinator.submixDeleted(submix);   // the other copies, and the announcement
+        }
         if (done)
             done(std::move(error));
     };

@@ -64,7 +64,8 @@ void SurfaceSubmixActions::chooseSource(int knobIndex, QWidget& label)
 void SurfaceSubmixActions::channelSourceSelected(const std::optional<MapsToKnob>& source)
 {
     const std::optional<Mixer>& mixer = surface_.mixer();
-    if (!mixer || sourceKnob_ < 0)
+    // The surface may show another mixer than the one the chooser was opened on.
+    if (!mixer || sourceKnob_ < 0 || !sourcePopup_ || !sourcePopup_->mixer() || sourcePopup_->mixer()->id != mixer->id)
         return;
     const std::optional<Mixer> changed = ChannelSelectionModel::withKnobSource(*mixer, sourceKnob_, source);
     if (changed && surface_.delegate())
