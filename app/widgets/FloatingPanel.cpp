@@ -15,6 +15,7 @@ constexpr int anchorGap = 6;
 
 FloatingPanel::FloatingPanel(QWidget& window) : QFrame(&window)
 {
+    setFocusPolicy(Qt::StrongFocus);   // for its Escape
     hide();
 }
 
@@ -36,6 +37,7 @@ void FloatingPanel::presentBeside(QWidget& anchor, Side side, std::optional<QRec
     move(x, y);
     show();
     raise();
+    setFocus(Qt::PopupFocusReason);
     qApp->installEventFilter(this);
 }
 
