@@ -38,7 +38,18 @@ protected:
     {
         startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
         startSystem();
-        ASSERT_TRUE(waitFor([&] { return allMixersHeard() && workspace->isSessionPopulated(); }));
+        ASSERT_TRUE(waitFor([&] { return rigReady(); }));
+    }
+
+    // Every mixer heard, with its firmware: the labels offer a choice only then.
+    bool rigReady() const
+    {
+        if (!workspace->isSessionPopulated() || !allMixersHeard())
+            return false;
+        for (const Mixer& mixer : workspace->session().mixers)
+            if (!mixer.firmware)
+                return false;
+        return true;
     }
 
     ControlSurfaceScreen& openSurface(std::uint16_t id = firstMixer)
@@ -52,6 +63,7 @@ protected:
     // Taps the label of knob `knob` (0-15) and waits for the chooser.
     ChannelSourcePopup& openChooser(int knob)
     {
+        EXPECT_TRUE(waitFor([&] { return surface->channelLabel(knob).showsSelectionArrow(); }));
         QTest::mouseClick(&surface->channelLabel(knob), Qt::LeftButton);
         EXPECT_TRUE(waitFor([&] {
             ChannelSourcePopup* popup = surface->submixActions().sourcePopup();
@@ -168,7 +180,7 @@ protected:
             return false;
         storeMounted_ = true;
         startSystem();
-        return waitFor([&] { return workspace->isSessionPopulated() && allMixersHeard(); });
+        return waitFor([&] { return rigReady(); });
     }
 
     ControlSurfaceScreen* surface = nullptr;

@@ -49,6 +49,8 @@ protected:
 
     ChannelSourcePopup& openChooser(ControlSurfaceScreen& surface, int knob)
     {
+        // The labels offer a choice once the mixer's firmware is known.
+        EXPECT_TRUE(waitFor([&] { return surface.channelLabel(knob).showsSelectionArrow(); }));
         QTest::mouseClick(&surface.channelLabel(knob), Qt::LeftButton);
         EXPECT_TRUE(waitFor([&] {
             ChannelSourcePopup* popup = surface.submixActions().sourcePopup();

@@ -374,7 +374,7 @@ protected:
         coordinator = &system->coordinator();
         link = coordinator->network();
         logSignals(*coordinator, announced);
-        ASSERT_TRUE(waitFor([&] { return allMixersHeard() && workspace->isSessionPopulated(); }, 20s));
+        ASSERT_TRUE(waitFor([&] { return rigReady(); }, 20s));
         other = std::make_unique<Copy>(QStringList{
             QStringLiteral("--port"), QString::number(port), QStringLiteral("--search-ms"), QStringLiteral("1500"),
             QStringLiteral("--heartbeat-ms"), QStringLiteral("200"), QStringLiteral("--name"), QStringLiteral("monitor"),
