@@ -1,6 +1,7 @@
 #include "screens/surface/ControlSurfaceScreen.h"
 
 #include "coordinator/KestrowAppDelegate.h"
+#include "screens/channelsource/SurfaceSubmixActions.h"
 #include "screens/surface/PresetLightsCell.h"
 #include "screens/surface/SurfaceLabels.h"
 #include "screens/surface/SurfaceTitleView.h"
@@ -10,6 +11,7 @@
 
 #include <QLabel>
 #include <QTimer>
+#include <QToolButton>
 
 namespace kestrow {
 
@@ -58,6 +60,7 @@ ControlSurfaceScreen::ControlSurfaceScreen(KestrowAppDelegate& coordinator, std:
     , presenter_(std::move(presenter))
     , emptyState_(new QLabel(tr("No mixer selected"), this))
     , titleView_(new SurfaceTitleView(this))
+    , submixActions_(new SurfaceSubmixActions(coordinator, *this, *this))
 {
     const auto touchesOccurring = [&coordinator] { return coordinator.userInteractionDebounceActive(); };
     for (int i = 0; i < ControlSurfaceFrames::channelKnobCount; ++i) {
@@ -88,6 +91,7 @@ ControlSurfaceScreen::ControlSurfaceScreen(KestrowAppDelegate& coordinator, std:
         if (mixer())
             renameMixer(*mixer(), [this](const Mixer& renamed) { renamesMixerDelegate()->mixerNameChanged(renamed); });
     });
+    connectSubmixActions();
     showSurface(false);
     startObserving();
 }
@@ -367,6 +371,19 @@ void ControlSurfaceScreen::installTitleView()
             return;
         }
     }
+}
+
+// A label's tap opens the chooser of its knob's source; Save Mix the save-mix pop-over.
+void ControlSurfaceScreen::connectSubmixActions()
+{
+    for (int i = 0; i < ControlSurfaceFrames::channelKnobCount; ++i) {
+        ChannelLabelView* label = channelLabels_[std::size_t(i)];
+        connect(label, &ChannelLabelView::tapped, this, [this, i, label] { submixActions_->chooseSource(i, *label); });
+    }
+    connect(titleView_, &SurfaceTitleView::saveMixRequested, this, [this] {
+        if (titleView_)
+            submixActions_->offerSaveMix(*titleView_->saveMixButton());
+    });
 }
 
 void ControlSurfaceScreen::layOut()

@@ -23,6 +23,7 @@ class ChannelLabelView;
 class MasterLabelView;
 class ButtonLabelView;
 class PresetLightsCell;
+class SurfaceSubmixActions;
 class SurfaceTitleView;
 
 // The mixer control surface, the detail column's bottom screen: one mixer's
@@ -77,6 +78,8 @@ public:
     [[nodiscard]] PresetLightsCell& presetLights() const { return *presetLights_; }
     [[nodiscard]] SurfaceTitleView& titleView() const;
     [[nodiscard]] std::optional<ControlSurfaceLayoutStyle> layoutStyle() const { return style_; }
+    // The knob-source chooser and the save-mix pop-over.
+    [[nodiscard]] SurfaceSubmixActions& submixActions() const { return *submixActions_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -101,6 +104,7 @@ private:
     void layOut();
     void showSurface(bool shown);
     void installTitleView();
+    void connectSubmixActions();
 
     std::unique_ptr<SurfacePresenter> presenter_;
     std::array<ChannelKnobCell*, ControlSurfaceFrames::channelKnobCount> knobs_{};
@@ -112,6 +116,7 @@ private:
     PresetLightsCell* presetLights_;
     QLabel* emptyState_;
     QPointer<SurfaceTitleView> titleView_;
+    SurfaceSubmixActions* submixActions_;
     std::optional<ControlSurfaceLayoutStyle> style_;
     bool intercomHeld_ = false;
 };

@@ -1,5 +1,6 @@
 #include "screens/surface/SurfaceLabels.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -88,7 +89,16 @@ QString ChannelLabelView::numberText() const
 void ChannelLabelView::setShowSelectionArrow(bool shows)
 {
     showSelectionArrow_ = shows;
+    // Without a choice to offer the label lets the mouse through to its knob.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !shows);
     update();
+}
+
+void ChannelLabelView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit tapped();
+    QWidget::mouseReleaseEvent(event);
 }
 
 void ChannelLabelView::setBelowKnob(bool below)

@@ -10,7 +10,8 @@ namespace kestrow {
 
 // A channel knob's label: a rounded box with the name of what the knob plays,
 // the knob's number under it (drawn on the surface beside the label), and a
-// drop-down mark when the mixer lets the user choose the knob's source.
+// drop-down mark when the mixer lets the user choose the knob's source; only
+// then does it take a click, which it reports as `tapped`.
 class ChannelLabelView final : public QWidget, public ChannelLabelProtocol {
     Q_OBJECT
 public:
@@ -28,7 +29,11 @@ public:
     [[nodiscard]] QString numberText() const;
     [[nodiscard]] bool showsSelectionArrow() const { return showSelectionArrow_; }
 
+signals:
+    void tapped();
+
 protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -1,0 +1,457 @@
+#include "screens/channelsource/InputChannelSelectionCell.h"
+#include "screens/channelsource/SubmixLevelsView.h"
+#include "screens/channelsource/SubmixSelectionCell.h"
+#include "widgets/SubmixSelectionActionButton.h"
+
+#include <QToolButton>
+#include "peer/PeerLinkOnDnsSd.h"
+#include "screens/surface/SurfaceTitleView.h"
+#include "screens/savemix/SaveMixPopup.h"
+#include "support/HeadlessCopy.h"
+#include "support/SurfaceSubmixFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrow::test {
+namespace {
+
+using Kind = SimulatedKnobSource::Kind;
+
+class ChannelSource : public SurfaceSubmixTest {
+protected:
+    static InputChannelSelectionCell* inputCell(ChannelSourcePopup& popup, int row)
+    {
+        return qobject_cast<InputChannelSelectionCell*>(popup.cellForRow(row));
+    }
+    static SubmixSelectionCell* submixCell(ChannelSourcePopup& popup, int row)
+    {
+        return qobject_cast<SubmixSelectionCell*>(popup.cellForRow(row));
+    }
+};
+
+// A tap on a row makes it the knob's source, a second tap clears it; both
+// reach the mixer, and the pop-over marks the row and stays open.
+TEST_F(ChannelSource, ChoosingAndClearingAnInputReachesTheMixer)
+{
+    startRig();
+    openSurface();
+    ChannelSourcePopup& popup = openChooser(2);
+    EXPECT_EQ(popup.size(), QSize(400, 400));
+    EXPECT_TRUE(popup.segmentButton(ChannelSourceSegment::inputChannels).isChecked());
+    ASSERT_EQ(popup.rowCount(), 32);
+    EXPECT_EQ(inputCell(popup, 5)->numberText(), QStringLiteral("CH 6"));
+    EXPECT_TRUE(inputCell(popup, 2)->isMarked()) << "knob 3 plays input 3";
+
+    tapRow(popup, 20);
+    EXPECT_TRUE(waitFor([&] { return heard(firstMixer, 2) == SimulatedKnobSource::input(20); }));
+    EXPECT_TRUE(inputCell(popup, 20)->isMarked());
+    EXPECT_FALSE(inputCell(popup, 2)->isMarked());
+    EXPECT_TRUE(popup.isVisible());
+    ASSERT_TRUE(sessionSource(firstMixer, 2));
+    EXPECT_EQ(sessionSource(firstMixer, 2)->slotID(), 20);
+    EXPECT_EQ(heard(firstMixer, 3), SimulatedKnobSource::input(3)) << "no other knob changes";
+
+    tapRow(popup, 20);
+    EXPECT_TRUE(waitFor([&] { return heard(firstMixer, 2).kind == Kind::none; }));
+    EXPECT_FALSE(sessionSource(firstMixer, 2).has_value());
+    EXPECT_FALSE(inputCell(popup, 20)->isMarked());
+
+    // A source set elsewhere (another copy, the mixer itself) moves the mark.
+    playOn(firstMixer, {2}, MapsToKnob(InputChannel{std::nullopt, ChannelMode::mono, 7}));
+    EXPECT_TRUE(waitFor([&] { return inputCell(popup, 7)->isMarked(); }));
+}
+
+// Mixers older than 5.0 choose their sources themselves: their labels open nothing.
+TEST_F(ChannelSource, LabelsOfAMixerBefore5_0OpenNothing)
+{
+    startSimulator(rigWithAnOldMixer());
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return allMixersHeard() && workspace->session().mixer(oldMixer)->firmware; }));
+    openSurface(oldMixer);
+    EXPECT_FALSE(surface->channelLabel(2).showsSelectionArrow());
+    QTest::mouseClick(&surface->channelLabel(2), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(surface->submixActions().sourcePopup(), nullptr);
+}
+
+// Input channel n and a submix whose hash is n are two sources: the submix
+// row is not marked while the knob plays the input, and a tap on it puts the
+// submix on the knob instead of clearing the source.
+TEST_F(ChannelSource, AnInputAndASubmixSharingAnIdentifierAreNeverTakenForOneAnother)
+{
+    startRig();
+    std::optional<Submix> twin;
+    for (int volume = 0; !twin && volume < 256; ++volume)
+        for (int pan = 0; !twin && pan < 256; ++pan) {
+            Submix candidate({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, 1}, std::uint8_t(volume),
+                                         std::uint8_t(pan), 255, false}},
+                             QStringLiteral("Twin"));
+            if (candidate.hashValue() < 32 && candidate.hashValue() != 1)
+                twin = candidate;
+        }
+    ASSERT_TRUE(twin);
+    std::atomic<bool> done{false};
+    coordinator->storeNewSubmix(*twin, [&](auto) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done.load(); }));
+    const int channel = int(twin->hashValue());
+
+    openSurface();
+    ChannelSourcePopup& popup = openChooser(0);
+    tapRow(popup, channel);
+    ASSERT_TRUE(waitFor([&] { return heard(firstMixer, 0) == SimulatedKnobSource::input(std::uint8_t(channel)); }));
+
+    popup.showSegment(ChannelSourceSegment::submixes);
+    ASSERT_EQ(popup.rowCount(), 1);
+    const int twinRow = 0;
+    EXPECT_FALSE(submixCell(popup, twinRow)->isMarked());
+    tapRow(popup, twinRow);
+    EXPECT_TRUE(waitFor([&] { return heard(firstMixer, 0).kind == Kind::submix; }));
+    ASSERT_TRUE(sessionSource(firstMixer, 0));
+    EXPECT_EQ(sessionSource(firstMixer, 0)->contentType(), MapsToKnobContentType::submix);
+    EXPECT_TRUE(submixCell(popup, twinRow)->isMarked());
+
+    // Reopened on a submix source, the chooser shows the submixes.
+    popup.hide();
+    QTest::qWait(20);
+    ChannelSourcePopup& again = openChooser(0);
+    EXPECT_TRUE(again.segmentButton(ChannelSourceSegment::submixes).isChecked());
+}
+
+// A submix row opens to show where it was built and its actions; one row is
+// open at a time, and a second tap closes it.
+TEST_F(ChannelSource, SubmixRowsOpenOneAtATime)
+{
+    startRig();
+    storeSubmix(QStringLiteral("Drums"), {0, 1, 2, 3});
+    storeSubmix(QStringLiteral("Horns"), {4, 5});
+    openSurface();
+    ChannelSourcePopup& popup = openChooser(0);
+    popup.showSegment(ChannelSourceSegment::submixes);
+    ASSERT_EQ(popup.rowCount(), 2);
+    SubmixSelectionCell* drums = submixCell(popup, 0);
+    EXPECT_EQ(drums->levels().bars().size(), 4u);
+    EXPECT_FALSE(drums->isExpanded());
+    EXPECT_EQ(drums->height(), 44);
+
+    QTest::mouseClick(&drums->dropdownButton(), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_TRUE(submixCell(popup, 0)->isExpanded());
+    EXPECT_EQ(popup.list().visualRect(popup.list().model()->index(0, 0, popup.list().rootIndex())).height(), 132);
+    EXPECT_EQ(submixCell(popup, 0)->infoText(), QStringLiteral("Created on a Mixer"));
+    EXPECT_TRUE(submixCell(popup, 0)->panel().isVisible());
+
+    QTest::mouseClick(&submixCell(popup, 1)->dropdownButton(), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_FALSE(submixCell(popup, 0)->isExpanded());
+    EXPECT_TRUE(submixCell(popup, 1)->isExpanded());
+    QTest::mouseClick(&submixCell(popup, 1)->dropdownButton(), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_FALSE(submixCell(popup, 1)->isExpanded());
+}
+
+// "Expand Submix", confirmed, puts each slot on its knob at the slot's levels.
+TEST_F(ChannelSource, ExpandingASubmixRewritesTheMix)
+{
+    startRig();
+    storeSubmix(QStringLiteral("Drums"), {10, 11, 12});
+    openSurface();
+    ChannelSourcePopup& popup = openChooser(0);
+    popup.showSegment(ChannelSourceSegment::submixes);
+    QTest::mouseClick(&submixCell(popup, 0)->dropdownButton(), Qt::LeftButton);
+    QTest::qWait(20);
+    submixCell(popup, 0)->expandButton().click();
+    EXPECT_EQ(alert()->message(), QStringLiteral("This will overwrite you current mix"));
+    answer(QStringLiteral("Continue"));
+    EXPECT_TRUE(waitFor([&] { return heard(firstMixer, 0) == SimulatedKnobSource::input(10); }));
+    EXPECT_EQ(heard(firstMixer, 2), SimulatedKnobSource::input(12));
+    EXPECT_TRUE(waitFor([&] { return heard(firstMixer, 3).kind == Kind::none; }));
+    EXPECT_EQ(simulator->mixer(firstMixer)->mix.knobs[1].volume, 101);
+}
+
+// Renaming goes to the session and the knobs that play the submix.
+TEST_F(ChannelSource, RenamingASubmixChangesItsNameEverywhere)
+{
+    startRig();
+    const Submix drums = storeSubmix(QStringLiteral("Drums"), {0, 1});
+    openSurface();
+    ChannelSourcePopup& popup = openChooser(0);
+    popup.showSegment(ChannelSourceSegment::submixes);
+    QTest::mouseClick(&submixCell(popup, 0)->dropdownButton(), Qt::LeftButton);
+    QTest::qWait(20);
+    submixCell(popup, 0)->renameButton().click();
+    AlertDialog* rename = alert();
+    ASSERT_NE(rename, nullptr);
+    EXPECT_EQ(rename->message(), QStringLiteral("Current Name: Drums"));
+    rename->textField()->setText(QStringLiteral("Kit"));
+    answer(QStringLiteral("Done"));
+    EXPECT_TRUE(waitFor([&] { return workspace->session().submix(drums.hashValue())->name == QStringLiteral("Kit"); }));
+    EXPECT_TRUE(waitFor([&] { return submixCell(popup, 0)->name() == QStringLiteral("Kit"); }));
+}
+
+} // namespace
+} // namespace kestrow::test
+
+namespace kestrow::test {
+namespace {
+
+// Deleting a submix from its row: asked first only when connected mixers
+// play it; the knobs that play it are cleared as they are when the user
+// answers, and the submix leaves the session and the store for good.
+class SubmixDeletion : public SurfaceSubmixTest {
+protected:
+    void deleteFromChooser(const Submix& submix)
+    {
+        if (!surface)
+            openSurface();
+        ChannelSourcePopup& popup = openChooser(15);
+        popup.showSegment(ChannelSourceSegment::submixes);
+        for (int row = 0; row < popup.rowCount(); ++row) {
+            auto* cell = qobject_cast<SubmixSelectionCell*>(popup.cellForRow(row));
+            if (cell && cell->name() == submix.name) {
+                cell->deleteButton().click();
+                return;
+            }
+        }
+        FAIL() << "no row of " << submix.name.toStdString();
+    }
+
+    bool inSession(const Submix& submix) const { return workspace->session().submix(submix.hashValue()) != nullptr; }
+
+    static bool anAlertIsShown()
+    {
+        QTest::qWait(50);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<AlertDialog*>(widget) && widget->isVisible())
+                return true;
+        return false;
+    }
+
+    // The submix is gone, and stays gone after a restart, even one that
+    // saved nothing more.
+    void expectGoneForGood(const Submix& submix)
+    {
+        EXPECT_TRUE(waitFor([&] { return !inSession(submix); }));
+        EXPECT_TRUE(waitFor([&] { return announced.count("submix " + std::to_string(submix.slotID())) > 0; }));
+        ASSERT_TRUE(restartSystem(Ending::crash));
+        EXPECT_FALSE(inSession(submix)) << "it came back from the store";
+    }
+};
+
+TEST_F(SubmixDeletion, NoMixerPlaysIt_DeletedAtOnce)
+{
+    startRig();
+    const Submix spare = storeSubmix(QStringLiteral("Spare"), {0, 1});
+    deleteFromChooser(spare);
+    EXPECT_FALSE(anAlertIsShown());
+    expectGoneForGood(spare);
+}
+
+TEST_F(SubmixDeletion, OneConnectedMixer_AskedThenItsKnobsCleared)
+{
+    startRig();
+    const Submix drums = storeSubmix(QStringLiteral("Drums"), {0, 1});
+    playOn(firstMixer, {2, 6}, MapsToKnob(drums));
+    ASSERT_TRUE(waitFor([&] { return heard(firstMixer, 6).kind == Kind::submix; }));
+    const std::uint8_t volume = simulator->mixer(firstMixer)->mix.knobs[6].volume;
+    deleteFromChooser(drums);
+    AlertDialog* question = alert();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->windowTitle(), QStringLiteral("Submix is being used on a Mixer"));
+    EXPECT_EQ(question->message(), QStringLiteral("Remove from 1 Mixer and delete?"));
+    answer(QStringLiteral("Yes, continue"));
+    EXPECT_TRUE(waitFor([&] { return heard(firstMixer, 2).kind == Kind::none && heard(firstMixer, 6).kind == Kind::none; }));
+    EXPECT_EQ(simulator->mixer(firstMixer)->mix.knobs[6].volume, volume) << "the levels stay";
+    EXPECT_EQ(heard(firstMixer, 3), SimulatedKnobSource::input(3));
+    expectGoneForGood(drums);
+}
+
+// A knob changed while the question was open is not put back: the mixers
+// are read again when the user answers.
+TEST_F(SubmixDeletion, TwoConnectedMixers_ClearedAsTheyAreWhenConfirmed)
+{
+    startRig();
+    const Submix drums = storeSubmix(QStringLiteral("Drums"), {0, 1});
+    playOn(firstMixer, {0}, MapsToKnob(drums));
+    playOn(secondMixer, {4}, MapsToKnob(drums));
+    ASSERT_TRUE(waitFor([&] { return heard(secondMixer, 4).kind == Kind::submix; }));
+    deleteFromChooser(drums);
+    AlertDialog* question = alert();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->windowTitle(), QStringLiteral("Submix is being used on multiple Mixers"));
+    EXPECT_EQ(question->message(), QStringLiteral("Remove from 2 Mixers and delete?"));
+    playOn(secondMixer, {9}, MapsToKnob(InputChannel{std::nullopt, ChannelMode::mono, 30}));
+    ASSERT_TRUE(waitFor([&] { return heard(secondMixer, 9) == SimulatedKnobSource::input(30); }));
+    answer(QStringLiteral("Yes, continue"));
+    EXPECT_TRUE(waitFor([&] { return heard(firstMixer, 0).kind == Kind::none && heard(secondMixer, 4).kind == Kind::none; }));
+    EXPECT_EQ(heard(secondMixer, 9), SimulatedKnobSource::input(30));
+    expectGoneForGood(drums);
+}
+
+TEST_F(SubmixDeletion, Cancelled_NothingChanges)
+{
+    startRig();
+    const Submix drums = storeSubmix(QStringLiteral("Drums"), {0, 1});
+    playOn(firstMixer, {2}, MapsToKnob(drums));
+    ASSERT_TRUE(waitFor([&] { return heard(firstMixer, 2).kind == Kind::submix; }));
+    deleteFromChooser(drums);
+    answer(QStringLiteral("Cancel"));
+    QTest::qWait(200);
+    EXPECT_TRUE(inSession(drums));
+    EXPECT_EQ(heard(firstMixer, 2).kind, Kind::submix);
+}
+
+// A mixer out of reach is not asked about, but its knob does not keep a
+// submix that no longer exists.
+TEST_F(SubmixDeletion, OnlyADisconnectedMixer_DeletedAtOnceAndClearedInTheSession)
+{
+    startRig();
+    const Submix drums = storeSubmix(QStringLiteral("Drums"), {0, 1});
+    playOn(secondMixer, {5}, MapsToKnob(drums));
+    ASSERT_TRUE(waitFor([&] { return heard(secondMixer, 5).kind == Kind::submix; }));
+    simulator->updateMixer(secondMixer, [](SimulatedMixer& mixer) { mixer.silent = true; });
+    ASSERT_TRUE(waitFor([&] {
+        return workspace->session().mixer(secondMixer)->connection() == HardwareConnection::disconnected;
+    }));
+    deleteFromChooser(drums);
+    EXPECT_FALSE(anAlertIsShown());
+    EXPECT_TRUE(waitFor([&] { return !sessionSource(secondMixer, 5).has_value(); }));
+    expectGoneForGood(drums);
+}
+
+// A store that refuses: the user reads why, and the submix stays where it was.
+TEST_F(SubmixDeletion, ReadOnlyStore_ShowsTheErrorAndKeepsTheSubmix)
+{
+    startRig();
+    const Submix drums = storeSubmix(QStringLiteral("Drums"), {0, 1});
+    if (!restartOnReadOnlyStore())
+        GTEST_SKIP() << "no read-only mount can be made here";
+    ASSERT_TRUE(inSession(drums));
+    announced.clear();
+    deleteFromChooser(drums);
+    AlertDialog* error = alert();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->windowTitle(), QStringLiteral("Submix Not Deleted"));
+    EXPECT_FALSE(error->message().isEmpty());
+    EXPECT_TRUE(inSession(drums));
+    EXPECT_TRUE(waitFor([&] { return announced.count("submix " + std::to_string(drums.slotID())) > 0; }));
+}
+
+} // namespace
+} // namespace kestrow::test
+
+namespace kestrow::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The surface's system linked over DNS-SD with a second copy (the headless
+// program): a submix saved on the surface reaches the other copy, and so
+// does its deletion.
+class SubmixSharing : public SurfaceSubmixTest {
+protected:
+    void SetUp() override
+    {
+        Copy::printLogOnExit = [] { return ::testing::Test::HasFailure(); };
+        if (qEnvironmentVariable("KESTROW_TEST_DNSSD") != QStringLiteral("1"))
+            GTEST_SKIP() << "needs scripts/in-test-network.sh with its avahi-daemon";
+        SurfaceSubmixTest::SetUp();
+        static int run = 0;
+        serviceType = QStringLiteral("_ks%1x%2._tcp.").arg(QCoreApplication::applicationPid() % 10000).arg(++run);
+    }
+
+    void startLinkedRig()
+    {
+        startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
+        SystemSettings settings = timing.settings(folder.path(), port);
+        BonjourController::Settings peers;
+        peers.searchPeriod = 1500ms;
+        peers.deviceName = QStringLiteral("surface");
+        settings.makePeerLink = peerLinkOnDnsSd(peers, serviceType);
+        system = std::make_unique<KestrowSystem>(std::move(settings));
+        userDefaults = &system->userDefaults();
+        workspace = &system->workspace();
+        autoSave = &system->autoSave();
+        coordinator = &system->coordinator();
+        link = coordinator->network();
+        logSignals(*coordinator, announced);
+        ASSERT_TRUE(waitFor([&] { return rigReady(); }, 20s));
+        other = std::make_unique<Copy>(QStringList{
+            QStringLiteral("--port"), QString::number(port), QStringLiteral("--search-ms"), QStringLiteral("1500"),
+            QStringLiteral("--heartbeat-ms"), QStringLiteral("200"), QStringLiteral("--name"), QStringLiteral("monitor"),
+            QStringLiteral("--service-type"), serviceType});
+        ASSERT_TRUE(other->started());
+        ASSERT_TRUE(waitFor([&] { return other->role() == QStringLiteral("client"); }, 20s));
+    }
+
+    void TearDown() override
+    {
+        other.reset();
+        SurfaceSubmixTest::TearDown();
+    }
+
+    QString serviceType;
+    std::unique_ptr<Copy> other;
+};
+
+TEST_F(SubmixSharing, TheOtherCopySeesTheNewAndTheDeletedSubmix)
+{
+    startLinkedRig();
+    openSurface();
+    surface->titleView().saveMixButton()->click();
+    ASSERT_TRUE(waitFor([&] { return surface->submixActions().saveMixPopup() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return surface->submixActions().saveMixPopup()->isVisible(); }));
+    surface->submixActions().saveMixPopup()->saveButton().click();
+    AlertDialog* naming = alert();
+    ASSERT_NE(naming, nullptr);
+    naming->textField()->setText(QStringLiteral("Drums"));
+    answer(QStringLiteral("Done"));
+    answer(QStringLiteral("No"));
+    ASSERT_EQ(workspace->session().submixes.size(), 1u);
+    const Submix drums = workspace->session().submixes.front();
+    const int hash = int(drums.hashValue());
+    EXPECT_TRUE(waitFor([&] { return other->dump().submixes[hash] == QStringLiteral("Drums"); }, 10s));
+
+    ChannelSourcePopup& popup = openChooser(0);
+    popup.showSegment(ChannelSourceSegment::submixes);
+    ASSERT_EQ(popup.rowCount(), 1);
+    qobject_cast<SubmixSelectionCell*>(popup.cellForRow(0))->deleteButton().click();
+    EXPECT_TRUE(waitFor([&] { return !other->dump().submixes.count(hash); }, 10s));
+}
+
+} // namespace
+} // namespace kestrow::test
+
+namespace kestrow::test {
+namespace {
+
+// The miniature of a submix row (60 by 28): bars 2 apart, at most an eighth
+// of the width, centred, rising from the bottom by their level.
+TEST(SubmixLevels, BarsOfTheRowsMiniature)
+{
+    struct Case {
+        std::vector<std::uint8_t> values;
+        qreal width;
+        std::vector<qreal> firstXs;
+    };
+    const Case cases[] = {
+        {std::vector<std::uint8_t>(16, 255), 1.75, {1, 4.75, 8.5}},
+        {{255, 0, 128, 255}, 7.5, {12, 21.5, 31, 40.5}},
+        {{128}, 7.5, {26.25}},
+    };
+    for (const Case& c : cases) {
+        SubmixLevelsView view;
+        view.resize(60, 28);
+        view.setValues(c.values);
+        ASSERT_EQ(view.bars().size(), c.values.size());
+        for (std::size_t i = 0; i < c.firstXs.size(); ++i) {
+            const QRectF bar = view.bars()[i];
+            EXPECT_NEAR(bar.x(), c.firstXs[i], 1e-9) << c.values.size() << " bars, bar " << i;
+            EXPECT_NEAR(bar.width(), c.width, 1e-9);
+            EXPECT_NEAR(bar.height(), 28.0 * c.values[i] / 255, 1e-4);
+            EXPECT_NEAR(bar.bottom(), 28, 1e-9);
+        }
+    }
+}
+
+} // namespace
+} // namespace kestrow::test

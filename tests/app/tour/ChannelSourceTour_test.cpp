@@ -1,0 +1,150 @@
+#include "screens/channelsource/ChannelSourcePopup.h"
+#include "screens/channelsource/SubmixSelectionCell.h"
+#include "screens/channelsource/SurfaceSubmixActions.h"
+#include "screens/savemix/SaveMixPopup.h"
+#include "screens/surface/ControlSurfaceScreen.h"
+#include "screens/surface/SurfaceLabels.h"
+#include "screens/surface/SurfaceTitleView.h"
+#include "shell/SecondaryNavigationController.h"
+#include "support/TourFixture.h"
+#include "widgets/AlertDialog.h"
+#include "widgets/SubmixSelectionActionButton.h"
+
+#include <QToolButton>
+
+namespace kestrow::test {
+namespace {
+
+// The knob-source chooser and the save-mix pop-over, opened as a user opens
+// them: a tap on a knob's label and on the bar's Save Mix button.
+class ChannelSourceTour : public Tour {
+protected:
+    ControlSurfaceScreen& openFirstMixer()
+    {
+        startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
+        startProgram();
+        EXPECT_TRUE(waitFor([&] { return allMixersHeard() && workspace->isSessionPopulated(); }));
+        SecondaryNavigationController* detail = splitView()->secondaryNavigationController();
+        auto* surface = dynamic_cast<ControlSurfaceScreen*>(detail->screens().front());
+        EXPECT_NE(surface, nullptr);
+        surface->showMixer(*workspace->session().mixer(simulator->mixers().front().id));
+        splitView()->showDetailViewController(detail);
+        QTest::qWait(400);
+        return *surface;
+    }
+
+    void storeSubmix(const QString& name, std::vector<int> channels, double built)
+    {
+        std::vector<std::optional<SubmixSlot>> filled(Submix::maxNumSlots);
+        for (std::size_t i = 0; i < channels.size(); ++i)
+            filled[i] = SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, channels[i]},
+                                   std::uint8_t(60 + 12 * i), 127, 255, false};
+        Submix submix(filled, name);
+        submix.timeBuilt = built;
+        submix.mixerBuiltOn = simulator->mixers().front().id;
+        std::atomic<bool> stored{false};
+        coordinator->storeNewSubmix(submix, [&](auto) { stored = true; });
+        ASSERT_TRUE(waitFor([&] { return stored.load(); }));
+    }
+
+    ChannelSourcePopup& openChooser(ControlSurfaceScreen& surface, int knob)
+    {
+        // The labels offer a choice once the mixer's firmware is known.
+        EXPECT_TRUE(waitFor([&] { return surface.channelLabel(knob).showsSelectionArrow(); }));
+        QTest::mouseClick(&surface.channelLabel(knob), Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] {
+            ChannelSourcePopup* popup = surface.submixActions().sourcePopup();
+            return popup && popup->isVisible();
+        }));
+        QTest::qWait(50);
+        return *surface.submixActions().sourcePopup();
+    }
+
+    static AlertDialog* shownAlert()
+    {
+        AlertDialog* shown = nullptr;
+        waitFor([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<AlertDialog*>(widget); dialog && dialog->isVisible())
+                    shown = dialog;
+            return shown != nullptr;
+        });
+        return shown;
+    }
+};
+
+TEST_F(ChannelSourceTour, TheChooserOnInputsAndOnSubmixes)
+{
+    ControlSurfaceScreen& surface = openFirstMixer();
+    storeSubmix(QStringLiteral("Drums"), {0, 1, 2, 3, 4, 5, 6, 7}, 1.76e9);
+    storeSubmix(QStringLiteral("Vocals"), {8, 9, 10}, 1.77e9);
+    ChannelSourcePopup& popup = openChooser(surface, 4);
+    snap(QStringLiteral("channel-source"), QStringLiteral("inputs"));
+
+    popup.showSegment(ChannelSourceSegment::submixes);
+    QTest::qWait(50);
+    snap(QStringLiteral("channel-source"), QStringLiteral("submixes"));
+
+    auto* drums = qobject_cast<SubmixSelectionCell*>(popup.cellForRow(0));
+    ASSERT_NE(drums, nullptr);
+    QTest::mouseClick(&drums->dropdownButton(), Qt::LeftButton);
+    QTest::qWait(100);
+    snap(QStringLiteral("channel-source"), QStringLiteral("submix-expanded"));
+}
+
+TEST_F(ChannelSourceTour, TheDeletionQuestion)
+{
+    ControlSurfaceScreen& surface = openFirstMixer();
+    storeSubmix(QStringLiteral("Drums"), {0, 1, 2, 3}, 1.76e9);
+    const Submix drums = workspace->session().submixes.front();
+    Mixer playing = *workspace->session().mixer(simulator->mixers().front().id);
+    playing.mix.channels[0].source = MapsToKnob(drums);
+    coordinator->mixerChannelSourcesChanged(playing);
+    QTest::qWait(300);
+    ChannelSourcePopup& popup = openChooser(surface, 0);
+    auto* row = qobject_cast<SubmixSelectionCell*>(popup.cellForRow(0));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(&row->dropdownButton(), Qt::LeftButton);
+    QTest::qWait(50);
+    qobject_cast<SubmixSelectionCell*>(popup.cellForRow(0))->deleteButton().click();
+    AlertDialog* question = shownAlert();
+    ASSERT_NE(question, nullptr);
+    QTest::qWait(100);
+    snap(QStringLiteral("channel-source"), QStringLiteral("delete-question"), {question});
+    question->reject();
+}
+
+TEST_F(ChannelSourceTour, TheSaveMixPopOverInEachState)
+{
+    ControlSurfaceScreen& surface = openFirstMixer();
+    const auto openSaveMix = [&] {
+        surface.titleView().saveMixButton()->click();
+        EXPECT_TRUE(waitFor([&] {
+            SaveMixPopup* popup = surface.submixActions().saveMixPopup();
+            return popup && popup->isVisible();
+        }));
+        QTest::qWait(50);
+    };
+    openSaveMix();
+    snap(QStringLiteral("save-mix"), QStringLiteral("enabled"));
+    surface.submixActions().saveMixPopup()->close();
+
+    Mixer mixer = *workspace->session().mixer(simulator->mixers().front().id);
+    storeSubmix(QStringLiteral("Drums"), {0, 1}, 1.76e9);
+    mixer.mix.channels[2].source = MapsToKnob(workspace->session().submixes.front());
+    coordinator->mixerChannelSourcesChanged(mixer);
+    QTest::qWait(300);
+    openSaveMix();
+    snap(QStringLiteral("save-mix"), QStringLiteral("contains-submix"));
+    surface.submixActions().saveMixPopup()->close();
+
+    for (MixerChannel& channel : mixer.mix.channels)
+        channel.source.reset();
+    coordinator->mixerChannelSourcesChanged(mixer);
+    QTest::qWait(300);
+    openSaveMix();
+    snap(QStringLiteral("save-mix"), QStringLiteral("empty"));
+}
+
+} // namespace
+} // namespace kestrow::test
