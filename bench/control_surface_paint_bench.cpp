@@ -1,9 +1,10 @@
 // The real control surface widget, offscreen over a system that never finds a
 // network, at device-pixel ratio 1 and 2: the process CPU time of painting,
 // per frame, the regions Qt hands the widgets (median and 99th percentile):
-// - drag: one knob's level changes each frame, only its own rectangle repaints;
+// - drag: one knob's level changes each frame, only its grip and track repaint;
 // - mix change: all sixteen channel knobs and the master move at once (a
-//   preset recalled, a mix sent, the mixer reporting a new mix);
+//   preset recalled, a mix sent, the mixer reporting a new mix), each
+//   repainting its grip and track;
 // - expose: the whole surface of standing knobs.
 // The goal: the mix change under 4 ms at ratio 1 and 8 ms at ratio 2 (p99),
 // the drag under 1 ms and 2.5 ms.
@@ -38,6 +39,12 @@ MixerChannelKnob volumeKnob(const Mixer& mixer, int index, float level)
     return MixerChannelKnob(mixer.mix.channels[std::size_t(index)], level, ChannelKnobControl::volume);
 }
 
+// What a knob asks to repaint for a new level, on the surface.
+QRect levelRegion(const KnobControlView& knob)
+{
+    return knob.levelRect().translated(knob.pos());
+}
+
 void BM_ControlSurfacePaint(benchmark::State& state)
 {
     const qreal ratio = qreal(state.range(0));
@@ -65,15 +72,15 @@ void BM_ControlSurfacePaint(benchmark::State& state)
         switch (scene) {
         case Scene::drag:
             surface.channelKnob(5).setKnob(volumeKnob(mixer, 5, level(5)));
-            region = surface.channelKnob(5).geometry();
+            region = levelRegion(surface.channelKnob(5));
             break;
         case Scene::mixChange:
             for (int i = 0; i < 16; ++i) {
                 surface.channelKnob(i).setKnob(volumeKnob(mixer, i, level(i)));
-                region += surface.channelKnob(i).geometry();
+                region += levelRegion(surface.channelKnob(i));
             }
             surface.masterKnob().setKnob(MixerMasterKnob{level(16), MasterKnobControl::masterVolume});
-            region += surface.masterKnob().geometry();
+            region += levelRegion(surface.masterKnob());
             break;
         case Scene::expose:
             region = surface.rect();
@@ -85,6 +92,8 @@ void BM_ControlSurfacePaint(benchmark::State& state)
         benchmark::DoNotOptimize(image.constBits());
     }
     bench::reportLatencies(state, std::move(frames));
+    state.counters["knob_sizes_kept"] = surface.knobImages().sizesKept();
+    state.counters["knob_images_mb"] = double(surface.knobImages().bytes()) / (1024 * 1024);
 }
 // Arguments: device-pixel ratio; scene (0 drag, 1 mix change, 2 expose).
 BENCHMARK(BM_ControlSurfacePaint)

@@ -6,6 +6,7 @@
 #include "SpriteCache.h"
 
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPixmap>
 
 #include <algorithm>
@@ -84,6 +85,12 @@ GraphicsContext::GraphicsContext(QPainter& painter)
     , m_baseDeviceBounds(m_painterToDevice.mapRect(logicalBoundsOf(*painter.device(), m_devicePixelRatio)))
     , m_painterClips(painter.hasClipping())
 {
+    // Nothing shows outside the caller's clip and a widget's repainted region.
+    m_visibleDeviceBounds = m_baseDeviceBounds;
+    if (m_painterClips)
+        m_visibleDeviceBounds &= m_baseDevice.mapRect(painter.clipBoundingRect());
+    if (const QPaintEngine* engine = painter.paintEngine(); engine && !engine->systemClip().isEmpty())
+        m_visibleDeviceBounds &= QRectF(engine->systemClip().boundingRect());
     const QPointF origin = m_baseDevice.map(QPointF(0, 0));
     m_gridAnchor = QPoint(static_cast<int>(std::floor(origin.x())), static_cast<int>(std::floor(origin.y())));
     m_painter.save(); // the caller's state, restored when the context goes
@@ -344,6 +351,46 @@ void GraphicsContext::fillInnerShadow(const QPainterPath& path, const Shadow& sh
     restore();
 }
 
+bool GraphicsContext::drawsCopiesAlike(const QRectF& userBounds) const
+{
+    return m_state.alpha == 1 && m_state.blendMode == QPainter::CompositionMode_SourceOver && !m_state.shadow
+        && cacheable(userBounds);
+}
+
+QPoint GraphicsContext::shadowGridPhase(QPoint origin) const
+{
+    // The shadow grid repeats every four pixels.
+    return {(origin.x() - m_gridAnchor.x()) & 3, (origin.y() - m_gridAnchor.y()) & 3};
+}
+
+void GraphicsContext::drawAligned(QImage& image, QPoint origin, const std::function<void(GraphicsContext&)>& draw) const
+{
+    const qreal imageRatio = image.devicePixelRatio();
+    image.setDevicePixelRatio(m_devicePixelRatio);
+    {
+        QPainter painter(&image);
+        // User space lands where it would on the surface, less the image's corner.
+        const QTransform toImage = m_state.userToDevice * QTransform::fromTranslate(-origin.x(), -origin.y());
+        painter.setWorldTransform(toImage * QTransform::fromScale(1 / m_devicePixelRatio, 1 / m_devicePixelRatio));
+        GraphicsContext aligned(painter);
+        aligned.m_gridAnchor = m_gridAnchor - origin;
+        aligned.m_cachingEnabled = m_cachingEnabled;
+        draw(aligned);
+    }
+    image.setDevicePixelRatio(imageRatio);
+}
+
+void GraphicsContext::drawDeviceImage(const QImage& image, QPoint origin, const QRect& source)
+{
+    // Only the part that can show: copying the rest costs as much.
+    const QRectF shown = (m_layers.empty() ? m_visibleDeviceBounds : surfaceDeviceBounds()) & clipDeviceBounds();
+    const QRect target = source.translated(origin) & shown.toAlignedRect();
+    if (target.isEmpty())
+        return;
+    const QRect part = target.translated(-origin);
+    render(QRectF(target), false, [&](QPainter& p) { p.drawImage(target.topLeft(), image, part); });
+}
+
 bool GraphicsContext::cacheable(const QRectF& userBounds) const
 {
     const QTransform& t = m_state.userToDevice;
@@ -360,8 +407,7 @@ GraphicsContext::Sprite GraphicsContext::sprite(const QString& key, const QRectF
     // Whole pixels for the image, eighths of a pixel for where the drawing sits in it.
     const QPoint origin(static_cast<int>(std::floor(device.x())), static_cast<int>(std::floor(device.y())));
     const QPointF phase = QPointF(std::round((device.x() - origin.x()) * 8) / 8, std::round((device.y() - origin.y()) * 8) / 8);
-    // Where the shadow grid falls on the image; it repeats every four pixels.
-    const QPoint grid((origin.x() - m_gridAnchor.x()) & 3, (origin.y() - m_gridAnchor.y()) & 3);
+    const QPoint grid = shadowGridPhase(origin);
     const QString fullKey = QStringLiteral("%1|%2x%3|%4,%5|%6|%7,%8")
                                 .arg(key)
                                 .arg(t.m11(), 0, 'g', 9)
@@ -379,17 +425,7 @@ GraphicsContext::Sprite GraphicsContext::sprite(const QString& key, const QRectF
                      static_cast<int>(std::ceil(device.height() + phase.y())) + 1);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    image.setDevicePixelRatio(m_devicePixelRatio);
-    {
-        QPainter painter(&image);
-        // User space lands where it would on the surface, less the image's corner.
-        const QTransform toImage = t * QTransform::fromTranslate(-origin.x(), -origin.y());
-        painter.setWorldTransform(toImage * QTransform::fromScale(1 / m_devicePixelRatio, 1 / m_devicePixelRatio));
-        GraphicsContext spriteContext(painter);
-        spriteContext.m_gridAnchor = m_gridAnchor - origin;
-        draw(spriteContext);
-    }
-    image.setDevicePixelRatio(1);
+    drawAligned(image, origin, draw);
     cache.insert(fullKey, image);
     return {std::move(image), origin};
 }
@@ -410,8 +446,7 @@ void GraphicsContext::drawSprite(const Sprite& cached)
 
 void GraphicsContext::drawCached(const QString& key, const QRectF& userBounds, const std::function<void(GraphicsContext&)>& draw)
 {
-    const bool plain = m_state.alpha == 1 && m_state.blendMode == QPainter::CompositionMode_SourceOver && !m_state.shadow;
-    if (!plain || !cacheable(userBounds)) {
+    if (!drawsCopiesAlike(userBounds)) {
         draw(*this);
         return;
     }
