@@ -58,6 +58,25 @@ bool isAxisAlignedRectangle(const QPainterPath& path)
     return true;
 }
 
+// Draws the part `source` of an image with its pixel (0, 0) at `origin`, in
+// bands short enough that the painter blends them on this thread: a taller
+// blend wakes a pool of threads, which costs more than it saves for the
+// small images drawings are made of.
+void drawImageInBands(QPainter& painter, QPoint origin, const QImage& image, const QRect& source)
+{
+    // Scaled (as into a shadow's small silhouette), each band would be
+    // sampled apart: in one piece.
+    if (painter.worldTransform().type() > QTransform::TxTranslate) {
+        painter.drawImage(source.topLeft() + origin, image, source);
+        return;
+    }
+    constexpr int bandRows = 64;
+    for (int top = source.top(); top <= source.bottom(); top += bandRows) {
+        const QRect band(source.left(), top, source.width(), std::min(bandRows, source.bottom() + 1 - top));
+        painter.drawImage(band.topLeft() + origin, image, band);
+    }
+}
+
 // The top-left corner of the cell of an f x f grid anchored at `anchor` that holds `p`.
 int gridFloor(int p, int anchor, int f)
 {
@@ -329,7 +348,7 @@ void GraphicsContext::endTransparencyLayer()
         return;
     const QRect target = drawn.translated(layer->area.topLeft());
     const QImage& image = layer->buffer.image();
-    render(QRectF(target), false, [&](QPainter& p) { p.drawImage(target.topLeft(), image, drawn); });
+    render(QRectF(target), false, [&](QPainter& p) { drawImageInBands(p, layer->area.topLeft(), image, drawn); });
 }
 
 void GraphicsContext::fillInnerShadow(const QPainterPath& path, const Shadow& shadow)
@@ -388,7 +407,7 @@ void GraphicsContext::drawDeviceImage(const QImage& image, QPoint origin, const 
     if (target.isEmpty())
         return;
     const QRect part = target.translated(-origin);
-    render(QRectF(target), false, [&](QPainter& p) { p.drawImage(target.topLeft(), image, part); });
+    render(QRectF(target), false, [&](QPainter& p) { drawImageInBands(p, origin, image, part); });
 }
 
 bool GraphicsContext::cacheable(const QRectF& userBounds) const

@@ -38,6 +38,41 @@ void copyPixels(const QImage& from, QImage& to, const QRect& rect)
                     reinterpret_cast<const QRgb*>(from.constScanLine(y)) + rect.left(), bytes);
 }
 
+// The smallest rectangle holding every pixel of the image that is not transparent.
+QRect inkBounds(const QImage& image)
+{
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The parts of `area` around `hole`: up to four rectangles.
+template <typename Use>
+void aroundHole(const QRect& area, const QRect& hole, Use&& use)
+{
+    const QRect cut = area & hole;
+    if (cut.isEmpty()) {
+        use(area);
+        return;
+    }
+    for (const QRect& part : {QRect(QPoint(area.left(), area.top()), QPoint(area.right(), cut.top() - 1)),
+                              QRect(QPoint(area.left(), cut.bottom() + 1), QPoint(area.right(), area.bottom())),
+                              QRect(QPoint(area.left(), cut.top()), QPoint(cut.left() - 1, cut.bottom())),
+                              QRect(QPoint(cut.right() + 1, cut.top()), QPoint(area.right(), cut.bottom()))})
+        if (!part.isEmpty())
+            use(part);
+}
+
 // How far a glow of `blurRadius` canvas units reaches, in device pixels.
 int glowReach(qreal blurRadius, qreal shadowScale, qreal ratio)
 {
@@ -65,11 +100,13 @@ struct KnobImageCache::Entry {
     qint64 bytes = 0;
     // Rectangles in device pixels from the drawing's origin.
     QImage face; // all that stands, the grip's box left empty
+    QRect faceInk;
     QRect gripBox;
     std::vector<QImage> grips; // the grip's box at each step
     QRect trackBox;
     QImage unlitTrack;
     QImage litTrack;
+    QRect trackInk;
     std::vector<float> trackPositions; // per pixel of the track's box
     QImage scratch;                    // where a moving end is drawn
 };
@@ -118,11 +155,12 @@ void KnobImageCache::draw(GraphicsContext& context, const knob::KnobArtwork& art
 
     const qreal clamped = knob::clampedLevel(level);
     const int grip = knob::gripStep(clamped);
-    context.drawDeviceImage(entry.face, origin, entry.face.rect());
+    // The grip's picture covers its box; the face is drawn around it.
+    aroundHole(entry.faceInk, entry.gripBox, [&](const QRect& part) { context.drawDeviceImage(entry.face, origin, part); });
     context.drawDeviceImage(entry.grips[static_cast<size_t>(grip)], origin + entry.gripBox.topLeft(), QRect(QPoint(0, 0), entry.gripBox.size()));
     if (slot.entry != entry.id || slot.level != clamped)
         compose(context, artwork, entry, origin, canvas.shadowScale(), clamped, slot);
-    context.drawDeviceImage(slot.track, origin + entry.trackBox.topLeft(), slot.track.rect());
+    context.drawDeviceImage(slot.track, origin + entry.trackBox.topLeft(), entry.trackInk);
 }
 
 KnobImageCache::Entry& KnobImageCache::entryFor(GraphicsContext& context, const knob::KnobArtwork& artwork, const Key& key,
@@ -155,6 +193,7 @@ KnobImageCache::Entry& KnobImageCache::entryFor(GraphicsContext& context, const 
     entry->face = transparentImage(faceBox.size());
     context.drawAligned(entry->face, origin, faceAndGrip(0));
     clearPixels(entry->face, entry->gripBox);
+    entry->faceInk = inkBounds(entry->face);
     for (int i = 0; i < knob::kGripStepsPerNotch; ++i) {
         QImage grip = transparentImage(entry->gripBox.size());
         context.drawAligned(grip, origin + entry->gripBox.topLeft(), faceAndGrip(i));
@@ -167,6 +206,8 @@ KnobImageCache::Entry& KnobImageCache::entryFor(GraphicsContext& context, const 
     entry->litTrack = transparentImage(entry->trackBox.size());
     context.drawAligned(entry->litTrack, trackCorner,
                         [&](GraphicsContext& c) { artwork.drawTrack(c, shadowScale, knob::kLevelFullScale); });
+    // A track at any level leaves ink only where the fully lit one does.
+    entry->trackInk = inkBounds(entry->litTrack);
     entry->scratch = transparentImage(entry->trackBox.size());
     const QTransform toCanvas = toDevice.inverted();
     entry->trackPositions.reserve(static_cast<size_t>(entry->trackBox.width()) * entry->trackBox.height());
@@ -211,7 +252,7 @@ void KnobImageCache::compose(GraphicsContext& context, const knob::KnobArtwork& 
     const int trackReach = glowReach(artwork.trackGlowBlur(), shadowScale, ratio);
     // A little more than both reaches: the ray that parts lit from unlit
     // meets the track not quite square.
-    const int margin = static_cast<int>(std::ceil(1.2 * (litReach + trackReach))) + 2;
+    const int margin = static_cast<int>(std::ceil(1.05 * (litReach + trackReach))) + 2;
     const QPoint corner = origin + entry.trackBox.topLeft();
     const QRect whole(QPoint(0, 0), track.size());
     const QRect ends = context.deviceTransform().mapRect(artwork.movingEnds(level)).toAlignedRect().translated(-corner)
