@@ -18,8 +18,28 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <new>
+
+// Every allocation through operator new, the program's and Qt's, counted, so
+// that the figures say how many a frame's paint makes.
+namespace {
+std::atomic<long long> allocationCount{0};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -62,6 +82,7 @@ void BM_ControlSurfacePaint(benchmark::State& state)
     QImage image(surface.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     std::vector<double> frames;
+    std::vector<long long> allocations;
     int frame = 0;
     for (auto _ : state) {
         ++frame;
@@ -87,11 +108,15 @@ void BM_ControlSurfacePaint(benchmark::State& state)
             break;
         }
         const double start = processCpuMs();
+        const long long allocationsBefore = allocationCount.load();
         surface.render(&image, QPoint(), region, QWidget::DrawChildren);
         frames.push_back(processCpuMs() - start);
+        allocations.push_back(allocationCount.load() - allocationsBefore);
         benchmark::DoNotOptimize(image.constBits());
     }
     bench::reportLatencies(state, std::move(frames));
+    std::sort(allocations.begin(), allocations.end());
+    state.counters["allocations_median"] = double(allocations[allocations.size() / 2]);
     state.counters["knob_sizes_kept"] = surface.knobImages().sizesKept();
     state.counters["knob_images_mb"] = double(surface.knobImages().bytes()) / (1024 * 1024);
 }
