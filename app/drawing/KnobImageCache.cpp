@@ -73,6 +73,13 @@ void aroundHole(const QRect& area, const QRect& hole, Use&& use)
             use(part);
 }
 
+// The face, and the grip at `step` over it.
+void drawFaceAndGrip(GraphicsContext& context, const knob::KnobArtwork& artwork, int step)
+{
+    artwork.drawFace(context);
+    knob::placePot(context, knob::levelOfGripStep(step), knob::PotPart::Grip);
+}
+
 // How far a glow of `blurRadius` canvas units reaches, in device pixels.
 int glowReach(qreal blurRadius, qreal shadowScale, qreal ratio)
 {
@@ -157,7 +164,8 @@ void KnobImageCache::draw(GraphicsContext& context, const knob::KnobArtwork& art
     const int grip = knob::gripStep(clamped);
     // The grip's picture covers its box; the face is drawn around it.
     aroundHole(entry.faceInk, entry.gripBox, [&](const QRect& part) { context.drawDeviceImage(entry.face, origin, part); });
-    context.drawDeviceImage(entry.grips[static_cast<size_t>(grip)], origin + entry.gripBox.topLeft(), QRect(QPoint(0, 0), entry.gripBox.size()));
+    context.drawDeviceImage(gripImage(context, artwork, entry, origin, grip), origin + entry.gripBox.topLeft(),
+                            QRect(QPoint(0, 0), entry.gripBox.size()));
     if (slot.entry != entry.id || slot.level != clamped)
         compose(context, artwork, entry, origin, canvas.shadowScale(), clamped, slot);
     context.drawDeviceImage(slot.track, origin + entry.trackBox.topLeft(), entry.trackInk);
@@ -184,21 +192,12 @@ KnobImageCache::Entry& KnobImageCache::entryFor(GraphicsContext& context, const 
 
     // The face holds the grip at one turn too: its cast shadow falls outside
     // the grip's box and looks the same at every turn.
-    auto faceAndGrip = [&](int step) {
-        return [&artwork, step](GraphicsContext& c) {
-            artwork.drawFace(c);
-            knob::placePot(c, knob::levelOfGripStep(step), knob::PotPart::Grip);
-        };
-    };
     entry->face = transparentImage(faceBox.size());
-    context.drawAligned(entry->face, origin, faceAndGrip(0));
+    context.drawAligned(entry->face, origin, [&](GraphicsContext& c) { drawFaceAndGrip(c, artwork, 0); });
     clearPixels(entry->face, entry->gripBox);
     entry->faceInk = inkBounds(entry->face);
-    for (int i = 0; i < knob::kGripStepsPerNotch; ++i) {
-        QImage grip = transparentImage(entry->gripBox.size());
-        context.drawAligned(grip, origin + entry->gripBox.topLeft(), faceAndGrip(i));
-        entry->grips.push_back(std::move(grip));
-    }
+    // Each step's picture is made when a knob first stands there.
+    entry->grips.resize(knob::kGripStepsPerNotch);
 
     const QPoint trackCorner = origin + entry->trackBox.topLeft();
     entry->unlitTrack = transparentImage(entry->trackBox.size());
@@ -218,13 +217,25 @@ KnobImageCache::Entry& KnobImageCache::entryFor(GraphicsContext& context, const 
 
     entry->bytes = entry->face.sizeInBytes() + entry->unlitTrack.sizeInBytes() * 3
         + static_cast<qint64>(entry->trackPositions.size() * sizeof(float));
-    for (const QImage& grip : entry->grips)
-        entry->bytes += grip.sizeInBytes();
     m_bytes += entry->bytes;
     m_entries.push_back(std::move(entry));
     Entry& made = *m_entries.back();
-    trim();
+    trim(made);
     return made;
+}
+
+const QImage& KnobImageCache::gripImage(GraphicsContext& context, const knob::KnobArtwork& artwork, Entry& entry, QPoint origin,
+                                        int step)
+{
+    QImage& grip = entry.grips[static_cast<size_t>(step)];
+    if (grip.isNull()) {
+        grip = transparentImage(entry.gripBox.size());
+        context.drawAligned(grip, origin + entry.gripBox.topLeft(), [&](GraphicsContext& c) { drawFaceAndGrip(c, artwork, step); });
+        entry.bytes += grip.sizeInBytes();
+        m_bytes += grip.sizeInBytes();
+        trim(entry);
+    }
+    return grip;
 }
 
 void KnobImageCache::compose(GraphicsContext& context, const knob::KnobArtwork& artwork, Entry& entry, QPoint origin,
@@ -271,11 +282,13 @@ void KnobImageCache::compose(GraphicsContext& context, const knob::KnobArtwork& 
     slot.level = level;
 }
 
-void KnobImageCache::trim()
+void KnobImageCache::trim(const Entry& inUse)
 {
     while (m_bytes > m_budgetBytes && m_entries.size() > 1) {
-        auto oldest = std::min_element(m_entries.begin(), m_entries.end() - 1,
-                                       [](const auto& a, const auto& b) { return a->lastUse < b->lastUse; });
+        // The entry in use is the most recently used.
+        auto oldest = std::min_element(m_entries.begin(), m_entries.end(), [&inUse](const auto& a, const auto& b) {
+            return a.get() != &inUse && (b.get() == &inUse || a->lastUse < b->lastUse);
+        });
         m_bytes -= (*oldest)->bytes;
         m_entries.erase(oldest);
     }

@@ -55,7 +55,9 @@ private:
     Entry& entryFor(GraphicsContext& context, const knob::KnobArtwork& artwork, const Key& key, QPoint origin, qreal shadowScale);
     void compose(GraphicsContext& context, const knob::KnobArtwork& artwork, Entry& entry, QPoint origin, qreal shadowScale,
                  qreal level, KnobSlot& slot);
-    void trim();
+    const QImage& gripImage(GraphicsContext& context, const knob::KnobArtwork& artwork, Entry& entry, QPoint origin, int step);
+    // Drops the least recently used sizes while over the budget, never the one in use.
+    void trim(const Entry& inUse);
 
     qint64 m_budgetBytes;
     qint64 m_bytes = 0;

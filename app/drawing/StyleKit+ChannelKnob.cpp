@@ -99,11 +99,20 @@ void knob::ChannelKnobArtwork::drawTrack(GraphicsContext& context, qreal shadowS
     if (level > 0) {
         context.save();
         context.beginTransparencyLayer();
-        context.clip(band);
+        context.clipToRect(band.boundingRect());
         context.setShadow(StyleKit::volumeGlow().scaled(shadowScale));
         context.setFillColor(StyleKit::volumeIndicator());
         // The lit arc, 38 wide with round ends, as a filled outline.
         context.fillPath(knob::indicatorEllipseBand(kArcFixedEnd, litEnd(level), kLitHalfWidth));
+        // Then only what lies in the band stays: the band as a kept mask
+        // instead of a clip made anew from its outline every frame. The two
+        // differ only along the band's edge, which the rim covers.
+        context.clearShadow();
+        context.setBlendMode(QPainter::CompositionMode_DestinationIn);
+        context.drawCachedLayer(QStringLiteral("channelTrackBandMask"), band.boundingRect(), [](GraphicsContext& c) {
+            c.setFillColor(Qt::black);
+            c.fillPath(band);
+        });
         context.endTransparencyLayer();
         context.restore();
     }
