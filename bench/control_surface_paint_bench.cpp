@@ -1,9 +1,10 @@
 // The real control surface widget, offscreen over a system that never finds a
 // network, at device-pixel ratio 1 and 2: the process CPU time of painting,
 // per frame, the regions Qt hands the widgets (median and 99th percentile):
-// - drag: one knob's level changes each frame, only its own rectangle repaints;
+// - drag: one knob's level changes each frame, only its grip and track repaint;
 // - mix change: all sixteen channel knobs and the master move at once (a
-//   preset recalled, a mix sent, the mixer reporting a new mix);
+//   preset recalled, a mix sent, the mixer reporting a new mix), each
+//   repainting its grip and track;
 // - expose: the whole surface of standing knobs.
 // The goal: the mix change under 4 ms at ratio 1 and 8 ms at ratio 2 (p99),
 // the drag under 1 ms and 2.5 ms.
@@ -17,8 +18,28 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <new>
+
+// Every allocation through operator new, the program's and Qt's, counted, so
+// that the figures say how many a frame's paint makes.
+namespace {
+std::atomic<long long> allocationCount{0};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -38,6 +59,12 @@ MixerChannelKnob volumeKnob(const Mixer& mixer, int index, float level)
     return MixerChannelKnob(mixer.mix.channels[std::size_t(index)], level, ChannelKnobControl::volume);
 }
 
+// What a knob asks to repaint for a new level, on the surface.
+QRect levelRegion(const KnobControlView& knob)
+{
+    return knob.levelRect().translated(knob.pos());
+}
+
 void BM_ControlSurfacePaint(benchmark::State& state)
 {
     const qreal ratio = qreal(state.range(0));
@@ -55,6 +82,7 @@ void BM_ControlSurfacePaint(benchmark::State& state)
     QImage image(surface.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     std::vector<double> frames;
+    std::vector<long long> allocations;
     int frame = 0;
     for (auto _ : state) {
         ++frame;
@@ -65,26 +93,32 @@ void BM_ControlSurfacePaint(benchmark::State& state)
         switch (scene) {
         case Scene::drag:
             surface.channelKnob(5).setKnob(volumeKnob(mixer, 5, level(5)));
-            region = surface.channelKnob(5).geometry();
+            region = levelRegion(surface.channelKnob(5));
             break;
         case Scene::mixChange:
             for (int i = 0; i < 16; ++i) {
                 surface.channelKnob(i).setKnob(volumeKnob(mixer, i, level(i)));
-                region += surface.channelKnob(i).geometry();
+                region += levelRegion(surface.channelKnob(i));
             }
             surface.masterKnob().setKnob(MixerMasterKnob{level(16), MasterKnobControl::masterVolume});
-            region += surface.masterKnob().geometry();
+            region += levelRegion(surface.masterKnob());
             break;
         case Scene::expose:
             region = surface.rect();
             break;
         }
         const double start = processCpuMs();
+        const long long allocationsBefore = allocationCount.load();
         surface.render(&image, QPoint(), region, QWidget::DrawChildren);
         frames.push_back(processCpuMs() - start);
+        allocations.push_back(allocationCount.load() - allocationsBefore);
         benchmark::DoNotOptimize(image.constBits());
     }
     bench::reportLatencies(state, std::move(frames));
+    std::sort(allocations.begin(), allocations.end());
+    state.counters["allocations_median"] = double(allocations[allocations.size() / 2]);
+    state.counters["knob_sizes_kept"] = surface.knobImages().sizesKept();
+    state.counters["knob_images_mb"] = double(surface.knobImages().bytes()) / (1024 * 1024);
 }
 // Arguments: device-pixel ratio; scene (0 drag, 1 mix change, 2 expose).
 BENCHMARK(BM_ControlSurfacePaint)

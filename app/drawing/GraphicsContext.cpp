@@ -6,6 +6,7 @@
 #include "SpriteCache.h"
 
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPixmap>
 
 #include <algorithm>
@@ -57,6 +58,25 @@ bool isAxisAlignedRectangle(const QPainterPath& path)
     return true;
 }
 
+// Draws the part `source` of an image with its pixel (0, 0) at `origin`, in
+// bands short enough that the painter blends them on this thread: a taller
+// blend wakes a pool of threads, which costs more than it saves for the
+// small images drawings are made of.
+void drawImageInBands(QPainter& painter, QPoint origin, const QImage& image, const QRect& source)
+{
+    // Scaled (as into a shadow's small silhouette), each band would be
+    // sampled apart: in one piece.
+    if (painter.worldTransform().type() > QTransform::TxTranslate) {
+        painter.drawImage(source.topLeft() + origin, image, source);
+        return;
+    }
+    constexpr int bandRows = 64;
+    for (int top = source.top(); top <= source.bottom(); top += bandRows) {
+        const QRect band(source.left(), top, source.width(), std::min(bandRows, source.bottom() + 1 - top));
+        painter.drawImage(band.topLeft() + origin, image, band);
+    }
+}
+
 // The top-left corner of the cell of an f x f grid anchored at `anchor` that holds `p`.
 int gridFloor(int p, int anchor, int f)
 {
@@ -84,6 +104,12 @@ GraphicsContext::GraphicsContext(QPainter& painter)
     , m_baseDeviceBounds(m_painterToDevice.mapRect(logicalBoundsOf(*painter.device(), m_devicePixelRatio)))
     , m_painterClips(painter.hasClipping())
 {
+    // Nothing shows outside the caller's clip and a widget's repainted region.
+    m_visibleDeviceBounds = m_baseDeviceBounds;
+    if (m_painterClips)
+        m_visibleDeviceBounds &= m_baseDevice.mapRect(painter.clipBoundingRect());
+    if (const QPaintEngine* engine = painter.paintEngine(); engine && !engine->systemClip().isEmpty())
+        m_visibleDeviceBounds &= QRectF(engine->systemClip().boundingRect());
     const QPointF origin = m_baseDevice.map(QPointF(0, 0));
     m_gridAnchor = QPoint(static_cast<int>(std::floor(origin.x())), static_cast<int>(std::floor(origin.y())));
     m_painter.save(); // the caller's state, restored when the context goes
@@ -322,7 +348,7 @@ void GraphicsContext::endTransparencyLayer()
         return;
     const QRect target = drawn.translated(layer->area.topLeft());
     const QImage& image = layer->buffer.image();
-    render(QRectF(target), false, [&](QPainter& p) { p.drawImage(target.topLeft(), image, drawn); });
+    render(QRectF(target), false, [&](QPainter& p) { drawImageInBands(p, layer->area.topLeft(), image, drawn); });
 }
 
 void GraphicsContext::fillInnerShadow(const QPainterPath& path, const Shadow& shadow)
@@ -344,6 +370,46 @@ void GraphicsContext::fillInnerShadow(const QPainterPath& path, const Shadow& sh
     restore();
 }
 
+bool GraphicsContext::drawsCopiesAlike(const QRectF& userBounds) const
+{
+    return m_state.alpha == 1 && m_state.blendMode == QPainter::CompositionMode_SourceOver && !m_state.shadow
+        && cacheable(userBounds);
+}
+
+QPoint GraphicsContext::shadowGridPhase(QPoint origin) const
+{
+    // The shadow grid repeats every four pixels.
+    return {(origin.x() - m_gridAnchor.x()) & 3, (origin.y() - m_gridAnchor.y()) & 3};
+}
+
+void GraphicsContext::drawAligned(QImage& image, QPoint origin, const std::function<void(GraphicsContext&)>& draw) const
+{
+    const qreal imageRatio = image.devicePixelRatio();
+    image.setDevicePixelRatio(m_devicePixelRatio);
+    {
+        QPainter painter(&image);
+        // User space lands where it would on the surface, less the image's corner.
+        const QTransform toImage = m_state.userToDevice * QTransform::fromTranslate(-origin.x(), -origin.y());
+        painter.setWorldTransform(toImage * QTransform::fromScale(1 / m_devicePixelRatio, 1 / m_devicePixelRatio));
+        GraphicsContext aligned(painter);
+        aligned.m_gridAnchor = m_gridAnchor - origin;
+        aligned.m_cachingEnabled = m_cachingEnabled;
+        draw(aligned);
+    }
+    image.setDevicePixelRatio(imageRatio);
+}
+
+void GraphicsContext::drawDeviceImage(const QImage& image, QPoint origin, const QRect& source)
+{
+    // Only the part that can show: copying the rest costs as much.
+    const QRectF shown = (m_layers.empty() ? m_visibleDeviceBounds : surfaceDeviceBounds()) & clipDeviceBounds();
+    const QRect target = source.translated(origin) & shown.toAlignedRect();
+    if (target.isEmpty())
+        return;
+    const QRect part = target.translated(-origin);
+    render(QRectF(target), false, [&](QPainter& p) { drawImageInBands(p, origin, image, part); });
+}
+
 bool GraphicsContext::cacheable(const QRectF& userBounds) const
 {
     const QTransform& t = m_state.userToDevice;
@@ -360,8 +426,7 @@ GraphicsContext::Sprite GraphicsContext::sprite(const QString& key, const QRectF
     // Whole pixels for the image, eighths of a pixel for where the drawing sits in it.
     const QPoint origin(static_cast<int>(std::floor(device.x())), static_cast<int>(std::floor(device.y())));
     const QPointF phase = QPointF(std::round((device.x() - origin.x()) * 8) / 8, std::round((device.y() - origin.y()) * 8) / 8);
-    // Where the shadow grid falls on the image; it repeats every four pixels.
-    const QPoint grid((origin.x() - m_gridAnchor.x()) & 3, (origin.y() - m_gridAnchor.y()) & 3);
+    const QPoint grid = shadowGridPhase(origin);
     const QString fullKey = QStringLiteral("%1|%2x%3|%4,%5|%6|%7,%8")
                                 .arg(key)
                                 .arg(t.m11(), 0, 'g', 9)
@@ -379,17 +444,7 @@ GraphicsContext::Sprite GraphicsContext::sprite(const QString& key, const QRectF
                      static_cast<int>(std::ceil(device.height() + phase.y())) + 1);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    image.setDevicePixelRatio(m_devicePixelRatio);
-    {
-        QPainter painter(&image);
-        // User space lands where it would on the surface, less the image's corner.
-        const QTransform toImage = t * QTransform::fromTranslate(-origin.x(), -origin.y());
-        painter.setWorldTransform(toImage * QTransform::fromScale(1 / m_devicePixelRatio, 1 / m_devicePixelRatio));
-        GraphicsContext spriteContext(painter);
-        spriteContext.m_gridAnchor = m_gridAnchor - origin;
-        draw(spriteContext);
-    }
-    image.setDevicePixelRatio(1);
+    drawAligned(image, origin, draw);
     cache.insert(fullKey, image);
     return {std::move(image), origin};
 }
@@ -410,8 +465,7 @@ void GraphicsContext::drawSprite(const Sprite& cached)
 
 void GraphicsContext::drawCached(const QString& key, const QRectF& userBounds, const std::function<void(GraphicsContext&)>& draw)
 {
-    const bool plain = m_state.alpha == 1 && m_state.blendMode == QPainter::CompositionMode_SourceOver && !m_state.shadow;
-    if (!plain || !cacheable(userBounds)) {
+    if (!drawsCopiesAlike(userBounds)) {
         draw(*this);
         return;
     }

@@ -108,6 +108,25 @@ public:
     // and shadow in force apply when it is composited.
     void drawCachedLayer(const QString& key, const QRectF& userBounds, const std::function<void(GraphicsContext&)>& draw);
 
+    // The current user space's mapping to device pixels.
+    [[nodiscard]] const QTransform& deviceTransform() const { return m_state.userToDevice; }
+    // Whether a finished image of something drawn now, within `userBounds`,
+    // composited as it is, would look like the drawing: caching is on, the
+    // state is plain (full alpha, normal blend, no shadow) and user space is
+    // not turned.
+    [[nodiscard]] bool drawsCopiesAlike(const QRectF& userBounds) const;
+    // Where the shadow grid falls on an image whose corner is at device pixel
+    // `origin`; images of one drawing with the same phase are alike.
+    [[nodiscard]] QPoint shadowGridPhase(QPoint origin) const;
+    // Draws `draw` into `image` as it would land on this context, with the
+    // image's pixel (0, 0) at device pixel `origin`: the same transform and
+    // shadow grid. The image's own pixels are drawn over, not cleared.
+    void drawAligned(QImage& image, QPoint origin, const std::function<void(GraphicsContext&)>& draw) const;
+    // Composites the part `source` of a device-pixel image with its pixel
+    // (0, 0) at device pixel `origin`, under the clip, alpha, blend mode and
+    // shadow in force.
+    void drawDeviceImage(const QImage& image, QPoint origin, const QRect& source);
+
 private:
     struct State {
         QTransform userToDevice;
@@ -177,6 +196,7 @@ private:
     QTransform m_painterToDevice; // the painter's coordinates to device pixels
     QTransform m_deviceToPainter;
     QRectF m_baseDeviceBounds;
+    QRectF m_visibleDeviceBounds; // within the caller's clip and the device's own
     QPoint m_gridAnchor; // device pixel of the user origin the context began with
     bool m_cachingEnabled = true;
     bool m_painterClips = false; // the caller's painter had a clip of its own

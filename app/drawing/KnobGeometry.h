@@ -42,6 +42,17 @@ constexpr qreal kLevelFullScale = 255;
 // A circular arc about `centre` from `from` to `to` degrees, turning clockwise.
 [[nodiscard]] QPainterPath circularArc(QPointF centre, qreal radius, qreal from, qreal to);
 
+// The grip turns in steps of a sixty-fourth of its notch pitch, about one
+// level byte. It looks the same every notch, so it is drawn turned within
+// one notch only, and a picture of each step can be kept.
+constexpr int kGripStepsPerNotch = 64;
+// The step of the grip at `level`, 0 to kGripStepsPerNotch - 1.
+[[nodiscard]] int gripStep(qreal level);
+// The grip's turn at a step, in degrees.
+[[nodiscard]] qreal gripTurn(int step);
+// A level at which the grip stands at `step`.
+[[nodiscard]] qreal levelOfGripStep(int step);
+
 // The knob pot's parts: the body stands still, the grip (with the sheen over
 // it) turns with the level.
 enum class PotPart { Body, Grip };

@@ -1,6 +1,11 @@
 #include "DrawingCanvas.h"
+#include "KnobArtwork.h"
 #include "KnobGeometry.h"
 #include "StyleKit.h"
+
+#include <QtMath>
+
+#include <cmath>
 
 namespace kestrow {
 
@@ -72,28 +77,42 @@ void drawFace(GraphicsContext& context)
     knob::placePot(context, 0, knob::PotPart::Body);
 }
 
-void paintChannelKnob(GraphicsContext& context, const ChannelKnobArgs& args)
+constexpr QPointF kEllipseCentre(170, 246);
+constexpr qreal kEllipseSemiX = 227.5, kEllipseSemiY = 185;
+constexpr qreal kLitHalfWidth = 19;
+
+} // namespace
+
+void knob::ChannelKnobArtwork::drawFace(GraphicsContext& context) const
 {
-    const DrawingCanvas canvas(context, {340, 340}, args.frame, args.resizing);
-    const qreal level = knob::clampedLevel(args.chLevel);
-
     context.drawCached(QStringLiteral("channelKnobFace"), paintedBounds({340, 340}, {0, 0, 340, 340}, ResizingBehavior::Stretch),
-                       [](GraphicsContext& c) { drawFace(c); });
-    knob::placePot(context, level, knob::PotPart::Grip);
+                       [](GraphicsContext& c) { kestrow::drawFace(c); });
+}
 
+void knob::ChannelKnobArtwork::drawTrack(GraphicsContext& context, qreal shadowScale, qreal level) const
+{
     static const QPainterPath band = knob::channelTrackBand();
     context.save();
-    canvas.applyShadow(args.knobTrackGlow);
+    context.setShadow(m_trackGlow.scaled(shadowScale));
     context.beginTransparencyLayer();
     // A level of 0 lights nothing: the arc has no length and leaves no dot.
     if (level > 0) {
         context.save();
         context.beginTransparencyLayer();
-        context.clip(band);
-        canvas.applyShadow(StyleKit::volumeGlow());
+        context.clipToRect(band.boundingRect());
+        context.setShadow(StyleKit::volumeGlow().scaled(shadowScale));
         context.setFillColor(StyleKit::volumeIndicator());
         // The lit arc, 38 wide with round ends, as a filled outline.
-        context.fillPath(knob::indicatorEllipseBand(kArcFixedEnd, kArcFixedEnd + level / knob::kLevelFullScale * kArcFullSweep, 19));
+        context.fillPath(knob::indicatorEllipseBand(kArcFixedEnd, litEnd(level), kLitHalfWidth));
+        // Then only what lies in the band stays: the band as a kept mask
+        // instead of a clip made anew from its outline every frame. The two
+        // differ only along the band's edge, which the rim covers.
+        context.clearShadow();
+        context.setBlendMode(QPainter::CompositionMode_DestinationIn);
+        context.drawCachedLayer(QStringLiteral("channelTrackBandMask"), band.boundingRect(), [](GraphicsContext& c) {
+            c.setFillColor(Qt::black);
+            c.fillPath(band);
+        });
         context.endTransparencyLayer();
         context.restore();
     }
@@ -107,7 +126,29 @@ void paintChannelKnob(GraphicsContext& context, const ChannelKnobArgs& args)
     context.restore();
 }
 
-} // namespace
+QRectF knob::ChannelKnobArtwork::trackBounds() const
+{
+    static const QRectF band = knob::channelTrackRim().boundingRect();
+    const qreal glow = 2 * m_trackGlow.blurRadius;
+    return band.adjusted(-glow, -glow, glow, glow);
+}
+
+qreal knob::ChannelKnobArtwork::trackPosition(QPointF point) const
+{
+    const QPointF p = point - kEllipseCentre;
+    return qRadiansToDegrees(std::atan2(p.y() / kEllipseSemiY, p.x() / kEllipseSemiX));
+}
+
+qreal knob::ChannelKnobArtwork::litEnd(qreal level) const
+{
+    return kArcFixedEnd + knob::clampedLevel(level) / knob::kLevelFullScale * kArcFullSweep;
+}
+
+QRectF knob::ChannelKnobArtwork::movingEnds(qreal level) const
+{
+    const QPointF end = knob::indicatorEllipsePoint(litEnd(level));
+    return {end.x() - kLitHalfWidth, end.y() - kLitHalfWidth, 2 * kLitHalfWidth, 2 * kLitHalfWidth};
+}
 
 // A knob that stands is copied from the finished drawing at its level; one
 // that moves is drawn over its cached face.
@@ -116,8 +157,9 @@ void StyleKit::drawChannelKnob(GraphicsContext& context, const ChannelKnobArgs& 
     const QString key = QStringLiteral("channelKnob|%1|%2|%3")
                             .arg(frameKey(args.frame, args.resizing), shadowKey(args.knobTrackGlow))
                             .arg(knob::clampedLevel(args.chLevel));
-    context.drawCached(key, paintedBounds({340, 340}, args.frame, args.resizing),
-                       [&](GraphicsContext& c) { paintChannelKnob(c, args); });
+    context.drawCached(key, paintedBounds({340, 340}, args.frame, args.resizing), [&](GraphicsContext& c) {
+        knob::drawKnob(c, knob::ChannelKnobArtwork(args.knobTrackGlow), args.frame, args.resizing, args.chLevel);
+    });
 }
 
 } // namespace kestrow

@@ -96,7 +96,7 @@ void drawBody(GraphicsContext& context, const DrawingCanvas& canvas)
 void drawGrip(GraphicsContext& context, const DrawingCanvas& canvas, qreal level)
 {
     context.save();
-    context.rotate(qDegreesToRadians(kPotTurn + level * 100 / knob::kLevelFullScale));
+    context.rotate(qDegreesToRadians(knob::gripTurn(knob::gripStep(level))));
     context.save();
     canvas.applyShadow(kCastShadow);
     context.setFillColor(kPotGrey);
@@ -117,7 +117,21 @@ void drawGrip(GraphicsContext& context, const DrawingCanvas& canvas, qreal level
     context.restore();
 }
 
+constexpr qreal kGripStepDegrees = 360.0 / kNotches / knob::kGripStepsPerNotch;
+constexpr qreal kGripTurnPerLevel = 100 / knob::kLevelFullScale;
+
 } // namespace
+
+int knob::gripStep(qreal level)
+{
+    constexpr int steps = knob::kGripStepsPerNotch;
+    const auto step = static_cast<int>(std::lround((kPotTurn + level * kGripTurnPerLevel) / kGripStepDegrees));
+    return (step % steps + steps) % steps;
+}
+
+qreal knob::gripTurn(int step) { return step * kGripStepDegrees; }
+
+qreal knob::levelOfGripStep(int step) { return (gripTurn(step) - kPotTurn) / kGripTurnPerLevel; }
 
 void knob::drawPotPart(GraphicsContext& context, const ChannelKnobPotArgs& args, PotPart part)
 {

@@ -1,4 +1,5 @@
 #include "DrawingCanvas.h"
+#include "KnobArtwork.h"
 #include "KnobGeometry.h"
 #include "StyleKit.h"
 
@@ -37,37 +38,46 @@ QPainterPath masterTrackBand()
     return band;
 }
 
-void paintMasterKnob(GraphicsContext& context, const MasterKnobArgs& args)
-{
-    const DrawingCanvas canvas(context, {340, 340}, args.frame, args.resizing);
-    const qreal level = knob::clampedLevel(args.chLevel);
-    const qreal litLength = level / knob::kLevelFullScale * kFullScaleLength;
-    // Below the low level the lit arc turns back into the opening, where the
-    // clip hides it, so the lit part shrinks to a sliver in the rounded end.
-    const qreal startTurn = level < kLowLevel ? kLowLevel - level : 0;
+// Below the low level the lit arc turns back into the opening, where the
+// clip hides it, so the lit part shrinks to a sliver in the rounded end.
+qreal startTurn(qreal level) { return level < kLowLevel ? kLowLevel - level : 0; }
+qreal litLength(qreal level) { return level / knob::kLevelFullScale * kFullScaleLength; }
 
+QRectF capBox(qreal degrees)
+{
+    constexpr qreal halfWidth = 18;
+    const QPointF centre = onCircle(kCentreLineRadius, degrees);
+    return {centre.x() - halfWidth, centre.y() - halfWidth, 2 * halfWidth, 2 * halfWidth};
+}
+
+} // namespace
+
+void knob::MasterKnobArtwork::drawFace(GraphicsContext& context) const
+{
     context.drawCached(QStringLiteral("masterKnobFace"), paintedBounds({340, 340}, {0, 0, 340, 340}, ResizingBehavior::Stretch),
                        [](GraphicsContext& c) { knob::placePot(c, 0, knob::PotPart::Body); });
-    knob::placePot(context, level, knob::PotPart::Grip);
+}
 
+void knob::MasterKnobArtwork::drawTrack(GraphicsContext& context, qreal shadowScale, qreal level) const
+{
     static const QPainterPath band = masterTrackBand();
     static const QPainterPath rim = knob::strokeOutline(band, 12, Qt::RoundCap, Qt::RoundJoin);
     static const QPainterPath levelArc = knob::circularArc({0, 0}, kCentreLineRadius, kLeftEnd, kRightEnd);
 
     context.save();
-    canvas.applyShadow(args.knobTrackGlow);
+    context.setShadow(m_trackGlow.scaled(shadowScale));
     context.beginTransparencyLayer();
     context.clip(band);
     {
         context.save();
         context.translate(kTrackCentre.x(), kTrackCentre.y());
-        context.rotate(qDegreesToRadians(-startTurn));
-        canvas.applyShadow(StyleKit::volumeGlow());
-        context.setStrokeColor(args.masterKnobIndicatorColor);
+        context.rotate(qDegreesToRadians(-startTurn(level)));
+        context.setShadow(StyleKit::volumeGlow().scaled(shadowScale));
+        context.setStrokeColor(m_indicator);
         context.setLineWidth(36);
         context.setLineCap(Qt::RoundCap);
         context.setLineJoin(Qt::RoundJoin);
-        context.setLineDash(0, {litLength, kDashGap});
+        context.setLineDash(0, {litLength(level), kDashGap});
         context.strokePath(levelArc);
         context.restore();
     }
@@ -80,7 +90,32 @@ void paintMasterKnob(GraphicsContext& context, const MasterKnobArgs& args)
     context.restore();
 }
 
-} // namespace
+QRectF knob::MasterKnobArtwork::trackBounds() const
+{
+    const qreal reach = kOuterRadius + 6 + 2 * m_trackGlow.blurRadius;
+    return {kTrackCentre.x() - reach, kTrackCentre.y() - reach, 2 * reach, 2 * reach};
+}
+
+qreal knob::MasterKnobArtwork::trackPosition(QPointF point) const
+{
+    // Clockwise from the bottom of the opening, so the whole track lies in one turn.
+    const QPointF p = point - kTrackCentre;
+    const qreal degrees = qRadiansToDegrees(std::atan2(p.y(), p.x()));
+    return degrees < 90 ? degrees + 360 : degrees;
+}
+
+qreal knob::MasterKnobArtwork::litEnd(qreal level) const
+{
+    const qreal clamped = knob::clampedLevel(level);
+    return kLeftEnd - startTurn(clamped) + qRadiansToDegrees(litLength(clamped) / kCentreLineRadius);
+}
+
+QRectF knob::MasterKnobArtwork::movingEnds(qreal level) const
+{
+    const qreal clamped = knob::clampedLevel(level);
+    const QRectF end = capBox(litEnd(clamped));
+    return startTurn(clamped) > 0 ? end | capBox(kLeftEnd - startTurn(clamped)) : end;
+}
 
 // As the channel knob: copied when it stands, drawn over its cached face when it moves.
 void StyleKit::drawMasterKnob(GraphicsContext& context, const MasterKnobArgs& args)
@@ -89,8 +124,10 @@ void StyleKit::drawMasterKnob(GraphicsContext& context, const MasterKnobArgs& ar
                             .arg(frameKey(args.frame, args.resizing), shadowKey(args.knobTrackGlow))
                             .arg(args.masterKnobIndicatorColor.rgba(), 0, 16)
                             .arg(knob::clampedLevel(args.chLevel));
-    context.drawCached(key, paintedBounds({340, 340}, args.frame, args.resizing),
-                       [&](GraphicsContext& c) { paintMasterKnob(c, args); });
+    context.drawCached(key, paintedBounds({340, 340}, args.frame, args.resizing), [&](GraphicsContext& c) {
+        knob::drawKnob(c, knob::MasterKnobArtwork(args.masterKnobIndicatorColor, args.knobTrackGlow), args.frame,
+                       args.resizing, args.chLevel);
+    });
 }
 
 } // namespace kestrow

@@ -1,5 +1,6 @@
 #include "screens/surface/ChannelKnobCell.h"
 
+#include "drawing/KnobArtwork.h"
 #include "drawing/StyleKit.h"
 
 namespace kestrow {
@@ -41,7 +42,10 @@ void ChannelKnobCell::drawKnob(GraphicsContext& context, const QRectF& frame, qr
     // A cell given no knob yet shows a volume knob.
     switch (knob_ ? knob_->control : ChannelKnobControl::volume) {
     case ChannelKnobControl::volume:
-        StyleKit::drawChannelKnob(context, {frame, ResizingBehavior::Fit, StyleKit::volumeGlow(), level});
+        if (KnobImageCache* images = imageCache())
+            images->drawChannelKnob(context, {frame, ResizingBehavior::Fit, StyleKit::volumeGlow(), level}, imageSlot());
+        else
+            StyleKit::drawChannelKnob(context, {frame, ResizingBehavior::Fit, StyleKit::volumeGlow(), level});
         break;
     case ChannelKnobControl::pan:
         StyleKit::drawChannelPanKnob(context, {frame, ResizingBehavior::Fit, StyleKit::panGlow(), level});
@@ -50,6 +54,12 @@ void ChannelKnobCell::drawKnob(GraphicsContext& context, const QRectF& frame, qr
         StyleKit::drawChannelWidthKnob(context, {frame, ResizingBehavior::Fit, StyleKit::widthGlow(), level});
         break;
     }
+}
+
+// The pan and width marks light the track as the volume does: the same boxes.
+QRectF ChannelKnobCell::levelBounds(const QRectF& frame) const
+{
+    return knob::levelBounds(knob::ChannelKnobArtwork(StyleKit::volumeGlow()), frame, ResizingBehavior::Fit);
 }
 
 } // namespace kestrow

@@ -33,6 +33,7 @@ public:
 protected:
     void report(const MixerChannelKnob& knob, ContinuousChange change) override;
     void drawKnob(GraphicsContext& context, const QRectF& frame, qreal level) override;
+    QRectF levelBounds(const QRectF& frame) const override;
 
 private:
     int index_;

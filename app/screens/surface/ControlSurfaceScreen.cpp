@@ -66,10 +66,12 @@ ControlSurfaceScreen::ControlSurfaceScreen(KestrowAppDelegate& coordinator, std:
     for (int i = 0; i < ControlSurfaceFrames::channelKnobCount; ++i) {
         auto* knob = new ChannelKnobCell(i, touchesOccurring, this);
         knob->setDelegate(this);
+        knob->setImageCache(&knobImages_);
         knobs_[std::size_t(i)] = knob;
     }
     master_ = new MasterKnobCell(touchesOccurring, this);
     master_->setDelegate(this);
+    master_->setImageCache(&knobImages_);
     for (const ButtonType type : {ButtonType::pan, ButtonType::aux, ButtonType::preset, ButtonType::intercom}) {
         auto* cell = new ButtonCell(type, this);
         cell->setDelegate(this);
@@ -396,12 +398,12 @@ void ControlSurfaceScreen::layOut()
         = controlSurfaceFrames({QRectF(rect()), labelRoom, {}}, DeviceInformation::desktop(window()->size()));
     style_ = frames.style;
     for (int i = 0; i < ControlSurfaceFrames::channelKnobCount; ++i) {
-        knobs_[std::size_t(i)]->setGeometry(frames.channelKnobs[std::size_t(i)].toRect());
+        knobs_[std::size_t(i)]->setFrame(frames.channelKnobs[std::size_t(i)]);
         ChannelLabelView* label = channelLabels_[std::size_t(i)];
         label->setGeometry(frames.channelLabels[std::size_t(i)].toRect());
         label->setBelowKnob(frames.style == ControlSurfaceLayoutStyle::tall);
     }
-    master_->setGeometry(frames.masterKnob.toRect());
+    master_->setFrame(frames.masterKnob);
     masterLabel_->setGeometry(frames.masterLabel.toRect());
     for (std::size_t b = 0; b < buttons_.size(); ++b) {
         buttons_[b]->setGeometry(frames.buttons[b].toRect());

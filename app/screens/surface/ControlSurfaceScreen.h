@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drawing/KnobImageCache.h"
 #include "layout/ControlSurfaceLayout.h"
 #include "screens/surface/ButtonCell.h"
 #include "screens/surface/ChannelKnobCell.h"
@@ -74,6 +75,7 @@ public:
     [[nodiscard]] ChannelLabelView& channelLabel(int index) const { return *channelLabels_.at(std::size_t(index)); }
     [[nodiscard]] MasterKnobCell& masterKnob() const { return *master_; }
     [[nodiscard]] MasterLabelView& masterLabel() const { return *masterLabel_; }
+    [[nodiscard]] const KnobImageCache& knobImages() const { return knobImages_; }
     [[nodiscard]] ButtonCell& button(ButtonType type) const { return *buttons_.at(std::size_t(type)); }
     [[nodiscard]] PresetLightsCell& presetLights() const { return *presetLights_; }
     [[nodiscard]] SurfaceTitleView& titleView() const;
@@ -107,6 +109,8 @@ private:
     void connectSubmixActions();
 
     std::unique_ptr<SurfacePresenter> presenter_;
+    // The knobs' drawings, kept as images for all seventeen knobs.
+    KnobImageCache knobImages_;
     std::array<ChannelKnobCell*, ControlSurfaceFrames::channelKnobCount> knobs_{};
     std::array<ChannelLabelView*, ControlSurfaceFrames::channelKnobCount> channelLabels_{};
     MasterKnobCell* master_;

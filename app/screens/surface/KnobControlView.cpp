@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 #include <chrono>
 
@@ -38,16 +39,25 @@ KnobControlView::KnobControlView(qreal growScale, std::function<bool()> touchesO
     frames_.setInterval(frameIntervalMs);
     connect(&frames_, &QTimer::timeout, this, &KnobControlView::animationFrame);
     connect(&layer_, &KnobLayer::needsDisplay, this, [this] {
-        update();
+        update(levelRect());
         if (layer_.isAnimating() && !frames_.isActive())
             frames_.start();
     });
 }
 
+void KnobControlView::setFrame(const QRectF& frame)
+{
+    laidOutSize_ = frame.size();
+    setGeometry(frame.toRect());
+}
+
+// In whole points, so that knobs of one size look alike pixel for pixel and
+// share their images.
 QRectF KnobControlView::knobFrame() const
 {
-    const qreal side = std::min(width(), height()) / growScale_ * scale();
-    return {(width() - side) / 2, (height() - side) / 2, side, side};
+    const QSizeF laidOut = laidOutSize_.isEmpty() ? QSizeF(size()) : laidOutSize_;
+    const qreal side = std::floor(std::min(laidOut.width(), laidOut.height()) / growScale_ * scale());
+    return {std::floor((laidOut.width() - side) / 2), std::floor((laidOut.height() - side) / 2), side, side};
 }
 
 void KnobControlView::showLevel(float level, bool animated)
@@ -62,9 +72,15 @@ void KnobControlView::animateTouchesBegan()
 
 void KnobControlView::animationFrame()
 {
-    update();
+    update(levelRect());
     if (!layer_.isAnimating())
         frames_.stop();
+}
+
+// A new level changes the grip and the track only.
+QRect KnobControlView::levelRect() const
+{
+    return levelBounds(knobFrame()).toAlignedRect() & rect();
 }
 
 void KnobControlView::paintEvent(QPaintEvent*)
@@ -72,6 +88,9 @@ void KnobControlView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     {
         GraphicsContext context(painter);
+        // A knob growing or shrinking passes through sizes it never stands
+        // at: not worth keeping images of.
+        context.setCachingEnabled(scale() == 1.0 || scale() == growScale_);
         drawKnob(context, knobFrame(), layer_.displayLevel());
     }
     if (keyboardFocus_ && hasFocus()) {

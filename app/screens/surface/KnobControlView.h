@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drawing/KnobImageCache.h"
 #include "layout/KnobLayer.h"
 #include "screens/surface/KnobTurn.h"
 #include "viewmodel/ContinuousChange.h"
@@ -31,6 +32,13 @@ public:
     [[nodiscard]] qreal displayLevel() { return layer_.displayLevel(); }
     // Where the knob is drawn, grown or at rest.
     [[nodiscard]] QRectF knobFrame() const;
+    // Places the knob at `frame`, rounded to whole points; knobs laid out
+    // alike are drawn alike, however their edges round.
+    void setFrame(const QRectF& frame);
+    // The part of the widget a change of level repaints.
+    [[nodiscard]] QRect levelRect() const;
+    // The images the knob is drawn from; none draws it anew every time.
+    void setImageCache(KnobImageCache* images) { images_ = images; }
 
 protected:
     // The knob's level 0-1; none while the cell has no knob (it does not turn then).
@@ -38,6 +46,10 @@ protected:
     // The user turned the knob to `level`: the cell keeps it and reports it.
     virtual void turn(float level, ContinuousChange change) = 0;
     virtual void drawKnob(GraphicsContext& context, const QRectF& frame, qreal level) = 0;
+    // What a change of level repaints of the knob drawn in `frame`.
+    [[nodiscard]] virtual QRectF levelBounds(const QRectF& frame) const = 0;
+    [[nodiscard]] KnobImageCache* imageCache() const { return images_; }
+    [[nodiscard]] KnobImageCache::KnobSlot& imageSlot() { return imageSlot_; }
 
     // Shows a new level: at once for the user's own turn, animated for a report.
     void showLevel(float level, bool animated);
@@ -62,6 +74,9 @@ private:
     qreal growScale_;
     KnobLayer layer_;
     QTimer frames_;
+    QSizeF laidOutSize_;   // before rounding
+    KnobImageCache* images_ = nullptr;
+    KnobImageCache::KnobSlot imageSlot_;
     KnobTurn::WheelSteps wheel_;
     QPointF previousPoint_;
     bool dragging_ = false;

@@ -1,5 +1,6 @@
 #include "screens/surface/MasterKnobCell.h"
 
+#include "drawing/KnobArtwork.h"
 #include "drawing/StyleKit.h"
 
 namespace kestrow {
@@ -36,11 +37,21 @@ void MasterKnobCell::drawKnob(GraphicsContext& context, const QRectF& frame, qre
 {
     // The aux and intercom volumes share the aux colour.
     const bool master = !knob_ || knob_->control == MasterKnobControl::masterVolume;
-    StyleKit::drawMasterKnob(context, {.frame = frame,
-                                       .resizing = ResizingBehavior::Fit,
-                                       .masterKnobIndicatorColor = master ? StyleKit::volumeIndicator() : StyleKit::auxIndicator(),
-                                       .knobTrackGlow = master ? StyleKit::volumeGlow() : StyleKit::auxGlow(),
-                                       .chLevel = level});
+    const MasterKnobArgs args{.frame = frame,
+                              .resizing = ResizingBehavior::Fit,
+                              .masterKnobIndicatorColor = master ? StyleKit::volumeIndicator() : StyleKit::auxIndicator(),
+                              .knobTrackGlow = master ? StyleKit::volumeGlow() : StyleKit::auxGlow(),
+                              .chLevel = level};
+    if (KnobImageCache* images = imageCache())
+        images->drawMasterKnob(context, args, imageSlot());
+    else
+        StyleKit::drawMasterKnob(context, args);
+}
+
+QRectF MasterKnobCell::levelBounds(const QRectF& frame) const
+{
+    return knob::levelBounds(knob::MasterKnobArtwork(StyleKit::volumeIndicator(), StyleKit::volumeGlow()), frame,
+                             ResizingBehavior::Fit);
 }
 
 } // namespace kestrow

@@ -27,6 +27,7 @@ public:
 protected:
     void report(const MixerMasterKnob& knob, ContinuousChange change) override;
     void drawKnob(GraphicsContext& context, const QRectF& frame, qreal level) override;
+    QRectF levelBounds(const QRectF& frame) const override;
 
 private:
     MasterKnobCellDelegate* delegate_ = nullptr;

@@ -174,23 +174,64 @@ void ChannelLabelView::paintEvent(QPaintEvent*)
     painter.drawText(titleFrame, Qt::AlignCenter, *title_);
 }
 
-MasterLabelView::MasterLabelView(QWidget* parent) : QLabel(parent)
+FittedCaption::FittedCaption(const QString& text, const QFont& font, QWidget* parent) : QLabel(text, parent), font_(font)
+{
+    setFont(font_);
+}
+
+void FittedCaption::setCaption(const QString& text)
+{
+    setText(text);
+    fit();
+}
+
+void FittedCaption::resizeEvent(QResizeEvent* event)
+{
+    fit();
+    QLabel::resizeEvent(event);
+}
+
+void FittedCaption::fit()
+{
+    constexpr qreal smallest = 6;
+    QFont font = font_;
+    const qreal room = contentsRect().width();
+    const auto wide = [&] { return QFontMetricsF(font).horizontalAdvance(text()); };
+    if (room > 0 && wide() > room) {
+        // Text does not scale quite linearly with its size: shrink by the
+        // ratio, then in half points until it fits.
+        font.setPointSizeF(std::max(smallest, font.pointSizeF() * room / wide()));
+        while (wide() > room && font.pointSizeF() > smallest)
+            font.setPointSizeF(std::max(smallest, font.pointSizeF() - 0.5));
+    }
+    setFont(font);
+}
+
+namespace {
+
+QFont buttonCaptionFont(const QFont& base)
+{
+    QFont small = base;
+    small.setPointSizeF(12);
+    return small;
+}
+
+} // namespace
+
+MasterLabelView::MasterLabelView(QWidget* parent) : FittedCaption(masterCaption(MasterKnobControl::masterVolume), QFont(), parent)
 {
     styleCaption(*this, Qt::white);
-    setMasterLabel(MasterKnobControl::masterVolume);
 }
 
 void MasterLabelView::setMasterLabel(MasterKnobControl control)
 {
-    setText(masterCaption(control));
+    setCaption(masterCaption(control));
 }
 
-ButtonLabelView::ButtonLabelView(MixerButton::ButtonType type, QWidget* parent) : QLabel(buttonCaption(type), parent)
+ButtonLabelView::ButtonLabelView(MixerButton::ButtonType type, QWidget* parent)
+    : FittedCaption(buttonCaption(type), buttonCaptionFont(QFont()), parent)
 {
     styleCaption(*this, lightText);
-    QFont small = font();
-    small.setPointSizeF(12);
-    setFont(small);
 }
 
 } // namespace kestrow

@@ -49,8 +49,26 @@ private:
     bool belowKnob_ = false;
 };
 
+// A one-line caption centred in its frame, its font shrunk as far as it takes
+// to fit the frame's width: a caption wider than its frame would lose its
+// first and last letters.
+class FittedCaption : public QLabel {
+    Q_OBJECT
+public:
+    FittedCaption(const QString& text, const QFont& font, QWidget* parent);
+    void setCaption(const QString& text);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fit();
+
+    QFont font_;   // the caption's size when it fits
+};
+
 // The master knob's caption: "MASTER", "AUX VOL" or "INTERCOM" by its control.
-class MasterLabelView final : public QLabel, public MasterLabelProtocol {
+class MasterLabelView final : public FittedCaption, public MasterLabelProtocol {
     Q_OBJECT
 public:
     explicit MasterLabelView(QWidget* parent = nullptr);
@@ -58,7 +76,7 @@ public:
 };
 
 // A button's caption: "PAN", "AUX", "PRESET" or "INTERCOM".
-class ButtonLabelView final : public QLabel {
+class ButtonLabelView final : public FittedCaption {
     Q_OBJECT
 public:
     ButtonLabelView(MixerButton::ButtonType type, QWidget* parent = nullptr);

@@ -7,6 +7,8 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <memory>
 #include <vector>
 
@@ -185,7 +187,8 @@ TEST_F(KnobInput, TwoKnobsDraggedAtOnceKeepTheirOwnDrags)
 TEST_F(KnobInput, TheGrowOnPressStaysInsideTheCell)
 {
     startAt(50);
-    EXPECT_NEAR(cell->knobFrame().width(), 120 / 1.1, 1e-9);
+    // In whole points, so that knobs of one size share their images.
+    EXPECT_EQ(cell->knobFrame().width(), std::floor(120 / 1.1));
     mouse(QEvent::MouseButtonPress, {60, 60});
     ASSERT_TRUE(QTest::qWaitFor([&] { return cell->scale() > 1.099; }, 1000));
     EXPECT_TRUE(QRectF(cell->rect()).contains(cell->knobFrame().adjusted(0.01, 0.01, -0.01, -0.01)));

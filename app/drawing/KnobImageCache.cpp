@@ -1,0 +1,297 @@
+#include "KnobImageCache.h"
+
+#include "DrawingCanvas.h"
+#include "KnobGeometry.h"
+#include "ShadowBlur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kestrow {
+
+namespace {
+
+const QRectF kCanvas(0, 0, 340, 340);
+// Everything a knob drawing paints, glows included, in canvas units.
+const QRectF kPaintedCanvas(-85, -85, 510, 510);
+
+QImage transparentImage(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+void clearPixels(QImage& image, const QRect& rect)
+{
+    const auto bytes = static_cast<size_t>(rect.width()) * sizeof(QRgb);
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        std::memset(reinterpret_cast<QRgb*>(image.scanLine(y)) + rect.left(), 0, bytes);
+}
+
+void copyPixels(const QImage& from, QImage& to, const QRect& rect)
+{
+    const auto bytes = static_cast<size_t>(rect.width()) * sizeof(QRgb);
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        std::memcpy(reinterpret_cast<QRgb*>(to.scanLine(y)) + rect.left(),
+                    reinterpret_cast<const QRgb*>(from.constScanLine(y)) + rect.left(), bytes);
+}
+
+// The smallest rectangle holding every pixel of the image that is not transparent.
+QRect inkBounds(const QImage& image)
+{
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The parts of `area` around `hole`: up to four rectangles.
+template <typename Use>
+void aroundHole(const QRect& area, const QRect& hole, Use&& use)
+{
+    const QRect cut = area & hole;
+    if (cut.isEmpty()) {
+        use(area);
+        return;
+    }
+    for (const QRect& part : {QRect(QPoint(area.left(), area.top()), QPoint(area.right(), cut.top() - 1)),
+                              QRect(QPoint(area.left(), cut.bottom() + 1), QPoint(area.right(), area.bottom())),
+                              QRect(QPoint(area.left(), cut.top()), QPoint(cut.left() - 1, cut.bottom())),
+                              QRect(QPoint(cut.right() + 1, cut.top()), QPoint(area.right(), cut.bottom()))})
+        if (!part.isEmpty())
+            use(part);
+}
+
+// The face, and the grip at `step` over it.
+void drawFaceAndGrip(GraphicsContext& context, const knob::KnobArtwork& artwork, int step)
+{
+    artwork.drawFace(context);
+    knob::placePot(context, knob::levelOfGripStep(step), knob::PotPart::Grip);
+}
+
+// How far a glow of `blurRadius` canvas units reaches, in device pixels.
+int glowReach(qreal blurRadius, qreal shadowScale, qreal ratio)
+{
+    return ShadowBlur(blurRadius * shadowScale * ratio / 2).reach();
+}
+
+} // namespace
+
+struct KnobImageCache::Key {
+    enum class Drawing { channelKnob, masterKnob } drawing = Drawing::channelKnob;
+    QRgb indicator = 0;
+    Shadow trackGlow;
+    qreal scaleX = 0, scaleY = 0;
+    QPoint phase;  // eighths of a device pixel
+    QPoint grid;
+    qreal ratio = 1;
+
+    friend bool operator==(const Key&, const Key&) = default;
+};
+
+struct KnobImageCache::Entry {
+    Key key;
+    quint64 id = 0;
+    quint64 lastUse = 0;
+    qint64 bytes = 0;
+    // Rectangles in device pixels from the drawing's origin.
+    QImage face; // all that stands, the grip's box left empty
+    QRect faceInk;
+    QRect gripBox;
+    std::vector<QImage> grips; // the grip's box at each step
+    QRect trackBox;
+    QImage unlitTrack;
+    QImage litTrack;
+    QRect trackInk;
+    std::vector<float> trackPositions; // per pixel of the track's box
+    QImage scratch;                    // where a moving end is drawn
+};
+
+KnobImageCache::KnobImageCache(qint64 budgetBytes) : m_budgetBytes(budgetBytes) {}
+
+KnobImageCache::~KnobImageCache() = default;
+
+void KnobImageCache::drawChannelKnob(GraphicsContext& context, const ChannelKnobArgs& args, KnobSlot& slot)
+{
+    Key key;
+    key.drawing = Key::Drawing::channelKnob;
+    key.trackGlow = args.knobTrackGlow;
+    draw(context, knob::ChannelKnobArtwork(args.knobTrackGlow), key, args.frame, args.resizing, args.chLevel, slot);
+}
+
+void KnobImageCache::drawMasterKnob(GraphicsContext& context, const MasterKnobArgs& args, KnobSlot& slot)
+{
+    Key key;
+    key.drawing = Key::Drawing::masterKnob;
+    key.indicator = args.masterKnobIndicatorColor.rgba();
+    key.trackGlow = args.knobTrackGlow;
+    draw(context, knob::MasterKnobArtwork(args.masterKnobIndicatorColor, args.knobTrackGlow), key, args.frame, args.resizing,
+         args.chLevel, slot);
+}
+
+void KnobImageCache::draw(GraphicsContext& context, const knob::KnobArtwork& artwork, const Key& identity, const QRectF& frame,
+                          ResizingBehavior resizing, qreal level, KnobSlot& slot)
+{
+    if (!context.drawsCopiesAlike(paintedBounds(kCanvas.size(), frame, resizing))) {
+        knob::drawKnob(context, artwork, frame, resizing, level);
+        return;
+    }
+    const DrawingCanvas canvas(context, kCanvas.size(), frame, resizing);
+    const QTransform& toDevice = context.deviceTransform();
+    const QRectF painted = toDevice.mapRect(kPaintedCanvas);
+    const QPoint origin(static_cast<int>(std::floor(painted.x())), static_cast<int>(std::floor(painted.y())));
+    Key key = identity;
+    key.scaleX = toDevice.m11();
+    key.scaleY = toDevice.m22();
+    key.phase = QPoint(static_cast<int>(std::lround((painted.x() - origin.x()) * 8)),
+                       static_cast<int>(std::lround((painted.y() - origin.y()) * 8)));
+    key.grid = context.shadowGridPhase(origin);
+    key.ratio = context.devicePixelRatio();
+    Entry& entry = entryFor(context, artwork, key, origin, canvas.shadowScale());
+
+    const qreal clamped = knob::clampedLevel(level);
+    const int grip = knob::gripStep(clamped);
+    // The grip's picture covers its box; the face is drawn around it.
+    aroundHole(entry.faceInk, entry.gripBox, [&](const QRect& part) { context.drawDeviceImage(entry.face, origin, part); });
+    context.drawDeviceImage(gripImage(context, artwork, entry, origin, grip), origin + entry.gripBox.topLeft(),
+                            QRect(QPoint(0, 0), entry.gripBox.size()));
+    if (slot.entry != entry.id || slot.level != clamped)
+        compose(context, artwork, entry, origin, canvas.shadowScale(), clamped, slot);
+    context.drawDeviceImage(slot.track, origin + entry.trackBox.topLeft(), entry.trackInk);
+}
+
+KnobImageCache::Entry& KnobImageCache::entryFor(GraphicsContext& context, const knob::KnobArtwork& artwork, const Key& key,
+                                                QPoint origin, qreal shadowScale)
+{
+    for (const auto& entry : m_entries) {
+        if (entry->key == key) {
+            entry->lastUse = ++m_clock;
+            return *entry;
+        }
+    }
+    auto entry = std::make_unique<Entry>();
+    entry->key = key;
+    entry->id = m_nextId++;
+    entry->lastUse = ++m_clock;
+    const QTransform& toDevice = context.deviceTransform();
+    auto deviceBox = [&](const QRectF& canvasBox) { return toDevice.mapRect(canvasBox).toAlignedRect().translated(-origin); };
+    const QRect faceBox = deviceBox(kPaintedCanvas);
+    entry->gripBox = deviceBox(knob::gripBounds()) & faceBox;
+    entry->trackBox = deviceBox(artwork.trackBounds()) & faceBox;
+
+    // The face holds the grip at one turn too: its cast shadow falls outside
+    // the grip's box and looks the same at every turn.
+    entry->face = transparentImage(faceBox.size());
+    context.drawAligned(entry->face, origin, [&](GraphicsContext& c) { drawFaceAndGrip(c, artwork, 0); });
+    clearPixels(entry->face, entry->gripBox);
+    entry->faceInk = inkBounds(entry->face);
+    // Each step's picture is made when a knob first stands there.
+    entry->grips.resize(knob::kGripStepsPerNotch);
+
+    const QPoint trackCorner = origin + entry->trackBox.topLeft();
+    entry->unlitTrack = transparentImage(entry->trackBox.size());
+    context.drawAligned(entry->unlitTrack, trackCorner, [&](GraphicsContext& c) { artwork.drawTrack(c, shadowScale, 0); });
+    entry->litTrack = transparentImage(entry->trackBox.size());
+    context.drawAligned(entry->litTrack, trackCorner,
+                        [&](GraphicsContext& c) { artwork.drawTrack(c, shadowScale, knob::kLevelFullScale); });
+    // A track at any level leaves ink only where the fully lit one does.
+    entry->trackInk = inkBounds(entry->litTrack);
+    entry->scratch = transparentImage(entry->trackBox.size());
+    const QTransform toCanvas = toDevice.inverted();
+    entry->trackPositions.reserve(static_cast<size_t>(entry->trackBox.width()) * entry->trackBox.height());
+    for (int y = 0; y < entry->trackBox.height(); ++y)
+        for (int x = 0; x < entry->trackBox.width(); ++x)
+            entry->trackPositions.push_back(static_cast<float>(
+                artwork.trackPosition(toCanvas.map(QPointF(trackCorner.x() + x + 0.5, trackCorner.y() + y + 0.5)))));
+
+    entry->bytes = entry->face.sizeInBytes() + entry->unlitTrack.sizeInBytes() * 3
+        + static_cast<qint64>(entry->trackPositions.size() * sizeof(float));
+    m_bytes += entry->bytes;
+    m_entries.push_back(std::move(entry));
+    Entry& made = *m_entries.back();
+    trim(made);
+    return made;
+}
+
+const QImage& KnobImageCache::gripImage(GraphicsContext& context, const knob::KnobArtwork& artwork, Entry& entry, QPoint origin,
+                                        int step)
+{
+    QImage& grip = entry.grips[static_cast<size_t>(step)];
+    if (grip.isNull()) {
+        grip = transparentImage(entry.gripBox.size());
+        context.drawAligned(grip, origin + entry.gripBox.topLeft(), [&](GraphicsContext& c) { drawFaceAndGrip(c, artwork, step); });
+        entry.bytes += grip.sizeInBytes();
+        m_bytes += grip.sizeInBytes();
+        trim(entry);
+    }
+    return grip;
+}
+
+void KnobImageCache::compose(GraphicsContext& context, const knob::KnobArtwork& artwork, Entry& entry, QPoint origin,
+                             qreal shadowScale, qreal level, KnobSlot& slot)
+{
+    QImage& track = slot.track;
+    if (track.size() != entry.trackBox.size())
+        track = QImage(entry.trackBox.size(), QImage::Format_ARGB32_Premultiplied);
+    // Each pixel from the lit or the unlit track by where it lies along the track.
+    const auto litEnd = static_cast<float>(artwork.litEnd(level));
+    const int width = track.width();
+    for (int y = 0; y < track.height(); ++y) {
+        const auto* lit = reinterpret_cast<const QRgb*>(entry.litTrack.constScanLine(y));
+        const auto* unlit = reinterpret_cast<const QRgb*>(entry.unlitTrack.constScanLine(y));
+        const float* along = entry.trackPositions.data() + static_cast<size_t>(y) * width;
+        auto* line = reinterpret_cast<QRgb*>(track.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = along[x] < litEnd ? lit[x] : unlit[x];
+    }
+
+    // Near the moving ends the glows of the lit part and of the whole track
+    // differ from both; drawn there, with what glows into that box around it.
+    const qreal ratio = context.devicePixelRatio();
+    const int litReach = glowReach(artwork.litGlowBlur(), shadowScale, ratio);
+    const int trackReach = glowReach(artwork.trackGlowBlur(), shadowScale, ratio);
+    // A little more than both reaches: the ray that parts lit from unlit
+    // meets the track not quite square.
+    const int margin = static_cast<int>(std::ceil(1.05 * (litReach + trackReach))) + 2;
+    const QPoint corner = origin + entry.trackBox.topLeft();
+    const QRect whole(QPoint(0, 0), track.size());
+    const QRect ends = context.deviceTransform().mapRect(artwork.movingEnds(level)).toAlignedRect().translated(-corner)
+                           .adjusted(-margin, -margin, margin, margin)
+        & whole;
+    const QRect drawn = ends.adjusted(-trackReach - 2, -trackReach - 2, trackReach + 2, trackReach + 2) & whole;
+    if (!ends.isEmpty()) {
+        clearPixels(entry.scratch, drawn);
+        context.drawAligned(entry.scratch, corner, [&](GraphicsContext& c) {
+            c.clipToRect(c.deviceTransform().inverted().mapRect(QRectF(drawn)));
+            artwork.drawTrack(c, shadowScale, level);
+        });
+        copyPixels(entry.scratch, track, ends);
+    }
+    slot.entry = entry.id;
+    slot.level = level;
+}
+
+void KnobImageCache::trim(const Entry& inUse)
+{
+    while (m_bytes > m_budgetBytes && m_entries.size() > 1) {
+        // The entry in use is the most recently used.
+        auto oldest = std::min_element(m_entries.begin(), m_entries.end(), [&inUse](const auto& a, const auto& b) {
+            return a.get() != &inUse && (b.get() == &inUse || a->lastUse < b->lastUse);
+        });
+        m_bytes -= (*oldest)->bytes;
+        m_entries.erase(oldest);
+    }
+}
+
+} // namespace kestrow

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "DrawingArguments.h"
+#include "GraphicsContext.h"
+#include "KnobArtwork.h"
+
+#include <QImage>
+
+#include <memory>
+#include <vector>
+
+namespace kestrow {
+
+// Finished images of the knob drawings, so that a knob whose level moves is
+// put together from copies instead of drawn. Per drawing, knob size,
+// device-pixel ratio and sub-pixel position it keeps the face, the pot at
+// every step of the grip's turn (the grip looks the same every notch), and
+// the track unlit and fully lit, revealed by each pixel's position along the
+// track; for a new level only the surroundings of the lit part's moving end
+// are drawn. What it shows is what the drawings draw, but for the rounding of
+// premultiplied copies. Bounded by memory, the least recently used size
+// going first. Owned by a screen that shows knobs and used on its thread.
+class KnobImageCache {
+public:
+    // What one knob keeps between its paints: its track as last put
+    // together, so that a knob repainted at the level it shows is a copy.
+    class KnobSlot {
+        friend class KnobImageCache;
+        QImage track;
+        quint64 entry = 0;
+        qreal level = -1;
+    };
+
+    static constexpr qint64 kDefaultBudgetBytes = 64ll * 1024 * 1024;
+
+    explicit KnobImageCache(qint64 budgetBytes = kDefaultBudgetBytes);
+    ~KnobImageCache();
+    KnobImageCache(const KnobImageCache&) = delete;
+    KnobImageCache& operator=(const KnobImageCache&) = delete;
+
+    // As StyleKit::drawChannelKnob and drawMasterKnob. Where copies would not
+    // look like the drawing (a turned context, a layer's alpha, caching off),
+    // the drawing itself is drawn.
+    void drawChannelKnob(GraphicsContext& context, const ChannelKnobArgs& args, KnobSlot& slot);
+    void drawMasterKnob(GraphicsContext& context, const MasterKnobArgs& args, KnobSlot& slot);
+
+    [[nodiscard]] qint64 bytes() const { return m_bytes; }
+    [[nodiscard]] int sizesKept() const { return static_cast<int>(m_entries.size()); }
+
+private:
+    struct Key;
+    struct Entry;
+    void draw(GraphicsContext& context, const knob::KnobArtwork& artwork, const Key& identity, const QRectF& frame,
+              ResizingBehavior resizing, qreal level, KnobSlot& slot);
+    Entry& entryFor(GraphicsContext& context, const knob::KnobArtwork& artwork, const Key& key, QPoint origin, qreal shadowScale);
+    void compose(GraphicsContext& context, const knob::KnobArtwork& artwork, Entry& entry, QPoint origin, qreal shadowScale,
+                 qreal level, KnobSlot& slot);
+    const QImage& gripImage(GraphicsContext& context, const knob::KnobArtwork& artwork, Entry& entry, QPoint origin, int step);
+    // Drops the least recently used sizes while over the budget, never the one in use.
+    void trim(const Entry& inUse);
+
+    qint64 m_budgetBytes;
+    qint64 m_bytes = 0;
+    quint64 m_clock = 0;
+    quint64 m_nextId = 1;
+    std::vector<std::unique_ptr<Entry>> m_entries;
+};
+
+} // namespace kestrow

@@ -1,0 +1,114 @@
+#include "RenderedImage.h"
+#include "drawing/KnobImageCache.h"
+#include "drawing/StyleKit.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace kestrow {
+namespace {
+
+using test::largestDifference;
+using test::RenderedImage;
+
+// A knob in a frame a quarter of its size in from the image's corner, so
+// that glows and shadows land inside; drawn on the same image again and
+// again, as a widget repaints.
+class KnobCanvas {
+public:
+    KnobCanvas(qreal size, qreal ratio) : m_size(size), m_ratio(ratio) {}
+
+    [[nodiscard]] QRectF frame() const { return {m_size / 4 + 0.5, m_size / 4 + 0.25, m_size, m_size}; }
+    [[nodiscard]] QImage draw(const std::function<void(GraphicsContext&)>& draw, bool caching) const
+    {
+        return RenderedImage({m_size * 1.5 + 1, m_size * 1.5 + 1}, m_ratio, [&](GraphicsContext& c) {
+                   c.setCachingEnabled(caching);
+                   draw(c);
+               }).image;
+    }
+
+private:
+    qreal m_size;
+    qreal m_ratio;
+};
+
+class KnobImageCacheTest : public ::testing::TestWithParam<std::tuple<qreal, qreal>> {};
+
+// Levels a knob passes through: both ends, a sliver, the master's low levels,
+// fractions met while gliding, and grips in each of the notches the pot turns through.
+const qreal kLevels[] = {0, 0.5, 1, 7.3, 13.9, 14, 40.25, 78.5, 78.5, 127.5, 141.67, 170, 200.125, 233.3, 254, 255};
+
+// Put together from images, each knob looks as its drawing does, at every
+// level it moves to and when repainted at the level it stands at.
+TEST_P(KnobImageCacheTest, KnobsLookLikeTheirDrawings)
+{
+    const auto [size, ratio] = GetParam();
+    const KnobCanvas canvas(size, ratio);
+    const QColor red = StyleKit::auxIndicator();
+    struct Case {
+        const char* name;
+        std::function<void(GraphicsContext&, const QRectF&, qreal)> exact;
+        std::function<void(KnobImageCache&, GraphicsContext&, const QRectF&, qreal, KnobImageCache::KnobSlot&)> cached;
+    };
+    const Case cases[] = {
+        {"channel knob",
+         [](GraphicsContext& c, const QRectF& f, qreal level) {
+             StyleKit::drawChannelKnob(c, {f, ResizingBehavior::Fit, StyleKit::volumeGlow(), level});
+         },
+         [](KnobImageCache& images, GraphicsContext& c, const QRectF& f, qreal level, KnobImageCache::KnobSlot& slot) {
+             images.drawChannelKnob(c, {f, ResizingBehavior::Fit, StyleKit::volumeGlow(), level}, slot);
+         }},
+        {"master knob",
+         [](GraphicsContext& c, const QRectF& f, qreal level) {
+             StyleKit::drawMasterKnob(c, {.frame = f, .knobTrackGlow = StyleKit::volumeGlow(), .chLevel = level});
+         },
+         [](KnobImageCache& images, GraphicsContext& c, const QRectF& f, qreal level, KnobImageCache::KnobSlot& slot) {
+             images.drawMasterKnob(c, {.frame = f, .knobTrackGlow = StyleKit::volumeGlow(), .chLevel = level}, slot);
+         }},
+        {"aux master knob",
+         [&red](GraphicsContext& c, const QRectF& f, qreal level) {
+             StyleKit::drawMasterKnob(c, {.frame = f, .masterKnobIndicatorColor = red, .knobTrackGlow = StyleKit::auxGlow(), .chLevel = level});
+         },
+         [&red](KnobImageCache& images, GraphicsContext& c, const QRectF& f, qreal level, KnobImageCache::KnobSlot& slot) {
+             images.drawMasterKnob(
+                 c, {.frame = f, .masterKnobIndicatorColor = red, .knobTrackGlow = StyleKit::auxGlow(), .chLevel = level}, slot);
+         }},
+    };
+    for (const Case& c : cases) {
+        KnobImageCache images;
+        KnobImageCache::KnobSlot slot;
+        for (const qreal level : kLevels) {
+            const QImage drawn = canvas.draw([&](GraphicsContext& g) { c.exact(g, canvas.frame(), level); }, false);
+            const QImage copied = canvas.draw([&](GraphicsContext& g) { c.cached(images, g, canvas.frame(), level, slot); }, true);
+            EXPECT_LE(largestDifference(drawn, copied), 4) << c.name << " at " << level << ", " << size << "pt x" << ratio;
+        }
+        EXPECT_EQ(images.sizesKept(), 1) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesAndRatios, KnobImageCacheTest,
+                         ::testing::Combine(::testing::Values(200.0, 90.0), ::testing::Values(1.0, 2.0)));
+
+// Where a copy would not look like the drawing, the drawing is drawn; the
+// sizes kept stay within the budget, the newest always kept.
+TEST(KnobImageCache, DrawsTheDrawingWhereCopiesWouldDifferAndStaysWithinItsBudget)
+{
+    const KnobCanvas canvas(90, 1);
+    const ChannelKnobArgs args{canvas.frame(), ResizingBehavior::Fit, StyleKit::volumeGlow(), 100};
+    KnobImageCache images(1);
+    KnobImageCache::KnobSlot slot;
+    const QImage halfDrawn = canvas.draw([&](GraphicsContext& c) { c.setAlpha(0.5); StyleKit::drawChannelKnob(c, args); }, false);
+    const QImage halfCopied = canvas.draw([&](GraphicsContext& c) { c.setAlpha(0.5); images.drawChannelKnob(c, args, slot); }, true);
+    EXPECT_LE(largestDifference(halfDrawn, halfCopied), 4);
+    EXPECT_EQ(images.sizesKept(), 0);
+
+    for (const qreal side : {90.0, 91.0, 92.0}) {
+        const ChannelKnobArgs sized{{20, 20, side, side}, ResizingBehavior::Fit, StyleKit::volumeGlow(), 100};
+        (void)canvas.draw([&](GraphicsContext& c) { images.drawChannelKnob(c, sized, slot); }, true);
+        EXPECT_EQ(images.sizesKept(), 1) << side;
+    }
+}
+
+} // namespace
+} // namespace kestrow

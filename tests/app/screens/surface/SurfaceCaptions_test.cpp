@@ -1,0 +1,56 @@
+#include "screens/surface/SurfaceLabels.h"
+
+#include <QFontMetricsF>
+#include <gtest/gtest.h>
+
+namespace kestrow {
+namespace {
+
+qreal captionWidth(const QLabel& label)
+{
+    return QFontMetricsF(label.font()).horizontalAdvance(label.text());
+}
+
+// A caption wider than its frame shrinks until it fits; one that fits keeps its size.
+TEST(SurfaceCaptions, FitTheirFrames)
+{
+    struct Case {
+        const char* name;
+        std::function<FittedCaption*()> make;
+        int width;
+    };
+    const Case cases[] = {
+        {"INTERCOM button, narrow", [] { return new ButtonLabelView(MixerButton::ButtonType::intercom); }, 48},
+        {"PRESET button, narrow", [] { return new ButtonLabelView(MixerButton::ButtonType::preset); }, 40},
+        {"INTERCOM button, wide", [] { return new ButtonLabelView(MixerButton::ButtonType::intercom); }, 400},
+        {"PAN button, wide", [] { return new ButtonLabelView(MixerButton::ButtonType::pan); }, 400},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<FittedCaption> label(c.make());
+        const qreal natural = captionWidth(*label);
+        label->resize(c.width, 20);
+        label->show();
+        EXPECT_LE(captionWidth(*label), c.width) << c.name;
+        if (natural <= c.width) {
+            EXPECT_EQ(captionWidth(*label), natural) << c.name;
+        }
+    }
+}
+
+// The master caption follows its control and is fitted again for each new text.
+TEST(SurfaceCaptions, MasterCaptionRefitsWhenItsControlChanges)
+{
+    MasterLabelView label;
+    label.resize(52, 20);
+    label.show();
+    label.setMasterLabel(MasterKnobControl::intercomVolume);
+    EXPECT_EQ(label.text(), QStringLiteral("INTERCOM"));
+    EXPECT_LE(captionWidth(label), 52);
+    label.resize(400, 20);
+    label.setMasterLabel(MasterKnobControl::masterVolume);
+    EXPECT_EQ(label.text(), QStringLiteral("MASTER"));
+    EXPECT_EQ(label.font().pointSizeF(), QFont().pointSizeF());
+}
+
+} // namespace
+} // namespace kestrow
