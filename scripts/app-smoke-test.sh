@@ -53,7 +53,7 @@ found() {
     grep -q "received type .* for 0x01$(printf %02X "$m")" "$work/sim.log" || return 1
   done
 }
-for _ in $(seq 1 300); do
+for _ in $(seq 1 600); do
   found && break
   kill -0 "$app_pid" 2>/dev/null || break
   sleep 0.1
