@@ -313,6 +313,10 @@ void AvahiServiceDiscovery::register_()
                                                          type_.constData(), domain_.constData(), nullptr,
                                                          publication_->port, nullptr);
         if (result == AVAHI_ERR_COLLISION) {
+            // Taken on this very daemon (another copy on this host): told at
+            // once, not when the renamed publication is established.
+            if (observer_)
+                observer_->publicationCollided(publication_->name);
             char* alternative = avahi_alternative_service_name(name.constData());
             publication_->name = QString::fromUtf8(alternative);
             avahi_free(alternative);
