@@ -362,9 +362,10 @@ void BonjourController::assign(BonjourControllerState newState)
 
     if (newState.isServer()) {
         // A connection attempt still under way would make this server a client
-        // later; a server that has not answered it by now is not yielded to soon.
+        // later; its server is asked again shortly whether it answers (a hung
+        // one never does) before this copy yields to it.
         if (serverConnection_ && connectingTo_ && connectingAt_)
-            markUnreachable(*connectingTo_, *connectingAt_, settings_.silentServerGrace);
+            markUnreachable(*connectingTo_, *connectingAt_, settings_.refusedRecheck);
         serverConnection_.reset();
         connectingTo_.reset();
         connectingAt_.reset();
@@ -889,8 +890,8 @@ void BonjourController::published(const QString& name)
 // Later, outside the discovery's own callback.
 void BonjourController::publicationCollided(const QString& name)
 {
-    // A server that did not answer us (a hung one) still holds its name.
-    if (!state().isServer() || unreachable_.count(name))
+    // A server that did not answer us lately (a hung one) still holds its name.
+    if (!state().isServer() || isRefused(name))
         return;
     qCInfo(bonjourLog).noquote() << "Another server publishes" << name << "; joining it";
     QTimer::singleShot(0, context_.get(), [this] {
