@@ -890,8 +890,9 @@ void BonjourController::published(const QString& name)
 // Later, outside the discovery's own callback.
 void BonjourController::publicationCollided(const QString& name)
 {
-    // A server that did not answer us lately (a hung one) still holds its name.
-    if (!state().isServer() || isRefused(name))
+    // A server that did not answer us (a hung one) still holds its name; it is
+    // yielded to only once it answers.
+    if (!state().isServer() || unreachable_.count(name))
         return;
     qCInfo(bonjourLog).noquote() << "Another server publishes" << name << "; joining it";
     QTimer::singleShot(0, context_.get(), [this] {
