@@ -45,7 +45,11 @@ std::optional<QHostAddress> hostAddress(const AvahiAddress* address, AvahiIfInde
 
 AvahiServiceDiscovery::AvahiServiceDiscovery(const QString& type, const QString& domain)
     : type_(withoutFinalDot(type)), domain_(withoutFinalDot(domain)), context_(std::make_unique<QObject>())
+    , lingering_(std::make_unique<QTimer>())
 {
+    lingering_->setSingleShot(true);
+    lingering_->setInterval(lookupLinger);
+    QObject::connect(lingering_.get(), &QTimer::timeout, context_.get(), [this] { stopResolving(); });
     connectClient();
 }
 
@@ -237,15 +241,27 @@ void AvahiServiceDiscovery::stopResolving()
         avahi_service_resolver_free(resolver_);
     resolver_ = nullptr;
     resolving_.clear();
+    lingering_->stop();
 }
 
-void AvahiServiceDiscovery::resolverEvent(AvahiIfIndex interface, AvahiResolverEvent event, const char* name,
+void AvahiServiceDiscovery::resolverEvent(AvahiIfIndex interface, AvahiResolverEvent event,
                                           const AvahiAddress* address, std::uint16_t port)
 {
-    const QString service = resolving_.isEmpty() ? QString::fromUtf8(name) : resolving_;
+    // One answer per resolve; what the lookup hears later only refreshes the daemon's cache.
+    if (resolving_.isEmpty())
+        return;
+    const QString service = resolving_;
+    resolving_.clear();
     const QString error = lastError();
-    // The resolver is done either way; freeing it inside its callback is allowed.
-    stopResolving();
+    // An answer from the cache comes before the daemon has asked the network,
+    // and freeing the lookup now would withdraw its question: a record withdrawn
+    // without a goodbye (a service that lost a name collision, our own among
+    // them) would then answer for the name until it expires, never displaced
+    // by the live server's reply. So the lookup lingers a while.
+    if (event == AVAHI_RESOLVER_FOUND)
+        lingering_->start();
+    else
+        stopResolving();
     if (!observer_)
         return;
     if (event != AVAHI_RESOLVER_FOUND) {
@@ -297,6 +313,10 @@ void AvahiServiceDiscovery::register_()
                                                          type_.constData(), domain_.constData(), nullptr,
                                                          publication_->port, nullptr);
         if (result == AVAHI_ERR_COLLISION) {
+            // Taken on this very daemon (another copy on this host): told at
+            // once, not when the renamed publication is established.
+            if (observer_)
+                observer_->publicationCollided(publication_->name);
             char* alternative = avahi_alternative_service_name(name.constData());
             publication_->name = QString::fromUtf8(alternative);
             avahi_free(alternative);
@@ -371,11 +391,11 @@ void AvahiServiceDiscovery::onBrowser(AvahiServiceBrowser*, AvahiIfIndex interfa
 
 void AvahiServiceDiscovery::onResolver(AvahiServiceResolver*, AvahiIfIndex interface, AvahiProtocol,
                                        AvahiResolverEvent event,
-                                       const char* name, const char*, const char*, const char*,
+                                       const char*, const char*, const char*, const char*,
                                        const AvahiAddress* address, std::uint16_t port, AvahiStringList*,
                                        AvahiLookupResultFlags, void* self)
 {
-    static_cast<AvahiServiceDiscovery*>(self)->resolverEvent(interface, event, name, address, port);
+    static_cast<AvahiServiceDiscovery*>(self)->resolverEvent(interface, event, address, port);
 }
 
 void AvahiServiceDiscovery::onGroup(AvahiEntryGroup*, AvahiEntryGroupState state, void* self)

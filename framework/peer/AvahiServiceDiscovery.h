@@ -8,6 +8,9 @@
 #include <avahi-client/publish.h>
 
 #include <QString>
+#include <QTimer>
+
+#include <chrono>
 
 #include <functional>
 #include <map>
@@ -54,8 +57,8 @@ private:
     void forgetClientObjects();
     void browserEvent(AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event, const char* name,
                       AvahiLookupResultFlags flags);
-    void resolverEvent(AvahiIfIndex interface, AvahiResolverEvent event, const char* name,
-                       const AvahiAddress* address, std::uint16_t port);
+    void resolverEvent(AvahiIfIndex interface, AvahiResolverEvent event, const AvahiAddress* address,
+                       std::uint16_t port);
     void groupStateChanged(AvahiEntryGroupState state);
     void register_();
     void renameAndRegister();
@@ -85,6 +88,9 @@ private:
     std::optional<Publication> publication_;   // wanted, also while the daemon is away
     bool reconnectScheduled_ = false;
     std::unique_ptr<QObject> context_;
+    // A resolve's lookup goes on asking the network this long after its answer.
+    static constexpr std::chrono::milliseconds lookupLinger{3000};
+    std::unique_ptr<QTimer> lingering_;
 };
 
 } // namespace kestrow

@@ -8,6 +8,9 @@
 #include <QSysInfo>
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <limits>
+
 namespace kestrow {
 
 using PacketType = AppDevice::PacketType;
@@ -358,7 +361,11 @@ void BonjourController::assign(BonjourControllerState newState)
     delegate_.call([newState](BonjourControllerDelegate& delegate) { delegate.changedState(newState); });
 
     if (newState.isServer()) {
-        // A connection attempt still under way would make this server a client later.
+        // A connection attempt still under way would make this server a client
+        // later; its server is asked again shortly whether it answers (a hung
+        // one never does) before this copy yields to it.
+        if (serverConnection_ && connectingTo_ && connectingAt_)
+            markUnreachable(*connectingTo_, *connectingAt_, settings_.refusedRecheck);
         serverConnection_.reset();
         connectingTo_.reset();
         connectingAt_.reset();
@@ -476,35 +483,52 @@ void BonjourController::restartAfterFailure()
     QTimer::singleShot(delay, context_.get(), [this] { startLink(); });
 }
 
-// Of two servers, the one with the greater service name yields.
+// Of two servers, the one with the greater service name yields: at once to a
+// rival that never failed us, to one that did once it answers again.
 void BonjourController::yieldToLowerServer()
 {
     const auto own = publishedName();
     if (!state().isServer() || !own)
         return;
-    const auto rival = std::find_if(knownServices_.begin(), knownServices_.end(), [&](const QString& name) {
+    for (const QString& name : knownServices_) {
         if (name == steppingDown_ || !(name < *own))
-            return false;
+            continue;
         const auto refused = unreachable_.find(name);
-        if (refused == unreachable_.end())
-            return true;
-        // Silent a while ago: once its grace has passed, see whether it speaks again.
-        const QDeadlineTimer& until = refused->second.until;
-        if (!until.isForever()) {
-            if (!until.hasExpired()) {
-                if (!rivalRecheck_->isActive())
-                    rivalRecheck_->start(std::max<qint64>(1, until.remainingTime()));
-            } else {
-                probeSilentRival(name, refused->second.at);
-            }
+        if (refused == unreachable_.end()) {
+            qCInfo(bonjourLog).noquote() << "Another server" << name << "answers; joining it";
+            yieldToRival();
+            return;
         }
-        return false;
-    });
-    if (rival == knownServices_.end())
+        const QDeadlineTimer& until = refused->second.until;
+        if (until.hasExpired()) {
+            recheckRival(name);
+            return;
+        }
+        const qint64 remaining = std::max<qint64>(1, until.remainingTime());
+        if (!rivalRecheck_->isActive() || rivalRecheck_->remainingTime() > remaining)
+            rivalRecheck_->start(static_cast<int>(std::min<qint64>(remaining, std::numeric_limits<int>::max())));
+    }
+}
+
+// Our clients are let go and the search starts afresh, remembering which
+// servers did not answer: a new browse reports the names this copy held itself,
+// now that they are another's.
+void BonjourController::yieldToRival()
+{
+    devices_.clear();
+    discovery_->stopBrowsing();
+    knownServices_.clear();
+    assign(BonjourControllerState::client(false));
+}
+
+// A rival that did not answer is looked up again, since its name may have
+// moved to a live server, and is asked whether it answers now.
+void BonjourController::recheckRival(const QString& name)
+{
+    if (probe_ || resolving_)
         return;
-    qCInfo(bonjourLog).noquote() << "Another server" << *rival << "answers; joining it";
-    stopLink();
-    startLink();
+    resolving_ = name;
+    discovery_->resolve(name);
 }
 
 // MARK: Client side
@@ -527,27 +551,25 @@ void BonjourController::resolveBestService()
         refusedRecheck_->start();
 }
 
-// A rival that fell silent is alive again when a connection to it hears
-// anything (its sync or its heartbeat) within the silence bound; else its
-// mark is renewed.
-void BonjourController::probeSilentRival(const QString& name, const Endpoint& at)
+// A rival answers when a connection to it hears anything (its sync or its
+// heartbeat) within the silence bound; else its mark is renewed.
+void BonjourController::probeRival(const QString& name, const Endpoint& at)
 {
     if (probe_)
         return;
     probe_.reset(new QTcpSocket());
     QTcpSocket* probe = probe_.get();
-    const auto finish = [this, name, probe](bool alive) {
+    const auto finish = [this, name, at, probe](bool alive) {
         if (probe_.get() != probe)
             return;
         probe_.reset();
         if (alive) {
             qCInfo(bonjourLog).noquote() << "Server" << name << "answers again";
             unreachable_.erase(name);
-            yieldToLowerServer();
         } else if (const auto refused = unreachable_.find(name); refused != unreachable_.end()) {
-            refused->second.until = QDeadlineTimer(settings_.silentServerGrace);
-            yieldToLowerServer();
+            markUnreachable(name, at, refused->second.grace);
         }
+        yieldToLowerServer();
     };
     QObject::connect(probe, &QTcpSocket::readyRead, context_.get(), [finish] { finish(true); });
     QObject::connect(probe, &QTcpSocket::errorOccurred, context_.get(), [finish] { finish(false); });
@@ -555,17 +577,16 @@ void BonjourController::probeSilentRival(const QString& name, const Endpoint& at
     probe->connectToHost(at.address, at.port);
 }
 
-// A mark of a silent server lapses after its grace; a refusal lasts until
-// the service is found anew or answers elsewhere.
-bool BonjourController::isRefused(const QString& name)
+void BonjourController::markUnreachable(const QString& name, const Endpoint& at, std::chrono::milliseconds grace)
+{
+    unreachable_[name] = Refusal{at, grace, QDeadlineTimer(grace)};
+}
+
+// Within its grace a service that did not answer is not tried again.
+bool BonjourController::isRefused(const QString& name) const
 {
     const auto found = unreachable_.find(name);
-    if (found == unreachable_.end())
-        return false;
-    if (!found->second.until.hasExpired())
-        return true;
-    unreachable_.erase(found);
-    return false;
+    return found != unreachable_.end() && !found->second.until.hasExpired();
 }
 
 // A service that refused us may since have been published anew by another
@@ -589,10 +610,16 @@ void BonjourController::connectTo(const QString& serviceName, const QHostAddress
     const std::uint64_t serial = ++connectionSerial_;
     PeerConnection::Handlers handlers;
     handlers.connected = [this, serial] {
-        if (serial == serverConnectionSerial_)
-            clientConnected();
+        if (serial == serverConnectionSerial_ && serverConnection_)
+            qCInfo(bonjourLog).noquote() << QStringLiteral("Connected to %1:%2")
+                                                .arg(serverConnection_->peerHost().value_or(QString()))
+                                                .arg(serverConnection_->peerPort());
     };
-    handlers.frame = [this](const QByteArray& frame) { handleFrame(std::nullopt, frame); };
+    handlers.frame = [this, serial](const QByteArray& frame) {
+        if (serial == serverConnectionSerial_)
+            serverAnswered();
+        handleFrame(std::nullopt, frame);
+    };
     handlers.closed = [this, serial](const QString& error) { clientClosed(serial, error); };
     QTcpSocket* raw = socket.get();
     serverConnection_.reset(new PeerConnection(std::move(socket), connectionLimits(), settings_.keepAlive,
@@ -612,18 +639,26 @@ PeerConnection::Limits BonjourController::connectionLimits()
     return limits;
 }
 
-// Counts only while searching: a server or a stopped copy has dropped its attempt.
-void BonjourController::clientConnected()
+// The server's first message (its sync, sent on accepting us) makes this copy
+// its client. Counts only while searching: a server or a stopped copy has
+// dropped its attempt.
+void BonjourController::serverAnswered()
 {
     if (!serverConnection_ || isStopped_ || state() != BonjourControllerState::client(false))
         return;
-    qCInfo(bonjourLog).noquote() << QStringLiteral("Connected to %1:%2")
-                                        .arg(serverConnection_->peerHost().value_or(QString()))
-                                        .arg(serverConnection_->peerPort());
+    if (connectingTo_)
+        unreachable_.erase(*connectingTo_);
     assign(BonjourControllerState::client(true));
     sendSystemInfo();
-    // The server sent its sync on accepting us; what we send now follows it.
+    // What we send now follows the server's sync.
     sendPendingEdits();
+}
+
+void BonjourController::dropAttempt()
+{
+    serverConnection_.reset();
+    connectingTo_.reset();
+    connectingAt_.reset();
 }
 
 void BonjourController::clientClosed(std::uint64_t serial, const QString& error)
@@ -631,23 +666,24 @@ void BonjourController::clientClosed(std::uint64_t serial, const QString& error)
     if (serial != serverConnectionSerial_ || !serverConnection_)
         return;
     const bool wasConnected = state().isConnectedClient();
-    // A service that never took our connection is not tried again until it is found anew.
-    // So is a server that fell silent, for a while: it hangs, though its
-    // system still answers for it.
+    // A service that never answered, or a server that fell silent (it hangs,
+    // though its system still answers for it), is left alone for a while.
     if (connectingTo_ && connectingAt_) {
-        if (!wasConnected)
-            unreachable_[*connectingTo_] = Refusal{*connectingAt_, QDeadlineTimer(QDeadlineTimer::Forever)};
-        else if (error == PeerConnection::silenceError())
-            unreachable_[*connectingTo_] = Refusal{*connectingAt_, QDeadlineTimer(settings_.silentServerGrace)};
+        if (error == PeerConnection::silenceError())
+            markUnreachable(*connectingTo_, *connectingAt_, settings_.silentServerGrace);
+        else if (!wasConnected)
+            markUnreachable(*connectingTo_, *connectingAt_, settings_.refusedRecheck);
     }
-    serverConnection_.reset();
-    connectingTo_.reset();
-    connectingAt_.reset();
+    dropAttempt();
     qCInfo(bonjourLog) << "Disconnected from Server";
     if (!error.isEmpty())
         qCCritical(bonjourLog).noquote() << error;
-    if (state().isClient())
+    // A lost server starts a new search; a failed attempt leaves the search,
+    // and its period, running, so that retries cannot put off the server role.
+    if (wasConnected)
         assign(BonjourControllerState::client(false));
+    else if (state().isClient())
+        resolveBestService();
 }
 
 // MARK: Server side
@@ -726,7 +762,6 @@ void BonjourController::serviceFound(const QString& name)
 {
     qCInfo(bonjourLog).noquote() << "NetServiceBrowser found service:" << name;
     knownServices_.insert(name);
-    unreachable_.erase(name);
     if (state().isServer())
         yieldToLowerServer();
     else
@@ -745,48 +780,52 @@ void BonjourController::serviceRemoved(const QString& name)
         resolving_.reset();
         resolveBestService();
     }
-    // Only the loss of our own server matters to a client.
-    if (state().isConnectedClient() && connectingTo_ == name) {
-        serverConnection_.reset();
-        connectingTo_.reset();
-        connectingAt_.reset();
-        assign(BonjourControllerState::client(false));
+    // Only the loss of our own server, or of the one we are reaching, matters to a client.
+    if (connectingTo_ == name) {
+        if (state().isConnectedClient()) {
+            dropAttempt();
+            assign(BonjourControllerState::client(false));
+        } else if (serverConnection_) {
+            dropAttempt();
+            resolveBestService();
+        }
     }
 }
 
 void BonjourController::serviceResolved(const ServiceDiscovery::ResolvedService& service)
 {
-    if (resolving_ != service.name || !state().isClient() || state().isConnectedClient() || isStopped_)
+    if (resolving_ != service.name || isStopped_ || state().isConnectedClient())
         return;
     resolving_.reset();
     if (!service.addresses) {
         qCInfo(bonjourLog) << "NetService did resolve address (but no address provided)";
+        if (state().isServer())
+            rivalStillUnanswered(service.name);
         return;
     }
     for (const QHostAddress& address : *service.addresses)
         qCInfo(bonjourLog).noquote() << "NetService did resolve address:" << address.toString();
+    const std::optional<QHostAddress> chosen = reachableAddress(service);
+    if (state().isServer()) {
+        if (chosen)
+            probeRival(service.name, Endpoint{*chosen, service.port});
+        else
+            rivalStillUnanswered(service.name);
+        return;
+    }
     if (serverConnection_) {
         qCDebug(bonjourLog) << "socket already connected";
         return;
     }
-    // IPv4 first; an IPv6 answer (a link-local one carries its interface) is
-    // tried when there is no other, as a dual-stack LAN may give only that.
-    std::optional<QHostAddress> chosen;
-    for (const QHostAddress& address : *service.addresses) {
-        const bool usable = !address.isNull() && address != QHostAddress(QHostAddress::AnyIPv4)
-            && address != QHostAddress(QHostAddress::AnyIPv6);
-        if (usable && (!chosen || (address.protocol() == QAbstractSocket::IPv4Protocol
-                                   && chosen->protocol() != QAbstractSocket::IPv4Protocol)))
-            chosen = address;
-    }
     if (chosen) {
         if (const auto refused = unreachable_.find(service.name); refused != unreachable_.end()) {
-            if (refused->second.at.sameListenerAs(Endpoint{*chosen, service.port})) {
+            if (!refused->second.at.sameListenerAs(Endpoint{*chosen, service.port})) {
+                qCInfo(bonjourLog).noquote() << service.name << "now answers at another address; trying it";
+                unreachable_.erase(refused);
+            } else if (!refused->second.until.hasExpired()) {
                 resolveBestService();
                 return;
             }
-            qCInfo(bonjourLog).noquote() << service.name << "now answers at another address; trying it";
-            unreachable_.erase(refused);
         }
         connectTo(service.name, *chosen, service.port);
         return;
@@ -795,11 +834,37 @@ void BonjourController::serviceResolved(const ServiceDiscovery::ResolvedService&
     becomeServerNow();
 }
 
+// IPv4 first; an IPv6 answer (a link-local one carries its interface) is
+// tried when there is no other, as a dual-stack LAN may give only that.
+std::optional<QHostAddress> BonjourController::reachableAddress(const ServiceDiscovery::ResolvedService& service) const
+{
+    std::optional<QHostAddress> chosen;
+    for (const QHostAddress& address : service.addresses.value_or(std::vector<QHostAddress>())) {
+        const bool usable = !address.isNull() && address != QHostAddress(QHostAddress::AnyIPv4)
+            && address != QHostAddress(QHostAddress::AnyIPv6);
+        if (usable && (!chosen || (address.protocol() == QAbstractSocket::IPv4Protocol
+                                   && chosen->protocol() != QAbstractSocket::IPv4Protocol)))
+            chosen = address;
+    }
+    return chosen;
+}
+
 void BonjourController::resolveFailed(const QString& name, const QString& error)
 {
     qCCritical(bonjourLog).noquote() << "NetService did not resolve." << name << ":" << error;
-    if (resolving_ == name)
-        resolving_.reset();
+    if (resolving_ != name)
+        return;
+    resolving_.reset();
+    if (state().isServer())
+        rivalStillUnanswered(name);
+}
+
+// A rival that could not be looked up or reached keeps its mark a while longer.
+void BonjourController::rivalStillUnanswered(const QString& name)
+{
+    if (const auto refused = unreachable_.find(name); refused != unreachable_.end())
+        markUnreachable(name, refused->second.at, refused->second.grace);
+    yieldToLowerServer();
 }
 
 void BonjourController::published(const QString& name)
@@ -825,14 +890,14 @@ void BonjourController::published(const QString& name)
 // Later, outside the discovery's own callback.
 void BonjourController::publicationCollided(const QString& name)
 {
-    if (!state().isServer() || isRefused(name))
+    // A server that did not answer us (a hung one) still holds its name; it is
+    // yielded to only once it answers.
+    if (!state().isServer() || unreachable_.count(name))
         return;
     qCInfo(bonjourLog).noquote() << "Another server publishes" << name << "; joining it";
     QTimer::singleShot(0, context_.get(), [this] {
-        if (!state().isServer())
-            return;
-        stopLink();
-        startLink();
+        if (state().isServer())
+            yieldToRival();
     });
 }
 

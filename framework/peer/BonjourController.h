@@ -31,11 +31,13 @@ namespace kestrow {
 
 // Decides this copy's role among the copies on the network and carries the
 // peer messages. Searching, it browses for the peer service and connects to the
-// one it finds; when none answers within the search period it becomes the
-// server: it listens on a port of the system's choosing, publishes the service,
-// accepts the other copies and sends each the names, submixes and mixers. A
-// server keeps browsing: of two servers the one with the greater service name
-// resigns and joins the other.
+// one it finds, and counts as connected once that server has spoken (a hung
+// server's system still accepts connections); when none answers within the
+// search period it becomes the server: it listens on a port of the system's
+// choosing, publishes the service, accepts the other copies and sends each the
+// names, submixes and mixers. A server keeps browsing: of two servers the one
+// with the greater service name, or the one whose name collides, yields and
+// joins the other, never a server that did not answer it.
 //
 // Threads: everything (discovery, sockets, timers, records, the calls to both
 // delegates) runs on the peer queue "com.Kestrow.Quenvar.BonjourDelegateQueue".
@@ -60,7 +62,9 @@ public:
         std::size_t maximumPartialFrameBytes = 16 * 1024 * 1024;
         // Local edits kept while searching, to be sent once connected.
         std::size_t maximumPendingEdits = 512;
-        // While every service found has refused us, resolve them again this often.
+        // A service that refused us is left alone this long, and while every
+        // service found has, they are resolved again this often: a record
+        // withdrawn without a goodbye lingers in the caches for a while.
         std::chrono::milliseconds refusedRecheck{1000};
         // A server that fell silent is neither joined nor yielded to for this long.
         std::chrono::milliseconds silentServerGrace{10000};
@@ -130,6 +134,8 @@ private:
     void restartAfterFailure();
     void resignNow();
     void yieldToLowerServer();
+    void yieldToRival();
+    void recheckRival(const QString& name);
     void resolveBestService();
     void recheckRefused();
     void connectTo(const QString& serviceName, const QHostAddress& address, std::uint16_t port);
@@ -137,7 +143,8 @@ private:
     void dispatchLocalEdit(AppDevice::PacketType type, QByteArray frame);
     void sendLocalEdit(AppDevice::PacketType type, QByteArray frame);
     void sendPendingEdits();
-    void clientConnected();
+    void serverAnswered();
+    void dropAttempt();
     void clientClosed(std::uint64_t serial, const QString& error);
     void accept();
     void clientLeft(int key, std::uint64_t serial, const QString& error);
@@ -196,12 +203,19 @@ private:
             return port == other.port && (address == other.address || address.protocol() != other.address.protocol());
         }
     };
+    // A service that did not answer us at `at`: left alone until its grace
+    // has passed, then tried again. A resolve that gives another endpoint
+    // (a new server under the same name) ends it at once.
     struct Refusal {
         Endpoint at;
-        QDeadlineTimer until;   // forever for a refused connection
+        std::chrono::milliseconds grace{0};
+        QDeadlineTimer until;
     };
-    bool isRefused(const QString& name);
-    void probeSilentRival(const QString& name, const Endpoint& at);
+    void markUnreachable(const QString& name, const Endpoint& at, std::chrono::milliseconds grace);
+    bool isRefused(const QString& name) const;
+    void probeRival(const QString& name, const Endpoint& at);
+    void rivalStillUnanswered(const QString& name);
+    std::optional<QHostAddress> reachableAddress(const ServiceDiscovery::ResolvedService& service) const;
     struct SocketDeleter {
         void operator()(QTcpSocket* socket) const
         {
@@ -213,8 +227,8 @@ private:
     // Refused our connection at this address since last found; a resolve
     // that gives another one (a new server under the same name) clears it.
     std::map<QString, Refusal> unreachable_;
-    std::unique_ptr<QTimer> rivalRecheck_;   // a server looks again at a rival that was silent
-    std::unique_ptr<QTcpSocket, SocketDeleter> probe_;   // whether that rival speaks again
+    std::unique_ptr<QTimer> rivalRecheck_;   // a server looks again at a rival that did not answer
+    std::unique_ptr<QTcpSocket, SocketDeleter> probe_;   // whether that rival answers now
     std::unique_ptr<QTimer> refusedRecheck_;
     std::vector<std::pair<AppDevice::PacketType, QByteArray>> pendingEdits_;   // made while searching
     std::unique_ptr<PartialFrameBudget> partialFrames_;

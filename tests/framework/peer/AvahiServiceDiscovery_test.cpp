@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <vector>
 
 namespace kestrow::test {
 namespace {
@@ -57,13 +58,18 @@ public:
     }
     void resolveFailed(const QString&, const QString& error) override { locked([&] { failure = error; }); }
     void published(const QString& name) override { locked([&] { publishedAs = name; }); }
-    void publicationCollided(const QString&) override {}
+    void publicationCollided(const QString& name) override
+    {
+        // Heard before the renamed publication is established.
+        locked([&] { collided.push_back(publishedAs ? QStringLiteral("late ") + name : name); });
+    }
     void publishFailed(const QString& error) override { locked([&] { failure = error; }); }
 
     bool available = false;
     std::set<QString> found;
     std::optional<ServiceDiscovery::ResolvedService> resolved;
     std::optional<QString> publishedAs;
+    std::vector<QString> collided;
     std::optional<QString> failure;
 
 private:
@@ -124,6 +130,7 @@ TEST_F(RealDnsSd, PublishedServicesAreFoundResolvedRenamedAndWithdrawn)
     ASSERT_TRUE(waitFor([&] { return second.read([](const auto& d) { return d.publishedAs.has_value(); }); }));
     const QString renamed = second.read([](const auto& d) { return *d.publishedAs; });
     EXPECT_NE(renamed, QStringLiteral("Kestrow"));
+    EXPECT_EQ(second.read([](const auto& d) { return d.collided; }), std::vector<QString>{QStringLiteral("Kestrow")});
     EXPECT_TRUE(waitFor([&] { return first.read([&](const auto& d) { return d.found == std::set<QString>{renamed}; }); }));
     EXPECT_EQ(second.read([](const auto& d) { return d.found; }), std::set<QString>{QStringLiteral("Kestrow")});
 

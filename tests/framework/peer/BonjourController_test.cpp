@@ -200,6 +200,38 @@ private:
     std::vector<int> kept_;
 };
 
+// A server as far as a client can tell: it says one heartbeat to every
+// connection, and then nothing more (as a server that hangs).
+class OneWordServer {
+public:
+    OneWordServer()
+    {
+        listener_.listen(QHostAddress::LocalHost);
+        QObject::connect(&listener_, &QTcpServer::newConnection, [this] {
+            while (listener_.hasPendingConnections()) {
+                accepted_.emplace_back(listener_.nextPendingConnection());
+                accepted_.back()->write(peer_messages::frame(AppDevice::PacketType::heartbeat));
+            }
+        });
+    }
+    std::uint16_t port() const { return listener_.serverPort(); }
+    std::size_t connections() const { return accepted_.size(); }
+    // What the copies sent on the first connection.
+    QByteArray heardOnFirst()
+    {
+        if (accepted_.empty())
+            return {};
+        accepted_.front()->waitForReadyRead(20);
+        heard_ += accepted_.front()->readAll();
+        return heard_;
+    }
+
+private:
+    QTcpServer listener_;
+    std::vector<std::unique_ptr<QTcpSocket>> accepted_;
+    QByteArray heard_;
+};
+
 TEST(BonjourController, AConnectionUnderWayWhenTheSearchEndsIsDropped)
 {
     FakeDnsSd dnsSd;
@@ -221,26 +253,38 @@ TEST(BonjourController, AConnectionUnderWayWhenTheSearchEndsIsDropped)
     listener.closeAccepted();
 }
 
+// A name that refused us answers later at another endpoint without being
+// announced anew: a new server under the old name, or, after a collision, the
+// live server behind a name whose loser's record (withdrawn without a goodbye,
+// our own among them) answered first. It is joined, while this copy searches
+// and once it has become a server.
 TEST(BonjourController, ANameThatRefusedIsTriedAgainWhenItAnswersElsewhere)
 {
-    FakeDnsSd dnsSd;
-    std::uint16_t closedPort = 0;
-    {
-        QTcpServer gone;
-        ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
-        closedPort = gone.serverPort();
-    }
-    dnsSd.announce(QStringLiteral("Kestrow"), closedPort);
-    PeerCopy copy(dnsSd, Session(), patientPeerSettings());
-    copy.controller.start();
-    QThread::msleep(500);   // refused by then
-    EXPECT_EQ(copy.controller.state(), State::client(false));
+    for (const bool serving : {false, true}) {
+        SCOPED_TRACE(serving ? "serving" : "searching");
+        FakeDnsSd dnsSd;
+        std::uint16_t closedPort = 0;
+        {
+            QTcpServer gone;
+            ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
+            closedPort = gone.serverPort();
+        }
+        dnsSd.announce(QStringLiteral("Kestrow"), closedPort);
+        PeerCopy copy(dnsSd, Session(), serving ? fastPeerSettings() : patientPeerSettings());
+        copy.controller.start();
+        if (serving) {
+            ASSERT_TRUE(copy.becomes(State::server()));
+            ASSERT_TRUE(waitFor([&] { return copy.isPublished(); }));
+        } else {
+            QThread::msleep(500);   // refused by then
+            EXPECT_EQ(copy.controller.state(), State::client(false));
+        }
 
-    // A new server under the same name, whose announcement is not heard anew.
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    dnsSd.repoint(QStringLiteral("Kestrow"), server.serverPort());
-    EXPECT_TRUE(copy.becomes(State::client(true), std::chrono::seconds(5)));
+        OneWordServer live;
+        ASSERT_NE(live.port(), 0);
+        dnsSd.repoint(QStringLiteral("Kestrow"), live.port());
+        EXPECT_TRUE(copy.becomes(State::client(true), std::chrono::seconds(5)));
+    }
 }
 
 TEST(BonjourController, EditsMadeWhileSearchingReachTheOthersAfterTheSync)
@@ -270,9 +314,9 @@ TEST(BonjourController, EditsMadeWhileSearchingReachTheOthersAfterTheSync)
 TEST(BonjourController, AServerThatFallsSilentIsLeftAndNotYieldedTo)
 {
     FakeDnsSd dnsSd;
-    QTcpServer hung;   // accepts, then says nothing
-    ASSERT_TRUE(hung.listen(QHostAddress::LocalHost));
-    dnsSd.announce(QStringLiteral("Kestrow"), hung.serverPort());
+    OneWordServer hung;
+    ASSERT_NE(hung.port(), 0);
+    dnsSd.announce(QStringLiteral("Kestrow"), hung.port());
     BonjourController::Settings settings = fastPeerSettings();
     settings.keepAlive.heartbeat = std::chrono::milliseconds(100);
     settings.keepAlive.silence = std::chrono::milliseconds(500);
@@ -280,20 +324,32 @@ TEST(BonjourController, AServerThatFallsSilentIsLeftAndNotYieldedTo)
     PeerCopy copy(dnsSd, Session(), settings);
     copy.controller.start();
     ASSERT_TRUE(copy.becomes(State::client(true)));
-    ASSERT_TRUE(waitFor([&] { return hung.hasPendingConnections(); }));
-    std::unique_ptr<QTcpSocket> accepted(hung.nextPendingConnection());
     // Heartbeats arrive, and the silence ends the connection.
-    QByteArray heard;
-    EXPECT_TRUE(waitFor([&] {
-        accepted->waitForReadyRead(20);
-        heard += accepted->readAll();
-        return heard.contains(QByteArray("\r\n\r\n\x00\r\n\r\n", 9));
-    }));
+    EXPECT_TRUE(waitFor([&] { return hung.heardOnFirst().contains(QByteArray("\r\n\r\n\x00\r\n\r\n", 9)); }));
     ASSERT_TRUE(copy.becomes(State::server()));
     ASSERT_TRUE(waitFor([&] { return copy.isPublished(); }));
     EXPECT_EQ(*copy.controller.publishedName(), QStringLiteral("Kestrow #2"));
     QThread::msleep(500);
     EXPECT_EQ(copy.controller.state(), State::server());
+}
+
+// A hung server's system still takes connections: one that never speaks is
+// never joined, and what was edited meanwhile waits for a server that does.
+TEST(BonjourController, AServerThatNeverSpeaksIsNotJoined)
+{
+    FakeDnsSd dnsSd;
+    QTcpServer mute;
+    ASSERT_TRUE(mute.listen(QHostAddress::LocalHost));
+    dnsSd.announce(QStringLiteral("Kestrow"), mute.serverPort());
+    PeerCopy copy(dnsSd, Session(), patientPeerSettings());
+    copy.controller.start();
+    copy.controller.sendChannelName(InputChannel{QStringLiteral("LEAD"), ChannelMode::mono, 3});
+    ASSERT_TRUE(waitFor([&] { return mute.hasPendingConnections(); }));
+    std::unique_ptr<QTcpSocket> accepted(mute.nextPendingConnection());
+    QThread::msleep(300);
+    EXPECT_EQ(copy.controller.state(), State::client(false));
+    accepted->waitForReadyRead(50);
+    EXPECT_TRUE(accepted->readAll().isEmpty()) << "nothing is sent before the server speaks";
 }
 
 TEST(BonjourController, HandOverMakesTheClientServerAndTheOldServerRejoins)

@@ -19,6 +19,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// One server and every other copy its client: a lone server at one moment may
+// still yield to another, and take what was just typed on it along.
+bool oneServer(const std::vector<Copy*>& copies)
+{
+    int servers = 0;
+    for (Copy* copy : copies) {
+        const QString role = copy->role();
+        if (role == QStringLiteral("server"))
+            ++servers;
+        else if (role != QStringLiteral("client"))
+            return false;
+    }
+    return servers == 1;
+}
+
 class PeerCopies : public BroadcastTest {
 protected:
     void SetUp() override
@@ -58,19 +73,6 @@ protected:
         while (!deadline.hasExpired())
             QThread::msleep(20);
         return simulator->receivedPackets().size();
-    }
-
-    static bool oneServer(const std::vector<Copy*>& copies)
-    {
-        int servers = 0;
-        for (Copy* copy : copies) {
-            const QString role = copy->role();
-            if (role == QStringLiteral("server"))
-                ++servers;
-            else if (role != QStringLiteral("client"))
-                return false;
-        }
-        return servers == 1;
     }
 
     QString serviceType;
@@ -214,18 +216,10 @@ protected:
         return copies;
     }
 
-    static int servers(const std::vector<Copy*>& copies)
-    {
-        int count = 0;
-        for (Copy* copy : copies)
-            count += copy->isServer() ? 1 : 0;
-        return count;
-    }
-
-    // Exactly one server, and a name given on one copy reaches every other.
+    // Settled, and a name given on one copy reaches every other.
     static bool settled(const std::vector<Copy*>& copies, int channel, const QString& name)
     {
-        if (!waitFor([&] { return servers(copies) == 1; }, 20s))
+        if (!waitFor([&] { return oneServer(copies); }, 20s))
             return false;
         copies.front()->command(QStringLiteral("channel %1 %2").arg(channel).arg(name));
         for (Copy* copy : copies) {
@@ -240,19 +234,14 @@ protected:
     std::vector<std::unique_ptr<TestHost>> hosts;   // outlive the copies on them
 };
 
-// The cases below still fail on separate hosts (always after a heal, now and then at
-// a start together or when a hung server is left): a copy can resolve the shared name
-// to a withdrawn record, its own or the hung server's, and joins it or marks the name
-// unreachable. Kept disabled until the resolver's answer is checked against the live
-// publication.
-TEST_P(PeerCopiesOnHosts, DISABLED_CopiesStartedTogetherSettleOnOneServer)
+TEST_P(PeerCopiesOnHosts, CopiesStartedTogetherSettleOnOneServer)
 {
     const auto copies = startOnNewHosts({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     ASSERT_EQ(copies.size(), 3u);
     EXPECT_TRUE(settled({copies[0].get(), copies[1].get(), copies[2].get()}, 4, QStringLiteral("VOX")));
 }
 
-TEST_P(PeerCopiesOnHosts, DISABLED_ServersOfASplitNetworkSettleOnOneWhenItHeals)
+TEST_P(PeerCopiesOnHosts, ServersOfASplitNetworkSettleOnOneWhenItHeals)
 {
     TestHost& first = addHost();
     TestHost& second = addHost();
@@ -268,7 +257,7 @@ TEST_P(PeerCopiesOnHosts, DISABLED_ServersOfASplitNetworkSettleOnOneWhenItHeals)
     EXPECT_TRUE(settled({a.get(), b.get()}, 7, QStringLiteral("HORNS")));
 }
 
-TEST_P(PeerCopiesOnHosts, DISABLED_AHungServerIsLeftAndTheCopiesSettleWhenItResumes)
+TEST_P(PeerCopiesOnHosts, AHungServerIsLeftAndTheCopiesSettleWhenItResumes)
 {
     const auto first = startOnNewHosts({QStringLiteral("a")});
     ASSERT_EQ(first.size(), 1u);
