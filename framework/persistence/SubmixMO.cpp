@@ -43,6 +43,16 @@ std::optional<std::vector<std::optional<Submix::Slot>>> decodeSlots(const QByteA
     return slotList;
 }
 
+// The session the next start loads: the one saved last.
+std::optional<QString> sessionSavedLast(StoreContext& context)
+{
+    QSqlQuery* query = context.execute(
+        QStringLiteral("SELECT %1 FROM SessionMO ORDER BY saveOrder DESC LIMIT 1").arg(stored::textColumn("id")));
+    if (!query || !query->next())
+        return std::nullopt;
+    return stored::text(query->value(0));
+}
+
 } // namespace
 
 std::vector<SubmixMO> SubmixMO::fetch(StoreContext& context, const FetchRequest& request)
@@ -95,6 +105,10 @@ std::optional<Submix> SubmixMO::toEntity() const
 void ManagedObjectConvertible<Submix>::toManagedObject(const Submix& submix, StoreContext& context)
 {
     toManagedObject(submix, QStringLiteral(""), context);
+    // A load reads only the session's own rows: without this one the submix
+    // would come back only after the session's next save.
+    if (const std::optional<QString> sessionID = sessionSavedLast(context))
+        toManagedObject(submix, *sessionID, context);
 }
 
 void ManagedObjectConvertible<Submix>::toManagedObject(const Submix& submix, const QString& sessionID,

@@ -44,7 +44,9 @@ struct ManagedObjectConvertible<Submix> {
 
     static std::optional<QString> identifier(const Submix& submix) { return QString::number(submix.hashValue()); }
     // A missing build time is stored as 0; a missing mixer keeps the stored one.
-    // The first form keeps the submix on its own, the second among the session's.
+    // The first form keeps the submix on its own, and among the submixes of the
+    // session saved last (the one the next start loads); the second among the
+    // session's.
     static void toManagedObject(const Submix& submix, StoreContext& context);
     static void toManagedObject(const Submix& submix, const QString& sessionID, StoreContext& context);
 };
