@@ -56,8 +56,9 @@ InputChannelsTable::InputChannelsTable(KestrowAppDelegate& coordinator, QWidget*
         if (topLeft.parent().isValid())
             refreshCells(topLeft.row(), bottomRight.row());
     });
-    reloadData();
+    // Observed before the first read, so a change landing in between is not missed.
     startObserving();
+    reloadData();
 }
 
 InputChannelsTable::~InputChannelsTable()
