@@ -9,7 +9,7 @@
 #
 # "test" runs avahi with the test network's settings (IPv4 only), "default"
 # with the daemon's shipped ones (IPv4 and IPv6). When the host is up it prints
-# "ready PID": run a command there with `nsenter -t PID -n -m -- command`.
+# "ready PID": run a command there with `nsenter -t PID -n -m -r -w -- command`.
 # Then it reads lines from its standard input: "down" takes the host off the
 # bridge, "up" puts it back; the end of the input (or SIGTERM) ends the host.
 set -euo pipefail

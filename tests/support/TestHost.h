@@ -47,8 +47,11 @@ public:
     // How `program` is started on this host.
     QStringList command(const QString& program, const QStringList& arguments) const
     {
+        // Entering a mount namespace resets the root to the namespace's own;
+        // -r and -w keep the host's root and folder, so a suite run inside a
+        // chroot still finds its programs.
         return QStringList{QStringLiteral("-t"), QString::number(pid_), QStringLiteral("-n"), QStringLiteral("-m"),
-                           QStringLiteral("--"), program}
+                           QStringLiteral("-r"), QStringLiteral("-w"), QStringLiteral("--"), program}
             + arguments;
     }
     static QString enter() { return QStringLiteral("nsenter"); }
