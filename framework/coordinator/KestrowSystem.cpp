@@ -24,7 +24,7 @@ KestrowSystem::KestrowSystem(SystemSettings settings) : settings_(std::move(sett
     workspace_ = std::make_unique<WorkspaceController>(WorkspaceController::DataControllers::onStore(*store_),
                                                        *userDefaults_);
     autoSave_ = std::make_unique<AutoSaveController>(
-        [workspace = workspace_.get()] { return workspace->sessionToStore(); },
+        [workspace = workspace_.get()](const auto& queue) { workspace->withSessionToStore(queue); },
         std::make_shared<SessionDataController>(std::make_shared<CoreDataWorker<Session>>(*store_)),
         settings_.autoSavePeriod);
     network_ = std::make_unique<NetworkController>(*workspace_, settings_.link,

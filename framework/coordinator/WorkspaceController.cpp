@@ -186,20 +186,23 @@ bool WorkspaceController::saveSession(std::chrono::milliseconds bound)
         return false;
     auto saved = std::make_shared<std::promise<bool>>();
     std::future<bool> outcome = saved->get_future();
-    controllers_.sessions->update({sessionToStore()}, [saved](std::optional<CoreDataWorkerError> error) {
-        if (error)
-            qCWarning(coordinatorLog).noquote() << error->localizedDescription();
-        saved->set_value(!error);
+    withSessionToStore([&](Session stored) {
+        controllers_.sessions->update({std::move(stored)}, [saved](std::optional<CoreDataWorkerError> error) {
+            if (error)
+                qCWarning(coordinatorLog).noquote() << error->localizedDescription();
+            saved->set_value(!error);
+        });
     });
     return outcome.wait_for(bound) == std::future_status::ready && outcome.get();
 }
 
-Session WorkspaceController::sessionToStore() const
+void WorkspaceController::withSessionToStore(const std::function<void(Session)>& queue) const
 {
+    std::lock_guard turn(writerTurn_);
     Session stored = session();
     if (storeFilter_)
         storeFilter_(stored);
-    return stored;
+    queue(std::move(stored));
 }
 
 } // namespace kestrow

@@ -109,8 +109,10 @@ public:
     // mixers that have not answered yet). Set before the session is saved.
     using StoreFilter = std::function<void(Session&)>;
     void setStoreFilter(StoreFilter filter) { storeFilter_ = std::move(filter); }
-    // The session as it is saved.
-    Session sessionToStore() const;
+    // Hands the session as it is saved to `queue` while no change can land,
+    // so saves reach the store's queue in the order of the changes they hold
+    // (a save read before a deletion never lands after the deletion's write).
+    void withSessionToStore(const std::function<void(Session)>& queue) const;
 
     UserDefaults& userDefaults() const { return userDefaults_; }
     AppSettingsDataControllerProtocol* globalSettingsController() const { return controllers_.globalSettings.get(); }
@@ -170,7 +172,7 @@ private:
     UserDefaults& userDefaults_;
     DelegateSlot<WorkspaceControllerDelegate> delegate_;
 
-    std::mutex writerTurn_;                   // one change at a time
+    mutable std::mutex writerTurn_;           // one change at a time; held by a save while it queues
     mutable std::mutex publishedLock_;        // guards published_
     std::shared_ptr<const Session> published_ = std::make_shared<const Session>();
     std::atomic<bool> populated_{false};

@@ -38,13 +38,15 @@ void AutoSaveController::saveCurrentSession()
 {
     if (!m_shouldAutoSave)
         return;
-    std::vector<Session> sessions;
-    sessions.push_back(m_readSession());
-    m_sessions->update(std::move(sessions), [](std::optional<CoreDataWorkerError> error) {
-        if (error)
-            qCCritical(autoSaveLog).noquote() << error->localizedDescription();
-        else
-            qCInfo(autoSaveLog) << "Session Autosaved";
+    m_readSession([this](Session session) {
+        std::vector<Session> sessions;
+        sessions.push_back(std::move(session));
+        m_sessions->update(std::move(sessions), [](std::optional<CoreDataWorkerError> error) {
+            if (error)
+                qCCritical(autoSaveLog).noquote() << error->localizedDescription();
+            else
+                qCInfo(autoSaveLog) << "Session Autosaved";
+        });
     });
 }
 

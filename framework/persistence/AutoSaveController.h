@@ -22,7 +22,9 @@ Q_DECLARE_LOGGING_CATEGORY(autoSaveLog)
 // switch-on runs on the thread that switches it on.
 class AutoSaveController {
 public:
-    using SessionReader = std::function<Session()>;
+    // Hands the session to save to its argument, which queues the save; no
+    // change may land between the read and the queueing.
+    using SessionReader = std::function<void(const std::function<void(Session)>& queue)>;
 
     static constexpr std::chrono::seconds defaultPeriod{10};
 

@@ -108,7 +108,8 @@ CoreDataService::CoreDataService(const QString& storeFolder, std::vector<SchemaM
 {
     // Pool threads are kept for the life of the store, and with them their connections.
     m_backgroundPool->setExpiryTimeout(-1);
-    m_backgroundPool->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 4));
+    // One writer at a time is all SQLite allows anyway; one thread keeps the order.
+    m_backgroundPool->setMaxThreadCount(1);
     if (QCoreApplication* application = QCoreApplication::instance())
         m_foreground->moveToThread(application->thread());
     // A locked or slow store must not hold the thread that makes the service.

@@ -52,6 +52,8 @@ public:
     CoreDataService& operator=(const CoreDataService&) = delete;
 
 
+    // Background tasks run one at a time, in the order handed over: a save and
+    // a deletion asked in that order reach the file in that order.
     void performBackgroundTask(Task task) override;
     void performForegroundTask(Task task) override;
 

@@ -4,6 +4,7 @@
 #include "screens/channelsource/SurfaceSubmixActions.h"
 #include "screens/surface/ControlSurfaceScreen.h"
 #include "screens/surface/SurfaceLabels.h"
+#include "support/OpenAlerts.h"
 #include "support/ScreenFixture.h"
 #include "widgets/AlertDialog.h"
 
@@ -82,30 +83,16 @@ protected:
     }
 
     // The alert shown now; waits for one.
-    static AlertDialog* alert()
-    {
-        AlertDialog* shown = nullptr;
-        waitFor([&] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<AlertDialog*>(widget); dialog && dialog->isVisible())
-                    shown = dialog;
-            return shown != nullptr;
-        }, std::chrono::seconds(5));
-        return shown;
-    }
+    static AlertDialog* alert() { return awaitAlert(); }
 
     static void answer(const QString& action)
     {
         AlertDialog* shown = alert();
         ASSERT_NE(shown, nullptr) << "no alert to answer " << action.toStdString();
-        for (QPushButton* button : shown->actions()) {
-            if (button->text() == action) {
-                button->click();
-                QTest::qWait(10);
-                return;
-            }
-        }
-        FAIL() << "no action " << action.toStdString();
+        QPushButton* button = alertAction(shown, action);
+        ASSERT_NE(button, nullptr) << "no action " << action.toStdString();
+        button->click();
+        QTest::qWait(10);
     }
 
     // Puts a submix into the session and the store, as a save does.

@@ -112,9 +112,11 @@ protected:
         ASSERT_TRUE(simulator->start()) << simulator->errorString().toStdString();
     }
 
-    void startSystem()
+    void startSystem() { startSystem(timing.settings(folder.path(), port)); }
+
+    void startSystem(SystemSettings settings)
     {
-        system = std::make_unique<KestrowSystem>(timing.settings(folder.path(), port));
+        system = std::make_unique<KestrowSystem>(std::move(settings));
         userDefaults = &system->userDefaults();
         workspace = &system->workspace();
         autoSave = &system->autoSave();

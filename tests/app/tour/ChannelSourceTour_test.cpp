@@ -6,6 +6,7 @@
 #include "screens/surface/SurfaceLabels.h"
 #include "screens/surface/SurfaceTitleView.h"
 #include "shell/SecondaryNavigationController.h"
+#include "support/OpenAlerts.h"
 #include "support/TourFixture.h"
 #include "widgets/AlertDialog.h"
 #include "widgets/SubmixSelectionActionButton.h"
@@ -59,18 +60,6 @@ protected:
         QTest::qWait(50);
         return *surface.submixActions().sourcePopup();
     }
-
-    static AlertDialog* shownAlert()
-    {
-        AlertDialog* shown = nullptr;
-        waitFor([&] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<AlertDialog*>(widget); dialog && dialog->isVisible())
-                    shown = dialog;
-            return shown != nullptr;
-        });
-        return shown;
-    }
 };
 
 TEST_F(ChannelSourceTour, TheChooserOnInputsAndOnSubmixes)
@@ -107,7 +96,7 @@ TEST_F(ChannelSourceTour, TheDeletionQuestion)
     QTest::mouseClick(&row->dropdownButton(), Qt::LeftButton);
     QTest::qWait(50);
     qobject_cast<SubmixSelectionCell*>(popup.cellForRow(0))->deleteButton().click();
-    AlertDialog* question = shownAlert();
+    AlertDialog* question = awaitAlert();
     ASSERT_NE(question, nullptr);
     QTest::qWait(100);
     snap(QStringLiteral("channel-source"), QStringLiteral("delete-question"), {question});

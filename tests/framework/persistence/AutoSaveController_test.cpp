@@ -24,9 +24,9 @@ protected:
     std::unique_ptr<AutoSaveController> makeController(std::chrono::milliseconds period)
     {
         return std::make_unique<AutoSaveController>(
-            [this] {
+            [this](const auto& queue) {
                 ++m_reads;
-                return m_session;
+                queue(m_session);
             },
             std::make_shared<SessionDataController>(std::make_shared<CoreDataWorker<Session>>(store())), period);
     }

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <latch>
+#include <numeric>
 #include <thread>
 #include <set>
 
@@ -359,32 +360,35 @@ TEST_F(StoreFolder, TasksRunOnTheirThreadsAndSeeEachOthersCommits)
     EXPECT_EQ(sessionsSeen, 1);
 }
 
-TEST_F(StoreFolder, ConcurrentWritersAllCommit)
+// Writes land in the order they were asked: the last one asked is the one
+// the file keeps, as a deletion asked after a save must be.
+TEST_F(StoreFolder, WritersAllCommitInTheOrderAsked)
 {
     CoreDataService store(m_folder.path());
-    constexpr int writers = 16;
+    constexpr int writers = 64;
     std::atomic<int> committed{0};
     std::atomic<int> finished{0};
-    std::mutex threadsLock;
-    std::set<QThread*> threads;
+    std::mutex orderLock;
+    std::vector<int> order;
     for (int i = 0; i < writers; ++i) {
         store.performBackgroundTask([&, i](StoreContext& context) {
-            {
-                std::lock_guard lock(threadsLock);
-                threads.insert(QThread::currentThread());
-            }
             context.beginWriting();
-            context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES (?, ?)"),
-                            {QString::number(i), i});
+            context.execute(QStringLiteral("INSERT OR REPLACE INTO SessionMO (id, saveOrder) VALUES ('s', ?)"), {i});
             committed += !context.commit().has_value();
+            {
+                std::lock_guard lock(orderLock);
+                order.push_back(i);
+            }
             ++finished;
         });
     }
     ASSERT_TRUE(waitFor([&] { return finished.load() == writers; }));
     EXPECT_EQ(committed.load(), writers);
-    EXPECT_GT(threads.size(), 1u);
+    std::vector<int> asked(writers);
+    std::iota(asked.begin(), asked.end(), 0);
+    EXPECT_EQ(order, asked);
     RawStore raw(storePath());
-    EXPECT_EQ(raw.value(QStringLiteral("SELECT count(*) FROM SessionMO")).toInt(), writers);
+    EXPECT_EQ(raw.value(QStringLiteral("SELECT saveOrder FROM SessionMO WHERE id = 's'")).toInt(), writers - 1);
 }
 
 // Two copies of the program starting on one folder at the same moment.

@@ -220,10 +220,7 @@ protected:
     static bool anAlertIsShown()
     {
         QTest::qWait(50);
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (qobject_cast<AlertDialog*>(widget) && widget->isVisible())
-                return true;
-        return false;
+        return alertSaying() != nullptr;
     }
 
     // The submix is gone, and stays gone after a restart, even one that
@@ -367,13 +364,7 @@ protected:
         peers.searchPeriod = 1500ms;
         peers.deviceName = QStringLiteral("surface");
         settings.makePeerLink = peerLinkOnDnsSd(peers, serviceType);
-        system = std::make_unique<KestrowSystem>(std::move(settings));
-        userDefaults = &system->userDefaults();
-        workspace = &system->workspace();
-        autoSave = &system->autoSave();
-        coordinator = &system->coordinator();
-        link = coordinator->network();
-        logSignals(*coordinator, announced);
+        startSystem(std::move(settings));
         ASSERT_TRUE(waitFor([&] { return rigReady(); }, 20s));
         other = std::make_unique<Copy>(QStringList{
             QStringLiteral("--port"), QString::number(port), QStringLiteral("--search-ms"), QStringLiteral("1500"),
