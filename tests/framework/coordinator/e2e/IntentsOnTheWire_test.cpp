@@ -249,9 +249,9 @@ TEST_F(IntentsOnTheWire, AHubThatKeepsNamesTakesNamesLinksIdentifyAndTheMeterPag
     coordinator->identifyingHub(workspace->session().hubs[0], true);
     coordinator->metersPageChanged(1);
 
-    const std::vector<Packet> sent = awaitCommands(9);
-    ASSERT_EQ(sent.size(), 9u);
-    const std::uint8_t types[] = {0x6F, 0x6F, 0x63, 0x6F, 0x6F, 0x63, 0x6F, 0x6F, 0x6F};
+    const std::vector<Packet> sent = awaitCommands(10);
+    ASSERT_EQ(sent.size(), 10u);
+    const std::uint8_t types[] = {0x6F, 0x6F, 0x63, 0x6F, 0x6F, 0x63, 0x6F, 0x6F, 0x6F, 0x6F};
     for (std::size_t i = 0; i < sent.size(); ++i)
         EXPECT_EQ(sent[i][2], types[i]) << i;
     const SimulatedHub hub = *simulator->hub(hubID);
@@ -262,7 +262,8 @@ TEST_F(IntentsOnTheWire, AHubThatKeepsNamesTakesNamesLinksIdentifyAndTheMeterPag
     EXPECT_EQ(hub.selectedMeters, 1);
     EXPECT_EQ(sent[6][13], 1);   // identify on
     EXPECT_EQ(sent[7][13], 1);
-    EXPECT_EQ(sent[8][12], 1);   // meter page 1, sent without identify
+    EXPECT_EQ(sent[8][12], 1);   // meter page 1, sent twice without identify
+    EXPECT_EQ(sent[9], sent[8]);
     EXPECT_FALSE(hub.identifying);
 
     // The hub's status brings the link back into the session.
