@@ -384,16 +384,21 @@ QPoint GraphicsContext::shadowGridPhase(QPoint origin) const
 
 void GraphicsContext::drawAligned(QImage& image, QPoint origin, const std::function<void(GraphicsContext&)>& draw) const
 {
+    // User space lands where it would on the surface, less the image's corner.
+    drawOnImage(image, m_devicePixelRatio, m_state.userToDevice * QTransform::fromTranslate(-origin.x(), -origin.y()),
+                gridAnchorFrom(origin), draw);
+}
+
+void GraphicsContext::drawOnImage(QImage& image, qreal ratio, const QTransform& userToImage, QPoint gridAnchor,
+                                  const std::function<void(GraphicsContext&)>& draw)
+{
     const qreal imageRatio = image.devicePixelRatio();
-    image.setDevicePixelRatio(m_devicePixelRatio);
+    image.setDevicePixelRatio(ratio);
     {
         QPainter painter(&image);
-        // User space lands where it would on the surface, less the image's corner.
-        const QTransform toImage = m_state.userToDevice * QTransform::fromTranslate(-origin.x(), -origin.y());
-        painter.setWorldTransform(toImage * QTransform::fromScale(1 / m_devicePixelRatio, 1 / m_devicePixelRatio));
+        painter.setWorldTransform(userToImage * QTransform::fromScale(1 / ratio, 1 / ratio));
         GraphicsContext aligned(painter);
-        aligned.m_gridAnchor = m_gridAnchor - origin;
-        aligned.m_cachingEnabled = m_cachingEnabled;
+        aligned.m_gridAnchor = gridAnchor;
         draw(aligned);
     }
     image.setDevicePixelRatio(imageRatio);

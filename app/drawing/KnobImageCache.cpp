@@ -7,12 +7,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace kestrow {
 
 namespace {
 
 const QRectF kCanvas(0, 0, 340, 340);
+// The track's pixels are grouped in tiles of this many pixels square, each
+// knowing the span of track positions it holds, so that a new level visits
+// only the tiles between the old end and the new one.
+constexpr int kTile = 16;
 // Everything a knob drawing paints, glows included, in canvas units.
 const QRectF kPaintedCanvas(-85, -85, 510, 510);
 
@@ -30,12 +35,12 @@ void clearPixels(QImage& image, const QRect& rect)
         std::memset(reinterpret_cast<QRgb*>(image.scanLine(y)) + rect.left(), 0, bytes);
 }
 
-void copyPixels(const QImage& from, QImage& to, const QRect& rect)
+// The whole of `from` into `to` with its corner at `at`.
+void copyPixels(const QImage& from, QImage& to, QPoint at)
 {
-    const auto bytes = static_cast<size_t>(rect.width()) * sizeof(QRgb);
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        std::memcpy(reinterpret_cast<QRgb*>(to.scanLine(y)) + rect.left(),
-                    reinterpret_cast<const QRgb*>(from.constScanLine(y)) + rect.left(), bytes);
+    const auto bytes = static_cast<size_t>(from.width()) * sizeof(QRgb);
+    for (int y = 0; y < from.height(); ++y)
+        std::memcpy(reinterpret_cast<QRgb*>(to.scanLine(at.y() + y)) + at.x(), from.constScanLine(y), bytes);
 }
 
 // The smallest rectangle holding every pixel of the image that is not transparent.
@@ -100,6 +105,14 @@ struct KnobImageCache::Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
+// The pixels around the moving end at one step of the track that differ
+// from what picking between the lit and the unlit track gives.
+struct KnobImageCache::EndPicture {
+    QImage pixels;
+    QRect rect; // in the track's box
+    bool made = false;
+};
+
 struct KnobImageCache::Entry {
     Key key;
     quint64 id = 0;
@@ -115,7 +128,42 @@ struct KnobImageCache::Entry {
     QImage litTrack;
     QRect trackInk;
     std::vector<float> trackPositions; // per pixel of the track's box
-    QImage scratch;                    // where a moving end is drawn
+    int tileColumns = 0;
+    std::vector<std::pair<float, float>> tileSpans; // the lowest and highest position in each tile
+    std::vector<EndPicture> ends;                   // per step of the track
+    // How the track's box is drawn again for a step's end.
+    QTransform canvasToTrack;
+    QPoint trackGridAnchor;
+    qreal shadowScale = 1;
+    QImage scratch;
+
+    // Each pixel of `rect` from the lit or the unlit track by where it lies along the track.
+    void pick(float litEnd, const QRect& rect, QImage& track) const
+    {
+        const int width = trackBox.width();
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const auto* lit = reinterpret_cast<const QRgb*>(litTrack.constScanLine(y));
+            const auto* unlit = reinterpret_cast<const QRgb*>(unlitTrack.constScanLine(y));
+            const float* along = trackPositions.data() + static_cast<size_t>(y) * width;
+            auto* line = reinterpret_cast<QRgb*>(track.scanLine(y));
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                line[x] = along[x] < litEnd ? lit[x] : unlit[x];
+        }
+    }
+
+    // Picks again the tiles holding a position in [from, to): where the lit part has moved.
+    void pickBetween(float from, float to, float litEnd, QImage& track) const
+    {
+        const QRect whole(QPoint(0, 0), trackBox.size());
+        for (size_t tile = 0; tile < tileSpans.size(); ++tile) {
+            const auto [lowest, highest] = tileSpans[tile];
+            if (highest < from || lowest >= to)
+                continue;
+            const int column = static_cast<int>(tile) % tileColumns;
+            const int row = static_cast<int>(tile) / tileColumns;
+            pick(litEnd, QRect(column * kTile, row * kTile, kTile, kTile) & whole, track);
+        }
+    }
 };
 
 KnobImageCache::KnobImageCache(qint64 budgetBytes) : m_budgetBytes(budgetBytes) {}
@@ -166,8 +214,9 @@ void KnobImageCache::draw(GraphicsContext& context, const knob::KnobArtwork& art
     aroundHole(entry.faceInk, entry.gripBox, [&](const QRect& part) { context.drawDeviceImage(entry.face, origin, part); });
     context.drawDeviceImage(gripImage(context, artwork, entry, origin, grip), origin + entry.gripBox.topLeft(),
                             QRect(QPoint(0, 0), entry.gripBox.size()));
-    if (slot.entry != entry.id || slot.level != clamped)
-        compose(context, artwork, entry, origin, canvas.shadowScale(), clamped, slot);
+    const int step = knob::trackStep(clamped);
+    if (slot.entry != entry.id || slot.step != step)
+        compose(artwork, entry, step, slot);
     context.drawDeviceImage(slot.track, origin + entry.trackBox.topLeft(), entry.trackInk);
 }
 
@@ -208,12 +257,29 @@ KnobImageCache::Entry& KnobImageCache::entryFor(GraphicsContext& context, const 
     // A track at any level leaves ink only where the fully lit one does.
     entry->trackInk = inkBounds(entry->litTrack);
     entry->scratch = transparentImage(entry->trackBox.size());
+    entry->canvasToTrack = toDevice * QTransform::fromTranslate(-trackCorner.x(), -trackCorner.y());
+    entry->trackGridAnchor = context.gridAnchorFrom(trackCorner);
+    entry->shadowScale = shadowScale;
+    entry->ends.resize(knob::kTrackSteps);
     const QTransform toCanvas = toDevice.inverted();
-    entry->trackPositions.reserve(static_cast<size_t>(entry->trackBox.width()) * entry->trackBox.height());
-    for (int y = 0; y < entry->trackBox.height(); ++y)
-        for (int x = 0; x < entry->trackBox.width(); ++x)
+    const int width = entry->trackBox.width();
+    const int height = entry->trackBox.height();
+    entry->trackPositions.reserve(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
             entry->trackPositions.push_back(static_cast<float>(
                 artwork.trackPosition(toCanvas.map(QPointF(trackCorner.x() + x + 0.5, trackCorner.y() + y + 0.5)))));
+    entry->tileColumns = (width + kTile - 1) / kTile;
+    entry->tileSpans.assign(static_cast<size_t>(entry->tileColumns) * ((height + kTile - 1) / kTile),
+                            {std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest()});
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            auto& [lowest, highest] = entry->tileSpans[static_cast<size_t>(y / kTile * entry->tileColumns + x / kTile)];
+            const float along = entry->trackPositions[static_cast<size_t>(y) * width + x];
+            lowest = std::min(lowest, along);
+            highest = std::max(highest, along);
+        }
+    }
 
     entry->bytes = entry->face.sizeInBytes() + entry->unlitTrack.sizeInBytes() * 3
         + static_cast<qint64>(entry->trackPositions.size() * sizeof(float));
@@ -231,55 +297,83 @@ const QImage& KnobImageCache::gripImage(GraphicsContext& context, const knob::Kn
     if (grip.isNull()) {
         grip = transparentImage(entry.gripBox.size());
         context.drawAligned(grip, origin + entry.gripBox.topLeft(), [&](GraphicsContext& c) { drawFaceAndGrip(c, artwork, step); });
-        entry.bytes += grip.sizeInBytes();
-        m_bytes += grip.sizeInBytes();
-        trim(entry);
+        keep(entry, grip);
     }
     return grip;
 }
 
-void KnobImageCache::compose(GraphicsContext& context, const knob::KnobArtwork& artwork, Entry& entry, QPoint origin,
-                             qreal shadowScale, qreal level, KnobSlot& slot)
+const KnobImageCache::EndPicture& KnobImageCache::endPicture(const knob::KnobArtwork& artwork, Entry& entry, int step)
 {
-    QImage& track = slot.track;
-    if (track.size() != entry.trackBox.size())
-        track = QImage(entry.trackBox.size(), QImage::Format_ARGB32_Premultiplied);
-    // Each pixel from the lit or the unlit track by where it lies along the track.
-    const auto litEnd = static_cast<float>(artwork.litEnd(level));
-    const int width = track.width();
-    for (int y = 0; y < track.height(); ++y) {
-        const auto* lit = reinterpret_cast<const QRgb*>(entry.litTrack.constScanLine(y));
-        const auto* unlit = reinterpret_cast<const QRgb*>(entry.unlitTrack.constScanLine(y));
-        const float* along = entry.trackPositions.data() + static_cast<size_t>(y) * width;
-        auto* line = reinterpret_cast<QRgb*>(track.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = along[x] < litEnd ? lit[x] : unlit[x];
-    }
-
+    EndPicture& end = entry.ends[static_cast<size_t>(step)];
+    if (end.made)
+        return end;
+    end.made = true;
     // Near the moving ends the glows of the lit part and of the whole track
-    // differ from both; drawn there, with what glows into that box around it.
-    const qreal ratio = context.devicePixelRatio();
-    const int litReach = glowReach(artwork.litGlowBlur(), shadowScale, ratio);
-    const int trackReach = glowReach(artwork.trackGlowBlur(), shadowScale, ratio);
+    // differ from both tracks; drawn there, with what glows into that box around it.
+    const qreal ratio = entry.key.ratio;
+    const int litReach = glowReach(artwork.litGlowBlur(), entry.shadowScale, ratio);
+    const int trackReach = glowReach(artwork.trackGlowBlur(), entry.shadowScale, ratio);
     // A little more than both reaches: the ray that parts lit from unlit
     // meets the track not quite square.
     const int margin = static_cast<int>(std::ceil(1.05 * (litReach + trackReach))) + 2;
-    const QPoint corner = origin + entry.trackBox.topLeft();
-    const QRect whole(QPoint(0, 0), track.size());
-    const QRect ends = context.deviceTransform().mapRect(artwork.movingEnds(level)).toAlignedRect().translated(-corner)
-                           .adjusted(-margin, -margin, margin, margin)
-        & whole;
+    const QRect whole(QPoint(0, 0), entry.trackBox.size());
+    const QRect ends =
+        entry.canvasToTrack.mapRect(artwork.movingEnds(step)).toAlignedRect().adjusted(-margin, -margin, margin, margin) & whole;
+    if (ends.isEmpty())
+        return end;
     const QRect drawn = ends.adjusted(-trackReach - 2, -trackReach - 2, trackReach + 2, trackReach + 2) & whole;
-    if (!ends.isEmpty()) {
-        clearPixels(entry.scratch, drawn);
-        context.drawAligned(entry.scratch, corner, [&](GraphicsContext& c) {
-            c.clipToRect(c.deviceTransform().inverted().mapRect(QRectF(drawn)));
-            artwork.drawTrack(c, shadowScale, level);
-        });
-        copyPixels(entry.scratch, track, ends);
+    clearPixels(entry.scratch, drawn);
+    GraphicsContext::drawOnImage(entry.scratch, ratio, entry.canvasToTrack, entry.trackGridAnchor, [&](GraphicsContext& c) {
+        c.clipToRect(c.deviceTransform().inverted().mapRect(QRectF(drawn)));
+        artwork.drawTrack(c, entry.shadowScale, step);
+    });
+    // Only what picking would not give is kept.
+    const auto litEnd = static_cast<float>(artwork.litEnd(step));
+    const int width = whole.width();
+    QRect differs;
+    for (int y = ends.top(); y <= ends.bottom(); ++y) {
+        const auto* drawnLine = reinterpret_cast<const QRgb*>(entry.scratch.constScanLine(y));
+        const auto* lit = reinterpret_cast<const QRgb*>(entry.litTrack.constScanLine(y));
+        const auto* unlit = reinterpret_cast<const QRgb*>(entry.unlitTrack.constScanLine(y));
+        const float* along = entry.trackPositions.data() + static_cast<size_t>(y) * width;
+        for (int x = ends.left(); x <= ends.right(); ++x)
+            if (drawnLine[x] != (along[x] < litEnd ? lit[x] : unlit[x]))
+                differs |= QRect(x, y, 1, 1);
     }
+    end.rect = differs;
+    if (!differs.isEmpty()) {
+        end.pixels = entry.scratch.copy(differs);
+        keep(entry, end.pixels);
+    }
+    return end;
+}
+
+void KnobImageCache::compose(const knob::KnobArtwork& artwork, Entry& entry, int step, KnobSlot& slot)
+{
+    const EndPicture& end = endPicture(artwork, entry, step);
+    QImage& track = slot.track;
+    const auto litEnd = static_cast<float>(artwork.litEnd(step));
+    if (slot.entry != entry.id || track.size() != entry.trackBox.size()) {
+        if (track.size() != entry.trackBox.size())
+            track = QImage(entry.trackBox.size(), QImage::Format_ARGB32_Premultiplied);
+        entry.pick(litEnd, QRect(QPoint(0, 0), track.size()), track);
+    } else {
+        // Only the pixels between the two ends change, and those the last end's picture covered.
+        const auto before = static_cast<float>(artwork.litEnd(slot.step));
+        entry.pickBetween(std::min(before, litEnd), std::max(before, litEnd), litEnd, track);
+        entry.pick(litEnd, entry.ends[static_cast<size_t>(slot.step)].rect, track);
+    }
+    if (!end.rect.isEmpty())
+        copyPixels(end.pixels, track, end.rect.topLeft());
     slot.entry = entry.id;
-    slot.level = level;
+    slot.step = step;
+}
+
+void KnobImageCache::keep(Entry& entry, const QImage& image)
+{
+    entry.bytes += image.sizeInBytes();
+    m_bytes += image.sizeInBytes();
+    trim(entry);
 }
 
 void KnobImageCache::trim(const Entry& inUse)

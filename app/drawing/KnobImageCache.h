@@ -14,21 +14,24 @@ namespace kestrow {
 // Finished images of the knob drawings, so that a knob whose level moves is
 // put together from copies instead of drawn. Per drawing, knob size,
 // device-pixel ratio and sub-pixel position it keeps the face, the pot at
-// every step of the grip's turn (the grip looks the same every notch), and
-// the track unlit and fully lit, revealed by each pixel's position along the
-// track; for a new level only the surroundings of the lit part's moving end
-// are drawn. What it shows is what the drawings draw, but for the rounding of
+// every step of the grip's turn (the grip looks the same every notch), the
+// track unlit and fully lit, revealed by each pixel's position along the
+// track, and the surroundings of the lit part's moving end at each step of
+// the track, where the glows differ from both. Each step's picture is made
+// when a knob first stands there; after that a new level only copies pixels.
+// What it shows is what the drawings draw, but for the rounding of
 // premultiplied copies. Bounded by memory, the least recently used size
 // going first. Owned by a screen that shows knobs and used on its thread.
 class KnobImageCache {
 public:
     // What one knob keeps between its paints: its track as last put
-    // together, so that a knob repainted at the level it shows is a copy.
+    // together, so that a knob repainted at the level it shows is a copy and
+    // a new level changes only the pixels between the two ends.
     class KnobSlot {
         friend class KnobImageCache;
         QImage track;
         quint64 entry = 0;
-        qreal level = -1;
+        int step = -1;
     };
 
     static constexpr qint64 kDefaultBudgetBytes = 64ll * 1024 * 1024;
@@ -49,13 +52,15 @@ public:
 
 private:
     struct Key;
+    struct EndPicture;
     struct Entry;
     void draw(GraphicsContext& context, const knob::KnobArtwork& artwork, const Key& identity, const QRectF& frame,
               ResizingBehavior resizing, qreal level, KnobSlot& slot);
     Entry& entryFor(GraphicsContext& context, const knob::KnobArtwork& artwork, const Key& key, QPoint origin, qreal shadowScale);
-    void compose(GraphicsContext& context, const knob::KnobArtwork& artwork, Entry& entry, QPoint origin, qreal shadowScale,
-                 qreal level, KnobSlot& slot);
+    void compose(const knob::KnobArtwork& artwork, Entry& entry, int step, KnobSlot& slot);
+    const EndPicture& endPicture(const knob::KnobArtwork& artwork, Entry& entry, int step);
     const QImage& gripImage(GraphicsContext& context, const knob::KnobArtwork& artwork, Entry& entry, QPoint origin, int step);
+    void keep(Entry& entry, const QImage& image);
     // Drops the least recently used sizes while over the budget, never the one in use.
     void trim(const Entry& inUse);
 

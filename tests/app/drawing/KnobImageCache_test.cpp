@@ -36,8 +36,11 @@ private:
 class KnobImageCacheTest : public ::testing::TestWithParam<std::tuple<qreal, qreal>> {};
 
 // Levels a knob passes through: both ends, a sliver, the master's low levels,
-// fractions met while gliding, and grips in each of the notches the pot turns through.
-const qreal kLevels[] = {0, 0.5, 1, 7.3, 13.9, 14, 40.25, 78.5, 78.5, 127.5, 141.67, 170, 200.125, 233.3, 254, 255};
+// fractions met while gliding, and grips in each of the notches the pot turns
+// through; then back down by small and large moves to steps whose ends were
+// drawn before, as a mix glides back.
+const qreal kLevels[] = {0,     0.5,   1,   7.3, 13.9,  14,    40.25, 78.5, 78.5, 127.5, 141.67,
+                         170,   200.125, 233.3, 254, 255,  200.4, 199.6, 78.5, 13.6, 0.4,   130};
 
 // Put together from images, each knob looks as its drawing does, at every
 // level it moves to and when repainted at the level it stands at.
