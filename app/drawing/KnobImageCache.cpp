@@ -131,6 +131,9 @@ struct KnobImageCache::Entry {
     int tileColumns = 0;
     std::vector<std::pair<float, float>> tileSpans; // the lowest and highest position in each tile
     std::vector<EndPicture> ends;                   // per step of the track
+    int endsMade = 0;
+    qint64 largestEnd = 0;
+    int nextEnd = 0; // where the idle moments look for a missing one
     // How the track's box is drawn again for a step's end.
     QTransform canvasToTrack;
     QPoint trackGridAnchor;
@@ -166,7 +169,22 @@ struct KnobImageCache::Entry {
     }
 };
 
-KnobImageCache::KnobImageCache(qint64 budgetBytes) : m_budgetBytes(budgetBytes) {}
+namespace {
+
+// Each idle moment gives the pictures this long, so the program answers meanwhile.
+constexpr auto kIdleSlice = std::chrono::milliseconds(2);
+constexpr auto kIdleInterval = std::chrono::milliseconds(10);
+
+} // namespace
+
+KnobImageCache::KnobImageCache(qint64 budgetBytes) : m_budgetBytes(budgetBytes)
+{
+    m_idleWork.setInterval(kIdleInterval);
+    QObject::connect(&m_idleWork, &QTimer::timeout, [this] {
+        if (!makeMissingEnds(kIdleSlice))
+            m_idleWork.stop();
+    });
+}
 
 KnobImageCache::~KnobImageCache() = default;
 
@@ -287,6 +305,7 @@ KnobImageCache::Entry& KnobImageCache::entryFor(GraphicsContext& context, const 
     m_entries.push_back(std::move(entry));
     Entry& made = *m_entries.back();
     trim(made);
+    m_idleWork.start();
     return made;
 }
 
@@ -308,6 +327,7 @@ const KnobImageCache::EndPicture& KnobImageCache::endPicture(const knob::KnobArt
     if (end.made)
         return end;
     end.made = true;
+    ++entry.endsMade;
     // Near the moving ends the glows of the lit part and of the whole track
     // differ from both tracks; drawn there, with what glows into that box around it.
     const qreal ratio = entry.key.ratio;
@@ -343,6 +363,7 @@ const KnobImageCache::EndPicture& KnobImageCache::endPicture(const knob::KnobArt
     end.rect = differs;
     if (!differs.isEmpty()) {
         end.pixels = entry.scratch.copy(differs);
+        entry.largestEnd = std::max(entry.largestEnd, end.pixels.sizeInBytes());
         keep(entry, end.pixels);
     }
     return end;
@@ -367,6 +388,43 @@ void KnobImageCache::compose(const knob::KnobArtwork& artwork, Entry& entry, int
         copyPixels(end.pixels, track, end.rect.topLeft());
     slot.entry = entry.id;
     slot.step = step;
+}
+
+bool KnobImageCache::makeMissingEnds(std::chrono::microseconds budget)
+{
+    const auto until = std::chrono::steady_clock::now() + budget;
+    while (true) {
+        const auto missing = std::find_if(m_entries.begin(), m_entries.end(), [](const auto& entry) {
+            return entry->endsMade < knob::kTrackSteps;
+        });
+        auto latest = missing;
+        for (auto it = missing; it != m_entries.end(); ++it)
+            if ((*it)->endsMade < knob::kTrackSteps && (*it)->lastUse > (*latest)->lastUse)
+                latest = it;
+        if (latest == m_entries.end())
+            return false;
+        Entry& entry = **latest;
+        // Never at the cost of another size kept: only while a picture or two more fit the budget.
+        if (m_bytes + 2 * entry.largestEnd > m_budgetBytes)
+            return false;
+        while (entry.ends[static_cast<size_t>(entry.nextEnd)].made)
+            ++entry.nextEnd;
+        const QColor indicator = QColor::fromRgba(entry.key.indicator);
+        if (entry.key.drawing == Key::Drawing::channelKnob)
+            endPicture(knob::ChannelKnobArtwork(entry.key.trackGlow), entry, entry.nextEnd);
+        else
+            endPicture(knob::MasterKnobArtwork(indicator, entry.key.trackGlow), entry, entry.nextEnd);
+        if (std::chrono::steady_clock::now() >= until)
+            return true;
+    }
+}
+
+int KnobImageCache::endsMissing() const
+{
+    int missing = 0;
+    for (const auto& entry : m_entries)
+        missing += knob::kTrackSteps - entry->endsMade;
+    return missing;
 }
 
 void KnobImageCache::keep(Entry& entry, const QImage& image)

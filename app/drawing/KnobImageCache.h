@@ -5,7 +5,9 @@
 #include "KnobArtwork.h"
 
 #include <QImage>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -18,7 +20,8 @@ namespace kestrow {
 // track unlit and fully lit, revealed by each pixel's position along the
 // track, and the surroundings of the lit part's moving end at each step of
 // the track, where the glows differ from both. Each step's picture is made
-// when a knob first stands there; after that a new level only copies pixels.
+// when a knob first stands there, or before, in the event loop's idle
+// moments, for the sizes last drawn; after that a new level only copies pixels.
 // What it shows is what the drawings draw, but for the rounding of
 // premultiplied copies. Bounded by memory, the least recently used size
 // going first. Owned by a screen that shows knobs and used on its thread.
@@ -47,8 +50,16 @@ public:
     void drawChannelKnob(GraphicsContext& context, const ChannelKnobArgs& args, KnobSlot& slot);
     void drawMasterKnob(GraphicsContext& context, const MasterKnobArgs& args, KnobSlot& slot);
 
+    // Makes pictures of the moving end for steps no knob has stood at yet,
+    // the most recently drawn size first, for about `budget` at most (at least
+    // one): what the idle moments do. False when there are none left to make
+    // within the memory budget.
+    bool makeMissingEnds(std::chrono::microseconds budget);
+
     [[nodiscard]] qint64 bytes() const { return m_bytes; }
     [[nodiscard]] int sizesKept() const { return static_cast<int>(m_entries.size()); }
+    // The steps of the sizes kept whose moving end has no picture yet.
+    [[nodiscard]] int endsMissing() const;
 
 private:
     struct Key;
@@ -69,6 +80,7 @@ private:
     quint64 m_clock = 0;
     quint64 m_nextId = 1;
     std::vector<std::unique_ptr<Entry>> m_entries;
+    QTimer m_idleWork;
 };
 
 } // namespace kestrow
