@@ -88,7 +88,7 @@ void BM_ControlSurfacePaint(benchmark::State& state)
     image.setDevicePixelRatio(ratio);
     if (warm) {
         surface.render(&image, QPoint(), surface.rect(), QWidget::DrawChildren);
-        bench::spinUntil([&] { return surface.knobImages().endsMissing() == 0; }, std::chrono::seconds(30));
+        bench::spinUntil([&] { return surface.knobImages().picturesMissing() == 0; }, std::chrono::seconds(30));
     }
     std::vector<double> frames;
     std::vector<long long> allocations;
@@ -128,7 +128,7 @@ void BM_ControlSurfacePaint(benchmark::State& state)
     state.counters["allocations_median"] = double(allocations[allocations.size() / 2]);
     state.counters["knob_sizes_kept"] = surface.knobImages().sizesKept();
     state.counters["knob_images_mb"] = double(surface.knobImages().bytes()) / (1024 * 1024);
-    state.counters["knob_ends_missing"] = surface.knobImages().endsMissing();
+    state.counters["knob_pictures_missing"] = surface.knobImages().picturesMissing();
 }
 // Arguments: device-pixel ratio; scene (0 drag, 1 mix change, 2 expose); warm.
 BENCHMARK(BM_ControlSurfacePaint)

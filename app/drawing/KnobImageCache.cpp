@@ -131,12 +131,14 @@ struct KnobImageCache::Entry {
     int tileColumns = 0;
     std::vector<std::pair<float, float>> tileSpans; // the lowest and highest position in each tile
     std::vector<EndPicture> ends;                   // per step of the track
+    int gripsMade = 0;
     int endsMade = 0;
-    qint64 largestEnd = 0;
+    qint64 largestPicture = 0;
     int nextEnd = 0; // where the idle moments look for a missing one
-    // How the track's box is drawn again for a step's end.
-    QTransform canvasToTrack;
-    QPoint trackGridAnchor;
+    // How the drawing lands on an image whose corner is at the drawing's
+    // origin: pictures are drawn so, when a knob first needs them or ahead.
+    QTransform canvasToFace;
+    QPoint faceGridAnchor;
     qreal shadowScale = 1;
     QImage scratch;
 
@@ -181,7 +183,7 @@ KnobImageCache::KnobImageCache(qint64 budgetBytes) : m_budgetBytes(budgetBytes)
 {
     m_idleWork.setInterval(kIdleInterval);
     QObject::connect(&m_idleWork, &QTimer::timeout, [this] {
-        if (!makeMissingEnds(kIdleSlice))
+        if (!makeMissingPictures(kIdleSlice))
             m_idleWork.stop();
     });
 }
@@ -230,7 +232,7 @@ void KnobImageCache::draw(GraphicsContext& context, const knob::KnobArtwork& art
     const int grip = knob::gripStep(clamped);
     // The grip's picture covers its box; the face is drawn around it.
     aroundHole(entry.faceInk, entry.gripBox, [&](const QRect& part) { context.drawDeviceImage(entry.face, origin, part); });
-    context.drawDeviceImage(gripImage(context, artwork, entry, origin, grip), origin + entry.gripBox.topLeft(),
+    context.drawDeviceImage(gripImage(artwork, entry, grip), origin + entry.gripBox.topLeft(),
                             QRect(QPoint(0, 0), entry.gripBox.size()));
     const int step = knob::trackStep(clamped);
     if (slot.entry != entry.id || slot.step != step)
@@ -275,8 +277,8 @@ KnobImageCache::Entry& KnobImageCache::entryFor(GraphicsContext& context, const 
     // A track at any level leaves ink only where the fully lit one does.
     entry->trackInk = inkBounds(entry->litTrack);
     entry->scratch = transparentImage(entry->trackBox.size());
-    entry->canvasToTrack = toDevice * QTransform::fromTranslate(-trackCorner.x(), -trackCorner.y());
-    entry->trackGridAnchor = context.gridAnchorFrom(trackCorner);
+    entry->canvasToFace = toDevice * QTransform::fromTranslate(-origin.x(), -origin.y());
+    entry->faceGridAnchor = context.gridAnchorFrom(origin);
     entry->shadowScale = shadowScale;
     entry->ends.resize(knob::kTrackSteps);
     const QTransform toCanvas = toDevice.inverted();
@@ -309,16 +311,23 @@ KnobImageCache::Entry& KnobImageCache::entryFor(GraphicsContext& context, const 
     return made;
 }
 
-const QImage& KnobImageCache::gripImage(GraphicsContext& context, const knob::KnobArtwork& artwork, Entry& entry, QPoint origin,
-                                        int step)
+const QImage& KnobImageCache::gripImage(const knob::KnobArtwork& artwork, Entry& entry, int step)
 {
     QImage& grip = entry.grips[static_cast<size_t>(step)];
     if (grip.isNull()) {
         grip = transparentImage(entry.gripBox.size());
-        context.drawAligned(grip, origin + entry.gripBox.topLeft(), [&](GraphicsContext& c) { drawFaceAndGrip(c, artwork, step); });
+        drawPicture(entry, grip, entry.gripBox.topLeft(), [&](GraphicsContext& c) { drawFaceAndGrip(c, artwork, step); });
+        ++entry.gripsMade;
+        entry.largestPicture = std::max(entry.largestPicture, grip.sizeInBytes());
         keep(entry, grip);
     }
     return grip;
+}
+
+void KnobImageCache::drawPicture(const Entry& entry, QImage& image, QPoint corner, const std::function<void(GraphicsContext&)>& draw)
+{
+    GraphicsContext::drawOnImage(image, entry.key.ratio, entry.canvasToFace * QTransform::fromTranslate(-corner.x(), -corner.y()),
+                                 entry.faceGridAnchor - corner, draw);
 }
 
 const KnobImageCache::EndPicture& KnobImageCache::endPicture(const knob::KnobArtwork& artwork, Entry& entry, int step)
@@ -338,12 +347,14 @@ const KnobImageCache::EndPicture& KnobImageCache::endPicture(const knob::KnobArt
     const int margin = static_cast<int>(std::ceil(1.05 * (litReach + trackReach))) + 2;
     const QRect whole(QPoint(0, 0), entry.trackBox.size());
     const QRect ends =
-        entry.canvasToTrack.mapRect(artwork.movingEnds(step)).toAlignedRect().adjusted(-margin, -margin, margin, margin) & whole;
+        entry.canvasToFace.mapRect(artwork.movingEnds(step)).toAlignedRect().translated(-entry.trackBox.topLeft())
+            .adjusted(-margin, -margin, margin, margin)
+        & whole;
     if (ends.isEmpty())
         return end;
     const QRect drawn = ends.adjusted(-trackReach - 2, -trackReach - 2, trackReach + 2, trackReach + 2) & whole;
     clearPixels(entry.scratch, drawn);
-    GraphicsContext::drawOnImage(entry.scratch, ratio, entry.canvasToTrack, entry.trackGridAnchor, [&](GraphicsContext& c) {
+    drawPicture(entry, entry.scratch, entry.trackBox.topLeft(), [&](GraphicsContext& c) {
         c.clipToRect(c.deviceTransform().inverted().mapRect(QRectF(drawn)));
         artwork.drawTrack(c, entry.shadowScale, step);
     });
@@ -363,7 +374,7 @@ const KnobImageCache::EndPicture& KnobImageCache::endPicture(const knob::KnobArt
     end.rect = differs;
     if (!differs.isEmpty()) {
         end.pixels = entry.scratch.copy(differs);
-        entry.largestEnd = std::max(entry.largestEnd, end.pixels.sizeInBytes());
+        entry.largestPicture = std::max(entry.largestPicture, end.pixels.sizeInBytes());
         keep(entry, end.pixels);
     }
     return end;
@@ -390,40 +401,45 @@ void KnobImageCache::compose(const knob::KnobArtwork& artwork, Entry& entry, int
     slot.step = step;
 }
 
-bool KnobImageCache::makeMissingEnds(std::chrono::microseconds budget)
+bool KnobImageCache::makeMissingPictures(std::chrono::microseconds budget)
 {
     const auto until = std::chrono::steady_clock::now() + budget;
+    auto missing = [](const Entry& entry) { return entry.gripsMade < knob::kGripStepsPerNotch || entry.endsMade < knob::kTrackSteps; };
     while (true) {
-        const auto missing = std::find_if(m_entries.begin(), m_entries.end(), [](const auto& entry) {
-            return entry->endsMade < knob::kTrackSteps;
-        });
-        auto latest = missing;
-        for (auto it = missing; it != m_entries.end(); ++it)
-            if ((*it)->endsMade < knob::kTrackSteps && (*it)->lastUse > (*latest)->lastUse)
-                latest = it;
-        if (latest == m_entries.end())
+        Entry* latest = nullptr;
+        for (const auto& entry : m_entries)
+            if (missing(*entry) && (!latest || entry->lastUse > latest->lastUse))
+                latest = entry.get();
+        if (!latest)
             return false;
-        Entry& entry = **latest;
+        Entry& entry = *latest;
         // Never at the cost of another size kept: only while a picture or two more fit the budget.
-        if (m_bytes + 2 * entry.largestEnd > m_budgetBytes)
+        if (m_bytes + 2 * std::max(entry.largestPicture, entry.face.sizeInBytes() / 4) > m_budgetBytes)
             return false;
-        while (entry.ends[static_cast<size_t>(entry.nextEnd)].made)
-            ++entry.nextEnd;
         const QColor indicator = QColor::fromRgba(entry.key.indicator);
-        if (entry.key.drawing == Key::Drawing::channelKnob)
-            endPicture(knob::ChannelKnobArtwork(entry.key.trackGlow), entry, entry.nextEnd);
-        else
-            endPicture(knob::MasterKnobArtwork(indicator, entry.key.trackGlow), entry, entry.nextEnd);
+        const knob::ChannelKnobArtwork channel(entry.key.trackGlow);
+        const knob::MasterKnobArtwork master(indicator, entry.key.trackGlow);
+        const knob::KnobArtwork& artwork = entry.key.drawing == Key::Drawing::channelKnob
+            ? static_cast<const knob::KnobArtwork&>(channel)
+            : master;
+        if (entry.gripsMade < knob::kGripStepsPerNotch) {
+            auto grip = std::find_if(entry.grips.begin(), entry.grips.end(), [](const QImage& image) { return image.isNull(); });
+            gripImage(artwork, entry, static_cast<int>(grip - entry.grips.begin()));
+        } else {
+            while (entry.ends[static_cast<size_t>(entry.nextEnd)].made)
+                ++entry.nextEnd;
+            endPicture(artwork, entry, entry.nextEnd);
+        }
         if (std::chrono::steady_clock::now() >= until)
             return true;
     }
 }
 
-int KnobImageCache::endsMissing() const
+int KnobImageCache::picturesMissing() const
 {
     int missing = 0;
     for (const auto& entry : m_entries)
-        missing += knob::kTrackSteps - entry->endsMade;
+        missing += knob::kGripStepsPerNotch - entry->gripsMade + knob::kTrackSteps - entry->endsMade;
     return missing;
 }
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,16 +51,16 @@ public:
     void drawChannelKnob(GraphicsContext& context, const ChannelKnobArgs& args, KnobSlot& slot);
     void drawMasterKnob(GraphicsContext& context, const MasterKnobArgs& args, KnobSlot& slot);
 
-    // Makes pictures of the moving end for steps no knob has stood at yet,
-    // the most recently drawn size first, for about `budget` at most (at least
-    // one): what the idle moments do. False when there are none left to make
-    // within the memory budget.
-    bool makeMissingEnds(std::chrono::microseconds budget);
+    // Makes the pictures of grip steps and of the track's moving end that no
+    // knob has stood at yet, the most recently drawn size first, for about
+    // `budget` at most (at least one): what the idle moments do. False when
+    // there are none left to make within the memory budget.
+    bool makeMissingPictures(std::chrono::microseconds budget);
 
     [[nodiscard]] qint64 bytes() const { return m_bytes; }
     [[nodiscard]] int sizesKept() const { return static_cast<int>(m_entries.size()); }
-    // The steps of the sizes kept whose moving end has no picture yet.
-    [[nodiscard]] int endsMissing() const;
+    // The grip steps and track steps of the sizes kept that have no picture yet.
+    [[nodiscard]] int picturesMissing() const;
 
 private:
     struct Key;
@@ -70,7 +71,9 @@ private:
     Entry& entryFor(GraphicsContext& context, const knob::KnobArtwork& artwork, const Key& key, QPoint origin, qreal shadowScale);
     void compose(const knob::KnobArtwork& artwork, Entry& entry, int step, KnobSlot& slot);
     const EndPicture& endPicture(const knob::KnobArtwork& artwork, Entry& entry, int step);
-    const QImage& gripImage(GraphicsContext& context, const knob::KnobArtwork& artwork, Entry& entry, QPoint origin, int step);
+    const QImage& gripImage(const knob::KnobArtwork& artwork, Entry& entry, int step);
+    // Draws into `image`, whose corner lies at `corner` from the drawing's origin, as the knob lands on its surface.
+    static void drawPicture(const Entry& entry, QImage& image, QPoint corner, const std::function<void(GraphicsContext&)>& draw);
     void keep(Entry& entry, const QImage& image);
     // Drops the least recently used sizes while over the budget, never the one in use.
     void trim(const Entry& inUse);

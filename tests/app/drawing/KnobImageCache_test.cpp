@@ -113,9 +113,10 @@ TEST(KnobImageCache, DrawsTheDrawingWhereCopiesWouldDifferAndStaysWithinItsBudge
     }
 }
 
-// The ends made ahead, in idle moments, come from the drawing the knob was
-// drawn with (here the aux master's colour and glow) and stop short of the budget.
-TEST(KnobImageCache, EndsMadeAheadLookLikeTheDrawingAndStayWithinTheBudget)
+// The grips and ends made ahead, in idle moments, come from the drawing the
+// knob was drawn with (here the aux master's colour and glow) and stop short
+// of the budget.
+TEST(KnobImageCache, PicturesMadeAheadLookLikeTheDrawingAndStayWithinTheBudget)
 {
     const KnobCanvas canvas(90, 1);
     const QColor red = StyleKit::auxIndicator();
@@ -127,8 +128,9 @@ TEST(KnobImageCache, EndsMadeAheadLookLikeTheDrawingAndStayWithinTheBudget)
     KnobImageCache::KnobSlot slot;
     (void)canvas.draw([&](GraphicsContext& c) { images.drawMasterKnob(c, args(100), slot); }, true);
     int slices = 0;
-    while (images.makeMissingEnds(std::chrono::seconds(1)))
+    while (images.makeMissingPictures(std::chrono::seconds(1)))
         ASSERT_LT(++slices, 300);
+    EXPECT_EQ(images.picturesMissing(), 0);
     for (const qreal level : {3.0, 57.6, 181.0, 250.0}) {
         const QImage drawn = canvas.draw([&](GraphicsContext& g) { StyleKit::drawMasterKnob(g, args(level)); }, false);
         const QImage copied = canvas.draw([&](GraphicsContext& g) { images.drawMasterKnob(g, args(level), slot); }, true);
@@ -140,7 +142,7 @@ TEST(KnobImageCache, EndsMadeAheadLookLikeTheDrawingAndStayWithinTheBudget)
     KnobImageCache::KnobSlot boundedSlot;
     (void)canvas.draw([&](GraphicsContext& c) { bounded.drawMasterKnob(c, args(100), boundedSlot); }, true);
     ASSERT_LT(bounded.bytes(), budget);
-    while (bounded.makeMissingEnds(std::chrono::seconds(1)))
+    while (bounded.makeMissingPictures(std::chrono::seconds(1)))
         ASSERT_LE(bounded.bytes(), budget);
     EXPECT_LE(bounded.bytes(), budget);
     EXPECT_EQ(bounded.sizesKept(), 1);
