@@ -411,8 +411,13 @@ void GraphicsContext::drawDeviceImage(const QImage& image, QPoint origin, const 
     const QRect target = source.translated(origin) & shown.toAlignedRect();
     if (target.isEmpty())
         return;
-    const QRect part = target.translated(-origin);
-    render(QRectF(target), false, [&](QPainter& p) { drawImageInBands(p, origin, image, part); });
+    // One reference captured, so the operation fits std::function's own storage: no allocation per copy.
+    const struct {
+        const QImage& image;
+        QPoint origin;
+        QRect part;
+    } copy{image, origin, target.translated(-origin)};
+    render(QRectF(target), false, [&copy](QPainter& p) { drawImageInBands(p, copy.origin, copy.image, copy.part); });
 }
 
 bool GraphicsContext::cacheable(const QRectF& userBounds) const
@@ -558,7 +563,10 @@ QPainter& GraphicsContext::prepareSurfacePainter()
     painter.setWorldTransform(deviceToSurface());
     painter.setOpacity(std::clamp(m_state.alpha, 0.0, 1.0));
     painter.setCompositionMode(m_state.blendMode);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    // Set only when missing: setting them copies the painter's state.
+    constexpr QPainter::RenderHints hints = QPainter::Antialiasing | QPainter::SmoothPixmapTransform;
+    if ((painter.renderHints() & hints) != hints)
+        painter.setRenderHints(hints);
     return painter;
 }
 
