@@ -6,6 +6,10 @@
 //   preset recalled, a mix sent, the mixer reporting a new mix), each
 //   repainting its grip and track;
 // - expose: the whole surface of standing knobs.
+// Each knob size's pictures of the track's moving end are made the first
+// time a knob stands at a step, or in the event loop's idle moments: "cold"
+// runs the frames straight after the first paint, "warm" after the surface
+// has been shown and left idle until they are all made.
 // The goal: the mix change under 4 ms at ratio 1 and 8 ms at ratio 2 (p99),
 // the drag under 1 ms and 2.5 ms.
 #include "BenchSupport.h"
@@ -69,6 +73,7 @@ void BM_ControlSurfacePaint(benchmark::State& state)
 {
     const qreal ratio = qreal(state.range(0));
     const auto scene = Scene(state.range(1));
+    const bool warm = state.range(2) != 0;
     QTemporaryDir folder;
     KestrowSystem system(test::offlineSystemSettings(folder));
     ControlSurfaceScreen surface(system.coordinator());
@@ -81,13 +86,17 @@ void BM_ControlSurfacePaint(benchmark::State& state)
 
     QImage image(surface.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
+    if (warm) {
+        surface.render(&image, QPoint(), surface.rect(), QWidget::DrawChildren);
+        bench::spinUntil([&] { return surface.knobImages().picturesMissing() == 0; }, std::chrono::seconds(30));
+    }
     std::vector<double> frames;
     std::vector<long long> allocations;
     int frame = 0;
     for (auto _ : state) {
         ++frame;
-        // Levels move by a little more than three steps a frame, so no frame
-        // meets a level drawn before.
+        // Levels move by a little more than three steps a frame, so no knob
+        // meets the level it showed before until it has come round the track.
         const auto level = [frame](int knob) { return float(std::fmod(knob * 16 + frame * 3.001, 255.0) / 255.0); };
         QRegion region;
         switch (scene) {
@@ -119,16 +128,21 @@ void BM_ControlSurfacePaint(benchmark::State& state)
     state.counters["allocations_median"] = double(allocations[allocations.size() / 2]);
     state.counters["knob_sizes_kept"] = surface.knobImages().sizesKept();
     state.counters["knob_images_mb"] = double(surface.knobImages().bytes()) / (1024 * 1024);
+    state.counters["knob_pictures_missing"] = surface.knobImages().picturesMissing();
 }
-// Arguments: device-pixel ratio; scene (0 drag, 1 mix change, 2 expose).
+// Arguments: device-pixel ratio; scene (0 drag, 1 mix change, 2 expose); warm.
 BENCHMARK(BM_ControlSurfacePaint)
-    ->ArgNames({"ratio", "scene"})
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Args({1, 1})
-    ->Args({2, 1})
-    ->Args({1, 2})
-    ->Args({2, 2})
+    ->ArgNames({"ratio", "scene", "warm"})
+    ->Args({1, 0, 0})
+    ->Args({2, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({2, 1, 0})
+    ->Args({1, 2, 0})
+    ->Args({2, 2, 0})
+    ->Args({1, 0, 1})
+    ->Args({2, 0, 1})
+    ->Args({1, 1, 1})
+    ->Args({2, 1, 1})
     ->Iterations(240)
     ->Unit(benchmark::kMillisecond);
 

@@ -384,16 +384,21 @@ QPoint GraphicsContext::shadowGridPhase(QPoint origin) const
 
 void GraphicsContext::drawAligned(QImage& image, QPoint origin, const std::function<void(GraphicsContext&)>& draw) const
 {
+    // User space lands where it would on the surface, less the image's corner.
+    drawOnImage(image, m_devicePixelRatio, m_state.userToDevice * QTransform::fromTranslate(-origin.x(), -origin.y()),
+                gridAnchorFrom(origin), draw);
+}
+
+void GraphicsContext::drawOnImage(QImage& image, qreal ratio, const QTransform& userToImage, QPoint gridAnchor,
+                                  const std::function<void(GraphicsContext&)>& draw)
+{
     const qreal imageRatio = image.devicePixelRatio();
-    image.setDevicePixelRatio(m_devicePixelRatio);
+    image.setDevicePixelRatio(ratio);
     {
         QPainter painter(&image);
-        // User space lands where it would on the surface, less the image's corner.
-        const QTransform toImage = m_state.userToDevice * QTransform::fromTranslate(-origin.x(), -origin.y());
-        painter.setWorldTransform(toImage * QTransform::fromScale(1 / m_devicePixelRatio, 1 / m_devicePixelRatio));
+        painter.setWorldTransform(userToImage * QTransform::fromScale(1 / ratio, 1 / ratio));
         GraphicsContext aligned(painter);
-        aligned.m_gridAnchor = m_gridAnchor - origin;
-        aligned.m_cachingEnabled = m_cachingEnabled;
+        aligned.m_gridAnchor = gridAnchor;
         draw(aligned);
     }
     image.setDevicePixelRatio(imageRatio);
@@ -406,8 +411,13 @@ void GraphicsContext::drawDeviceImage(const QImage& image, QPoint origin, const 
     const QRect target = source.translated(origin) & shown.toAlignedRect();
     if (target.isEmpty())
         return;
-    const QRect part = target.translated(-origin);
-    render(QRectF(target), false, [&](QPainter& p) { drawImageInBands(p, origin, image, part); });
+    // One reference captured, so the operation fits std::function's own storage: no allocation per copy.
+    const struct {
+        const QImage& image;
+        QPoint origin;
+        QRect part;
+    } copy{image, origin, target.translated(-origin)};
+    render(QRectF(target), false, [&copy](QPainter& p) { drawImageInBands(p, copy.origin, copy.image, copy.part); });
 }
 
 bool GraphicsContext::cacheable(const QRectF& userBounds) const
@@ -553,7 +563,10 @@ QPainter& GraphicsContext::prepareSurfacePainter()
     painter.setWorldTransform(deviceToSurface());
     painter.setOpacity(std::clamp(m_state.alpha, 0.0, 1.0));
     painter.setCompositionMode(m_state.blendMode);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    // Set only when missing: setting them copies the painter's state.
+    constexpr QPainter::RenderHints hints = QPainter::Antialiasing | QPainter::SmoothPixmapTransform;
+    if ((painter.renderHints() & hints) != hints)
+        painter.setRenderHints(hints);
     return painter;
 }
 

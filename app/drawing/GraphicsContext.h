@@ -122,6 +122,14 @@ public:
     // image's pixel (0, 0) at device pixel `origin`: the same transform and
     // shadow grid. The image's own pixels are drawn over, not cleared.
     void drawAligned(QImage& image, QPoint origin, const std::function<void(GraphicsContext&)>& draw) const;
+    // Draws `draw` into `image` as a context of device-pixel ratio `ratio`
+    // would whose user space maps to the image's pixels by `userToImage` and
+    // whose shadow grid is anchored at the image's pixel `gridAnchor`: how a
+    // picture drawn aligned once is drawn again later, without that context.
+    static void drawOnImage(QImage& image, qreal ratio, const QTransform& userToImage, QPoint gridAnchor,
+                            const std::function<void(GraphicsContext&)>& draw);
+    // The image pixel at which drawAligned(image, origin, ...) anchors the shadow grid.
+    [[nodiscard]] QPoint gridAnchorFrom(QPoint origin) const { return m_gridAnchor - origin; }
     // Composites the part `source` of a device-pixel image with its pixel
     // (0, 0) at device pixel `origin`, under the clip, alpha, blend mode and
     // shadow in force.

@@ -20,7 +20,8 @@ public:
     virtual ~KnobArtwork() = default;
 
     virtual void drawFace(GraphicsContext& context) const = 0;
-    // The track group at `level` (clamped), its glows scaled by `shadowScale`.
+    // The track group at `level`, lit to its whole step (knob::trackStep),
+    // its glows scaled by `shadowScale`.
     virtual void drawTrack(GraphicsContext& context, qreal shadowScale, qreal level) const = 0;
     // Holds the track, its rim and its glows at every level.
     [[nodiscard]] virtual QRectF trackBounds() const = 0;

@@ -36,6 +36,8 @@ qreal clampedLevel(qreal level)
     return std::clamp(level, 0.0, kLevelFullScale);
 }
 
+int trackStep(qreal level) { return static_cast<int>(std::lround(clampedLevel(level))); }
+
 QPointF indicatorEllipsePoint(qreal degrees, qreal centreX)
 {
     const qreal t = qDegreesToRadians(degrees);

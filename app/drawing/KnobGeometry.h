@@ -42,6 +42,12 @@ constexpr qreal kLevelFullScale = 255;
 // A circular arc about `centre` from `from` to `to` degrees, turning clockwise.
 [[nodiscard]] QPainterPath circularArc(QPointF centre, qreal radius, qreal from, qreal to);
 
+// The lit part of a track ends at whole level bytes, the mixer's own steps,
+// so that a picture of its moving end can be kept for each.
+constexpr int kTrackSteps = static_cast<int>(kLevelFullScale) + 1;
+// The step of the track at `level`, 0 to kTrackSteps - 1.
+[[nodiscard]] int trackStep(qreal level);
+
 // The grip turns in steps of a sixty-fourth of its notch pitch, about one
 // level byte. It looks the same every notch, so it is drawn turned within
 // one notch only, and a picture of each step can be kept.

@@ -7,12 +7,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace kestrow {
 
 namespace {
 
 const QRectF kCanvas(0, 0, 340, 340);
+// The track's pixels are grouped in tiles of this many pixels square, each
+// knowing the span of track positions it holds, so that a new level visits
+// only the tiles between the old end and the new one.
+constexpr int kTile = 16;
 // Everything a knob drawing paints, glows included, in canvas units.
 const QRectF kPaintedCanvas(-85, -85, 510, 510);
 
@@ -30,12 +35,12 @@ void clearPixels(QImage& image, const QRect& rect)
         std::memset(reinterpret_cast<QRgb*>(image.scanLine(y)) + rect.left(), 0, bytes);
 }
 
-void copyPixels(const QImage& from, QImage& to, const QRect& rect)
+// The whole of `from` into `to` with its corner at `at`.
+void copyPixels(const QImage& from, QImage& to, QPoint at)
 {
-    const auto bytes = static_cast<size_t>(rect.width()) * sizeof(QRgb);
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        std::memcpy(reinterpret_cast<QRgb*>(to.scanLine(y)) + rect.left(),
-                    reinterpret_cast<const QRgb*>(from.constScanLine(y)) + rect.left(), bytes);
+    const auto bytes = static_cast<size_t>(from.width()) * sizeof(QRgb);
+    for (int y = 0; y < from.height(); ++y)
+        std::memcpy(reinterpret_cast<QRgb*>(to.scanLine(at.y() + y)) + at.x(), from.constScanLine(y), bytes);
 }
 
 // The smallest rectangle holding every pixel of the image that is not transparent.
@@ -100,6 +105,14 @@ struct KnobImageCache::Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
+// The pixels around the moving end at one step of the track that differ
+// from what picking between the lit and the unlit track gives.
+struct KnobImageCache::EndPicture {
+    QImage pixels;
+    QRect rect; // in the track's box
+    bool made = false;
+};
+
 struct KnobImageCache::Entry {
     Key key;
     quint64 id = 0;
@@ -115,10 +128,65 @@ struct KnobImageCache::Entry {
     QImage litTrack;
     QRect trackInk;
     std::vector<float> trackPositions; // per pixel of the track's box
-    QImage scratch;                    // where a moving end is drawn
+    int tileColumns = 0;
+    std::vector<std::pair<float, float>> tileSpans; // the lowest and highest position in each tile
+    std::vector<EndPicture> ends;                   // per step of the track
+    int gripsMade = 0;
+    int endsMade = 0;
+    qint64 largestPicture = 0;
+    int nextEnd = 0; // where the idle moments look for a missing one
+    // How the drawing lands on an image whose corner is at the drawing's
+    // origin: pictures are drawn so, when a knob first needs them or ahead.
+    QTransform canvasToFace;
+    QPoint faceGridAnchor;
+    qreal shadowScale = 1;
+    QImage scratch;
+
+    // Each pixel of `rect` from the lit or the unlit track by where it lies along the track.
+    void pick(float litEnd, const QRect& rect, QImage& track) const
+    {
+        const int width = trackBox.width();
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const auto* lit = reinterpret_cast<const QRgb*>(litTrack.constScanLine(y));
+            const auto* unlit = reinterpret_cast<const QRgb*>(unlitTrack.constScanLine(y));
+            const float* along = trackPositions.data() + static_cast<size_t>(y) * width;
+            auto* line = reinterpret_cast<QRgb*>(track.scanLine(y));
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                line[x] = along[x] < litEnd ? lit[x] : unlit[x];
+        }
+    }
+
+    // Picks again the tiles holding a position in [from, to): where the lit part has moved.
+    void pickBetween(float from, float to, float litEnd, QImage& track) const
+    {
+        const QRect whole(QPoint(0, 0), trackBox.size());
+        for (size_t tile = 0; tile < tileSpans.size(); ++tile) {
+            const auto [lowest, highest] = tileSpans[tile];
+            if (highest < from || lowest >= to)
+                continue;
+            const int column = static_cast<int>(tile) % tileColumns;
+            const int row = static_cast<int>(tile) / tileColumns;
+            pick(litEnd, QRect(column * kTile, row * kTile, kTile, kTile) & whole, track);
+        }
+    }
 };
 
-KnobImageCache::KnobImageCache(qint64 budgetBytes) : m_budgetBytes(budgetBytes) {}
+namespace {
+
+// Each idle moment gives the pictures this long, so the program answers meanwhile.
+constexpr auto kIdleSlice = std::chrono::milliseconds(2);
+constexpr auto kIdleInterval = std::chrono::milliseconds(10);
+
+} // namespace
+
+KnobImageCache::KnobImageCache(qint64 budgetBytes) : m_budgetBytes(budgetBytes)
+{
+    m_idleWork.setInterval(kIdleInterval);
+    QObject::connect(&m_idleWork, &QTimer::timeout, [this] {
+        if (!makeMissingPictures(kIdleSlice))
+            m_idleWork.stop();
+    });
+}
 
 KnobImageCache::~KnobImageCache() = default;
 
@@ -164,10 +232,11 @@ void KnobImageCache::draw(GraphicsContext& context, const knob::KnobArtwork& art
     const int grip = knob::gripStep(clamped);
     // The grip's picture covers its box; the face is drawn around it.
     aroundHole(entry.faceInk, entry.gripBox, [&](const QRect& part) { context.drawDeviceImage(entry.face, origin, part); });
-    context.drawDeviceImage(gripImage(context, artwork, entry, origin, grip), origin + entry.gripBox.topLeft(),
+    context.drawDeviceImage(gripImage(artwork, entry, grip), origin + entry.gripBox.topLeft(),
                             QRect(QPoint(0, 0), entry.gripBox.size()));
-    if (slot.entry != entry.id || slot.level != clamped)
-        compose(context, artwork, entry, origin, canvas.shadowScale(), clamped, slot);
+    const int step = knob::trackStep(clamped);
+    if (slot.entry != entry.id || slot.step != step)
+        compose(artwork, entry, step, slot);
     context.drawDeviceImage(slot.track, origin + entry.trackBox.topLeft(), entry.trackInk);
 }
 
@@ -208,12 +277,29 @@ KnobImageCache::Entry& KnobImageCache::entryFor(GraphicsContext& context, const 
     // A track at any level leaves ink only where the fully lit one does.
     entry->trackInk = inkBounds(entry->litTrack);
     entry->scratch = transparentImage(entry->trackBox.size());
+    entry->canvasToFace = toDevice * QTransform::fromTranslate(-origin.x(), -origin.y());
+    entry->faceGridAnchor = context.gridAnchorFrom(origin);
+    entry->shadowScale = shadowScale;
+    entry->ends.resize(knob::kTrackSteps);
     const QTransform toCanvas = toDevice.inverted();
-    entry->trackPositions.reserve(static_cast<size_t>(entry->trackBox.width()) * entry->trackBox.height());
-    for (int y = 0; y < entry->trackBox.height(); ++y)
-        for (int x = 0; x < entry->trackBox.width(); ++x)
+    const int width = entry->trackBox.width();
+    const int height = entry->trackBox.height();
+    entry->trackPositions.reserve(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
             entry->trackPositions.push_back(static_cast<float>(
                 artwork.trackPosition(toCanvas.map(QPointF(trackCorner.x() + x + 0.5, trackCorner.y() + y + 0.5)))));
+    entry->tileColumns = (width + kTile - 1) / kTile;
+    entry->tileSpans.assign(static_cast<size_t>(entry->tileColumns) * ((height + kTile - 1) / kTile),
+                            {std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest()});
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            auto& [lowest, highest] = entry->tileSpans[static_cast<size_t>(y / kTile * entry->tileColumns + x / kTile)];
+            const float along = entry->trackPositions[static_cast<size_t>(y) * width + x];
+            lowest = std::min(lowest, along);
+            highest = std::max(highest, along);
+        }
+    }
 
     entry->bytes = entry->face.sizeInBytes() + entry->unlitTrack.sizeInBytes() * 3
         + static_cast<qint64>(entry->trackPositions.size() * sizeof(float));
@@ -221,65 +307,147 @@ KnobImageCache::Entry& KnobImageCache::entryFor(GraphicsContext& context, const 
     m_entries.push_back(std::move(entry));
     Entry& made = *m_entries.back();
     trim(made);
+    m_idleWork.start();
     return made;
 }
 
-const QImage& KnobImageCache::gripImage(GraphicsContext& context, const knob::KnobArtwork& artwork, Entry& entry, QPoint origin,
-                                        int step)
+const QImage& KnobImageCache::gripImage(const knob::KnobArtwork& artwork, Entry& entry, int step)
 {
     QImage& grip = entry.grips[static_cast<size_t>(step)];
     if (grip.isNull()) {
         grip = transparentImage(entry.gripBox.size());
-        context.drawAligned(grip, origin + entry.gripBox.topLeft(), [&](GraphicsContext& c) { drawFaceAndGrip(c, artwork, step); });
-        entry.bytes += grip.sizeInBytes();
-        m_bytes += grip.sizeInBytes();
-        trim(entry);
+        drawPicture(entry, grip, entry.gripBox.topLeft(), [&](GraphicsContext& c) { drawFaceAndGrip(c, artwork, step); });
+        ++entry.gripsMade;
+        entry.largestPicture = std::max(entry.largestPicture, grip.sizeInBytes());
+        keep(entry, grip);
     }
     return grip;
 }
 
-void KnobImageCache::compose(GraphicsContext& context, const knob::KnobArtwork& artwork, Entry& entry, QPoint origin,
-                             qreal shadowScale, qreal level, KnobSlot& slot)
+void KnobImageCache::drawPicture(const Entry& entry, QImage& image, QPoint corner, const std::function<void(GraphicsContext&)>& draw)
 {
-    QImage& track = slot.track;
-    if (track.size() != entry.trackBox.size())
-        track = QImage(entry.trackBox.size(), QImage::Format_ARGB32_Premultiplied);
-    // Each pixel from the lit or the unlit track by where it lies along the track.
-    const auto litEnd = static_cast<float>(artwork.litEnd(level));
-    const int width = track.width();
-    for (int y = 0; y < track.height(); ++y) {
-        const auto* lit = reinterpret_cast<const QRgb*>(entry.litTrack.constScanLine(y));
-        const auto* unlit = reinterpret_cast<const QRgb*>(entry.unlitTrack.constScanLine(y));
-        const float* along = entry.trackPositions.data() + static_cast<size_t>(y) * width;
-        auto* line = reinterpret_cast<QRgb*>(track.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = along[x] < litEnd ? lit[x] : unlit[x];
-    }
+    GraphicsContext::drawOnImage(image, entry.key.ratio, entry.canvasToFace * QTransform::fromTranslate(-corner.x(), -corner.y()),
+                                 entry.faceGridAnchor - corner, draw);
+}
 
+const KnobImageCache::EndPicture& KnobImageCache::endPicture(const knob::KnobArtwork& artwork, Entry& entry, int step)
+{
+    EndPicture& end = entry.ends[static_cast<size_t>(step)];
+    if (end.made)
+        return end;
+    end.made = true;
+    ++entry.endsMade;
     // Near the moving ends the glows of the lit part and of the whole track
-    // differ from both; drawn there, with what glows into that box around it.
-    const qreal ratio = context.devicePixelRatio();
-    const int litReach = glowReach(artwork.litGlowBlur(), shadowScale, ratio);
-    const int trackReach = glowReach(artwork.trackGlowBlur(), shadowScale, ratio);
+    // differ from both tracks; drawn there, with what glows into that box around it.
+    const qreal ratio = entry.key.ratio;
+    const int litReach = glowReach(artwork.litGlowBlur(), entry.shadowScale, ratio);
+    const int trackReach = glowReach(artwork.trackGlowBlur(), entry.shadowScale, ratio);
     // A little more than both reaches: the ray that parts lit from unlit
     // meets the track not quite square.
     const int margin = static_cast<int>(std::ceil(1.05 * (litReach + trackReach))) + 2;
-    const QPoint corner = origin + entry.trackBox.topLeft();
-    const QRect whole(QPoint(0, 0), track.size());
-    const QRect ends = context.deviceTransform().mapRect(artwork.movingEnds(level)).toAlignedRect().translated(-corner)
-                           .adjusted(-margin, -margin, margin, margin)
+    const QRect whole(QPoint(0, 0), entry.trackBox.size());
+    const QRect ends =
+        entry.canvasToFace.mapRect(artwork.movingEnds(step)).toAlignedRect().translated(-entry.trackBox.topLeft())
+            .adjusted(-margin, -margin, margin, margin)
         & whole;
+    if (ends.isEmpty())
+        return end;
     const QRect drawn = ends.adjusted(-trackReach - 2, -trackReach - 2, trackReach + 2, trackReach + 2) & whole;
-    if (!ends.isEmpty()) {
-        clearPixels(entry.scratch, drawn);
-        context.drawAligned(entry.scratch, corner, [&](GraphicsContext& c) {
-            c.clipToRect(c.deviceTransform().inverted().mapRect(QRectF(drawn)));
-            artwork.drawTrack(c, shadowScale, level);
-        });
-        copyPixels(entry.scratch, track, ends);
+    clearPixels(entry.scratch, drawn);
+    drawPicture(entry, entry.scratch, entry.trackBox.topLeft(), [&](GraphicsContext& c) {
+        c.clipToRect(c.deviceTransform().inverted().mapRect(QRectF(drawn)));
+        artwork.drawTrack(c, entry.shadowScale, step);
+    });
+    // Only what picking would not give is kept.
+    const auto litEnd = static_cast<float>(artwork.litEnd(step));
+    const int width = whole.width();
+    QRect differs;
+    for (int y = ends.top(); y <= ends.bottom(); ++y) {
+        const auto* drawnLine = reinterpret_cast<const QRgb*>(entry.scratch.constScanLine(y));
+        const auto* lit = reinterpret_cast<const QRgb*>(entry.litTrack.constScanLine(y));
+        const auto* unlit = reinterpret_cast<const QRgb*>(entry.unlitTrack.constScanLine(y));
+        const float* along = entry.trackPositions.data() + static_cast<size_t>(y) * width;
+        for (int x = ends.left(); x <= ends.right(); ++x)
+            if (drawnLine[x] != (along[x] < litEnd ? lit[x] : unlit[x]))
+                differs |= QRect(x, y, 1, 1);
     }
+    end.rect = differs;
+    if (!differs.isEmpty()) {
+        end.pixels = entry.scratch.copy(differs);
+        entry.largestPicture = std::max(entry.largestPicture, end.pixels.sizeInBytes());
+        keep(entry, end.pixels);
+    }
+    return end;
+}
+
+void KnobImageCache::compose(const knob::KnobArtwork& artwork, Entry& entry, int step, KnobSlot& slot)
+{
+    const EndPicture& end = endPicture(artwork, entry, step);
+    QImage& track = slot.track;
+    const auto litEnd = static_cast<float>(artwork.litEnd(step));
+    if (slot.entry != entry.id || track.size() != entry.trackBox.size()) {
+        if (track.size() != entry.trackBox.size())
+            track = QImage(entry.trackBox.size(), QImage::Format_ARGB32_Premultiplied);
+        entry.pick(litEnd, QRect(QPoint(0, 0), track.size()), track);
+    } else {
+        // Only the pixels between the two ends change, and those the last end's picture covered.
+        const auto before = static_cast<float>(artwork.litEnd(slot.step));
+        entry.pickBetween(std::min(before, litEnd), std::max(before, litEnd), litEnd, track);
+        entry.pick(litEnd, entry.ends[static_cast<size_t>(slot.step)].rect, track);
+    }
+    if (!end.rect.isEmpty())
+        copyPixels(end.pixels, track, end.rect.topLeft());
     slot.entry = entry.id;
-    slot.level = level;
+    slot.step = step;
+}
+
+bool KnobImageCache::makeMissingPictures(std::chrono::microseconds budget)
+{
+    const auto until = std::chrono::steady_clock::now() + budget;
+    auto missing = [](const Entry& entry) { return entry.gripsMade < knob::kGripStepsPerNotch || entry.endsMade < knob::kTrackSteps; };
+    while (true) {
+        Entry* latest = nullptr;
+        for (const auto& entry : m_entries)
+            if (missing(*entry) && (!latest || entry->lastUse > latest->lastUse))
+                latest = entry.get();
+        if (!latest)
+            return false;
+        Entry& entry = *latest;
+        // Never at the cost of another size kept: only while a picture or two more fit the budget.
+        if (m_bytes + 2 * std::max(entry.largestPicture, entry.face.sizeInBytes() / 4) > m_budgetBytes)
+            return false;
+        const QColor indicator = QColor::fromRgba(entry.key.indicator);
+        const knob::ChannelKnobArtwork channel(entry.key.trackGlow);
+        const knob::MasterKnobArtwork master(indicator, entry.key.trackGlow);
+        const knob::KnobArtwork& artwork = entry.key.drawing == Key::Drawing::channelKnob
+            ? static_cast<const knob::KnobArtwork&>(channel)
+            : master;
+        if (entry.gripsMade < knob::kGripStepsPerNotch) {
+            auto grip = std::find_if(entry.grips.begin(), entry.grips.end(), [](const QImage& image) { return image.isNull(); });
+            gripImage(artwork, entry, static_cast<int>(grip - entry.grips.begin()));
+        } else {
+            while (entry.ends[static_cast<size_t>(entry.nextEnd)].made)
+                ++entry.nextEnd;
+            endPicture(artwork, entry, entry.nextEnd);
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return true;
+    }
+}
+
+int KnobImageCache::picturesMissing() const
+{
+    int missing = 0;
+    for (const auto& entry : m_entries)
+        missing += knob::kGripStepsPerNotch - entry->gripsMade + knob::kTrackSteps - entry->endsMade;
+    return missing;
+}
+
+void KnobImageCache::keep(Entry& entry, const QImage& image)
+{
+    entry.bytes += image.sizeInBytes();
+    m_bytes += image.sizeInBytes();
+    trim(entry);
 }
 
 void KnobImageCache::trim(const Entry& inUse)

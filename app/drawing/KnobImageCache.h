@@ -5,7 +5,10 @@
 #include "KnobArtwork.h"
 
 #include <QImage>
+#include <QTimer>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,21 +17,25 @@ namespace kestrow {
 // Finished images of the knob drawings, so that a knob whose level moves is
 // put together from copies instead of drawn. Per drawing, knob size,
 // device-pixel ratio and sub-pixel position it keeps the face, the pot at
-// every step of the grip's turn (the grip looks the same every notch), and
-// the track unlit and fully lit, revealed by each pixel's position along the
-// track; for a new level only the surroundings of the lit part's moving end
-// are drawn. What it shows is what the drawings draw, but for the rounding of
+// every step of the grip's turn (the grip looks the same every notch), the
+// track unlit and fully lit, revealed by each pixel's position along the
+// track, and the surroundings of the lit part's moving end at each step of
+// the track, where the glows differ from both. Each step's picture is made
+// when a knob first stands there, or before, in the event loop's idle
+// moments, for the sizes last drawn; after that a new level only copies pixels.
+// What it shows is what the drawings draw, but for the rounding of
 // premultiplied copies. Bounded by memory, the least recently used size
 // going first. Owned by a screen that shows knobs and used on its thread.
 class KnobImageCache {
 public:
     // What one knob keeps between its paints: its track as last put
-    // together, so that a knob repainted at the level it shows is a copy.
+    // together, so that a knob repainted at the level it shows is a copy and
+    // a new level changes only the pixels between the two ends.
     class KnobSlot {
         friend class KnobImageCache;
         QImage track;
         quint64 entry = 0;
-        qreal level = -1;
+        int step = -1;
     };
 
     static constexpr qint64 kDefaultBudgetBytes = 64ll * 1024 * 1024;
@@ -44,18 +51,30 @@ public:
     void drawChannelKnob(GraphicsContext& context, const ChannelKnobArgs& args, KnobSlot& slot);
     void drawMasterKnob(GraphicsContext& context, const MasterKnobArgs& args, KnobSlot& slot);
 
+    // Makes the pictures of grip steps and of the track's moving end that no
+    // knob has stood at yet, the most recently drawn size first, for about
+    // `budget` at most (at least one): what the idle moments do. False when
+    // there are none left to make within the memory budget.
+    bool makeMissingPictures(std::chrono::microseconds budget);
+
     [[nodiscard]] qint64 bytes() const { return m_bytes; }
     [[nodiscard]] int sizesKept() const { return static_cast<int>(m_entries.size()); }
+    // The grip steps and track steps of the sizes kept that have no picture yet.
+    [[nodiscard]] int picturesMissing() const;
 
 private:
     struct Key;
+    struct EndPicture;
     struct Entry;
     void draw(GraphicsContext& context, const knob::KnobArtwork& artwork, const Key& identity, const QRectF& frame,
               ResizingBehavior resizing, qreal level, KnobSlot& slot);
     Entry& entryFor(GraphicsContext& context, const knob::KnobArtwork& artwork, const Key& key, QPoint origin, qreal shadowScale);
-    void compose(GraphicsContext& context, const knob::KnobArtwork& artwork, Entry& entry, QPoint origin, qreal shadowScale,
-                 qreal level, KnobSlot& slot);
-    const QImage& gripImage(GraphicsContext& context, const knob::KnobArtwork& artwork, Entry& entry, QPoint origin, int step);
+    void compose(const knob::KnobArtwork& artwork, Entry& entry, int step, KnobSlot& slot);
+    const EndPicture& endPicture(const knob::KnobArtwork& artwork, Entry& entry, int step);
+    const QImage& gripImage(const knob::KnobArtwork& artwork, Entry& entry, int step);
+    // Draws into `image`, whose corner lies at `corner` from the drawing's origin, as the knob lands on its surface.
+    static void drawPicture(const Entry& entry, QImage& image, QPoint corner, const std::function<void(GraphicsContext&)>& draw);
+    void keep(Entry& entry, const QImage& image);
     // Drops the least recently used sizes while over the budget, never the one in use.
     void trim(const Entry& inUse);
 
@@ -64,6 +83,7 @@ private:
     quint64 m_clock = 0;
     quint64 m_nextId = 1;
     std::vector<std::unique_ptr<Entry>> m_entries;
+    QTimer m_idleWork;
 };
 
 } // namespace kestrow

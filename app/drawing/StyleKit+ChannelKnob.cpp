@@ -96,7 +96,7 @@ void knob::ChannelKnobArtwork::drawTrack(GraphicsContext& context, qreal shadowS
     context.setShadow(m_trackGlow.scaled(shadowScale));
     context.beginTransparencyLayer();
     // A level of 0 lights nothing: the arc has no length and leaves no dot.
-    if (level > 0) {
+    if (knob::trackStep(level) > 0) {
         context.save();
         context.beginTransparencyLayer();
         context.clipToRect(band.boundingRect());
@@ -141,7 +141,7 @@ qreal knob::ChannelKnobArtwork::trackPosition(QPointF point) const
 
 qreal knob::ChannelKnobArtwork::litEnd(qreal level) const
 {
-    return kArcFixedEnd + knob::clampedLevel(level) / knob::kLevelFullScale * kArcFullSweep;
+    return kArcFixedEnd + knob::trackStep(level) / knob::kLevelFullScale * kArcFullSweep;
 }
 
 QRectF knob::ChannelKnobArtwork::movingEnds(qreal level) const

@@ -63,6 +63,7 @@ void knob::MasterKnobArtwork::drawTrack(GraphicsContext& context, qreal shadowSc
     static const QPainterPath band = masterTrackBand();
     static const QPainterPath rim = knob::strokeOutline(band, 12, Qt::RoundCap, Qt::RoundJoin);
     static const QPainterPath levelArc = knob::circularArc({0, 0}, kCentreLineRadius, kLeftEnd, kRightEnd);
+    level = knob::trackStep(level);
 
     context.save();
     context.setShadow(m_trackGlow.scaled(shadowScale));
@@ -106,13 +107,13 @@ qreal knob::MasterKnobArtwork::trackPosition(QPointF point) const
 
 qreal knob::MasterKnobArtwork::litEnd(qreal level) const
 {
-    const qreal clamped = knob::clampedLevel(level);
+    const qreal clamped = knob::trackStep(level);
     return kLeftEnd - startTurn(clamped) + qRadiansToDegrees(litLength(clamped) / kCentreLineRadius);
 }
 
 QRectF knob::MasterKnobArtwork::movingEnds(qreal level) const
 {
-    const qreal clamped = knob::clampedLevel(level);
+    const qreal clamped = knob::trackStep(level);
     const QRectF end = capBox(litEnd(clamped));
     return startTurn(clamped) > 0 ? end | capBox(kLeftEnd - startTurn(clamped)) : end;
 }

@@ -138,9 +138,30 @@ void ChannelLabelView::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
 }
 
+// Drawn once per look and copied after: the glow of the knob below reaches
+// into the label, so every new level of that knob repaints it.
 void ChannelLabelView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    const qreal ratio = painter.device()->devicePixelRatio();
+    QImage& image = picture_.image;
+    if (image.size() != size() * ratio || image.devicePixelRatio() != ratio || picture_.title != title_
+        || picture_.arrow != showSelectionArrow_ || picture_.font != font()) {
+        image = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        picture_.title = title_;
+        picture_.arrow = showSelectionArrow_;
+        picture_.font = font();
+        QPainter picturePainter(&image);
+        picturePainter.setFont(font());
+        drawLabel(picturePainter);
+    }
+    painter.drawImage(QPoint(0, 0), image);
+}
+
+void ChannelLabelView::drawLabel(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(QColor(85, 85, 85), 1));

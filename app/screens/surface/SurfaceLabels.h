@@ -3,6 +3,7 @@
 #include "viewmodel/ScreenCells.h"
 
 #include <QLabel>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -42,11 +43,20 @@ protected:
 
 private:
     void placeNumber();
+    void drawLabel(QPainter& painter) const;
 
     std::optional<QString> title_;
     QPointer<QLabel> number_;   // a sibling: it stands below the box, outside it
     bool showSelectionArrow_ = false;
     bool belowKnob_ = false;
+    // The label as last drawn, and what it was drawn for.
+    struct Picture {
+        QImage image;
+        std::optional<QString> title;
+        bool arrow = false;
+        QFont font;
+    };
+    Picture picture_;
 };
 
 // A one-line caption centred in its frame, its font shrunk as far as it takes

@@ -36,8 +36,11 @@ private:
 class KnobImageCacheTest : public ::testing::TestWithParam<std::tuple<qreal, qreal>> {};
 
 // Levels a knob passes through: both ends, a sliver, the master's low levels,
-// fractions met while gliding, and grips in each of the notches the pot turns through.
-const qreal kLevels[] = {0, 0.5, 1, 7.3, 13.9, 14, 40.25, 78.5, 78.5, 127.5, 141.67, 170, 200.125, 233.3, 254, 255};
+// fractions met while gliding, and grips in each of the notches the pot turns
+// through; then back down by small and large moves to steps whose ends were
+// drawn before, as a mix glides back.
+const qreal kLevels[] = {0,     0.5,   1,   7.3, 13.9,  14,    40.25, 78.5, 78.5, 127.5, 141.67,
+                         170,   200.125, 233.3, 254, 255,  200.4, 199.6, 78.5, 13.6, 0.4,   130};
 
 // Put together from images, each knob looks as its drawing does, at every
 // level it moves to and when repainted at the level it stands at.
@@ -108,6 +111,41 @@ TEST(KnobImageCache, DrawsTheDrawingWhereCopiesWouldDifferAndStaysWithinItsBudge
         (void)canvas.draw([&](GraphicsContext& c) { images.drawChannelKnob(c, sized, slot); }, true);
         EXPECT_EQ(images.sizesKept(), 1) << side;
     }
+}
+
+// The grips and ends made ahead, in idle moments, come from the drawing the
+// knob was drawn with (here the aux master's colour and glow) and stop short
+// of the budget.
+TEST(KnobImageCache, PicturesMadeAheadLookLikeTheDrawingAndStayWithinTheBudget)
+{
+    const KnobCanvas canvas(90, 1);
+    const QColor red = StyleKit::auxIndicator();
+    auto args = [&](qreal level) {
+        return MasterKnobArgs{.frame = canvas.frame(), .masterKnobIndicatorColor = red, .knobTrackGlow = StyleKit::auxGlow(),
+                              .chLevel = level};
+    };
+    KnobImageCache images;
+    KnobImageCache::KnobSlot slot;
+    (void)canvas.draw([&](GraphicsContext& c) { images.drawMasterKnob(c, args(100), slot); }, true);
+    int slices = 0;
+    while (images.makeMissingPictures(std::chrono::seconds(1)))
+        ASSERT_LT(++slices, 300);
+    EXPECT_EQ(images.picturesMissing(), 0);
+    for (const qreal level : {3.0, 57.6, 181.0, 250.0}) {
+        const QImage drawn = canvas.draw([&](GraphicsContext& g) { StyleKit::drawMasterKnob(g, args(level)); }, false);
+        const QImage copied = canvas.draw([&](GraphicsContext& g) { images.drawMasterKnob(g, args(level), slot); }, true);
+        EXPECT_LE(largestDifference(drawn, copied), 4) << level;
+    }
+
+    const qint64 budget = images.bytes() / 2;
+    KnobImageCache bounded(budget);
+    KnobImageCache::KnobSlot boundedSlot;
+    (void)canvas.draw([&](GraphicsContext& c) { bounded.drawMasterKnob(c, args(100), boundedSlot); }, true);
+    ASSERT_LT(bounded.bytes(), budget);
+    while (bounded.makeMissingPictures(std::chrono::seconds(1)))
+        ASSERT_LE(bounded.bytes(), budget);
+    EXPECT_LE(bounded.bytes(), budget);
+    EXPECT_EQ(bounded.sizesKept(), 1);
 }
 
 } // namespace

@@ -52,5 +52,37 @@ TEST(SurfaceCaptions, MasterCaptionRefitsWhenItsControlChanges)
     EXPECT_EQ(label.font().pointSizeF(), QFont().pointSizeF());
 }
 
+// A channel label is drawn once per look and copied after: a new title,
+// drop-down mark or size shows at once, as a label made that way draws it.
+TEST(SurfaceCaptions, ChannelLabelsDrawAgainWhenTheirLookChanges)
+{
+    QWidget host;
+    auto make = [&host](const QString& title, bool arrow, QSize size) {
+        auto label = std::make_unique<ChannelLabelView>(&host);
+        label->setTitle(title);
+        label->setShowSelectionArrow(arrow);
+        label->resize(size);
+        return label;
+    };
+    const auto shown = make(QStringLiteral("Kick"), false, {120, 20});
+    const QImage kick = shown->grab().toImage();
+    struct Change {
+        QString title;
+        bool arrow;
+        QSize size;
+    };
+    const Change changes[] = {{QStringLiteral("Snare"), false, {120, 20}},
+                              {QStringLiteral("Snare"), true, {120, 20}},
+                              {QStringLiteral("Snare"), true, {150, 24}}};
+    for (const Change& change : changes) {
+        shown->setTitle(change.title);
+        shown->setShowSelectionArrow(change.arrow);
+        shown->resize(change.size);
+        EXPECT_EQ(shown->grab().toImage(), make(change.title, change.arrow, change.size)->grab().toImage())
+            << change.arrow << " " << change.size.width();
+    }
+    EXPECT_NE(make(QStringLiteral("Snare"), false, {120, 20})->grab().toImage(), kick);
+}
+
 } // namespace
 } // namespace kestrow
