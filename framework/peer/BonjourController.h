@@ -35,9 +35,11 @@ namespace kestrow {
 // server's system still accepts connections); when none answers within the
 // search period it becomes the server: it listens on a port of the system's
 // choosing, publishes the service, accepts the other copies and sends each the
-// names, submixes and mixers. A server keeps browsing: of two servers the one
-// with the greater service name, or the one whose name collides, yields and
-// joins the other, never a server that did not answer it.
+// names, submixes and mixers. The service is published shortly before the
+// search ends, so that its name is settled when the copy serves; whoever
+// connects meanwhile waits until then. A server keeps browsing: of two servers
+// the one with the greater service name, or the one whose name collides,
+// yields and joins the other once that one answers.
 //
 // Threads: everything (discovery, sockets, timers, records, the calls to both
 // delegates) runs on the peer queue "com.Kestrow.Quenvar.BonjourDelegateQueue".
@@ -47,6 +49,11 @@ class BonjourController final : public PeerLink, public PeerMessaging, private S
 public:
     struct Settings {
         std::chrono::milliseconds searchPeriod{6000};
+        // The service is published this long before the search ends, so that
+        // the network's probing of its name (about a second) is over when this
+        // copy serves; a copy that finds it meanwhile waits for it to serve.
+        // Zero publishes only on serving.
+        std::chrono::milliseconds publishAhead{1000};
         std::chrono::milliseconds resignRestartDelay{6000};
         // A failed publication or listener restarts after a delay drawn from this range.
         std::chrono::milliseconds restartAfterFailureMinimum{100};
@@ -131,9 +138,14 @@ private:
     void becomeServerNow();
     void startServerTimer();
     void serverTimerFired();
+    void publishAheadOfServing();
+    bool openListener();
+    void dropPublication();
+    void announceServer(const QString& name);
     void restartAfterFailure();
     void resignNow();
     void yieldToLowerServer();
+    bool isLowerRival(const QString& name) const;
     void yieldToRival();
     void recheckRival(const QString& name);
     void resolveBestService();
@@ -184,8 +196,11 @@ private:
     // Owned by queue_: made there in the constructor, destroyed there.
     std::unique_ptr<QObject> context_;
     std::unique_ptr<ServiceDiscovery> discovery_;
-    std::unique_ptr<QTcpServer> listener_;
+    std::unique_ptr<QTcpServer> listener_;   // also while searching, once published ahead
+    std::optional<QString> establishedName_;  // our publication's name once the network took it
+    std::set<QString> namesLost_;             // names our publication lost: other copies hold them
     std::unique_ptr<QTimer> serverTimer_;
+    std::unique_ptr<QTimer> publishAheadTimer_;
     std::unique_ptr<QTimer> pendingStart_;   // the restart after resignServer(), cancellable
     Connection serverConnection_;            // a client's one connection
     std::uint64_t serverConnectionSerial_ = 0;
