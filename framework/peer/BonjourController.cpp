@@ -269,7 +269,7 @@ void BonjourController::sendLocalEdit(PacketType type, QByteArray frame)
         return;
     if (pendingEdits_.size() >= settings_.maximumPendingEdits) {
         qCWarning(bonjourLog) << "Too many edits made while searching for a server; the oldest is dropped";
-        pendingEdits_.erase(pendingEdits_.begin());
+        pendingEdits_.pop_front();
     }
     pendingEdits_.emplace_back(type, std::move(frame));
 }
@@ -279,7 +279,7 @@ void BonjourController::sendPendingEdits()
     auto edits = std::move(pendingEdits_);
     pendingEdits_.clear();
     if (!edits.empty())
-        qCInfo(bonjourLog) << "Sending" << edits.size() << "edits made while searching";
+        qCInfo(bonjourLog) << "Sending" << edits.size() << "edits kept for the server";
     for (const auto& [type, frame] : edits)
         sendToPeers(type, frame);
 }
@@ -303,6 +303,9 @@ void BonjourController::sendToPeers(PacketType type, const QByteArray& frame)
     const BonjourControllerState current = state();
     const char* line = writeLogLine(type);
     if (current.isServer()) {
+        if (servedEdits_.size() >= settings_.maximumPendingEdits)
+            servedEdits_.pop_front();
+        servedEdits_.emplace_back(type, frame);
         for (auto& [key, record] : devices_) {
             if (!record.connection)
                 continue;
@@ -384,7 +387,9 @@ void BonjourController::assign(BonjourControllerState newState)
         connectingTo_.reset();
         connectingAt_.reset();
         refusedRecheck_->stop();
-        // This copy's session holds its own edits; the clients get them in their sync.
+        // This copy's session holds the edits it kept while searching, and its
+        // clients get them in their sync; they stay kept in case it yields.
+        servedEdits_ = std::move(pendingEdits_);
         pendingEdits_.clear();
         devices_.clear();
         serverTimer_->stop();
@@ -396,12 +401,14 @@ void BonjourController::assign(BonjourControllerState newState)
         if (discovery_->isAvailable() && !discovery_->isBrowsing())
             discovery_->browse();
     } else if (newState.isConnectedClient()) {
+        servedEdits_.clear();
         serverTimer_->stop();
         publishAheadTimer_->stop();
         pendingStart_->stop();
         refusedRecheck_->stop();
         dropPublication();
     } else {
+        servedEdits_.clear();
         serverConnection_.reset();
         connectingTo_.reset();
         connectingAt_.reset();
@@ -575,6 +582,9 @@ bool BonjourController::isLowerRival(const QString& name) const
 // now that they are another's.
 void BonjourController::yieldToRival()
 {
+    // Sent after the other server's sync, which would undo them.
+    pendingEdits_ = std::move(servedEdits_);
+    servedEdits_.clear();
     devices_.clear();
     discovery_->stopBrowsing();
     knownServices_.clear();

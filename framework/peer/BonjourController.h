@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -67,7 +68,8 @@ public:
         int maximumClients = 32;
         qint64 maximumWriteBacklog = 16 * 1024 * 1024;
         std::size_t maximumPartialFrameBytes = 16 * 1024 * 1024;
-        // Local edits kept while searching, to be sent once connected.
+        // Edits kept to be sent after a server's sync: those made while
+        // searching, and a server's latest ones for when it yields.
         std::size_t maximumPendingEdits = 512;
         // A service that refused us is left alone this long, and while every
         // service found has, they are resolved again this often: a record
@@ -245,7 +247,11 @@ private:
     std::unique_ptr<QTimer> rivalRecheck_;   // a server looks again at a rival that did not answer
     std::unique_ptr<QTcpSocket, SocketDeleter> probe_;   // whether that rival answers now
     std::unique_ptr<QTimer> refusedRecheck_;
-    std::vector<std::pair<AppDevice::PacketType, QByteArray>> pendingEdits_;   // made while searching
+    using Edit = std::pair<AppDevice::PacketType, QByteArray>;
+    std::deque<Edit> pendingEdits_;   // sent after the sync of the server this copy joins
+    // What this server applied and sent (its own edits and its clients'), in
+    // order: the sync of a server it yields to would undo them.
+    std::deque<Edit> servedEdits_;
     std::unique_ptr<PartialFrameBudget> partialFrames_;
     std::optional<QString> steppingDown_;    // the server this copy asked to hand over
     std::map<int, Record> devices_;

@@ -351,6 +351,17 @@ TEST(BonjourController, ANameThatRefusedIsTriedAgainWhenItAnswersElsewhere)
     }
 }
 
+// The copy heard the one channel renamed "LEAD", and last the mixer renamed "Wedge".
+bool heardLeadThenWedge(const PeerCopy& copy)
+{
+    return waitFor([&] {
+        return copy.delegates.read([](const auto& d) {
+            return d.channels.size() == 1 && d.channels[0].name == QStringLiteral("LEAD") && !d.mixers.empty()
+                && d.mixers.back().name == QStringLiteral("Wedge");
+        });
+    });
+}
+
 TEST(BonjourController, EditsMadeWhileSearchingReachTheOthersAfterTheSync)
 {
     FakeDnsSd dnsSd;
@@ -363,14 +374,8 @@ TEST(BonjourController, EditsMadeWhileSearchingReachTheOthersAfterTheSync)
     PeerCopy server(dnsSd, sessionWithData());
     server.controller.becomeServer();
     ASSERT_TRUE(late.becomes(State::client(true)));
-    for (PeerCopy* copy : {&server, &late}) {
-        EXPECT_TRUE(waitFor([&] {
-            return copy->delegates.read([](const auto& d) {
-                return d.channels.size() == 1 && d.channels[0].name == QStringLiteral("LEAD") && !d.mixers.empty()
-                    && d.mixers.back().name == QStringLiteral("Wedge");
-            });
-        }));
-    }
+    for (PeerCopy* copy : {&server, &late})
+        EXPECT_TRUE(heardLeadThenWedge(*copy));
     // The edits came after the sync, so they stand on the late copy too.
     EXPECT_TRUE(late.delegates.read([](const auto& d) { return d.channelLists.size() == 1 && d.mixerMessages == 2; }));
 }
@@ -481,6 +486,27 @@ TEST(BonjourController, TwoServersSettleOnOne)
     EXPECT_EQ(first.controller.state(), State::server());
     EXPECT_TRUE(waitFor([&] { return first.controller.devices().size() == 2; }));
     EXPECT_EQ(dnsSd.services().size(), 1u);
+}
+
+// The sync of the server it yields to would undo what was edited on the
+// yielding one: those edits are sent after it.
+TEST(BonjourController, EditsMadeOnAServerThatYieldsReachTheOthers)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy first(dnsSd, sessionWithData());
+    first.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return first.isPublished(); }));
+    PeerCopy second(dnsSd, Session(), patientPeerSettings());
+    const Mixer renamed(QStringLiteral("Wedge"), MixerType::KestrowMixer, 300);
+    second.controller.inOrder([&] {
+        second.controller.becomeServer();   // publishes as "Kestrow #2"
+        ASSERT_EQ(second.controller.state(), State::server());
+        second.controller.sendChannelName(InputChannel{QStringLiteral("LEAD"), ChannelMode::mono, 3});
+        second.controller.sendMixer(renamed);
+    });
+    ASSERT_TRUE(second.becomes(State::client(true)));
+    for (PeerCopy* copy : {&first, &second})
+        EXPECT_TRUE(heardLeadThenWedge(*copy));
 }
 
 TEST(BonjourController, AClientLeavesOnlyWhenItsOwnServerGoes)
