@@ -608,7 +608,8 @@ void BonjourController::resolveBestService()
     if (isStopped_ || !state().isClient() || state().isConnectedClient() || serverConnection_)
         return;
     for (const QString& name : knownServices_) {
-        if (isRefused(name))
+        // The name our publication holds now is ours, whoever had it when found.
+        if (isRefused(name) || name == establishedName_)
             continue;
         if (resolving_ == name)
             return;
@@ -898,6 +899,10 @@ void BonjourController::serviceResolved(const ServiceDiscovery::ResolvedService&
         qCDebug(bonjourLog) << "socket already connected";
         return;
     }
+    if (service.name == establishedName_) {
+        resolveBestService();
+        return;
+    }
     if (chosen) {
         if (const auto refused = unreachable_.find(service.name); refused != unreachable_.end()) {
             if (!refused->second.at.sameListenerAs(Endpoint{*chosen, service.port})) {
@@ -987,13 +992,27 @@ void BonjourController::publicationCollided(const QString& name)
         namesLost_.insert(name);
     // A server that did not answer us (a hung one) still holds its name; it is
     // yielded to only once it answers.
-    if (!state().isServer() || unreachable_.count(name))
-        return;
-    qCInfo(bonjourLog).noquote() << "Another server publishes" << name << "; joining it";
-    QTimer::singleShot(0, context_.get(), [this] {
-        if (state().isServer())
+    const bool yield = state().isServer() && !unreachable_.count(name);
+    if (yield)
+        qCInfo(bonjourLog).noquote() << "Another server publishes" << name << "; joining it";
+    QTimer::singleShot(0, context_.get(), [this, yield] {
+        if (!yield)
+            browseAfresh();
+        else if (state().isServer())
             yieldToRival();
     });
+}
+
+// The daemon reports a service that carries the name ours has at that moment
+// as our own, and so it was left out: once ours is renamed, a new browse
+// reports it.
+void BonjourController::browseAfresh()
+{
+    if (isStopped_ || !discovery_->isBrowsing())
+        return;
+    discovery_->stopBrowsing();
+    knownServices_.clear();
+    discovery_->browse();
 }
 
 void BonjourController::publishFailed(const QString& error)

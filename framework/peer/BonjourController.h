@@ -149,6 +149,7 @@ private:
     void yieldToLowerServer();
     bool isLowerRival(const QString& name) const;
     void yieldToRival();
+    void browseAfresh();
     void recheckRival(const QString& name);
     void resolveBestService();
     void recheckRefused();
