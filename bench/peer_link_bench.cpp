@@ -5,12 +5,16 @@
 // BM_PeerElection/<copies>: from starting every copy at once to exactly one
 // server and every other copy connected and holding the server's initial sync
 // (goal: within the 6-second search plus one second).
-// BM_PeerElectionOnHosts/<copies>: the headless program on hosts of their own
+// BM_PeerElectionOnHosts/<copies>: the headless program of the bench's own
+// build (a Release build's bench starts Release copies) on hosts of their own
 // (scripts/test-host.sh, avahi's shipped settings, so IPv4 and IPv6), started
 // together: ten rounds each of the time to exactly one server with every other
 // copy connected (goal: worst within 7.5 s), and of the time from a kill -9 of
 // that server to a new one with the rest connected again. Reported as median
-// and worst in seconds.
+// and worst in seconds. KESTROW_BENCH_ROUNDS=n runs n rounds instead; with
+// KESTROW_BENCH_COPY_LOGS set, each round's start and election are stamped
+// and every copy's log is printed when it ends, to line up with the copies'
+// own times (QT_MESSAGE_PATTERN="%{time hh:mm:ss.zzz} %{category} %{message}").
 // BM_PeerChangePropagation: a channel name sent by one client, until the other
 // client has it from the server; median and 99th percentile over 300 changes
 // (goal: median under 10 ms).
@@ -22,6 +26,7 @@
 #include "peer/AvahiServiceDiscovery.h"
 
 #include <QCoreApplication>
+#include <QTime>
 
 #include <benchmark/benchmark.h>
 
@@ -135,11 +140,29 @@ void reportSeconds(benchmark::State& state, const char* name, std::vector<double
     state.counters[std::string(name) + "_max_s"] = seconds.back();
 }
 
+int roundsOnHosts()
+{
+    const int rounds = qEnvironmentVariableIntValue("KESTROW_BENCH_ROUNDS");
+    return rounds > 0 ? rounds : 10;
+}
+
+// A line in the copies' logs' time, when they are printed.
+void stamp(const char* what, double seconds = 0)
+{
+    if (qEnvironmentVariableIsSet("KESTROW_BENCH_COPY_LOGS"))
+        std::fprintf(stderr, "---- %s %.3f s at %s\n", what, seconds,
+                     qPrintable(QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"))));
+}
+
 void BM_PeerElectionOnHosts(benchmark::State& state)
 {
     if (!bench::insideTestNetwork(state))
         return;
     const auto count = static_cast<std::size_t>(state.range(0));
+    if (qEnvironmentVariableIsSet("KESTROW_BENCH_COPY_LOGS")) {
+        Copy::printLogOnExit = [] { return true; };
+        Copy::printedLogTail = 100000;
+    }
     std::vector<std::unique_ptr<TestHost>> hosts;
     for (std::size_t i = 0; i < count; ++i) {
         hosts.push_back(std::make_unique<TestHost>(TestHost::Avahi::shipped));
@@ -159,6 +182,7 @@ void BM_PeerElectionOnHosts(benchmark::State& state)
                                                                 QStringLiteral("--service-type"), type},
                                                     hosts[i].get()));
         const auto started = Clock::now();
+        stamp("round started");
         std::optional<std::size_t> server;
         spinUntil([&] { return (server = oneServer(copies)).has_value(); }, std::chrono::seconds(30));
         const double elected = std::chrono::duration<double>(Clock::now() - started).count();
@@ -168,6 +192,7 @@ void BM_PeerElectionOnHosts(benchmark::State& state)
             return;
         }
         elections.push_back(elected);
+        stamp("one server after", elected);
 
         copies[*server]->kill();
         const auto killed = Clock::now();
@@ -179,6 +204,7 @@ void BM_PeerElectionOnHosts(benchmark::State& state)
             return;
         }
         takeovers.push_back(std::chrono::duration<double>(Clock::now() - killed).count());
+        stamp("new server after", takeovers.back());
     }
     reportSeconds(state, "election", elections);
     reportSeconds(state, "takeover", takeovers);
@@ -223,7 +249,7 @@ void BM_PeerChangePropagation(benchmark::State& state)
 }
 
 BENCHMARK(BM_PeerElection)->Arg(2)->Arg(3)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_PeerElectionOnHosts)->Arg(2)->Arg(3)->Iterations(10)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PeerElectionOnHosts)->Arg(2)->Arg(3)->Iterations(roundsOnHosts())->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PeerChangePropagation)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

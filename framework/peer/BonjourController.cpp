@@ -90,8 +90,17 @@ BonjourController::BonjourController(const SessionSource& sessions, DiscoveryFac
         context_ = std::make_unique<QObject>();
         serverTimer_ = std::make_unique<QTimer>();
         serverTimer_->setSingleShot(true);
+        // A coarse timer may end the search up to 5 % late.
+        serverTimer_->setTimerType(Qt::PreciseTimer);
         serverTimer_->setInterval(settings_.searchPeriod);
         QObject::connect(serverTimer_.get(), &QTimer::timeout, context_.get(), [this] { serverTimerFired(); });
+        publishAheadTimer_ = std::make_unique<QTimer>();
+        publishAheadTimer_->setSingleShot(true);
+        publishAheadTimer_->setTimerType(Qt::PreciseTimer);
+        publishAheadTimer_->setInterval(std::max(std::chrono::milliseconds(0),
+                                                 settings_.searchPeriod - settings_.publishAhead));
+        QObject::connect(publishAheadTimer_.get(), &QTimer::timeout, context_.get(),
+                         [this] { publishAheadOfServing(); });
         pendingStart_ = std::make_unique<QTimer>();
         pendingStart_->setSingleShot(true);
         pendingStart_->setInterval(settings_.resignRestartDelay);
@@ -118,6 +127,7 @@ BonjourController::~BonjourController()
         devices_.clear();
         listener_.reset();
         serverTimer_.reset();
+        publishAheadTimer_.reset();
         pendingStart_.reset();
         refusedRecheck_.reset();
         rivalRecheck_.reset();
@@ -259,7 +269,7 @@ void BonjourController::sendLocalEdit(PacketType type, QByteArray frame)
         return;
     if (pendingEdits_.size() >= settings_.maximumPendingEdits) {
         qCWarning(bonjourLog) << "Too many edits made while searching for a server; the oldest is dropped";
-        pendingEdits_.erase(pendingEdits_.begin());
+        pendingEdits_.pop_front();
     }
     pendingEdits_.emplace_back(type, std::move(frame));
 }
@@ -269,7 +279,7 @@ void BonjourController::sendPendingEdits()
     auto edits = std::move(pendingEdits_);
     pendingEdits_.clear();
     if (!edits.empty())
-        qCInfo(bonjourLog) << "Sending" << edits.size() << "edits made while searching";
+        qCInfo(bonjourLog) << "Sending" << edits.size() << "edits kept for the server";
     for (const auto& [type, frame] : edits)
         sendToPeers(type, frame);
 }
@@ -293,6 +303,9 @@ void BonjourController::sendToPeers(PacketType type, const QByteArray& frame)
     const BonjourControllerState current = state();
     const char* line = writeLogLine(type);
     if (current.isServer()) {
+        if (servedEdits_.size() >= settings_.maximumPendingEdits)
+            servedEdits_.pop_front();
+        servedEdits_.emplace_back(type, frame);
         for (auto& [key, record] : devices_) {
             if (!record.connection)
                 continue;
@@ -364,16 +377,23 @@ void BonjourController::assign(BonjourControllerState newState)
         // A connection attempt still under way would make this server a client
         // later; its server is asked again shortly whether it answers (a hung
         // one never does) before this copy yields to it.
-        if (serverConnection_ && connectingTo_ && connectingAt_)
+        // It may be a copy that published ahead and serves a moment later: it
+        // is asked at once.
+        if (serverConnection_ && connectingTo_ && connectingAt_) {
             markUnreachable(*connectingTo_, *connectingAt_, settings_.refusedRecheck);
+            probeRival(*connectingTo_, *connectingAt_);
+        }
         serverConnection_.reset();
         connectingTo_.reset();
         connectingAt_.reset();
         refusedRecheck_->stop();
-        // This copy's session holds its own edits; the clients get them in their sync.
+        // This copy's session holds the edits it kept while searching, and its
+        // clients get them in their sync; they stay kept in case it yields.
+        servedEdits_ = std::move(pendingEdits_);
         pendingEdits_.clear();
         devices_.clear();
         serverTimer_->stop();
+        publishAheadTimer_->stop();
         pendingStart_->stop();
         discovery_->stopResolving();
         resolving_.reset();
@@ -381,18 +401,22 @@ void BonjourController::assign(BonjourControllerState newState)
         if (discovery_->isAvailable() && !discovery_->isBrowsing())
             discovery_->browse();
     } else if (newState.isConnectedClient()) {
+        servedEdits_.clear();
         serverTimer_->stop();
+        publishAheadTimer_->stop();
         pendingStart_->stop();
         refusedRecheck_->stop();
+        dropPublication();
     } else {
+        servedEdits_.clear();
         serverConnection_.reset();
         connectingTo_.reset();
         connectingAt_.reset();
         serverTimer_->stop();
+        publishAheadTimer_->stop();
         rivalRecheck_->stop();
         probe_.reset();
-        listener_.reset();
-        discovery_->unpublish();
+        dropPublication();
         discovery_->stopResolving();
         resolving_.reset();
         if (isStopped_) {
@@ -434,6 +458,8 @@ void BonjourController::stopLink()
 void BonjourController::startServerTimer()
 {
     serverTimer_->start();
+    if (settings_.publishAhead.count() > 0)
+        publishAheadTimer_->start();
 }
 
 void BonjourController::becomeServerNow()
@@ -456,12 +482,17 @@ void BonjourController::becomeServerNow()
 void BonjourController::serverTimerFired()
 {
     serverTimer_->stop();
+    publishAheadTimer_->stop();
     assign(BonjourControllerState::server());
-    listener_ = std::make_unique<QTcpServer>();
-    QObject::connect(listener_.get(), &QTcpServer::newConnection, context_.get(), [this] { accept(); });
-    if (!listener_->listen(settings_.listenAddress, 0)) {
-        qCCritical(bonjourLog).noquote() << listener_->errorString();
-        listener_.reset();
+    if (listener_) {
+        // Published ahead: the name may already stand, and copies that found
+        // it wait in the listener.
+        if (establishedName_)
+            announceServer(*establishedName_);
+        accept();
+        return;
+    }
+    if (!openListener()) {
         restartAfterFailure();
         return;
     }
@@ -471,6 +502,38 @@ void BonjourController::serverTimerFired()
     }
     qCInfo(bonjourLog) << "Publishing NetService...";
     discovery_->publish(QString::fromLatin1(NetworkRequirement::bonjourServiceName), listener_->serverPort());
+}
+
+// Near the end of the search the listener opens and the name is probed, so
+// that serving does not wait for it. Until this copy serves, connections wait
+// unanswered; joining another server withdraws the publication.
+void BonjourController::publishAheadOfServing()
+{
+    if (isStopped_ || state() != BonjourControllerState::client(false) || listener_ || !discovery_->isAvailable())
+        return;
+    if (!openListener())
+        return;   // the search's end tries again
+    qCInfo(bonjourLog) << "Publishing NetService...";
+    discovery_->publish(QString::fromLatin1(NetworkRequirement::bonjourServiceName), listener_->serverPort());
+}
+
+bool BonjourController::openListener()
+{
+    listener_ = std::make_unique<QTcpServer>();
+    QObject::connect(listener_.get(), &QTcpServer::newConnection, context_.get(), [this] { accept(); });
+    if (listener_->listen(settings_.listenAddress, 0))
+        return true;
+    qCCritical(bonjourLog).noquote() << listener_->errorString();
+    listener_.reset();
+    return false;
+}
+
+void BonjourController::dropPublication()
+{
+    listener_.reset();
+    discovery_->unpublish();
+    establishedName_.reset();
+    namesLost_.clear();
 }
 
 // A server nobody can reach is no server: search again shortly.
@@ -483,31 +546,35 @@ void BonjourController::restartAfterFailure()
     QTimer::singleShot(delay, context_.get(), [this] { startLink(); });
 }
 
-// Of two servers, the one with the greater service name yields: at once to a
-// rival that never failed us, to one that did once it answers again.
+// Of two servers, the one with the greater service name yields, once the
+// other answers: a copy that published ahead of serving does not answer yet,
+// and a hung server never does. A rival that did not answer is asked again
+// when its mark ends.
 void BonjourController::yieldToLowerServer()
 {
-    const auto own = publishedName();
-    if (!state().isServer() || !own)
+    if (!state().isServer())
         return;
     for (const QString& name : knownServices_) {
-        if (name == steppingDown_ || !(name < *own))
+        if (!isLowerRival(name))
             continue;
         const auto refused = unreachable_.find(name);
-        if (refused == unreachable_.end()) {
-            qCInfo(bonjourLog).noquote() << "Another server" << name << "answers; joining it";
-            yieldToRival();
-            return;
-        }
-        const QDeadlineTimer& until = refused->second.until;
-        if (until.hasExpired()) {
+        if (refused == unreachable_.end() || refused->second.until.hasExpired()) {
             recheckRival(name);
             return;
         }
-        const qint64 remaining = std::max<qint64>(1, until.remainingTime());
+        const qint64 remaining = std::max<qint64>(1, refused->second.until.remainingTime());
         if (!rivalRecheck_->isActive() || rivalRecheck_->remainingTime() > remaining)
             rivalRecheck_->start(static_cast<int>(std::min<qint64>(remaining, std::numeric_limits<int>::max())));
     }
+}
+
+// A name our publication lost is another's, and smaller than the one ours is
+// renamed to, also before that is established. The server asked to hand over
+// is no rival.
+bool BonjourController::isLowerRival(const QString& name) const
+{
+    const auto own = publishedName();
+    return name != steppingDown_ && (namesLost_.count(name) || (own && name < *own));
 }
 
 // Our clients are let go and the search starts afresh, remembering which
@@ -515,14 +582,17 @@ void BonjourController::yieldToLowerServer()
 // now that they are another's.
 void BonjourController::yieldToRival()
 {
+    // Sent after the other server's sync, which would undo them.
+    pendingEdits_ = std::move(servedEdits_);
+    servedEdits_.clear();
     devices_.clear();
     discovery_->stopBrowsing();
     knownServices_.clear();
     assign(BonjourControllerState::client(false));
 }
 
-// A rival that did not answer is looked up again, since its name may have
-// moved to a live server, and is asked whether it answers now.
+// A rival is looked up (its name may have moved to a live server since it
+// last failed us) and asked whether it answers.
 void BonjourController::recheckRival(const QString& name)
 {
     if (probe_ || resolving_)
@@ -538,7 +608,8 @@ void BonjourController::resolveBestService()
     if (isStopped_ || !state().isClient() || state().isConnectedClient() || serverConnection_)
         return;
     for (const QString& name : knownServices_) {
-        if (isRefused(name))
+        // The name our publication holds now is ours, whoever had it when found.
+        if (isRefused(name) || name == establishedName_)
             continue;
         if (resolving_ == name)
             return;
@@ -564,10 +635,16 @@ void BonjourController::probeRival(const QString& name, const Endpoint& at)
             return;
         probe_.reset();
         if (alive) {
-            qCInfo(bonjourLog).noquote() << "Server" << name << "answers again";
             unreachable_.erase(name);
-        } else if (const auto refused = unreachable_.find(name); refused != unreachable_.end()) {
-            markUnreachable(name, at, refused->second.grace);
+            if (state().isServer() && isLowerRival(name)) {
+                qCInfo(bonjourLog).noquote() << "Another server" << name << "answers; joining it";
+                yieldToRival();
+                return;
+            }
+        } else {
+            const auto refused = unreachable_.find(name);
+            markUnreachable(name, at,
+                            refused != unreachable_.end() ? refused->second.grace : settings_.refusedRecheck);
         }
         yieldToLowerServer();
     };
@@ -688,8 +765,12 @@ void BonjourController::clientClosed(std::uint64_t serial, const QString& error)
 
 // MARK: Server side
 
+// Connections that come while this copy searches (published ahead) wait
+// until it serves.
 void BonjourController::accept()
 {
+    if (!state().isServer())
+        return;
     while (listener_ && listener_->hasPendingConnections()) {
         std::unique_ptr<QTcpSocket> socket(listener_->nextPendingConnection());
         const auto clients = std::count_if(devices_.begin(), devices_.end(),
@@ -700,7 +781,7 @@ void BonjourController::accept()
             socket->abort();
             continue;
         }
-        std::set<int> keys;
+        std::set<int> keys{0};   // this copy's own, also before it is published
         for (const auto& [key, record] : devices_)
             keys.insert(key);
         const int key = smallestFreeKey(keys);
@@ -743,6 +824,7 @@ void BonjourController::discoveryAvailabilityChanged(bool available)
         qCWarning(bonjourLog) << "DNS-SD service gone: this copy cannot find or be found until it is back";
         knownServices_.clear();
         resolving_.reset();
+        establishedName_.reset();
         std::lock_guard lock(stateMutex_);
         publishedName_.reset();
         return;
@@ -752,7 +834,7 @@ void BonjourController::discoveryAvailabilityChanged(bool available)
         return;
     if (!discovery_->isBrowsing())
         discovery_->browse();
-    if (state().isServer() && listener_) {
+    if (listener_) {
         qCInfo(bonjourLog) << "Publishing NetService...";
         discovery_->publish(QString::fromLatin1(NetworkRequirement::bonjourServiceName), listener_->serverPort());
     }
@@ -817,6 +899,10 @@ void BonjourController::serviceResolved(const ServiceDiscovery::ResolvedService&
         qCDebug(bonjourLog) << "socket already connected";
         return;
     }
+    if (service.name == establishedName_) {
+        resolveBestService();
+        return;
+    }
     if (chosen) {
         if (const auto refused = unreachable_.find(service.name); refused != unreachable_.end()) {
             if (!refused->second.at.sameListenerAs(Endpoint{*chosen, service.port})) {
@@ -859,18 +945,30 @@ void BonjourController::resolveFailed(const QString& name, const QString& error)
         rivalStillUnanswered(name);
 }
 
-// A rival that could not be looked up or reached keeps its mark a while longer.
+// A rival that could not be looked up or reached is marked, or keeps its mark a while longer.
 void BonjourController::rivalStillUnanswered(const QString& name)
 {
     if (const auto refused = unreachable_.find(name); refused != unreachable_.end())
         markUnreachable(name, refused->second.at, refused->second.grace);
+    else
+        markUnreachable(name, Endpoint{}, settings_.refusedRecheck);
     yieldToLowerServer();
 }
 
 void BonjourController::published(const QString& name)
 {
-    if (!state().isServer() || !listener_)
+    if (!listener_)
         return;
+    establishedName_ = name;
+    if (!state().isServer()) {
+        qCInfo(bonjourLog).noquote() << "Bonjour Service published ahead of serving as" << name;
+        return;
+    }
+    announceServer(name);
+}
+
+void BonjourController::announceServer(const QString& name)
+{
     qCInfo(bonjourLog).noquote() << "Bonjour Service published as" << name;
     {
         std::lock_guard lock(stateMutex_);
@@ -890,15 +988,31 @@ void BonjourController::published(const QString& name)
 // Later, outside the discovery's own callback.
 void BonjourController::publicationCollided(const QString& name)
 {
+    if (listener_)
+        namesLost_.insert(name);
     // A server that did not answer us (a hung one) still holds its name; it is
     // yielded to only once it answers.
-    if (!state().isServer() || unreachable_.count(name))
-        return;
-    qCInfo(bonjourLog).noquote() << "Another server publishes" << name << "; joining it";
-    QTimer::singleShot(0, context_.get(), [this] {
-        if (state().isServer())
+    const bool yield = state().isServer() && !unreachable_.count(name);
+    if (yield)
+        qCInfo(bonjourLog).noquote() << "Another server publishes" << name << "; joining it";
+    QTimer::singleShot(0, context_.get(), [this, yield] {
+        if (!yield)
+            browseAfresh();
+        else if (state().isServer())
             yieldToRival();
     });
+}
+
+// The daemon reports a service that carries the name ours has at that moment
+// as our own, and so it was left out: once ours is renamed, a new browse
+// reports it.
+void BonjourController::browseAfresh()
+{
+    if (isStopped_ || !discovery_->isBrowsing())
+        return;
+    discovery_->stopBrowsing();
+    knownServices_.clear();
+    discovery_->browse();
 }
 
 void BonjourController::publishFailed(const QString& error)
@@ -906,6 +1020,8 @@ void BonjourController::publishFailed(const QString& error)
     qCWarning(bonjourLog).noquote() << "Failed to publish Bonjour Service:" << error;
     if (state().isServer())
         restartAfterFailure();
+    else
+        dropPublication();   // the search's end tries again
 }
 
 // MARK: Reader

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,9 +36,11 @@ namespace kestrow {
 // server's system still accepts connections); when none answers within the
 // search period it becomes the server: it listens on a port of the system's
 // choosing, publishes the service, accepts the other copies and sends each the
-// names, submixes and mixers. A server keeps browsing: of two servers the one
-// with the greater service name, or the one whose name collides, yields and
-// joins the other, never a server that did not answer it.
+// names, submixes and mixers. The service is published shortly before the
+// search ends, so that its name is settled when the copy serves; whoever
+// connects meanwhile waits until then. A server keeps browsing: of two servers
+// the one with the greater service name, or the one whose name collides,
+// yields and joins the other once that one answers.
 //
 // Threads: everything (discovery, sockets, timers, records, the calls to both
 // delegates) runs on the peer queue "com.Kestrow.Quenvar.BonjourDelegateQueue".
@@ -47,6 +50,11 @@ class BonjourController final : public PeerLink, public PeerMessaging, private S
 public:
     struct Settings {
         std::chrono::milliseconds searchPeriod{6000};
+        // The service is published this long before the search ends, so that
+        // the network's probing of its name (about a second) is over when this
+        // copy serves; a copy that finds it meanwhile waits for it to serve.
+        // Zero publishes only on serving.
+        std::chrono::milliseconds publishAhead{1000};
         std::chrono::milliseconds resignRestartDelay{6000};
         // A failed publication or listener restarts after a delay drawn from this range.
         std::chrono::milliseconds restartAfterFailureMinimum{100};
@@ -60,7 +68,8 @@ public:
         int maximumClients = 32;
         qint64 maximumWriteBacklog = 16 * 1024 * 1024;
         std::size_t maximumPartialFrameBytes = 16 * 1024 * 1024;
-        // Local edits kept while searching, to be sent once connected.
+        // Edits kept to be sent after a server's sync: those made while
+        // searching, and a server's latest ones for when it yields.
         std::size_t maximumPendingEdits = 512;
         // A service that refused us is left alone this long, and while every
         // service found has, they are resolved again this often: a record
@@ -131,10 +140,16 @@ private:
     void becomeServerNow();
     void startServerTimer();
     void serverTimerFired();
+    void publishAheadOfServing();
+    bool openListener();
+    void dropPublication();
+    void announceServer(const QString& name);
     void restartAfterFailure();
     void resignNow();
     void yieldToLowerServer();
+    bool isLowerRival(const QString& name) const;
     void yieldToRival();
+    void browseAfresh();
     void recheckRival(const QString& name);
     void resolveBestService();
     void recheckRefused();
@@ -184,8 +199,11 @@ private:
     // Owned by queue_: made there in the constructor, destroyed there.
     std::unique_ptr<QObject> context_;
     std::unique_ptr<ServiceDiscovery> discovery_;
-    std::unique_ptr<QTcpServer> listener_;
+    std::unique_ptr<QTcpServer> listener_;   // also while searching, once published ahead
+    std::optional<QString> establishedName_;  // our publication's name once the network took it
+    std::set<QString> namesLost_;             // names our publication lost: other copies hold them
     std::unique_ptr<QTimer> serverTimer_;
+    std::unique_ptr<QTimer> publishAheadTimer_;
     std::unique_ptr<QTimer> pendingStart_;   // the restart after resignServer(), cancellable
     Connection serverConnection_;            // a client's one connection
     std::uint64_t serverConnectionSerial_ = 0;
@@ -230,7 +248,11 @@ private:
     std::unique_ptr<QTimer> rivalRecheck_;   // a server looks again at a rival that did not answer
     std::unique_ptr<QTcpSocket, SocketDeleter> probe_;   // whether that rival answers now
     std::unique_ptr<QTimer> refusedRecheck_;
-    std::vector<std::pair<AppDevice::PacketType, QByteArray>> pendingEdits_;   // made while searching
+    using Edit = std::pair<AppDevice::PacketType, QByteArray>;
+    std::deque<Edit> pendingEdits_;   // sent after the sync of the server this copy joins
+    // What this server applied and sent (its own edits and its clients'), in
+    // order: the sync of a server it yields to would undo them.
+    std::deque<Edit> servedEdits_;
     std::unique_ptr<PartialFrameBudget> partialFrames_;
     std::optional<QString> steppingDown_;    // the server this copy asked to hand over
     std::map<int, Record> devices_;

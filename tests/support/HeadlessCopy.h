@@ -31,6 +31,8 @@ public:
     // Whether a copy going away prints the end of its log (a test sets it to
     // "this test has failed").
     static inline std::function<bool()> printLogOnExit = [] { return false; };
+    // How much of the log's end it prints.
+    static inline qsizetype printedLogTail = 6000;
 
     // On `host` when one is given, else in the test's own network.
     explicit Copy(const QStringList& arguments, const TestHost* host = nullptr)
@@ -54,7 +56,7 @@ public:
         if (printLogOnExit()) {
             QFile log(folder_.filePath(QStringLiteral("log")));
             if (log.open(QIODevice::ReadOnly))
-                std::fprintf(stderr, "---- log of a copy:\n%s\n", log.readAll().right(6000).constData());
+                std::fprintf(stderr, "---- log of a copy:\n%s\n", log.readAll().right(printedLogTail).constData());
         }
     }
 

@@ -201,18 +201,28 @@ private:
 };
 
 // A server as far as a client can tell: it says one heartbeat to every
-// connection, and then nothing more (as a server that hangs).
+// connection, and then nothing more (as a server that hangs). A quiet one
+// holds its connections without a word until it speaks (as a copy that
+// published ahead of serving).
 class OneWordServer {
 public:
-    OneWordServer()
+    enum class Start { speaking, quiet };
+    explicit OneWordServer(Start start = Start::speaking) : speaking_(start == Start::speaking)
     {
         listener_.listen(QHostAddress::LocalHost);
         QObject::connect(&listener_, &QTcpServer::newConnection, [this] {
             while (listener_.hasPendingConnections()) {
                 accepted_.emplace_back(listener_.nextPendingConnection());
-                accepted_.back()->write(peer_messages::frame(AppDevice::PacketType::heartbeat));
+                if (speaking_)
+                    sayOneWord(*accepted_.back());
             }
         });
+    }
+    void speak()
+    {
+        speaking_ = true;
+        for (auto& connection : accepted_)
+            sayOneWord(*connection);
     }
     std::uint16_t port() const { return listener_.serverPort(); }
     std::size_t connections() const { return accepted_.size(); }
@@ -227,9 +237,15 @@ public:
     }
 
 private:
+    static void sayOneWord(QTcpSocket& connection)
+    {
+        connection.write(peer_messages::frame(AppDevice::PacketType::heartbeat));
+    }
+
     QTcpServer listener_;
     std::vector<std::unique_ptr<QTcpSocket>> accepted_;
     QByteArray heard_;
+    bool speaking_;
 };
 
 TEST(BonjourController, AConnectionUnderWayWhenTheSearchEndsIsDropped)
@@ -251,6 +267,54 @@ TEST(BonjourController, AConnectionUnderWayWhenTheSearchEndsIsDropped)
         return std::count(d.states.begin(), d.states.end(), State::client(true)) == 0;
     }));
     listener.closeAccepted();
+}
+
+// The last part of the search overlaps the network's probing of our name: the
+// name stands when the copy serves, and a copy that found it meanwhile is
+// held until then.
+TEST(BonjourController, ASearchingCopyPublishesAheadAndServesUnderThatName)
+{
+    FakeDnsSd dnsSd;
+    BonjourController::Settings early = patientPeerSettings();
+    early.publishAhead = early.searchPeriod - std::chrono::milliseconds(100);
+    PeerCopy first(dnsSd, Session(), early);
+    first.controller.start();
+    ASSERT_TRUE(waitFor([&] { return dnsSd.services().count(QStringLiteral("Kestrow")) == 1; }));
+    EXPECT_EQ(first.controller.state(), State::client(false));
+    EXPECT_FALSE(first.isPublished());
+
+    PeerCopy second(dnsSd, Session(), patientPeerSettings());
+    second.controller.start();
+    QThread::msleep(300);   // found and connected by then, and held
+    EXPECT_EQ(second.controller.state(), State::client(false));
+
+    first.controller.becomeServer();   // as the end of its search does
+    EXPECT_EQ(first.controller.publishedName(), QStringLiteral("Kestrow"));
+    EXPECT_TRUE(second.becomes(State::client(true)));
+    EXPECT_TRUE(waitFor([&] { return first.controller.devices().size() == 2; }));
+    // Joining a server withdraws what the client had published ahead.
+    EXPECT_EQ(dnsSd.services().size(), 1u);
+}
+
+// Two copies whose searches end together: the one whose search ended first
+// dropped its attempt to the other, which serves a moment later. It is asked
+// at once, not when the mark of a dropped attempt ends, and joined.
+TEST(BonjourController, AnAttemptDroppedWhenTheSearchEndsIsAskedAgainAtOnce)
+{
+    FakeDnsSd dnsSd;
+    OneWordServer later(OneWordServer::Start::quiet);
+    ASSERT_NE(later.port(), 0);
+    dnsSd.announce(QStringLiteral("Kestrow"), later.port());
+    BonjourController::Settings settings = fastPeerSettings();
+    settings.refusedRecheck = std::chrono::seconds(60);
+    PeerCopy copy(dnsSd, Session(), settings);
+    copy.controller.start();
+    ASSERT_TRUE(copy.becomes(State::server()));
+    ASSERT_TRUE(waitFor([&] { return copy.isPublished(); }));
+    EXPECT_EQ(*copy.controller.publishedName(), QStringLiteral("Kestrow #2"));
+
+    later.speak();
+    EXPECT_TRUE(copy.becomes(State::client(true), std::chrono::seconds(5)));
 }
 
 // A name that refused us answers later at another endpoint without being
@@ -287,6 +351,17 @@ TEST(BonjourController, ANameThatRefusedIsTriedAgainWhenItAnswersElsewhere)
     }
 }
 
+// The copy heard the one channel renamed "LEAD", and last the mixer renamed "Wedge".
+bool heardLeadThenWedge(const PeerCopy& copy)
+{
+    return waitFor([&] {
+        return copy.delegates.read([](const auto& d) {
+            return d.channels.size() == 1 && d.channels[0].name == QStringLiteral("LEAD") && !d.mixers.empty()
+                && d.mixers.back().name == QStringLiteral("Wedge");
+        });
+    });
+}
+
 TEST(BonjourController, EditsMadeWhileSearchingReachTheOthersAfterTheSync)
 {
     FakeDnsSd dnsSd;
@@ -299,14 +374,8 @@ TEST(BonjourController, EditsMadeWhileSearchingReachTheOthersAfterTheSync)
     PeerCopy server(dnsSd, sessionWithData());
     server.controller.becomeServer();
     ASSERT_TRUE(late.becomes(State::client(true)));
-    for (PeerCopy* copy : {&server, &late}) {
-        EXPECT_TRUE(waitFor([&] {
-            return copy->delegates.read([](const auto& d) {
-                return d.channels.size() == 1 && d.channels[0].name == QStringLiteral("LEAD") && !d.mixers.empty()
-                    && d.mixers.back().name == QStringLiteral("Wedge");
-            });
-        }));
-    }
+    for (PeerCopy* copy : {&server, &late})
+        EXPECT_TRUE(heardLeadThenWedge(*copy));
     // The edits came after the sync, so they stand on the late copy too.
     EXPECT_TRUE(late.delegates.read([](const auto& d) { return d.channelLists.size() == 1 && d.mixerMessages == 2; }));
 }
@@ -392,7 +461,9 @@ TEST(BonjourController, AFailedPublicationIsRetriedUntilTheServerCanBeFound)
 {
     FakeDnsSd dnsSd;
     dnsSd.failPublications(2);
-    PeerCopy copy(dnsSd);
+    BonjourController::Settings settings = fastPeerSettings();
+    settings.publishAhead = std::chrono::milliseconds(0);   // every publication on serving
+    PeerCopy copy(dnsSd, Session(), settings);
     copy.controller.becomeServer();
     // Each failure stops the link and starts a new search, which ends in a new attempt.
     EXPECT_TRUE(waitFor([&] { return copy.isPublished(); }));
@@ -415,6 +486,27 @@ TEST(BonjourController, TwoServersSettleOnOne)
     EXPECT_EQ(first.controller.state(), State::server());
     EXPECT_TRUE(waitFor([&] { return first.controller.devices().size() == 2; }));
     EXPECT_EQ(dnsSd.services().size(), 1u);
+}
+
+// The sync of the server it yields to would undo what was edited on the
+// yielding one: those edits are sent after it.
+TEST(BonjourController, EditsMadeOnAServerThatYieldsReachTheOthers)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy first(dnsSd, sessionWithData());
+    first.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return first.isPublished(); }));
+    PeerCopy second(dnsSd, Session(), patientPeerSettings());
+    const Mixer renamed(QStringLiteral("Wedge"), MixerType::KestrowMixer, 300);
+    second.controller.inOrder([&] {
+        second.controller.becomeServer();   // publishes as "Kestrow #2"
+        ASSERT_EQ(second.controller.state(), State::server());
+        second.controller.sendChannelName(InputChannel{QStringLiteral("LEAD"), ChannelMode::mono, 3});
+        second.controller.sendMixer(renamed);
+    });
+    ASSERT_TRUE(second.becomes(State::client(true)));
+    for (PeerCopy* copy : {&first, &second})
+        EXPECT_TRUE(heardLeadThenWedge(*copy));
 }
 
 TEST(BonjourController, AClientLeavesOnlyWhenItsOwnServerGoes)

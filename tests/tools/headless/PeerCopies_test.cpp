@@ -250,11 +250,19 @@ TEST_P(PeerCopiesOnHosts, ServersOfASplitNetworkSettleOnOneWhenItHeals)
     auto a = startCopy(first, QStringLiteral("a"));
     auto b = startCopy(second, QStringLiteral("b"));
     ASSERT_TRUE(waitFor([&] { return a->isServer() && b->isServer(); }, 20s));
+    // Whichever yields, what was renamed on it is not undone by the other's sync.
     a->command(QStringLiteral("channel 6 KEYS"));
+    b->command(QStringLiteral("channel 8 BASS"));
     QThread::msleep(1500);   // both publish under the same name
 
     ASSERT_TRUE(second.setLinked(true));
     EXPECT_TRUE(settled({a.get(), b.get()}, 7, QStringLiteral("HORNS")));
+    for (Copy* copy : {a.get(), b.get()}) {
+        EXPECT_TRUE(waitFor([&] {
+            Dump d = copy->dump();
+            return d.channels[6] == QStringLiteral("KEYS") && d.channels[8] == QStringLiteral("BASS");
+        }, 10s));
+    }
 }
 
 TEST_P(PeerCopiesOnHosts, AHungServerIsLeftAndTheCopiesSettleWhenItResumes)
