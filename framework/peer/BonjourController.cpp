@@ -303,9 +303,7 @@ void BonjourController::sendToPeers(PacketType type, const QByteArray& frame)
     const BonjourControllerState current = state();
     const char* line = writeLogLine(type);
     if (current.isServer()) {
-        if (servedEdits_.size() >= settings_.maximumPendingEdits)
-            servedEdits_.pop_front();
-        servedEdits_.emplace_back(type, frame);
+        keepServedEdit(type, frame);
         for (auto& [key, record] : devices_) {
             if (!record.connection)
                 continue;
@@ -575,6 +573,17 @@ bool BonjourController::isLowerRival(const QString& name) const
 {
     const auto own = publishedName();
     return name != steppingDown_ && (namesLost_.count(name) || (own && name < *own));
+}
+
+// Mixer records are not kept: the rig reports its mixers to the next server,
+// and an old record sent after its sync would put an old mix into its session.
+void BonjourController::keepServedEdit(PacketType type, const QByteArray& frame)
+{
+    if (type == PacketType::mixers)
+        return;
+    if (servedEdits_.size() >= settings_.maximumPendingEdits)
+        servedEdits_.pop_front();
+    servedEdits_.emplace_back(type, frame);
 }
 
 // Our clients are let go and the search starts afresh, remembering which

@@ -149,6 +149,7 @@ private:
     void yieldToLowerServer();
     bool isLowerRival(const QString& name) const;
     void yieldToRival();
+    void keepServedEdit(AppDevice::PacketType type, const QByteArray& frame);
     void browseAfresh();
     void recheckRival(const QString& name);
     void resolveBestService();
@@ -251,7 +252,7 @@ private:
     using Edit = std::pair<AppDevice::PacketType, QByteArray>;
     std::deque<Edit> pendingEdits_;   // sent after the sync of the server this copy joins
     // What this server applied and sent (its own edits and its clients'), in
-    // order: the sync of a server it yields to would undo them.
+    // order, but for mixer records: the sync of a server it yields to would undo them.
     std::deque<Edit> servedEdits_;
     std::unique_ptr<PartialFrameBudget> partialFrames_;
     std::optional<QString> steppingDown_;    // the server this copy asked to hand over

@@ -489,7 +489,8 @@ TEST(BonjourController, TwoServersSettleOnOne)
 }
 
 // The sync of the server it yields to would undo what was edited on the
-// yielding one: those edits are sent after it.
+// yielding one: those edits are sent after it. Mixer records are not: the rig
+// reports its mixers to the new server, and an old record would bring an old mix.
 TEST(BonjourController, EditsMadeOnAServerThatYieldsReachTheOthers)
 {
     FakeDnsSd dnsSd;
@@ -505,8 +506,17 @@ TEST(BonjourController, EditsMadeOnAServerThatYieldsReachTheOthers)
         second.controller.sendMixer(renamed);
     });
     ASSERT_TRUE(second.becomes(State::client(true)));
-    for (PeerCopy* copy : {&first, &second})
-        EXPECT_TRUE(heardLeadThenWedge(*copy));
+    for (PeerCopy* copy : {&first, &second}) {
+        EXPECT_TRUE(waitFor([&] {
+            return copy->delegates.read([](const auto& d) {
+                return d.channels.size() == 1 && d.channels[0].name == QStringLiteral("LEAD");
+            });
+        }));
+    }
+    EXPECT_TRUE(first.delegates.read([](const auto& d) {
+        return std::none_of(d.mixers.begin(), d.mixers.end(),
+                            [](const Mixer& mixer) { return mixer.name == QStringLiteral("Wedge"); });
+    }));
 }
 
 TEST(BonjourController, AClientLeavesOnlyWhenItsOwnServerGoes)
