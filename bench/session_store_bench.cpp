@@ -1,11 +1,14 @@
 // One full save and one full load of a large session (64 mixers, 128 named
 // channels, 64 submixes) through the store's worker, beside the same rows
 // written by plain SQL statements on one connection in one transaction. The
-// saves are autosave's: the session is already stored and is written again.
+// full saves are the explicit ones: the session is already stored and is
+// written again. An autosave tick writes only what changed since its last save.
 #include "BenchSupport.h"
 
 #include "model/Session.h"
+#include "persistence/AutoSaveController.h"
 #include "persistence/CoreDataWorker.h"
+#include "persistence/SessionDataController.h"
 #include "persistence/SessionMO.h"
 
 #include <QCoreApplication>
@@ -101,6 +104,35 @@ void BM_LoadSession(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadSession)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// One autosave tick: the read of the session (a copy, as the workspace gives
+// it) and whatever it writes. With argument 0 nothing changed since the last
+// tick; with 1 one knob of one mixer did.
+void BM_AutoSaveTick(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    CoreDataService store(folder.path());
+    Session session = largeSession();
+    AutoSaveController autosave(
+        [&session] { return session; },
+        std::make_shared<SessionDataController>(std::make_shared<CoreDataWorker<Session>>(store)),
+        std::chrono::hours(1));
+    autosave.setShouldAutoSave(true);
+    store.waitForBackgroundTasks();
+    const bool oneChanged = state.range(0) == 1;
+    float level = 0;
+    for (auto _ : state) {
+        if (oneChanged) {
+            state.PauseTiming();
+            level = level > 0.5f ? 0.0f : level + 0.01f;
+            session.mixers[17].mix.channels[3].volume.level = level;
+            state.ResumeTiming();
+        }
+        autosave.saveCurrentSession();
+        store.waitForBackgroundTasks();
+    }
+}
+BENCHMARK(BM_AutoSaveTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 // The same rows as the session save written by plain statements on the calling
 // thread: no worker, no managed objects. With argument 1 the rows are made from

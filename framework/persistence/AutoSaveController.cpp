@@ -16,6 +16,23 @@ AutoSaveController::AutoSaveController(SessionReader readSession,
       m_queue(QStringLiteral("com.Quenvar.Kestrow.SessionAutoSave"))
 {
     m_queue.thread()->setPriority(QThread::LowPriority);
+    m_saving->readSession = m_readSession;
+}
+
+AutoSaveController::~AutoSaveController()
+{
+    std::lock_guard lock(m_saving->mutex);
+    m_saving->readSession = nullptr;
+}
+
+CurrentSession AutoSaveController::currentSession(std::shared_ptr<Saving> saving)
+{
+    return [saving = std::move(saving)]() -> std::shared_ptr<const Session> {
+        std::lock_guard lock(saving->mutex);
+        if (!saving->readSession)
+            return nullptr;
+        return std::make_shared<const Session>(saving->readSession());
+    };
 }
 
 void AutoSaveController::setShouldAutoSave(bool shouldAutoSave)
@@ -38,14 +55,34 @@ void AutoSaveController::saveCurrentSession()
 {
     if (!m_shouldAutoSave)
         return;
-    std::vector<Session> sessions;
-    sessions.push_back(m_readSession());
-    m_sessions->update(std::move(sessions), [](std::optional<CoreDataWorkerError> error) {
-        if (error)
-            qCCritical(autoSaveLog).noquote() << error->localizedDescription();
-        else
-            qCInfo(autoSaveLog) << "Session Autosaved";
-    });
+    auto session = std::make_shared<const Session>(m_readSession());
+    SessionSave save;
+    {
+        std::lock_guard lock(m_saving->mutex);
+        if (m_saving->inFlight) {
+            qCInfo(autoSaveLog) << "Autosave skipped: the last save still runs";
+            return;
+        }
+        save = m_saving->record.saveOf(std::move(session));
+        if (save.isEmpty())
+            return;
+        m_saving->inFlight = true;
+    }
+    SessionFingerprints fingerprints = save.fingerprints;
+    m_sessions->save(std::move(save), currentSession(m_saving),
+                     [saving = m_saving, fingerprints = std::move(fingerprints)](
+                         std::optional<CoreDataWorkerError> error) mutable {
+                         {
+                             std::lock_guard lock(saving->mutex);
+                             saving->inFlight = false;
+                             if (!error)
+                                 saving->record.saved(std::move(fingerprints));
+                         }
+                         if (error)
+                             qCCritical(autoSaveLog).noquote() << error->localizedDescription();
+                         else
+                             qCInfo(autoSaveLog) << "Session Autosaved";
+                     });
 }
 
 } // namespace kestrow
