@@ -59,8 +59,8 @@ void InputChannelMO::writeForSession(const std::vector<InputChannel>& channels, 
         "mode = excluded.mode, name = excluded.name");
     int position = 0;
     for (const InputChannel& channel : channels)
-        context.execute(upsert, statementValues(channel, sessionID, position++));
-    context.execute(QStringLiteral("DELETE FROM InputChannelMO WHERE session = ? AND position >= ?"),
+        context.write(upsert, statementValues(channel, sessionID, position++));
+    context.write(QStringLiteral("DELETE FROM InputChannelMO WHERE session = ? AND position >= ?"),
                     {sessionID, position});
 }
 

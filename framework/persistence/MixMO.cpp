@@ -54,7 +54,7 @@ void MixMO::write(const Mix& mix, const QString& sessionID, const QString& mixer
 {
     StatementValues row({sessionID, mixerID});
     mixRowValues(mix, row);
-    context.execute(QStringLiteral("INSERT INTO MixMO (session, mixer, identifier, masterVolume, auxVolume, "
+    context.write(QStringLiteral("INSERT INTO MixMO (session, mixer, identifier, masterVolume, auxVolume, "
                                    "intercomVolume, links) VALUES (?, ?, ?, ?, ?, ?, ?) "
                                    "ON CONFLICT (session, mixer) DO UPDATE SET identifier = excluded.identifier, "
                                    "masterVolume = excluded.masterVolume, auxVolume = excluded.auxVolume, "
@@ -70,9 +70,9 @@ void MixMO::write(const Mix& mix, const QString& sessionID, const QString& mixer
     for (const MixerChannel& channel : mix.channels) {
         StatementValues channelRow({sessionID, mixerID, position++});
         channelRowValues(channel, channelRow);
-        context.execute(upsertChannel, channelRow.values());
+        context.write(upsertChannel, channelRow.values());
     }
-    context.execute(QStringLiteral("DELETE FROM MixerChannelMO WHERE session = ? AND mix = ? AND position >= ?"),
+    context.write(QStringLiteral("DELETE FROM MixerChannelMO WHERE session = ? AND mix = ? AND position >= ?"),
                     {sessionID, mixerID, position});
 }
 

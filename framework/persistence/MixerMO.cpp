@@ -135,7 +135,7 @@ void MixerMO::writeRow(const Mixer& mixer, const QString& sessionID, StoreContex
 {
     StatementValues row({sessionID, *ManagedObjectConvertible<Mixer>::identifier(mixer)});
     rowValues(mixer, row);
-    context.execute(
+    context.write(
         QStringLiteral(
             "INSERT INTO MixerMO (session, id, name, connection, \"group\", mixerType, lastResponseTime, "
             "brightnessLevel, lockouts, firmware, bootloaderFirmware) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "

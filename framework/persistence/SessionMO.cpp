@@ -96,7 +96,7 @@ std::vector<InputChannel> SessionMO::storedInputChannels(const Session& session)
 void SessionMO::write(const SessionSave& save, const CurrentSession& current, StoreContext& context)
 {
     const Session& session = *save.session;
-    context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) "
+    context.write(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) "
                                    "VALUES (?, (SELECT coalesce(max(saveOrder), 0) + 1 FROM SessionMO)) "
                                    "ON CONFLICT (id) DO UPDATE SET saveOrder = excluded.saveOrder"),
                     {session.id});

@@ -124,7 +124,7 @@ void ManagedObjectConvertible<Submix>::toManagedObject(const Submix& submix, con
 {
     StatementValues row({sessionID, *identifier(submix)});
     rowValues(submix, row);
-    context.execute(
+    context.write(
         QStringLiteral("INSERT INTO SubmixMO (session, id, name, slots, builtDuringSession, timeBuilt, mixerBuiltOn) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?) "
                        "ON CONFLICT (session, id) DO UPDATE SET name = excluded.name, slots = excluded.slots, "

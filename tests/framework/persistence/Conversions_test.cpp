@@ -108,6 +108,27 @@ TEST_F(Conversions, RepeatedSavesUpdateInPlace)
     EXPECT_EQ(loaded.front().inputChannels.size(), 100u);
 }
 
+// A session's rows are bound through SQLite's own interface, a hub's through
+// Qt's driver: a refused write reads the same either way.
+TEST_F(Conversions, RefusedWritesReadAlikeWhateverBindsThem)
+{
+    RawStore raw(storePath());
+    for (const char* table : {"SessionMO", "HubMO"})
+        raw.run(QStringLiteral("CREATE TRIGGER refuse%1 BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                    .arg(QLatin1StringView(table)));
+    Recorder<std::optional<CoreDataWorkerError>> session;
+    CoreDataWorker<Session>(store()).insert({sampleSession()}, session.callback());
+    Recorder<std::optional<CoreDataWorkerError>> hub;
+    CoreDataWorker<Hub>(store()).insert({Hub()}, hub.callback());
+    const std::optional<CoreDataWorkerError> sessionError = session.waitForCalls().front();
+    const std::optional<CoreDataWorkerError> hubError = hub.waitForCalls().front();
+    ASSERT_TRUE(sessionError.has_value());
+    ASSERT_TRUE(hubError.has_value());
+    EXPECT_TRUE(sessionError->message().startsWith(QStringLiteral("refused"))) << sessionError->message().toStdString();
+    EXPECT_EQ(sessionError->message(), hubError->message());
+    EXPECT_EQ(rows("SessionMO"), 0);
+}
+
 TEST_F(Conversions, NumbersThatAreNotFiniteAndTextsThatStartWithAMarkStillSave)
 {
     constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
