@@ -23,6 +23,8 @@
 
 #include <future>
 
+#include <sqlite3.h>
+
 namespace {
 
 using namespace kestrow;
@@ -135,9 +137,9 @@ void BM_AutoSaveTick(benchmark::State& state)
 BENCHMARK(BM_AutoSaveTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 // The same rows as the session save written by plain statements on the calling
-// thread: no worker, no managed objects. With argument 1 the rows are made from
-// the session each time, as any save must; with 0 they are made beforehand and
-// only the statements are timed.
+// thread: no worker, no managed objects, through Qt's binding or through SQLite
+// alone. With argument 1 the rows are made from the session each time, as any
+// save must; with 0 they are made beforehand and only the statements are timed.
 struct Row {
     const QString* sql;
     QVariantList values;
@@ -177,12 +179,11 @@ std::vector<Row> plainRows(const Session& session, const std::vector<QString>& s
     return rows;
 }
 
-void BM_PlainSqlSave(benchmark::State& state)
+// The statements the plain saves run: the store's upserts, without its
+// firmware-keeping and submix-mixer rules.
+const std::vector<QString>& plainStatements()
 {
-    QTemporaryDir folder;
-    { CoreDataService schema(folder.path()); }
-    const Session session = largeSession();
-    const std::vector<QString> sql = {
+    static const std::vector<QString> sql = {
         "INSERT INTO SessionMO (id, saveOrder) VALUES (?, ?) ON CONFLICT (id) DO UPDATE SET saveOrder = "
         "excluded.saveOrder",
         "INSERT INTO InputChannelMO (session, position, id, channelNumber, mode, name) VALUES (?, ?, ?, ?, ?, ?) "
@@ -207,6 +208,16 @@ void BM_PlainSqlSave(benchmark::State& state)
         "slots = excluded.slots, builtDuringSession = excluded.builtDuringSession, "
         "timeBuilt = excluded.timeBuilt, mixerBuiltOn = excluded.mixerBuiltOn",
     };
+    return sql;
+}
+
+// Qt's binding: by position, each value under a placeholder name Qt makes.
+void BM_PlainSqlSave(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    { CoreDataService schema(folder.path()); }
+    const Session session = largeSession();
+    const std::vector<QString>& sql = plainStatements();
     const bool makeRowsEachTime = state.range(0) == 1;
     const std::vector<Row> prepared = plainRows(session, sql);
     {
@@ -244,6 +255,72 @@ void BM_PlainSqlSave(benchmark::State& state)
     state.counters["rows"] = double(prepared.size());
 }
 BENCHMARK(BM_PlainSqlSave)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+int bindPlain(sqlite3_stmt* statement, int index, const QVariant& value)
+{
+    if (value.isNull())
+        return sqlite3_bind_null(statement, index);
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString* text = static_cast<const QString*>(value.constData());
+        return sqlite3_bind_text16(statement, index, text->constData(), int(text->size() * 2), SQLITE_STATIC);
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray* bytes = static_cast<const QByteArray*>(value.constData());
+        return sqlite3_bind_blob(statement, index, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
+    }
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, index, value.toDouble());
+    default:
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
+    }
+}
+
+// The same rows through SQLite alone: its own connection and statements,
+// values bound by position.
+void BM_PlainSqliteSave(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    { CoreDataService schema(folder.path()); }
+    const Session session = largeSession();
+    const std::vector<QString>& sql = plainStatements();
+    const bool makeRowsEachTime = state.range(0) == 1;
+    const std::vector<Row> prepared = plainRows(session, sql);
+    sqlite3* database = nullptr;
+    sqlite3_open_v2(folder.filePath(QStringLiteral("KestrowModel.sqlite")).toUtf8().constData(), &database,
+                    SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(database, "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    std::vector<sqlite3_stmt*> statements;
+    for (const QString& text : sql) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare16_v3(database, text.constData(), int(text.size() * 2), SQLITE_PREPARE_PERSISTENT, &statement,
+                             nullptr);
+        statements.push_back(statement);
+    }
+    const auto write = [&] {
+        std::vector<Row> made;
+        const std::vector<Row>& rows = makeRowsEachTime ? (made = plainRows(session, sql)) : prepared;
+        sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (const Row& row : rows) {
+            sqlite3_stmt* statement = statements[static_cast<std::size_t>(row.sql - sql.data())];
+            for (int i = 0; i < row.values.size(); ++i)
+                bindPlain(statement, i + 1, row.values[i]);
+            if (sqlite3_step(statement) != SQLITE_DONE) {
+                state.SkipWithError(sqlite3_errmsg(database));
+                break;
+            }
+            sqlite3_reset(statement);
+        }
+        sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
+    };
+    write();
+    for (auto _ : state)
+        write();
+    for (sqlite3_stmt* statement : statements)
+        sqlite3_finalize(statement);
+    sqlite3_close(database);
+}
+BENCHMARK(BM_PlainSqliteSave)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
