@@ -211,32 +211,43 @@ const std::vector<QString>& plainStatements()
     return sql;
 }
 
+// A stored schema, the session and its rows, for one plain save benchmark.
+struct PlainSave {
+    explicit PlainSave(const benchmark::State& state) : makeRowsEachTime(state.range(0) == 1)
+    {
+        CoreDataService schema(folder.path());
+    }
+    QString storePath() const { return folder.filePath(QStringLiteral("KestrowModel.sqlite")); }
+
+    QTemporaryDir folder;
+    const Session session = largeSession();
+    const std::vector<QString>& sql = plainStatements();
+    const std::vector<Row> prepared = plainRows(session, sql);
+    const bool makeRowsEachTime;
+};
+
 // Qt's binding: by position, each value under a placeholder name Qt makes.
 void BM_PlainSqlSave(benchmark::State& state)
 {
-    QTemporaryDir folder;
-    { CoreDataService schema(folder.path()); }
-    const Session session = largeSession();
-    const std::vector<QString>& sql = plainStatements();
-    const bool makeRowsEachTime = state.range(0) == 1;
-    const std::vector<Row> prepared = plainRows(session, sql);
+    const PlainSave plain(state);
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
-        database.setDatabaseName(folder.filePath(QStringLiteral("KestrowModel.sqlite")));
+        database.setDatabaseName(plain.storePath());
         database.open();
         QSqlQuery(QStringLiteral("PRAGMA foreign_keys = ON"), database);
         QSqlQuery(QStringLiteral("PRAGMA synchronous = NORMAL"), database);
         std::vector<std::unique_ptr<QSqlQuery>> statements;
-        for (const QString& text : sql) {
+        for (const QString& text : plain.sql) {
             statements.push_back(std::make_unique<QSqlQuery>(database));
             statements.back()->prepare(text);
         }
         const auto write = [&] {
             std::vector<Row> made;
-            const std::vector<Row>& rows = makeRowsEachTime ? (made = plainRows(session, sql)) : prepared;
+            const std::vector<Row>& rows =
+                plain.makeRowsEachTime ? (made = plainRows(plain.session, plain.sql)) : plain.prepared;
             database.transaction();
             for (const Row& row : rows) {
-                QSqlQuery& query = *statements[static_cast<std::size_t>(row.sql - sql.data())];
+                QSqlQuery& query = *statements[static_cast<std::size_t>(row.sql - plain.sql.data())];
                 for (int i = 0; i < row.values.size(); ++i)
                     query.bindValue(i, row.values[i]);
                 if (!query.exec()) {
@@ -252,7 +263,7 @@ void BM_PlainSqlSave(benchmark::State& state)
         statements.clear();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("plain"));
-    state.counters["rows"] = double(prepared.size());
+    state.counters["rows"] = double(plain.prepared.size());
 }
 BENCHMARK(BM_PlainSqlSave)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -280,18 +291,13 @@ int bindPlain(sqlite3_stmt* statement, int index, const QVariant& value)
 // values bound by position.
 void BM_PlainSqliteSave(benchmark::State& state)
 {
-    QTemporaryDir folder;
-    { CoreDataService schema(folder.path()); }
-    const Session session = largeSession();
-    const std::vector<QString>& sql = plainStatements();
-    const bool makeRowsEachTime = state.range(0) == 1;
-    const std::vector<Row> prepared = plainRows(session, sql);
+    const PlainSave plain(state);
     sqlite3* database = nullptr;
-    sqlite3_open_v2(folder.filePath(QStringLiteral("KestrowModel.sqlite")).toUtf8().constData(), &database,
+    sqlite3_open_v2(plain.storePath().toUtf8().constData(), &database,
                     SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(database, "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     std::vector<sqlite3_stmt*> statements;
-    for (const QString& text : sql) {
+    for (const QString& text : plain.sql) {
         sqlite3_stmt* statement = nullptr;
         sqlite3_prepare16_v3(database, text.constData(), int(text.size() * 2), SQLITE_PREPARE_PERSISTENT, &statement,
                              nullptr);
@@ -299,10 +305,11 @@ void BM_PlainSqliteSave(benchmark::State& state)
     }
     const auto write = [&] {
         std::vector<Row> made;
-        const std::vector<Row>& rows = makeRowsEachTime ? (made = plainRows(session, sql)) : prepared;
+        const std::vector<Row>& rows =
+            plain.makeRowsEachTime ? (made = plainRows(plain.session, plain.sql)) : plain.prepared;
         sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         for (const Row& row : rows) {
-            sqlite3_stmt* statement = statements[static_cast<std::size_t>(row.sql - sql.data())];
+            sqlite3_stmt* statement = statements[static_cast<std::size_t>(row.sql - plain.sql.data())];
             for (int i = 0; i < row.values.size(); ++i)
                 bindPlain(statement, i + 1, row.values[i]);
             if (sqlite3_step(statement) != SQLITE_DONE) {

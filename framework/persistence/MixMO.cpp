@@ -39,8 +39,9 @@ void channelRowValues(const MixerChannel& channel, Row& row)
     row.real(channel.volume.level, silent);
     row.real(channel.pan.level, centred);
     row.real(channel.width.level, fullWidth);
-    row.nullableInteger(channel.source ? std::optional(channel.source->slotID()) : std::nullopt);
-    row.nullableInteger(channel.source ? std::optional<std::int64_t>(int(channel.source->contentType())) : std::nullopt);
+    const std::optional<MapsToKnob>& source = channel.source;
+    row.nullableInteger(source ? std::optional(source->slotID()) : std::nullopt);
+    row.nullableInteger(source ? std::optional<std::int64_t>(int(source->contentType())) : std::nullopt);
 }
 
 } // namespace

@@ -39,10 +39,10 @@ QString jsonText(const QJsonArray& ids)
 std::vector<QString> storedIDsExcept(StoreContext& context, QLatin1StringView entity, const QString& sessionID,
                                      const QJsonArray& keptIDs)
 {
-    return stored::texts(
-        context.execute(QStringLiteral("SELECT %1 FROM %2 WHERE session = ? AND id NOT IN (SELECT value FROM json_each(?))")
-                            .arg(stored::textColumn("id"), entity),
-                        {sessionID, jsonText(keptIDs)}));
+    return stored::texts(context.execute(
+        QStringLiteral("SELECT %1 FROM %2 WHERE session = ? AND id NOT IN (SELECT value FROM json_each(?))")
+            .arg(stored::textColumn("id"), entity),
+        {sessionID, jsonText(keptIDs)}));
 }
 
 } // namespace
