@@ -1,11 +1,14 @@
 // One full save and one full load of a large session (64 mixers, 128 named
 // channels, 64 submixes) through the store's worker, beside the same rows
 // written by plain SQL statements on one connection in one transaction. The
-// saves are autosave's: the session is already stored and is written again.
+// full saves are the explicit ones: the session is already stored and is
+// written again. An autosave tick writes only what changed since its last save.
 #include "BenchSupport.h"
 
 #include "model/Session.h"
+#include "persistence/AutoSaveController.h"
 #include "persistence/CoreDataWorker.h"
+#include "persistence/SessionDataController.h"
 #include "persistence/SessionMO.h"
 
 #include <QCoreApplication>
@@ -19,6 +22,8 @@
 #include <benchmark/benchmark.h>
 
 #include <future>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -102,10 +107,39 @@ void BM_LoadSession(benchmark::State& state)
 }
 BENCHMARK(BM_LoadSession)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// One autosave tick: the read of the session (a copy, as the workspace gives
+// it) and whatever it writes. With argument 0 nothing changed since the last
+// tick; with 1 one knob of one mixer did.
+void BM_AutoSaveTick(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    CoreDataService store(folder.path());
+    Session session = largeSession();
+    AutoSaveController autosave(
+        [&session](const auto& queue) { queue(session); },
+        std::make_shared<SessionDataController>(std::make_shared<CoreDataWorker<Session>>(store)),
+        std::chrono::hours(1));
+    autosave.setShouldAutoSave(true);
+    store.waitForBackgroundTasks();
+    const bool oneChanged = state.range(0) == 1;
+    float level = 0;
+    for (auto _ : state) {
+        if (oneChanged) {
+            state.PauseTiming();
+            level = level > 0.5f ? 0.0f : level + 0.01f;
+            session.mixers[17].mix.channels[3].volume.level = level;
+            state.ResumeTiming();
+        }
+        autosave.saveCurrentSession();
+        store.waitForBackgroundTasks();
+    }
+}
+BENCHMARK(BM_AutoSaveTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
 // The same rows as the session save written by plain statements on the calling
-// thread: no worker, no managed objects. With argument 1 the rows are made from
-// the session each time, as any save must; with 0 they are made beforehand and
-// only the statements are timed.
+// thread: no worker, no managed objects, through Qt's binding or through SQLite
+// alone. With argument 1 the rows are made from the session each time, as any
+// save must; with 0 they are made beforehand and only the statements are timed.
 struct Row {
     const QString* sql;
     QVariantList values;
@@ -145,12 +179,11 @@ std::vector<Row> plainRows(const Session& session, const std::vector<QString>& s
     return rows;
 }
 
-void BM_PlainSqlSave(benchmark::State& state)
+// The statements the plain saves run: the store's upserts, without its
+// firmware-keeping and submix-mixer rules.
+const std::vector<QString>& plainStatements()
 {
-    QTemporaryDir folder;
-    { CoreDataService schema(folder.path()); }
-    const Session session = largeSession();
-    const std::vector<QString> sql = {
+    static const std::vector<QString> sql = {
         "INSERT INTO SessionMO (id, saveOrder) VALUES (?, ?) ON CONFLICT (id) DO UPDATE SET saveOrder = "
         "excluded.saveOrder",
         "INSERT INTO InputChannelMO (session, position, id, channelNumber, mode, name) VALUES (?, ?, ?, ?, ?, ?) "
@@ -175,25 +208,46 @@ void BM_PlainSqlSave(benchmark::State& state)
         "slots = excluded.slots, builtDuringSession = excluded.builtDuringSession, "
         "timeBuilt = excluded.timeBuilt, mixerBuiltOn = excluded.mixerBuiltOn",
     };
-    const bool makeRowsEachTime = state.range(0) == 1;
+    return sql;
+}
+
+// A stored schema, the session and its rows, for one plain save benchmark.
+struct PlainSave {
+    explicit PlainSave(const benchmark::State& state) : makeRowsEachTime(state.range(0) == 1)
+    {
+        CoreDataService schema(folder.path());
+    }
+    QString storePath() const { return folder.filePath(QStringLiteral("KestrowModel.sqlite")); }
+
+    QTemporaryDir folder;
+    const Session session = largeSession();
+    const std::vector<QString>& sql = plainStatements();
     const std::vector<Row> prepared = plainRows(session, sql);
+    const bool makeRowsEachTime;
+};
+
+// Qt's binding: by position, each value under a placeholder name Qt makes.
+void BM_PlainSqlSave(benchmark::State& state)
+{
+    const PlainSave plain(state);
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
-        database.setDatabaseName(folder.filePath(QStringLiteral("KestrowModel.sqlite")));
+        database.setDatabaseName(plain.storePath());
         database.open();
         QSqlQuery(QStringLiteral("PRAGMA foreign_keys = ON"), database);
         QSqlQuery(QStringLiteral("PRAGMA synchronous = NORMAL"), database);
         std::vector<std::unique_ptr<QSqlQuery>> statements;
-        for (const QString& text : sql) {
+        for (const QString& text : plain.sql) {
             statements.push_back(std::make_unique<QSqlQuery>(database));
             statements.back()->prepare(text);
         }
         const auto write = [&] {
             std::vector<Row> made;
-            const std::vector<Row>& rows = makeRowsEachTime ? (made = plainRows(session, sql)) : prepared;
+            const std::vector<Row>& rows =
+                plain.makeRowsEachTime ? (made = plainRows(plain.session, plain.sql)) : plain.prepared;
             database.transaction();
             for (const Row& row : rows) {
-                QSqlQuery& query = *statements[static_cast<std::size_t>(row.sql - sql.data())];
+                QSqlQuery& query = *statements[static_cast<std::size_t>(row.sql - plain.sql.data())];
                 for (int i = 0; i < row.values.size(); ++i)
                     query.bindValue(i, row.values[i]);
                 if (!query.exec()) {
@@ -209,9 +263,71 @@ void BM_PlainSqlSave(benchmark::State& state)
         statements.clear();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("plain"));
-    state.counters["rows"] = double(prepared.size());
+    state.counters["rows"] = double(plain.prepared.size());
 }
 BENCHMARK(BM_PlainSqlSave)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+int bindPlain(sqlite3_stmt* statement, int index, const QVariant& value)
+{
+    if (value.isNull())
+        return sqlite3_bind_null(statement, index);
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString* text = static_cast<const QString*>(value.constData());
+        return sqlite3_bind_text16(statement, index, text->constData(), int(text->size() * 2), SQLITE_STATIC);
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray* bytes = static_cast<const QByteArray*>(value.constData());
+        return sqlite3_bind_blob(statement, index, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
+    }
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, index, value.toDouble());
+    default:
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
+    }
+}
+
+// The same rows through SQLite alone: its own connection and statements,
+// values bound by position.
+void BM_PlainSqliteSave(benchmark::State& state)
+{
+    const PlainSave plain(state);
+    sqlite3* database = nullptr;
+    sqlite3_open_v2(plain.storePath().toUtf8().constData(), &database,
+                    SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(database, "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    std::vector<sqlite3_stmt*> statements;
+    for (const QString& text : plain.sql) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare16_v3(database, text.constData(), int(text.size() * 2), SQLITE_PREPARE_PERSISTENT, &statement,
+                             nullptr);
+        statements.push_back(statement);
+    }
+    const auto write = [&] {
+        std::vector<Row> made;
+        const std::vector<Row>& rows =
+            plain.makeRowsEachTime ? (made = plainRows(plain.session, plain.sql)) : plain.prepared;
+        sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (const Row& row : rows) {
+            sqlite3_stmt* statement = statements[static_cast<std::size_t>(row.sql - plain.sql.data())];
+            for (int i = 0; i < row.values.size(); ++i)
+                bindPlain(statement, i + 1, row.values[i]);
+            if (sqlite3_step(statement) != SQLITE_DONE) {
+                state.SkipWithError(sqlite3_errmsg(database));
+                break;
+            }
+            sqlite3_reset(statement);
+        }
+        sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
+    };
+    write();
+    for (auto _ : state)
+        write();
+    for (sqlite3_stmt* statement : statements)
+        sqlite3_finalize(statement);
+    sqlite3_close(database);
+}
+BENCHMARK(BM_PlainSqliteSave)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

@@ -6,10 +6,11 @@
 set -euo pipefail
 
 # Building and running the program; Qt's Wayland plugin for Wayland sessions
-# (the X11 one comes with Qt's GUI library).
+# (the X11 one comes with Qt's GUI library); SQLite's headers, for the store's
+# writes bound through SQLite's own interface.
 RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libqt6sql6-sqlite libgl-dev qt6-wayland
+  qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libgl-dev qt6-wayland
   libavahi-client-dev
 )
 # The private network namespace (ip, unshare).

@@ -16,6 +16,25 @@ AutoSaveController::AutoSaveController(SessionReader readSession,
       m_queue(QStringLiteral("com.Quenvar.Kestrow.SessionAutoSave"))
 {
     m_queue.thread()->setPriority(QThread::LowPriority);
+    m_saving->readSession = m_readSession;
+}
+
+AutoSaveController::~AutoSaveController()
+{
+    std::lock_guard lock(m_saving->readerMutex);
+    m_saving->readSession = nullptr;
+}
+
+CurrentSession AutoSaveController::currentSession(std::shared_ptr<Saving> saving)
+{
+    return [saving = std::move(saving)]() -> std::shared_ptr<const Session> {
+        std::lock_guard lock(saving->readerMutex);
+        if (!saving->readSession)
+            return nullptr;
+        std::shared_ptr<const Session> current;
+        saving->readSession([&](Session read) { current = std::make_shared<const Session>(std::move(read)); });
+        return current;
+    };
 }
 
 void AutoSaveController::setShouldAutoSave(bool shouldAutoSave)
@@ -38,15 +57,35 @@ void AutoSaveController::saveCurrentSession()
 {
     if (!m_shouldAutoSave)
         return;
-    m_readSession([this](Session session) {
-        std::vector<Session> sessions;
-        sessions.push_back(std::move(session));
-        m_sessions->update(std::move(sessions), [](std::optional<CoreDataWorkerError> error) {
-            if (error)
-                qCCritical(autoSaveLog).noquote() << error->localizedDescription();
-            else
-                qCInfo(autoSaveLog) << "Session Autosaved";
-        });
+    m_readSession([this](Session read) {
+        auto session = std::make_shared<const Session>(std::move(read));
+        SessionSave save;
+        {
+            std::lock_guard lock(m_saving->mutex);
+            if (m_saving->inFlight) {
+                qCInfo(autoSaveLog) << "Autosave skipped: the last save still runs";
+                return;
+            }
+            save = m_saving->record.saveOf(std::move(session));
+            if (save.isEmpty())
+                return;
+            m_saving->inFlight = true;
+        }
+        SessionFingerprints fingerprints = save.fingerprints;
+        m_sessions->save(std::move(save), currentSession(m_saving),
+                         [saving = m_saving, fingerprints = std::move(fingerprints)](
+                             std::optional<CoreDataWorkerError> error) mutable {
+                             {
+                                 std::lock_guard lock(saving->mutex);
+                                 saving->inFlight = false;
+                                 if (!error)
+                                     saving->record.saved(std::move(fingerprints));
+                             }
+                             if (error)
+                                 qCCritical(autoSaveLog).noquote() << error->localizedDescription();
+                             else
+                                 qCInfo(autoSaveLog) << "Session Autosaved";
+                         });
     });
 }
 

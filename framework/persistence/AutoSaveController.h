@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace kestrow {
 
@@ -20,6 +21,12 @@ Q_DECLARE_LOGGING_CATEGORY(autoSaveLog)
 // Saves the current session every period while switched on, and once at the
 // moment it is switched on. Ticks run on its own serial queue; the save at
 // switch-on runs on the thread that switches it on.
+//
+// The first save writes the whole session; later ones only the mixers (their
+// own rows apart from their mixes), submixes and channels that changed since
+// the last save that succeeded, and delete what went since. A save that fails
+// leaves that record as it was, so the next one writes it all again; a tick
+// while a save still runs is skipped, so saves land in the order they were read.
 class AutoSaveController {
 public:
     // Hands the session to save to its argument, which queues the save; no
@@ -30,8 +37,9 @@ public:
 
     AutoSaveController(SessionReader readSession, std::shared_ptr<SessionDataControllerProtocol> sessions,
                        std::chrono::milliseconds period = defaultPeriod);
-    // A tick that is running finishes first; saves already handed on still complete.
-    ~AutoSaveController() = default;
+    // A tick that is running finishes first; saves already handed on still
+    // complete, and no longer read the session.
+    ~AutoSaveController();
     AutoSaveController(const AutoSaveController&) = delete;
     AutoSaveController& operator=(const AutoSaveController&) = delete;
 
@@ -44,7 +52,20 @@ public:
     void saveCurrentSession();
 
 private:
+    // Shared with the saves handed to the store, which may end after the controller.
+    // A tick takes `mutex` inside the reader's hold on session changes; a save's
+    // re-read takes `readerMutex` and then that hold: the two never nest the other way.
+    struct Saving {
+        std::mutex mutex;
+        SessionSaveRecord record;  // guarded by mutex
+        bool inFlight = false;     // guarded by mutex
+        std::mutex readerMutex;
+        SessionReader readSession; // guarded by readerMutex; cleared when the controller goes
+    };
+    static CurrentSession currentSession(std::shared_ptr<Saving> saving);
+
     const SessionReader m_readSession;
+    const std::shared_ptr<Saving> m_saving = std::make_shared<Saving>();
     const std::shared_ptr<SessionDataControllerProtocol> m_sessions;
     const std::chrono::milliseconds m_period;
     std::atomic<bool> m_shouldAutoSave{false};

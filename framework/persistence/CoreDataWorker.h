@@ -32,18 +32,19 @@ public:
 
     void insert(Entities entities, StoreCompletion completion) override
     {
-        m_coreData.performBackgroundTask(
-            [entities = std::move(entities), completion = std::move(completion)](StoreContext& context) {
-                if (!entities.empty()) {
-                    context.beginWriting();
-                    for (const Entity& entity : entities)
-                        Convertible::toManagedObject(entity, context);
-                }
-                const std::optional<StoreFailure> failure = context.commit();
-                if (completion)
-                    completion(failure ? std::optional(CoreDataWorkerError::cannotSave(failure->description))
-                                       : std::nullopt);
-            });
+        // Nothing to store is a success, also while the store is unavailable.
+        const bool anything = !entities.empty();
+        m_coreData.performBackgroundTask(writeTask(
+            [entities = std::move(entities)](StoreContext& context) {
+                for (const Entity& entity : entities)
+                    Convertible::toManagedObject(entity, context);
+            },
+            std::move(completion), anything));
+    }
+
+    void write(std::function<void(StoreContext&)> writing, StoreCompletion completion) override
+    {
+        m_coreData.performBackgroundTask(writeTask(std::move(writing), std::move(completion), true));
     }
 
     void remove(Entities entities, StoreCompletion completion) override
@@ -81,6 +82,22 @@ private:
     using Convertible = ManagedObjectConvertible<Entity>;
     using Object = typename Convertible::ManagedObject;
     using Result = CoreDataWorkerResult<Entities>;
+
+    static CoreDataServiceProtocol::Task writeTask(std::function<void(StoreContext&)> writing,
+                                                   StoreCompletion completion, bool inTransaction)
+    {
+        return [writing = std::move(writing), completion = std::move(completion),
+                inTransaction](StoreContext& context) {
+            if (inTransaction) {
+                context.beginWriting();
+                writing(context);
+            }
+            const std::optional<StoreFailure> failure = context.commit();
+            if (completion)
+                completion(failure ? std::optional(CoreDataWorkerError::cannotSave(failure->description))
+                                   : std::nullopt);
+        };
+    }
 
     static CoreDataServiceProtocol::Task fetchTask(FetchRequest request, FetchCompletion completion)
     {

@@ -1,5 +1,6 @@
 #include "persistence/InputChannelMO.h"
 
+#include "persistence/RowValues.h"
 #include "persistence/StoredValue.h"
 
 namespace kestrow {
@@ -18,14 +19,21 @@ std::vector<InputChannelMO> readRows(QSqlQuery* query)
     return objects;
 }
 
-QVariantList rowValues(const InputChannel& channel, const QVariant& session, int position)
+// The row after its session and position.
+template <typename Row>
+void rowValues(const InputChannel& channel, Row& row)
 {
-    return {session,
-            position,
-            *ManagedObjectConvertible<InputChannel>::identifier(channel),
-            qlonglong(channel.channelNumber),
-            int(boolValue(channel.mode)),
-            stored::nullableText(channel.name)};
+    row.derivedText([&channel] { return *ManagedObjectConvertible<InputChannel>::identifier(channel); });
+    row.integer(channel.channelNumber);
+    row.integer(boolValue(channel.mode));
+    row.nullableText(channel.name);
+}
+
+QVariantList statementValues(const InputChannel& channel, const QVariant& session, int position)
+{
+    StatementValues row({session, position});
+    rowValues(channel, row);
+    return row.values();
 }
 
 } // namespace
@@ -51,9 +59,18 @@ void InputChannelMO::writeForSession(const std::vector<InputChannel>& channels, 
         "mode = excluded.mode, name = excluded.name");
     int position = 0;
     for (const InputChannel& channel : channels)
-        context.execute(upsert, rowValues(channel, sessionID, position++));
-    context.execute(QStringLiteral("DELETE FROM InputChannelMO WHERE session = ? AND position >= ?"),
+        context.write(upsert, statementValues(channel, sessionID, position++));
+    context.write(QStringLiteral("DELETE FROM InputChannelMO WHERE session = ? AND position >= ?"),
                     {sessionID, position});
+}
+
+std::uint64_t InputChannelMO::fingerprint(const std::vector<InputChannel>& channels)
+{
+    RowFingerprint fingerprint;
+    fingerprint.integer(static_cast<std::int64_t>(channels.size()));
+    for (const InputChannel& channel : channels)
+        rowValues(channel, fingerprint);
+    return fingerprint.value();
 }
 
 std::optional<InputChannel> InputChannelMO::toEntity() const
@@ -71,7 +88,7 @@ void ManagedObjectConvertible<InputChannel>::toManagedObject(const InputChannel&
                     {*identifier(channel)});
     context.execute(QStringLiteral("INSERT INTO InputChannelMO (session, position, id, channelNumber, mode, name) "
                                    "VALUES (?, ?, ?, ?, ?, ?)"),
-                    rowValues(channel, QVariant(QMetaType::fromType<QString>()), 0));
+                    statementValues(channel, QVariant(QMetaType::fromType<QString>()), 0));
 }
 
 } // namespace kestrow

@@ -26,6 +26,8 @@ struct InputChannelMO {
     // Makes a session's channel list exactly `channels`, in order.
     static void writeForSession(const std::vector<InputChannel>& channels, const QString& sessionID,
                                 StoreContext& context);
+    // A hash of the values writeForSession() stores: it changes when they do.
+    static std::uint64_t fingerprint(const std::vector<InputChannel>& channels);
 
     std::optional<InputChannel> toEntity() const;
 };

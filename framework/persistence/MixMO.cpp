@@ -1,6 +1,7 @@
 #include "persistence/MixMO.h"
 
 #include "persistence/KnobSourceCatalog.h"
+#include "persistence/RowValues.h"
 #include "persistence/StoreContext.h"
 #include "persistence/StoredValue.h"
 
@@ -19,6 +20,30 @@ float level(const QVariant& value, float fallback)
     return static_cast<float>(stored::real(value).value_or(fallback));
 }
 
+// The mix's row after its session and mixer.
+template <typename Row>
+void mixRowValues(const Mix& mix, Row& row)
+{
+    row.derivedText([&mix] { return MixMO::identifier(mix); });
+    row.real(mix.masterVolume.level, silent);
+    row.real(mix.auxVolume.level, silent);
+    row.real(mix.intercomVolume.level, defaultIntercom);
+    row.integer(mix.links);
+}
+
+// A channel's row after its session, mix and position.
+template <typename Row>
+void channelRowValues(const MixerChannel& channel, Row& row)
+{
+    row.derivedText([&channel] { return MixerChannelMO::identifier(channel); });
+    row.real(channel.volume.level, silent);
+    row.real(channel.pan.level, centred);
+    row.real(channel.width.level, fullWidth);
+    const std::optional<MapsToKnob>& source = channel.source;
+    row.nullableInteger(source ? std::optional(source->slotID()) : std::nullopt);
+    row.nullableInteger(source ? std::optional<std::int64_t>(int(source->contentType())) : std::nullopt);
+}
+
 } // namespace
 
 QString MixMO::identifier(const Mix& mix)
@@ -28,32 +53,38 @@ QString MixMO::identifier(const Mix& mix)
 
 void MixMO::write(const Mix& mix, const QString& sessionID, const QString& mixerID, StoreContext& context)
 {
-    context.execute(QStringLiteral("INSERT INTO MixMO (session, mixer, identifier, masterVolume, auxVolume, "
+    StatementValues row({sessionID, mixerID});
+    mixRowValues(mix, row);
+    context.write(QStringLiteral("INSERT INTO MixMO (session, mixer, identifier, masterVolume, auxVolume, "
                                    "intercomVolume, links) VALUES (?, ?, ?, ?, ?, ?, ?) "
                                    "ON CONFLICT (session, mixer) DO UPDATE SET identifier = excluded.identifier, "
                                    "masterVolume = excluded.masterVolume, auxVolume = excluded.auxVolume, "
                                    "intercomVolume = excluded.intercomVolume, links = excluded.links"),
-                    {sessionID, mixerID, identifier(mix), stored::realValue(mix.masterVolume.level, silent),
-                     stored::realValue(mix.auxVolume.level, silent),
-                     stored::realValue(mix.intercomVolume.level, defaultIntercom), int(mix.links)});
+                    row.values());
 
     const QString upsertChannel = QStringLiteral(
         "INSERT INTO MixerChannelMO (session, mix, position, identifier, volume, pan, width, sourceID, sourceKind) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
         "ON CONFLICT (session, mix, position) DO UPDATE SET identifier = excluded.identifier, volume = excluded.volume, "
         "pan = excluded.pan, width = excluded.width, sourceID = excluded.sourceID, sourceKind = excluded.sourceKind");
-    const QVariant noSource(QMetaType::fromType<qlonglong>());
     int position = 0;
     for (const MixerChannel& channel : mix.channels) {
-        context.execute(upsertChannel,
-                        {sessionID, mixerID, position++, MixerChannelMO::identifier(channel),
-                         stored::realValue(channel.volume.level, silent), stored::realValue(channel.pan.level, centred),
-                         stored::realValue(channel.width.level, fullWidth),
-                         channel.source ? QVariant(qlonglong(channel.source->slotID())) : noSource,
-                         channel.source ? QVariant(int(channel.source->contentType())) : noSource});
+        StatementValues channelRow({sessionID, mixerID, position++});
+        channelRowValues(channel, channelRow);
+        context.write(upsertChannel, channelRow.values());
     }
-    context.execute(QStringLiteral("DELETE FROM MixerChannelMO WHERE session = ? AND mix = ? AND position >= ?"),
+    context.write(QStringLiteral("DELETE FROM MixerChannelMO WHERE session = ? AND mix = ? AND position >= ?"),
                     {sessionID, mixerID, position});
+}
+
+std::uint64_t MixMO::fingerprint(const Mix& mix)
+{
+    RowFingerprint fingerprint;
+    mixRowValues(mix, fingerprint);
+    fingerprint.integer(static_cast<std::int64_t>(mix.channels.size()));
+    for (const MixerChannel& channel : mix.channels)
+        channelRowValues(channel, fingerprint);
+    return fingerprint.value();
 }
 
 std::optional<MixMO> MixMO::fetchForMixer(StoreContext& context, const QString& sessionID, const QString& mixerID,

@@ -28,6 +28,8 @@ struct MixMO {
     // Makes the stored mix of mixer `mixerID` of session `sessionID` exactly `mix`,
     // channels included.
     static void write(const Mix& mix, const QString& sessionID, const QString& mixerID, StoreContext& context);
+    // A hash of the values write() stores, keys aside: it changes when they do.
+    static std::uint64_t fingerprint(const Mix& mix);
     // The stored mix of that mixer, none when it has none.
     static std::optional<MixMO> fetchForMixer(StoreContext& context, const QString& sessionID, const QString& mixerID,
                                               KnobSourceCatalog& sources);

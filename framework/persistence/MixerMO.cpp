@@ -1,6 +1,7 @@
 #include "persistence/MixerMO.h"
 
 #include "persistence/KnobSourceCatalog.h"
+#include "persistence/RowValues.h"
 #include "persistence/StoredValue.h"
 
 namespace kestrow {
@@ -31,6 +32,21 @@ std::vector<MixerMO> readRows(StoreContext& context, QSqlQuery* query, const QSt
     return objects;
 }
 
+// The mixer's own row after its session and id.
+template <typename Row>
+void rowValues(const Mixer& mixer, Row& row)
+{
+    row.text(mixer.name);
+    row.integer(rawValue(mixer.connection()));
+    row.integer(mixer.group);
+    row.integer(rawValue(mixer.mixerType));
+    row.real(mixer.lastResponseTime);
+    row.integer(mixer.brightnessLevel);
+    row.integer(mixer.lockout.set1.rawValue | (mixer.lockout.set2.rawValue << 8));
+    row.firmware(mixer.firmware);
+    row.firmware(mixer.bootloaderFirmware);
+}
+
 } // namespace
 
 std::vector<MixerMO> MixerMO::fetch(StoreContext& context, const FetchRequest& request)
@@ -50,19 +66,17 @@ std::vector<MixerMO> MixerMO::fetchForSession(StoreContext& context, const QStri
                     sessionID, sources);
 }
 
-void MixerMO::deleteReadableExcept(StoreContext& context, const QString& sessionID, const QString& keptIDs)
+void MixerMO::deleteReadable(StoreContext& context, const QString& sessionID, const std::vector<QString>& ids)
 {
-    const std::vector<qlonglong> others = stored::rowIDs(
-        context.execute(QStringLiteral("SELECT rowid FROM MixerMO WHERE session = ? AND id NOT IN "
-                                       "(SELECT value FROM json_each(?))"),
-                        {sessionID, keptIDs}));
     KnobSourceCatalog sources({}, {});
-    for (const qlonglong row : others) {
+    for (const QString& id : ids) {
         const std::vector<MixerMO> found = readRows(
-            context, context.execute(QStringLiteral("SELECT %1 FROM MixerMO WHERE rowid = ?").arg(columns), {row}),
+            context,
+            context.execute(QStringLiteral("SELECT %1 FROM MixerMO WHERE session = ? AND id = ?").arg(columns),
+                            {sessionID, id}),
             sessionID, sources);
         if (found.size() == 1 && found.front().toEntity())
-            context.execute(QStringLiteral("DELETE FROM MixerMO WHERE rowid = ?"), {row});
+            context.execute(QStringLiteral("DELETE FROM MixerMO WHERE session = ? AND id = ?"), {sessionID, id});
     }
 }
 
@@ -113,9 +127,15 @@ void ManagedObjectConvertible<Mixer>::toManagedObject(const Mixer& mixer, StoreC
 void ManagedObjectConvertible<Mixer>::toManagedObject(const Mixer& mixer, const QString& sessionID,
                                                       StoreContext& context)
 {
-    const QString mixerID = *identifier(mixer);
-    const int lockouts = mixer.lockout.set1.rawValue | (mixer.lockout.set2.rawValue << 8);
-    context.execute(
+    MixerMO::writeRow(mixer, sessionID, context);
+    MixMO::write(mixer.mix, sessionID, *identifier(mixer), context);
+}
+
+void MixerMO::writeRow(const Mixer& mixer, const QString& sessionID, StoreContext& context)
+{
+    StatementValues row({sessionID, *ManagedObjectConvertible<Mixer>::identifier(mixer)});
+    rowValues(mixer, row);
+    context.write(
         QStringLiteral(
             "INSERT INTO MixerMO (session, id, name, connection, \"group\", mixerType, lastResponseTime, "
             "brightnessLevel, lockouts, firmware, bootloaderFirmware) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
@@ -124,10 +144,14 @@ void ManagedObjectConvertible<Mixer>::toManagedObject(const Mixer& mixer, const 
             "lastResponseTime = excluded.lastResponseTime, brightnessLevel = excluded.brightnessLevel, "
             "lockouts = excluded.lockouts, firmware = coalesce(excluded.firmware, firmware), "
             "bootloaderFirmware = coalesce(excluded.bootloaderFirmware, bootloaderFirmware)"),
-        {sessionID, mixerID, stored::textValue(mixer.name), rawValue(mixer.connection()), qlonglong(mixer.group),
-         rawValue(mixer.mixerType), stored::realValue(mixer.lastResponseTime), mixer.brightnessLevel, lockouts,
-         stored::firmwareBytes(mixer.firmware), stored::firmwareBytes(mixer.bootloaderFirmware)});
-    MixMO::write(mixer.mix, sessionID, mixerID, context);
+        row.values());
+}
+
+std::uint64_t MixerMO::rowFingerprint(const Mixer& mixer)
+{
+    RowFingerprint fingerprint;
+    rowValues(mixer, fingerprint);
+    return fingerprint.value();
 }
 
 } // namespace kestrow

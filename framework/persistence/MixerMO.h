@@ -38,10 +38,14 @@ struct MixerMO {
     static std::vector<MixerMO> fetchForSession(StoreContext& context, const QString& sessionID,
                                                 KnobSourceCatalog& sources);
 
-    // Deletes the session's mixers whose ids `keptIDs` (a JSON array) leaves
-    // out, except those that cannot be read: a save never erases what this
-    // program failed to load.
-    static void deleteReadableExcept(StoreContext& context, const QString& sessionID, const QString& keptIDs);
+    // Deletes the session's mixers with these ids, except those that cannot be
+    // read: a save never erases what this program failed to load.
+    static void deleteReadable(StoreContext& context, const QString& sessionID, const std::vector<QString>& ids);
+
+    // Writes the mixer's own row among the session's, not its mix.
+    static void writeRow(const Mixer& mixer, const QString& sessionID, StoreContext& context);
+    // A hash of the values writeRow() stores: it changes when they do.
+    static std::uint64_t rowFingerprint(const Mixer& mixer);
 
     // None for a record that breaks the reading rules (an id that is not a
     // device id, no name, an unknown connection or model, brightness or links

@@ -28,6 +28,15 @@ void SessionDataController::update(std::vector<Session> sessions, StoreCompletio
     m_worker->insert(std::move(sessions), std::move(completion));
 }
 
+void SessionDataController::save(SessionSave save, CurrentSession current, StoreCompletion completion)
+{
+    m_worker->write(
+        [save = std::move(save), current = std::move(current)](StoreContext& context) {
+            SessionMO::write(save, current, context);
+        },
+        std::move(completion));
+}
+
 void SessionDataController::remove(std::vector<Session> sessions)
 {
     m_worker->remove(std::move(sessions), completions::printError());

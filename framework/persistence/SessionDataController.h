@@ -15,6 +15,7 @@ public:
 
     void fetchSessions(bool inBackground, SessionsCompletion completion) override;
     void update(std::vector<Session> sessions, StoreCompletion completion) override;
+    void save(SessionSave save, CurrentSession current, StoreCompletion completion) override;
     void remove(std::vector<Session> sessions) override;
     void deleteAll() override;
 

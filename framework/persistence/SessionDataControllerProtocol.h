@@ -2,6 +2,7 @@
 
 #include "model/Session.h"
 #include "persistence/CoreDataWorkerError.h"
+#include "persistence/SessionSave.h"
 
 #include <functional>
 #include <optional>
@@ -23,6 +24,9 @@ public:
     virtual void fetchSessions(bool inBackground, SessionsCompletion completion) = 0;
     // Saves the sessions; the completion gets the error, if any.
     virtual void update(std::vector<Session> sessions, StoreCompletion completion) = 0;
+    // Writes what `save` holds (see SessionMO::write); the completion gets the
+    // error, if any.
+    virtual void save(SessionSave save, CurrentSession current, StoreCompletion completion) = 0;
     // Deletes the sessions; an error is printed.
     virtual void remove(std::vector<Session> sessions) = 0;
     virtual void deleteAll() = 0;

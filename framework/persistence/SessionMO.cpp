@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <numeric>
 
 namespace kestrow {
 
@@ -32,6 +33,16 @@ std::vector<Entity> readable(const std::vector<Object>& objects, const char* wha
 QString jsonText(const QJsonArray& ids)
 {
     return QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact));
+}
+
+// The ids of the session's rows in `entity` (MixerMO or SubmixMO) that `keptIDs` leaves out.
+std::vector<QString> storedIDsExcept(StoreContext& context, QLatin1StringView entity, const QString& sessionID,
+                                     const QJsonArray& keptIDs)
+{
+    return stored::texts(context.execute(
+        QStringLiteral("SELECT %1 FROM %2 WHERE session = ? AND id NOT IN (SELECT value FROM json_each(?))")
+            .arg(stored::textColumn("id"), entity),
+        {sessionID, jsonText(keptIDs)}));
 }
 
 } // namespace
@@ -72,33 +83,82 @@ std::optional<Session> SessionMO::toEntity() const
     return session;
 }
 
-void ManagedObjectConvertible<Session>::toManagedObject(const Session& session, StoreContext& context)
+std::vector<InputChannel> SessionMO::storedInputChannels(const Session& session)
 {
-    context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) "
-                                   "VALUES (?, (SELECT coalesce(max(saveOrder), 0) + 1 FROM SessionMO)) "
-                                   "ON CONFLICT (id) DO UPDATE SET saveOrder = excluded.saveOrder"),
-                    {session.id});
-
     std::vector<InputChannel> channels = session.inputChannels;
     std::stable_sort(channels.begin(), channels.end(),
                      [](const InputChannel& a, const InputChannel& b) { return a.channelNumber < b.channelNumber; });
     if (channels.size() > maxInputChannels)
         channels.resize(maxInputChannels);
-    InputChannelMO::writeForSession(channels, session.id, context);
+    return channels;
+}
 
-    // The session's own mixers and submixes: those it holds now, and no others.
-    QJsonArray mixerIDs;
-    for (const Mixer& mixer : session.mixers) {
-        ManagedObjectConvertible<Mixer>::toManagedObject(mixer, session.id, context);
-        mixerIDs.append(*ManagedObjectConvertible<Mixer>::identifier(mixer));
+void SessionMO::write(const SessionSave& save, const CurrentSession& current, StoreContext& context)
+{
+    const Session& session = *save.session;
+    context.write(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) "
+                                   "VALUES (?, (SELECT coalesce(max(saveOrder), 0) + 1 FROM SessionMO)) "
+                                   "ON CONFLICT (id) DO UPDATE SET saveOrder = excluded.saveOrder"),
+                    {session.id});
+    if (save.whole || save.inputChannels)
+        InputChannelMO::writeForSession(storedInputChannels(session), session.id, context);
+
+    const auto everyPosition = [](std::size_t count) {
+        std::vector<std::size_t> positions(count);
+        std::iota(positions.begin(), positions.end(), std::size_t{0});
+        return positions;
+    };
+    const std::vector<std::size_t> allMixers = save.whole ? everyPosition(session.mixers.size()) : save.mixerRows;
+    const std::vector<std::size_t>& mixes = save.whole ? allMixers : save.mixes;
+    for (const std::size_t position : allMixers)
+        MixerMO::writeRow(session.mixers[position], session.id, context);
+    for (const std::size_t position : mixes) {
+        const Mixer& mixer = session.mixers[position];
+        MixMO::write(mixer.mix, session.id, *ManagedObjectConvertible<Mixer>::identifier(mixer), context);
     }
-    MixerMO::deleteReadableExcept(context, session.id, jsonText(mixerIDs));
-    QJsonArray submixIDs;
-    for (const Submix& submix : session.submixes) {
-        ManagedObjectConvertible<Submix>::toManagedObject(submix, session.id, context);
-        submixIDs.append(*ManagedObjectConvertible<Submix>::identifier(submix));
+    for (const std::size_t position : save.whole ? everyPosition(session.submixes.size()) : save.submixes)
+        ManagedObjectConvertible<Submix>::toManagedObject(session.submixes[position], session.id, context);
+
+    // A whole save leaves the session only what it holds; a save of changes
+    // deletes what went since the last one.
+    std::vector<QString> goneMixers = save.goneMixers;
+    std::vector<QString> goneSubmixes = save.goneSubmixes;
+    if (save.whole) {
+        QJsonArray mixerIDs;
+        for (const Mixer& mixer : session.mixers)
+            mixerIDs.append(*ManagedObjectConvertible<Mixer>::identifier(mixer));
+        goneMixers = storedIDsExcept(context, MixerMO::entityName, session.id, mixerIDs);
+        QJsonArray submixIDs;
+        for (const Submix& submix : session.submixes)
+            submixIDs.append(*ManagedObjectConvertible<Submix>::identifier(submix));
+        goneSubmixes = storedIDsExcept(context, SubmixMO::entityName, session.id, submixIDs);
     }
-    SubmixMO::deleteReadableExcept(context, session.id, jsonText(submixIDs));
+    if (goneMixers.empty() && goneSubmixes.empty())
+        return;
+    if (current) {
+        const std::shared_ptr<const Session> now = current();
+        if (!now)
+            return;
+        std::erase_if(goneMixers, [&now](const QString& id) {
+            return std::ranges::any_of(now->mixers, [&id](const Mixer& mixer) {
+                return *ManagedObjectConvertible<Mixer>::identifier(mixer) == id;
+            });
+        });
+        std::erase_if(goneSubmixes, [&now](const QString& id) {
+            return std::ranges::any_of(now->submixes, [&id](const Submix& submix) {
+                return *ManagedObjectConvertible<Submix>::identifier(submix) == id;
+            });
+        });
+    }
+    MixerMO::deleteReadable(context, session.id, goneMixers);
+    SubmixMO::deleteReadable(context, session.id, goneSubmixes);
+}
+
+void ManagedObjectConvertible<Session>::toManagedObject(const Session& session, StoreContext& context)
+{
+    SessionSave save;
+    save.session = std::shared_ptr<const Session>(std::shared_ptr<const void>(), &session); // not owned
+    SessionMO::write(save, {}, context);
 }
 
 } // namespace kestrow

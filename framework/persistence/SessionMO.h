@@ -4,6 +4,7 @@
 #include "persistence/InputChannelMO.h"
 #include "persistence/ManagedObjectConvertible.h"
 #include "persistence/MixerMO.h"
+#include "persistence/SessionSave.h"
 #include "persistence/SubmixMO.h"
 
 #include <QLatin1StringView>
@@ -30,6 +31,12 @@ struct SessionMO {
     // A session with four new hubs and no selected mixer, holding the first 128
     // stored channels; mixers and submixes that cannot be read are left out.
     std::optional<Session> toEntity() const;
+
+    // The session's channels as stored: ascending channel number, the first 128.
+    static std::vector<InputChannel> storedInputChannels(const Session& session);
+    // Writes `save` and makes its session the last saved one. Before deleting a
+    // row, asks `current` (when given) whether the session holds it again.
+    static void write(const SessionSave& save, const CurrentSession& current, StoreContext& context);
 };
 
 template <>

@@ -1,11 +1,14 @@
 #include "persistence/StoreConnection.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QStringList>
 #include <QUrl>
 
 #include <atomic>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace kestrow {
@@ -56,6 +59,9 @@ StoreConnection::StoreConnection(const QString& path, std::chrono::milliseconds 
         m_openError = m_database.lastError();
         return;
     }
+    const QVariant driverHandle = m_database.driver()->handle();
+    if (driverHandle.isValid() && qstrcmp(driverHandle.typeName(), "sqlite3*") == 0)
+        m_handle = *static_cast<sqlite3* const*>(driverHandle.constData());
     // Foreign keys are off by default and per connection. NORMAL is safe in WAL
     // mode: a killed process loses nothing committed.
     for (const QString& pragma : {QStringLiteral("PRAGMA foreign_keys = ON"),
@@ -70,6 +76,8 @@ StoreConnection::StoreConnection(const QString& path, std::chrono::milliseconds 
 
 StoreConnection::~StoreConnection()
 {
+    for (const auto& [sql, statement] : m_nativeStatements)
+        sqlite3_finalize(statement);
     m_statements.clear();
     m_database.close();
     m_database = QSqlDatabase();
@@ -91,6 +99,32 @@ QSqlQuery* StoreConnection::statement(const QString& sql, QSqlError& error)
         return nullptr;
     }
     return m_statements.emplace(sql, std::move(query)).first->second.get();
+}
+
+sqlite3_stmt* StoreConnection::nativeStatement(const QString& sql, QSqlError& error)
+{
+    if (!isOpen()) {
+        error = m_openError;
+        return nullptr;
+    }
+    if (auto found = m_nativeStatements.find(sql); found != m_nativeStatements.end())
+        return found->second;
+    if (!m_handle) {
+        error = QSqlError(QStringLiteral("the SQLite driver gives no handle"), {}, QSqlError::ConnectionError);
+        return nullptr;
+    }
+    sqlite3_stmt* statement = nullptr;
+    const int result = sqlite3_prepare16_v3(m_handle, sql.constData(), static_cast<int>(sql.size() * sizeof(QChar)),
+                                            SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (result != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        // As the driver words it: SQLite's message, then what failed.
+        error = QSqlError(QCoreApplication::translate("QSQLiteResult", "Unable to execute statement"),
+                          QString::fromUtf8(sqlite3_errmsg(m_handle)), QSqlError::StatementError,
+                          QString::number(result));
+        return nullptr;
+    }
+    return m_nativeStatements.emplace(sql, statement).first->second;
 }
 
 } // namespace kestrow

@@ -9,6 +9,9 @@
 #include <memory>
 #include <unordered_map>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace kestrow {
 
 // One SQLite connection to the store file, with its prepared statements.
@@ -36,12 +39,18 @@ public:
     // The statement for `sql`, prepared on first use and kept; nullptr with `error`
     // set when it cannot be prepared. Values are always bound, never spliced in.
     QSqlQuery* statement(const QString& sql, QSqlError& error);
+    // The same for a statement run through SQLite's own interface on this
+    // connection, which binds by position: Qt's binding names every value.
+    sqlite3_stmt* nativeStatement(const QString& sql, QSqlError& error);
+    sqlite3* handle() const { return m_handle; }
 
 private:
     QString m_name;
     QSqlDatabase m_database;
     QSqlError m_openError;
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_statements;
+    sqlite3* m_handle = nullptr; // the driver's, while open
+    std::unordered_map<QString, sqlite3_stmt*> m_nativeStatements;
 };
 
 } // namespace kestrow

@@ -48,6 +48,11 @@ public:
     QSqlQuery* execute(const QString& sql, std::initializer_list<QVariant> values = {});
     QSqlQuery* execute(const QString& sql, const QVariantList& values);
 
+    // Runs one statement that returns no rows, binding `values` by position
+    // through SQLite's own interface, as execute() would bind them. False after
+    // a failure (this one or an earlier).
+    bool write(const QString& sql, const QVariantList& values);
+
     // Fails the task for a reason of its own (a request it cannot run).
     void fail(const QString& description);
 

@@ -62,12 +62,14 @@ QVariant textValue(const QString& text)
     return text;
 }
 
-std::vector<qlonglong> rowIDs(QSqlQuery* query)
+std::vector<QString> texts(QSqlQuery* query)
 {
-    std::vector<qlonglong> rows;
-    while (query && query->next())
-        rows.push_back(query->value(0).toLongLong());
-    return rows;
+    std::vector<QString> values;
+    while (query && query->next()) {
+        if (std::optional<QString> value = text(query->value(0)))
+            values.push_back(std::move(*value));
+    }
+    return values;
 }
 
 QVariant nullableText(const std::optional<QString>& text)

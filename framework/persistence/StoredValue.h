@@ -47,8 +47,8 @@ QVariant textValue(const QString& text);
 // NULL for an absent text.
 QVariant nullableText(const std::optional<QString>& text);
 
-// The first column of every row of `query`, as row ids.
-std::vector<qlonglong> rowIDs(QSqlQuery* query);
+// The first column of every row of `query` that is a text (see textColumn).
+std::vector<QString> texts(QSqlQuery* query);
 
 // A device id or mixer id kept as decimal text: digits only, 0-65535.
 std::optional<std::uint16_t> deviceID(const QVariant& value);

@@ -1,5 +1,6 @@
 #include "persistence/SubmixMO.h"
 
+#include "persistence/RowValues.h"
 #include "persistence/StoredValue.h"
 
 #include <QJsonArray>
@@ -53,6 +54,17 @@ std::optional<QString> sessionSavedLast(StoreContext& context)
     return stored::text(query->value(0));
 }
 
+// The row after its session and id.
+template <typename Row>
+void rowValues(const Submix& submix, Row& row)
+{
+    row.text(submix.name);
+    row.submixSlots(submix.slotList);
+    row.nullableText(submix.builtDuringSesssion);
+    row.real(submix.timeBuilt.value_or(0));
+    row.nullableText(submix.mixerBuiltOn ? std::optional(QString::number(*submix.mixerBuiltOn)) : std::nullopt);
+}
+
 } // namespace
 
 std::vector<SubmixMO> SubmixMO::fetch(StoreContext& context, const FetchRequest& request)
@@ -76,17 +88,13 @@ std::optional<SubmixMO> SubmixMO::fetchAnyWithHash(StoreContext& context, std::i
     return std::move(found.front());
 }
 
-void SubmixMO::deleteReadableExcept(StoreContext& context, const QString& sessionID, const QString& keptIDs)
+void SubmixMO::deleteReadable(StoreContext& context, const QString& sessionID, const std::vector<QString>& ids)
 {
-    const std::vector<qlonglong> others = stored::rowIDs(
-        context.execute(QStringLiteral("SELECT rowid FROM SubmixMO WHERE session = ? AND id NOT IN "
-                                       "(SELECT value FROM json_each(?))"),
-                        {sessionID, keptIDs}));
-    for (const qlonglong row : others) {
-        const std::vector<SubmixMO> found =
-            readRows(context.execute(QStringLiteral("SELECT %1 FROM SubmixMO WHERE rowid = ?").arg(columns), {row}));
+    for (const QString& id : ids) {
+        const std::vector<SubmixMO> found = readRows(context.execute(
+            QStringLiteral("SELECT %1 FROM SubmixMO WHERE session = ? AND id = ?").arg(columns), {sessionID, id}));
         if (found.size() == 1 && found.front().toEntity())
-            context.execute(QStringLiteral("DELETE FROM SubmixMO WHERE rowid = ?"), {row});
+            context.execute(QStringLiteral("DELETE FROM SubmixMO WHERE session = ? AND id = ?"), {sessionID, id});
     }
 }
 
@@ -114,20 +122,22 @@ void ManagedObjectConvertible<Submix>::toManagedObject(const Submix& submix, Sto
 void ManagedObjectConvertible<Submix>::toManagedObject(const Submix& submix, const QString& sessionID,
                                                        StoreContext& context)
 {
-    QJsonArray slotArray;
-    for (const std::optional<Submix::Slot>& slot : submix.slotList)
-        slotArray.append(slot ? QJsonValue(slot->toJson()) : QJsonValue(QJsonValue::Null));
-    const std::optional<QString> mixerBuiltOn =
-        submix.mixerBuiltOn ? std::optional(QString::number(*submix.mixerBuiltOn)) : std::nullopt;
-    context.execute(
+    StatementValues row({sessionID, *identifier(submix)});
+    rowValues(submix, row);
+    context.write(
         QStringLiteral("INSERT INTO SubmixMO (session, id, name, slots, builtDuringSession, timeBuilt, mixerBuiltOn) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?) "
                        "ON CONFLICT (session, id) DO UPDATE SET name = excluded.name, slots = excluded.slots, "
                        "builtDuringSession = excluded.builtDuringSession, timeBuilt = excluded.timeBuilt, "
                        "mixerBuiltOn = coalesce(excluded.mixerBuiltOn, mixerBuiltOn)"),
-        {sessionID, *identifier(submix), stored::textValue(submix.name), QJsonDocument(slotArray).toJson(QJsonDocument::Compact),
-         stored::nullableText(submix.builtDuringSesssion), stored::realValue(submix.timeBuilt.value_or(0)),
-         stored::nullableText(mixerBuiltOn)});
+        row.values());
+}
+
+std::uint64_t SubmixMO::fingerprint(const Submix& submix)
+{
+    RowFingerprint fingerprint;
+    rowValues(submix, fingerprint);
+    return fingerprint.value();
 }
 
 } // namespace kestrow

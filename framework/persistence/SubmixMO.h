@@ -30,9 +30,10 @@ struct SubmixMO {
     static std::vector<SubmixMO> fetchForSession(StoreContext& context, const QString& sessionID);
     // The submix of that hash kept on its own, else any session's.
     static std::optional<SubmixMO> fetchAnyWithHash(StoreContext& context, std::int64_t hash);
-    // Deletes the session's submixes whose ids `keptIDs` (a JSON array) leaves
-    // out, except those that cannot be read.
-    static void deleteReadableExcept(StoreContext& context, const QString& sessionID, const QString& keptIDs);
+    // Deletes the session's submixes with these ids, except those that cannot be read.
+    static void deleteReadable(StoreContext& context, const QString& sessionID, const std::vector<QString>& ids);
+    // A hash of the values a save stores for the submix, keys aside.
+    static std::uint64_t fingerprint(const Submix& submix);
     // None when the slots are not the JSON above. The hash is computed again
     // from the slots; a missing name becomes the default one.
     std::optional<Submix> toEntity() const;

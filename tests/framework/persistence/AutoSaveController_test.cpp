@@ -2,16 +2,21 @@
 #include "persistence/SessionDataController.h"
 #include "persistence/SessionMO.h"
 
+#include "SessionComparison.h"
 #include "SessionSamples.h"
 #include "StoreFixture.h"
 
 #include <QLoggingCategory>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 
 using namespace kestrow;
 using kestrow::test::LogCapture;
+using kestrow::test::expectSameSession;
 using kestrow::test::RawStore;
+using kestrow::test::Recorder;
 using kestrow::test::waitFor;
 
 namespace {
@@ -87,6 +92,213 @@ TEST_F(AutoSave, FailedSaveIsLoggedAndAutosaveStaysOn)
     const int reads = m_reads;
     EXPECT_TRUE(waitFor([&] { return m_reads > reads; })) << "the next tick tries again";
     autosave->setShouldAutoSave(false);
+}
+
+// Autosave over a session the tests change between ticks, as the workspace's is.
+class ChangedOnlyAutoSave : public kestrow::test::StoreFixture {
+protected:
+    ChangedOnlyAutoSave()
+    {
+        m_autosave->setShouldAutoSave(true); // the first save, of the whole session
+        store().waitForBackgroundTasks();
+    }
+
+    void change(const std::function<void(Session&)>& changing)
+    {
+        std::lock_guard lock(m_lock);
+        changing(m_session);
+    }
+    Session held()
+    {
+        std::function<void()> hook;
+        Session session;
+        {
+            std::lock_guard lock(m_lock);
+            session = m_session;
+            hook = std::exchange(m_afterNextRead, {});
+        }
+        if (hook)
+            hook();
+        return session;
+    }
+    // Runs once, right after the next read of the session.
+    void afterNextRead(std::function<void()> hook)
+    {
+        std::lock_guard lock(m_lock);
+        m_afterNextRead = std::move(hook);
+    }
+    void tick()
+    {
+        m_autosave->saveCurrentSession();
+        store().waitForBackgroundTasks();
+    }
+    Session stored()
+    {
+        const std::vector<Session> sessions = load<Session>();
+        EXPECT_EQ(sessions.size(), 1u);
+        return sessions.empty() ? Session() : sessions.front();
+    }
+    // What the next start loads.
+    Session storedAfterRestart()
+    {
+        m_autosave.reset();
+        restart();
+        return stored();
+    }
+    QVariant storedValue(const QString& sql) { return RawStore(storePath()).value(sql); }
+
+    std::mutex m_lock;
+    Session m_session = kestrow::test::sampleSession(); // guarded by m_lock
+    std::function<void()> m_afterNextRead;               // guarded by m_lock
+    LogCapture m_log{"com.Kestrow.Quenvar.autosave"};
+    std::unique_ptr<AutoSaveController> m_autosave = std::make_unique<AutoSaveController>(
+        [this](const auto& queue) { queue(held()); },
+        std::make_shared<SessionDataController>(std::make_shared<CoreDataWorker<Session>>(store())),
+        std::chrono::hours(1));
+};
+
+Mixer& alice(Session& session) { return *session.mixer(7); }
+
+TEST_F(ChangedOnlyAutoSave, EveryKindOfChangeReachesTheStore)
+{
+    const std::vector<std::pair<const char*, std::function<void(Session&)>>> changes = {
+        {"mixer name", [](Session& s) { alice(s).name = QStringLiteral("Alicia"); }},
+        {"connection", [](Session& s) { alice(s).setConnection(HardwareConnection::connected); }},
+        {"group", [](Session& s) { alice(s).group = 41; }},
+        {"model", [](Session& s) { alice(s).mixerType = MixerType::KestrowMixer; }},
+        {"response time", [](Session& s) { alice(s).lastResponseTime += 10; }},
+        {"brightness", [](Session& s) { alice(s).brightnessLevel = 91; }},
+        {"lockouts", [](Session& s) { alice(s).lockout.set2 = Mixer::Lockout::Set2(0x01); }},
+        {"firmware", [](Session& s) { alice(s).firmware = Firmware(6, 1); }},
+        {"bootloader", [](Session& s) { alice(s).bootloaderFirmware = Firmware(2, 0); }},
+        {"knob volume", [](Session& s) { alice(s).mix.channels[4].volume.level = 0.125f; }},
+        {"knob pan", [](Session& s) { alice(s).mix.channels[4].pan.level = 0.0f; }},
+        {"knob width", [](Session& s) { alice(s).mix.channels[4].width.level = 0.5f; }},
+        {"knob on another channel", [](Session& s) { alice(s).mix.channels[4].source = s.inputChannels[40]; }},
+        {"knob on a submix", [](Session& s) { alice(s).mix.channels[5].source = MapsToKnob(s.submixes[1]); }},
+        {"knob without source", [](Session& s) { alice(s).mix.channels[6].source.reset(); }},
+        {"master", [](Session& s) { alice(s).mix.masterVolume.level = 0.1f; }},
+        {"aux", [](Session& s) { alice(s).mix.auxVolume.level = 0.2f; }},
+        {"intercom", [](Session& s) { alice(s).mix.intercomVolume.level = 0.3f; }},
+        {"links", [](Session& s) { alice(s).mix.links = 0x03; }},
+        {"channel name", [](Session& s) { s.inputChannels[5].name = QStringLiteral("Vox 2"); }},
+        {"channel mode", [](Session& s) { s.inputChannels[5].mode = ChannelMode::stereo; }},
+        {"submix name", [](Session& s) { s.submixes[0].name = QStringLiteral("Kit"); }},
+        {"submix session", [](Session& s) { s.submixes[0].builtDuringSesssion = QStringLiteral("S-2"); }},
+        {"submix time", [](Session& s) { s.submixes[0].timeBuilt = 1'800'000'000.0; }},
+        {"submix mixer", [](Session& s) { s.submixes[0].mixerBuiltOn = 8; }},
+        {"slot channel name",
+         [](Session& s) { s.submixes[0].slotList[0]->channel.name = QStringLiteral("Snare top"); }},
+        {"new submix",
+         [](Session& s) { s.submixes.push_back(Submix({kestrow::test::slotOn(20, std::nullopt, 30)})); }},
+        {"submix gone", [](Session& s) { s.submixes.pop_back(); }},
+        {"new mixer",
+         [](Session& s) {
+             Mixer carol(QStringLiteral("Carol"));
+             carol.id = 9;
+             s.mixers.push_back(carol);
+         }},
+        {"mixer gone", [](Session& s) { s.mixers.erase(s.mixers.begin() + 1); }},
+    };
+    for (const auto& [what, changing] : changes) {
+        SCOPED_TRACE(what);
+        change(changing);
+        tick();
+        expectSameSession(stored(), held());
+    }
+    expectSameSession(storedAfterRestart(), held());
+}
+
+TEST_F(ChangedOnlyAutoSave, WritesOnlyWhatChanged)
+{
+    // Marks behind the store's back that stay as long as their rows are not written.
+    RawStore raw(storePath());
+    raw.run(QStringLiteral("UPDATE MixerMO SET name = 'untouched' WHERE id = '8'"));
+    raw.run(QStringLiteral("UPDATE MixerChannelMO SET width = 0.5 WHERE mix IN ('7', '8') AND position = 0"));
+    raw.run(QStringLiteral("UPDATE SubmixMO SET name = 'untouched' WHERE name = 'Drums' AND session <> ''"));
+    raw.run(QStringLiteral("UPDATE InputChannelMO SET name = 'untouched' WHERE position = 127"));
+
+    change([](Session& s) { alice(s).lastResponseTime += 1; });
+    tick();
+    EXPECT_EQ(storedValue(QStringLiteral("SELECT lastResponseTime FROM MixerMO WHERE id = '7' AND session <> ''")),
+              held().mixer(7)->lastResponseTime);
+    EXPECT_EQ(storedValue(QStringLiteral("SELECT width FROM MixerChannelMO WHERE mix = '7' AND position = 0")), 0.5)
+        << "a mixer's own row is written without its mix";
+
+    change([](Session& s) { alice(s).mix.channels[3].volume.level = 0.25f; });
+    tick();
+    EXPECT_EQ(storedValue(QStringLiteral("SELECT width FROM MixerChannelMO WHERE mix = '7' AND position = 0")), 0.0)
+        << "a changed mix is written whole";
+    EXPECT_EQ(storedValue(QStringLiteral("SELECT width FROM MixerChannelMO WHERE mix = '8' AND position = 0")), 0.5);
+    EXPECT_EQ(storedValue(QStringLiteral("SELECT name FROM MixerMO WHERE id = '8'")), QStringLiteral("untouched"));
+    EXPECT_EQ(storedValue(QStringLiteral("SELECT name FROM SubmixMO WHERE id = '%1' AND session <> ''")
+                              .arg(held().submixes[0].hashValue())),
+              QStringLiteral("untouched"));
+    EXPECT_EQ(storedValue(QStringLiteral("SELECT name FROM InputChannelMO WHERE position = 127")),
+              QStringLiteral("untouched"));
+
+    const int saves = m_log.count(QStringLiteral("Session Autosaved"));
+    tick();
+    EXPECT_EQ(m_log.count(QStringLiteral("Session Autosaved")), saves) << "an unchanged session is not written";
+}
+
+TEST_F(ChangedOnlyAutoSave, AChangeMadeWhileASaveRunsIsSavedByTheNextTick)
+{
+    RawStore blocker(storePath());
+    blocker.run(QStringLiteral("BEGIN IMMEDIATE")); // the save waits for the store
+    change([](Session& s) { alice(s).name = QStringLiteral("First"); });
+    m_autosave->saveCurrentSession();
+    change([](Session& s) { alice(s).mix.channels[0].volume.level = 0.9f; });
+    m_autosave->saveCurrentSession(); // skipped while the first runs
+    blocker.run(QStringLiteral("COMMIT"));
+    store().waitForBackgroundTasks();
+    EXPECT_EQ(stored().mixer(7)->name, QStringLiteral("First"));
+    EXPECT_EQ(stored().mixer(7)->mix.channels[0].volume.level, 0.5f);
+
+    tick();
+    expectSameSession(storedAfterRestart(), held());
+}
+
+TEST_F(ChangedOnlyAutoSave, AFailedSaveIsWrittenAgainByTheNextOne)
+{
+    const QString refuse = QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON MixerChannelMO BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    RawStore(storePath()).run(refuse);
+    change([](Session& s) {
+        alice(s).name = QStringLiteral("Written before the failure");
+        alice(s).mix.channels[0].volume.level = 0.9f;
+    });
+    tick();
+    EXPECT_TRUE(m_log.contains(QtCriticalMsg, QStringLiteral("refused")));
+    EXPECT_EQ(stored().mixer(7)->name, QStringLiteral("Alice")) << "the failed save left nothing";
+
+    RawStore(storePath()).run(QStringLiteral("DROP TRIGGER refuse"));
+    change([](Session& s) { s.inputChannels[0].name = QStringLiteral("Kick"); });
+    tick();
+    expectSameSession(storedAfterRestart(), held());
+}
+
+TEST_F(ChangedOnlyAutoSave, NeverDeletesARowTheSessionHoldsAgain)
+{
+    const Submix extra({kestrow::test::slotOn(30, QStringLiteral("Extra"), 70)}, QStringLiteral("Extra"));
+    change([&](Session& s) { s.submixes.push_back(extra); });
+    tick();
+
+    // The session is read without the submix; before the save runs it is back
+    // and stored as a new submix is.
+    change([&](Session& s) { s.submixes.pop_back(); });
+    afterNextRead([&] {
+        change([&](Session& s) { s.submixes.push_back(extra); });
+        Recorder<std::optional<CoreDataWorkerError>> storedSubmix;
+        CoreDataWorker<Submix>(store()).insert({extra}, storedSubmix.callback());
+        ASSERT_FALSE(storedSubmix.waitForCalls().front().has_value());
+    });
+    tick();
+    EXPECT_EQ(stored().submixes.size(), 3u) << "the save that read the session without it kept its row";
+
+    change([](Session& s) { s.mixers.pop_back(); });
+    tick();
+    expectSameSession(storedAfterRestart(), held());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "persistence/StoreSchema.h"
 #include "persistence/SubmixMO.h"
 
+#include "SessionComparison.h"
 #include "SessionSamples.h"
 #include "StoreFixture.h"
 
@@ -16,55 +17,15 @@
 #include <limits>
 
 using namespace kestrow;
+using kestrow::test::expectSameMixer;
+using kestrow::test::expectSameSubmix;
+using kestrow::test::mixerWithID;
 using kestrow::test::RawStore;
 using kestrow::test::Recorder;
 using kestrow::test::sampleSession;
 using kestrow::test::slotOn;
 
 namespace {
-
-void expectSameSubmix(const Submix& loaded, const Submix& saved)
-{
-    EXPECT_EQ(loaded.hashValue(), saved.hashValue());
-    EXPECT_EQ(loaded.slotList, saved.slotList);
-    EXPECT_EQ(loaded.name, saved.name);
-    EXPECT_EQ(loaded.builtDuringSesssion, saved.builtDuringSesssion);
-    EXPECT_EQ(loaded.mixerBuiltOn, saved.mixerBuiltOn);
-    EXPECT_EQ(loaded.timeBuilt.value_or(-1), saved.timeBuilt.value_or(0)) << "a missing build time comes back as 0";
-}
-
-void expectSameMixer(const Mixer& loaded, const Mixer& saved)
-{
-    SCOPED_TRACE(saved.name.toStdString());
-    EXPECT_EQ(loaded.name, saved.name);
-    EXPECT_EQ(loaded.id, saved.id);
-    EXPECT_EQ(loaded.connection(), saved.connection());
-    EXPECT_EQ(loaded.group, saved.group);
-    EXPECT_EQ(loaded.mixerType, saved.mixerType);
-    EXPECT_EQ(loaded.lastResponseTime, saved.lastResponseTime);
-    EXPECT_EQ(loaded.brightnessLevel, saved.brightnessLevel);
-    EXPECT_EQ(loaded.lockout, saved.lockout);
-    EXPECT_EQ(loaded.firmware, saved.firmware);
-    EXPECT_EQ(loaded.bootloaderFirmware, saved.bootloaderFirmware);
-    // Every knob in order, levels and sources (kind and identifier) alike.
-    ASSERT_EQ(loaded.mix.channels.size(), saved.mix.channels.size());
-    for (std::size_t knob = 0; knob < saved.mix.channels.size(); ++knob)
-        EXPECT_EQ(loaded.mix.channels[knob], saved.mix.channels[knob]) << "knob " << knob;
-    EXPECT_EQ(loaded.mix, saved.mix);
-    EXPECT_EQ(loaded.mix.links, saved.mix.links);
-    // Intended loss: the status pages, booted partition and controls are a new mixer's.
-    const Mixer fresh;
-    EXPECT_EQ(loaded.state, fresh.state);
-    EXPECT_EQ(loaded.bootedPartition, fresh.bootedPartition);
-}
-
-const Mixer& mixerWithID(const Session& session, std::uint16_t id)
-{
-    const Mixer* mixer = session.mixer(id);
-    EXPECT_NE(mixer, nullptr);
-    static const Mixer none;
-    return mixer ? *mixer : none;
-}
 
 using Conversions = kestrow::test::StoreFixture;
 
@@ -145,6 +106,27 @@ TEST_F(Conversions, RepeatedSavesUpdateInPlace)
     EXPECT_EQ(loaded.front().mixers.size(), 1u);
     EXPECT_EQ(loaded.front().submixes.size(), 1u);
     EXPECT_EQ(loaded.front().inputChannels.size(), 100u);
+}
+
+// A session's rows are bound through SQLite's own interface, a hub's through
+// Qt's driver: a refused write reads the same either way.
+TEST_F(Conversions, RefusedWritesReadAlikeWhateverBindsThem)
+{
+    RawStore raw(storePath());
+    for (const char* table : {"SessionMO", "HubMO"})
+        raw.run(QStringLiteral("CREATE TRIGGER refuse%1 BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                    .arg(QLatin1StringView(table)));
+    Recorder<std::optional<CoreDataWorkerError>> session;
+    CoreDataWorker<Session>(store()).insert({sampleSession()}, session.callback());
+    Recorder<std::optional<CoreDataWorkerError>> hub;
+    CoreDataWorker<Hub>(store()).insert({Hub()}, hub.callback());
+    const std::optional<CoreDataWorkerError> sessionError = session.waitForCalls().front();
+    const std::optional<CoreDataWorkerError> hubError = hub.waitForCalls().front();
+    ASSERT_TRUE(sessionError.has_value());
+    ASSERT_TRUE(hubError.has_value());
+    EXPECT_TRUE(sessionError->message().startsWith(QStringLiteral("refused"))) << sessionError->message().toStdString();
+    EXPECT_EQ(sessionError->message(), hubError->message());
+    EXPECT_EQ(rows("SessionMO"), 0);
 }
 
 TEST_F(Conversions, NumbersThatAreNotFiniteAndTextsThatStartWithAMarkStillSave)

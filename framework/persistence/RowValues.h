@@ -1,0 +1,91 @@
+#pragma once
+
+#include "model/Firmware.h"
+#include "model/Submix.h"
+#include "persistence/StoredValue.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The values of one stored row, column by column. Each writer lists a row's
+// values once, in a template over its sink: StatementValues collects them to
+// bind, RowFingerprint hashes them, so what a save counts as changed is exactly
+// what it writes. Keys (session, id, position) are bound apart, not listed.
+namespace kestrow {
+
+// The values to bind, in column order, as the store keeps them.
+class StatementValues {
+public:
+    explicit StatementValues(QVariantList keys) : m_values(std::move(keys)) {}
+
+    void text(const QString& value) { m_values.push_back(stored::textValue(value)); }
+    void nullableText(const std::optional<QString>& value) { m_values.push_back(stored::nullableText(value)); }
+    void integer(std::int64_t value) { m_values.push_back(qlonglong(value)); }
+    void nullableInteger(const std::optional<std::int64_t>& value)
+    {
+        m_values.push_back(value ? QVariant(qlonglong(*value)) : QVariant(QMetaType::fromType<qlonglong>()));
+    }
+    void real(double value, double fallback = 0) { m_values.push_back(stored::realValue(value, fallback)); }
+    void firmware(const std::optional<Firmware>& value) { m_values.push_back(stored::firmwareBytes(value)); }
+    void submixSlots(const std::vector<std::optional<SubmixSlot>>& slotList);
+    // A text made from other values of the same row: only a statement needs it.
+    template <typename Make>
+    void derivedText(Make make)
+    {
+        m_values.push_back(make());
+    }
+
+    const QVariantList& values() const { return m_values; }
+
+private:
+    QVariantList m_values;
+};
+
+// A 64-bit hash of a sequence of row values. Every step is a bijection of the
+// running hash, so two sequences that differ in one value always differ.
+class RowFingerprint {
+public:
+    void text(const QString& value) { addText(value); }
+    void nullableText(const std::optional<QString>& value)
+    {
+        add(value ? 1 : 0);
+        if (value)
+            addText(*value);
+    }
+    void integer(std::int64_t value) { add(static_cast<std::uint64_t>(value)); }
+    void nullableInteger(const std::optional<std::int64_t>& value)
+    {
+        add(value ? 1 : 0);
+        if (value)
+            integer(*value);
+    }
+    void real(double value, double fallback = 0)
+    {
+        add(std::bit_cast<std::uint64_t>(std::isfinite(value) ? value : fallback));
+    }
+    void firmware(const std::optional<Firmware>& value)
+    {
+        add(value ? 0x10000u | (unsigned(value->major) << 8) | value->minor : 0);
+    }
+    void submixSlots(const std::vector<std::optional<SubmixSlot>>& slotList);
+    template <typename Make>
+    void derivedText(Make)
+    {
+    }
+
+    std::uint64_t value() const { return m_hash; }
+
+private:
+    void add(std::uint64_t word) { m_hash = (std::rotl(m_hash, 5) ^ word) * 0x9E3779B97F4A7C15ull; }
+    void addText(const QString& value);
+
+    std::uint64_t m_hash = 0x243F6A8885A308D3ull;
+};
+
+} // namespace kestrow
