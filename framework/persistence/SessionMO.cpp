@@ -45,6 +45,26 @@ std::vector<QString> storedIDsExcept(StoreContext& context, QLatin1StringView en
         {sessionID, jsonText(keptIDs)}));
 }
 
+// The stored identifiers of `values` (the session's mixers or submixes).
+template <typename Value>
+QJsonArray identifiers(const std::vector<Value>& values)
+{
+    QJsonArray ids;
+    for (const Value& value : values)
+        ids.append(*ManagedObjectConvertible<Value>::identifier(value));
+    return ids;
+}
+
+// Takes out of `goneIDs` the rows that `held` holds again.
+template <typename Value>
+void dropHeldAgain(std::vector<QString>& goneIDs, const std::vector<Value>& held)
+{
+    std::erase_if(goneIDs, [&held](const QString& id) {
+        return std::ranges::any_of(
+            held, [&id](const Value& value) { return *ManagedObjectConvertible<Value>::identifier(value) == id; });
+    });
+}
+
 } // namespace
 
 std::vector<SessionMO> SessionMO::fetch(StoreContext& context, const FetchRequest& request)
@@ -124,14 +144,8 @@ void SessionMO::write(const SessionSave& save, const CurrentSession& current, St
     std::vector<QString> goneMixers = save.goneMixers;
     std::vector<QString> goneSubmixes = save.goneSubmixes;
     if (save.whole) {
-        QJsonArray mixerIDs;
-        for (const Mixer& mixer : session.mixers)
-            mixerIDs.append(*ManagedObjectConvertible<Mixer>::identifier(mixer));
-        goneMixers = storedIDsExcept(context, MixerMO::entityName, session.id, mixerIDs);
-        QJsonArray submixIDs;
-        for (const Submix& submix : session.submixes)
-            submixIDs.append(*ManagedObjectConvertible<Submix>::identifier(submix));
-        goneSubmixes = storedIDsExcept(context, SubmixMO::entityName, session.id, submixIDs);
+        goneMixers = storedIDsExcept(context, MixerMO::entityName, session.id, identifiers(session.mixers));
+        goneSubmixes = storedIDsExcept(context, SubmixMO::entityName, session.id, identifiers(session.submixes));
     }
     if (goneMixers.empty() && goneSubmixes.empty())
         return;
@@ -139,16 +153,8 @@ void SessionMO::write(const SessionSave& save, const CurrentSession& current, St
         const std::shared_ptr<const Session> now = current();
         if (!now)
             return;
-        std::erase_if(goneMixers, [&now](const QString& id) {
-            return std::ranges::any_of(now->mixers, [&id](const Mixer& mixer) {
-                return *ManagedObjectConvertible<Mixer>::identifier(mixer) == id;
-            });
-        });
-        std::erase_if(goneSubmixes, [&now](const QString& id) {
-            return std::ranges::any_of(now->submixes, [&id](const Submix& submix) {
-                return *ManagedObjectConvertible<Submix>::identifier(submix) == id;
-            });
-        });
+        dropHeldAgain(goneMixers, now->mixers);
+        dropHeldAgain(goneSubmixes, now->submixes);
     }
     MixerMO::deleteReadable(context, session.id, goneMixers);
     SubmixMO::deleteReadable(context, session.id, goneSubmixes);
