@@ -258,6 +258,8 @@ TEST_F(ConnectionWatchTest, PeriodicSavingFollowsConnectedDevicesAndThePeerRole)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The last case's watch ticks until its coordinator is gone.
+        coordinator.reset();
         autoSave.clear();
         link.setPeerState(c.role);
         Session s;
