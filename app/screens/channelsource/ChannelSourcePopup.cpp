@@ -76,10 +76,11 @@ void ChannelSourcePopup::present(const Mixer& mixer, int knobIndex, QWidget& anc
     anchor_ = &anchor;
     segmentButton(segment()).setChecked(true);
     reloadData();
+    presentBeside(anchor, Side::belowOrAbove);
+    // Only once shown does the list know its height; before, any row is out of view.
     if (segment() == ChannelSourceSegment::inputChannels && shown_)
         if (const std::optional<int> row = shown_->currentInputRow())
             list_->scrollTo(rows_.indexOf({0, *row}), QAbstractItemView::EnsureVisible);
-    presentBeside(anchor, Side::belowOrAbove);
 }
 
 void ChannelSourcePopup::showSegment(ChannelSourceSegment segment)

@@ -1,15 +1,15 @@
 #include "screens/channelsource/InputChannelSelectionCell.h"
 #include "screens/channelsource/SubmixLevelsView.h"
 #include "screens/channelsource/SubmixSelectionCell.h"
-#include "widgets/SubmixSelectionActionButton.h"
-
-#include <QToolButton>
 #include "peer/PeerLinkOnDnsSd.h"
-#include "screens/surface/SurfaceTitleView.h"
 #include "screens/savemix/SaveMixPopup.h"
+#include "screens/surface/SurfaceTitleView.h"
 #include "support/HeadlessCopy.h"
 #include "support/SurfaceSubmixFixture.h"
+#include "widgets/SubmixSelectionActionButton.h"
 
+#include <QScrollBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace kestrow::test {
@@ -59,6 +59,29 @@ TEST_F(ChannelSource, ChoosingAndClearingAnInputReachesTheMixer)
     // A source set elsewhere (another copy, the mixer itself) moves the mark.
     playOn(firstMixer, {2}, MapsToKnob(InputChannel{std::nullopt, ChannelMode::mono, 7}));
     EXPECT_TRUE(waitFor([&] { return inputCell(popup, 7)->isMarked(); }));
+}
+
+// Opening brings the knob's input into view and scrolls no further: a row
+// that fits on the first page leaves the list at its top.
+TEST_F(ChannelSource, OpeningShowsTheCurrentInputRow)
+{
+    startRig();
+    openSurface();
+    struct Case {
+        int knob;
+        bool atTop;
+    };
+    for (const Case c : {Case{4, true}, Case{15, false}}) {
+        ChannelSourcePopup& popup = openChooser(c.knob);
+        QListView& list = popup.list();
+        const QRect row = list.visualRect(list.model()->index(c.knob, 0, list.rootIndex()));
+        EXPECT_TRUE(list.viewport()->rect().contains(row)) << "knob " << c.knob + 1;
+        if (c.atTop) {
+            EXPECT_EQ(list.verticalScrollBar()->value(), 0) << "knob " << c.knob + 1;
+        }
+        popup.hide();
+        QTest::qWait(20);
+    }
 }
 
 // Mixers older than 5.0 choose their sources themselves: their labels open nothing.
