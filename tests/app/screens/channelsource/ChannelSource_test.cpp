@@ -138,6 +138,10 @@ TEST_F(ChannelSource, AnInputAndASubmixSharingAnIdentifierAreNeverTakenForOneAno
     QTest::qWait(20);
     ChannelSourcePopup& again = openChooser(0);
     EXPECT_TRUE(again.segmentButton(ChannelSourceSegment::submixes).isChecked());
+
+    // Set back to the input elsewhere: the open chooser sees the knob changed.
+    playOn(firstMixer, {0}, MapsToKnob(InputChannel{std::nullopt, ChannelMode::mono, channel}));
+    EXPECT_TRUE(waitFor([&] { return !submixCell(again, twinRow)->isMarked(); }));
 }
 
 // A submix row opens to show where it was built and its actions; one row is
