@@ -1,11 +1,14 @@
 // Time from a knob turn handed to the send queue to its datagram arriving at
-// the simulated mixer while forged answers keep coming: knob maps of that
-// mixer naming sixteen submixes nobody holds, and levels answers from ever new
-// device ids. The requests they make wait in the send queue's follow-up lane;
-// the goal is that a turn still arrives within one 40 ms tick. Reports the
-// median, the 99th percentile and the maximum in milliseconds, and the
-// follow-up requests the simulator heard meanwhile (the flood's own traffic)
-// and those that arrived between a turn's queueing and its arrival.
+// the simulated mixer under a flood, the goal being one 40 ms tick:
+// - forged answers: knob maps of that mixer naming sixteen submixes nobody
+//   holds, and levels answers from ever new device ids. The requests they make
+//   wait in the send queue's follow-up lane.
+// - junk: datagrams no decoder takes, sent to the link's socket as fast as two
+//   threads can, for as long as the turns take. The link reads a bounded number
+//   a wake-up, so its send ticks still run.
+// Reports the median, the 99th percentile and the maximum in milliseconds, and
+// the follow-up requests the simulator heard meanwhile (the flood's own
+// traffic) and those that arrived between a turn's queueing and its arrival.
 //
 // Broadcasts: run it only inside the private test network, for example
 //   scripts/in-test-network.sh build-rel/bench/bench_flooded_knob_latency
@@ -15,11 +18,13 @@
 
 #include "network/NetworkController.h"
 #include "support/InMemorySessionSource.h"
+#include "support/JunkFlood.h"
 #include "support/MergingModelDelegate.h"
 
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <memory>
 #include <random>
 
 namespace {
@@ -59,7 +64,36 @@ bool isFollowUp(const ReceivedPacket& packet)
     return firmwareRequest || (packet.type() == 0x70 && packet.bytes.back() != 0x00);
 }
 
-void BM_KnobTurnToWireUnderForgedAnswers(benchmark::State& state)
+// Forged answers from this thread's event loop, 200 a second.
+class ForgedAnswers {
+public:
+    explicit ForgedAnswers(quint16 port)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this, port] {
+            for (int i = 0; i < 2; ++i) {
+                forger_.writeDatagram(knobMapOfUnknownSubmixes(nextHash_), QHostAddress::Broadcast, port);
+                forger_.writeDatagram(datagram(nextID_++, 0x73, 65), QHostAddress::Broadcast, port);
+                nextHash_ = std::uint16_t(nextHash_ + 16);
+            }
+        });
+        timer_.start(20ms);
+    }
+
+private:
+    QUdpSocket forger_;
+    QTimer timer_;
+    std::uint16_t nextHash_ = 0x4000;
+    std::uint16_t nextID_ = 0x2000;
+};
+
+// Junk to the link's socket from two threads, for as long as the turns take.
+class JunkAtLineRate : public test::JunkFlood {
+public:
+    explicit JunkAtLineRate(quint16 port) : JunkFlood(port, 2, 100'000'000) {}
+};
+
+template <typename Flood>
+void knobTurnToWireUnder(benchmark::State& state)
 {
     if (!bench::insideTestNetwork(state))
         return;
@@ -86,18 +120,7 @@ void BM_KnobTurnToWireUnderForgedAnswers(benchmark::State& state)
         }
         bench::spinFor(3s);
 
-        QUdpSocket forger;
-        std::uint16_t nextHash = 0x4000;
-        std::uint16_t nextID = 0x2000;
-        QTimer flood;
-        QObject::connect(&flood, &QTimer::timeout, [&] {
-            for (int i = 0; i < 2; ++i) {
-                forger.writeDatagram(knobMapOfUnknownSubmixes(nextHash), QHostAddress::Broadcast, port);
-                forger.writeDatagram(datagram(nextID++, 0x73, 65), QHostAddress::Broadcast, port);
-                nextHash = std::uint16_t(nextHash + 16);
-            }
-        });
-        flood.start(20ms);
+        auto flood = std::make_unique<Flood>(port);
         bench::spinFor(1s);
 
         std::mt19937 random(7);
@@ -131,7 +154,7 @@ void BM_KnobTurnToWireUnderForgedAnswers(benchmark::State& state)
             followUpsAhead += std::size_t(std::count_if(heard.begin() + mark, arrived, isFollowUp));
         }
         const auto heard = simulator.receivedPackets();
-        flood.stop();
+        flood.reset();
         bench::reportLatencies(state, latencies);
         state.counters["followups_heard"] = double(std::count_if(heard.begin(), heard.end(), isFollowUp));
         state.counters["followups_ahead"] = double(followUpsAhead);
@@ -141,7 +164,18 @@ void BM_KnobTurnToWireUnderForgedAnswers(benchmark::State& state)
 
 } // namespace
 
+void BM_KnobTurnToWireUnderForgedAnswers(benchmark::State& state)
+{
+    knobTurnToWireUnder<ForgedAnswers>(state);
+}
+
+void BM_KnobTurnToWireUnderJunkAtLineRate(benchmark::State& state)
+{
+    knobTurnToWireUnder<JunkAtLineRate>(state);
+}
+
 BENCHMARK(BM_KnobTurnToWireUnderForgedAnswers)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KnobTurnToWireUnderJunkAtLineRate)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -203,6 +203,14 @@ void NetworkFilter::processChannelMapAssignmentResponse(Datagram datagram)
 
     for (const std::uint16_t hash : map->found)
         qCDebug(networkLog).noquote() << "Workspace has submix 0x" + hex(hash);
+    // A mixer that has not answered may be a forged id: its map starts no
+    // read-back, whose requests would wait in the follow-up lane ahead of the
+    // real mixers'. It is asked for its map again once it answers.
+    if (!map->missing.empty() && unconfirmed_.contains(frame->deviceID)) {
+        mapsHeldBack_.insert(frame->deviceID);
+        reportMixer(map->mixer);
+        return;
+    }
     bool waitingForSubmixes = false;
     for (const decoders::ChannelMap::Missing& entry : map->missing) {
         qCDebug(networkLog).noquote() << QStringLiteral("Workspace does not have submix 0x%1 (knob %2 of mixer 0x%3)")
@@ -280,7 +288,7 @@ void NetworkFilter::checkDeadlines()
     for (const std::uint16_t mixerID : unconfirmed_.expired(settings_.clock(), settings_.unconfirmedMixerLifetime)) {
         // Unheard since a peer shared its record (see heardNewMixer): it stays, confirmed.
         if (const Mixer* mixer = session->mixer(mixerID); mixer && mixer->firmware && mayConfirmMixer(*session)) {
-            unconfirmed_.remove(mixerID);
+            confirmMixer(mixerID, *session);
             continue;
         }
         refusals_.refused([&] {
@@ -370,8 +378,15 @@ void NetworkFilter::askToConfirm(std::uint16_t mixerID)
 void NetworkFilter::confirmMixer(std::uint16_t mixerID, const Session& session)
 {
     // It answered what we sent it: a device, not a forged id (unless that would pass the cap).
-    if (unconfirmed_.contains(mixerID) && mayConfirmMixer(session))
-        unconfirmed_.remove(mixerID);
+    if (!unconfirmed_.contains(mixerID) || !mayConfirmMixer(session))
+        return;
+    unconfirmed_.remove(mixerID);
+    if (mapsHeldBack_.erase(mixerID) > 0 && pollsHardware_) {
+        sendToHardware([&](HardwareControlHandlerProtocol& controller) {
+            controller.sendLevelsRequest(LevelsRequestType::mixChannelAssignments(),
+                                         LevelsRequestResponseType::immediate, mixerID, 2);
+        });
+    }
 }
 
 void NetworkFilter::dropUnconfirmedMixer(std::uint16_t mixerID)
@@ -380,6 +395,7 @@ void NetworkFilter::dropUnconfirmedMixer(std::uint16_t mixerID)
     // and then takes the unconfirmed mixers out never sees it as confirmed.
     delegate_.call([&](NetworkModelUpdateDelegate& delegate) { delegate.droppedUnconfirmedMixer(mixerID); });
     unconfirmed_.remove(mixerID);
+    mapsHeldBack_.erase(mixerID);
 }
 
 bool NetworkFilter::mayBeHub(std::uint16_t deviceID, std::uint8_t position, const Session& session)

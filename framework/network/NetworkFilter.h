@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace kestrow {
 
@@ -122,6 +123,7 @@ private:
     bool heardNewMixer(const decoders::MixerLevels& levels, const Session& session);
     // Asks an unconfirmed mixer for its versions, when this copy polls.
     void askToConfirm(std::uint16_t mixerID);
+    // Confirms it unless that would pass the cap; asks again for a knob map held back meanwhile.
     void confirmMixer(std::uint16_t mixerID, const Session& session);
     void dropUnconfirmedMixer(std::uint16_t mixerID);
     // False, and logged, for a status from a hub the session lacks whose id no
@@ -148,6 +150,8 @@ private:
     std::atomic<bool> pollsHardware_{true};
     const std::shared_ptr<UnconfirmedMixers> unconfirmedShared_ = std::make_shared<UnconfirmedMixers>();
     UnconfirmedMixers& unconfirmed_ = *unconfirmedShared_;
+    // Unconfirmed mixers whose knob maps named submixes we lack; guarded by decodeMutex_.
+    std::set<std::uint16_t> mapsHeldBack_;
 };
 
 } // namespace kestrow

@@ -2,6 +2,7 @@
 
 #include "support/BroadcastTest.h"
 #include "support/InMemorySessionSource.h"
+#include "support/JunkFlood.h"
 #include "support/LogCapture.h"
 #include "support/RecordingNetworkControllerDelegate.h"
 #include "support/WaitFor.h"
@@ -11,14 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 namespace kestrow {
 namespace {
@@ -64,38 +59,6 @@ private:
     std::atomic<BonjourControllerDelegate*> delegate_{nullptr};
     mutable std::mutex mutex_;
     BonjourControllerState state_ = BonjourControllerState::client(false); // guarded by mutex_
-};
-
-// Junk datagrams (a type no decoder takes) sent to the link's port on
-// loopback as fast as a few threads can, until stopped or `limit` each.
-class Flood {
-public:
-    Flood(quint16 port, int threads = 3, std::size_t limit = 20'000'000)
-    {
-        for (int i = 0; i < threads; ++i) {
-            senders_.emplace_back([this, port, limit] {
-                const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-                sockaddr_in to{};
-                to.sin_family = AF_INET;
-                to.sin_port = htons(port);
-                to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                const char junk[48] = {0x01, 0x01, 0x00};
-                for (std::size_t sent = 0; sent < limit && !stop_; ++sent)
-                    ::sendto(fd, junk, sizeof junk, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-                ::close(fd);
-            });
-        }
-    }
-    ~Flood()
-    {
-        stop_ = true;
-        for (std::thread& sender : senders_)
-            sender.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> senders_;
 };
 
 struct LevelsRequest {
@@ -354,7 +317,9 @@ TEST_F(NetworkControllerTest, OnlyTheServerRunsTheHeartbeats)
 // bounded number of datagrams per wake-up, so a packet queued while junk
 // arrives at loopback line rate still leaves within a few ticks (when every
 // pending datagram was read in one go, it waited for the flood to pause).
-// The decoder, left behind, says so once per period with a count.
+// The decoder, left behind (its queue holds one datagram here, so the flood
+// surely overtakes it), says so once per period with a count, not once per
+// datagram it drops.
 TEST_F(NetworkControllerTest, AFloodOfDatagramsNeverHoldsBackTheSendTicks)
 {
     test::LogCapture log("com.Kestrow.Quenvar.network");
@@ -368,10 +333,13 @@ TEST_F(NetworkControllerTest, AFloodOfDatagramsNeverHoldsBackTheSendTicks)
         for (int read = 0; read < 64 && listener.hasPendingDatagrams(); ++read)
             heardTurns += listener.receiveDatagram().data() == turn ? 1 : 0;
     });
-    makeController();
+    NetworkController::Settings link = settings();
+    link.maximumPendingDatagrams = 1;
+    controller = std::make_unique<NetworkController>(source, link);
+    controller->setDelegate(&delegate);
     ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 1; }));
     {
-        const Flood flood(port);
+        const test::JunkFlood flood(port);
         spinFor(300ms);
         for (int sent = 1; sent <= 3; ++sent) {
             controller->hardwareScheduler().send(0x03, 0x05, 0x0101, 1);
@@ -381,7 +349,7 @@ TEST_F(NetworkControllerTest, AFloodOfDatagramsNeverHoldsBackTheSendTicks)
     const auto entries = log.entries();
     const auto behind = std::count_if(entries.begin(), entries.end(),
                                       [](const auto& entry) { return entry.message.startsWith("Decoder behind"); });
-    EXPECT_LE(behind, 1) << "one line per period under a flood";
+    EXPECT_EQ(behind, 1) << "one line per period under a flood";
 }
 
 // A read-back that hears nothing is given up on the clock: on a link where

@@ -235,7 +235,7 @@ TEST_F(NetworkSchedulerTest, FollowUpsGiveWayToTheUsersPackets)
               1);
 }
 
-// A rig reconnecting at once: each of 40 mixers wants its firmware versions
+// A rig reconnecting at once: each of 64 mixers wants its firmware versions
 // and its knob map (the map twice), and asks again three times before the lane
 // drains. Every request leaves, instead of the lane refusing what it has no
 // room for at the moment, and however often it was asked while it waited it
@@ -243,7 +243,7 @@ TEST_F(NetworkSchedulerTest, FollowUpsGiveWayToTheUsersPackets)
 TEST_F(NetworkSchedulerTest, EveryFollowUpOfAReconnectingRigLeaves)
 {
     auto scheduler = makeScheduler(1ms);
-    constexpr int mixers = 40;
+    constexpr int mixers = 64;
     for (int round = 0; round < 3; ++round) {
         for (int m = 0; m < mixers; ++m) {
             const auto id = static_cast<std::uint16_t>(0x0100 + m);

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,44 @@ TEST_F(SystemTest, AutosaveStartsWithTheFirstConnectedDeviceAndTheNextRunLoadsWh
     // Nobody answers in this run: the loaded mixers go silent and saving stops.
     ASSERT_TRUE(waitFor([&] { return workspace->session().mixer(firstMixerID)->connection() == HardwareConnection::disconnected; }));
     ASSERT_TRUE(waitFor([&] { return !autoSave->shouldAutoSave(); }));
+}
+
+// Levels answers anyone can forge, from ids no device has, make mixers that
+// never answer what is sent to them: the saves leave them out, so the next run
+// starts without them (before, a burst of forged ids filled the cap of the
+// stored session and locked real mixers out for good).
+TEST_F(SystemTest, ForgedIdsAreNeverStoredSoTheNextRunStartsWithoutThem)
+{
+    constexpr std::uint16_t firstForged = 0x4000;
+    constexpr int forgedCount = 40;
+    startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
+
+    QUdpSocket forger;
+    for (int n = 0; n < forgedCount; ++n) {
+        QByteArray levels(65, '\0');
+        levels[0] = char((firstForged + n) >> 8);
+        levels[1] = char((firstForged + n) & 0xFF);
+        levels[2] = char(0x73);
+        forger.writeDatagram(levels, QHostAddress::Broadcast, port);
+    }
+    ASSERT_TRUE(waitFor([&] { return workspace->session().mixers.size() == 2 + forgedCount; }));
+    // A change of a real mixer after the forged ids came: the save that holds it
+    // was made while they were in the session.
+    simulator->updateMixer(firstMixerID, [](SimulatedMixer& mixer) { mixer.group = 7; });
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<Session> stored = storedSessions();
+        return !stored.empty() && stored.front().mixer(firstMixerID) && stored.front().mixer(firstMixerID)->group == 7;
+    }));
+    EXPECT_EQ(storedSessions().front().mixers.size(), 2u);
+
+    restart();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    const Session loaded = workspace->session();
+    EXPECT_NE(loaded.mixer(firstMixerID), nullptr);
+    for (int n = 0; n < forgedCount; ++n)
+        EXPECT_EQ(loaded.mixer(static_cast<std::uint16_t>(firstForged + n)), nullptr) << "forged id " << n;
 }
 
 TEST_F(SystemTest, SecondSystemOnTheSameDataFolderIsRefusedAndWritesNothing)

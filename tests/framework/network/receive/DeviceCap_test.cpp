@@ -2,6 +2,7 @@
 
 #include "network/NetworkLog.h"
 #include "support/LogCapture.h"
+#include "support/SubmixAnswers.h"
 
 #include <algorithm>
 
@@ -165,6 +166,46 @@ TEST_F(DeviceCap, OnlyTheCopyThatPollsAsksANewMixerToConfirmItself)
     filter.checkDeadlines();
     EXPECT_TRUE(sessionHolds(newID));
     EXPECT_TRUE(delegate.dropped().empty());
+}
+
+// A knob map from an id that has not answered starts no read-back: forged
+// ids naming unknown submixes would otherwise fill the follow-up lane ahead of
+// the real mixers' requests. A real mixer's map held back so is asked for again
+// once the mixer answers, and then read back.
+TEST_F(DeviceCap, KnobMapsOfUnconfirmedMixersStartNoReadBack)
+{
+    const std::vector<std::uint8_t> allSubmixes(16, 0xFE);
+    const auto unknownSubmixes = [](std::uint16_t first) {
+        std::vector<std::pair<int, std::uint16_t>> hashes;
+        for (int knob = 0; knob < 16; ++knob)
+            hashes.emplace_back(knob, static_cast<std::uint16_t>(first + knob));
+        return hashes;
+    };
+    const auto requestsWithSelector = [&](std::uint16_t id, std::uint8_t selector) {
+        const auto packets = hardware.packets();
+        return std::count_if(packets.begin(), packets.end(), [&](const Packet& packet) {
+            return (packet[0] << 8 | packet[1]) == id && packet[2] == 0x70 && packet.back() == selector;
+        });
+    };
+    constexpr std::uint8_t knobMapSelector = 0xFF;
+    constexpr std::uint8_t firstKnobChannelsSelector = 0x01;
+
+    for (std::uint16_t id = 0x4000; id < 0x4000 + 100; ++id) {
+        feed(DatagramBytes(id, formats[1].type, formats[1].length));
+        feed(test::knobMap(id, allSubmixes, unknownSubmixes(static_cast<std::uint16_t>(0x1000 + 16 * (id - 0x4000)))));
+    }
+    for (const Packet& packet : hardware.packets())
+        EXPECT_TRUE(isVersionRequestTo(packet, packet[0] << 8 | packet[1])) << "an unconfirmed mixer was read back";
+
+    constexpr std::uint16_t realID = 0x0300;
+    feed(DatagramBytes(realID, formats[1].type, formats[1].length));
+    feed(test::knobMap(realID, allSubmixes, unknownSubmixes(0x8000)));
+    EXPECT_EQ(requestsWithSelector(realID, knobMapSelector), 0);
+    feed(DatagramBytes(realID, infoType, 48));
+    EXPECT_GT(requestsWithSelector(realID, knobMapSelector), 0);
+    EXPECT_EQ(requestsWithSelector(realID, firstKnobChannelsSelector), 0);
+    feed(test::knobMap(realID, allSubmixes, unknownSubmixes(0x8000)));
+    EXPECT_GT(requestsWithSelector(realID, firstKnobChannelsSelector), 0);
 }
 
 TEST_F(DeviceCap, RefusalsAreLoggedAtMostOnceAPeriod)
