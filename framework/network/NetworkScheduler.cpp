@@ -68,9 +68,16 @@ void NetworkScheduler::stop()
 
 void NetworkScheduler::enqueuePacket(Packet packet)
 {
+    enqueueNumbered(std::move(packet));
+}
+
+std::optional<std::uint64_t> NetworkScheduler::enqueueNumbered(Packet packet)
+{
     if (!socketOpen_)
-        return;
-    afterEnqueue(queue_.enqueue(std::move(packet)), overflowing_, "Send queue", queue_.capacity());
+        return std::nullopt;
+    const std::optional<std::uint64_t> number = queue_.enqueueNumbered(std::move(packet));
+    afterEnqueue(number.has_value(), overflowing_, "Send queue", queue_.capacity());
+    return number;
 }
 
 void NetworkScheduler::enqueueFollowUp(const Packet& packet)

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,6 +69,12 @@ public:
     void stop();
     // Queued while the socket exists and is open; dropped otherwise.
     void enqueuePacket(Packet packet);
+    // As enqueuePacket, for a producer that must know when its packet has
+    // left: the packet's number in the first lane, none when it was dropped.
+    std::optional<std::uint64_t> enqueueNumbered(Packet packet);
+    // Whether the packet of that number has left the first lane: sent, or
+    // discarded by stop(). Any thread.
+    bool hasLeft(std::uint64_t number) const { return queue_.leftCount() >= number; }
     // Wants the request in the follow-up lane (once, however often it is asked).
     void enqueueFollowUp(const Packet& packet);
     // Always present: hands each packet to enqueuePacket.

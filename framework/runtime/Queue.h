@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <limits>
 #include <mutex>
@@ -20,13 +21,23 @@ public:
     Queue(const Queue&) = delete;
     Queue& operator=(const Queue&) = delete;
 
-    bool enqueue(T value)
+    bool enqueue(T value) { return enqueueNumbered(std::move(value)).has_value(); }
+
+    // Every value taken is numbered, from 1, in order; none when refused.
+    std::optional<std::uint64_t> enqueueNumbered(T value)
     {
         std::lock_guard lock(mutex_);
         if (values_.size() >= capacity_)
-            return false;
+            return std::nullopt;
         values_.push_back(std::move(value));
-        return true;
+        return ++taken_;
+    }
+
+    // How many values have left, dequeued or cleared: value n has left once this reaches n.
+    std::uint64_t leftCount() const
+    {
+        std::lock_guard lock(mutex_);
+        return taken_ - values_.size();
     }
 
     std::optional<T> dequeue()
@@ -64,8 +75,9 @@ public:
 
 private:
     const std::size_t capacity_;
-    mutable std::mutex mutex_; // guards values_
+    mutable std::mutex mutex_; // guards values_ and taken_
     std::deque<T> values_;
+    std::uint64_t taken_ = 0;
 };
 
 } // namespace kestrow

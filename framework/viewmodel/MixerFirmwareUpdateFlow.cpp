@@ -178,7 +178,8 @@ bool FirmwareRebootVerification::isVerified(const std::vector<Mixer>& connectedM
     });
 }
 
-FirmwareRebootVerification::Tick FirmwareRebootVerification::tick(const std::vector<Mixer>& connectedMixers)
+FirmwareRebootVerification::Tick FirmwareRebootVerification::tick(const std::vector<Mixer>& connectedMixers,
+                                                                   const std::vector<Mixer>& sessionMixers)
 {
     Tick tick;
     if (finished_) {
@@ -201,9 +202,9 @@ FirmwareRebootVerification::Tick FirmwareRebootVerification::tick(const std::vec
         finished_ = true;
         tick.finished = true;
         tick.statusLine = QStringLiteral("Could Not Verify All Mixers.");
-        // Named from the records taken when the install started: also those back on the new version since.
+        // Judged by the records taken when the install started: also those back on the new version since.
         std::vector<Mixer> unverified;
-        for (const Mixer& mixer : install_.updating) {
+        for (const Mixer& mixer : mixer_firmware_update::withCurrentNames(install_, sessionMixers).updating) {
             if (mixer.firmware != latestVersion_)
                 unverified.push_back(mixer);
         }

@@ -110,9 +110,10 @@ public:
     // `install`: the install's mixers as recorded when it started, with their reports.
     FirmwareRebootVerification(Firmware latestVersion, FirmwareInstallMixers install);
 
-    // `connectedMixers`: the session's connected mixers now. A tick after the
-    // verification has finished does nothing.
-    Tick tick(const std::vector<Mixer>& connectedMixers);
+    // `connectedMixers`: the session's connected mixers now; `sessionMixers`:
+    // all of its mixers, whose names the closing message uses. A tick after
+    // the verification has finished does nothing.
+    Tick tick(const std::vector<Mixer>& connectedMixers, const std::vector<Mixer>& sessionMixers = {});
 
     int unverifiedTicks() const { return unverifiedTicks_; }
     bool isFinished() const { return finished_; }

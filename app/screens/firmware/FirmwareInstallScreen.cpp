@@ -147,6 +147,8 @@ void FirmwareInstallScreen::setState(State state)
     exit_->setVisible(shown.exit);
     if (const std::optional<QString> status = mixer_firmware_update::statusOnEntering(state, options_.latestVersion))
         message_->setText(*status);
+    // Only while the image streams: then the stored setting rules again.
+    keepAwake(state == State::installing);
 
     switch (state) {
     case State::readyToInstall:
@@ -160,8 +162,7 @@ void FirmwareInstallScreen::setState(State state)
         engine_.finishInstall();
         break;
     case State::rebooting:
-        verification_.emplace(options_.latestVersion,
-                              mixer_firmware_update::withCurrentNames(lastInstall_, coordinator_.session().mixers));
+        verification_.emplace(options_.latestVersion, lastInstall_);
         verificationTimer_.start();
         break;
     }
@@ -169,7 +170,6 @@ void FirmwareInstallScreen::setState(State state)
 
 void FirmwareInstallScreen::startInstalling()
 {
-    keepAwake(true);
     verificationTimer_.stop();
     verification_.reset();
     lastInstall_ = {};
@@ -217,7 +217,8 @@ void FirmwareInstallScreen::verificationTick()
     if (HardwareControlHandlerProtocol* hardware = coordinator_.hardwareController())
         hardware->send(MixerSendablePacket::Parameters::ACTIONBYTE,
                        MixerSendablePacket::ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST, 0xFFFF, 2);
-    const FirmwareRebootVerification::Tick tick = verification_->tick(coordinator_.session().connectedMixers());
+    const Session session = coordinator_.session();
+    const FirmwareRebootVerification::Tick tick = verification_->tick(session.connectedMixers(), session.mixers);
     if (tick.statusLine)
         message_->setText(*tick.statusLine);
     if (tick.finished)

@@ -59,6 +59,7 @@ std::optional<QString> FirmwareTransferEngine::startFirmwareInstall(std::vector<
         std::lock_guard lock(missedMutex_);
         missedSequence_.clear();
         resendCounts_.assign(numberOfPackets, 0);
+        lastCopies_.assign(numberOfPackets, 0);
     }
     {
         std::lock_guard lock(mixersMutex_);
@@ -158,7 +159,7 @@ void FirmwareTransferEngine::sendNextFirmwarePacket()
     const std::vector<std::uint8_t> payload = FirmwareTransferPackets::payload(file_, sequence);
     if (FirmwareTransferPackets::isLastPacket(sequence))
         qCDebug(firmwareUpdateLog).noquote() << "CRC: 0x" + hex(imageCrc_);
-    firmwareScheduler_.send(FirmwareTransferPackets::dataPacket(sequence, payload, imageCrc_), 1);
+    sendCopy(sequence, FirmwareTransferPackets::dataPacket(sequence, payload, imageCrc_));
     ++dataPacketsSent_;
     const auto next = static_cast<std::uint16_t>(sequence + 1);
     sequenceNumber_ = next;
@@ -179,7 +180,7 @@ void FirmwareTransferEngine::resendMissedSequence()
     if (FirmwareTransferPackets::isLastPacket(*sequence))
         qCDebug(firmwareUpdateLog).noquote() << "CRC: 0x" + hex(imageCrc_);
     const std::vector<std::uint8_t> payload = FirmwareTransferPackets::payload(file_, *sequence);
-    firmwareScheduler_.send(FirmwareTransferPackets::retryPacket(*sequence, payload, imageCrc_), 1);
+    sendCopy(*sequence, FirmwareTransferPackets::retryPacket(*sequence, payload, imageCrc_));
     ++resendsSent_;
     firmwareInstallTimeoutCounter_ = 0;
 }
@@ -237,15 +238,28 @@ std::optional<std::uint16_t> FirmwareTransferEngine::takeMissedSequence()
     return sequence;
 }
 
+void FirmwareTransferEngine::sendCopy(std::uint16_t sequence, const Packet& packet)
+{
+    const std::optional<std::uint64_t> number = firmwareScheduler_.enqueueNumbered(packet);
+    std::lock_guard lock(missedMutex_);
+    lastCopies_[sequence] = number.value_or(0);
+}
+
 void FirmwareTransferEngine::mixerCompletedFirmwareUpdate(bool success, const Mixer& mixer)
 {
     std::size_t reported = 0;
     std::size_t updating = 0;
     {
         std::lock_guard lock(mixersMutex_);
-        // Only the install's own mixers count, each once: its first report stands.
-        if (!mixers_.updating.contains(mixer) || mixers_.succeeded.contains(mixer) || mixers_.failed.contains(mixer))
+        // Only the install's own mixers count, each once.
+        if (!mixers_.updating.contains(mixer))
             return;
+        if (mixers_.succeeded.contains(mixer) || mixers_.failed.contains(mixer)) {
+            // A mixer that told both counts as failed, whichever came first.
+            if (!success && mixers_.succeeded.erase(mixer) != 0)
+                mixers_.failed.insert(mixer);
+            return;
+        }
         (success ? mixers_.succeeded : mixers_.failed).insert(mixer);
         reported = mixers_.reported();
         updating = mixers_.updating.size();
@@ -260,6 +274,15 @@ void FirmwareTransferEngine::mixerMissedSequence(std::uint16_t sequence, const M
     // Only a packet already sent can be missing: a number not sent yet, outside
     // the image or reported after the transfer has nothing to resend.
     if (sequence >= sequenceNumber_ || !transferring_ || mixersFinished_)
+        return;
+    std::uint64_t lastCopy = 0;
+    {
+        std::lock_guard lock(missedMutex_);
+        lastCopy = lastCopies_[sequence];
+    }
+    // A copy still waiting in the send queue will answer this report; a mixer
+    // that asks again before it arrives has lost nothing more.
+    if (lastCopy != 0 && !firmwareScheduler_.hasLeft(lastCopy))
         return;
     {
         std::lock_guard lock(missedMutex_);

@@ -5,6 +5,7 @@
 #include "network/NetworkFirmwareResponsePacketDelegate.h"
 #include "network/NetworkRequirement.h"
 #include "network/firmware/FirmwareInstallSummary.h"
+#include "network/packets/Packet.h"
 #include "runtime/SerialQueue.h"
 
 #include <QObject>
@@ -38,10 +39,12 @@ struct FirmwareTransferPeriods {
 // result: two start packets, a pause, then one packet per pass: a resend of a
 // number a mixer reported missing, else the next of the 15232 data packets
 // (the last one, and every resend of it, carries the CRC of the whole image),
-// else an idle pass. A mixer may only report packets already sent; one that
-// still misses a packet resent maximumResendsPerPacket times has failed. The
-// install ends when every mixer of it has reported, on a stop request, or after
-// more than idlePassLimit idle passes.
+// else an idle pass. A mixer may only report packets already sent, and a
+// report made while a copy of that packet still waits in the send queue is
+// answered by that copy: a slow link never counts as a lost packet. A mixer
+// that still misses a packet resent maximumResendsPerPacket times has failed.
+// The install ends when every mixer of it has reported, on a stop request, or
+// after more than idlePassLimit idle passes.
 //
 // Threads: the transfer loop runs on the engine's own serial queue
 // ("com.Kestrow.Quenvar.FirmwareUpdateQueue") and sleeps between passes; the
@@ -123,6 +126,8 @@ private:
     // Sleeps until `deadline`; false when the engine is going away.
     bool sleepUntil(Clock::time_point deadline);
     std::optional<std::uint16_t> takeMissedSequence();
+    // Queues a data or retry copy of `sequence` and notes its place in the queue.
+    void sendCopy(std::uint16_t sequence, const Packet& packet);
 
     NetworkScheduler& firmwareScheduler_;
     HardwareHeartbeats* const heartbeats_;
@@ -151,6 +156,9 @@ private:
     mutable std::mutex missedMutex_;
     std::set<std::uint16_t> missedSequence_;   // guarded by missedMutex_
     std::vector<std::uint8_t> resendCounts_;   // by sequence number; guarded by missedMutex_
+    // By sequence number: the send queue's number of its latest copy, 0 for
+    // none or a dropped one; guarded by missedMutex_.
+    std::vector<std::uint64_t> lastCopies_;
 
     mutable std::mutex mixersMutex_;
     FirmwareInstallMixers mixers_;             // guarded by mixersMutex_

@@ -47,6 +47,23 @@ TEST(Queue, RefusesBeyondCapacityAndClears)
     EXPECT_EQ(queue.dequeue(), 4);
 }
 
+// A producer tells whether its value has left: dequeued or cleared, never refused.
+TEST(Queue, NumbersWhatItTakesAndCountsWhatLeft)
+{
+    Queue<int> queue(2);
+    EXPECT_EQ(queue.enqueueNumbered(1), 1u);
+    EXPECT_EQ(queue.enqueueNumbered(2), 2u);
+    EXPECT_EQ(queue.enqueueNumbered(3), std::nullopt);
+    EXPECT_EQ(queue.leftCount(), 0u);
+    EXPECT_EQ(queue.dequeue(), 1);
+    EXPECT_EQ(queue.leftCount(), 1u);
+    EXPECT_TRUE(queue.enqueue(4));
+    EXPECT_EQ(queue.enqueueNumbered(5), std::nullopt);
+    queue.clear();
+    EXPECT_EQ(queue.leftCount(), 3u);
+    EXPECT_EQ(queue.enqueueNumbered(6), 4u);
+}
+
 // Several producers and one consumer: every value comes out exactly once and
 // each producer's values keep their order.
 TEST(Queue, SeveralProducersEachValueExactlyOnce)

@@ -182,6 +182,20 @@ TEST(MixerFirmwareUpdateFlow, SilentNetworkCountsDownToTheTimeout)
     EXPECT_EQ(verification.unverifiedTicks(), 180);
 }
 
+TEST(MixerFirmwareUpdateFlow, TheTimeoutNamesMixersAsTheSessionNamesThemThen)
+{
+    FirmwareRebootVerification verification(latest, {{drums, bass}, {drums, bass}, {}});
+    // Renamed since the install began, and back on the new version; the other stays away.
+    Mixer kit = drums;
+    kit.name = QStringLiteral("Kit");
+    kit.firmware = latest;
+    FirmwareRebootVerification::Tick tick;
+    for (int n = 1; n <= FirmwareRebootVerification::timeoutTick; ++n)
+        tick = verification.tick({kit}, {kit, bass});
+    ASSERT_TRUE(tick.alert);
+    EXPECT_TRUE(tick.alert->message.endsWith("\n\nBass (2)\nKit (1A2)\n")) << tick.alert->message.toStdString();
+}
+
 TEST(MixerFirmwareUpdateFlow, VerifiedWhenEveryMixerThatTookTheImageIsBackOnIt)
 {
     Mixer drumsBack = drums;

@@ -131,6 +131,7 @@ TEST_F(FirmwareScreensTest, UpdatesEveryMixerNamesTheOneThatFailedAndVerifiesThe
                   + QLatin1Char('\n'));
     EXPECT_EQ(install->percentCompleteLabel()->text(), QStringLiteral("100%"));
     EXPECT_EQ(install->state(), State::readyToInstall);
+    EXPECT_FALSE(application.idleTimerDisabled.back()) << "the image has streamed: the stored setting rules";
 
     // Rebooted anyway: the three that took the image come back on it.
     click(alertAction(summary, QStringLiteral("Reboot Anyways")));
@@ -162,9 +163,12 @@ TEST_F(FirmwareScreensTest, StopsMidTransferAndRefusesAnInstallWithoutMixers)
          .releaseLink = [this] { system->releaseFirmwareInstall(); }});
     stack->push(install);
     ASSERT_TRUE(waitFor([&] { return link.engine().sequenceNumber() > 200; }, 20s));
+    ASSERT_FALSE(application.idleTimerDisabled.empty());
+    EXPECT_TRUE(application.idleTimerDisabled.back());
     click(install->stopButton());
     EXPECT_EQ(install->messageLabel()->text(), QStringLiteral("Firmware Install Stopped"));
     EXPECT_EQ(install->state(), State::readyToInstall);
+    EXPECT_FALSE(application.idleTimerDisabled.back()) << "a stopped install keeps the screen awake no more";
     EXPECT_TRUE(install->installButton()->isVisible());
     EXPECT_TRUE(install->exitButton()->isVisible());
     EXPECT_FALSE(install->stopButton()->isVisible());

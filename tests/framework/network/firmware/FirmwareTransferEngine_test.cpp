@@ -227,9 +227,12 @@ TEST_F(FirmwareTransferEngineTest, MissedReportsCountOnlyForSentPacketsAndResend
     test::waitFor([] { return false; }, 20ms);
     EXPECT_EQ(engine->counts().resends, 0u) << "numbers not sent yet";
 
+    // Each report comes once the packet's last copy has left the queue, or that copy would answer it.
+    const auto copiesSent = [&](std::uint8_t type) { return ofType(queue->sent(), type, 150).size(); };
+    ASSERT_TRUE(test::waitFor([&] { return copiesSent(0x67) == 1; }));
     for (std::uint64_t resent = 1; resent <= FirmwareTransferEngine::maximumResendsPerPacket; ++resent) {
         engine->mixerMissedSequence(150, stuck);
-        ASSERT_TRUE(test::waitFor([&] { return engine->counts().resends == resent; })) << resent;
+        ASSERT_TRUE(test::waitFor([&] { return copiesSent(0x65) == resent; })) << resent;
     }
     EXPECT_TRUE(engine->mixers().failed.empty());
     engine->mixerMissedSequence(150, stuck);
@@ -245,6 +248,40 @@ TEST_F(FirmwareTransferEngineTest, MissedReportsCountOnlyForSentPacketsAndResend
     EXPECT_EQ(summary.mixers.succeeded, (std::unordered_set<Mixer>{healthy}));
     EXPECT_EQ(summary.mixers.failed, (std::unordered_set<Mixer>{stuck}));
     EXPECT_LT(engine->sequenceNumber(), packetCount);
+}
+
+// A link slower than the engine: the queue sends a packet every 20 ms while
+// the engine hands one over every pass. A mixer that asks again and again for
+// a packet whose copy still waits in the queue is answered by that copy: it
+// is neither resent nor counted against the mixer. Once the copy has left, a
+// report is resent, and asked for again while that resend waits, not again.
+TEST_F(FirmwareTransferEngineTest, ReportsWhileACopyStillWaitsInASlowQueueAreNotResends)
+{
+    queue = std::make_unique<test::FirmwareSendQueue>(socket.get(), 20ms, QHostAddress(QHostAddress::LocalHost),
+                                                     sink.port());
+    makeEngine({.pass = 1ms, .startPause = 20ms, .stopFollowUp = 20ms});
+    const Mixer slow = mixer(0x0101);
+    ASSERT_FALSE(engine->startFirmwareInstall(test::patternImage(100), version, {slow}));
+    ASSERT_TRUE(test::waitFor([&] { return engine->sequenceNumber() > 300; }, 60s));
+
+    const auto waiting = static_cast<std::uint16_t>(engine->sequenceNumber() - 1);
+    for (int i = 0; i < FirmwareTransferEngine::maximumResendsPerPacket + 8; ++i) {
+        engine->mixerMissedSequence(waiting, slow);
+        test::waitFor([] { return false; }, 2ms);
+    }
+    ASSERT_LT(queue->sentCount(), std::size_t{2} + waiting) << "the packet was still on its way";
+    EXPECT_EQ(engine->counts().resends, 0u);
+    EXPECT_TRUE(engine->mixers().failed.empty());
+
+    ASSERT_TRUE(test::waitFor([&] { return queue->sentCount() > 2 + 5; }));
+    engine->mixerMissedSequence(5, slow);
+    ASSERT_TRUE(test::waitFor([&] { return engine->counts().resends == 1; }));
+    for (int i = 0; i < 10; ++i) {
+        engine->mixerMissedSequence(5, slow);
+        test::waitFor([] { return false; }, 2ms);
+    }
+    EXPECT_EQ(engine->counts().resends, 1u);
+    EXPECT_TRUE(engine->isTransferring());
 }
 
 // A 100-byte image travels in three packets' worth of bytes and zeros after;
@@ -288,7 +325,8 @@ TEST_F(FirmwareTransferEngineTest, LastPacketOfAShortImageCarriesTheCrcOfThePadd
 }
 
 // Completion counts each mixer of the install once: reports from outside it
-// and second reports change nothing.
+// and second reports do not count again, and a mixer that told both outcomes
+// stands as failed.
 TEST_F(FirmwareTransferEngineTest, CompletesWhenEveryMixerOfTheInstallHasReportedOnce)
 {
     makeEngine();
@@ -298,17 +336,19 @@ TEST_F(FirmwareTransferEngineTest, CompletesWhenEveryMixerOfTheInstallHasReporte
     engine->mixerCompletedFirmwareUpdate(false, mixer(0x0101));
     engine->mixerCompletedFirmwareUpdate(true, mixer(0x0101));
     engine->mixerCompletedFirmwareUpdate(true, mixer(0x0999));
+    EXPECT_EQ(engine->mixers().failed, (std::unordered_set<Mixer>{mixer(0x0101)}));
+    EXPECT_TRUE(engine->mixers().succeeded.empty());
     test::waitFor([] { return false; }, 50ms);
     EXPECT_TRUE(recorder->summaries().empty());
     EXPECT_TRUE(engine->isTransferring());
 
-    engine->mixerCompletedFirmwareUpdate(false, mixer(0x0102));
+    engine->mixerCompletedFirmwareUpdate(true, mixer(0x0102));
     ASSERT_TRUE(test::waitFor([&] { return !recorder->summaries().empty(); }));
     ASSERT_TRUE(test::waitFor([&] { return !engine->isTransferring(); }));
     const FirmwareInstallSummary summary = recorder->summaries().front();
     EXPECT_EQ(summary.ending, Ending::everyMixerReported);
-    EXPECT_EQ(summary.mixers.succeeded, (std::unordered_set<Mixer>{mixer(0x0101)}));
-    EXPECT_EQ(summary.mixers.failed, (std::unordered_set<Mixer>{mixer(0x0102)}));
+    EXPECT_EQ(summary.mixers.succeeded, (std::unordered_set<Mixer>{mixer(0x0102)}));
+    EXPECT_EQ(summary.mixers.failed, (std::unordered_set<Mixer>{mixer(0x0101)}));
     EXPECT_LT(engine->sequenceNumber(), packetCount) << "the rest of the image is never sent";
     EXPECT_EQ(recorder->summaries().size(), 1u);
 
