@@ -73,8 +73,9 @@ void KnobControlView::animateTouchesBegan()
 void KnobControlView::animationFrame()
 {
     update(levelRect());
-    // A knob shown in motion with stand-ins is drawn again at rest, exactly.
-    if (!layer_.isAnimating() && !imageSlot_.showsStandIn())
+    // A knob shown in motion with stand-ins is drawn again at rest, exactly
+    // (a hidden one when it is shown).
+    if (!layer_.isAnimating() && (!imageSlot_.showsStandIn() || !isVisible()))
         frames_.stop();
 }
 
