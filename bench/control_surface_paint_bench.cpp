@@ -6,10 +6,12 @@
 //   preset recalled, a mix sent, the mixer reporting a new mix), each
 //   repainting its grip and track;
 // - expose: the whole surface of standing knobs.
-// Each knob size's pictures of the track's moving end are made the first
-// time a knob stands at a step, or in the event loop's idle moments: "cold"
-// runs the frames straight after the first paint, "warm" after the surface
-// has been shown and left idle until they are all made.
+// Each knob size's pictures of the grip's steps and the track's moving end
+// are made the first time a knob stands at a step (a knob in motion makes at
+// most a millisecond of them per frame and shows stand-ins past it), or in
+// the event loop's idle moments: "cold" runs the frames straight after the
+// first paint, "warm" after the surface has been shown and left idle until
+// they are all made.
 // The goal: the mix change under 4 ms at ratio 1 and 8 ms at ratio 2 (p99),
 // the drag under 1 ms and 2.5 ms.
 #include "BenchSupport.h"

@@ -35,6 +35,9 @@ QRectF logicalBoundsOf(const QPaintDevice& device, qreal ratio)
 // place in that buffer.
 QTransform painterCoordinatesToDevice(QPainter& painter)
 {
+    // A painter as a widget gets it adds nothing of its own: no save, which allocates.
+    if (painter.worldTransform().isIdentity() && !painter.viewTransformEnabled())
+        return painter.deviceTransform();
     painter.save();
     painter.resetTransform();
     const QTransform toDevice = painter.deviceTransform();
@@ -113,7 +116,6 @@ GraphicsContext::GraphicsContext(QPainter& painter)
     const QPointF origin = m_baseDevice.map(QPointF(0, 0));
     m_gridAnchor = QPoint(static_cast<int>(std::floor(origin.x())), static_cast<int>(std::floor(origin.y())));
     m_painter.save(); // the caller's state, restored when the context goes
-    m_painter.save(); // replaced whenever the clip changes
     // Everything is placed in device pixels through the world transform alone.
     m_painter.setViewTransformEnabled(false);
     m_state.userToDevice = m_baseDevice;
@@ -123,7 +125,8 @@ GraphicsContext::~GraphicsContext()
 {
     while (!m_layers.empty())
         endTransparencyLayer();
-    m_painter.restore();
+    if (m_baseClipSaved)
+        m_painter.restore();
     m_painter.restore();
 }
 
@@ -547,7 +550,11 @@ QPainter& GraphicsContext::prepareSurfacePainter()
     QPainter& painter = surfacePainter();
     quint64& applied = m_layers.empty() ? m_baseClipId : m_layers.back()->clipId;
     if (applied != m_state.clipId) {
-        painter.restore();
+        // The clip is replaced by restoring to a state saved once a clip is first set.
+        if (!m_layers.empty() || m_baseClipSaved)
+            painter.restore();
+        else
+            m_baseClipSaved = true;
         painter.save();
         painter.setViewTransformEnabled(false);
         painter.setWorldTransform(deviceToSurface());

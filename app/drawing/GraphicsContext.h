@@ -198,6 +198,7 @@ private:
 
     QPainter& m_painter;
     quint64 m_baseClipId = 0; // the clip last set on m_painter
+    bool m_baseClipSaved = false; // m_painter's state saved to replace the clip by
     quint64 m_nextClipId = 1;
     qreal m_devicePixelRatio = 1;
     QTransform m_baseDevice;

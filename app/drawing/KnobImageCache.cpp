@@ -135,6 +135,12 @@ struct KnobImageCache::Entry {
     int endsMade = 0;
     qint64 largestPicture = 0;
     int nextEnd = 0; // where the idle moments look for a missing one
+    // Steps a knob was shown with a stand-in for: the idle moments make them first.
+    std::vector<int> wantedGrips;
+    std::vector<int> wantedEnds;
+    // How long the last grip and end picture took to make.
+    std::chrono::steady_clock::duration gripCost{};
+    std::chrono::steady_clock::duration endCost{};
     // How the drawing lands on an image whose corner is at the drawing's
     // origin: pictures are drawn so, when a knob first needs them or ahead.
     QTransform canvasToFace;
@@ -232,12 +238,15 @@ void KnobImageCache::draw(GraphicsContext& context, const knob::KnobArtwork& art
     const int grip = knob::gripStep(clamped);
     // The grip's picture covers its box; the face is drawn around it.
     aroundHole(entry.faceInk, entry.gripBox, [&](const QRect& part) { context.drawDeviceImage(entry.face, origin, part); });
-    context.drawDeviceImage(gripImage(artwork, entry, grip), origin + entry.gripBox.topLeft(),
+    bool gripStandIn = false;
+    context.drawDeviceImage(gripOrStandIn(artwork, entry, grip, slot, gripStandIn), origin + entry.gripBox.topLeft(),
                             QRect(QPoint(0, 0), entry.gripBox.size()));
     const int step = knob::trackStep(clamped);
-    if (slot.entry != entry.id || slot.step != step)
-        compose(artwork, entry, step, slot);
+    const bool withEnd = entry.ends[static_cast<size_t>(step)].made || mayMake(slot, entry.endCost);
+    if (slot.entry != entry.id || slot.step != step || slot.trackStandIn == withEnd)
+        compose(artwork, entry, step, withEnd, slot);
     context.drawDeviceImage(slot.track, origin + entry.trackBox.topLeft(), entry.trackInk);
+    slot.standIn = gripStandIn || slot.trackStandIn;
 }
 
 KnobImageCache::Entry& KnobImageCache::entryFor(GraphicsContext& context, const knob::KnobArtwork& artwork, const Key& key,
@@ -324,6 +333,56 @@ const QImage& KnobImageCache::gripImage(const knob::KnobArtwork& artwork, Entry&
     return grip;
 }
 
+const QImage& KnobImageCache::gripOrStandIn(const knob::KnobArtwork& artwork, Entry& entry, int step, KnobSlot& slot,
+                                            bool& standIn)
+{
+    if (!entry.grips[static_cast<size_t>(step)].isNull())
+        return entry.grips[static_cast<size_t>(step)];
+    if (entry.gripsMade == 0 || mayMake(slot, entry.gripCost)) {
+        makeTimed(entry.gripCost, [&] { gripImage(artwork, entry, step); });
+        return entry.grips[static_cast<size_t>(step)];
+    }
+    standIn = true;
+    want(entry.wantedGrips, step);
+    // The grip looks the same every notch: the nearest step round it.
+    constexpr int steps = knob::kGripStepsPerNotch;
+    int nearest = 0;
+    int nearestDistance = steps;
+    for (int made = 0; made < steps; ++made) {
+        if (entry.grips[static_cast<size_t>(made)].isNull())
+            continue;
+        const int apart = std::abs(made - step);
+        const int distance = std::min(apart, steps - apart);
+        if (distance < nearestDistance) {
+            nearest = made;
+            nearestDistance = distance;
+        }
+    }
+    return entry.grips[static_cast<size_t>(nearest)];
+}
+
+bool KnobImageCache::mayMake(const KnobSlot& slot, std::chrono::steady_clock::duration cost) const
+{
+    return !slot.moving || !m_frameBudget || m_frameSpent + cost <= *m_frameBudget;
+}
+
+void KnobImageCache::want(std::vector<int>& wanted, int step)
+{
+    if (std::find(wanted.begin(), wanted.end(), step) == wanted.end())
+        wanted.push_back(step);
+    if (!m_idleWork.isActive())
+        m_idleWork.start();
+}
+
+template <typename Make>
+void KnobImageCache::makeTimed(std::chrono::steady_clock::duration& cost, Make&& make)
+{
+    const auto start = std::chrono::steady_clock::now();
+    make();
+    cost = std::chrono::steady_clock::now() - start;
+    m_frameSpent += cost;
+}
+
 void KnobImageCache::drawPicture(const Entry& entry, QImage& image, QPoint corner, const std::function<void(GraphicsContext&)>& draw)
 {
     GraphicsContext::drawOnImage(image, entry.key.ratio, entry.canvasToFace * QTransform::fromTranslate(-corner.x(), -corner.y()),
@@ -380,9 +439,13 @@ const KnobImageCache::EndPicture& KnobImageCache::endPicture(const knob::KnobArt
     return end;
 }
 
-void KnobImageCache::compose(const knob::KnobArtwork& artwork, Entry& entry, int step, KnobSlot& slot)
+void KnobImageCache::compose(const knob::KnobArtwork& artwork, Entry& entry, int step, bool withEnd, KnobSlot& slot)
 {
-    const EndPicture& end = endPicture(artwork, entry, step);
+    EndPicture& end = entry.ends[static_cast<size_t>(step)];
+    if (withEnd && !end.made)
+        makeTimed(entry.endCost, [&] { endPicture(artwork, entry, step); });
+    if (!withEnd)
+        want(entry.wantedEnds, step);
     QImage& track = slot.track;
     const auto litEnd = static_cast<float>(artwork.litEnd(step));
     if (slot.entry != entry.id || track.size() != entry.trackBox.size()) {
@@ -390,15 +453,17 @@ void KnobImageCache::compose(const knob::KnobArtwork& artwork, Entry& entry, int
             track = QImage(entry.trackBox.size(), QImage::Format_ARGB32_Premultiplied);
         entry.pick(litEnd, QRect(QPoint(0, 0), track.size()), track);
     } else {
-        // Only the pixels between the two ends change, and those the last end's picture covered.
+        // Only the pixels between the two ends change, and those the last end's picture covered
+        // (or would have: picking them again is harmless).
         const auto before = static_cast<float>(artwork.litEnd(slot.step));
         entry.pickBetween(std::min(before, litEnd), std::max(before, litEnd), litEnd, track);
         entry.pick(litEnd, entry.ends[static_cast<size_t>(slot.step)].rect, track);
     }
-    if (!end.rect.isEmpty())
+    if (withEnd && !end.rect.isEmpty())
         copyPixels(end.pixels, track, end.rect.topLeft());
     slot.entry = entry.id;
     slot.step = step;
+    slot.trackStandIn = !withEnd;
 }
 
 bool KnobImageCache::makeMissingPictures(std::chrono::microseconds budget)
@@ -422,7 +487,18 @@ bool KnobImageCache::makeMissingPictures(std::chrono::microseconds budget)
         const knob::KnobArtwork& artwork = entry.key.drawing == Key::Drawing::channelKnob
             ? static_cast<const knob::KnobArtwork&>(channel)
             : master;
-        if (entry.gripsMade < knob::kGripStepsPerNotch) {
+        // First what a knob was shown without, then the rest in order.
+        auto firstWanted = [](std::vector<int>& wanted, auto made) {
+            wanted.erase(wanted.begin(), std::find_if_not(wanted.begin(), wanted.end(), made));
+            return wanted.empty() ? -1 : wanted.front();
+        };
+        const int wantedGrip = firstWanted(entry.wantedGrips, [&](int step) { return !entry.grips[static_cast<size_t>(step)].isNull(); });
+        const int wantedEnd = firstWanted(entry.wantedEnds, [&](int step) { return entry.ends[static_cast<size_t>(step)].made; });
+        if (wantedGrip >= 0) {
+            gripImage(artwork, entry, wantedGrip);
+        } else if (wantedEnd >= 0) {
+            endPicture(artwork, entry, wantedEnd);
+        } else if (entry.gripsMade < knob::kGripStepsPerNotch) {
             auto grip = std::find_if(entry.grips.begin(), entry.grips.end(), [](const QImage& image) { return image.isNull(); });
             gripImage(artwork, entry, static_cast<int>(grip - entry.grips.begin()));
         } else {

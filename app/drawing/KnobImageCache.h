@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestrow {
@@ -24,7 +25,11 @@ namespace kestrow {
 // when a knob first stands there, or before, in the event loop's idle
 // moments, for the sizes last drawn; after that a new level only copies pixels.
 // What it shows is what the drawings draw, but for the rounding of
-// premultiplied copies. Bounded by memory, the least recently used size
+// premultiplied copies. With a frame budget, a knob in motion whose pictures
+// are missing once its frame has spent the budget on new ones is shown with
+// stand-ins (the nearest grip step made, the track without its end's
+// picture) for that frame, and the idle moments make those pictures first; a
+// knob at rest is always drawn exactly. Bounded by memory, the least recently used size
 // going first. Owned by a screen that shows knobs and used on its thread.
 class KnobImageCache {
 public:
@@ -36,6 +41,16 @@ public:
         QImage track;
         quint64 entry = 0;
         int step = -1;
+        bool trackStandIn = false;
+        bool standIn = false;
+        bool moving = false;
+
+    public:
+        // A knob gliding or dragged may be shown with stand-ins for a frame.
+        void setMoving(bool moving) { this->moving = moving; }
+        // Whether the last draw showed a stand-in: the knob wants drawing
+        // again once the pictures are made.
+        [[nodiscard]] bool showsStandIn() const { return standIn; }
     };
 
     static constexpr qint64 kDefaultBudgetBytes = 64ll * 1024 * 1024;
@@ -57,6 +72,12 @@ public:
     // there are none left to make within the memory budget.
     bool makeMissingPictures(std::chrono::microseconds budget);
 
+    // How long the knobs of one frame may spend making pictures they need;
+    // none (the default) makes every picture when first needed.
+    void setFrameBudget(std::optional<std::chrono::microseconds> budget) { m_frameBudget = budget; }
+    // A new frame begins: its knobs have the whole budget again.
+    void beginFrame() { m_frameSpent = {}; }
+
     [[nodiscard]] qint64 bytes() const { return m_bytes; }
     [[nodiscard]] int sizesKept() const { return static_cast<int>(m_entries.size()); }
     // The grip steps and track steps of the sizes kept that have no picture yet.
@@ -69,9 +90,17 @@ private:
     void draw(GraphicsContext& context, const knob::KnobArtwork& artwork, const Key& identity, const QRectF& frame,
               ResizingBehavior resizing, qreal level, KnobSlot& slot);
     Entry& entryFor(GraphicsContext& context, const knob::KnobArtwork& artwork, const Key& key, QPoint origin, qreal shadowScale);
-    void compose(const knob::KnobArtwork& artwork, Entry& entry, int step, KnobSlot& slot);
+    void compose(const knob::KnobArtwork& artwork, Entry& entry, int step, bool withEnd, KnobSlot& slot);
     const EndPicture& endPicture(const knob::KnobArtwork& artwork, Entry& entry, int step);
     const QImage& gripImage(const knob::KnobArtwork& artwork, Entry& entry, int step);
+    // The grip at `step`, or while this frame may not make it the nearest step made.
+    const QImage& gripOrStandIn(const knob::KnobArtwork& artwork, Entry& entry, int step, KnobSlot& slot, bool& standIn);
+    void want(std::vector<int>& wanted, int step);
+    // Whether the knob of `slot` may make a picture expected to take `cost` now.
+    [[nodiscard]] bool mayMake(const KnobSlot& slot, std::chrono::steady_clock::duration cost) const;
+    // Makes a picture on demand, counting its time against the frame's budget.
+    template <typename Make>
+    void makeTimed(std::chrono::steady_clock::duration& cost, Make&& make);
     // Draws into `image`, whose corner lies at `corner` from the drawing's origin, as the knob lands on its surface.
     static void drawPicture(const Entry& entry, QImage& image, QPoint corner, const std::function<void(GraphicsContext&)>& draw);
     void keep(Entry& entry, const QImage& image);
@@ -82,6 +111,8 @@ private:
     qint64 m_bytes = 0;
     quint64 m_clock = 0;
     quint64 m_nextId = 1;
+    std::optional<std::chrono::microseconds> m_frameBudget;
+    std::chrono::steady_clock::duration m_frameSpent{};
     std::vector<std::unique_ptr<Entry>> m_entries;
     QTimer m_idleWork;
 };

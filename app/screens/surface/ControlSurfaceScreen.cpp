@@ -69,6 +69,9 @@ ControlSurfaceScreen::ControlSurfaceScreen(KestrowAppDelegate& coordinator, std:
         knob->setImageCache(&knobImages_);
         knobs_[std::size_t(i)] = knob;
     }
+    // Knobs in motion spend at most this much of a frame on pictures they
+    // have never stood at; the rest wait for the idle moments.
+    knobImages_.setFrameBudget(std::chrono::microseconds(1000));
     master_ = new MasterKnobCell(touchesOccurring, this);
     master_->setDelegate(this);
     master_->setImageCache(&knobImages_);
@@ -353,6 +356,12 @@ void ControlSurfaceScreen::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     emptyState_->setGeometry(rect());
     layOut();
+}
+
+// Painted before the knobs over it: a new frame of the surface begins.
+void ControlSurfaceScreen::paintEvent(QPaintEvent*)
+{
+    knobImages_.beginFrame();
 }
 
 void ControlSurfaceScreen::showEvent(QShowEvent* event)

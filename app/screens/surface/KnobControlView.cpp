@@ -73,7 +73,9 @@ void KnobControlView::animateTouchesBegan()
 void KnobControlView::animationFrame()
 {
     update(levelRect());
-    if (!layer_.isAnimating())
+    // A knob shown in motion with stand-ins is drawn again at rest, exactly
+    // (a hidden one when it is shown).
+    if (!layer_.isAnimating() && (!imageSlot_.showsStandIn() || !isVisible()))
         frames_.stop();
 }
 
@@ -91,8 +93,11 @@ void KnobControlView::paintEvent(QPaintEvent*)
         // A knob growing or shrinking passes through sizes it never stands
         // at: not worth keeping images of.
         context.setCachingEnabled(scale() == 1.0 || scale() == growScale_);
+        imageSlot_.setMoving(layer_.isAnimating() || dragging_);
         drawKnob(context, knobFrame(), layer_.displayLevel());
     }
+    if (imageSlot_.showsStandIn() && !frames_.isActive())
+        frames_.start();
     if (keyboardFocus_ && hasFocus()) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(StyleKit::volumeIndicator(), 1.5));

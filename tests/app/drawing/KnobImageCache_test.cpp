@@ -148,5 +148,39 @@ TEST(KnobImageCache, PicturesMadeAheadLookLikeTheDrawingAndStayWithinTheBudget)
     EXPECT_EQ(bounded.sizesKept(), 1);
 }
 
+// A knob in motion, once its frame has spent the budget, is shown with
+// stand-ins for what is missing; the idle moments make those first, and a
+// knob at rest is drawn exactly whatever the budget.
+TEST(KnobImageCache, KnobsInMotionShowStandInsOnlyUntilTheirPicturesAreMade)
+{
+    const KnobCanvas canvas(90, 2);
+    auto args = [&](qreal level) { return ChannelKnobArgs{canvas.frame(), ResizingBehavior::Fit, StyleKit::volumeGlow(), level}; };
+    auto exact = [&](qreal level) {
+        return canvas.draw([&](GraphicsContext& g) { StyleKit::drawChannelKnob(g, args(level)); }, false);
+    };
+    KnobImageCache images;
+    images.setFrameBudget(std::chrono::microseconds(0));
+    KnobImageCache::KnobSlot slot;
+    auto frame = [&](qreal level, bool moving) {
+        images.beginFrame();
+        slot.setMoving(moving);
+        return canvas.draw([&](GraphicsContext& g) { images.drawChannelKnob(g, args(level), slot); }, true);
+    };
+
+    // The first grip of a size is made; its track's end then no longer fits the frame.
+    EXPECT_GT(largestDifference(exact(100), frame(100, true)), 4);
+    EXPECT_TRUE(slot.showsStandIn());
+    // A grip step never made stands in as the nearest one made.
+    (void)frame(180, true);
+    EXPECT_TRUE(slot.showsStandIn());
+    EXPECT_LE(largestDifference(exact(180), frame(180, false)), 4);
+    EXPECT_FALSE(slot.showsStandIn());
+
+    // The end shown without its picture is the first the idle moments make.
+    EXPECT_TRUE(images.makeMissingPictures(std::chrono::microseconds(1)));
+    EXPECT_LE(largestDifference(exact(100), frame(100, true)), 4);
+    EXPECT_FALSE(slot.showsStandIn());
+}
+
 } // namespace
 } // namespace kestrow
