@@ -1,23 +1,18 @@
 #include "persistence/RowValues.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
 #include <cstring>
 
 namespace kestrow {
 
-void StatementValues::submixSlots(const std::vector<std::optional<SubmixSlot>>& slotList)
+void StatementValues::submixSlots(const Submix& submix)
 {
-    QJsonArray slotArray;
-    for (const std::optional<SubmixSlot>& slot : slotList)
-        slotArray.append(slot ? QJsonValue(slot->toJson()) : QJsonValue(QJsonValue::Null));
-    m_values.push_back(QJsonDocument(slotArray).toJson(QJsonDocument::Compact));
+    m_values.push_back(m_slotTexts ? m_slotTexts->textOf(submix) : SubmixSlotTexts::textOf(submix.slotList));
 }
 
 // Every field the slot's JSON holds.
-void RowFingerprint::submixSlots(const std::vector<std::optional<SubmixSlot>>& slotList)
+void RowFingerprint::submixSlots(const Submix& submix)
 {
+    const std::vector<std::optional<SubmixSlot>>& slotList = submix.slotList;
     add(slotList.size());
     for (const std::optional<SubmixSlot>& slot : slotList) {
         add(slot ? 1 : 0);

@@ -3,6 +3,7 @@
 #include "model/Firmware.h"
 #include "model/Submix.h"
 #include "persistence/StoredValue.h"
+#include "persistence/SubmixSlotTexts.h"
 
 #include <QString>
 #include <QVariant>
@@ -22,7 +23,11 @@ namespace kestrow {
 // The values to bind, in column order, as the store keeps them.
 class StatementValues {
 public:
-    explicit StatementValues(QVariantList keys) : m_values(std::move(keys)) {}
+    // The slot texts are made afresh without `slotTexts`.
+    explicit StatementValues(QVariantList keys, SubmixSlotTexts* slotTexts = nullptr)
+        : m_values(std::move(keys)), m_slotTexts(slotTexts)
+    {
+    }
 
     void text(const QString& value) { m_values.push_back(stored::textValue(value)); }
     void nullableText(const std::optional<QString>& value) { m_values.push_back(stored::nullableText(value)); }
@@ -33,7 +38,7 @@ public:
     }
     void real(double value, double fallback = 0) { m_values.push_back(stored::realValue(value, fallback)); }
     void firmware(const std::optional<Firmware>& value) { m_values.push_back(stored::firmwareBytes(value)); }
-    void submixSlots(const std::vector<std::optional<SubmixSlot>>& slotList);
+    void submixSlots(const Submix& submix);
     // A text made from other values of the same row: only a statement needs it.
     template <typename Make>
     void derivedText(Make make)
@@ -45,6 +50,7 @@ public:
 
 private:
     QVariantList m_values;
+    SubmixSlotTexts* m_slotTexts;
 };
 
 // A 64-bit hash of a sequence of row values. Every step is a bijection of the
@@ -73,7 +79,7 @@ public:
     {
         add(value ? 0x10000u | (unsigned(value->major) << 8) | value->minor : 0);
     }
-    void submixSlots(const std::vector<std::optional<SubmixSlot>>& slotList);
+    void submixSlots(const Submix& submix);
     template <typename Make>
     void derivedText(Make)
     {

@@ -212,6 +212,11 @@ bool StoreContext::write(const QString& sql, const QVariantList& values)
     return written;
 }
 
+SubmixSlotTexts* StoreContext::submixSlotTexts()
+{
+    return m_connection ? &m_connection->submixSlotTexts() : nullptr;
+}
+
 void StoreContext::finishStatements()
 {
     for (QSqlQuery* query : m_statements)

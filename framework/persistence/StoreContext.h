@@ -12,6 +12,7 @@
 namespace kestrow {
 
 class StoreConnection;
+class SubmixSlotTexts;
 
 // Why a task's statements failed: the store's own description, and SQLite's
 // extended result code (0 when the failure is not SQLite's).
@@ -52,6 +53,9 @@ public:
     // through SQLite's own interface, as execute() would bind them. False after
     // a failure (this one or an earlier).
     bool write(const QString& sql, const QVariantList& values);
+
+    // The slot texts this connection keeps; none while the store is unavailable.
+    SubmixSlotTexts* submixSlotTexts();
 
     // Fails the task for a reason of its own (a request it cannot run).
     void fail(const QString& description);

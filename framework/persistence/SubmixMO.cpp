@@ -59,7 +59,7 @@ template <typename Row>
 void rowValues(const Submix& submix, Row& row)
 {
     row.text(submix.name);
-    row.submixSlots(submix.slotList);
+    row.submixSlots(submix);
     row.nullableText(submix.builtDuringSesssion);
     row.real(submix.timeBuilt.value_or(0));
     row.nullableText(submix.mixerBuiltOn ? std::optional(QString::number(*submix.mixerBuiltOn)) : std::nullopt);
@@ -122,7 +122,7 @@ void ManagedObjectConvertible<Submix>::toManagedObject(const Submix& submix, Sto
 void ManagedObjectConvertible<Submix>::toManagedObject(const Submix& submix, const QString& sessionID,
                                                        StoreContext& context)
 {
-    StatementValues row({sessionID, *identifier(submix)});
+    StatementValues row({sessionID, *identifier(submix)}, context.submixSlotTexts());
     rowValues(submix, row);
     context.write(
         QStringLiteral("INSERT INTO SubmixMO (session, id, name, slots, builtDuringSession, timeBuilt, mixerBuiltOn) "
