@@ -4,11 +4,6 @@
 
 namespace kestrow {
 
-void StatementValues::submixSlots(const Submix& submix)
-{
-    m_values.push_back(m_slotTexts ? m_slotTexts->textOf(submix) : SubmixSlotTexts::textOf(submix.slotList));
-}
-
 // Every field the slot's JSON holds.
 void RowFingerprint::submixSlots(const Submix& submix)
 {

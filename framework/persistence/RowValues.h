@@ -2,11 +2,8 @@
 
 #include "model/Firmware.h"
 #include "model/Submix.h"
-#include "persistence/StoredValue.h"
-#include "persistence/SubmixSlotTexts.h"
 
 #include <QString>
-#include <QVariant>
 
 #include <bit>
 #include <cmath>
@@ -15,43 +12,10 @@
 #include <vector>
 
 // The values of one stored row, column by column. Each writer lists a row's
-// values once, in a template over its sink: StatementValues collects them to
-// bind, RowFingerprint hashes them, so what a save counts as changed is exactly
-// what it writes. Keys (session, id, position) are bound apart, not listed.
+// values once, in a template over its sink: RowStatement binds them,
+// RowFingerprint hashes them, so what a save counts as changed is exactly what
+// it writes. Keys (session, id, position) are bound apart, not listed.
 namespace kestrow {
-
-// The values to bind, in column order, as the store keeps them.
-class StatementValues {
-public:
-    // The slot texts are made afresh without `slotTexts`.
-    explicit StatementValues(QVariantList keys, SubmixSlotTexts* slotTexts = nullptr)
-        : m_values(std::move(keys)), m_slotTexts(slotTexts)
-    {
-    }
-
-    void text(const QString& value) { m_values.push_back(stored::textValue(value)); }
-    void nullableText(const std::optional<QString>& value) { m_values.push_back(stored::nullableText(value)); }
-    void integer(std::int64_t value) { m_values.push_back(qlonglong(value)); }
-    void nullableInteger(const std::optional<std::int64_t>& value)
-    {
-        m_values.push_back(value ? QVariant(qlonglong(*value)) : QVariant(QMetaType::fromType<qlonglong>()));
-    }
-    void real(double value, double fallback = 0) { m_values.push_back(stored::realValue(value, fallback)); }
-    void firmware(const std::optional<Firmware>& value) { m_values.push_back(stored::firmwareBytes(value)); }
-    void submixSlots(const Submix& submix);
-    // A text made from other values of the same row: only a statement needs it.
-    template <typename Make>
-    void derivedText(Make make)
-    {
-        m_values.push_back(make());
-    }
-
-    const QVariantList& values() const { return m_values; }
-
-private:
-    QVariantList m_values;
-    SubmixSlotTexts* m_slotTexts;
-};
 
 // A 64-bit hash of a sequence of row values. Every step is a bijection of the
 // running hash, so two sequences that differ in one value always differ.
