@@ -1,5 +1,6 @@
 #include "persistence/InputChannelMO.h"
 
+#include "persistence/RowStatement.h"
 #include "persistence/RowValues.h"
 #include "persistence/StoredValue.h"
 
@@ -29,11 +30,13 @@ void rowValues(const InputChannel& channel, Row& row)
     row.nullableText(channel.name);
 }
 
-QVariantList statementValues(const InputChannel& channel, const QVariant& session, int position)
+// The channel's row at `position` in `session`; a null session keeps it on its own.
+void writeRow(RowStatement& row, const InputChannel& channel, const QString& session, int position)
 {
-    StatementValues row({session, position});
+    row.key(session);
+    row.key(position);
     rowValues(channel, row);
-    return row.values();
+    row.write();
 }
 
 } // namespace
@@ -53,13 +56,13 @@ std::vector<InputChannelMO> InputChannelMO::fetchForSession(StoreContext& contex
 void InputChannelMO::writeForSession(const std::vector<InputChannel>& channels, const QString& sessionID,
                                      StoreContext& context)
 {
-    const QString upsert = QStringLiteral(
+    RowStatement upsert(context, QStringLiteral(
         "INSERT INTO InputChannelMO (session, position, id, channelNumber, mode, name) VALUES (?, ?, ?, ?, ?, ?) "
         "ON CONFLICT (session, position) DO UPDATE SET id = excluded.id, channelNumber = excluded.channelNumber, "
-        "mode = excluded.mode, name = excluded.name");
+        "mode = excluded.mode, name = excluded.name"));
     int position = 0;
     for (const InputChannel& channel : channels)
-        context.write(upsert, statementValues(channel, sessionID, position++));
+        writeRow(upsert, channel, sessionID, position++);
     context.write(QStringLiteral("DELETE FROM InputChannelMO WHERE session = ? AND position >= ?"),
                     {sessionID, position});
 }
@@ -86,9 +89,9 @@ void ManagedObjectConvertible<InputChannel>::toManagedObject(const InputChannel&
 {
     context.execute(QStringLiteral("DELETE FROM InputChannelMO WHERE session IS NULL AND id = ?"),
                     {*identifier(channel)});
-    context.execute(QStringLiteral("INSERT INTO InputChannelMO (session, position, id, channelNumber, mode, name) "
-                                   "VALUES (?, ?, ?, ?, ?, ?)"),
-                    statementValues(channel, QVariant(QMetaType::fromType<QString>()), 0));
+    RowStatement insert(context, QStringLiteral("INSERT INTO InputChannelMO (session, position, id, channelNumber, "
+                                                "mode, name) VALUES (?, ?, ?, ?, ?, ?)"));
+    writeRow(insert, channel, QString(), 0);
 }
 
 } // namespace kestrow

@@ -1,6 +1,7 @@
 #include "persistence/MixMO.h"
 
 #include "persistence/KnobSourceCatalog.h"
+#include "persistence/RowStatement.h"
 #include "persistence/RowValues.h"
 #include "persistence/StoreContext.h"
 #include "persistence/StoredValue.h"
@@ -53,25 +54,29 @@ QString MixMO::identifier(const Mix& mix)
 
 void MixMO::write(const Mix& mix, const QString& sessionID, const QString& mixerID, StoreContext& context)
 {
-    StatementValues row({sessionID, mixerID});
-    mixRowValues(mix, row);
-    context.write(QStringLiteral("INSERT INTO MixMO (session, mixer, identifier, masterVolume, auxVolume, "
-                                   "intercomVolume, links) VALUES (?, ?, ?, ?, ?, ?, ?) "
-                                   "ON CONFLICT (session, mixer) DO UPDATE SET identifier = excluded.identifier, "
-                                   "masterVolume = excluded.masterVolume, auxVolume = excluded.auxVolume, "
-                                   "intercomVolume = excluded.intercomVolume, links = excluded.links"),
-                    row.values());
+    RowStatement mixRow(context, QStringLiteral(
+        "INSERT INTO MixMO (session, mixer, identifier, masterVolume, auxVolume, intercomVolume, links) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?) "
+        "ON CONFLICT (session, mixer) DO UPDATE SET identifier = excluded.identifier, "
+        "masterVolume = excluded.masterVolume, auxVolume = excluded.auxVolume, "
+        "intercomVolume = excluded.intercomVolume, links = excluded.links"));
+    mixRow.key(sessionID);
+    mixRow.key(mixerID);
+    mixRowValues(mix, mixRow);
+    mixRow.write();
 
-    const QString upsertChannel = QStringLiteral(
+    RowStatement channelRow(context, QStringLiteral(
         "INSERT INTO MixerChannelMO (session, mix, position, identifier, volume, pan, width, sourceID, sourceKind) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
         "ON CONFLICT (session, mix, position) DO UPDATE SET identifier = excluded.identifier, volume = excluded.volume, "
-        "pan = excluded.pan, width = excluded.width, sourceID = excluded.sourceID, sourceKind = excluded.sourceKind");
+        "pan = excluded.pan, width = excluded.width, sourceID = excluded.sourceID, sourceKind = excluded.sourceKind"));
     int position = 0;
     for (const MixerChannel& channel : mix.channels) {
-        StatementValues channelRow({sessionID, mixerID, position++});
+        channelRow.key(sessionID);
+        channelRow.key(mixerID);
+        channelRow.key(position++);
         channelRowValues(channel, channelRow);
-        context.write(upsertChannel, channelRow.values());
+        channelRow.write();
     }
     context.write(QStringLiteral("DELETE FROM MixerChannelMO WHERE session = ? AND mix = ? AND position >= ?"),
                     {sessionID, mixerID, position});

@@ -1,6 +1,7 @@
 #include "persistence/MixerMO.h"
 
 #include "persistence/KnobSourceCatalog.h"
+#include "persistence/RowStatement.h"
 #include "persistence/RowValues.h"
 #include "persistence/StoredValue.h"
 
@@ -133,9 +134,8 @@ void ManagedObjectConvertible<Mixer>::toManagedObject(const Mixer& mixer, const 
 
 void MixerMO::writeRow(const Mixer& mixer, const QString& sessionID, StoreContext& context)
 {
-    StatementValues row({sessionID, *ManagedObjectConvertible<Mixer>::identifier(mixer)});
-    rowValues(mixer, row);
-    context.write(
+    RowStatement row(
+        context,
         QStringLiteral(
             "INSERT INTO MixerMO (session, id, name, connection, \"group\", mixerType, lastResponseTime, "
             "brightnessLevel, lockouts, firmware, bootloaderFirmware) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
@@ -143,8 +143,11 @@ void MixerMO::writeRow(const Mixer& mixer, const QString& sessionID, StoreContex
             "\"group\" = excluded.\"group\", mixerType = excluded.mixerType, "
             "lastResponseTime = excluded.lastResponseTime, brightnessLevel = excluded.brightnessLevel, "
             "lockouts = excluded.lockouts, firmware = coalesce(excluded.firmware, firmware), "
-            "bootloaderFirmware = coalesce(excluded.bootloaderFirmware, bootloaderFirmware)"),
-        row.values());
+            "bootloaderFirmware = coalesce(excluded.bootloaderFirmware, bootloaderFirmware)"));
+    row.key(sessionID);
+    row.key(*ManagedObjectConvertible<Mixer>::identifier(mixer));
+    rowValues(mixer, row);
+    row.write();
 }
 
 std::uint64_t MixerMO::rowFingerprint(const Mixer& mixer)

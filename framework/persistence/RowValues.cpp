@@ -1,23 +1,13 @@
 #include "persistence/RowValues.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
 #include <cstring>
 
 namespace kestrow {
 
-void StatementValues::submixSlots(const std::vector<std::optional<SubmixSlot>>& slotList)
-{
-    QJsonArray slotArray;
-    for (const std::optional<SubmixSlot>& slot : slotList)
-        slotArray.append(slot ? QJsonValue(slot->toJson()) : QJsonValue(QJsonValue::Null));
-    m_values.push_back(QJsonDocument(slotArray).toJson(QJsonDocument::Compact));
-}
-
 // Every field the slot's JSON holds.
-void RowFingerprint::submixSlots(const std::vector<std::optional<SubmixSlot>>& slotList)
+void RowFingerprint::submixSlots(const Submix& submix)
 {
+    const std::vector<std::optional<SubmixSlot>>& slotList = submix.slotList;
     add(slotList.size());
     for (const std::optional<SubmixSlot>& slot : slotList) {
         add(slot ? 1 : 0);

@@ -2,10 +2,8 @@
 
 #include "model/Firmware.h"
 #include "model/Submix.h"
-#include "persistence/StoredValue.h"
 
 #include <QString>
-#include <QVariant>
 
 #include <bit>
 #include <cmath>
@@ -14,38 +12,10 @@
 #include <vector>
 
 // The values of one stored row, column by column. Each writer lists a row's
-// values once, in a template over its sink: StatementValues collects them to
-// bind, RowFingerprint hashes them, so what a save counts as changed is exactly
-// what it writes. Keys (session, id, position) are bound apart, not listed.
+// values once, in a template over its sink: RowStatement binds them,
+// RowFingerprint hashes them, so what a save counts as changed is exactly what
+// it writes. Keys (session, id, position) are bound apart, not listed.
 namespace kestrow {
-
-// The values to bind, in column order, as the store keeps them.
-class StatementValues {
-public:
-    explicit StatementValues(QVariantList keys) : m_values(std::move(keys)) {}
-
-    void text(const QString& value) { m_values.push_back(stored::textValue(value)); }
-    void nullableText(const std::optional<QString>& value) { m_values.push_back(stored::nullableText(value)); }
-    void integer(std::int64_t value) { m_values.push_back(qlonglong(value)); }
-    void nullableInteger(const std::optional<std::int64_t>& value)
-    {
-        m_values.push_back(value ? QVariant(qlonglong(*value)) : QVariant(QMetaType::fromType<qlonglong>()));
-    }
-    void real(double value, double fallback = 0) { m_values.push_back(stored::realValue(value, fallback)); }
-    void firmware(const std::optional<Firmware>& value) { m_values.push_back(stored::firmwareBytes(value)); }
-    void submixSlots(const std::vector<std::optional<SubmixSlot>>& slotList);
-    // A text made from other values of the same row: only a statement needs it.
-    template <typename Make>
-    void derivedText(Make make)
-    {
-        m_values.push_back(make());
-    }
-
-    const QVariantList& values() const { return m_values; }
-
-private:
-    QVariantList m_values;
-};
 
 // A 64-bit hash of a sequence of row values. Every step is a bijection of the
 // running hash, so two sequences that differ in one value always differ.
@@ -73,7 +43,7 @@ public:
     {
         add(value ? 0x10000u | (unsigned(value->major) << 8) | value->minor : 0);
     }
-    void submixSlots(const std::vector<std::optional<SubmixSlot>>& slotList);
+    void submixSlots(const Submix& submix);
     template <typename Make>
     void derivedText(Make)
     {

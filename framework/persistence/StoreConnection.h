@@ -1,5 +1,7 @@
 #pragma once
 
+#include "persistence/SubmixSlotTexts.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,7 +16,8 @@ struct sqlite3_stmt;
 
 namespace kestrow {
 
-// One SQLite connection to the store file, with its prepared statements.
+// One SQLite connection to the store file, with its prepared statements and
+// the submix slot texts it wrote last.
 // A connection is opened on one thread and used only there (Qt SQL and SQLite's
 // multi-thread mode both require it); it may be closed from another thread once
 // its own thread can no longer touch it.
@@ -43,6 +46,7 @@ public:
     // connection, which binds by position: Qt's binding names every value.
     sqlite3_stmt* nativeStatement(const QString& sql, QSqlError& error);
     sqlite3* handle() const { return m_handle; }
+    SubmixSlotTexts& submixSlotTexts() { return m_submixSlotTexts; }
 
 private:
     QString m_name;
@@ -51,6 +55,7 @@ private:
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_statements;
     sqlite3* m_handle = nullptr; // the driver's, while open
     std::unordered_map<QString, sqlite3_stmt*> m_nativeStatements;
+    SubmixSlotTexts m_submixSlotTexts;
 };
 
 } // namespace kestrow

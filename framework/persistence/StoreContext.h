@@ -5,13 +5,17 @@
 #include <QString>
 #include <QVariant>
 
+struct sqlite3_stmt;
+
 #include <initializer_list>
 #include <optional>
 #include <vector>
 
 namespace kestrow {
 
+class RowStatement;
 class StoreConnection;
+class SubmixSlotTexts;
 
 // Why a task's statements failed: the store's own description, and SQLite's
 // extended result code (0 when the failure is not SQLite's).
@@ -50,14 +54,27 @@ public:
 
     // Runs one statement that returns no rows, binding `values` by position
     // through SQLite's own interface, as execute() would bind them. False after
-    // a failure (this one or an earlier).
+    // a failure (this one or an earlier). A statement run for many rows is a
+    // RowStatement.
     bool write(const QString& sql, const QVariantList& values);
+
+    // The slot texts this connection keeps; none while the store is unavailable.
+    SubmixSlotTexts* submixSlotTexts();
 
     // Fails the task for a reason of its own (a request it cannot run).
     void fail(const QString& description);
 
 private:
+    friend class RowStatement;
+
     QSqlQuery* execute(const QString& sql, const QVariant* values, qsizetype count);
+    // The statement for `sql` on SQLite's own interface; nullptr after a failure
+    // (this one or an earlier).
+    sqlite3_stmt* nativeStatement(const QString& sql);
+    // Fails the task with SQLite's last message, worded as the driver words it.
+    // Returns false.
+    bool failNative(const char* what, int code);
+    bool hasFailed() const { return m_failure.has_value(); }
     QSqlQuery* run(const QString& sql, const QVariant* values, qsizetype count, QSqlError* error);
     QSqlQuery* run(const QString& sql, QSqlError* error = nullptr) { return run(sql, nullptr, 0, error); }
     // Resets every statement this context ran: a statement left part-way through

@@ -49,6 +49,11 @@ std::optional<QString> text(const QVariant& value)
     return value.toString();
 }
 
+bool startsLikeByteOrderMark(const QString& text)
+{
+    return !text.isEmpty() && (text.front() == QChar(u'\uFEFF') || text.front() == QChar(u'\uFFFE'));
+}
+
 QString textColumn(const char* column)
 {
     return QStringLiteral("CASE typeof(%1) WHEN 'text' THEN CAST(%1 AS BLOB) WHEN 'blob' THEN 0 ELSE %1 END")

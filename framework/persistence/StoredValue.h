@@ -40,6 +40,10 @@ std::optional<QString> text(const QVariant& value);
 // The expression that selects the text column `column` as its UTF-8 bytes, a
 // blob stored there as 0 (no text) and anything else as it is.
 QString textColumn(const char* column);
+// SQLite takes a leading U+FEFF or U+FFFE of a UTF-16 text for a byte-order
+// mark: it drops it and may swap the rest. A mark in our own byte order put in
+// front of such a text is what it drops then, so the text is stored as given.
+bool startsLikeByteOrderMark(const QString& text);
 // A text as stored: never NULL, also for a null QString (Qt binds those as NULL).
 // The context binds every text exactly as given, also one that starts with what
 // looks like a byte-order mark.

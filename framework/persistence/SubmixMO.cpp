@@ -1,5 +1,6 @@
 #include "persistence/SubmixMO.h"
 
+#include "persistence/RowStatement.h"
 #include "persistence/RowValues.h"
 #include "persistence/StoredValue.h"
 
@@ -59,7 +60,7 @@ template <typename Row>
 void rowValues(const Submix& submix, Row& row)
 {
     row.text(submix.name);
-    row.submixSlots(submix.slotList);
+    row.submixSlots(submix);
     row.nullableText(submix.builtDuringSesssion);
     row.real(submix.timeBuilt.value_or(0));
     row.nullableText(submix.mixerBuiltOn ? std::optional(QString::number(*submix.mixerBuiltOn)) : std::nullopt);
@@ -122,15 +123,17 @@ void ManagedObjectConvertible<Submix>::toManagedObject(const Submix& submix, Sto
 void ManagedObjectConvertible<Submix>::toManagedObject(const Submix& submix, const QString& sessionID,
                                                        StoreContext& context)
 {
-    StatementValues row({sessionID, *identifier(submix)});
-    rowValues(submix, row);
-    context.write(
+    RowStatement row(
+        context,
         QStringLiteral("INSERT INTO SubmixMO (session, id, name, slots, builtDuringSession, timeBuilt, mixerBuiltOn) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?) "
                        "ON CONFLICT (session, id) DO UPDATE SET name = excluded.name, slots = excluded.slots, "
                        "builtDuringSession = excluded.builtDuringSession, timeBuilt = excluded.timeBuilt, "
-                       "mixerBuiltOn = coalesce(excluded.mixerBuiltOn, mixerBuiltOn)"),
-        row.values());
+                       "mixerBuiltOn = coalesce(excluded.mixerBuiltOn, mixerBuiltOn)"));
+    row.key(sessionID);
+    row.key(*identifier(submix));
+    rowValues(submix, row);
+    row.write();
 }
 
 std::uint64_t SubmixMO::fingerprint(const Submix& submix)

@@ -14,6 +14,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 
 using namespace kestrow;
@@ -508,6 +510,47 @@ TEST_F(Conversions, SubmixSlotsAsJson)
 
     raw.run(QStringLiteral("UPDATE SubmixMO SET slots = '[{\"volume\": 1}]'"));
     EXPECT_TRUE(load<Submix>().empty()) << "slots that do not decode make the submix unreadable";
+}
+
+// A submix saved again stores the slots it has now, also when they changed only
+// where its hash does not look (names, modes, stereo flags, numbers past a byte).
+TEST_F(Conversions, ASubmixSavedAgainStoresTheSlotsItHasNow)
+{
+    Submix submix({slotOn(300, std::nullopt, 200), std::nullopt, slotOn(4, QStringLiteral("Kick"), 90)},
+                  QStringLiteral("Drums"));
+    const struct {
+        const char* change;
+        std::function<void(Submix&)> apply;
+    } changes[] = {
+        {"a name given", [](Submix& s) { s.slotList[0]->channel.name = QStringLiteral("Snare"); }},
+        {"a name emptied", [](Submix& s) { s.slotList[0]->channel.name = QString(); }},
+        {"a name taken away", [](Submix& s) { s.slotList[0]->channel.name.reset(); }},
+        {"another mode", [](Submix& s) { s.slotList[2]->channel.mode = ChannelMode::stereo; }},
+        {"stereo", [](Submix& s) { s.slotList[2]->isStereo = true; }},
+        {"a number past a byte", [](Submix& s) { s.slotList[0]->channel.channelNumber = 301; }},
+        {"an empty slot filled", [](Submix& s) { s.slotList[1] = slotOn(5, std::nullopt, 7); }},
+        {"a level", [](Submix& s) { s.slotList[2]->volume = 91; }},
+    };
+    save<Submix>({submix});
+    for (const auto& [change, apply] : changes) {
+        SCOPED_TRACE(change);
+        apply(submix);
+        save<Submix>({submix});
+        const std::vector<Submix> loaded = load<Submix>();
+        const auto found = std::ranges::find(loaded, submix.hashValue(), &Submix::hashValue);
+        ASSERT_NE(found, loaded.end());
+        ASSERT_EQ(found->slotList.size(), submix.slotList.size());
+        for (std::size_t k = 0; k < submix.slotList.size(); ++k) {
+            const std::optional<SubmixSlot>& stored = found->slotList[k];
+            const std::optional<SubmixSlot>& saved = submix.slotList[k];
+            ASSERT_EQ(stored.has_value(), saved.has_value()) << k;
+            if (!saved)
+                continue;
+            EXPECT_EQ(stored->channel.name.has_value(), saved->channel.name.has_value()) << k;
+            EXPECT_EQ(*stored, *saved) << k;
+            EXPECT_EQ(stored->channel.channelNumber, saved->channel.channelNumber) << k;
+        }
+    }
 }
 
 TEST_F(Conversions, SettingsAreOneRecord)
