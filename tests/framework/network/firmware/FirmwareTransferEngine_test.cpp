@@ -157,6 +157,7 @@ TEST_F(FirmwareTransferEngineTest, SendsAFullImageWithItsCrcAndResendsWhatIsMiss
     const Mixer only = mixer(0x0101);
     ASSERT_FALSE(engine->startFirmwareInstall(test::patternImage(fullSize), version, {only}));
     ASSERT_TRUE(test::waitFor([&] { return engine->sequenceNumber() > 400; }, 60s));
+    ASSERT_TRUE(test::waitFor([&] { return queue->sentCount() > 2 + 300; }, 60s));   // 300 has left
     engine->mixerMissedSequence(300, only);
     engine->mixerMissedSequence(300, only);               // reported twice: resent once, or twice when the
                                                           // first resend left between the two reports
@@ -165,6 +166,9 @@ TEST_F(FirmwareTransferEngineTest, SendsAFullImageWithItsCrcAndResendsWhatIsMiss
     engine->mixerMissedSequence(0xC000, only);
     ASSERT_TRUE(allDataSent());
     const std::uint64_t resendsBefore = engine->counts().resends;
+    // Reported once every copy, the resends of 300 queued before the last packet included, has left:
+    // a copy still waiting would answer it instead.
+    ASSERT_TRUE(test::waitFor([&] { return queue->sentCount() >= 2 + packetCount + resendsBefore; }, 60s));
     engine->mixerMissedSequence(packetCount - 1, only);   // sent by now: resent
     ASSERT_TRUE(test::waitFor([&] { return engine->counts().resends == resendsBefore + 1; }));
     // Reported at once: idle passes from here on lead to the time-out.
