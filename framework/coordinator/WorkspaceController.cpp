@@ -165,17 +165,23 @@ void WorkspaceController::populate(Session stored)
 
 void WorkspaceController::createNewSession()
 {
-    controllers_.sessions->update(
-        {session()}, whileAlive([](WorkspaceController& workspace, std::optional<CoreDataWorkerError> error) {
-            if (error) {
-                qCWarning(coordinatorLog) << "Could not create new session:";
-                qCWarning(coordinatorLog).noquote() << error->localizedDescription();
-                return;
-            }
-            qCInfo(coordinatorLog) << "Created new session";
-            workspace.populated_ = true;
-            workspace.delegate_.call([](WorkspaceControllerDelegate& delegate) { delegate.didPopulateSessionData(); });
-        }));
+    // Mixers heard while the store was loading are in the session already:
+    // this first save leaves out what no save may hold.
+    withSessionToStore([this](Session stored) {
+        controllers_.sessions->update(
+            {std::move(stored)},
+            whileAlive([](WorkspaceController& workspace, std::optional<CoreDataWorkerError> error) {
+                if (error) {
+                    qCWarning(coordinatorLog) << "Could not create new session:";
+                    qCWarning(coordinatorLog).noquote() << error->localizedDescription();
+                    return;
+                }
+                qCInfo(coordinatorLog) << "Created new session";
+                workspace.populated_ = true;
+                workspace.delegate_.call(
+                    [](WorkspaceControllerDelegate& delegate) { delegate.didPopulateSessionData(); });
+            }));
+    });
 }
 
 bool WorkspaceController::saveSession(std::chrono::milliseconds bound)
