@@ -59,6 +59,11 @@ void PeerConnection::write(const QByteArray& bytes)
         return;
     if (backlogged_)
         return;
+    // Qt hands written bytes to the system only on the next turn of the event
+    // loop: a burst of relays is not a backlog until the system refuses it.
+    // Each flush hands over one block.
+    while (socket_->bytesToWrite() + bytes.size() > limits_.maximumWriteBacklog && socket_->flush()) {
+    }
     if (socket_->bytesToWrite() + bytes.size() > limits_.maximumWriteBacklog) {
         // Writes come from loops over the link's connections: drop it later.
         backlogged_ = true;

@@ -1,0 +1,96 @@
+#include "peer/PeerConnection.h"
+
+#include "support/WaitFor.h"
+
+#include <QCoreApplication>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace kestrow::test {
+namespace {
+
+// A connection whose far end the test reads, or not, on the test's thread.
+// Facing a far end that does not read, its socket has a small send buffer, so
+// what is not taken soon stays in the connection's backlog, not the system's.
+class WritingConnection : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    }
+
+    void connect(bool farEndReads)
+    {
+        if (!farEndReads) {
+            farEnd.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+            farEnd.setReadBufferSize(1);   // Qt stops taking bytes off the socket
+        }
+        farEnd.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+        ASSERT_TRUE(farEnd.waitForConnected(5000));
+        ASSERT_TRUE(listener.waitForNewConnection(5000));
+        std::unique_ptr<QTcpSocket> socket(listener.nextPendingConnection());
+        ASSERT_TRUE(socket);
+        socket->setParent(nullptr);
+        if (!farEndReads)
+            socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 8192);
+        PeerConnection::Limits limits;
+        limits.maximumWriteBacklog = 32 * 1024;
+        PeerConnection::KeepAlive quiet;   // neither heartbeats nor silence in the bytes counted
+        quiet.heartbeat = std::chrono::minutes(1);
+        quiet.silence = std::chrono::minutes(1);
+        connection = std::make_unique<PeerConnection>(
+            std::move(socket), limits, quiet,
+            PeerConnection::Handlers{{}, {}, [this](const QString& error) { closed = error; }});
+    }
+
+    // Writes `bursts` bursts of 48 KiB, each in one go as a relay to many
+    // clients writes. Between them the event loop runs and a far end that
+    // reads takes what has arrived.
+    void writeBursts(int bursts)
+    {
+        const QByteArray frame(4096, 'x');
+        for (int burst = 0; burst < bursts && !closed; ++burst) {
+            for (int n = 0; n < 12; ++n)
+                connection->write(frame);
+            QCoreApplication::processEvents();
+            while (farEnd.readBufferSize() == 0 && farEnd.waitForReadyRead(5))
+                received += farEnd.readAll();
+        }
+    }
+
+    QTcpServer listener;
+    QTcpSocket farEnd;
+    std::unique_ptr<PeerConnection> connection;
+    std::optional<QString> closed;
+    QByteArray received;
+};
+
+TEST_F(WritingConnection, BurstsLargerThanTheBacklogReachAPeerThatReads)
+{
+    connect(true);
+    constexpr int bursts = 40;
+    writeBursts(bursts);
+    EXPECT_TRUE(waitFor([&] {
+        farEnd.waitForReadyRead(10);
+        received += farEnd.readAll();
+        return received.size() == bursts * 12 * 4096 || closed;
+    }));
+    EXPECT_FALSE(closed) << closed->toStdString();
+    EXPECT_EQ(received.size(), bursts * 12 * 4096);
+}
+
+TEST_F(WritingConnection, APeerThatNeverReadsIsDroppedOnceTheBacklogIsFull)
+{
+    connect(false);
+    writeBursts(400);
+    ASSERT_TRUE(waitFor([&] { return closed.has_value(); }));
+    EXPECT_EQ(*closed, QStringLiteral("does not read what is sent to it"));
+    EXPECT_FALSE(connection->isConnected());
+}
+
+} // namespace
+} // namespace kestrow::test
