@@ -5,6 +5,7 @@
 
 #include "coordinator/IntentSteps.h"
 #include "coordinator/PeerMessageSender.h"
+#include "coordinator/SessionSets.h"
 #include "model/LevelConversion.h"
 
 namespace kestrow {
@@ -124,9 +125,12 @@ void KestrowAppDelegate::mixerChannelSourcesChanged(const Mixer& mixer)
     setUserInteractionDebounceActive(true);
     if (HardwareControlHandlerProtocol* hardware = hardwareController())
         hardware->sendChannelMap(mixer, 1);
-    if (PeerMessageSender* peers = peerMessages())
-        peers->sendMixer(mixer);
-    intent_steps::storeMixer(*this, mixer);
+    intent_steps::inPeerOrder(*this, [&] {
+        if (PeerMessageSender* peers = peerMessages())
+            peers->sendMixer(mixer);
+        modifySession([&](Session& session) { session_sets::updateWith(session.mixers, mixer); });
+    });
+    notify(MixerUpdated{mixer.id});
 }
 
 } // namespace kestrow

@@ -33,24 +33,29 @@ void KestrowAppDelegate::submixNameChanged(const Submix& submix)
 
     // The knobs that play it carry the submix by value: they take the new name
     // in place, so nothing else of a mixer changed meanwhile is overwritten.
-    const std::vector<Mixer> renamed = modifySession([&](Session& session) {
-        std::vector<Mixer> changed;
-        for (Mixer& mixer : session.mixers) {
-            bool plays = false;
-            for (MixerChannel& channel : mixer.mix.channels) {
-                if (!channel.plays(submix))
-                    continue;
-                channel.source = MapsToKnob(submix);
-                plays = true;
+    std::vector<Mixer> renamed;
+    intent_steps::inPeerOrder(*this, [&] {
+        renamed = modifySession([&](Session& session) {
+            std::vector<Mixer> changed;
+            for (Mixer& mixer : session.mixers) {
+                bool plays = false;
+                for (MixerChannel& channel : mixer.mix.channels) {
+                    if (!channel.plays(submix))
+                        continue;
+                    channel.source = MapsToKnob(submix);
+                    plays = true;
+                }
+                if (plays)
+                    changed.push_back(mixer);
             }
-            if (plays)
-                changed.push_back(mixer);
+            return changed;
+        });
+        if (peers) {
+            for (const Mixer& mixer : renamed)
+                peers->sendMixer(mixer);
         }
-        return changed;
     });
     for (const Mixer& mixer : renamed) {
-        if (peers)
-            peers->sendMixer(mixer);
         notify(MixerUpdated{mixer.id});
         if (hardware)
             hardware->sendChannelMap(mixer, 1);
@@ -78,9 +83,11 @@ void KestrowAppDelegate::storeNewSubmix(const Submix& submix,
 // The others are told too, or the submix would come back with the next sync.
 void KestrowAppDelegate::submixDeleted(const Submix& submix)
 {
-    if (PeerMessageSender* peers = peerMessages())
-        peers->removeSubmix(submix);
-    modifySession([&](Session& session) { session_sets::remove(session.submixes, submix); });
+    intent_steps::inPeerOrder(*this, [&] {
+        if (PeerMessageSender* peers = peerMessages())
+            peers->removeSubmix(submix);
+        modifySession([&](Session& session) { session_sets::remove(session.submixes, submix); });
+    });
     notify(SubmixUpdated{static_cast<int>(submix.slotID())});
 }
 
