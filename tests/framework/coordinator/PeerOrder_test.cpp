@@ -16,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <utility>
 
 namespace kestrow::test {
 namespace {
@@ -171,6 +172,45 @@ Session startingSession()
     return session;
 }
 
+// A server and a client, linked and synced. A change the client makes can be
+// held on the server's peer queue: passed on to the clients, not yet in the
+// server's session.
+class CrossingTest : public ::testing::Test {
+protected:
+    void link(const Session& session)
+    {
+        server.workspace.setSession(session);
+        server.peers.becomeServer();
+        ASSERT_TRUE(waitFor([&] { return server.peers.publishedName().has_value(); }));
+        client.peers.start();
+        ASSERT_TRUE(waitFor([&] { return client.peers.state() == State::client(true); }));
+        ASSERT_TRUE(waitFor([&] { return client.session().mixer(mixerID) != nullptr; }));
+    }
+
+    // The server's edit runs on a thread of its own: in the peer link's order
+    // it waits for the held change; out of it, it is done at once. The edit
+    // itself may bring the held change about.
+    void crossHeldChangeWith(const std::function<void()>& serverEdit)
+    {
+        auto edit = std::async(std::launch::async, serverEdit);
+        ASSERT_TRUE(server.changes.waitUntilHolding());
+        edit.wait_for(std::chrono::milliseconds(300));
+        server.changes.release();
+        edit.get();
+    }
+
+    // Once the server's next change has reached the client, every earlier one has.
+    void settle()
+    {
+        server.coordinator.inputChannelUpdated(InputChannel{QStringLiteral("Last"), ChannelMode::mono, 0});
+        ASSERT_TRUE(waitFor([&] { return client.session().inputChannels[0].name == QStringLiteral("Last"); }));
+    }
+
+    FakeDnsSd dnsSd;
+    LinkedCopy server{dnsSd, fastPeerSettings()};
+    LinkedCopy client{dnsSd, patientPeerSettings()};
+};
+
 // What the copies must agree on after one crossing.
 struct Crossing {
     const char* name;
@@ -184,7 +224,7 @@ void PrintTo(const Crossing& crossing, std::ostream* out)
     *out << crossing.name;
 }
 
-class PeerOrderTest : public ::testing::TestWithParam<Crossing> {};
+class PeerOrderTest : public CrossingTest, public ::testing::WithParamInterface<Crossing> {};
 
 // A client's change reaches the server while the server's user changes the
 // same thing. The server passes the client's change on and is held before its
@@ -195,30 +235,46 @@ class PeerOrderTest : public ::testing::TestWithParam<Crossing> {};
 TEST_P(PeerOrderTest, ALocalChangeThatCrossesARelayedOneLeavesTheCopiesAlike)
 {
     const Crossing& crossing = GetParam();
-    FakeDnsSd dnsSd;
-    LinkedCopy server(dnsSd, fastPeerSettings());
-    server.workspace.setSession(startingSession());
-    server.peers.becomeServer();
-    ASSERT_TRUE(waitFor([&] { return server.peers.publishedName().has_value(); }));
-    LinkedCopy client(dnsSd, patientPeerSettings());
-    client.peers.start();
-    ASSERT_TRUE(waitFor([&] { return client.peers.state() == State::client(true); }));
+    link(startingSession());
     ASSERT_TRUE(waitFor([&] { return crossing.view(client.session()) == crossing.view(server.session()); }));
 
     server.changes.holdNext();
     crossing.clientEdit(client.coordinator, client.session());
-    ASSERT_TRUE(server.changes.waitUntilHolding());
     const Session before = server.session();
-    auto serverEdit = std::async(std::launch::async, [&] { crossing.serverEdit(server.coordinator, before); });
-    // In order, the server's change waits for the held one; out of order it is done at once.
-    serverEdit.wait_for(std::chrono::milliseconds(300));
-    server.changes.release();
-    serverEdit.get();
+    crossHeldChangeWith([&] { crossing.serverEdit(server.coordinator, before); });
 
-    // The last change of the server reaches the client after every other.
-    server.coordinator.inputChannelUpdated(InputChannel{QStringLiteral("Last"), ChannelMode::mono, 0});
-    ASSERT_TRUE(waitFor([&] { return client.session().inputChannels[0].name == QStringLiteral("Last"); }));
+    settle();
     EXPECT_EQ(crossing.view(client.session()), crossing.view(server.session()));
+}
+
+// A submix's new name reaches the knobs that play it in a second step: a
+// client's change of such a mixer that comes between the two steps must not
+// leave the copies apart either.
+TEST_F(CrossingTest, AMixerRenamedBetweenTheStepsOfASubmixRenameEndsAlike)
+{
+    Session session = startingSession();
+    session.mixer(mixerID)->mix.channels[0].source = MapsToKnob(vox());
+    link(session);
+
+    bool crossed = false;
+    QObject::connect(
+        &server.coordinator, &KestrowAppDelegate::submixChanged, &server.coordinator,
+        [&](SubmixUpdated) {
+            if (std::exchange(crossed, true))
+                return;
+            server.changes.holdNext();
+            Mixer renamed = *client.session().mixer(mixerID);
+            renamed.name = QStringLiteral("Client");
+            client.coordinator.mixerNameChanged(renamed);
+            ASSERT_TRUE(server.changes.waitUntilHolding());
+        },
+        Qt::DirectConnection);
+    crossHeldChangeWith([&] { server.coordinator.submixNameChanged(vox(QStringLiteral("Lead"))); });
+    ASSERT_TRUE(crossed);
+
+    settle();
+    const auto name = [](const LinkedCopy& copy) { return copy.session().mixer(mixerID)->name.toStdString(); };
+    EXPECT_EQ(name(client), name(server));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -231,7 +287,9 @@ INSTANTIATE_TEST_SUITE_P(
                  [](KestrowAppDelegate& c, const Session&) {
                      c.inputChannelUpdated(InputChannel{QStringLiteral("Server"), ChannelMode::mono, channelNumber});
                  },
-                 [](const Session& s) { return s.inputChannels[channelNumber].name.value_or(QString()).toStdString(); }},
+                 [](const Session& s) {
+                     return s.inputChannels[channelNumber].name.value_or(QString()).toStdString();
+                 }},
         Crossing{"SubmixDeletedWhileRenamed",
                  [](KestrowAppDelegate& c, const Session&) { c.submixNameChanged(vox(QStringLiteral("Client"))); },
                  [](KestrowAppDelegate& c, const Session&) { c.submixDeleted(vox()); },
