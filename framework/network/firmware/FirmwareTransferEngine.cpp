@@ -60,6 +60,7 @@ std::optional<QString> FirmwareTransferEngine::startFirmwareInstall(std::vector<
         missedSequence_.clear();
         resendCounts_.assign(numberOfPackets, 0);
         lastCopies_.assign(numberOfPackets, 0);
+        lastQueued_ = 0;
     }
     {
         std::lock_guard lock(mixersMutex_);
@@ -171,7 +172,10 @@ void FirmwareTransferEngine::resendMissedSequence()
 {
     const std::optional<std::uint16_t> sequence = takeMissedSequence();
     if (!sequence) {
-        firmwareInstallTimeoutTick();
+        // While copies still wait to leave, the mixers cannot have fallen silent:
+        // a slow send queue must not time out an install it has not finished sending.
+        if (firmwareScheduler_.hasLeft(lastQueuedCopy()))
+            firmwareInstallTimeoutTick();
         return;
     }
     if (heartbeats_)
@@ -243,6 +247,14 @@ void FirmwareTransferEngine::sendCopy(std::uint16_t sequence, const Packet& pack
     const std::optional<std::uint64_t> number = firmwareScheduler_.enqueueNumbered(packet);
     std::lock_guard lock(missedMutex_);
     lastCopies_[sequence] = number.value_or(0);
+    if (number)
+        lastQueued_ = *number;
+}
+
+std::uint64_t FirmwareTransferEngine::lastQueuedCopy() const
+{
+    std::lock_guard lock(missedMutex_);
+    return lastQueued_;
 }
 
 void FirmwareTransferEngine::mixerCompletedFirmwareUpdate(bool success, const Mixer& mixer)

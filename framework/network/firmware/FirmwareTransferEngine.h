@@ -128,6 +128,7 @@ private:
     std::optional<std::uint16_t> takeMissedSequence();
     // Queues a data or retry copy of `sequence` and notes its place in the queue.
     void sendCopy(std::uint16_t sequence, const Packet& packet);
+    std::uint64_t lastQueuedCopy() const;
 
     NetworkScheduler& firmwareScheduler_;
     HardwareHeartbeats* const heartbeats_;
@@ -159,6 +160,8 @@ private:
     // By sequence number: the send queue's number of its latest copy, 0 for
     // none or a dropped one; guarded by missedMutex_.
     std::vector<std::uint64_t> lastCopies_;
+    // The send queue's number of the latest copy it took; guarded by missedMutex_.
+    std::uint64_t lastQueued_ = 0;
 
     mutable std::mutex mixersMutex_;
     FirmwareInstallMixers mixers_;             // guarded by mixersMutex_

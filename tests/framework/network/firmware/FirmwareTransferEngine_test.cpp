@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace kestrow {
 namespace {
@@ -306,11 +307,27 @@ TEST_F(FirmwareTransferEngineTest, PadsAShortImageAndTimesOutOnceWhenNobodyAnswe
     EXPECT_EQ(engine->counts().idlePasses, std::uint64_t{FirmwareTransferEngine::idlePassLimit} + 1);
     EXPECT_FALSE(engine->isTransferring());
 
-    // The queue was stopped with what it held, so only a prefix left; packet 2
-    // (bytes 84-99, then 26 zeros) leaves early enough to be in it.
+    // Packet 2 holds bytes 84-99, then 26 zeros.
     const std::vector<Packet> sent = queue->sent();
     EXPECT_EQ(ofType(sent, 0x67, 2),
               std::vector<Packet>{withPayload({0xFF, 0xFF, 0x67, 0xAA, 0x00, 0x02}, run(84, 16))});
+}
+
+// A send queue held up as the last packets reach it is drained before the
+// mixers' silence counts: a slow link must not time out an install it has not
+// finished sending, and the stop that follows the time-out drops nothing.
+TEST_F(FirmwareTransferEngineTest, SilenceCountsOnlyOnceTheSendQueueHasDrained)
+{
+    makeEngine();
+    ASSERT_FALSE(engine->startFirmwareInstall(test::patternImage(100), version, {mixer(0x0101)}));
+    ASSERT_TRUE(test::waitFor([&] { return engine->sequenceNumber() >= packetCount - 100; }, 60s));
+    link.async([] { std::this_thread::sleep_for(2s); });
+    ASSERT_TRUE(test::waitFor([&] { return recorder->stops() == 1; }, 60s));
+
+    const std::vector<FirmwareInstallSummary> summaries = recorder->summaries();
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].ending, Ending::timedOut);
+    EXPECT_EQ(ofType(queue->sent(), 0x67, packetCount - 1).size(), 1u);
 }
 
 TEST_F(FirmwareTransferEngineTest, LastPacketOfAShortImageCarriesTheCrcOfThePaddedImage)
