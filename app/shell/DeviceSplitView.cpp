@@ -1,5 +1,6 @@
 #include "shell/DeviceSplitView.h"
 
+#include "shell/DisplayModeButton.h"
 #include "shell/EmptyStateScreen.h"
 #include "shell/NavigationBar.h"
 #include "shell/PrimaryNavigationController.h"
@@ -40,7 +41,8 @@ DeviceSplitView::DeviceSplitView(ShellDrawings drawings, ColumnScreens screens, 
       drawings_(std::move(drawings)),
       splitter_(new QSplitter(Qt::Horizontal, this)),
       primary_(new PrimaryNavigationController(drawings_.wifiUnreachableIcon, splitter_)),
-      secondary_(new SecondaryNavigationController(drawings_.wifiUnreachableIcon, splitter_))
+      secondary_(new SecondaryNavigationController(drawings_.wifiUnreachableIcon, splitter_)),
+      displayModeButton_(new DisplayModeButton(this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -48,6 +50,13 @@ DeviceSplitView::DeviceSplitView(ShellDrawings drawings, ColumnScreens screens, 
     splitter_->setChildrenCollapsible(false);
     splitter_->setStretchFactor(1, 1);
     setAutoFillBackground(true);
+    displayModeButton_->hide();
+    connect(displayModeButton_, &DisplayModeButton::clicked, this, &DeviceSplitView::toggleDisplayMode);
+    // In one column the detail's back button leads back to the primary stack.
+    connect(secondary_, &NavigationController::backFromBottomRequested, this, [this] {
+        detailRequested_ = false;
+        applyDisplayMode();
+    });
 
     for (NavigationController* stack : {static_cast<NavigationController*>(primary_),
                                         static_cast<NavigationController*>(secondary_)}) {
@@ -71,6 +80,11 @@ DeviceSplitView::~DeviceSplitView()
 DeviceSplitView::DisplayMode DeviceSplitView::displayMode(QSize size)
 {
     return size.height() < size.width() ? DisplayMode::allVisible : DisplayMode::automatic;
+}
+
+bool DeviceSplitView::isPrimaryColumnVisible() const
+{
+    return !primary_->isHidden();
 }
 
 bool DeviceSplitView::isSecondaryColumnVisible() const
@@ -106,7 +120,13 @@ void DeviceSplitView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (!loaded_)
         return;
-    preferredDisplayMode_ = displayMode(size());
+    const DisplayMode mode = displayMode(size());
+    if (mode != preferredDisplayMode_) {
+        // Collapsing keeps the primary stack; separating shows both columns.
+        preferredDisplayMode_ = mode;
+        detailRequested_ = false;
+        primaryHidden_ = false;
+    }
     applyDisplayMode();
 }
 
@@ -114,15 +134,32 @@ void DeviceSplitView::viewDidLoad()
 {
     // The primary column's limits follow the size the view first has.
     const int shorter = std::min(width(), height());
-    primary_->setMinimumWidth(shorter / 2);
-    primary_->setMaximumWidth(shorter);
+    primaryMinimumWidth_ = shorter / 2;
+    primaryMaximumWidth_ = shorter;
     preferredDisplayMode_ = displayMode(size());
     applyDisplayMode();
 }
 
 void DeviceSplitView::applyDisplayMode()
 {
-    secondary_->setVisible(preferredDisplayMode_ == DisplayMode::allVisible || detailRequested_);
+    const bool collapsed = isCollapsed();
+    const bool primaryShown = collapsed ? !detailRequested_ : !primaryHidden_;
+    // One column fills the view, whatever the primary column's limits.
+    primary_->setMinimumWidth(collapsed ? 0 : primaryMinimumWidth_);
+    primary_->setMaximumWidth(collapsed ? QWIDGETSIZE_MAX : primaryMaximumWidth_);
+    primary_->setVisible(primaryShown);
+    secondary_->setVisible(!collapsed || detailRequested_);
+    secondary_->setOffersBackFromBottom(collapsed);
+    displayModeButton_->setAvailable(!collapsed);
+    displayModeButton_->setPrimaryColumnShown(primaryShown);
+}
+
+void DeviceSplitView::toggleDisplayMode()
+{
+    if (isCollapsed())
+        return;
+    primaryHidden_ = !primaryHidden_;
+    applyDisplayMode();
 }
 
 } // namespace kestrow

@@ -14,15 +14,18 @@ class QSplitter;
 
 namespace kestrow {
 
+class DisplayModeButton;
 class PrimaryNavigationController;
 class SecondaryNavigationController;
 
 // The root of the running interface: the primary stack (the device list) beside
-// the detail stack (the mixer control surface). Both columns show while the view
-// is wider than tall; otherwise the detail shows only once it has been asked
-// for. The screen at the bottom of each stack comes from the composition root.
-// It watches the network with a monitor of its own, through its contract, and
-// puts the unreachable banner on both stacks. GUI thread only.
+// the detail stack (the mixer control surface). While the view is wider than
+// tall both columns show, and the display-mode button hides or shows the
+// primary one; otherwise the view has one column: the primary stack, or the
+// detail over it once asked for, whose back button returns to the primary
+// stack. The screen at the bottom of each stack comes from the composition
+// root. It watches the network with a monitor of its own, through its contract,
+// and puts the unreachable banner on both stacks. GUI thread only.
 class DeviceSplitView final : public QWidget, public ReachabilitySplitViewControllerProtocol {
     Q_OBJECT
 public:
@@ -41,10 +44,17 @@ public:
 
     PrimaryNavigationController* primaryNavigationController() const { return primary_; }
     SecondaryNavigationController* secondaryNavigationController() const { return secondary_; }
+    bool isPrimaryColumnVisible() const;
     bool isSecondaryColumnVisible() const;
+    // One column: the view is not wider than tall.
+    bool isCollapsed() const { return preferredDisplayMode_ != DisplayMode::allVisible; }
 
-    // Shows the detail stack, also in a view taller than wide.
+    // Shows the detail stack; in one column it stands over the primary stack.
     void showDetailViewController(QWidget* detail);
+
+    // Hides or shows the primary column beside the detail; shown only while
+    // both columns can show. The detail's screens put it in their bar.
+    DisplayModeButton* displayModeButtonItem() const { return displayModeButton_; }
 
     // ReachabilitySplitViewControllerProtocol: observed from the first show on.
     void reachabilityChanged(ReachabilityMonitor::Connection connection) override;
@@ -56,14 +66,21 @@ protected:
 private:
     void viewDidLoad();
     void applyDisplayMode();
+    void toggleDisplayMode();
 
     ShellDrawings drawings_;
     QSplitter* splitter_;
     PrimaryNavigationController* primary_;
     SecondaryNavigationController* secondary_;
+    DisplayModeButton* displayModeButton_;
     DisplayMode preferredDisplayMode_ = DisplayMode::automatic;
+    int primaryMinimumWidth_ = 0;
+    int primaryMaximumWidth_ = QWIDGETSIZE_MAX;
     bool loaded_ = false;
+    // In one column: the detail stands over the primary stack.
     bool detailRequested_ = false;
+    // Beside the detail: the user closed the primary column.
+    bool primaryHidden_ = false;
 };
 
 } // namespace kestrow

@@ -4,20 +4,47 @@
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kestrow {
 
+namespace {
+
+constexpr int plainHeight = 52;
+constexpr int largeTitleMargin = 16;
+
+} // namespace
+
 NavigationBar::NavigationBar(QWidget* parent)
-    : QWidget(parent), layout_(new QHBoxLayout(this)), back_(new QToolButton(this)), titleLabel_(new QLabel(this))
+    : QWidget(parent),
+      topRow_(new QHBoxLayout),
+      back_(new QToolButton(this)),
+      titleLabel_(new QLabel(this)),
+      largeTitle_(new QLabel(this))
 {
-    layout_->setContentsMargins(8, 4, 8, 4);
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    rows->addLayout(topRow_, 1);
+    rows->addWidget(largeTitle_);
+    topRow_->setContentsMargins(8, 4, 8, 4);
     back_->setArrowType(Qt::LeftArrow);
     back_->setAutoRaise(true);
     back_->setVisible(false);
     titleLabel_->setAlignment(Qt::AlignCenter);
-    layout_->addWidget(back_);
-    layout_->addWidget(titleLabel_, 1);
-    setMinimumHeight(52);
+    topRow_->addWidget(back_);
+    topRow_->addWidget(titleLabel_, 1);
+    topRow_->addStretch();
+    QFont large = largeTitle_->font();
+    large.setPointSizeF(20);
+    large.setBold(true);
+    largeTitle_->setFont(large);
+    largeTitle_->setFixedHeight(largeTitleRowHeight);
+    largeTitle_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setLargeTitleIndent(0);
+    setPrefersLargeTitles(false);
     connect(back_, &QToolButton::clicked, this, &NavigationBar::backRequested);
     connect(&fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         background_ = value.value<QColor>();
@@ -28,20 +55,13 @@ NavigationBar::NavigationBar(QWidget* parent)
 void NavigationBar::setTitle(const QString& title, QWidget* titleView)
 {
     titleLabel_->setText(title);
+    largeTitle_->setText(title);
     if (titleView_ != titleView) {
-        if (titleView_) {
-            layout_->removeWidget(titleView_);
-            titleView_->hide();
-        }
-        titleView_ = titleView;
-        if (titleView_) {
-            titleView_->setParent(this);
-            layout_->insertWidget(layout_->indexOf(titleLabel_), titleView_, 1, Qt::AlignCenter);
-        }
+        replaceInTopRow(titleView_, titleView);
+        if (titleView_)
+            topRow_->insertWidget(topRow_->indexOf(titleLabel_), titleView_, 1, Qt::AlignCenter);
     }
-    titleLabel_->setVisible(!titleView_);
-    if (titleView_)
-        titleView_->show();
+    showTitle();
 }
 
 QString NavigationBar::title() const
@@ -54,13 +74,44 @@ void NavigationBar::setBackVisible(bool visible)
     back_->setVisible(visible);
 }
 
+void NavigationBar::setLeadingItem(QWidget* item)
+{
+    if (leadingItem_ == item)
+        return;
+    replaceInTopRow(leadingItem_, item);
+    if (leadingItem_) {
+        topRow_->insertWidget(topRow_->indexOf(back_) + 1, leadingItem_);
+        leadingItem_->show();
+    }
+}
+
 void NavigationBar::setPrefersLargeTitles(bool large)
 {
     largeTitles_ = large;
-    QFont font = titleLabel_->font();
-    font.setPointSizeF(large ? 20 : 13);
-    font.setBold(large);
-    titleLabel_->setFont(font);
+    showTitle();
+}
+
+void NavigationBar::setLargeTitleIndent(int indent)
+{
+    largeTitleIndent_ = indent;
+    largeTitle_->setContentsMargins(largeTitleMargin + indent, 0, largeTitleMargin, 0);
+}
+
+void NavigationBar::pinToBottomCorner(QWidget* view, Qt::Edge edge, QSize size)
+{
+    unpin(view);
+    view->setParent(this);
+    pinned_.push_back(Pinned{view, edge, size});
+    showTitle();
+    placePinned();
+    view->show();
+    view->raise();
+}
+
+void NavigationBar::unpin(QWidget* view)
+{
+    std::erase_if(pinned_, [view](const Pinned& p) { return !p.view || p.view == view; });
+    showTitle();
 }
 
 void NavigationBar::setBackgroundColor(const QColor& color, int durationMs)
@@ -83,6 +134,47 @@ void NavigationBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), background_);
+}
+
+void NavigationBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placePinned();
+}
+
+// The widget `slot` held leaves the top row hidden; `next` becomes the bar's child.
+void NavigationBar::replaceInTopRow(QPointer<QWidget>& slot, QWidget* next)
+{
+    if (slot) {
+        topRow_->removeWidget(slot);
+        slot->hide();
+    }
+    slot = next;
+    if (slot)
+        slot->setParent(this);
+}
+
+void NavigationBar::placePinned()
+{
+    for (const Pinned& p : pinned_) {
+        if (!p.view)
+            continue;
+        const int x = p.edge == Qt::RightEdge ? width() - cornerInset - p.size.width() : cornerInset;
+        p.view->setGeometry(QRect(QPoint(x, height() - cornerBottomInset - p.size.height()), p.size));
+    }
+}
+
+// The title text stands in the top row only while it is not large and no
+// title view takes its place. The large title's row takes room only when it
+// has something to show.
+void NavigationBar::showTitle()
+{
+    titleLabel_->setVisible(!titleView_ && !largeTitles_);
+    if (titleView_)
+        titleView_->show();
+    const bool largeRow = largeTitles_ && (!largeTitle_->text().isEmpty() || !pinned_.empty());
+    largeTitle_->setVisible(largeRow);
+    setFixedHeight(largeTitles_ ? rowHeight + (largeRow ? largeTitleRowHeight : 0) : plainHeight);
 }
 
 } // namespace kestrow

@@ -3,6 +3,7 @@
 #include "shell/NavigationBar.h"
 #include "shell/WifiUnreachableView.h"
 
+#include <QEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -21,7 +22,10 @@ NavigationController::NavigationController(ShellDrawings::WifiUnreachableIconDra
     layout->setSpacing(0);
     layout->addWidget(bar_);
     layout->addWidget(stack_, 1);
-    connect(bar_, &NavigationBar::backRequested, this, [this] { pop(); });
+    connect(bar_, &NavigationBar::backRequested, this, [this] {
+        if (!pop() && backFromBottom_)
+            emit backFromBottomRequested();
+    });
 }
 
 NavigationController::~NavigationController() = default;
@@ -29,11 +33,12 @@ NavigationController::~NavigationController() = default;
 void NavigationController::push(QWidget* screen)
 {
     emit willShowScreen(screen);
-    entries_.push_back(Entry{screen, {}, {}});
+    entries_.push_back(Entry{screen, {}, {}, {}});
     if (bannerShown_)
         addBanner(entries_.back());
     stack_->addWidget(screen);
     stack_->setCurrentWidget(screen);
+    screen->installEventFilter(this);
     refreshBar();
     emit didShowScreen(screen);
 }
@@ -91,6 +96,21 @@ QWidget* NavigationController::titleView(QWidget* screen) const
     return entry->bannerView ? entry->bannerView.data() : entry->ownTitleView.data();
 }
 
+void NavigationController::setLeftBarButtonItem(QWidget* screen, QWidget* item)
+{
+    Entry* entry = entryFor(screen);
+    if (!entry || entry->leftItem == item)
+        return;
+    entry->leftItem = item;
+    refreshBar();
+}
+
+void NavigationController::setOffersBackFromBottom(bool offers)
+{
+    backFromBottom_ = offers;
+    refreshBar();
+}
+
 void NavigationController::setShowsUnreachableBanner(bool shows)
 {
     bannerShown_ = shows;
@@ -101,6 +121,14 @@ void NavigationController::setShowsUnreachableBanner(bool shows)
             addBanner(entry);
     }
     refreshBar();
+}
+
+// A screen that retitles itself while on top retitles the bar.
+bool NavigationController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowTitleChange && watched == topScreen())
+        refreshBar();
+    return QWidget::eventFilter(watched, event);
 }
 
 NavigationController::Entry* NavigationController::entryFor(QWidget* screen)
@@ -131,8 +159,10 @@ void NavigationController::adoptTitleView(QWidget* view)
 void NavigationController::refreshBar()
 {
     QWidget* top = topScreen();
-    bar_->setBackVisible(entries_.size() > 1);
+    bar_->setBackVisible(entries_.size() > 1 || backFromBottom_);
     bar_->setTitle(top ? top->windowTitle() : QString(), top ? titleView(top) : nullptr);
+    const Entry* shown = top ? entryFor(top) : nullptr;
+    bar_->setLeadingItem(shown ? shown->leftItem.data() : nullptr);
 }
 
 } // namespace kestrow

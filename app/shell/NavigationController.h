@@ -40,18 +40,32 @@ public:
     // title view, or nullptr for the title text.
     QWidget* titleView(QWidget* screen) const;
 
+    // The item the bar shows beside the back button while the screen is on top
+    // (not owned; nullptr: none).
+    void setLeftBarButtonItem(QWidget* screen, QWidget* item);
+
+    // Whether the bottom screen also offers the back button, for a stack shown
+    // over another one; pressing it then asks to leave the stack.
+    void setOffersBackFromBottom(bool offers);
+    bool offersBackFromBottom() const { return backFromBottom_; }
+
     void setShowsUnreachableBanner(bool shows);
     bool showsUnreachableBanner() const { return bannerShown_; }
 
 signals:
     void willShowScreen(QWidget* screen);
     void didShowScreen(QWidget* screen);
+    void backFromBottomRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Entry {
         QWidget* screen;
         QPointer<QWidget> ownTitleView;
         QPointer<QWidget> bannerView;
+        QPointer<QWidget> leftItem;
     };
 
     Entry* entryFor(QWidget* screen);
@@ -65,6 +79,7 @@ private:
     QStackedWidget* stack_;
     std::vector<Entry> entries_;
     bool bannerShown_ = false;
+    bool backFromBottom_ = false;
 };
 
 } // namespace kestrow

@@ -25,12 +25,15 @@ RenameEditor::RenameEditor(AlertDialog& alert, const QString& currentName, std::
                            std::function<void(const QString&)> applyName, std::function<void()> cancelHandler)
     : QObject(&alert), alert_(alert), byteLimit_(byteLimit), applyName_(std::move(applyName))
 {
+    // Made before the buttons, so it leads the tab order, and focused: the
+    // alert opens ready for typing, and Space never lands on "Cancel".
+    QLineEdit* field = alert_.textField();
+    field->setFocus();
     alert_.addAction(tr("Cancel"), AlertDialog::ActionStyle::destructive, std::move(cancelHandler));
     done_ = alert_.addAction(tr("Done"), AlertDialog::ActionStyle::normal,
                              [this] { applyName_(alert_.textField()->text()); });
     done_->setEnabled(false);
 
-    QLineEdit* field = alert_.textField();
     field->setPlaceholderText(currentName);
     if (byteLimit_)
         field->setValidator(new Utf8LengthValidator(*byteLimit_, field));

@@ -14,7 +14,8 @@
 #include "shell/NavigationController.h"
 #include "shell/SecondaryNavigationController.h"
 #include "widgets/AlertDialog.h"
-#include "widgets/RenameAlertController.h"
+#include "widgets/Enclosing.h"
+#include "widgets/MixerRenameAlert.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,17 +30,6 @@
 namespace kestrow {
 
 namespace {
-
-// The widget of type T that holds `widget`, if any.
-template <typename T>
-T* enclosing(QWidget* widget)
-{
-    for (QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
-        if (auto* found = qobject_cast<T*>(up))
-            return found;
-    }
-    return nullptr;
-}
 
 QPushButton* barButton(const QString& text, const QColor& color, QWidget* parent)
 {
@@ -366,10 +356,7 @@ void DeviceListScreen::rename(std::uint16_t mixerID)
 
 void DeviceListScreen::renameMixer(const Mixer& mixer, std::function<void(const Mixer&)> completion)
 {
-    AlertDialog* alert = RenameAlertController<Mixer>().makeAlert(
-        QStringLiteral("Rename Mixer"), QString(), QuenvarAlertController::Style::alert, mixer, {},
-        std::move(completion), this);
-    alert->open();
+    openMixerRenameAlert(mixer, std::move(completion), this);
 }
 
 void DeviceListScreen::showSettings(std::uint16_t mixerID)

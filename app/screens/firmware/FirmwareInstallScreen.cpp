@@ -11,6 +11,7 @@
 #include "shell/NavigationBar.h"
 #include "shell/NavigationController.h"
 #include "shell/SecondaryNavigationController.h"
+#include "widgets/Enclosing.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,16 +25,6 @@ namespace kestrow {
 namespace {
 
 using Response = FirmwareUpdateAlert::Response;
-
-template <typename T>
-T* enclosing(const QWidget* widget)
-{
-    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
-        if (auto* found = qobject_cast<T*>(up))
-            return found;
-    }
-    return nullptr;
-}
 
 } // namespace
 

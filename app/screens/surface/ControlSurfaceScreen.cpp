@@ -4,10 +4,14 @@
 #include "screens/channelsource/SurfaceSubmixActions.h"
 #include "screens/surface/PresetLightsCell.h"
 #include "screens/surface/SurfaceLabels.h"
-#include "screens/surface/SurfaceTitleView.h"
+#include "screens/surface/SurfaceBarItems.h"
+#include "shell/DeviceSplitView.h"
+#include "shell/DisplayModeButton.h"
+#include "shell/NavigationBar.h"
 #include "shell/NavigationController.h"
 #include "widgets/AlertDialog.h"
-#include "widgets/RenameAlertController.h"
+#include "widgets/Enclosing.h"
+#include "widgets/MixerRenameAlert.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -59,7 +63,7 @@ ControlSurfaceScreen::ControlSurfaceScreen(KestrowAppDelegate& coordinator, std:
     , RenamesMixerProtocol(coordinator)
     , presenter_(std::move(presenter))
     , emptyState_(new QLabel(tr("No mixer selected"), this))
-    , titleView_(new SurfaceTitleView(this))
+    , barItems_(new SurfaceBarItems(*this))
     , submixActions_(new SurfaceSubmixActions(coordinator, *this, *this))
 {
     const auto touchesOccurring = [&coordinator] { return coordinator.userInteractionDebounceActive(); };
@@ -91,8 +95,7 @@ ControlSurfaceScreen::ControlSurfaceScreen(KestrowAppDelegate& coordinator, std:
     masterLabel_ = new MasterLabelView(this);
 
     emptyState_->setAlignment(Qt::AlignCenter);
-    titleView_->hide();
-    connect(titleView_, &SurfaceTitleView::renameRequested, this, [this] {
+    connect(barItems_, &SurfaceBarItems::renameRequested, this, [this] {
         if (mixer())
             renameMixer(*mixer(), [this](const Mixer& renamed) { renamesMixerDelegate()->mixerNameChanged(renamed); });
     });
@@ -166,9 +169,19 @@ ButtonCollectionViewCellProtocol* ControlSurfaceScreen::intercomButtonCell()
     return buttons_[std::size_t(ButtonType::intercom)];
 }
 
-SurfaceTitleView& ControlSurfaceScreen::titleView() const
+QToolButton* ControlSurfaceScreen::renameMixerButton() const
 {
-    return *titleView_;
+    return barItems_->renameMixerButton();
+}
+
+QToolButton* ControlSurfaceScreen::saveMixButton() const
+{
+    return barItems_->saveMixButton();
+}
+
+QColor ControlSurfaceScreen::saveMixTint() const
+{
+    return barItems_->saveMixTint();
 }
 
 void ControlSurfaceScreen::mixerNameDidChange()
@@ -178,7 +191,7 @@ void ControlSurfaceScreen::mixerNameDidChange()
 
 void ControlSurfaceScreen::modelChangesApplied()
 {
-    titleView_->setMixer(mixer());
+    updateNavigationItems();
     // The source of a knob can be chosen on mixers of firmware 5.0 and newer.
     if (mixer() && mixer()->firmware) {
         for (ChannelLabelView* label : channelLabels_)
@@ -188,12 +201,7 @@ void ControlSurfaceScreen::modelChangesApplied()
 
 void ControlSurfaceScreen::renameMixer(const Mixer& mixer, std::function<void(const Mixer&)> completion)
 {
-    later([this, mixer, completion = std::move(completion)] {
-        AlertDialog* alert = RenameAlertController<Mixer>().makeAlert(
-            tr("Rename Mixer"), QStringLiteral("Current Name: ") + mixer.name, QuenvarAlertController::Style::alert,
-            mixer, {}, completion, this);
-        alert->open();
-    });
+    later([this, mixer, completion = std::move(completion)] { openMixerRenameAlert(mixer, completion, this); });
 }
 
 void ControlSurfaceScreen::channelKnobCellChanged(const MixerChannelKnob& knob, ContinuousChange change,
@@ -367,21 +375,33 @@ void ControlSurfaceScreen::paintEvent(QPaintEvent*)
 void ControlSurfaceScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    installTitleView();
+    mixerNameDidChange();
+    updateNavigationItems();
     layOut();
 }
 
-// The title view goes to the navigation bar of the stack the surface is on.
-void ControlSurfaceScreen::installTitleView()
+void ControlSurfaceScreen::hideEvent(QHideEvent* event)
 {
-    if (!titleView_ || titleView_->parent() != this)
+    QWidget::hideEvent(event);
+    removeNavigationItems();
+}
+
+void ControlSurfaceScreen::updateNavigationItems()
+{
+    removeNavigationItems();
+    auto* navigation = enclosing<NavigationController>(this);
+    if (!navigation || !isVisible())
         return;
-    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        if (auto* navigation = qobject_cast<NavigationController*>(ancestor)) {
-            navigation->setTitleView(this, titleView_);
-            return;
-        }
-    }
+    if (auto* split = enclosing<DeviceSplitView>(this))
+        navigation->setLeftBarButtonItem(this, split->displayModeButtonItem());
+    if (mixer())
+        barItems_->install(*navigation->navigationBar(), *mixer());
+}
+
+void ControlSurfaceScreen::removeNavigationItems()
+{
+    auto* navigation = enclosing<NavigationController>(this);
+    barItems_->remove(navigation ? navigation->navigationBar() : nullptr);
 }
 
 // A label's tap opens the chooser of its knob's source; Save Mix the save-mix pop-over.
@@ -391,10 +411,8 @@ void ControlSurfaceScreen::connectSubmixActions()
         ChannelLabelView* label = channelLabels_[std::size_t(i)];
         connect(label, &ChannelLabelView::tapped, this, [this, i, label] { submixActions_->chooseSource(i, *label); });
     }
-    connect(titleView_, &SurfaceTitleView::saveMixRequested, this, [this] {
-        if (titleView_)
-            submixActions_->offerSaveMix(*titleView_->saveMixButton());
-    });
+    connect(barItems_, &SurfaceBarItems::saveMixRequested, this,
+            [this] { submixActions_->offerSaveMix(*barItems_->saveMixButton()); });
 }
 
 void ControlSurfaceScreen::layOut()

@@ -17,6 +17,7 @@
 #include <memory>
 
 class QLabel;
+class QToolButton;
 
 namespace kestrow {
 
@@ -25,7 +26,7 @@ class MasterLabelView;
 class ButtonLabelView;
 class PresetLightsCell;
 class SurfaceSubmixActions;
-class SurfaceTitleView;
+class SurfaceBarItems;
 
 // The mixer control surface, the detail column's bottom screen: one mixer's
 // sixteen channel knobs, master knob, PAN, AUX, PRESET and INTERCOM buttons
@@ -78,7 +79,11 @@ public:
     [[nodiscard]] const KnobImageCache& knobImages() const { return knobImages_; }
     [[nodiscard]] ButtonCell& button(ButtonType type) const { return *buttons_.at(std::size_t(type)); }
     [[nodiscard]] PresetLightsCell& presetLights() const { return *presetLights_; }
-    [[nodiscard]] SurfaceTitleView& titleView() const;
+    // The bar's rename and save-mix buttons (kept off the bar while the
+    // surface is not on a navigation stack's screen).
+    [[nodiscard]] QToolButton* renameMixerButton() const;
+    [[nodiscard]] QToolButton* saveMixButton() const;
+    [[nodiscard]] QColor saveMixTint() const;
     [[nodiscard]] std::optional<ControlSurfaceLayoutStyle> layoutStyle() const { return style_; }
     // The knob-source chooser and the save-mix pop-over.
     [[nodiscard]] SurfaceSubmixActions& submixActions() const { return *submixActions_; }
@@ -87,6 +92,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void channelKnobCellChanged(const MixerChannelKnob& knob, ContinuousChange change, ChannelKnobCell& cell) override;
@@ -106,7 +112,10 @@ private:
 
     void layOut();
     void showSurface(bool shown);
-    void installTitleView();
+    // The bar: the split view's display-mode button beside the back button,
+    // and the rename and save-mix buttons for the mixer shown.
+    void updateNavigationItems();
+    void removeNavigationItems();
     void connectSubmixActions();
 
     std::unique_ptr<SurfacePresenter> presenter_;
@@ -120,7 +129,7 @@ private:
     std::array<ButtonLabelView*, ControlSurfaceFrames::buttonCount> buttonLabels_{};
     PresetLightsCell* presetLights_;
     QLabel* emptyState_;
-    QPointer<SurfaceTitleView> titleView_;
+    SurfaceBarItems* barItems_;
     SurfaceSubmixActions* submixActions_;
     std::optional<ControlSurfaceLayoutStyle> style_;
     bool intercomHeld_ = false;

@@ -1,10 +1,12 @@
 #include "shell/DeviceSplitView.h"
+#include "shell/DisplayModeButton.h"
 #include "shell/NavigationBar.h"
 #include "shell/PrimaryNavigationController.h"
 #include "shell/SecondaryNavigationController.h"
 #include "shell/WifiUnreachableView.h"
 #include "support/WaitFor.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -64,18 +66,53 @@ protected:
     std::unique_ptr<DeviceSplitView> view;
 };
 
+// Beside the detail the primary column keeps the limits of the first size;
+// alone in a window taller than wide it fills the window.
 TEST_F(SplitViewFixture, PrimaryColumnLimitsComeFromTheFirstSizeAndStay)
 {
     EXPECT_EQ(view->primaryNavigationController()->minimumWidth(), 384);
     EXPECT_EQ(view->primaryNavigationController()->maximumWidth(), 768);
     EXPECT_TRUE(view->isSecondaryColumnVisible());
 
-    view->resize(600, 900);
-    EXPECT_EQ(view->primaryNavigationController()->minimumWidth(), 384);
+    view->resize(900, 1200);
     EXPECT_EQ(view->preferredDisplayMode(), DeviceSplitView::DisplayMode::automatic);
+    EXPECT_TRUE(view->isCollapsed());
     EXPECT_FALSE(view->isSecondaryColumnVisible());
-    view->showDetailViewController(view->secondaryNavigationController());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->primaryNavigationController()->width(), 900);
+
+    view->resize(1400, 1000);
+    EXPECT_FALSE(view->isCollapsed());
+    EXPECT_EQ(view->primaryNavigationController()->minimumWidth(), 384);
+    EXPECT_EQ(view->primaryNavigationController()->maximumWidth(), 768);
+}
+
+// The display-mode button acts only while both columns can show, and a new
+// window shape brings back the columns that shape shows.
+TEST_F(SplitViewFixture, TheDisplayModeButtonClosesThePrimaryColumnBesideTheDetail)
+{
+    DisplayModeButton* button = view->displayModeButtonItem();
+    button->click();
+    EXPECT_FALSE(view->isPrimaryColumnVisible());
     EXPECT_TRUE(view->isSecondaryColumnVisible());
+    EXPECT_FALSE(button->primaryColumnShown());
+    button->click();
+    EXPECT_TRUE(view->isPrimaryColumnVisible());
+
+    button->click();
+    view->resize(700, 900);
+    EXPECT_TRUE(view->isPrimaryColumnVisible());
+    EXPECT_FALSE(view->isSecondaryColumnVisible());
+    button->click();
+    EXPECT_TRUE(view->isPrimaryColumnVisible());
+
+    view->showDetailViewController(view->secondaryNavigationController());
+    EXPECT_FALSE(view->isPrimaryColumnVisible());
+    EXPECT_TRUE(view->secondaryNavigationController()->offersBackFromBottom());
+    view->resize(1024, 768);
+    EXPECT_TRUE(view->isPrimaryColumnVisible());
+    EXPECT_TRUE(view->isSecondaryColumnVisible());
+    EXPECT_FALSE(view->secondaryNavigationController()->offersBackFromBottom());
 }
 
 TEST_F(SplitViewFixture, BannerFollowsTheNetworkOnEveryScreenOfBothStacks)

@@ -4,7 +4,6 @@
 #include "screens/savemix/SaveMixPopup.h"
 #include "screens/surface/ControlSurfaceScreen.h"
 #include "screens/surface/SurfaceLabels.h"
-#include "screens/surface/SurfaceTitleView.h"
 #include "shell/SecondaryNavigationController.h"
 #include "support/OpenAlerts.h"
 #include "support/TourFixture.h"
@@ -107,7 +106,7 @@ TEST_F(ChannelSourceTour, TheSaveMixPopOverInEachState)
 {
     ControlSurfaceScreen& surface = openFirstMixer();
     const auto openSaveMix = [&] {
-        surface.titleView().saveMixButton()->click();
+        surface.saveMixButton()->click();
         EXPECT_TRUE(waitFor([&] {
             SaveMixPopup* popup = surface.submixActions().saveMixPopup();
             return popup && popup->isVisible();

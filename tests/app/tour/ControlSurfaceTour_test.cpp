@@ -1,9 +1,12 @@
 #include "screens/surface/ControlSurfaceScreen.h"
+#include "shell/DisplayModeButton.h"
+#include "shell/NavigationBar.h"
 #include "shell/PrimaryNavigationController.h"
 #include "shell/SecondaryNavigationController.h"
 #include "support/TourFixture.h"
 
 #include <QMenu>
+#include <QToolButton>
 
 namespace kestrow::test {
 namespace {
@@ -11,8 +14,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // The control surface's stops: a mixer opened the way the device list opens
-// it, in each style, a knob in the middle of a drag, the preset sheet and the
-// save confirmation.
+// it, regular, wide and in an upright window, a knob in the middle of a drag,
+// the preset sheet and the save confirmation.
 class ControlSurfaceTour : public Tour {
 protected:
     ControlSurfaceScreen& openFirstMixer(QSize size)
@@ -77,22 +80,59 @@ TEST_F(ControlSurfaceTour, PresetSheetAndSaveConfirmation)
     snap(QStringLiteral("control-surface"), QStringLiteral("save-confirmation"));
 }
 
-// The list's column closed: the surface has the window's width and lies wide.
-TEST_F(ControlSurfaceTour, WideAcrossTheWindow)
+// The display-mode button beside the back button closes the list's column:
+// the surface has the window's width and lies wide; pressed again, the list
+// is back.
+TEST_F(ControlSurfaceTour, WideFromTheDisplayModeButton)
 {
     ControlSurfaceScreen& surface = openFirstMixer(QSize(1180, 620));
-    splitView()->primaryNavigationController()->hide();
+    NavigationBar& bar = *splitView()->secondaryNavigationController()->navigationBar();
+    DisplayModeButton* button = splitView()->displayModeButtonItem();
+    ASSERT_EQ(bar.leadingItem(), button);
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(surface.layoutStyle(), ControlSurfaceLayoutStyle::regular);
+
+    QTest::mouseClick(button, Qt::LeftButton);
     settle();
+    EXPECT_FALSE(splitView()->isPrimaryColumnVisible());
+    EXPECT_EQ(surface.width(), window().width());
     EXPECT_EQ(surface.layoutStyle(), ControlSurfaceLayoutStyle::wide);
+    // The bar's buttons stand in its bottom corners, clear of the display-mode button.
+    EXPECT_EQ(surface.renameMixerButton()->geometry().topLeft(), QPoint(8, bar.height() - 12 - 32));
+    EXPECT_EQ(surface.saveMixButton()->geometry().topRight(), QPoint(bar.width() - 9, bar.height() - 12 - 32));
+    EXPECT_FALSE(surface.renameMixerButton()->geometry().intersects(button->geometry()));
     snap(QStringLiteral("control-surface"), QStringLiteral("wide"));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(splitView()->isPrimaryColumnVisible());
+    EXPECT_EQ(surface.layoutStyle(), ControlSurfaceLayoutStyle::regular);
 }
 
-// An upright window leaves the surface a narrow column: two columns of knobs.
-TEST_F(ControlSurfaceTour, TallInANarrowUprightColumn)
+// A window taller than wide has one column: the opened mixer takes the whole
+// window, and its back button returns to the list.
+TEST_F(ControlSurfaceTour, OneColumnInAnUprightWindow)
 {
     ControlSurfaceScreen& surface = openFirstMixer(QSize(660, 900));
-    EXPECT_EQ(surface.layoutStyle(), ControlSurfaceLayoutStyle::tall);
-    snap(QStringLiteral("control-surface"), QStringLiteral("tall"));
+    EXPECT_FALSE(splitView()->isPrimaryColumnVisible());
+    EXPECT_EQ(surface.width(), window().width());
+    EXPECT_FALSE(splitView()->displayModeButtonItem()->isVisible());
+    QToolButton* back = splitView()->secondaryNavigationController()->navigationBar()->backButton();
+    ASSERT_TRUE(back->isVisible());
+    snap(QStringLiteral("control-surface"), QStringLiteral("upright"));
+
+    QTest::mouseClick(back, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(splitView()->isPrimaryColumnVisible());
+    EXPECT_FALSE(splitView()->isSecondaryColumnVisible());
+    EXPECT_EQ(splitView()->primaryNavigationController()->width(), window().width());
+
+    // Turned wider than tall, both columns show again.
+    window().resize(1180, 820);
+    settle();
+    EXPECT_TRUE(splitView()->isPrimaryColumnVisible());
+    EXPECT_TRUE(splitView()->isSecondaryColumnVisible());
+    EXPECT_FALSE(back->isVisible());
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "screens/channelsource/SubmixSelectionCell.h"
 #include "peer/PeerLinkOnDnsSd.h"
 #include "screens/savemix/SaveMixPopup.h"
-#include "screens/surface/SurfaceTitleView.h"
 #include "support/HeadlessCopy.h"
 #include "support/SurfaceSubmixFixture.h"
 #include "widgets/SubmixSelectionActionButton.h"
@@ -415,7 +414,7 @@ TEST_F(SubmixSharing, TheOtherCopySeesTheNewAndTheDeletedSubmix)
 {
     startLinkedRig();
     openSurface();
-    surface->titleView().saveMixButton()->click();
+    surface->saveMixButton()->click();
     ASSERT_TRUE(waitFor([&] { return surface->submixActions().saveMixPopup() != nullptr; }));
     ASSERT_TRUE(waitFor([&] { return surface->submixActions().saveMixPopup()->isVisible(); }));
     surface->submixActions().saveMixPopup()->saveButton().click();

@@ -1,5 +1,4 @@
 #include "screens/savemix/SaveMixPopup.h"
-#include "screens/surface/SurfaceTitleView.h"
 #include "support/SurfaceSubmixFixture.h"
 #include "widgets/SubmixSelectionActionButton.h"
 
@@ -18,7 +17,7 @@ class SaveMix : public SurfaceSubmixTest {
 protected:
     SaveMixPopup& openSaveMix()
     {
-        surface->titleView().saveMixButton()->click();
+        surface->saveMixButton()->click();
         EXPECT_TRUE(waitFor([&] {
             SaveMixPopup* popup = surface->submixActions().saveMixPopup();
             return popup && popup->isVisible();

@@ -1,7 +1,8 @@
 #include "screens/surface/ControlSurfaceScreen.h"
 #include "screens/surface/PresetLightsCell.h"
 #include "screens/surface/SurfaceLabels.h"
-#include "screens/surface/SurfaceTitleView.h"
+#include "shell/NavigationBar.h"
+#include "shell/SecondaryNavigationController.h"
 #include "drawing/StyleKit.h"
 #include "model/LevelConversion.h"
 #include "model/MixerActionBytes.h"
@@ -157,7 +158,7 @@ TEST_F(ControlSurface, KnobsPlayedWithMouseWheelAndKeysReachTheMixer)
     Mixer renamed = opened;
     renamed.name = QStringLiteral("Drums");
     coordinator->mixerNameChanged(renamed);
-    EXPECT_TRUE(waitFor([&] { return screen->titleView().title() == QStringLiteral("Drums"); }));
+    EXPECT_TRUE(waitFor([&] { return screen->windowTitle() == QStringLiteral("Drums"); }));
     waitFor([] { return false; }, 300ms);
     simulator->clearReceivedPackets();
 
@@ -350,32 +351,50 @@ TEST_F(ControlSurface, StereoPartnersFollowATurnedKnob)
     EXPECT_EQ(intents.take(), (std::vector<std::string>(4, "knob 0 255 final")));
 }
 
-// The bar: the mixer's name, the rename alert, and the save-mix button for
-// firmware 5.0 and newer, green while the mix can become a submix.
-TEST_F(ControlSurface, TheBarNamesTheMixerAndOffersRenameAndSaveMix)
+// The bar: the mixer's name, the rename button in its bottom leading corner,
+// and the save-mix button in the trailing one for firmware 5.0 and newer,
+// green while the mix can become a submix. Rebuilds leave one of each.
+TEST_F(ControlSurface, TheBarNamesTheMixerAndOffersRenameAndSaveMixInItsCorners)
 {
     startSystem();
-    makeScreen();
+    auto recorded = std::make_unique<RecordedPresenter>();
+    presenter = recorded.get();
+    screen = new ControlSurfaceScreen(*coordinator, std::move(recorded));
+    auto* stack = host(new SecondaryNavigationController(ShellDrawings::WifiUnreachableIconDrawing{}), QSize(900, 700));
+    stack->push(screen);
+    NavigationBar& bar = *stack->navigationBar();
+    bar.setPrefersLargeTitles(true);
     open(handMade(Firmware{4, 9}));
-    SurfaceTitleView& bar = screen->titleView();
     EXPECT_EQ(bar.title(), QStringLiteral("Wedge"));
-    EXPECT_TRUE(bar.saveMixButton()->isHidden());
+    EXPECT_EQ(screen->renameMixerButton()->parentWidget(), &bar);
+    EXPECT_TRUE(screen->saveMixButton()->isHidden());
 
     Mixer fresh = handMade(Firmware{5, 0});
     fresh.id = 0x0998;
     open(fresh);
-    EXPECT_FALSE(bar.saveMixButton()->isHidden());
-    EXPECT_EQ(bar.saveMixTint(), StyleKit::panIndicator());
+    open(fresh);
+    EXPECT_EQ(bar.findChildren<QToolButton*>().count(screen->renameMixerButton()), 1);
+    EXPECT_EQ(screen->renameMixerButton()->geometry(),
+              QRect(8, bar.height() - 12 - 32, 32, 32));
+    EXPECT_EQ(screen->saveMixButton()->geometry(), QRect(bar.width() - 8 - 48, bar.height() - 12 - 32, 48, 32));
+    EXPECT_TRUE(screen->saveMixButton()->isVisible());
+    EXPECT_EQ(bar.largeTitleIndent(), 24);
+    EXPECT_EQ(screen->saveMixTint(), StyleKit::panIndicator());
     EXPECT_TRUE(screen->channelLabel(0).showsSelectionArrow());
     EXPECT_EQ(screen->channelLabel(15).numberText(), QStringLiteral("16"));
 
-    bar.renameButton()->click();
+    screen->renameMixerButton()->click();
     settle();
     auto* alert = screen->findChild<AlertDialog*>();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->windowTitle(), QStringLiteral("Rename Mixer"));
     EXPECT_EQ(alert->message(), QStringLiteral("Current Name: Wedge"));
     alert->close();
+
+    // Off screen the buttons leave the bar, and its title indent with them.
+    stack->hide();
+    EXPECT_NE(screen->renameMixerButton()->parentWidget(), &bar);
+    EXPECT_EQ(bar.largeTitleIndent(), 0);
 }
 
 // Without a mixer the surface shows only its empty state: no knob, label or
