@@ -4,9 +4,8 @@
 #include "shell/ShellLog.h"
 #include "widgets/ViewLayout.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
-#include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QTimer>
 
 
@@ -54,13 +53,34 @@ void JackView::animate()
     }
 }
 
+void JackView::setCoverOpacity(qreal opacity)
+{
+    coverOpacity_ = opacity;
+    update();
+}
+
 void JackView::paintEvent(QPaintEvent*)
 {
-    if (!drawing_)
-        return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    drawing_(painter, QRectF(rect()), ovalColor_);
+    painter.setOpacity(coverOpacity_);
+    painter.drawImage(QPointF(), frame());
+}
+
+const QImage& JackView::frame()
+{
+    const QSize pixels = size() * devicePixelRatio();
+    if (frame_.size() != pixels || frameColour_ != ovalColor_) {
+        frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        frame_.setDevicePixelRatio(devicePixelRatio());
+        frame_.fill(Qt::black);
+        frameColour_ = ovalColor_;
+        if (drawing_) {
+            QPainter painter(&frame_);
+            painter.setRenderHint(QPainter::Antialiasing);
+            drawing_(painter, QRectF(rect()), ovalColor_);
+        }
+    }
+    return frame_;
 }
 
 LaunchScreen::LaunchScreen(ShellDrawings::JackLogoDrawing drawing, MainViewFactory makeMain, LaunchTiming timing,
@@ -116,32 +136,38 @@ void LaunchScreen::resizeEvent(QResizeEvent* event)
         ViewLayout{main_}.layout(rect());
 }
 
+qreal LaunchScreen::mainViewAlpha() const
+{
+    if (!main_)
+        return 0.0;
+    return jackView_->isVisible() ? 1.0 - jackView_->coverOpacity() : 1.0;
+}
+
 void LaunchScreen::animateTransition(QWidget* view)
 {
-    // Laid over the logo at once but invisible; the fade starts after the delay.
+    // In the window at once, but the logo stays in front of it and covers it
+    // whole; as the cover thins the view fades in. (An opacity effect on the
+    // view cannot do this: the backing store takes the view's opaque children
+    // as covering the logo, which then stops being repainted under them.)
     view->setParent(this);
     view->setGeometry(rect());
-    auto* effect = new QGraphicsOpacityEffect(view);
-    effect->setOpacity(0.0);
-    view->setGraphicsEffect(effect);
     view->show();
-    view->raise();
+    jackView_->setCoverOpacity(1.0);
+    jackView_->raise();
 
-    QTimer::singleShot(timing_.fadeDelay, view, [this, view, effect] {
-        auto* fade = new QPropertyAnimation(effect, "opacity", view);
+    QTimer::singleShot(timing_.fadeDelay, this, [this] {
+        auto* fade = new QVariantAnimation(this);
         fade->setDuration(int(timing_.fadeDuration.count()));
-        fade->setEndValue(1.0);
-        auto complete = [this, view] {
-            if (transitionComplete_)
-                return;
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        connect(fade, &QVariantAnimation::valueChanged, jackView_,
+                [this](const QVariant& cover) { jackView_->setCoverOpacity(cover.toReal()); });
+        connect(fade, &QAbstractAnimation::finished, this, [this] {
             transitionComplete_ = true;
-            // Drawing through the effect costs every frame; the logo is covered now.
-            view->setGraphicsEffect(nullptr);
             jackView_->hide();
             qCDebug(shellLog) << "Main view shown";
             emit transitionCompleted();
-        };
-        connect(fade, &QAbstractAnimation::finished, this, complete);
+        });
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     });
 }

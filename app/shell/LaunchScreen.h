@@ -3,6 +3,7 @@
 #include "shell/ShellDrawings.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -38,6 +39,11 @@ public:
     // Every assignment repaints, also one of the colour already shown.
     void setOvalColor(const QColor& color);
 
+    // How strongly the logo, over the window's black, covers what lies below
+    // it: 1 hides it whole, 0 shows it whole.
+    qreal coverOpacity() const { return coverOpacity_; }
+    void setCoverOpacity(qreal opacity);
+
     // Schedules the twelve steps: the first presents the main view and turns the
     // logo red; then green, cyan, white, three times round, every step interval.
     void animate();
@@ -49,15 +55,21 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const QImage& frame();
+
     ShellDrawings::JackLogoDrawing drawing_;
     LaunchTiming timing_;
     QPointer<LaunchScreen> launchScreen_;
     QColor ovalColor_ = Qt::white;
+    qreal coverOpacity_ = 1.0;
+    // The logo over black as last drawn; made again for a new colour or size.
+    QImage frame_;
+    QColor frameColour_;
 };
 
-// The first window: the logo plays its colours while the main view is laid
-// over it, invisible for the fade delay and then fading in. The launch screen
-// stays beneath the main view for the rest of the program.
+// The first window: the logo plays its colours while the main view is put in
+// the window, invisible for the fade delay and then fading in. The launch
+// screen stays beneath the main view for the rest of the program.
 class LaunchScreen final : public QWidget {
     Q_OBJECT
 public:
@@ -70,6 +82,8 @@ public:
     // The presented view; nullptr until the first step has run.
     QWidget* mainView() const { return main_; }
     bool isTransitionComplete() const { return transitionComplete_; }
+    // How much of the presented view shows: 0 until the fade begins, 1 once it is over.
+    qreal mainViewAlpha() const;
 
     // Presents the main view through the delayed fade.
     void showMain();

@@ -37,11 +37,20 @@ protected:
     void startProgram(QSize size = QSize(1180, 820))
     {
         using namespace std::chrono_literals;
+        launchProgram(size, {.stepInterval = 5ms, .fadeDelay = 10ms, .fadeDuration = 10ms});
+        ASSERT_TRUE(waitFor([&] { return program->shell().window().isTransitionComplete(); }));
+        ASSERT_NE(splitView(), nullptr);
+    }
+
+    // Starts the program and shows its window, the launch animation on `launchTiming`'s clock.
+    void launchProgram(QSize size, LaunchTiming launchTiming)
+    {
+        using namespace std::chrono_literals;
         program = std::make_unique<CompositionRoot>(
             *qApp, timing.settings(folder.path(), port), std::make_unique<ProgramScreens>(),
             ApplicationShell::Options{
                 .drawings = kitDrawings(),
-                .launchTiming = {.stepInterval = 5ms, .fadeDelay = 10ms, .fadeDuration = 10ms},
+                .launchTiming = launchTiming,
                 .makeMonitor = [] { return std::make_unique<ReachabilityMonitor>(
                                         [] { return ReachabilityMonitor::Connection::localNetwork; }, 5ms); },
                 .screenSaverService = QStringLiteral("org.kestrow.test.NoSuchScreenSaver")});
@@ -50,8 +59,6 @@ protected:
         window().resize(size);
         program->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
-        ASSERT_TRUE(waitFor([&] { return program->shell().window().isTransitionComplete(); }));
-        ASSERT_NE(splitView(), nullptr);
     }
 
     QWidget& window() { return program->shell().window(); }
@@ -77,6 +84,12 @@ protected:
             painter.drawRect(place.adjusted(0, 0, -1, -1));
         }
         painter.end();
+        keep(screen, state, picture.toImage());
+    }
+
+    // Saves `picture` as tour/<screen>-<state>.png.
+    static void keep(const QString& screen, const QString& state, const QImage& picture)
+    {
         const QDir folder(QStringLiteral(KESTROW_TOUR_DIR));
         ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
         const QString file = folder.filePath(screen + QLatin1Char('-') + state + QStringLiteral(".png"));

@@ -1,7 +1,6 @@
 #include "shell/LaunchScreen.h"
 #include "support/WaitFor.h"
 
-#include <QGraphicsOpacityEffect>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -32,14 +31,13 @@ TEST(LaunchScreen, PresentsTheMainViewAtTheFirstStepAndFadesItInAfterTheDelay)
     QWidget* main = screen.mainView();
     EXPECT_EQ(main->parentWidget(), &screen);
     EXPECT_EQ(main->geometry(), screen.rect());
-    // Laid over the logo, but invisible until the delay has passed.
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(main->graphicsEffect());
-    ASSERT_NE(effect, nullptr);
-    EXPECT_EQ(effect->opacity(), 0.0);
+    // In the window, but invisible until the delay has passed.
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(screen.mainViewAlpha(), 0.0);
     EXPECT_FALSE(screen.isTransitionComplete());
 
     ASSERT_TRUE(waitFor([&] { return screen.isTransitionComplete(); }));
-    EXPECT_EQ(main->graphicsEffect(), nullptr);
+    EXPECT_EQ(screen.mainViewAlpha(), 1.0);
     EXPECT_EQ(made, 1);
     // Three rounds of red, green, cyan and white; white stays.
     ASSERT_TRUE(waitFor([&] { return screen.jackView()->ovalColor() == QColor(Qt::white); }));
