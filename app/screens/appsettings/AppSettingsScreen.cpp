@@ -3,8 +3,10 @@
 #include "coordinator/KestrowAppDelegate.h"
 #include "drawing/StyleKit.h"
 #include "network/firmware/FirmwareDownloadController.h"
+#include "screens/appsettings/TutorialScreen.h"
 #include "shell/NavigationController.h"
 #include "widgets/AlertDialog.h"
+#include "widgets/Enclosing.h"
 #include "widgets/GroupedTable.h"
 #include "widgets/ToggleSwitch.h"
 
@@ -24,6 +26,7 @@ using mixer_firmware_row::Tone;
 
 constexpr int firmwareRowHeight = 66;
 constexpr int switchRowHeight = 110;
+constexpr int tutorialRowHeight = 44;
 
 QString colorOf(Tone tone)
 {
@@ -71,6 +74,35 @@ QWidget* switchRow(const QString& text, ToggleSwitch* toggle, QLabel* descriptio
     return row;
 }
 
+// A row that takes a click as a whole.
+QPushButton* tappableRow()
+{
+    auto* row = new QPushButton;
+    row->setFlat(true);
+    row->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"));
+    row->setCursor(Qt::PointingHandCursor);
+    return row;
+}
+
+// The mark at a row's right that says it leads to another screen.
+QLabel* disclosureMark()
+{
+    auto* mark = new QLabel(QStringLiteral("›"));
+    mark->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 20pt;"));
+    return mark;
+}
+
+// A row that leads to another screen: its caption, and the mark.
+QPushButton* disclosureRow(const QString& text)
+{
+    QPushButton* row = tappableRow();
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(caption(text), 1);
+    layout->addWidget(disclosureMark());
+    return row;
+}
+
 } // namespace
 
 AppSettingsScreen::AppSettingsScreen(KestrowAppDelegate& coordinator, AppSettingsOptions options, QWidget* parent)
@@ -81,9 +113,9 @@ AppSettingsScreen::AppSettingsScreen(KestrowAppDelegate& coordinator, AppSetting
       survey_(new MixerVersionPoll(coordinator, options_.survey, [](const std::vector<Mixer>& connected) {
           return !mixer_firmware_row::anyLacksFirmware(connected);
       }, this)),
-      firmwareRow_(new QPushButton),
+      firmwareRow_(tappableRow()),
       firmwareLabel_(new QLabel),
-      disclosure_(new QLabel(QStringLiteral("›"))),
+      disclosure_(disclosureMark()),
       detail_(new QToolButton),
       screenLock_(new ToggleSwitch),
       autoNaming_(new ToggleSwitch),
@@ -94,9 +126,6 @@ AppSettingsScreen::AppSettingsScreen(KestrowAppDelegate& coordinator, AppSetting
                              StyleKit::imageOfAudioSourcesIcon(StyleKit::panIndicator())))
 {
     setWindowTitle(QStringLiteral("Settings"));
-    firmwareRow_->setFlat(true);
-    firmwareRow_->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"));
-    disclosure_->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 20pt;"));
     detail_->setText(QStringLiteral("ⓘ"));
     detail_->setStyleSheet(QStringLiteral("QToolButton { color: #0A84FF; font-size: 18pt; border: none; }"));
     detail_->setCursor(Qt::PointingHandCursor);
@@ -117,6 +146,9 @@ AppSettingsScreen::AppSettingsScreen(KestrowAppDelegate& coordinator, AppSetting
     secondLayout->addWidget(autoNamingRow_);
     secondLayout->addWidget(linkSyncRow_);
     table->addWideRow(secondRow, switchRowHeight);
+    table->addSection(QStringLiteral("Help"));
+    tutorialRow_ = disclosureRow(QStringLiteral("Tutorial"));
+    table->addWideRow(tutorialRow_, tutorialRowHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(table);
@@ -136,6 +168,10 @@ AppSettingsScreen::AppSettingsScreen(KestrowAppDelegate& coordinator, AppSetting
     });
     connect(screenLock_, &ToggleSwitch::clicked, this, [this](bool on) { screenLockSwitchToggled(on); });
     connect(firmwareRow_, &QPushButton::clicked, this, &AppSettingsScreen::firmwareRowTapped);
+    connect(tutorialRow_, &QPushButton::clicked, this, [this] {
+        if (auto* stack = enclosing<NavigationController>(this))
+            stack->push(new TutorialScreen);
+    });
     connect(detail_, &QToolButton::clicked, this, &AppSettingsScreen::networkErrorDetailTapped);
     connect(survey_, &MixerVersionPoll::finished, this, [this] { updateMixerFirmwareCell(); });
     // A hub that reports newer firmware changes which switch the second row holds.
@@ -219,9 +255,7 @@ void AppSettingsScreen::firmwareRowTapped()
     // Only an update on offer opens the prompt; a network error has its own button.
     if (!mixer_firmware_row::look(rowState_).takesTouches || rowState_ == State::networkError)
         return;
-    NavigationController* stack = nullptr;
-    for (QWidget* up = parentWidget(); up && !stack; up = up->parentWidget())
-        stack = qobject_cast<NavigationController*>(up);
+    auto* stack = enclosing<NavigationController>(this);
     if (!stack || !options_.makeUpdatePrompt)
         return;
     if (QWidget* prompt = options_.makeUpdatePrompt(latestFirmwareVersion_))

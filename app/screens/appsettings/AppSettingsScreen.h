@@ -33,7 +33,8 @@ struct AppSettingsOptions {
 // The application settings: the mixer firmware row (is newer firmware on
 // offer for the connected mixers?), which leads to the update prompt, and the
 // stored switches: keep the screen awake, and either take the hub's channel
-// names (hubs of 5.0 and newer) or sync the mixers' stereo links (older hubs).
+// names (hubs of 5.0 and newer) or sync the mixers' stereo links (older hubs);
+// and the tutorial row, which leads to the tutorial.
 // Each appearance searches for firmware again; a search never overlaps
 // another's survey and stops with the screen.
 class AppSettingsScreen final : public QWidget, public AppSettingsControllerProtocol {
@@ -60,6 +61,7 @@ public:
     QWidget* autoNamingRow() const { return autoNamingRow_; }
     QWidget* linkSyncRow() const { return linkSyncRow_; }
     QLabel* autoNamingDescriptionLabel() const { return autoNamingDescription_; }
+    QPushButton* tutorialRow() const { return tutorialRow_; }
     MixerVersionPoll& survey() const { return *survey_; }
 
 protected:
@@ -89,6 +91,7 @@ private:
     QLabel* autoNamingDescription_;
     QWidget* autoNamingRow_;
     QWidget* linkSyncRow_;
+    QPushButton* tutorialRow_ = nullptr;
 };
 
 } // namespace kestrow
