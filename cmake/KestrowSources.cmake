@@ -14,3 +14,11 @@ function(kestrow_precompile_headers target)
     <algorithm> <array> <atomic> <chrono> <cstdint> <functional> <memory> <mutex>
     <optional> <string> <utility> <variant> <vector>)
 endfunction()
+
+# Tests and benchmarks only drive the library. In the sanitizer tree they compile at -O0,
+# which halves their compile time and keeps every check; the library keeps -O1.
+function(kestrow_driver_code_options target)
+  if(KESTROW_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()

@@ -2,21 +2,45 @@
 # Sets up a fresh Debian machine, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs every test inside a private network, then
 # fuzzes the receive filter for a minute and the peer messages for 30 seconds.
+# Each phase says how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+cores=$(nproc)
+echo "run-tests: $cores cores; every phase uses all of them"
+phase_started=$SECONDS
+phase_done() {
+  echo "run-tests: $1 took $((SECONDS - phase_started)) s"
+  phase_started=$SECONDS
+}
+
 scripts/setup.sh test
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROW_SANITIZE=ON
-cmake --build build-asan
-scripts/in-test-network.sh ctest --test-dir build-asan --output-on-failure -j"$(nproc)" "$@"
+phase_done "set-up"
+
+# The compiler cache serves every clone on this machine: paths are taken from the
+# checkout's top, so a fresh clone of the same sources compiles only what changed.
+cache=()
+if command -v ccache >/dev/null; then
+  cache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+fi
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROW_SANITIZE=ON "${cache[@]}"
+cmake --build build-asan -j"$cores"
+phase_done "sanitizer build"
+scripts/in-test-network.sh ctest --test-dir build-asan --output-on-failure -j"$cores" "$@"
+phase_done "tests"
 
 # Every drawing of the kit on one sheet, kept beside the build for a person to look at.
 build-asan/tools/gallery/kestrow-gallery build-asan/gallery.png
+phase_done "gallery"
 
 # A bounded fuzz run of the receive filter and every decoder (clang's libFuzzer),
 # seeded with the committed corpus; new inputs go to a scratch folder.
-cmake --preset fuzz
-cmake --build --preset fuzz
+cmake --preset fuzz "${cache[@]}"
+cmake --build --preset fuzz -j"$cores"
+phase_done "fuzz build"
 fuzz_work=$(mktemp -d)
 trap 'rm -rf "$fuzz_work"' EXIT
 # Each target keeps the program's log lines out of its report, which would drown in them.
@@ -33,3 +57,4 @@ build-fuzz/tests/fuzz/fuzz_NetworkFilter -max_total_time=60 "$fuzz_work" tests/f
 # The peer link's frame reader and message decoders, seeded likewise.
 mkdir -p "$fuzz_work/peer"
 build-fuzz/tests/fuzz/fuzz_PeerMessages -max_total_time=30 "$fuzz_work/peer" tests/fuzz/corpus-peer
+phase_done "fuzz runs"

@@ -17,10 +17,11 @@ RUN_PACKAGES=(
 TRY_PACKAGES=(iproute2 util-linux)
 # The tests: GoogleTest, Google Benchmark, clang with the runtime libraries its
 # libFuzzer and sanitizers link (Debian 12's clang only recommends them), real
-# DNS-SD inside the test network, and a virtual display for the program's run.
+# DNS-SD inside the test network, a virtual display for the program's run, and
+# a compiler cache shared by every clone on the machine.
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev ccache
   avahi-daemon dbus
   xvfb xauth
 )
