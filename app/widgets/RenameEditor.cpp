@@ -25,7 +25,8 @@ RenameEditor::RenameEditor(AlertDialog& alert, const QString& currentName, std::
                            std::function<void(const QString&)> applyName, std::function<void()> cancelHandler)
     : QObject(&alert), alert_(alert), byteLimit_(byteLimit), applyName_(std::move(applyName))
 {
-    alert_.addAction(tr("Cancel"), AlertDialog::ActionStyle::destructive, std::move(cancelHandler));
+    alert_.setCloseAction(alert_.addAction(tr("Cancel"), AlertDialog::ActionStyle::destructive,
+                                           std::move(cancelHandler)));
     done_ = alert_.addAction(tr("Done"), AlertDialog::ActionStyle::normal,
                              [this] { applyName_(alert_.textField()->text()); });
     done_->setEnabled(false);
@@ -53,11 +54,8 @@ void RenameEditor::textChanged(const QString& text)
 void RenameEditor::returnPressed()
 {
     // The same rule as the button: a blank name is never applied.
-    if (!done_->isEnabled())
-        return;
-    const QString name = alert_.textField()->text();
-    alert_.close();
-    applyName_(name);
+    if (done_->isEnabled())
+        done_->click();
 }
 
 } // namespace kestrow
