@@ -55,7 +55,8 @@ bool desktopCanOpenLinks(const QString& scheme)
     for (const QString& list : lists)
         handlers += handlersIn(list, key, chosen);
     for (const QString& dir : dataDirs)
-        handlers += handlersIn(dir + QStringLiteral("/applications/mimeinfo.cache"), key, {QStringLiteral("MIME Cache")});
+        handlers += handlersIn(dir + QStringLiteral("/applications/mimeinfo.cache"), key,
+                               {QStringLiteral("MIME Cache")});
     for (const QString& handler : handlers) {
         if (isInstalled(handler, dataDirs))
             return true;

@@ -326,7 +326,8 @@ std::optional<Mixer> mixerInfo(const Frame& frame, const Session& session)
         return std::nullopt;
     mixer->firmware = Firmware(payload[Info::firmwareVersionMajor], payload[Info::firmwareVersionMinor]);
     // 0.0 is a busy bootloader: kept as such, so that the update is refused for now.
-    mixer->bootloaderFirmware = Firmware(payload[Info::bootloaderFWVersionMajor], payload[Info::bootloaderFWVersionMinor]);
+    mixer->bootloaderFirmware =
+        Firmware(payload[Info::bootloaderFWVersionMajor], payload[Info::bootloaderFWVersionMinor]);
     mixer->brightnessLevel = payload[Info::brightnessLevel];
     mixer->lockout = Mixer::Lockout::fromWireBytes(payload[Info::lockoutsByte1], payload[Info::lockoutsByte2]);
     return mixer;

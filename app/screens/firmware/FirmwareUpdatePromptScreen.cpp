@@ -151,7 +151,8 @@ void FirmwareUpdatePromptScreen::bootloadersPolled(bool answered)
         closePrompt();
         break;
     case BootloaderCheckOutcome::tooOld:
-        present(prompt::updateCard(options_.support, !options_.support.email.isEmpty() && canOpen(QStringLiteral("mailto")),
+        present(prompt::updateCard(options_.support,
+                                   !options_.support.email.isEmpty() && canOpen(QStringLiteral("mailto")),
                                    !options_.support.phoneDigits.isEmpty() && canOpen(QStringLiteral("tel"))));
         break;
     }
