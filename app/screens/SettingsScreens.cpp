@@ -29,6 +29,7 @@ QWidget* makeUpdatePrompt(KestrowSystem& system, const SettingsScreensOptions& o
         {.firmwareServerUrl = system.settings().firmwareServerUrl,
          .support = options.support,
          .openUrl = options.openUrl,
+         .canOpenLinks = options.canOpenLinks,
          .makeInstallScreen =
              [&system, options](Firmware latest, const QString& notes, std::vector<std::uint8_t> image) {
                  return makeFirmwareInstallScreen(system, options, latest, notes, std::move(image));

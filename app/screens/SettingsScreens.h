@@ -20,6 +20,8 @@ struct SettingsScreensOptions {
     SupportContact support;
     // Opens a mail or telephone link; the desktop's URL handler in the program.
     std::function<void(const QUrl&)> openUrl{};
+    // Whether the desktop has a program for a scheme's links ("mailto", "tel").
+    std::function<bool(const QString& scheme)> canOpenLinks{};
     std::chrono::milliseconds verificationPeriod{1000};
     MixerVersionPoll::Settings survey{};
     MixerVersionPoll::Settings bootloaderPoll{std::chrono::milliseconds(1000), 1, 6};

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QPalette>
 
-#include <cstdio>
 #include <utility>
 
 namespace kestrow {
@@ -77,8 +76,7 @@ void AppDelegate::setIdleTimerDisabled(bool disabled)
 
 void AppDelegate::willResignActive()
 {
-    std::fputs("applicationWillResignActive(_:)\n", stdout);
-    std::fflush(stdout);
+    qCDebug(shellLog) << "Focus lost: the session is saved";
     if (system_.saveCurrentSession)
         system_.saveCurrentSession();
 }

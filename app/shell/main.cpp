@@ -1,6 +1,7 @@
 #include "peer/PeerLinkOnDnsSd.h"
 #include "shell/CommandLine.h"
 #include "shell/CompositionRoot.h"
+#include "shell/DesktopLinks.h"
 #include "shell/KitDrawings.h"
 #include "shell/ProgramScreens.h"
 #include "shell/QuitOnSignal.h"
@@ -96,7 +97,8 @@ int main(int argc, char** argv)
     try {
         program = std::make_unique<CompositionRoot>(application, std::move(settings), std::make_unique<ProgramScreens>(SettingsScreensOptions{
                                                         .support = commandLine.support,
-                                                        .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); }}),
+                                                        .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+                                                        .canOpenLinks = desktopCanOpenLinks}),
                                                     ApplicationShell::Options{.drawings = kitDrawings()});
     } catch (const DataFolderInUse& refusal) {
         // Two copies on one store would erase each other's saves.

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrow {
 
 AlertDialog::AlertDialog(const QString& title, const QString& message, QWidget* parent)
@@ -43,14 +45,63 @@ QPushButton* AlertDialog::addAction(const QString& text, ActionStyle style, std:
     button->setAutoDefault(false);
     if (style == ActionStyle::destructive)
         button->setStyleSheet(QStringLiteral("color: red;"));
-    connect(button, &QPushButton::clicked, this, [this, handler = std::move(handler)] {
-        close();
-        if (handler)
-            handler();
-    });
+    const std::size_t index = actions_.size();
+    connect(button, &QPushButton::clicked, this, [this, index] { choose(index); });
     buttons_->addWidget(button);
     actions_.push_back(button);
+    handlers_.push_back(std::move(handler));
     return button;
+}
+
+void AlertDialog::setCloseAction(QPushButton* action)
+{
+    Q_ASSERT(std::find(actions_.begin(), actions_.end(), action) != actions_.end());
+    closeAction_ = action;
+}
+
+QPushButton* AlertDialog::closeAction() const
+{
+    if (closeAction_)
+        return closeAction_;
+    return actions_.size() == 1 ? actions_.front() : nullptr;
+}
+
+void AlertDialog::choose(std::size_t index)
+{
+    if (answered_)
+        return;
+    answered_ = true;
+    // The handler may open the next alert; this one is gone by then. done()
+    // also ends a close the window itself began.
+    const std::function<void()> handler = handlers_[index];
+    done(QDialog::Accepted);
+    if (handler)
+        handler();
+}
+
+void AlertDialog::dismiss()
+{
+    answered_ = true;
+    done(QDialog::Rejected);
+}
+
+void AlertDialog::reject()
+{
+    if (!answered_) {
+        if (QPushButton* action = closeAction()) {
+            const auto at = std::find(actions_.begin(), actions_.end(), action);
+            choose(static_cast<std::size_t>(at - actions_.begin()));
+            return;
+        }
+    }
+    QDialog::reject();
+}
+
+void AlertDialog::showEvent(QShowEvent* event)
+{
+    // Every way out answers: with several buttons the alert cannot guess which.
+    Q_ASSERT_X(actions_.empty() || closeAction(), "AlertDialog", qPrintable(windowTitle()));
+    QDialog::showEvent(event);
 }
 
 QLineEdit* AlertDialog::textField()

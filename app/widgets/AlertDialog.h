@@ -14,8 +14,10 @@ class QVBoxLayout;
 namespace kestrow {
 
 // A plain alert: a title, a message, an optional text field and a row of
-// buttons. A button closes the alert, then runs its handler. Deletes itself
-// once closed, with everything it holds.
+// buttons. A button closes the alert, then runs its handler. Closed without a
+// choice (Escape, or its window's close button) it answers with its close
+// action: the one set, or its only button. Deletes itself once closed, with
+// everything it holds.
 class AlertDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -30,16 +32,34 @@ public:
     QPushButton* addAction(const QString& text, ActionStyle style, std::function<void()> handler);
     const std::vector<QPushButton*>& actions() const { return actions_; }
 
+    // The answer to a close without a choice; an alert of several buttons must name one.
+    void setCloseAction(QPushButton* action);
+    QPushButton* closeAction() const;
+
+    // Takes the alert away without an answer: the program, not the user, is done with it.
+    void dismiss();
+
     // The one text field, made on first call.
     QLineEdit* textField();
     bool hasTextField() const { return field_ != nullptr; }
 
+    // Escape and the window's close button end here.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void choose(std::size_t index);
+
     QLabel* message_;
     QLineEdit* field_ = nullptr;
     QVBoxLayout* layout_;
     QHBoxLayout* buttons_;
     std::vector<QPushButton*> actions_;
+    std::vector<std::function<void()>> handlers_;
+    QPushButton* closeAction_ = nullptr;
+    bool answered_ = false;
 };
 
 } // namespace kestrow

@@ -29,7 +29,8 @@ RenameEditor::RenameEditor(AlertDialog& alert, const QString& currentName, std::
     // alert opens ready for typing, and Space never lands on "Cancel".
     QLineEdit* field = alert_.textField();
     field->setFocus();
-    alert_.addAction(tr("Cancel"), AlertDialog::ActionStyle::destructive, std::move(cancelHandler));
+    alert_.setCloseAction(alert_.addAction(tr("Cancel"), AlertDialog::ActionStyle::destructive,
+                                           std::move(cancelHandler)));
     done_ = alert_.addAction(tr("Done"), AlertDialog::ActionStyle::normal,
                              [this] { applyName_(alert_.textField()->text()); });
     done_->setEnabled(false);
@@ -56,11 +57,8 @@ void RenameEditor::textChanged(const QString& text)
 void RenameEditor::returnPressed()
 {
     // The same rule as the button: a blank name is never applied.
-    if (!done_->isEnabled())
-        return;
-    const QString name = alert_.textField()->text();
-    alert_.close();
-    applyName_(name);
+    if (done_->isEnabled())
+        done_->click();
 }
 
 } // namespace kestrow

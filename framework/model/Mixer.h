@@ -46,6 +46,8 @@ public:
     // Mixer firmware below this is old. setControls() takes its newer rule
     // only above it, so a mixer on exactly 5.0 keeps the older rule there.
     static constexpr Firmware v5_FW_MIN_VERSION{5, 0};
+    // The bootloader version a mixer reports while its bootloader is busy.
+    static constexpr Firmware bootloaderBusy{0, 0};
     // The groups a record can hold: a group travels to the mixer as one byte.
     // A decoded record outside them is refused.
     static constexpr GroupRange groupsOfOneByte{0, 256};

@@ -148,7 +148,7 @@ void NetworkFilter::processOldMixerLevelsResponse(Datagram datagram)
     }
     if (unconfirmed)
         askToConfirm(frame->deviceID);
-    else if (levels.lacksFirmware)
+    else if (levels.lacksFirmware || levels.bootloaderBusy)
         requestFirmwareVersions();
     reportMixer(levels.mixer);
 }
@@ -172,6 +172,8 @@ void NetworkFilter::processNewMixerLevelsResponse(Datagram datagram)
         askToConfirm(deviceID);
     } else if (levels->lacksFirmware) {
         requestFirmwareVersionsOf(deviceID);
+    } else if (levels->bootloaderBusy) {
+        requestFirmwareVersions();
     }
     // Back from silence: its knobs may have changed meanwhile, unless it is busy editing a submix.
     if (levels->wasSilent && !unconfirmed

@@ -75,6 +75,7 @@ MixerLevels levelsRecord(std::optional<Mixer> existing, std::uint16_t deviceID, 
     MixerLevels result{std::move(mixer), false, false, !known};
     result.wasSilent = result.mixer.connection() == HardwareConnection::disconnected;
     result.lacksFirmware = needsFirmwareVersions(result.mixer);
+    result.bootloaderBusy = result.mixer.bootloaderFirmware == Mixer::bootloaderBusy;
     markAsHeard(result.mixer, heardAt);
     return result;
 }
@@ -190,11 +191,9 @@ MixerLevels oldMixerLevels(const Frame& frame, const Session& session, std::uint
 {
     const Payload payload = frame.payload;
     std::optional<Mixer> existing = mixerIn(session, frame.deviceID);
-    // Version 0.0 on the old format is no version at all.
+    // Version 0.0 on the old format is no version at all; a bootloader's 0.0 is its busy answer.
     if (existing && existing->firmware == Firmware())
         existing->firmware.reset();
-    if (existing && existing->bootloaderFirmware == Firmware())
-        existing->bootloaderFirmware.reset();
 
     // The record's mix replaces the copy's, so the copy's channels can be taken.
     Mix mix(Mix::defaultMixerChannelMapInit(session, existing ? std::move(existing->mix.channels)
@@ -326,10 +325,9 @@ std::optional<Mixer> mixerInfo(const Frame& frame, const Session& session)
     if (!mixer)
         return std::nullopt;
     mixer->firmware = Firmware(payload[Info::firmwareVersionMajor], payload[Info::firmwareVersionMinor]);
-    // 0.0 means the mixer did not say; what we knew stays.
-    const Firmware bootloader(payload[Info::bootloaderFWVersionMajor], payload[Info::bootloaderFWVersionMinor]);
-    if (bootloader != Firmware())
-        mixer->bootloaderFirmware = bootloader;
+    // 0.0 is a busy bootloader: kept as such, so that the update is refused for now.
+    mixer->bootloaderFirmware =
+        Firmware(payload[Info::bootloaderFWVersionMajor], payload[Info::bootloaderFWVersionMinor]);
     mixer->brightnessLevel = payload[Info::brightnessLevel];
     mixer->lockout = Mixer::Lockout::fromWireBytes(payload[Info::lockoutsByte1], payload[Info::lockoutsByte2]);
     return mixer;

@@ -70,6 +70,7 @@ struct MixerLevels {
     bool wasSilent = false;       // the session had it disconnected
     bool lacksFirmware = false;   // a version unknown, or back from silence
     bool isNew = false;           // the session had no mixer of that id
+    bool bootloaderBusy = false;  // to be asked again, now and then, until it is free
 };
 // The old format carries `links`.
 MixerLevels oldMixerLevels(const Frame& frame, const Session& session, std::uint8_t links, double heardAt);

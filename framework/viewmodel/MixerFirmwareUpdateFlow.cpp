@@ -39,6 +39,23 @@ bool holds(const std::vector<Mixer>& mixers, std::uint16_t id)
 
 } // namespace
 
+std::optional<std::size_t> FirmwareUpdateAlert::closeAnswer() const
+{
+    const auto index = [this](auto test) -> std::optional<std::size_t> {
+        const auto found = std::find_if(actions.begin(), actions.end(), test);
+        if (found == actions.end())
+            return std::nullopt;
+        return static_cast<std::size_t>(found - actions.begin());
+    };
+    if (const auto cancel = index([](const Action& action) { return action.isCancel; }))
+        return cancel;
+    if (const auto dismiss = index([](const Action& action) { return action.response == Response::dismiss; }))
+        return dismiss;
+    if (actions.size() == 1)
+        return 0;
+    return std::nullopt;
+}
+
 namespace mixer_firmware_update {
 
 FirmwareUpdateButtons buttonsShown(MixerFirmwareUpdateScreenState state)
@@ -202,10 +219,12 @@ FirmwareRebootVerification::Tick FirmwareRebootVerification::tick(const std::vec
         finished_ = true;
         tick.finished = true;
         tick.statusLine = QStringLiteral("Could Not Verify All Mixers.");
-        // Judged by the records taken when the install started: also those back on the new version since.
+        // A mixer back on the new version is well; only the others are named.
         std::vector<Mixer> unverified;
         for (const Mixer& mixer : mixer_firmware_update::withCurrentNames(install_, sessionMixers).updating) {
-            if (mixer.firmware != latestVersion_)
+            const auto current = std::find_if(connectedMixers.begin(), connectedMixers.end(),
+                                              [&mixer](const Mixer& connected) { return connected.id == mixer.id; });
+            if (current == connectedMixers.end() || current->firmware != latestVersion_)
                 unverified.push_back(mixer);
         }
         tick.alert = FirmwareUpdateAlert{

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -43,6 +44,10 @@ struct FirmwareUpdateAlert {
     QString title;   // empty: no title
     QString message;
     std::vector<Action> actions;
+
+    // The action that answers a close without a choice: the cancel action,
+    // else the one that only closes the message, else the only action.
+    std::optional<std::size_t> closeAnswer() const;
 };
 
 enum class FirmwareInstallOutcome { allSucceeded, noneSucceeded, someFailed };

@@ -13,8 +13,6 @@ namespace {
 
 using Response = FirmwareUpdateAlert::Response;
 
-constexpr Firmware busyMarker{0, 0};
-
 FirmwareUpdateAlert closingAlert(QString title, QString message)
 {
     return {std::move(title), std::move(message), {{QStringLiteral("Okay"), Response::exit, true}}};
@@ -81,7 +79,7 @@ BootloaderCheckOutcome evaluateBootloaders(const std::vector<Mixer>& connectedMi
     const auto any = [&connectedMixers](auto test) {
         return std::any_of(connectedMixers.begin(), connectedMixers.end(), test);
     };
-    if (any([](const Mixer& mixer) { return mixer.bootloaderFirmware == busyMarker; }))
+    if (any([](const Mixer& mixer) { return mixer.bootloaderFirmware == Mixer::bootloaderBusy; }))
         return BootloaderCheckOutcome::busy;
     if (!hubFirmware)
         return BootloaderCheckOutcome::unknownHubFirmware;

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
+#include <QWindow>
 
 namespace kestrow::test {
 
@@ -36,6 +38,26 @@ inline QPushButton* alertAction(AlertDialog* alert, const QString& title)
             return button;
     }
     return nullptr;
+}
+
+// The two ways to close an alert without choosing any of its buttons.
+enum class Unchosen { escape, windowClose };
+
+inline std::string nameOf(Unchosen how)
+{
+    return how == Unchosen::escape ? "escape" : "windowClose";
+}
+
+// Closes a shown alert as the user would without a choice: Escape where the
+// keyboard focus is, or the window's own close button.
+inline void closeWithoutChoice(AlertDialog* alert, Unchosen how)
+{
+    if (how == Unchosen::escape) {
+        QWidget* focused = alert->focusWidget();
+        QTest::keyClick(focused ? focused : alert, Qt::Key_Escape);
+    } else if (QWindow* window = alert->windowHandle()) {
+        window->close();
+    }
 }
 
 } // namespace kestrow::test

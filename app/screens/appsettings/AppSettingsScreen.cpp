@@ -271,7 +271,7 @@ void AppSettingsScreen::networkErrorDetailTapped()
                                       ? QStringLiteral("An unknown network error has occurred")
                                       : networkErrorDetailText_,
                                   this);
-    alert->addAction(QStringLiteral("Cancel"), AlertDialog::ActionStyle::normal, {});
+    alert->setCloseAction(alert->addAction(QStringLiteral("Cancel"), AlertDialog::ActionStyle::normal, {}));
     QPointer<AppSettingsScreen> self(this);
     alert->addAction(QStringLiteral("Try Again"), AlertDialog::ActionStyle::normal, [self] {
         if (self)

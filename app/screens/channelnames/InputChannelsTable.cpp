@@ -217,7 +217,7 @@ void InputChannelsTable::showLinkingInfo()
                        "while the app is running. Otherwise, linking channels will only be useful for naming "
                        "conventions.\n\nThis option can also be found in the App Settings page."),
         this);
-    alert->addAction(QStringLiteral("Okay"), AlertDialog::ActionStyle::normal, {});
+    alert->setCloseAction(alert->addAction(QStringLiteral("Okay"), AlertDialog::ActionStyle::normal, {}));
     KestrowAppDelegate* coordinator = &coordinator_;
     alert->addAction(QStringLiteral("Sync Stereo Links"), AlertDialog::ActionStyle::normal, [coordinator] {
         WorkspaceController& workspace = coordinator->workspace();

@@ -239,7 +239,7 @@ void ChannelSourcePopup::expandTapped(QWidget* cell)
         if (const std::optional<Submix> submix = self->submixOfCell(tapped))
             self->delegate_->expandSubmix(*submix);
     });
-    alert->addAction(tr("Cancel"), AlertDialog::ActionStyle::normal, {});
+    alert->setCloseAction(alert->addAction(tr("Cancel"), AlertDialog::ActionStyle::normal, {}));
     alert->open();
 }
 

@@ -100,7 +100,7 @@ void SurfaceSubmixActions::deleteSubmix(const Submix& submix)
             if (self)
                 self->performDeletion(submix);
         });
-        alert->addAction(tr("Cancel"), AlertDialog::ActionStyle::normal, {});
+        alert->setCloseAction(alert->addAction(tr("Cancel"), AlertDialog::ActionStyle::normal, {}));
         alert->open();
     });
 }
@@ -168,7 +168,7 @@ void SurfaceSubmixActions::askToUseNewSubmix(const Submix& submix)
                                       + QStringLiteral(" to Knob 1?"),
                                   dialogParent());
     const QPointer<SurfaceSubmixActions> self(this);
-    alert->addAction(tr("No"), AlertDialog::ActionStyle::normal, {});
+    alert->setCloseAction(alert->addAction(tr("No"), AlertDialog::ActionStyle::normal, {}));
     alert->addAction(tr("Yes"), AlertDialog::ActionStyle::normal, [self, submix] {
         if (self)
             self->useNewSubmix(submix);

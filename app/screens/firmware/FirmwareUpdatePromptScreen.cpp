@@ -131,7 +131,7 @@ void FirmwareUpdatePromptScreen::verifyMixerBootloaders()
 void FirmwareUpdatePromptScreen::bootloadersPolled(bool answered)
 {
     if (checking_) {
-        checking_->close();
+        checking_->dismiss();
         checking_ = nullptr;
     }
     if (!answered) {
@@ -151,10 +151,16 @@ void FirmwareUpdatePromptScreen::bootloadersPolled(bool answered)
         closePrompt();
         break;
     case BootloaderCheckOutcome::tooOld:
-        present(prompt::updateCard(options_.support, !options_.support.email.isEmpty(),
-                                   !options_.support.phoneDigits.isEmpty()));
+        present(prompt::updateCard(options_.support,
+                                   !options_.support.email.isEmpty() && canOpen(QStringLiteral("mailto")),
+                                   !options_.support.phoneDigits.isEmpty() && canOpen(QStringLiteral("tel"))));
         break;
     }
+}
+
+bool FirmwareUpdatePromptScreen::canOpen(const QString& scheme) const
+{
+    return options_.canOpenLinks && options_.canOpenLinks(scheme);
 }
 
 void FirmwareUpdatePromptScreen::present(const FirmwareUpdateAlert& alert)

@@ -31,6 +31,8 @@ struct FirmwareUpdatePromptOptions {
     SupportContact support;
     // Opens a mail or telephone link with the desktop's handler.
     std::function<void(const QUrl&)> openUrl{};
+    // Whether the desktop opens links of a scheme ("mailto", "tel"); without it none is offered.
+    std::function<bool(const QString& scheme)> canOpenLinks{};
     // The install screen for the downloaded image, pushed onto the prompt's stack.
     std::function<QWidget*(Firmware version, const QString& notes, std::vector<std::uint8_t> image)>
         makeInstallScreen{};
@@ -72,6 +74,7 @@ protected:
 private:
     void verifyMixerBootloaders();
     void bootloadersPolled(bool answered);
+    bool canOpen(const QString& scheme) const;
     void present(const FirmwareUpdateAlert& alert);
     void respond(FirmwareUpdateAlert::Response response);
     void closePrompt();

@@ -189,7 +189,7 @@ void FirmwareDownloadController::downloadFirmwareVersion(std::optional<Firmware>
 {
     runOn(this, [this, minimumVersion, baseUrl, completion = std::move(completion)] {
         getText(baseUrl, QStringLiteral("text/html"), QStringLiteral("the firmware listing"),
-                [minimumVersion, baseUrl, completion](const Body& body) {
+                [this, minimumVersion, baseUrl, completion](const Body& body) {
                     if (const auto* error = std::get_if<NetworkError>(&body)) {
                         completion(*error);
                         return;
@@ -197,6 +197,17 @@ void FirmwareDownloadController::downloadFirmwareVersion(std::optional<Firmware>
                     // Only the image names matter: a name in another encoding
                     // must not cost the whole listing.
                     const QString listing = QString::fromUtf8(std::get<QByteArray>(body));
+                    // A page without a single image is some other page, not a
+                    // listing whose firmware is all older.
+                    if (!FirmwareListing::highestQualifyingVersion(listing, std::nullopt, baseUrl)) {
+                        const NetworkError unreadable{NetworkError::Kind::unreadableListing, 0,
+                                                      QStringLiteral("The firmware listing at %1 could not be read: "
+                                                                     "it names no firmware image")
+                                                          .arg(baseUrl.toString())};
+                        logError(unreadable);
+                        completion(unreadable);
+                        return;
+                    }
                     completion(FirmwareListing::highestQualifyingVersion(listing, minimumVersion, baseUrl));
                 });
         qCInfo(firmwareDownloadLog, "Sent Request for directory listing of %s", qUtf8Printable(baseUrl.toString()));

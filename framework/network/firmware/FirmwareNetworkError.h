@@ -14,6 +14,7 @@ struct FirmwareNetworkError {
         incorrectMimeType, // a listing or notes of the wrong type, or an HTML page for an image
         invalidText,       // a listing or notes that are not UTF-8
         invalidSize,       // an image the transfer cannot carry, or an answer too large to hold
+        unreadableListing, // a listing that names no firmware image at all
     };
 
     Kind kind = Kind::transport;

@@ -38,8 +38,10 @@ TEST_P(AppDelegateStates, StateChangesDriveTheSystem)
     Recorder recorder;
     ScreenAwake screenAwake(QStringLiteral("org.kestrow.test.NoSuchScreenSaver"));
     AppDelegate delegate(recorder.lifecycle(), screenAwake);
+    ::testing::internal::CaptureStdout();
     for (Qt::ApplicationState state : GetParam().states)
         delegate.applicationStateChanged(state);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "diagnostics go to the log, not to the output";
     EXPECT_EQ(recorder.calls, GetParam().calls);
 }
 

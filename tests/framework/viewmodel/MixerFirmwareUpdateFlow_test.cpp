@@ -1,4 +1,5 @@
 #include "viewmodel/MixerFirmwareUpdateFlow.h"
+#include "viewmodel/MixerFirmwareUpdatePrompt.h"
 
 #include <gtest/gtest.h>
 
@@ -162,9 +163,9 @@ TEST(MixerFirmwareUpdateFlow, SilentNetworkCountsDownToTheTimeout)
         if (n == 180) {
             ASSERT_TRUE(tick.alert);
             EXPECT_EQ(tick.alert->title, "Some Mixers Have Not Responded!");
-            // From the install's records: the mixer that was already on the new version is not named.
+            // Nobody came back: every mixer of the install is named, one already on the new version too.
             EXPECT_EQ(tick.alert->message, "Unable to verify the following Mixer's Firmware. Were they disconnected "
-                                           "during the update?\n\nBass (2)\nDrums (1A2)\n");
+                                           "during the update?\n\nBass (2)\nDrums (1A2)\nKeys (BEE)\n");
             ASSERT_EQ(tick.alert->actions.size(), 1u);
             EXPECT_EQ(tick.alert->actions[0], (FirmwareUpdateAlert::Action{"I Understand",
                                                                            Response::returnToReadyToInstall, true}));
@@ -182,18 +183,44 @@ TEST(MixerFirmwareUpdateFlow, SilentNetworkCountsDownToTheTimeout)
     EXPECT_EQ(verification.unverifiedTicks(), 180);
 }
 
-TEST(MixerFirmwareUpdateFlow, TheTimeoutNamesMixersAsTheSessionNamesThemThen)
+TEST(MixerFirmwareUpdateFlow, TheTimeoutNamesOnlyMixersNotBackOnTheNewVersion)
 {
-    FirmwareRebootVerification verification(latest, {{drums, bass}, {drums, bass}, {}});
-    // Renamed since the install began, and back on the new version; the other stays away.
-    Mixer kit = drums;
-    kit.name = QStringLiteral("Kit");
-    kit.firmware = latest;
-    FirmwareRebootVerification::Tick tick;
-    for (int n = 1; n <= FirmwareRebootVerification::timeoutTick; ++n)
-        tick = verification.tick({kit}, {kit, bass});
-    ASSERT_TRUE(tick.alert);
-    EXPECT_TRUE(tick.alert->message.endsWith("\n\nBass (2)\nKit (1A2)\n")) << tick.alert->message.toStdString();
+    Mixer drumsBack = drums;
+    drumsBack.firmware = latest;
+    Mixer kitBack = drumsBack;
+    kitBack.name = QStringLiteral("Kit");
+    Mixer kitOld = drums;
+    kitOld.name = QStringLiteral("Kit");
+    Mixer keysNew = keys;
+    keysNew.firmware = latest;
+
+    struct Case {
+        const char* what;
+        std::vector<Mixer> connected;
+        std::vector<Mixer> session;
+        const char* named;
+    };
+    // Bass stays away in every case, so the verification always times out.
+    const Case cases[] = {
+        {"one back on the new version is not named", {drumsBack, keysNew}, {}, "Bass (2)\n"},
+        {"one back on the old version is named", {drums, keysNew}, {}, "Bass (2)\nDrums (1A2)\n"},
+        {"a renamed one back on the new version is not named", {kitBack, keysNew}, {kitBack, bass, keysNew},
+         "Bass (2)\n"},
+        {"a renamed one on the old version is named as the session names it", {kitOld, keysNew},
+         {kitOld, bass, keysNew}, "Bass (2)\nKit (1A2)\n"},
+        {"one already on the new version before the install that stays away is named", {drumsBack}, {},
+         "Bass (2)\nKeys (BEE)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FirmwareRebootVerification verification(latest, {{drums, bass, keysNew}, {drums, bass, keysNew}, {}});
+        FirmwareRebootVerification::Tick tick;
+        for (int n = 1; n <= FirmwareRebootVerification::timeoutTick; ++n)
+            tick = verification.tick(c.connected, c.session);
+        ASSERT_TRUE(tick.alert);
+        const QString expected = QStringLiteral("?\n\n") + QString::fromLatin1(c.named);
+        EXPECT_TRUE(tick.alert->message.endsWith(expected)) << tick.alert->message.toStdString();
+    }
 }
 
 TEST(MixerFirmwareUpdateFlow, VerifiedWhenEveryMixerThatTookTheImageIsBackOnIt)
@@ -241,6 +268,47 @@ TEST(MixerFirmwareUpdateFlow, VerifiedWhenEveryMixerThatTookTheImageIsBackOnIt)
     EXPECT_EQ(titles(*done.alert), (std::vector<QString>{"Awesome!"}));
     EXPECT_EQ(done.alert->actions[0].response, Response::exit);
     EXPECT_FALSE(verification.tick({drumsBack}).alert);
+}
+
+TEST(MixerFirmwareUpdateFlow, EveryMessageClosedWithoutAChoiceTakesItsSafeWayOut)
+{
+    namespace prompt = mixer_firmware_update_prompt;
+    const SupportContact contact{QStringLiteral("cards@example.com"), QStringLiteral("555 0100"),
+                                 QStringLiteral("5550100"), QStringLiteral("12")};
+    Mixer drumsBack = drums;
+    drumsBack.firmware = latest;
+    FirmwareRebootVerification verified(latest, {{drums}, {drums}, {}});
+    FirmwareRebootVerification silent(latest, {{drums}, {drums}, {}});
+    FirmwareRebootVerification::Tick timedOut;
+    for (int n = 1; n <= FirmwareRebootVerification::timeoutTick; ++n)
+        timedOut = silent.tick({});
+
+    struct Case {
+        const char* what;
+        FirmwareUpdateAlert alert;
+        const char* answer;
+        Response response;
+    };
+    const Case cases[] = {
+        {"checking", prompt::checkingBootloaders(), "Cancel", Response::exit},
+        {"connection error", prompt::connectionError(), "Okay", Response::exit},
+        {"busy", prompt::bootloaderBusy(), "Okay", Response::exit},
+        {"update card", prompt::updateCard(contact, true, true), "Go Back", Response::exit},
+        {"update card alone", prompt::updateCard(contact, false, false), "Go Back", Response::exit},
+        {"network error", prompt::networkErrorAlert(std::nullopt, std::nullopt), "Cancel", Response::exit},
+        {"all succeeded", flow::summarize({{drums}, {drums}, {}}).alert, "Got It!", Response::dismiss},
+        {"none succeeded", flow::summarize({{drums}, {}, {}}).alert, "Cancel", Response::dismiss},
+        {"some failed", flow::summarize({{drums, bass}, {drums}, {}}).alert, "Finish", Response::dismiss},
+        {"all verified", *verified.tick({drumsBack}).alert, "Awesome!", Response::exit},
+        {"not verified", *timedOut.alert, "I Understand", Response::returnToReadyToInstall},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<std::size_t> answer = c.alert.closeAnswer();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(c.alert.actions[*answer].title, c.answer);
+        EXPECT_EQ(c.alert.actions[*answer].response, c.response);
+    }
 }
 
 } // namespace

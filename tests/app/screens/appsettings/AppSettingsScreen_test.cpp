@@ -164,6 +164,27 @@ TEST_F(AppSettingsScreenTest, FirmwareRowCountsTheMixersBehindTheVersionOnOfferA
     EXPECT_EQ(promptsAsked.front(), (Firmware{5, 30}));
 }
 
+// A page in the listing's place that names no image is no listing: the row
+// says it could not be read instead of calling the mixers up to date.
+TEST_F(AppSettingsScreenTest, APageThatNamesNoImageIsAnUnreadListing)
+{
+    startRig(Firmware{5, 3});
+    server.route(QStringLiteral("/firmware/released_firmware/"), listing("<body><h1>Page not found</h1></body>"));
+    open();
+    ASSERT_TRUE(waitFor([&] { return screen->firmwareRowState() == RowState::networkError; }));
+    click(screen->networkErrorDetailButton());
+    AlertDialog* alert = alertSaying(QStringLiteral("could not be read"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->message().contains(QStringLiteral("names no firmware image")));
+
+    // A listing of older images only: nothing to update, and so it says.
+    server.route(QStringLiteral("/firmware/released_firmware/"),
+                 listing("<a href=\"kestrow_mixer_v5_2.bin\">kestrow_mixer_v5_2.bin</a>"));
+    click(alertAction(alert, QStringLiteral("Try Again")));
+    ASSERT_TRUE(waitFor([&] { return screen->firmwareRowState() == RowState::upToDate; }, 10s));
+    EXPECT_TRUE(rowReads(QStringLiteral("Mixer firmware up to date")));
+}
+
 TEST_F(AppSettingsScreenTest, SurveyIsBoundedRunsOnceAtATimeAndStopsWithItsOwner)
 {
     startRig(Firmware{5, 3});

@@ -2,6 +2,7 @@
 #include "screens/channelnames/InputChannelsTable.h"
 
 #include "coordinator/InputChannelsControllerDelegate.h"
+#include "support/OpenAlerts.h"
 #include "support/ScreenFixture.h"
 #include "widgets/AlertDialog.h"
 #include "widgets/ToggleSwitch.h"
@@ -204,6 +205,27 @@ TEST_F(LinkingInfoTest, ExplainsLinkingOnceAndSyncsTheMixersOnRequest)
     QCoreApplication::processEvents();
     EXPECT_EQ(table->linkingInfoAlert(), nullptr);
 }
+
+class LinkingInfoClosedWithoutAChoice : public LinkingInfoTest, public ::testing::WithParamInterface<Unchosen> {};
+
+// Closed without a choice, the info is its "Okay": nothing is synced or sent.
+TEST_P(LinkingInfoClosedWithoutAChoice, LeavesTheMixersLinksAlone)
+{
+    click(table->cellForRow(0)->modeToggleSwitch());
+    AlertDialog* alert = table->linkingInfoAlert();
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(waitFor([&] { return alert->windowHandle() && alert->windowHandle()->isExposed(); }));
+    closeWithoutChoice(alert, GetParam());
+    ASSERT_TRUE(waitFor([&] { return table->linkingInfoAlert() == nullptr; }));
+    QTest::qWait(300);
+    EXPECT_FALSE(workspace->globalSettings()->syncMixerLinksWithSources);
+    for (const Packet& packet : commands())
+        EXPECT_FALSE(packet[0] == 0xFF && packet[1] == 0xFF && packet[2] == 0x68 && packet[3] == 0x2A) << "no LINK to all";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LinkingInfoClosedWithoutAChoice,
+                         ::testing::Values(Unchosen::escape, Unchosen::windowClose),
+                         [](const ::testing::TestParamInfo<Unchosen>& info) { return nameOf(info.param); });
 
 } // namespace
 } // namespace kestrow::test

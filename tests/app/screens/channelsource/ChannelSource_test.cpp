@@ -288,6 +288,27 @@ TEST_F(SubmixDeletion, OneConnectedMixer_AskedThenItsKnobsCleared)
     expectGoneForGood(drums);
 }
 
+// The question closed without a choice is its Cancel: the submix stays, and plays on.
+TEST_F(SubmixDeletion, TheQuestionClosedWithoutAChoiceKeepsTheSubmix)
+{
+    startRig();
+    const Submix drums = storeSubmix(QStringLiteral("Drums"), {0, 1});
+    playOn(firstMixer, {2}, MapsToKnob(drums));
+    ASSERT_TRUE(waitFor([&] { return heard(firstMixer, 2).kind == Kind::submix; }));
+    for (const Unchosen how : {Unchosen::escape, Unchosen::windowClose}) {
+        SCOPED_TRACE(nameOf(how));
+        deleteFromChooser(drums);
+        AlertDialog* question = alert();
+        ASSERT_NE(question, nullptr);
+        ASSERT_TRUE(waitFor([&] { return question->windowHandle() && question->windowHandle()->isExposed(); }));
+        closeWithoutChoice(question, how);
+        ASSERT_TRUE(waitFor([] { return alertSaying() == nullptr; }));
+        QTest::qWait(300);
+        EXPECT_TRUE(inSession(drums));
+        EXPECT_EQ(heard(firstMixer, 2).kind, Kind::submix);
+    }
+}
+
 // A knob changed while the question was open is not put back: the mixers
 // are read again when the user answers.
 TEST_F(SubmixDeletion, TwoConnectedMixers_ClearedAsTheyAreWhenConfirmed)

@@ -1,5 +1,7 @@
 #include "DeviceListFixture.h"
 
+#include "support/OpenAlerts.h"
+
 #include "shell/MixerDetail.h"
 #include "screens/devicelist/ServerClientStatusView.h"
 #include "screens/devicelist/TextMessagePopup.h"
@@ -12,6 +14,7 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -159,15 +162,24 @@ TEST_F(DeviceListTest, DropsRegroupConnectedMixers)
     EXPECT_TRUE(alerts.front()->message().contains(QStringLiteral("255")));
 }
 
-TEST_F(DeviceListTest, IdentifyRepeatsForItsMixerUntilStop)
+// A list that repeats identify quickly, showing mixer 0x52 (and 0x51).
+class IdentifyTest : public DeviceListTest {
+protected:
+    void SetUp() override
+    {
+        DeviceListTest::SetUp();
+        start();
+        DeviceListOptions options{.delegate = &recorded};
+        options.timing.identifyRepeat = std::chrono::milliseconds(60);
+        open(options);
+        put(mixer(0x51, 0));
+        put(mixer(0x52, 0));
+        ASSERT_TRUE(waitFor([&] { return shows(0x52); }));
+    }
+};
+
+TEST_F(IdentifyTest, RepeatsForItsMixerUntilStop)
 {
-    start();
-    DeviceListOptions options{.delegate = &recorded};
-    options.timing.identifyRepeat = std::chrono::milliseconds(60);
-    open(options);
-    put(mixer(0x51, 0));
-    put(mixer(0x52, 0));
-    ASSERT_TRUE(waitFor([&] { return shows(0x52); }));
 
     AlertDialog* alert = screen->identify(0x52);
     ASSERT_EQ(recorded.identified.size(), 1u);   // at once
@@ -180,6 +192,38 @@ TEST_F(DeviceListTest, IdentifyRepeatsForItsMixerUntilStop)
     EXPECT_EQ(stopped.back(), std::make_pair(std::uint16_t(0x52), false));
     for (std::size_t i = 0; i + 1 < stopped.size(); ++i)
         EXPECT_EQ(stopped[i], std::make_pair(std::uint16_t(0x52), true));
+}
+
+// The list's alerts closed without a choice: identify stops at once, a rename
+// renames nothing.
+TEST_F(IdentifyTest, AlertsClosedWithoutAChoiceTakeTheirCancel)
+{
+    const auto shown = [](AlertDialog* alert) {
+        return alert && waitFor([alert] { return alert->windowHandle() && alert->windowHandle()->isExposed(); });
+    };
+
+    for (const Unchosen how : {Unchosen::escape, Unchosen::windowClose}) {
+        SCOPED_TRACE(nameOf(how));
+        recorded.identified.clear();
+        AlertDialog* identify = screen->identify(0x52);
+        ASSERT_TRUE(shown(identify));
+        closeWithoutChoice(identify, how);
+        const auto stopped = recorded.identified;
+        ASSERT_FALSE(stopped.empty());
+        EXPECT_EQ(stopped.back(), std::make_pair(std::uint16_t(0x52), false));
+        QTest::qWait(150);
+        EXPECT_EQ(recorded.identified, stopped) << "no flash after the close";
+
+        std::vector<QString> renamed;
+        screen->renameMixer(mixer(0x52, 0), [&renamed](const Mixer& named) { renamed.push_back(named.name); });
+        AlertDialog* rename = alertSaying();
+        ASSERT_TRUE(shown(rename));
+        rename->textField()->setText(QStringLiteral("Drums"));
+        closeWithoutChoice(rename, how);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(alertSaying(), nullptr);
+        EXPECT_TRUE(renamed.empty());
+    }
 }
 
 TEST_F(DeviceListTest, ZeroOutGivesTheDefaultMix)

@@ -188,6 +188,62 @@ TEST_F(FirmwareScreensTest, StopsMidTransferAndRefusesAnInstallWithoutMixers)
     EXPECT_FALSE(system->holdsFirmwareInstall());
 }
 
+// The closing messages of the reboot verification, closed without a choice,
+// lead back out of the install as their one button does.
+TEST_F(FirmwareScreensTest, TheClosingMessagesClosedWithoutAChoiceLeadBack)
+{
+    // An install screen whose transfer is stopped at once, as the user may;
+    // without mixers it is refused by itself.
+    const auto installScreen = [&](bool streams) {
+        FirmwareInstallLink& link = system->firmwareInstall();
+        auto* install = new FirmwareInstallScreen(
+            *coordinator, link.engine(),
+            {.latestVersion = rig::offered, .notes = rig::releaseNotes, .image = {1, 2, 3, 4},
+             .verificationPeriod = 5ms, .releaseLink = [this] { system->releaseFirmwareInstall(); }});
+        stack->push(install);
+        if (streams) {
+            EXPECT_TRUE(waitFor([&] { return link.engine().sequenceNumber() > 0; }, 20s));
+            click(install->stopButton());
+        }
+        EXPECT_TRUE(waitFor([&] { return !link.engine().isTransferring(); }));
+        return install;
+    };
+    const auto closed = [](const QString& text, Unchosen how) {
+        AlertDialog* alert = awaitAlert(text, 20s);
+        if (!alert)
+            return false;
+        waitFor([&] { return alert->windowHandle() && alert->windowHandle()->isExposed(); });
+        closeWithoutChoice(alert, how);
+        return true;
+    };
+
+    // Nobody took the image, the mixers are back: verified at once.
+    for (const Unchosen how : {Unchosen::escape, Unchosen::windowClose}) {
+        SCOPED_TRACE(nameOf(how));
+        installScreen(true)->rebootButtonTapped();
+        ASSERT_TRUE(closed(QStringLiteral("All successful Mixers now have v5.24"), how));
+        ASSERT_EQ(stack->topScreen(), settingsScreen);
+        EXPECT_TRUE(stack->navigationBar()->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Every mixer away: the verification gives up, and the way out comes back.
+    simulator->stop();
+    ASSERT_TRUE(waitFor([&] { return workspace->session().connectedMixers().empty(); }, 10s));
+    for (const Unchosen how : {Unchosen::escape, Unchosen::windowClose}) {
+        SCOPED_TRACE(nameOf(how));
+        FirmwareInstallScreen* install = installScreen(false);
+        install->rebootButtonTapped();
+        ASSERT_TRUE(closed(QStringLiteral("Unable to verify the following"), how));
+        EXPECT_EQ(install->messageLabel()->text(), QStringLiteral("Could Not Verify All Mixers."));
+        EXPECT_EQ(install->state(), State::readyToInstall);
+        ASSERT_TRUE(install->exitButton()->isVisible());
+        click(install->exitButton());
+        ASSERT_EQ(stack->topScreen(), settingsScreen);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // The prompt's bootloader check against the mixers' own reports.
 class BootloaderCheckTest : public ScreenTest {
 protected:
@@ -204,16 +260,24 @@ protected:
         EXPECT_TRUE(waitFor([&] { return allMixersHeard() && workspace->session().hubs.front().firmware; }, 10s));
         stack = new NavigationController({});
         stack->push(new QWidget);
+        FirmwareUpdatePromptScreen* prompt = pushPrompt();
+        host(stack);
+        return prompt;
+    }
+
+    // Another prompt over the first screen; the desktop opens the links of `schemes`.
+    FirmwareUpdatePromptScreen* pushPrompt(QStringList schemes = {QStringLiteral("mailto"), QStringLiteral("tel")})
+    {
         auto* prompt = new FirmwareUpdatePromptScreen(
             *coordinator, rig::offered,
             {.firmwareServerUrl = server.url(rig::folder),
              .support = {QStringLiteral("cards@kestrow.example"), QStringLiteral("+1 (555) 010-0199"),
                          QStringLiteral("+15550100199"), QStringLiteral("12")},
              .openUrl = [this](const QUrl& url) { opened.push_back(url); },
+             .canOpenLinks = [schemes](const QString& scheme) { return schemes.contains(scheme); },
              .makeInstallScreen = {},
              .bootloaderPoll = {100ms, 1, 20}});
         stack->push(prompt);
-        host(stack);
         return prompt;
     }
 
@@ -222,15 +286,17 @@ protected:
     std::vector<QUrl> opened;
 };
 
-// A bootloader that answers 0.0 never tells its version to the link, which
-// keeps it unknown: the check gives up and says so.
-TEST_F(BootloaderCheckTest, ABootloaderThatNeverTellsItsVersionEndsInAConnectionError)
+// A bootloader that answers 0.0 is busy: the user is told to come back later,
+// and the mixer's settings show what it answered.
+TEST_F(BootloaderCheckTest, ABusyBootloaderIsToldToTryAgainInAMinute)
 {
     FirmwareUpdatePromptScreen* prompt = openPrompt(Firmware{5, 3}, std::nullopt);
-    ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("Could not get bootloader firmware")) != nullptr; },
-                        10s));
+    ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("busy")) != nullptr; }, 10s));
+    AlertDialog* busy = alertSaying(QStringLiteral("busy"));
+    EXPECT_EQ(busy->windowTitle(), QStringLiteral("Bootloader Busy"));
+    EXPECT_EQ(busy->message(), QStringLiteral("One or more Mixers is busy. Try again in a minute."));
     EXPECT_EQ(prompt->checkingBootloadersAlert(), nullptr);
-    click(alertAction(alertSaying(QStringLiteral("Could not get bootloader")), QStringLiteral("Okay")));
+    click(alertAction(busy, QStringLiteral("Okay")));
     EXPECT_NE(stack->topScreen(), prompt);
 }
 
@@ -246,6 +312,59 @@ TEST_F(BootloaderCheckTest, AnOldBootloaderOffersTheUpdateCardByMail)
     EXPECT_TRUE(opened.front().toString(QUrl::FullyEncoded)
                     .startsWith(QStringLiteral("mailto:cards@kestrow.example?subject=Request%20for%20Mixer")));
     EXPECT_NE(stack->topScreen(), prompt);
+}
+
+// Each link is offered only where the desktop has a program for it.
+TEST_F(BootloaderCheckTest, TheUpdateCardOffersOnlyTheLinksTheDesktopCanOpen)
+{
+    openPrompt(Firmware{4, 9}, Firmware{2, 16});
+    ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("physical card")) != nullptr; }, 10s));
+    click(alertAction(alertSaying(QStringLiteral("physical card")), QStringLiteral("Go Back")));
+    struct Case {
+        QStringList schemes;
+        std::vector<QString> actions;
+    };
+    const Case cases[] = {
+        {{}, {QStringLiteral("Go Back")}},
+        {{QStringLiteral("mailto")}, {QStringLiteral("Go Back"), QStringLiteral("Email")}},
+        {{QStringLiteral("tel")}, {QStringLiteral("Go Back"), QStringLiteral("Call")}},
+        {{QStringLiteral("mailto"), QStringLiteral("tel")},
+         {QStringLiteral("Go Back"), QStringLiteral("Email"), QStringLiteral("Call")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.schemes.join(QLatin1Char(' ')).toStdString());
+        pushPrompt(c.schemes);
+        ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("physical card")) != nullptr; }, 10s));
+        AlertDialog* card = alertSaying(QStringLiteral("physical card"));
+        std::vector<QString> shown;
+        for (QPushButton* action : card->actions())
+            shown.push_back(action->text());
+        EXPECT_EQ(shown, c.actions);
+        click(alertAction(card, QStringLiteral("Go Back")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(opened.empty());
+}
+
+// Closed without a choice, every message of the check takes the prompt away:
+// an old bootloader's refusal is not passed by.
+TEST_F(BootloaderCheckTest, TheRefusalClosedWithoutAChoiceStillClosesThePrompt)
+{
+    FirmwareUpdatePromptScreen* prompt = openPrompt(Firmware{4, 9}, Firmware{2, 16});
+    for (const Unchosen how : {Unchosen::escape, Unchosen::windowClose}) {
+        SCOPED_TRACE(nameOf(how));
+        if (!prompt)
+            prompt = pushPrompt();
+        ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("physical card")) != nullptr; }, 10s));
+        AlertDialog* card = alertSaying(QStringLiteral("physical card"));
+        EXPECT_EQ(card->windowTitle(), QStringLiteral("Incompatible Bootloader Firmware"));
+        ASSERT_TRUE(waitFor([&] { return card->windowHandle() && card->windowHandle()->isExposed(); }));
+        closeWithoutChoice(card, how);
+        EXPECT_NE(stack->topScreen(), prompt) << "the prompt, with its Download and Install, is gone";
+        EXPECT_TRUE(opened.empty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        prompt = nullptr;
+    }
 }
 
 TEST_F(BootloaderCheckTest, TheMinimumBootloaderPassesAndThePromptStays)

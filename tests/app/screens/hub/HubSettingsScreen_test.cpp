@@ -2,6 +2,7 @@
 
 #include "coordinator/HubInfoControllerDelegate.h"
 #include "screens/hub/MeterView.h"
+#include "support/OpenAlerts.h"
 #include "support/ScreenFixture.h"
 #include "widgets/AlertDialog.h"
 
@@ -209,6 +210,22 @@ TEST_F(HubScreenOnHardwareTest, IdentifiesTheDisplayedHubUntilStop)
     ASSERT_TRUE(waitFor([&] { return !simulator->hub(second)->identifying; }));
 }
 
+TEST_F(HubScreenOnHardwareTest, IdentifyClosedWithoutAChoiceStops)
+{
+    const std::uint16_t first = simulator->hubs()[0].id;
+    ASSERT_TRUE(waitFor([&] { return screen->identifyButton()->isVisible(); }));
+    for (const Unchosen how : {Unchosen::escape, Unchosen::windowClose}) {
+        SCOPED_TRACE(nameOf(how));
+        click(screen->identifyButton());
+        ASSERT_TRUE(waitFor([&] { return simulator->hub(first)->identifying; }));
+        AlertDialog* alert = screen->identifyAlert();
+        ASSERT_NE(alert, nullptr);
+        ASSERT_TRUE(waitFor([&] { return alert->windowHandle() && alert->windowHandle()->isExposed(); }));
+        closeWithoutChoice(alert, how);
+        EXPECT_TRUE(waitFor([&] { return !simulator->hub(first)->identifying; }));
+    }
+}
+
 TEST_F(HubScreenOnHardwareTest, LeavingTurnsIdentifyOffAndResetsEveryHubsMeters)
 {
     const std::uint16_t first = simulator->hubs()[0].id;
@@ -216,7 +233,7 @@ TEST_F(HubScreenOnHardwareTest, LeavingTurnsIdentifyOffAndResetsEveryHubsMeters)
     ASSERT_TRUE(waitFor([&] { return screen->identifyButton()->isVisible(); }));
     click(screen->identifyButton());
     ASSERT_TRUE(waitFor([&] { return simulator->hub(first)->identifying; }));
-    screen->identifyAlert()->close();
+    screen->identifyAlert()->dismiss();   // still flashing as the user leaves
     click(view().nextButton());
     ASSERT_TRUE(waitFor([&] { return simulator->hub(second)->selectedMeters == 1; }));
     QTest::qWait(200);

@@ -185,6 +185,20 @@ TEST_F(SettingsScreenTest, ShowsTheVersionsAndTitle)
     EXPECT_TRUE(screen->bootloaderLabel()->text().startsWith(QStringLiteral("Bootloader:\tv")));
 }
 
+// A busy bootloader answers 0.0: the row shows that answer, and the mixer is
+// asked again until it tells its version.
+TEST_F(SettingsScreenTest, ABusyBootloaderShowsItsAnswerUntilItIsFree)
+{
+    ASSERT_TRUE(waitFor([&] { return screen->bootloaderLabel()->text() == QStringLiteral("Bootloader:\tv2.24"); }));
+    simulator->updateMixer(shownMixer, [](SimulatedMixer& mixer) { mixer.bootloaderFirmware.reset(); });
+    coordinator->hardwareController()->send(0x2C, 0x2E, shownMixer, 1);   // the mixer's information, asked
+    EXPECT_TRUE(waitFor([&] { return screen->bootloaderLabel()->text() == QStringLiteral("Bootloader:\tv0.0"); }));
+
+    simulator->updateMixer(shownMixer, [](SimulatedMixer& mixer) { mixer.bootloaderFirmware = Firmware{2, 24}; });
+    EXPECT_TRUE(waitFor([&] { return screen->bootloaderLabel()->text() == QStringLiteral("Bootloader:\tv2.24"); },
+                        std::chrono::seconds(10)));
+}
+
 TEST_F(SettingsScreenTest, ARenameArrivingMeanwhileSurvivesASettingsChange)
 {
     Mixer renamed = *workspace->session().mixer(shownMixer);

@@ -85,11 +85,17 @@ TEST_F(FirmwareDownloadTest, ListingReportsTheHighestVersionForTheHubsGeneration
     EXPECT_EQ(std::get<std::optional<Firmware>>(version(Firmware{0, 0}, base())), (Firmware{4, 9}));
     EXPECT_EQ(std::get<std::optional<Firmware>>(version(Firmware{5, 0}, base())), (Firmware{5, 24}));
     EXPECT_EQ(server.requestedPaths().front(), "/firmware/released_firmware/");
+
+    // Images, none of the new generation: nothing newer on offer, which is no error.
+    server.route("/firmware/released_firmware/",
+                 {200, "text/html", "<html><a href=\"kestrow_mixer_v4_9.bin\">kestrow_mixer_v4_9.bin</a></html>"});
+    EXPECT_EQ(std::get<std::optional<Firmware>>(version(Firmware{5, 0}, base())), std::nullopt);
 }
 
 TEST_F(FirmwareDownloadTest, ListingFailuresAreNamed)
 {
     server.route("/plain/", {200, "text/plain", "kestrow_mixer_v5_2.bin"});
+    server.route("/moved/", {200, "text/html", "<html><body><h1>Page not found</h1></body></html>"});
     struct Case {
         QUrl url;
         Kind kind;
@@ -98,6 +104,7 @@ TEST_F(FirmwareDownloadTest, ListingFailuresAreNamed)
     const Case cases[] = {
         {server.url("/missing/"), Kind::badStatusCode, 404},
         {server.url("/plain/"), Kind::incorrectMimeType, 0},
+        {server.url("/moved/"), Kind::unreadableListing, 0},
         {QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(test::LocalHttpServer::closedPort())), Kind::transport, 0},
     };
     for (const Case& c : cases) {

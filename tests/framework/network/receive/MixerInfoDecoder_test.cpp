@@ -42,14 +42,15 @@ TEST_F(MixerInfoDecoder, TakesVersionsBrightnessAndLockouts)
     EXPECT_EQ(mixer.mix, known.mix);
 }
 
-TEST_F(MixerInfoDecoder, ABootloaderOfZeroSaysNothing)
+// 0.0 is the answer of a busy bootloader, kept as such in place of the version known before.
+TEST_F(MixerInfoDecoder, ABootloaderOfZeroIsBusy)
 {
     struct Case {
         std::uint8_t major;
         std::uint8_t minor;
         Firmware expected;
     };
-    for (const Case c : {Case{0, 0, {2, 1}}, Case{0, 1, {0, 1}}, Case{1, 0, {1, 0}}}) {
+    for (const Case c : {Case{0, 0, Mixer::bootloaderBusy}, Case{0, 1, {0, 1}}, Case{1, 0, {1, 0}}}) {
         SCOPED_TRACE(testing::Message() << int(c.major) << "." << int(c.minor));
         EXPECT_EQ(decode({0x05, 0x18, c.major, c.minor}).bootloaderFirmware, c.expected);
         Session session = source.session(); // undo the merge

@@ -35,20 +35,24 @@ TEST(RecordDecoders, LevelsTellWhatTheRecordWasBefore)
     silent.setConnection(HardwareConnection::disconnected);
     Mixer noVersion = test::knownMixer(0x0203, session);
     noVersion.bootloaderFirmware.reset();
-    session.mixers = {test::knownMixer(0x0201, session), silent, noVersion};
+    Mixer busy = test::knownMixer(0x0204, session);
+    busy.bootloaderFirmware = Mixer::bootloaderBusy;
+    session.mixers = {test::knownMixer(0x0201, session), silent, noVersion, busy};
     const Session before = session;
 
     struct Case {
         std::uint16_t id;
         bool wasSilent;
         bool lacksFirmware;
+        bool bootloaderBusy;
         const char* name;
     };
     const Case cases[] = {
-        {0x0201, false, false, "Drums"},
-        {0x0202, true, true, "Drums"},
-        {0x0203, false, true, "Drums"},
-        {0x0299, false, true, "New Mixer"},
+        {0x0201, false, false, false, "Drums"},
+        {0x0202, true, true, false, "Drums"},
+        {0x0203, false, true, false, "Drums"},
+        {0x0204, false, false, true, "Drums"},
+        {0x0299, false, true, false, "New Mixer"},
     };
     for (const Case& c : cases) {
         const QByteArray bytes = DatagramBytes(c.id, 0x73, 65).payload(0, {0x40}).toByteArray();
@@ -58,6 +62,12 @@ TEST(RecordDecoders, LevelsTellWhatTheRecordWasBefore)
         ASSERT_TRUE(levels) << c.id;
         EXPECT_EQ(levels->wasSilent, c.wasSilent) << c.id;
         EXPECT_EQ(levels->lacksFirmware, c.lacksFirmware) << c.id;
+        EXPECT_EQ(levels->bootloaderBusy, c.bootloaderBusy) << c.id;
+        // The old format keeps a busy bootloader's answer too.
+        const QByteArray old = DatagramBytes(c.id, 0x71, 48).toByteArray();
+        const auto oldFrame = decoders::frameOf(spanOf(old), decoders::MinimumLength::oldMix);
+        ASSERT_TRUE(oldFrame);
+        EXPECT_EQ(decoders::oldMixerLevels(*oldFrame, session, 0, 2000.0).bootloaderBusy, c.bootloaderBusy) << c.id;
         EXPECT_EQ(levels->mixer.name, QString::fromLatin1(c.name)) << c.id;
         EXPECT_EQ(levels->mixer.connection(), HardwareConnection::connected) << c.id;
         EXPECT_EQ(levels->mixer.lastResponseTime, 2000.0) << c.id;

@@ -1,0 +1,107 @@
+#include "support/OpenAlerts.h"
+#include "widgets/RenameAlertController.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kestrow::test {
+namespace {
+
+class AlertClosedWithoutAChoice : public ::testing::TestWithParam<Unchosen> {
+protected:
+    AlertDialog* shown(AlertDialog* alert)
+    {
+        alert->show();
+        EXPECT_TRUE(waitFor([alert] { return alert->windowHandle() && alert->windowHandle()->isExposed(); }));
+        return alert;
+    }
+
+    // Closes it without a choice and lets it go.
+    void close(AlertDialog* alert)
+    {
+        QPointer<AlertDialog> held(alert);
+        closeWithoutChoice(alert, GetParam());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(held.isNull()) << "a closed alert goes";
+    }
+
+    std::vector<std::string> ran;
+};
+
+TEST_P(AlertClosedWithoutAChoice, AnswersWithItsCloseActionOnce)
+{
+    struct Case {
+        const char* what;
+        std::vector<const char*> buttons;
+        int closeAction;   // -1: none named
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"its only button", {"Stop"}, -1, {"Stop"}},
+        {"the one named, though it comes first", {"Okay", "Sync Stereo Links"}, 0, {"Okay"}},
+        {"the one named, though it comes last", {"Reboot Anyways", "Cancel"}, 1, {"Cancel"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ran.clear();
+        auto* alert = new AlertDialog(QStringLiteral("Title"), QStringLiteral("Message"));
+        for (const char* title : c.buttons)
+            alert->addAction(QString::fromLatin1(title), AlertDialog::ActionStyle::normal,
+                             [this, title] { ran.emplace_back(title); });
+        if (c.closeAction >= 0)
+            alert->setCloseAction(alert->actions()[std::size_t(c.closeAction)]);
+        close(shown(alert));
+        EXPECT_EQ(ran, c.expected);
+    }
+}
+
+TEST_P(AlertClosedWithoutAChoice, TheRenameAlertCancelsWhateverTheFieldHolds)
+{
+    int cancelled = 0;
+    std::vector<QString> applied;
+    AlertDialog* alert = RenameAlertController<Mixer>().makeAlert(
+        QStringLiteral("Rename Mixer"), {}, QuenvarAlertController::Style::alert, Mixer(), [&] { ++cancelled; },
+        [&](const Mixer& renamed) { applied.push_back(renamed.name); });
+    shown(alert);
+    alert->textField()->setFocus();
+    QTest::keyClicks(alert->textField(), QStringLiteral("Drums"));
+    close(alert);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_TRUE(applied.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AlertClosedWithoutAChoice, ::testing::Values(Unchosen::escape, Unchosen::windowClose),
+                         [](const ::testing::TestParamInfo<Unchosen>& info) { return nameOf(info.param); });
+
+// A button is one answer, and the program's own removal none at all.
+TEST(AlertDialog, AChoiceOrTheProgramsRemovalNeverAlsoRunsTheCloseAction)
+{
+    std::vector<std::string> ran;
+    const auto make = [&ran] {
+        auto* alert = new AlertDialog(QStringLiteral("Expand Submix"), QStringLiteral("Message"));
+        alert->addAction(QStringLiteral("Continue"), AlertDialog::ActionStyle::normal, [&ran] { ran.emplace_back("Continue"); });
+        alert->setCloseAction(
+            alert->addAction(QStringLiteral("Cancel"), AlertDialog::ActionStyle::normal, [&ran] { ran.emplace_back("Cancel"); }));
+        alert->show();
+        return alert;
+    };
+
+    AlertDialog* chosen = make();
+    QTest::mouseClick(chosen->actions()[0], Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ran, std::vector<std::string>{"Continue"});
+
+    ran.clear();
+    QPointer<AlertDialog> removed(make());
+    removed->dismiss();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(removed.isNull());
+}
+
+} // namespace
+} // namespace kestrow::test
