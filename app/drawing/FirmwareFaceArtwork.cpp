@@ -1,5 +1,6 @@
 #include "drawing/FirmwareFaceArtwork.h"
 
+#include "drawing/FirmwareFaceCapitals.h"
 #include "drawing/Lettering.h"
 
 #include "drawing/GraphicsContext.h"
@@ -7,6 +8,8 @@
 #include <QTransform>
 
 #include <array>
+#include <span>
+#include <variant>
 #include <vector>
 
 namespace kestrow::drawing::firmwareface {
@@ -39,33 +42,49 @@ QPainterPath annulus(double centreX, double outerLeft, double outerRight, double
 
 const StrokeTrim kFaceWeight{0.028, 0.042};
 
+// A round or slanted letter from the font, fitted to its box, or a straight one
+// from its corners.
+using Letter = std::variant<TextBox, capitals::Corners>;
+
+QPainterPath wordOf(std::span<const Letter> letters, GuideLines guides)
+{
+    const Lettering font(GlyphFace::Bold);
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (const Letter& letter : letters) {
+        if (const auto* box = std::get_if<TextBox>(&letter))
+            // The faces' strokes: stems about 0.19 and bars about 0.11 of the cap height.
+            path.addPath(font.row(std::span(box, 1), guides, kFaceWeight));
+        else
+            path.addPath(capitals::outline(std::get<capitals::Corners>(letter)));
+    }
+    return path;
+}
+
 QPainterPath letteringOf(Word word)
 {
     const GuideLines buttonGuides{0.42432, 0.57745};
-    std::vector<TextBox> letters;
-    GuideLines guides = buttonGuides;
     switch (word) {
     case Word::Stop:
-        guides = {0.42599, 0.57911};
-        letters = {{"S", 0.24307, 0.35549}, {"T", 0.36112, 0.49245},
-                   {"O", 0.50003, 0.63823}, {"P", 0.65229, 0.75784}};
-        break;
+        return wordOf(std::vector<Letter>{TextBox{"S", 0.24307, 0.35549}, capitals::stopT(),
+                                          TextBox{"O", 0.50003, 0.63823}, TextBox{"P", 0.65229, 0.75784}},
+                      {0.42599, 0.57911});
     case Word::Reboot:
-        letters = {{"R", 0.11143, 0.22393}, {"E", 0.23260, 0.33292}, {"B", 0.34776, 0.45940},
-                   {"O", 0.46971, 0.60792}, {"O", 0.61667, 0.75487}, {"T", 0.76206, 0.89339}};
-        break;
+        return wordOf(std::vector<Letter>{TextBox{"R", 0.11143, 0.22393}, capitals::rebootE(),
+                                          TextBox{"B", 0.34776, 0.45940}, TextBox{"O", 0.46971, 0.60792},
+                                          TextBox{"O", 0.61667, 0.75487}, capitals::rebootT()},
+                      buttonGuides);
     case Word::Install:
-        letters = {{"I", 0.09010, 0.11917}, {"N", 0.13854, 0.26081}, {"S", 0.27651, 0.38893},
-                   {"T", 0.39456, 0.52589}, {"A", 0.52729, 0.67628}, {"L", 0.68417, 0.79276},
-                   {"L", 0.80589, 0.91448}};
-        break;
+        return wordOf(std::vector<Letter>{capitals::installI(), capitals::installN(), TextBox{"S", 0.27651, 0.38893},
+                                          capitals::installT(), TextBox{"A", 0.52729, 0.67628}, capitals::installL(),
+                                          capitals::installSecondL()},
+                      buttonGuides);
     case Word::Exit:
-        letters = {{"E", 0.29436, 0.39467}, {"X", 0.40092, 0.52624}, {"I", 0.53757, 0.56663},
-                   {"T", 0.57913, 0.71046}};
-        break;
+        return wordOf(std::vector<Letter>{capitals::exitE(), TextBox{"X", 0.40092, 0.52624}, capitals::exitI(),
+                                          capitals::exitT()},
+                      buttonGuides);
     }
-    // The faces' strokes: stems about 0.19 and bars about 0.11 of the cap height.
-    return Lettering(GlyphFace::Bold).row(letters, guides, kFaceWeight);
+    return {};
 }
 
 } // namespace
