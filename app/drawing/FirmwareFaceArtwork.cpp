@@ -42,9 +42,35 @@ QPainterPath annulus(double centreX, double outerLeft, double outerRight, double
 
 const StrokeTrim kFaceWeight{0.028, 0.042};
 
-// A round or slanted letter from the font, fitted to its box, or a straight one
-// from its corners.
-using Letter = std::variant<TextBox, capitals::Corners>;
+// How far a letter reaches up and down: round letters pass the guide lines by
+// their overshoot.
+struct UpDown {
+    double top, bottom;
+};
+
+// A letter from the font, fitted to its box.
+struct FontLetter {
+    QString text;
+    double left, right;
+    UpDown upDown;
+};
+
+// A font letter, or a straight one from its corners.
+using Letter = std::variant<FontLetter, capitals::Corners>;
+
+QPainterPath fitted(const Lettering& font, const FontLetter& letter, GuideLines guides)
+{
+    // The faces' strokes: stems about 0.19 and bars about 0.11 of the cap height.
+    const TextBox box{letter.text, letter.left, letter.right};
+    const QPainterPath across = font.row(std::span(&box, 1), guides, kFaceWeight);
+    const QRectF ink = across.boundingRect();
+    if (ink.height() <= 0)
+        return across;
+    const double sy = (letter.upDown.bottom - letter.upDown.top) / ink.height();
+    QPainterPath path = QTransform(1, 0, 0, sy, 0, letter.upDown.top - ink.top() * sy).map(across);
+    path.setFillRule(Qt::WindingFill);
+    return path;
+}
 
 QPainterPath wordOf(std::span<const Letter> letters, GuideLines guides)
 {
@@ -52,9 +78,8 @@ QPainterPath wordOf(std::span<const Letter> letters, GuideLines guides)
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     for (const Letter& letter : letters) {
-        if (const auto* box = std::get_if<TextBox>(&letter))
-            // The faces' strokes: stems about 0.19 and bars about 0.11 of the cap height.
-            path.addPath(font.row(std::span(box, 1), guides, kFaceWeight));
+        if (const auto* fromFont = std::get_if<FontLetter>(&letter))
+            path.addPath(fitted(font, *fromFont, guides));
         else
             path.addPath(capitals::outline(std::get<capitals::Corners>(letter)));
     }
@@ -63,25 +88,33 @@ QPainterPath wordOf(std::span<const Letter> letters, GuideLines guides)
 
 QPainterPath letteringOf(Word word)
 {
-    const GuideLines buttonGuides{0.42432, 0.57745};
+    const UpDown stopFlat{0.42599, 0.57911};
+    const UpDown stopRound{0.42146, 0.58372};
+    const UpDown buttonFlat{0.42432, 0.57745};
+    const UpDown buttonRound{0.41979, 0.58206};
+    const GuideLines stopGuides{stopFlat.top, stopFlat.bottom};
+    const GuideLines buttonGuides{buttonFlat.top, buttonFlat.bottom};
     switch (word) {
     case Word::Stop:
-        return wordOf(std::vector<Letter>{TextBox{"S", 0.24307, 0.35549}, capitals::stopT(),
-                                          TextBox{"O", 0.50003, 0.63823}, TextBox{"P", 0.65229, 0.75784}},
-                      {0.42599, 0.57911});
+        return wordOf(std::vector<Letter>{FontLetter{"S", 0.24307, 0.35549, stopRound}, capitals::stopT(),
+                                          FontLetter{"O", 0.50003, 0.63823, stopRound},
+                                          FontLetter{"P", 0.65229, 0.75784, stopFlat}},
+                      stopGuides);
     case Word::Reboot:
-        return wordOf(std::vector<Letter>{TextBox{"R", 0.11143, 0.22393}, capitals::rebootE(),
-                                          TextBox{"B", 0.34776, 0.45940}, TextBox{"O", 0.46971, 0.60792},
-                                          TextBox{"O", 0.61667, 0.75487}, capitals::rebootT()},
+        return wordOf(std::vector<Letter>{FontLetter{"R", 0.11143, 0.22393, buttonFlat}, capitals::rebootE(),
+                                          FontLetter{"B", 0.34776, 0.45940, buttonFlat},
+                                          FontLetter{"O", 0.46971, 0.60792, buttonRound},
+                                          FontLetter{"O", 0.61667, 0.75487, buttonRound}, capitals::rebootT()},
                       buttonGuides);
     case Word::Install:
-        return wordOf(std::vector<Letter>{capitals::installI(), capitals::installN(), TextBox{"S", 0.27651, 0.38893},
-                                          capitals::installT(), TextBox{"A", 0.52729, 0.67628}, capitals::installL(),
+        return wordOf(std::vector<Letter>{capitals::installI(), capitals::installN(),
+                                          FontLetter{"S", 0.27651, 0.38893, buttonRound}, capitals::installT(),
+                                          FontLetter{"A", 0.52729, 0.67628, buttonFlat}, capitals::installL(),
                                           capitals::installSecondL()},
                       buttonGuides);
     case Word::Exit:
-        return wordOf(std::vector<Letter>{capitals::exitE(), TextBox{"X", 0.40092, 0.52624}, capitals::exitI(),
-                                          capitals::exitT()},
+        return wordOf(std::vector<Letter>{capitals::exitE(), FontLetter{"X", 0.40092, 0.52624, buttonFlat},
+                                          capitals::exitI(), capitals::exitT()},
                       buttonGuides);
     }
     return {};

@@ -9,25 +9,25 @@ namespace {
 
 using firmwareface::Word;
 
+// The round letters' overshoot gives the words' top and bottom.
 TEST(FirmwareFaceArtwork, WordsSpanTheirBoxes)
 {
     struct Case {
         Word word;
         double left, right, top, bottom;
-        double upDownTolerance; // the font's round overshoot differs from the drawing's by a hair
     };
     const Case cases[] = {
-        {Word::Stop, 0.24307, 0.75784, 0.42146, 0.58372, 0.003},
-        {Word::Reboot, 0.11143, 0.89339, 0.41979, 0.58206, 0.003},
-        {Word::Install, 0.09010, 0.91448, 0.41979, 0.58206, 0.003},
-        {Word::Exit, 0.29436, 0.71046, 0.42432, 0.57745, 1e-9},
+        {Word::Stop, 0.24307, 0.75784, 0.42146, 0.58372},
+        {Word::Reboot, 0.11143, 0.89339, 0.41979, 0.58206},
+        {Word::Install, 0.09010, 0.91448, 0.41979, 0.58206},
+        {Word::Exit, 0.29436, 0.71046, 0.42432, 0.57745},
     };
     for (const Case& c : cases) {
         const QRectF ink = firmwareface::lettering(c.word).boundingRect();
-        EXPECT_NEAR(ink.left(), c.left, 1e-4) << int(c.word);
-        EXPECT_NEAR(ink.right(), c.right, 1e-4) << int(c.word);
-        EXPECT_NEAR(ink.top(), c.top, c.upDownTolerance) << int(c.word);
-        EXPECT_NEAR(ink.bottom(), c.bottom, c.upDownTolerance) << int(c.word);
+        EXPECT_NEAR(ink.left(), c.left, 1e-6) << int(c.word);
+        EXPECT_NEAR(ink.right(), c.right, 1e-6) << int(c.word);
+        EXPECT_NEAR(ink.top(), c.top, 1e-6) << int(c.word);
+        EXPECT_NEAR(ink.bottom(), c.bottom, 1e-6) << int(c.word);
     }
 }
 
