@@ -1,5 +1,6 @@
 #include "drawing/FirmwareFaceArtwork.h"
 
+#include "drawing/FirmwareFaceCapitals.h"
 #include "drawing/Lettering.h"
 
 #include "drawing/GraphicsContext.h"
@@ -7,6 +8,8 @@
 #include <QTransform>
 
 #include <array>
+#include <span>
+#include <variant>
 #include <vector>
 
 namespace kestrow::drawing::firmwareface {
@@ -39,33 +42,82 @@ QPainterPath annulus(double centreX, double outerLeft, double outerRight, double
 
 const StrokeTrim kFaceWeight{0.028, 0.042};
 
+// How far a letter reaches up and down: round letters pass the guide lines by
+// their overshoot.
+struct UpDown {
+    double top, bottom;
+};
+
+// A letter from the font, fitted to its box.
+struct FontLetter {
+    QString text;
+    double left, right;
+    UpDown upDown;
+};
+
+// A font letter, or a straight one from its corners.
+using Letter = std::variant<FontLetter, capitals::Corners>;
+
+QPainterPath fitted(const Lettering& font, const FontLetter& letter, GuideLines guides)
+{
+    // The faces' strokes: stems about 0.19 and bars about 0.11 of the cap height.
+    const TextBox box{letter.text, letter.left, letter.right};
+    const QPainterPath across = font.row(std::span(&box, 1), guides, kFaceWeight);
+    const QRectF ink = across.boundingRect();
+    if (ink.height() <= 0)
+        return across;
+    const double sy = (letter.upDown.bottom - letter.upDown.top) / ink.height();
+    QPainterPath path = QTransform(1, 0, 0, sy, 0, letter.upDown.top - ink.top() * sy).map(across);
+    path.setFillRule(Qt::WindingFill);
+    return path;
+}
+
+QPainterPath wordOf(std::span<const Letter> letters, GuideLines guides)
+{
+    const Lettering font(GlyphFace::Bold);
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (const Letter& letter : letters) {
+        if (const auto* fromFont = std::get_if<FontLetter>(&letter))
+            path.addPath(fitted(font, *fromFont, guides));
+        else
+            path.addPath(capitals::outline(std::get<capitals::Corners>(letter)));
+    }
+    return path;
+}
+
 QPainterPath letteringOf(Word word)
 {
-    const GuideLines buttonGuides{0.42432, 0.57745};
-    std::vector<TextBox> letters;
-    GuideLines guides = buttonGuides;
+    const UpDown stopFlat{0.42599, 0.57911};
+    const UpDown stopRound{0.42146, 0.58372};
+    const UpDown buttonFlat{0.42432, 0.57745};
+    const UpDown buttonRound{0.41979, 0.58206};
+    const GuideLines stopGuides{stopFlat.top, stopFlat.bottom};
+    const GuideLines buttonGuides{buttonFlat.top, buttonFlat.bottom};
     switch (word) {
     case Word::Stop:
-        guides = {0.42599, 0.57911};
-        letters = {{"S", 0.24307, 0.35549}, {"T", 0.36112, 0.49245},
-                   {"O", 0.50003, 0.63823}, {"P", 0.65229, 0.75784}};
-        break;
+        return wordOf(std::vector<Letter>{FontLetter{"S", 0.24307, 0.35549, stopRound}, capitals::stopT(),
+                                          FontLetter{"O", 0.50003, 0.63823, stopRound},
+                                          FontLetter{"P", 0.65229, 0.75784, stopFlat}},
+                      stopGuides);
     case Word::Reboot:
-        letters = {{"R", 0.11143, 0.22393}, {"E", 0.23260, 0.33292}, {"B", 0.34776, 0.45940},
-                   {"O", 0.46971, 0.60792}, {"O", 0.61667, 0.75487}, {"T", 0.76206, 0.89339}};
-        break;
+        return wordOf(std::vector<Letter>{FontLetter{"R", 0.11143, 0.22393, buttonFlat}, capitals::rebootE(),
+                                          FontLetter{"B", 0.34776, 0.45940, buttonFlat},
+                                          FontLetter{"O", 0.46971, 0.60792, buttonRound},
+                                          FontLetter{"O", 0.61667, 0.75487, buttonRound}, capitals::rebootT()},
+                      buttonGuides);
     case Word::Install:
-        letters = {{"I", 0.09010, 0.11917}, {"N", 0.13854, 0.26081}, {"S", 0.27651, 0.38893},
-                   {"T", 0.39456, 0.52589}, {"A", 0.52729, 0.67628}, {"L", 0.68417, 0.79276},
-                   {"L", 0.80589, 0.91448}};
-        break;
+        return wordOf(std::vector<Letter>{capitals::installI(), capitals::installN(),
+                                          FontLetter{"S", 0.27651, 0.38893, buttonRound}, capitals::installT(),
+                                          FontLetter{"A", 0.52729, 0.67628, buttonFlat}, capitals::installL(),
+                                          capitals::installSecondL()},
+                      buttonGuides);
     case Word::Exit:
-        letters = {{"E", 0.29436, 0.39467}, {"X", 0.40092, 0.52624}, {"I", 0.53757, 0.56663},
-                   {"T", 0.57913, 0.71046}};
-        break;
+        return wordOf(std::vector<Letter>{capitals::exitE(), FontLetter{"X", 0.40092, 0.52624, buttonFlat},
+                                          capitals::exitI(), capitals::exitT()},
+                      buttonGuides);
     }
-    // The faces' strokes: stems about 0.19 and bars about 0.11 of the cap height.
-    return Lettering(GlyphFace::Bold).row(letters, guides, kFaceWeight);
+    return {};
 }
 
 } // namespace

@@ -9,7 +9,12 @@
 
 #include <QColor>
 #include <QImage>
+#include <QObject>
 #include <QRectF>
+
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace kestrow {
 
@@ -122,6 +127,24 @@ public:
     [[nodiscard]] static QImage imageOfPresetLight4(qreal devicePixelRatio = mainScreenDevicePixelRatio());
     [[nodiscard]] static QImage imageOfPresetLightOFF(qreal devicePixelRatio = mainScreenDevicePixelRatio());
     [[nodiscard]] static QImage imageOfNoMixersFoundIcon(qreal devicePixelRatio = mainScreenDevicePixelRatio());
+
+    // Target collections (StyleKit+ImageTargets.cpp), one per kept image. Assigning
+    // one keeps its objects alive until the next assignment and hands each object,
+    // in order, the kept image at the main screen's ratio through its invokable
+    // setImage(QImage), once. Reading gives the last assignment, none before the first.
+    using ImageTargets = std::vector<std::shared_ptr<QObject>>;
+    [[nodiscard]] static std::optional<ImageTargets> presetLight1Targets();
+    static void setPresetLight1Targets(ImageTargets targets);
+    [[nodiscard]] static std::optional<ImageTargets> presetLight2Targets();
+    static void setPresetLight2Targets(ImageTargets targets);
+    [[nodiscard]] static std::optional<ImageTargets> presetLight3Targets();
+    static void setPresetLight3Targets(ImageTargets targets);
+    [[nodiscard]] static std::optional<ImageTargets> presetLight4Targets();
+    static void setPresetLight4Targets(ImageTargets targets);
+    [[nodiscard]] static std::optional<ImageTargets> presetLightOFFTargets();
+    static void setPresetLightOFFTargets(ImageTargets targets);
+    [[nodiscard]] static std::optional<ImageTargets> noMixersFoundIconTargets();
+    static void setNoMixersFoundIconTargets(ImageTargets targets);
 };
 
 } // namespace kestrow

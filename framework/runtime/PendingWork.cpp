@@ -52,6 +52,12 @@ void PendingWork::debounce(std::chrono::milliseconds interval, const QString& id
     schedule(interval, identifier, id, std::move(handler), context);
 }
 
+void PendingWork::cancelThrottlingTimer(const QString& identifier)
+{
+    std::lock_guard lock(items_->mutex);
+    items_->pending.erase(identifier);
+}
+
 bool PendingWork::isPending(const QString& identifier) const
 {
     std::lock_guard lock(items_->mutex);

@@ -33,6 +33,10 @@ public:
     void debounce(std::chrono::milliseconds interval, const QString& identifier, std::function<void()> handler,
                   QObject* context = nullptr);
 
+    // The item pending under this identifier, of either kind, never runs; the
+    // next call with the identifier schedules anew.
+    void cancelThrottlingTimer(const QString& identifier);
+
     // Whether an item with this identifier waits to run.
     bool isPending(const QString& identifier) const;
 

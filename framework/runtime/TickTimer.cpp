@@ -139,6 +139,19 @@ void TickTimer::fire()
         handler(*this);
 }
 
+void TickTimer::rescheduleRepeating(Clock::duration interval)
+{
+    if (!repeats_)
+        return;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->interval = interval;
+        shared_->deadline = Clock::now() + interval;
+    }
+    // The waiting QTimer still counts toward the old deadline.
+    post([shared = shared_, timer = timer_] { arm(shared, timer); });
+}
+
 void TickTimer::rescheduleHandler(Handler handler)
 {
     std::lock_guard lock(shared_->mutex);

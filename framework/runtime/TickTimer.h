@@ -20,7 +20,8 @@ namespace kestrow {
 // tick began: a late tick moves the following ones instead of being caught up,
 // which keeps the hardware's packet spacing when the thread was busy.
 //
-// start(), suspend() and rescheduleHandler() may be called from any thread.
+// start(), suspend(), rescheduleRepeating() and rescheduleHandler() may be
+// called from any thread.
 // Only the context's thread matters to a timer: that thread must outlive it.
 class TickTimer {
 public:
@@ -44,6 +45,9 @@ public:
     // Runs the handler now on the calling thread. A one-shot timer is spent
     // afterwards and never ticks; a repeating one keeps its schedule.
     void fire();
+    // A repeating timer ticks next `interval` from now and then every
+    // `interval`; a one-shot timer keeps its schedule.
+    void rescheduleRepeating(Clock::duration interval);
     void rescheduleHandler(Handler handler);
 
 private:

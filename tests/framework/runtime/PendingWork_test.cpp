@@ -83,6 +83,24 @@ TEST(PendingWork, AnItemIsPendingFromItsCallUntilItHasRun)
     }
 }
 
+TEST(PendingWork, CancelledItemNeverRunsAndTheNextThrottleSchedulesAnew)
+{
+    using Schedule = void (PendingWork::*)(std::chrono::milliseconds, const QString&, std::function<void()>, QObject*);
+    for (const Schedule schedule : {&PendingWork::throttle, &PendingWork::debounce}) {
+        PendingWork work;
+        std::vector<int> runs;
+        work.cancelThrottlingTimer("firmwareVersionRequest"); // nothing pending: nothing to do
+        (work.*schedule)(10ms, "firmwareVersionRequest", [&runs] { runs.push_back(1); }, nullptr);
+        work.cancelThrottlingTimer("firmwareVersionRequest");
+        EXPECT_FALSE(work.isPending("firmwareVersionRequest"));
+
+        work.throttle(30ms, "firmwareVersionRequest", [&runs] { runs.push_back(2); });
+        ASSERT_TRUE(test::waitFor([&] { return !runs.empty(); }));
+        spinFor(40ms);
+        EXPECT_EQ(runs, std::vector<int>{2});
+    }
+}
+
 TEST(PendingWork, ThrottleFromAnotherThreadRunsOnTheGivenQueue)
 {
     PendingWork work;

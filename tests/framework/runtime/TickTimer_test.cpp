@@ -140,6 +140,33 @@ TEST(TickTimer, RescheduledHandlerTakesOver)
     EXPECT_EQ(first.load(), 1);
 }
 
+// A timer made with a long interval, rescheduled short, ticks a short interval
+// after the call and keeps that spacing.
+TEST(TickTimer, RescheduleRepeatingMovesTheNextTickAndThePeriod)
+{
+    std::vector<Clock::time_point> ticks;
+    auto timer = TickTimer::repeaticTimer(1h, [&](TickTimer&) { ticks.push_back(Clock::now()); });
+    timer->start();
+    spinFor(20ms);
+    const auto rescheduled = Clock::now();
+    timer->rescheduleRepeating(20ms);
+    ASSERT_TRUE(test::waitFor([&] { return ticks.size() >= 3; }));
+    timer->suspend();
+    EXPECT_GE(ticks[0] - rescheduled, 20ms);
+    for (std::size_t i = 1; i < ticks.size(); ++i)
+        EXPECT_GE(ticks[i] - ticks[i - 1], 20ms) << "tick " << i;
+}
+
+TEST(TickTimer, RescheduleRepeatingLeavesAOneShotAlone)
+{
+    int calls = 0;
+    TickTimer timer(1h, false, [&](TickTimer&) { ++calls; });
+    timer.start();
+    timer.rescheduleRepeating(5ms);
+    spinFor(60ms);
+    EXPECT_EQ(calls, 0);
+}
+
 TEST(TickTimer, RunsOnItsQueueAndIsDrivenFromOtherThreads)
 {
     SerialQueue queue("com.Kestrow.Quenvar.Heartbeat");
