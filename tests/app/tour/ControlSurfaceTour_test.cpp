@@ -49,7 +49,7 @@ protected:
 
 TEST_F(ControlSurfaceTour, RegularBesideTheDeviceListWithAKnobMidDrag)
 {
-    ControlSurfaceScreen& surface = openFirstMixer(QSize(1180, 820));
+    ControlSurfaceScreen& surface = openFirstMixer(QSize(1024, 768));
     EXPECT_EQ(surface.layoutStyle(), ControlSurfaceLayoutStyle::regular);
     snap(QStringLiteral("control-surface"), QStringLiteral("regular"));
 
@@ -93,6 +93,47 @@ TEST_F(ControlSurfaceTour, TallInANarrowUprightColumn)
     ControlSurfaceScreen& surface = openFirstMixer(QSize(660, 900));
     EXPECT_EQ(surface.layoutStyle(), ControlSurfaceLayoutStyle::tall);
     snap(QStringLiteral("control-surface"), QStringLiteral("tall"));
+}
+
+// Windows of common shapes, beside the device list: the knobs never shrink
+// as the window grows either way, and the surface fills its room one way or
+// the other.
+TEST_F(ControlSurfaceTour, KnobsGrowWithTheWindow)
+{
+    struct Shape {
+        QSize size;
+        bool pictured;
+    };
+    const Shape shapes[] = {{{1024, 768}, false}, {{1366, 768}, true}, {{1920, 1080}, false}, {{2560, 1080}, true},
+                            {{1600, 560}, false}, {{1920, 700}, false}, {{700, 1000}, true}};
+    ControlSurfaceScreen& surface = openFirstMixer(shapes[0].size);
+    std::vector<std::pair<QSize, int>> sides;
+    for (const Shape& shape : shapes) {
+        window().resize(shape.size);
+        settle();
+        const QString name = QStringLiteral("%1x%2").arg(shape.size.width()).arg(shape.size.height());
+        SCOPED_TRACE(name.toStdString());
+        QRect drawn = surface.masterKnob().geometry();
+        for (int i = 0; i < ControlSurfaceFrames::channelKnobCount; ++i)
+            drawn |= surface.channelKnob(i).geometry();
+        for (const auto type : {MixerButton::ButtonType::pan, MixerButton::ButtonType::aux,
+                                MixerButton::ButtonType::preset, MixerButton::ButtonType::intercom})
+            drawn |= surface.button(type).geometry();
+        EXPECT_TRUE(surface.rect().contains(drawn));
+        EXPECT_TRUE(drawn.width() >= 0.85 * surface.width() || drawn.height() >= 0.85 * surface.height())
+            << drawn.width() << " x " << drawn.height() << " in " << surface.width() << " x " << surface.height();
+        sides.emplace_back(shape.size, surface.channelKnob(0).width());
+        if (shape.pictured)
+            snap(QStringLiteral("control-surface"), name);
+    }
+    for (const auto& [smaller, smallerSide] : sides) {
+        for (const auto& [larger, largerSide] : sides) {
+            if (smaller.width() <= larger.width() && smaller.height() <= larger.height()) {
+                EXPECT_LE(smallerSide, largerSide) << smaller.width() << "x" << smaller.height() << " against "
+                                                   << larger.width() << "x" << larger.height();
+            }
+        }
+    }
 }
 
 } // namespace
