@@ -64,6 +64,24 @@ TEST_F(DeviceListTest, ShowsEveryMixerByGroupWithTheDisconnectedLast)
     EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Name"));
 }
 
+// The empty list's picture shows whole and as large as the column lets it,
+// up to the size it was drawn at, whatever the column's shape.
+TEST_F(DeviceListTest, TheNoMixersPictureFitsTheColumnWhole)
+{
+    start();
+    open();
+    for (const QSize size : {QSize(385, 700), QSize(900, 600), QSize(280, 500), QSize(1200, 1000)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        window->resize(size);
+        QCoreApplication::processEvents();
+        const QLabel& picture = *screen->emptyTableImageView();
+        const QSizeF shown = picture.pixmap().deviceIndependentSize();
+        EXPECT_LE(shown.width(), picture.width());
+        EXPECT_LE(shown.height(), picture.height());
+        EXPECT_GE(shown.width(), std::min({picture.width(), picture.height(), 600}) - 1);
+    }
+}
+
 TEST_F(DeviceListTest, ARenameFromTheNetworkRepaintsOnlyItsRow)
 {
     start();
