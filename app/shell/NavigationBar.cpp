@@ -1,20 +1,24 @@
 #include "shell/NavigationBar.h"
 
+#include "widgets/FittedCaption.h"
+
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QToolButton>
 
 namespace kestrow {
 
 NavigationBar::NavigationBar(QWidget* parent)
-    : QWidget(parent), layout_(new QHBoxLayout(this)), back_(new QToolButton(this)), titleLabel_(new QLabel(this))
+    : QWidget(parent), layout_(new QHBoxLayout(this)), back_(new QToolButton(this)),
+      titleLabel_(new FittedCaption(QString(), font(), this))
 {
     layout_->setContentsMargins(8, 4, 8, 4);
     back_->setArrowType(Qt::LeftArrow);
     back_->setAutoRaise(true);
     back_->setVisible(false);
     titleLabel_->setAlignment(Qt::AlignCenter);
+    // A long title shrinks or is elided, never widens the column.
+    titleLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout_->addWidget(back_);
     layout_->addWidget(titleLabel_, 1);
     setMinimumHeight(52);
@@ -27,7 +31,7 @@ NavigationBar::NavigationBar(QWidget* parent)
 
 void NavigationBar::setTitle(const QString& title, QWidget* titleView)
 {
-    titleLabel_->setText(title);
+    titleLabel_->setCaption(title);
     if (titleView_ != titleView) {
         if (titleView_) {
             layout_->removeWidget(titleView_);
@@ -46,7 +50,7 @@ void NavigationBar::setTitle(const QString& title, QWidget* titleView)
 
 QString NavigationBar::title() const
 {
-    return titleLabel_->text();
+    return titleLabel_->caption();
 }
 
 void NavigationBar::setBackVisible(bool visible)
@@ -57,10 +61,10 @@ void NavigationBar::setBackVisible(bool visible)
 void NavigationBar::setPrefersLargeTitles(bool large)
 {
     largeTitles_ = large;
-    QFont font = titleLabel_->font();
+    QFont font = this->font();
     font.setPointSizeF(large ? 20 : 13);
     font.setBold(large);
-    titleLabel_->setFont(font);
+    titleLabel_->setCaptionFont(font);
 }
 
 void NavigationBar::setBackgroundColor(const QColor& color, int durationMs)

@@ -5,11 +5,12 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-class QLabel;
 class QHBoxLayout;
 class QToolButton;
 
 namespace kestrow {
+
+class FittedCaption;
 
 // The bar above a navigation stack: a back button, and in the title position
 // either a title view or the screen's title. Its background colour can fade.
@@ -43,7 +44,7 @@ protected:
 private:
     QHBoxLayout* layout_;
     QToolButton* back_;
-    QLabel* titleLabel_;
+    FittedCaption* titleLabel_;
     QPointer<QWidget> titleView_;
     QVariantAnimation fade_;
     QColor background_ = Qt::transparent;

@@ -4,6 +4,7 @@
 #include "screens/hub/MeterView.h"
 #include "support/ScreenFixture.h"
 #include "widgets/AlertDialog.h"
+#include "widgets/FittedCaption.h"
 
 #include <QLabel>
 #include <QPushButton>
