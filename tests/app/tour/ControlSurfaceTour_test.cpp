@@ -69,6 +69,10 @@ TEST_F(ControlSurfaceTour, PresetSheetAndSaveConfirmation)
     QTest::mouseClick(&surface.button(MixerButton::ButtonType::preset), Qt::LeftButton);
     ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }));
     ASSERT_NE(qobject_cast<QMenu*>(QApplication::activePopupWidget()), nullptr);
+    // The sheet stands out from the black surface: its face and its edge.
+    const QImage sheet = QApplication::activePopupWidget()->grab().toImage();
+    EXPECT_NE(sheet.pixelColor(sheet.width() / 2, sheet.height() - 3).rgb(), QColor(Qt::black).rgb());
+    EXPECT_NE(sheet.pixelColor(0, sheet.height() / 2).rgb(), QColor(Qt::black).rgb());
     snap(QStringLiteral("control-surface"), QStringLiteral("preset-menu"), {QApplication::activePopupWidget()});
     trigger(QStringLiteral("Save"));
     ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }));
