@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QLabel>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -80,6 +81,29 @@ TEST_F(DeviceListTest, TheNoMixersPictureFitsTheColumnWhole)
         EXPECT_LE(shown.height(), picture.height());
         EXPECT_GE(shown.width(), std::min({picture.width(), picture.height(), 600}) - 1);
     }
+}
+
+// A row draws its mixer icon, made far larger than it shows, smoothly scaled
+// whatever painter the table hands it.
+TEST_F(DeviceListTest, RowsScaleTheirMixerIconsSmoothly)
+{
+    start();
+    open();
+    put(mixer(0x51, 0));
+    ASSERT_TRUE(waitFor([&] { return shows(0x51); }));
+    const QModelIndex row = screen->itemModel()->indexOf(pathOf(0x51));
+    QAbstractItemDelegate& delegate = *screen->mixerTable()->itemDelegate();
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 240, 60);
+    const auto paint = [&](QPainter::RenderHints hints) {
+        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.setRenderHints(hints);
+        delegate.paint(&painter, option, row);
+        return image;
+    };
+    EXPECT_EQ(paint({}), paint(QPainter::SmoothPixmapTransform));
 }
 
 TEST_F(DeviceListTest, ARenameFromTheNetworkRepaintsOnlyItsRow)
