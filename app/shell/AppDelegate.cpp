@@ -45,6 +45,12 @@ void AppDelegate::configureAppearance(QApplication& application)
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::PlaceholderText, Qt::gray);
     application.setPalette(palette);
+    // Menus stand out from the black screens they open over, their frame drawn lighter.
+    QPalette menus = palette;
+    menus.setColor(QPalette::Window, QColor(0x33, 0x33, 0x33));
+    menus.setColor(QPalette::Base, QColor(0x33, 0x33, 0x33));
+    menus.setColor(QPalette::Highlight, QColor(0x55, 0x55, 0x55));
+    application.setPalette(menus, "QMenu");
 }
 
 void AppDelegate::applicationStateChanged(Qt::ApplicationState state)

@@ -1,7 +1,8 @@
 #include "shell/NavigationBar.h"
 
+#include "widgets/FittedCaption.h"
+
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -21,7 +22,7 @@ NavigationBar::NavigationBar(QWidget* parent)
     : QWidget(parent),
       topRow_(new QHBoxLayout),
       back_(new QToolButton(this)),
-      titleLabel_(new QLabel(this)),
+      titleLabel_(new FittedCaption(QString(), font(), this)),
       largeTitle_(new QLabel(this))
 {
     auto* rows = new QVBoxLayout(this);
@@ -34,6 +35,8 @@ NavigationBar::NavigationBar(QWidget* parent)
     back_->setAutoRaise(true);
     back_->setVisible(false);
     titleLabel_->setAlignment(Qt::AlignCenter);
+    // A long title shrinks or is elided, never widens the column.
+    titleLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     topRow_->addWidget(back_);
     topRow_->addWidget(titleLabel_, 1);
     topRow_->addStretch();
@@ -54,7 +57,7 @@ NavigationBar::NavigationBar(QWidget* parent)
 
 void NavigationBar::setTitle(const QString& title, QWidget* titleView)
 {
-    titleLabel_->setText(title);
+    titleLabel_->setCaption(title);
     largeTitle_->setText(title);
     if (titleView_ != titleView) {
         replaceInTopRow(titleView_, titleView);
@@ -66,7 +69,7 @@ void NavigationBar::setTitle(const QString& title, QWidget* titleView)
 
 QString NavigationBar::title() const
 {
-    return titleLabel_->text();
+    return titleLabel_->caption();
 }
 
 void NavigationBar::setBackVisible(bool visible)

@@ -18,6 +18,7 @@ namespace kestrow {
 // view or the screen's title. With large titles the title moves to a row of its
 // own below, where a screen may pin views to the bottom corners. Its
 // background colour can fade.
+class FittedCaption;
 class NavigationBar final : public QWidget {
     Q_OBJECT
 public:
@@ -78,7 +79,7 @@ private:
 
     QHBoxLayout* topRow_;
     QToolButton* back_;
-    QLabel* titleLabel_;
+    FittedCaption* titleLabel_;
     QLabel* largeTitle_;
     QPointer<QWidget> titleView_;
     QPointer<QWidget> leadingItem_;

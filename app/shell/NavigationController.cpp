@@ -4,6 +4,8 @@
 #include "shell/WifiUnreachableView.h"
 
 #include <QEvent>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -32,6 +34,7 @@ NavigationController::~NavigationController() = default;
 
 void NavigationController::push(QWidget* screen)
 {
+    const bool keysHere = hasKeys();
     emit willShowScreen(screen);
     entries_.push_back(Entry{screen, {}, {}, {}});
     if (bannerShown_)
@@ -40,6 +43,8 @@ void NavigationController::push(QWidget* screen)
     stack_->setCurrentWidget(screen);
     screen->installEventFilter(this);
     refreshBar();
+    if (keysHere)
+        screen->setFocus(Qt::OtherFocusReason);
     emit didShowScreen(screen);
 }
 
@@ -48,6 +53,7 @@ bool NavigationController::pop()
     if (entries_.size() < 2)
         return false;
     QWidget* const revealed = entries_[entries_.size() - 2].screen;
+    const bool keysHere = hasKeys();
     emit willShowScreen(revealed);
     Entry popped = entries_.back();
     entries_.pop_back();
@@ -57,8 +63,24 @@ bool NavigationController::pop()
     popped.screen->deleteLater();
     stack_->setCurrentWidget(revealed);
     refreshBar();
+    if (keysHere)
+        revealed->setFocus(Qt::OtherFocusReason);
     emit didShowScreen(revealed);
     return true;
+}
+
+// The keys go to the screen that shows when they went to this stack, or nowhere.
+bool NavigationController::hasKeys() const
+{
+    const QWidget* focused = QApplication::focusWidget();
+    return !focused || isAncestorOf(focused);
+}
+
+void NavigationController::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && pop())
+        return;
+    QWidget::keyPressEvent(event);
 }
 
 std::vector<QWidget*> NavigationController::screens() const

@@ -13,8 +13,9 @@ namespace kestrow {
 
 class NavigationBar;
 
-// A stack of screens under one bar. A screen's title is its window title; it may
-// set a title view of its own instead. While the unreachable banner is up, every
+// A stack of screens under one bar; the keys follow the screen on top. A
+// screen's title is its window title; it may set a title view of its own
+// instead. While the unreachable banner is up, every
 // screen on the stack (also one pushed later) shows its own pulsing icon there;
 // taking the banner down brings back whatever the screen showed before.
 class NavigationController : public QWidget {
@@ -60,7 +61,12 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+protected:
+    // Escape goes back, as the back button does.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    bool hasKeys() const;
     struct Entry {
         QWidget* screen;
         QPointer<QWidget> ownTitleView;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 
@@ -9,11 +11,54 @@ namespace kestrow {
 
 namespace {
 
-constexpr int anchorGap = 6;
+// The arrow fills the gap between the anchor and the panel.
+constexpr int anchorGap = 9;
+constexpr int arrowWidth = 18;
+const QColor panelFill(0x33, 0x33, 0x33);
+const QColor panelEdge(0x55, 0x55, 0x55);
+
+// A triangle from the panel's edge to its tip on the anchor's.
+class PanelArrow final : public QWidget {
+public:
+    explicit PanelArrow(QWidget* window) : QWidget(window)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        resize(arrowWidth, anchorGap);
+        hide();
+    }
+
+    void pointUp(bool up)
+    {
+        up_ = up;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal w = width();
+        const qreal h = height();
+        const qreal base = up_ ? h + 1 : -1;   // reaches into the panel, over its border
+        const qreal tip = up_ ? 0.5 : h - 0.5;
+        QPainterPath triangle;
+        triangle.moveTo(0, base);
+        triangle.lineTo(w / 2, tip);
+        triangle.lineTo(w, base);
+        painter.fillPath(triangle, panelFill);
+        painter.setPen(QPen(panelEdge, 1));
+        painter.drawLine(QPointF(0.5, base), QPointF(w / 2, tip));
+        painter.drawLine(QPointF(w / 2, tip), QPointF(w - 0.5, base));
+    }
+
+private:
+    bool up_ = true;
+};
 
 } // namespace
 
-FloatingPanel::FloatingPanel(QWidget& window) : QFrame(&window)
+FloatingPanel::FloatingPanel(QWidget& window) : QFrame(&window), arrow_(new PanelArrow(&window))
 {
     setFocusPolicy(Qt::StrongFocus);   // for its Escape
     hide();
@@ -22,6 +67,7 @@ FloatingPanel::FloatingPanel(QWidget& window) : QFrame(&window)
 FloatingPanel::~FloatingPanel()
 {
     qApp->removeEventFilter(this);
+    delete arrow_.data();
 }
 
 void FloatingPanel::presentBeside(QWidget& anchor, Side side, std::optional<QRect> anchorRect)
@@ -29,14 +75,25 @@ void FloatingPanel::presentBeside(QWidget& anchor, Side side, std::optional<QRec
     QWidget* window = parentWidget();
     const QRect local = anchorRect.value_or(anchor.rect());
     const QRect place(anchor.mapTo(window, local.topLeft()), local.size());
-    int y = place.bottom() + anchorGap;
-    if (side == Side::belowOrAbove && y + height() > window->height())
-        y = place.top() - anchorGap - height();
-    y = std::clamp(y, 0, std::max(0, window->height() - height()));
+    if (fullHeight_ == 0)
+        fullHeight_ = height();
+    const int roomBelow = window->height() - (place.y() + place.height()) - anchorGap;
+    const int roomAbove = place.y() - anchorGap;
+    const bool below = side == Side::below || roomBelow >= fullHeight_ || roomBelow >= roomAbove;
+    setFixedHeight(std::clamp(below ? roomBelow : roomAbove, std::min(fullHeight_, minimumSizeHint().height()),
+                              fullHeight_));
+    const int y = below ? place.y() + place.height() + anchorGap : place.y() - anchorGap - height();
     const int x = std::clamp(place.center().x() - width() / 2, 0, std::max(0, window->width() - width()));
     move(x, y);
+    auto* arrow = static_cast<PanelArrow*>(arrow_.data());
+    arrow->pointUp(below);
+    const int arrowX
+        = std::clamp(place.center().x() - arrowWidth / 2, x + 4, std::max(x + 4, x + width() - arrowWidth - 4));
+    arrow->move(arrowX, below ? y - anchorGap : y + height());
     show();
     raise();
+    arrow->show();
+    arrow->raise();
     setFocus(Qt::PopupFocusReason);
     qApp->installEventFilter(this);
 }
@@ -65,6 +122,8 @@ void FloatingPanel::keyPressEvent(QKeyEvent* event)
 
 void FloatingPanel::hideEvent(QHideEvent* event)
 {
+    if (arrow_)
+        arrow_->hide();
     qApp->removeEventFilter(this);
     QFrame::hideEvent(event);
 }

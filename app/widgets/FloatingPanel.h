@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 
 #include <optional>
 
 namespace kestrow {
 
-// A pop-over drawn over its window: shown beside an anchor widget, it closes
-// on Escape and on a press anywhere else in that window (dialogs, being
-// windows of their own, leave it open). It says so with `dismissed`.
+// A pop-over drawn over its window: shown beside an anchor widget, with an
+// arrow pointing at it, it closes on Escape and on a press anywhere else in
+// that window (dialogs, being windows of their own, leave it open). It says
+// so with `dismissed`.
 class FloatingPanel : public QFrame {
     Q_OBJECT
 public:
@@ -19,8 +21,12 @@ public:
 
     // Shows the panel under `anchor` (`anchorRect` in the anchor's own
     // coordinates, its whole rectangle by default), centred on it; with
-    // `belowOrAbove`, above it where the window leaves no room below.
+    // `belowOrAbove`, above it where the window leaves more room above. It
+    // never covers the anchor: where the room is short the panel is.
     void presentBeside(QWidget& anchor, Side side, std::optional<QRect> anchorRect = std::nullopt);
+
+    // The arrow between the panel and its anchor, while the panel shows.
+    QWidget* arrow() const { return arrow_; }
 
 signals:
     void dismissed();
@@ -29,6 +35,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+
+private:
+    QPointer<QWidget> arrow_;   // the window's child, beside the panel
+    int fullHeight_ = 0;   // the height the panel asks for, before any room ran short
 };
 
 } // namespace kestrow

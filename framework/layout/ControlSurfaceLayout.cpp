@@ -98,14 +98,51 @@ RowMeasure measureRows(const ControlSurfaceGeometry& g, ChannelKnobGrid grid)
     return {h, h / q / grid.columns};
 }
 
+// The knob side each style takes from the room. A room of any shape also
+// keeps the wide grid and its master knob inside the width, and leaves the
+// tall column of buttons at least a knob's width.
+qreal wideKnobSide(const ControlSurfaceGeometry& g, ChannelKnobGrid grid, bool anyShape)
+{
+    const auto [h, unit] = measureRows(g, grid);
+    const qreal k = h - unit;
+    if (!anyShape)
+        return k;
+    const qreal width = g.bounds.width() - g.contentInset.left() - g.contentInset.right();
+    return std::min(k, (width - (grid.columns - 1) * dv) / (grid.columns + masterScale));
+}
+
+qreal tallKnobSide(const ControlSurfaceGeometry& g, ChannelKnobGrid grid, bool anyShape)
+{
+    const auto [h, unit] = measureRows(g, grid);
+    const qreal k = h - unit / grid.rows;
+    return anyShape ? std::min(k, g.bounds.width() / (grid.columns + 1)) : k;
+}
+
+qreal regularKnobSide(const ControlSurfaceGeometry& g, ChannelKnobGrid grid, bool anyShape)
+{
+    const qreal c = grid.columns;
+    const qreal r = grid.rows;
+    const QMarginsF& inset = g.contentInset;
+    const qreal widthLimited = (g.bounds.width() - inset.left() - inset.right() - (c - 1) * dv) / c;
+    // The height the rows, the master knob under them and the labels above them share.
+    const qreal room = g.bounds.height() - inset.top() - inset.bottom() - g.scrollIndicatorInset.top()
+                       - g.scrollIndicatorInset.bottom() - std::abs(g.bounds.y() / 2) - (r - 1) * dh;
+    // k / (2q) is how far a channel label stands above its knob. The tablet
+    // takes the master knob of the width-limited side, which on a room much
+    // wider than tall leaves the knobs far smaller than the height allows;
+    // a room of any shape solves for the side whose own master knob fits.
+    const qreal heightLimited = anyShape ? room / (r + 1 / (2 * q) + masterScale)
+                                         : (room - widthLimited / (2 * q) - masterScale * widthLimited) / r;
+    return std::min(widthLimited, heightLimited);
+}
+
 // The grid on the left, the master knob to its right, two buttons above it and two below.
-void layOutWide(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid)
+void layOutWide(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid, qreal k)
 {
     const qreal W = g.bounds.width();
     const qreal H = g.bounds.height();
     const qreal absY = std::abs(g.bounds.y());
-    const auto [h, unit] = measureRows(g, grid);
-    const qreal k = h - unit;
+    const qreal unit = measureRows(g, grid).unit;
     const qreal M = masterScale * k;
     // The margins count four knobs and three dividers whatever the grid.
     const qreal x0 = (W - 4 * k - 3 * dv - M) / 2;
@@ -132,11 +169,10 @@ void layOutWide(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid
 // Two columns of eight knobs against the left edge; to their right, from the
 // top, PAN, AUX, the master knob, PRESET (the lights above it) and INTERCOM,
 // sized so that the stack and its labels fit the height the knobs share.
-void layOutTall(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid)
+void layOutTall(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid, qreal k)
 {
     const qreal W = g.bounds.width();
     const auto [h, unit] = measureRows(g, grid);
-    const qreal k = h - unit / grid.rows;
 
     for (int i = 0; i < Frames::channelKnobCount; ++i)
         f.channelKnobs[static_cast<size_t>(i)] = knobFrame(i, grid.columns, k, 0, 0, 0);
@@ -158,25 +194,12 @@ void layOutTall(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid
 }
 
 // The grid on top, the master knob centred under it, two buttons on each side of it.
-void layOutRegular(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid)
+void layOutRegular(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid grid, qreal k)
 {
     const qreal W = g.bounds.width();
     const qreal H = g.bounds.height();
     const qreal Y = g.bounds.y();
-    const qreal c = grid.columns;
-    const qreal r = grid.rows;
-    const QMarginsF& inset = g.contentInset;
-
-    qreal k = (W - inset.left() - inset.right() - (c - 1) * dv) / c;
-    qreal M = masterScale * k;
-    // k / (2q) is how far a channel label stands above its knob.
-    const qreal heightLimited = (H - inset.top() - inset.bottom() - g.scrollIndicatorInset.top()
-                                 - g.scrollIndicatorInset.bottom() - std::abs(Y / 2) - (r - 1) * dh - k / (2 * q) - M)
-                                / r;
-    if (heightLimited < k) {
-        k = heightLimited;
-        M = masterScale * heightLimited;
-    }
+    const qreal M = masterScale * k;
     const qreal x0 = (W - 4 * k - 3 * dv) / 2;
     const qreal y0 = (H - std::abs(Y) - (4 * k + 3 * dh + M + k / (2 * q))) / 2;
 
@@ -199,7 +222,45 @@ void layOutRegular(Frames& f, const ControlSurfaceGeometry& g, ChannelKnobGrid g
     addLabelsAndLights(f, false);
 }
 
+qreal knobSide(Style style, const ControlSurfaceGeometry& g, const DeviceInformation& device)
+{
+    const ChannelKnobGrid grid = channelKnobGrid(style, device.idiom);
+    switch (style) {
+    case Style::wide:
+        return wideKnobSide(g, grid, device.anyShape);
+    case Style::tall:
+        return tallKnobSide(g, grid, device.anyShape);
+    case Style::regular:
+        return regularKnobSide(g, grid, device.anyShape);
+    }
+    return 0;
+}
+
+// A room of any shape takes the style of the largest knobs; the first of
+// regular, wide and tall on a tie.
+Style largestKnobsStyle(const ControlSurfaceGeometry& g, const DeviceInformation& device)
+{
+    Style best = Style::regular;
+    qreal bestSide = knobSide(best, g, device);
+    for (Style style : {Style::wide, Style::tall}) {
+        const qreal side = knobSide(style, g, device);
+        if (side > bestSide) {
+            best = style;
+            bestSide = side;
+        }
+    }
+    return best;
+}
+
 } // namespace
+
+QMarginsF channelLabelRoom(qreal surfaceHeight)
+{
+    // Half a label is a twelfth of a knob, and no knob is taller than a
+    // quarter of the surface.
+    const qreal halfLabel = std::max(20.0, surfaceHeight / (4 * 2 * q));
+    return {0, halfLabel, 0, halfLabel};
+}
 
 ControlSurfaceLayoutStyle controlSurfaceLayoutStyle(qreal surfaceWidth, const DeviceInformation& device)
 {
@@ -227,18 +288,20 @@ ChannelKnobGrid channelKnobGrid(ControlSurfaceLayoutStyle style, DeviceInformati
 ControlSurfaceFrames controlSurfaceFrames(const ControlSurfaceGeometry& geometry, const DeviceInformation& device)
 {
     Frames frames;
-    frames.style = controlSurfaceLayoutStyle(geometry.bounds.width(), device);
+    frames.style = device.anyShape ? largestKnobsStyle(geometry, device)
+                                   : controlSurfaceLayoutStyle(geometry.bounds.width(), device);
     frames.contentSize = geometry.bounds.size();
     const ChannelKnobGrid grid = channelKnobGrid(frames.style, device.idiom);
+    const qreal k = knobSide(frames.style, geometry, device);
     switch (frames.style) {
     case Style::wide:
-        layOutWide(frames, geometry, grid);
+        layOutWide(frames, geometry, grid, k);
         break;
     case Style::tall:
-        layOutTall(frames, geometry, grid);
+        layOutTall(frames, geometry, grid, k);
         break;
     case Style::regular:
-        layOutRegular(frames, geometry, grid);
+        layOutRegular(frames, geometry, grid, k);
         break;
     }
     return frames;

@@ -18,7 +18,8 @@ namespace kestrow {
 enum class ControlSurfaceLayoutStyle { regular, wide, tall };
 
 // What the surface needs to know of the device it runs on. The layout was
-// made for tablets and phones; a desktop window plays a tablet (see desktop()).
+// made for tablets and phones, whose screens have a few fixed shapes; a
+// desktop window can take any shape (see desktop()).
 struct DeviceInformation {
     enum class Idiom { pad, other };
     enum class Orientation { unknown, portrait, portraitUpsideDown, landscapeLeft, landscapeRight, faceUp, faceDown };
@@ -26,6 +27,11 @@ struct DeviceInformation {
     Idiom idiom = Idiom::pad;
     Orientation orientation = Orientation::unknown;
     qreal screenWidth = 0;
+    // The surface's room can take any shape: each pass takes the style that
+    // gives the largest knobs fitting the room, so that knobs never shrink
+    // while the room grows, instead of the tablet's rule of orientation and
+    // screen width.
+    bool anyShape = false;
 
     bool isLandscape() const
     {
@@ -33,11 +39,11 @@ struct DeviceInformation {
     }
 
     // The desktop: the pad idiom, a window wider than tall counts as
-    // landscape, and the window is the screen the surface is measured against.
+    // landscape, the window is the screen, and the window takes any shape.
     static DeviceInformation desktop(const QSizeF& windowSize)
     {
         return {Idiom::pad, windowSize.width() > windowSize.height() ? Orientation::landscapeLeft : Orientation::portrait,
-                windowSize.width()};
+                windowSize.width(), true};
     }
 };
 
@@ -77,6 +83,10 @@ struct ControlSurfaceFrames {
     // Applied about the frame's centre: the wide style stands the lights on end.
     QTransform presetLightsTransform;
 };
+
+// The insets a surface of this height keeps above and below its knobs for the
+// labels that stand half outside them.
+QMarginsF channelLabelRoom(qreal surfaceHeight);
 
 ControlSurfaceLayoutStyle controlSurfaceLayoutStyle(qreal surfaceWidth, const DeviceInformation& device);
 ChannelKnobGrid channelKnobGrid(ControlSurfaceLayoutStyle style, DeviceInformation::Idiom idiom);

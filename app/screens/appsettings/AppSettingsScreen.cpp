@@ -7,6 +7,7 @@
 #include "shell/NavigationController.h"
 #include "widgets/AlertDialog.h"
 #include "widgets/Enclosing.h"
+#include "widgets/DetailIcon.h"
 #include "widgets/GroupedTable.h"
 #include "widgets/ToggleSwitch.h"
 
@@ -126,8 +127,14 @@ AppSettingsScreen::AppSettingsScreen(KestrowAppDelegate& coordinator, AppSetting
                              StyleKit::imageOfAudioSourcesIcon(StyleKit::panIndicator())))
 {
     setWindowTitle(QStringLiteral("Settings"));
-    detail_->setText(QStringLiteral("ⓘ"));
-    detail_->setStyleSheet(QStringLiteral("QToolButton { color: #0A84FF; font-size: 18pt; border: none; }"));
+    firmwareRow_->setFlat(true);
+    firmwareRow_->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"));
+    // The whole row takes the click, not a band in its middle.
+    firmwareRow_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    disclosure_->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 20pt;"));
+    detail_->setIcon(detailIcon(QColor(0x0A, 0x84, 0xFF), 24));
+    detail_->setIconSize(QSize(24, 24));
+    detail_->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
     detail_->setCursor(Qt::PointingHandCursor);
     auto* rowLayout = new QHBoxLayout(firmwareRow_);
     rowLayout->setContentsMargins(0, 0, 0, 0);

@@ -18,6 +18,7 @@
 #include "widgets/MixerRenameAlert.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -70,6 +71,7 @@ DeviceListScreen::DeviceListScreen(KestrowAppDelegate& coordinator, DeviceListOp
            StyleKit::imageOfMixerCardIcon(StyleKit::disconnectedMixerIconColor())},
           [this](std::uint16_t id) { return isHighlighted(id); }, this)),
       emptyImage_(new QLabel(this)),
+      noMixersPicture_(faded(StyleKit::imageOfNoMixersFoundIcon(), 0.25)),
       title_(new QLabel(this)),
       textButton_(barButton(QStringLiteral("Send Text"), StyleKit::panIndicator(), this)),
       settingsButton_(barButton(QStringLiteral("Settings"), StyleKit::panIndicator(), this)),
@@ -102,7 +104,6 @@ DeviceListScreen::DeviceListScreen(KestrowAppDelegate& coordinator, DeviceListOp
     layout->addWidget(header_);
     layout->addWidget(table_, 1);
 
-    emptyImage_->setPixmap(QPixmap::fromImage(faded(StyleKit::imageOfNoMixersFoundIcon(), 0.25)));
     emptyImage_->setAlignment(Qt::AlignCenter);
     emptyImage_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
@@ -121,6 +122,9 @@ DeviceListScreen::DeviceListScreen(KestrowAppDelegate& coordinator, DeviceListOp
             rowSelectionChanged(*path);
     });
     connect(table_, &QWidget::customContextMenuRequested, this, &DeviceListScreen::showRowMenu);
+    table_->installEventFilter(this);
+    // The keys of the screen go to its rows.
+    setFocusProxy(table_);
     connect(header_, &HubAndSourcesView::hubSettingsButtonTapped, this, &DeviceListScreen::hubSettingsButtonTapped);
     connect(textButton_, &QPushButton::clicked, this, &DeviceListScreen::textMessageButtonTapped);
     connect(settingsButton_, &QPushButton::clicked, this, &DeviceListScreen::settingsButtonTapped);
@@ -182,10 +186,57 @@ ServerClientSelectionPopup& DeviceListScreen::serverClientSelection()
     return *roleChooser_;
 }
 
+// Above the rows, in reading order, the bar's buttons and the header; set
+// once the screen is in its window, whose focus chain it then joins.
+void DeviceListScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QWidget* const order[] = {settingsButton_, textButton_, cancelButton_, sendMixButton_,
+                              status_,         header_->hubSettingsButton(), table_};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
 void DeviceListScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    emptyImage_->setGeometry(table_->geometry());
+    placeEmptyTableImage();
+}
+
+// Over the table, the whole picture as large as the table's width and height
+// allow, never larger than it was drawn.
+void DeviceListScreen::placeEmptyTableImage()
+{
+    const QRect room = table_->geometry();
+    emptyImage_->setGeometry(room);
+    const QSizeF drawn = noMixersPicture_.deviceIndependentSize();
+    const qreal side = std::min({qreal(room.width()), qreal(room.height()), drawn.width(), drawn.height()});
+    if (side < 1)
+        return;
+    const qreal ratio = devicePixelRatioF();
+    QImage fitted = noMixersPicture_.scaled((QSizeF(side, side) * ratio).toSize(), Qt::KeepAspectRatio,
+                                            Qt::SmoothTransformation);
+    fitted.setDevicePixelRatio(ratio);
+    emptyImage_->setPixmap(QPixmap::fromImage(fitted));
+}
+
+bool DeviceListScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != table_ || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QModelIndex current = table_->currentIndex();
+    if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+        if (current.isValid())
+            showRowMenu(table_->visualRect(current).center());
+        return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (const std::optional<IndexPath> path = items_->indexPath(current))
+            rowSelectionChanged(*path);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // Model and state
@@ -228,7 +279,7 @@ void DeviceListScreen::showHeaderFor(bool hasConnectedHub)
 
 void DeviceListScreen::updateEmptyTableImageView()
 {
-    emptyImage_->setGeometry(table_->geometry());
+    placeEmptyTableImage();
     emptyImage_->setVisible(model().mixers().empty());
     emptyImage_->raise();
 }

@@ -8,6 +8,7 @@
 #include "viewmodel/RenameContracts.h"
 #include "widgets/ConfirmationView.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -114,7 +115,11 @@ public:
     void renameMixer(const Mixer& mixer, std::function<void(const Mixer&)> completion) override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The table's keys: Return opens (or picks) the current row, the menu
+    // key and Shift+F10 open its menu.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     DeviceListControllerDelegate& delegate() const;
@@ -124,6 +129,7 @@ private:
     void pushScreen(const std::function<QWidget*()>& make);
     void showTable();
     void updateEmptyTableImageView();
+    void placeEmptyTableImage();
     void updateBarAndHeader();
     void showHeaderFor(bool hasConnectedHub);
     void confirm(const QString& text);
@@ -139,6 +145,7 @@ private:
     DeviceListItemModel* items_;
     MixerRowDelegate* rows_;
     QLabel* emptyImage_;
+    QImage noMixersPicture_;
     QLabel* title_;
     QPushButton* textButton_;
     QPushButton* settingsButton_;

@@ -1,7 +1,9 @@
 #include "screens/devicelist/MixerRowDelegate.h"
 
+#include "drawing/StyleKit.h"
 #include "layout/MixerCellStringStyle.h"
 #include "screens/devicelist/DeviceListItemModel.h"
+#include "widgets/FittedText.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -16,14 +18,11 @@ const QColor lightGrey = QColor::fromRgbF(0.667, 0.667, 0.667, 1);
 // One line of a row, its font shrunk until the text fits the width.
 void drawLine(QPainter& painter, const QRectF& rect, const StyledText& styled, const QColor& color)
 {
-    QFont font = styled.font;
-    const qreal width = rect.width() - 8;
-    while (font.pointSizeF() > 6 && QFontMetricsF(font).horizontalAdvance(styled.text) > width)
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    painter.setFont(font);
+    const FittedText fitted = fitText(styled.text, styled.font, rect.width() - 8);
+    painter.setFont(fitted.font);
     painter.setPen(color);
     const QRectF raised = rect.translated(0, -styled.baselineOffset.value_or(0));
-    painter.drawText(raised.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, styled.text);
+    painter.drawText(raised.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, fitted.text);
 }
 
 } // namespace
@@ -46,6 +45,12 @@ void MixerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         paintRow(*painter, option.rect, index);
     else
         paintSection(*painter, option.rect, index);
+    // The current row of a focused table: where the keys act.
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(StyleKit::panIndicator(), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+    }
     painter->restore();
 }
 
@@ -81,6 +86,8 @@ void MixerRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QMod
         size.scale(thumbnail.size() * 0.85, Qt::KeepAspectRatio);
         QRectF target(QPointF(), size);
         target.moveCenter(thumbnail.center());
+        // Drawn far smaller than made: a smooth scale keeps the knob rings whole.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, icon);
     }
 

@@ -1,6 +1,7 @@
 #include "screens/devicelist/ServerClientStatusView.h"
 
 #include "drawing/StyleKit.h"
+#include "widgets/FittedText.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -86,9 +87,11 @@ void ServerClientStatusView::paintEvent(QPaintEvent*)
 
     QFont font = this->font();
     font.setPointSizeF(settled ? 11 : 10);
-    painter.setFont(font);
+    const QRect titleFrame = rect().adjusted(24, 0, -20, 0);
+    const FittedText fitted = fitText(title(), font, titleFrame.width());
+    painter.setFont(fitted.font);
     painter.setPen(QColor::fromRgbF(1, 1, 1, 0.6));
-    painter.drawText(rect().adjusted(24, 0, -20, 0), Qt::AlignCenter, title());
+    painter.drawText(titleFrame, Qt::AlignCenter, fitted.text);
 }
 
 } // namespace kestrow

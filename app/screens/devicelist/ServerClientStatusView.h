@@ -29,6 +29,8 @@ public:
 
     void bonjourStateChanged(const BonjourControllerState& state) override { setConnectionState(state); }
     QSize sizeHint() const override { return {132, 30}; }
+    // Narrower, the title would have to shrink: the bar gives room elsewhere first.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -139,6 +139,18 @@ void TextMessagePopup::closeTextMessagePopUp()
     close();
 }
 
+void TextMessagePopup::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // The keys go back to what lies under the pop-up.
+    if (parentWidget())
+        parentWidget()->setFocus(Qt::OtherFocusReason);
+    close();
+}
+
 void TextMessagePopup::mousePressEvent(QMouseEvent* event)
 {
     edit_->clearFocus();

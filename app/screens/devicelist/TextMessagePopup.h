@@ -60,6 +60,8 @@ public:
     void closeTextMessagePopUp();
 
 protected:
+    // Escape closes the pop-up, as Close does.
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

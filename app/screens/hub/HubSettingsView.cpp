@@ -4,6 +4,7 @@
 #include "layout/MixerCellStringStyle.h"
 #include "screens/hub/MeterView.h"
 #include "screens/hub/SlidingPanel.h"
+#include "widgets/FittedCaption.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -107,11 +108,14 @@ QWidget* HubSettingsView::makeMeters()
     grid->setHorizontalSpacing(6);
     for (int k = 0; k < metersPerPage; ++k) {
         auto* meter = new MeterView;
-        QLabel* number = whiteLabel();
+        // Every meter as wide as the others; a number too wide for its meter shrinks.
+        auto* number = new FittedCaption(QString(), font(), nullptr);
+        number->setStyleSheet(QStringLiteral("color: white;"));
         number->setAlignment(Qt::AlignCenter);
-        number->setWordWrap(true);
+        number->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         grid->addWidget(meter, 0, k);
         grid->addWidget(number, 1, k);
+        grid->setColumnStretch(k, 1);
         meters_.push_back(meter);
         meterNumbers_.push_back(number);
     }
@@ -146,7 +150,7 @@ void HubSettingsView::setCurrentPage(int page)
 void HubSettingsView::pageChanged(int oldPage, int newPage)
 {
     for (std::size_t i = 0; i < meterNumbers_.size(); ++i)
-        meterNumbers_[i]->setText(QString::number(newPage * metersPerPage + int(i) + 1));
+        meterNumbers_[i]->setCaption(QString::number(newPage * metersPerPage + int(i) + 1));
     const int lastPage = workspace_.totalNumOfInputChannels() / metersPerPage - 1;
     previous_->setEnabled(newPage != 0);
     // Below the last page rather than apart from it: with no channels there is no page to go to.

@@ -13,6 +13,7 @@ class QTabBar;
 
 namespace kestrow {
 
+class FittedCaption;
 class MeterView;
 class SlidingPanel;
 class WorkspaceController;
@@ -65,7 +66,7 @@ public:
 
     double lastSwipeVelocity() const { return lastSwipeVelocity_; }
     const std::vector<MeterView*>& meters() const { return meters_; }
-    const std::vector<QLabel*>& meterNumberLabels() const { return meterNumbers_; }
+    const std::vector<FittedCaption*>& meterNumberLabels() const { return meterNumbers_; }
     const std::vector<QLabel*>& statNameLabels() const { return statNames_; }
     const std::vector<QLabel*>& statsLabels() const { return stats_; }
     QLabel* lastConnectedAtLabel() const { return lastConnectedAt_; }
@@ -91,7 +92,7 @@ private:
     HubSettingsViewDelegate* delegate_ = nullptr;
     std::function<void(int)> scrollChannels_;
     std::vector<MeterView*> meters_;
-    std::vector<QLabel*> meterNumbers_;
+    std::vector<FittedCaption*> meterNumbers_;
     std::vector<QLabel*> statNames_;
     std::vector<QLabel*> stats_;
     QLabel* lastConnectedAt_ = nullptr;

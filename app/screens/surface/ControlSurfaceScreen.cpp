@@ -25,8 +25,6 @@ using Page0 = MixerState::Page0;
 using Page1 = MixerState::Page1;
 using Page2 = MixerState::Page2;
 
-constexpr qreal labelMargin = 20;
-
 bool hasNewFirmware(const Mixer& mixer)
 {
     return mixer.firmware.value_or(Firmware{}) >= Mixer::v5_FW_MIN_VERSION;
@@ -419,10 +417,8 @@ void ControlSurfaceScreen::layOut()
 {
     if (!mixer())
         return;
-    // Room above and below the knobs for the labels that stand half outside them.
-    const QMarginsF labelRoom(0, labelMargin, 0, labelMargin);
-    const ControlSurfaceFrames frames
-        = controlSurfaceFrames({QRectF(rect()), labelRoom, {}}, DeviceInformation::desktop(window()->size()));
+    const ControlSurfaceFrames frames = controlSurfaceFrames({QRectF(rect()), channelLabelRoom(height()), {}},
+                                                             DeviceInformation::desktop(window()->size()));
     style_ = frames.style;
     for (int i = 0; i < ControlSurfaceFrames::channelKnobCount; ++i) {
         knobs_[std::size_t(i)]->setFrame(frames.channelKnobs[std::size_t(i)]);

@@ -5,7 +5,6 @@
 #include "model/LevelConversion.h"
 
 #include <QApplication>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -98,7 +97,7 @@ void KnobControlView::paintEvent(QPaintEvent*)
     }
     if (imageSlot_.showsStandIn() && !frames_.isActive())
         frames_.start();
-    if (keyboardFocus_ && hasFocus()) {
+    if (hasFocus()) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(StyleKit::volumeIndicator(), 1.5));
         painter.setBrush(Qt::NoBrush);
@@ -182,18 +181,6 @@ void KnobControlView::hideEvent(QHideEvent* event)
 {
     endDrag();
     AnimatableView::hideEvent(event);
-}
-
-void KnobControlView::focusInEvent(QFocusEvent* event)
-{
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    AnimatableView::focusInEvent(event);
-}
-
-void KnobControlView::focusOutEvent(QFocusEvent* event)
-{
-    keyboardFocus_ = false;
-    AnimatableView::focusOutEvent(event);
 }
 
 void KnobControlView::changeEvent(QEvent* event)

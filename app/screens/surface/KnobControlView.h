@@ -63,8 +63,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void endDrag();
@@ -80,7 +78,6 @@ private:
     KnobTurn::WheelSteps wheel_;
     QPointF previousPoint_;
     bool dragging_ = false;
-    bool keyboardFocus_ = false;   // the focus ring shows only for focus reached from the keyboard
 };
 
 } // namespace kestrow

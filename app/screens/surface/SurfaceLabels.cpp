@@ -160,6 +160,19 @@ void ChannelLabelView::paintEvent(QPaintEvent*)
     painter.drawImage(QPoint(0, 0), image);
 }
 
+QRectF ChannelLabelView::titleFrame() const
+{
+    return showSelectionArrow_ ? QRectF(rect()).adjusted(20, 0, -(height() + 4), 0) : QRectF(rect());
+}
+
+FittedText ChannelLabelView::fittedTitle() const
+{
+    QFont font = this->font();
+    font.setBold(true);
+    font.setPixelSize(std::max(6, height() - 6));
+    return fitText(title_.value_or(QString()), font, titleFrame().width());
+}
+
 void ChannelLabelView::drawLabel(QPainter& painter) const
 {
     painter.setRenderHint(QPainter::Antialiasing);
@@ -168,11 +181,10 @@ void ChannelLabelView::drawLabel(QPainter& painter) const
     painter.drawRoundedRect(box, 5, 5);
 
     const qreal h = height();
-    QRectF titleFrame = rect();
+    const QRectF frame = titleFrame();
     if (showSelectionArrow_) {
-        titleFrame.adjust(20, 0, -(h + 4), 0);
         // The drop-down mark: a small triangle in the square at the right end.
-        const QRectF mark(titleFrame.right() + 2, 0, h, h);
+        const QRectF mark(frame.right() + 2, 0, h, h);
         QPainterPath triangle;
         const qreal s = h / 4;
         triangle.moveTo(mark.center() + QPointF(-s, -s / 2));
@@ -181,51 +193,12 @@ void ChannelLabelView::drawLabel(QPainter& painter) const
         triangle.closeSubpath();
         painter.fillPath(triangle, lightText);
     }
-    if (!title_ || title_->isEmpty() || titleFrame.width() <= 0)
+    if (!title_ || title_->isEmpty() || frame.width() <= 0)
         return;
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(std::max(6, int(h - 6)));
-    // Shrunk to fit the width, as far as it takes.
-    const qreal wide = QFontMetricsF(font).horizontalAdvance(*title_);
-    if (wide > titleFrame.width())
-        font.setPixelSize(std::max(6, int(font.pixelSize() * titleFrame.width() / wide)));
-    painter.setFont(font);
+    const FittedText fitted = fittedTitle();
+    painter.setFont(fitted.font);
     painter.setPen(lightText);
-    painter.drawText(titleFrame, Qt::AlignCenter, *title_);
-}
-
-FittedCaption::FittedCaption(const QString& text, const QFont& font, QWidget* parent) : QLabel(text, parent), font_(font)
-{
-    setFont(font_);
-}
-
-void FittedCaption::setCaption(const QString& text)
-{
-    setText(text);
-    fit();
-}
-
-void FittedCaption::resizeEvent(QResizeEvent* event)
-{
-    fit();
-    QLabel::resizeEvent(event);
-}
-
-void FittedCaption::fit()
-{
-    constexpr qreal smallest = 6;
-    QFont font = font_;
-    const qreal room = contentsRect().width();
-    const auto wide = [&] { return QFontMetricsF(font).horizontalAdvance(text()); };
-    if (room > 0 && wide() > room) {
-        // Text does not scale quite linearly with its size: shrink by the
-        // ratio, then in half points until it fits.
-        font.setPointSizeF(std::max(smallest, font.pointSizeF() * room / wide()));
-        while (wide() > room && font.pointSizeF() > smallest)
-            font.setPointSizeF(std::max(smallest, font.pointSizeF() - 0.5));
-    }
-    setFont(font);
+    painter.drawText(frame, Qt::AlignCenter, fitted.text);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "viewmodel/ScreenCells.h"
+#include "widgets/FittedCaption.h"
+#include "widgets/FittedText.h"
 
 #include <QLabel>
 #include <QImage>
@@ -29,6 +31,10 @@ public:
     [[nodiscard]] QString title() const { return title_.value_or(QString()); }
     [[nodiscard]] QString numberText() const;
     [[nodiscard]] bool showsSelectionArrow() const { return showSelectionArrow_; }
+    // Where the title stands (beside the drop-down mark when there is one),
+    // and the title as drawn there: shrunk, and past that elided, to fit.
+    [[nodiscard]] QRectF titleFrame() const;
+    [[nodiscard]] FittedText fittedTitle() const;
 
 signals:
     void tapped();
@@ -57,24 +63,6 @@ private:
         QFont font;
     };
     Picture picture_;
-};
-
-// A one-line caption centred in its frame, its font shrunk as far as it takes
-// to fit the frame's width: a caption wider than its frame would lose its
-// first and last letters.
-class FittedCaption : public QLabel {
-    Q_OBJECT
-public:
-    FittedCaption(const QString& text, const QFont& font, QWidget* parent);
-    void setCaption(const QString& text);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void fit();
-
-    QFont font_;   // the caption's size when it fits
 };
 
 // The master knob's caption: "MASTER", "AUX VOL" or "INTERCOM" by its control.

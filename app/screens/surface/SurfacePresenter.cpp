@@ -18,7 +18,8 @@ void WidgetSurfacePresenter::presentActionSheet(const QString& title, std::vecto
         menu->addAction(action.title, menu, std::move(action.handler));
     menu->addSeparator();
     menu->addAction(QObject::tr("Cancel"));
-    menu->popup(anchor.mapToGlobal(anchor.rect().center()));
+    // Beside what opened it, not over it (the menu turns to the other side at the screen's edge).
+    menu->popup(anchor.mapToGlobal(QPoint(anchor.width(), 0)));
 }
 
 void WidgetSurfacePresenter::presentAlert(const QString& title, const QString& message, QWidget& parent)

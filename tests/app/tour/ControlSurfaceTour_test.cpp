@@ -52,7 +52,7 @@ protected:
 
 TEST_F(ControlSurfaceTour, RegularBesideTheDeviceListWithAKnobMidDrag)
 {
-    ControlSurfaceScreen& surface = openFirstMixer(QSize(1180, 820));
+    ControlSurfaceScreen& surface = openFirstMixer(QSize(1024, 768));
     EXPECT_EQ(surface.layoutStyle(), ControlSurfaceLayoutStyle::regular);
     snap(QStringLiteral("control-surface"), QStringLiteral("regular"));
 
@@ -72,6 +72,10 @@ TEST_F(ControlSurfaceTour, PresetSheetAndSaveConfirmation)
     QTest::mouseClick(&surface.button(MixerButton::ButtonType::preset), Qt::LeftButton);
     ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }));
     ASSERT_NE(qobject_cast<QMenu*>(QApplication::activePopupWidget()), nullptr);
+    // The sheet stands out from the black surface: its face and its edge.
+    const QImage sheet = QApplication::activePopupWidget()->grab().toImage();
+    EXPECT_NE(sheet.pixelColor(sheet.width() / 2, sheet.height() - 3).rgb(), QColor(Qt::black).rgb());
+    EXPECT_NE(sheet.pixelColor(0, sheet.height() / 2).rgb(), QColor(Qt::black).rgb());
     snap(QStringLiteral("control-surface"), QStringLiteral("preset-menu"), {QApplication::activePopupWidget()});
     trigger(QStringLiteral("Save"));
     ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }));
@@ -133,6 +137,47 @@ TEST_F(ControlSurfaceTour, OneColumnInAnUprightWindow)
     EXPECT_TRUE(splitView()->isPrimaryColumnVisible());
     EXPECT_TRUE(splitView()->isSecondaryColumnVisible());
     EXPECT_FALSE(back->isVisible());
+}
+
+// Windows of common shapes, beside the device list: the knobs never shrink
+// as the window grows either way, and the surface fills its room one way or
+// the other.
+TEST_F(ControlSurfaceTour, KnobsGrowWithTheWindow)
+{
+    struct Shape {
+        QSize size;
+        bool pictured;
+    };
+    const Shape shapes[] = {{{1024, 768}, false}, {{1366, 768}, true}, {{1920, 1080}, false}, {{2560, 1080}, true},
+                            {{1600, 560}, false}, {{1920, 700}, false}, {{700, 1000}, true}};
+    ControlSurfaceScreen& surface = openFirstMixer(shapes[0].size);
+    std::vector<std::pair<QSize, int>> sides;
+    for (const Shape& shape : shapes) {
+        window().resize(shape.size);
+        settle();
+        const QString name = QStringLiteral("%1x%2").arg(shape.size.width()).arg(shape.size.height());
+        SCOPED_TRACE(name.toStdString());
+        QRect drawn = surface.masterKnob().geometry();
+        for (int i = 0; i < ControlSurfaceFrames::channelKnobCount; ++i)
+            drawn |= surface.channelKnob(i).geometry();
+        for (const auto type : {MixerButton::ButtonType::pan, MixerButton::ButtonType::aux,
+                                MixerButton::ButtonType::preset, MixerButton::ButtonType::intercom})
+            drawn |= surface.button(type).geometry();
+        EXPECT_TRUE(surface.rect().contains(drawn));
+        EXPECT_TRUE(drawn.width() >= 0.85 * surface.width() || drawn.height() >= 0.85 * surface.height())
+            << drawn.width() << " x " << drawn.height() << " in " << surface.width() << " x " << surface.height();
+        sides.emplace_back(shape.size, surface.channelKnob(0).width());
+        if (shape.pictured)
+            snap(QStringLiteral("control-surface"), name);
+    }
+    for (const auto& [smaller, smallerSide] : sides) {
+        for (const auto& [larger, largerSide] : sides) {
+            if (smaller.width() <= larger.width() && smaller.height() <= larger.height()) {
+                EXPECT_LE(smallerSide, largerSide) << smaller.width() << "x" << smaller.height() << " against "
+                                                   << larger.width() << "x" << larger.height();
+            }
+        }
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "screens/devicelist/ServerClientStatusView.h"
 #include "shell/PrimaryNavigationController.h"
 
+#include <QLabel>
 #include <QMenu>
 
 namespace kestrow::test {
@@ -92,6 +93,16 @@ TEST_F(DeviceListTour, DeviceList)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
     snap(QStringLiteral("device-list"), QStringLiteral("role"), {&chooser});
     chooser.hide();
+}
+
+// No hardware on the network: the first thing a new user sees.
+TEST_F(DeviceListTour, EmptyAtTheDefaultSize)
+{
+    startProgram(QSize(1024, 768));
+    DeviceListScreen* list = deviceList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitFor([&] { return list->emptyTableImageView()->isVisible(); }));
+    snap(QStringLiteral("device-list"), QStringLiteral("empty"));
 }
 
 } // namespace

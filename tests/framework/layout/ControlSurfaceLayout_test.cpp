@@ -133,15 +133,70 @@ TEST(ControlSurfaceLayout, StyleFollowsOrientationScreenWidthAndTheTallLimit)
     }
 }
 
-TEST(ControlSurfaceLayout, DesktopWindowPlaysAPadWhoseShapeIsItsOrientation)
+// The room the program gives the surface.
+ControlSurfaceFrames desktopPass(qreal width, qreal height)
 {
-    const DeviceInformation wideWindow = DeviceInformation::desktop({1200, 800});
-    EXPECT_EQ(wideWindow.idiom, Idiom::pad);
-    EXPECT_EQ(controlSurfaceLayoutStyle(1200, wideWindow), Style::wide);   // the surface fills the window
-    EXPECT_EQ(controlSurfaceLayoutStyle(800, wideWindow), Style::regular); // beside the device list
-    const DeviceInformation uprightWindow = DeviceInformation::desktop({700, 900});
-    EXPECT_EQ(controlSurfaceLayoutStyle(700, uprightWindow), Style::regular);
-    EXPECT_EQ(controlSurfaceLayoutStyle(350, uprightWindow), Style::tall);
+    return controlSurfaceFrames({{0, 0, width, height}, channelLabelRoom(height), {}},
+                                DeviceInformation::desktop({width + 385, height + 60}));
+}
+
+QRectF drawnExtent(const ControlSurfaceFrames& f)
+{
+    QRectF all = f.masterKnob | f.masterLabel;
+    for (size_t i = 0; i < f.channelKnobs.size(); ++i)
+        all |= f.channelKnobs[i] | f.channelLabels[i];
+    for (size_t i = 0; i < f.buttons.size(); ++i)
+        all |= f.buttons[i] | f.buttonLabels[i];
+    return all;
+}
+
+// A window of any shape: growing the room in either direction never shrinks
+// the knobs, the surface stays inside its room and fills it one way or the other.
+TEST(ControlSurfaceLayout, DesktopKnobsGrowWithTheRoomAndFillIt)
+{
+    struct Sweep {
+        const char* what;
+        bool alongWidth;
+        qreal fixed;
+    };
+    const Sweep sweeps[] = {
+        {"wider, 500 high", true, 500}, {"wider, 700 high", true, 700}, {"wider, 1000 high", true, 1000},
+        {"taller, 320 wide", false, 320}, {"taller, 640 wide", false, 640}, {"taller, 1500 wide", false, 1500},
+    };
+    for (const Sweep& sweep : sweeps) {
+        SCOPED_TRACE(sweep.what);
+        qreal previous = 0;
+        for (qreal grown = 240; grown <= 2600; grown += 3) {
+            const qreal width = sweep.alongWidth ? grown : sweep.fixed;
+            const qreal height = sweep.alongWidth ? sweep.fixed : grown;
+            const ControlSurfaceFrames f = desktopPass(width, height);
+            const qreal side = f.channelKnobs[0].width();
+            SCOPED_TRACE(testing::Message() << width << " x " << height << ", style " << int(f.style));
+            ASSERT_GE(side, previous - tolerance);
+            previous = side;
+            const QRectF extent = drawnExtent(f);
+            ASSERT_TRUE(QRectF(0, 0, width, height).adjusted(-0.01, -0.01, 0.01, 0.01).contains(extent))
+                << extent.x() << "," << extent.y() << " " << extent.width() << " x " << extent.height();
+            ASSERT_TRUE(extent.width() >= 0.9 * width || extent.height() >= 0.9 * (height - 2 * channelLabelRoom(height).top()))
+                << extent.x() << "," << extent.y() << " " << extent.width() << " x " << extent.height();
+        }
+    }
+}
+
+TEST(ControlSurfaceLayout, DesktopRoomTakesTheStyleOfTheLargestKnobs)
+{
+    EXPECT_TRUE(DeviceInformation::desktop({1200, 800}).anyShape);
+    EXPECT_FALSE(uprightPad.anyShape);
+    // Far wider than tall: the grid beside the master knob.
+    EXPECT_EQ(desktopPass(1200, 500).style, Style::wide);
+    // Near square: the master knob under the grid.
+    EXPECT_EQ(desktopPass(640, 700).style, Style::regular);
+    // A narrow column: two columns of knobs.
+    EXPECT_EQ(desktopPass(320, 900).style, Style::tall);
+    // Beside the device list of a wide window the regular grid no longer
+    // takes the master knob of its width-limited side from the height.
+    const ControlSurfaceFrames wideRoom = desktopPass(1980, 990);
+    EXPECT_GT(wideRoom.channelKnobs[0].width(), 200);
 }
 
 TEST(ControlSurfaceLayout, WideGridDependsOnTheIdiomButItsMarginsCountFourKnobs)

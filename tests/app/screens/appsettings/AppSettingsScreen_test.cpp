@@ -144,6 +144,9 @@ TEST_F(AppSettingsScreenTest, FirmwareRowCountsTheMixersBehindTheVersionOnOfferA
     ASSERT_TRUE(waitFor([&] { return screen->firmwareRowState() == RowState::networkError; }));
     EXPECT_TRUE(rowReads(QStringLiteral("Network Error!")));
     EXPECT_TRUE(screen->networkErrorDetailButton()->isVisible());
+    // The mark is drawn, whatever fonts the desktop has.
+    EXPECT_TRUE(screen->networkErrorDetailButton()->text().isEmpty());
+    EXPECT_FALSE(screen->networkErrorDetailButton()->icon().isNull());
     // Tapping the row itself opens nothing.
     click(screen->firmwareRow());
     EXPECT_TRUE(promptsAsked.empty());
@@ -159,7 +162,12 @@ TEST_F(AppSettingsScreenTest, FirmwareRowCountsTheMixersBehindTheVersionOnOfferA
     ASSERT_TRUE(waitFor([&] { return screen->firmwareRowState() == RowState::updateAvailable; }, 10s));
     EXPECT_TRUE(rowReads(QStringLiteral("Update Available for 3 Mixers")));
     EXPECT_EQ(screen->latestFirmwareVersion(), (Firmware{5, 30}));
-    click(screen->firmwareRow());
+    // Anywhere in the drawn row, also near its lower edge: the click goes to what lies there.
+    QWidget* drawnRow = screen->firmwareRow()->parentWidget();
+    const QPoint nearTheBottom(drawnRow->width() / 2, drawnRow->height() - 3);
+    QWidget* under = drawnRow->childAt(nearTheBottom);
+    QTest::mouseClick(under ? under : drawnRow, Qt::LeftButton, {},
+                      under ? under->mapFrom(drawnRow, nearTheBottom) : nearTheBottom);
     ASSERT_EQ(promptsAsked.size(), 1u);
     EXPECT_EQ(promptsAsked.front(), (Firmware{5, 30}));
 }

@@ -83,6 +83,38 @@ TEST_F(ChannelSource, OpeningShowsTheCurrentInputRow)
     }
 }
 
+// The chooser stands above or below the label it was opened from, never over
+// it, with its arrow between them; where the window leaves too little room on
+// either side, the chooser is shorter.
+TEST_F(ChannelSource, TheChooserStandsBesideItsLabelPointingAtIt)
+{
+    startRig();
+    openSurface();
+    for (const int height : {768, 520}) {
+        window->resize(1024, height);
+        QTest::qWait(50);
+        for (const int knob : {0, 1, 6, 12, 15}) {
+            SCOPED_TRACE(testing::Message() << "knob " << knob + 1 << " in a window " << height << " high");
+            ChannelSourcePopup& popup = openChooser(knob);
+            const QWidget& label = surface->channelLabel(knob);
+            const QRect labelRect(label.mapTo(window.get(), QPoint()), label.size());
+            const QRect panel(popup.mapTo(window.get(), QPoint()), popup.size());
+            EXPECT_FALSE(panel.intersects(labelRect));
+            EXPECT_TRUE(window->rect().contains(panel));
+            QWidget* arrow = popup.arrow();
+            ASSERT_NE(arrow, nullptr);
+            ASSERT_TRUE(arrow->isVisible());
+            const QRect pointer = arrow->geometry();
+            EXPECT_FALSE(pointer.intersects(labelRect));
+            EXPECT_TRUE(pointer.top() >= labelRect.bottom() || pointer.bottom() <= labelRect.top());
+            EXPECT_TRUE(pointer.bottom() + 1 == panel.top() || pointer.top() == panel.bottom() + 1);
+            popup.hide();
+            EXPECT_FALSE(arrow->isVisible());
+            QTest::qWait(20);
+        }
+    }
+}
+
 // Mixers older than 5.0 choose their sources themselves: their labels open nothing.
 TEST_F(ChannelSource, LabelsOfAMixerBefore5_0OpenNothing)
 {

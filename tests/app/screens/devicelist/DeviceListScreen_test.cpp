@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -65,6 +66,47 @@ TEST_F(DeviceListTest, ShowsEveryMixerByGroupWithTheDisconnectedLast)
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->actions().size(), 1);
     EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Name"));
+}
+
+// The empty list's picture shows whole and as large as the column lets it,
+// up to the size it was drawn at, whatever the column's shape.
+TEST_F(DeviceListTest, TheNoMixersPictureFitsTheColumnWhole)
+{
+    start();
+    open();
+    for (const QSize size : {QSize(385, 700), QSize(900, 600), QSize(280, 500), QSize(1200, 1000)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        window->resize(size);
+        QCoreApplication::processEvents();
+        const QLabel& picture = *screen->emptyTableImageView();
+        const QSizeF shown = picture.pixmap().deviceIndependentSize();
+        EXPECT_LE(shown.width(), picture.width());
+        EXPECT_LE(shown.height(), picture.height());
+        EXPECT_GE(shown.width(), std::min({picture.width(), picture.height(), 600}) - 1);
+    }
+}
+
+// A row draws its mixer icon, made far larger than it shows, smoothly scaled
+// whatever painter the table hands it.
+TEST_F(DeviceListTest, RowsScaleTheirMixerIconsSmoothly)
+{
+    start();
+    open();
+    put(mixer(0x51, 0));
+    ASSERT_TRUE(waitFor([&] { return shows(0x51); }));
+    const QModelIndex row = screen->itemModel()->indexOf(pathOf(0x51));
+    QAbstractItemDelegate& delegate = *screen->mixerTable()->itemDelegate();
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 240, 60);
+    const auto paint = [&](QPainter::RenderHints hints) {
+        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.setRenderHints(hints);
+        delegate.paint(&painter, option, row);
+        return image;
+    };
+    EXPECT_EQ(paint({}), paint(QPainter::SmoothPixmapTransform));
 }
 
 TEST_F(DeviceListTest, ARenameFromTheNetworkRepaintsOnlyItsRow)

@@ -5,6 +5,7 @@
 #include "support/OpenAlerts.h"
 #include "support/ScreenFixture.h"
 #include "widgets/AlertDialog.h"
+#include "widgets/FittedCaption.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -37,6 +37,23 @@ TEST(SurfaceCaptions, FitTheirFrames)
     }
 }
 
+// A channel label's title shrinks to fit beside its drop-down mark at every
+// knob size, and past the smallest size it is elided, never cut mid-letter.
+TEST(SurfaceCaptions, ChannelTitlesFitBesideTheirMarkAtEveryKnobSize)
+{
+    QWidget host;
+    auto* label = new ChannelLabelView(&host);
+    label->setShowSelectionArrow(true);
+    label->setTitle(QStringLiteral("Submix 16"));
+    for (int knob = 48; knob <= 240; ++knob) {
+        label->resize(knob, knob / 6);
+        const FittedText title = label->fittedTitle();
+        const qreal wide = QFontMetricsF(title.font).horizontalAdvance(title.text);
+        ASSERT_LE(wide, label->titleFrame().width()) << "a knob of " << knob;
+        ASSERT_FALSE(title.text.isEmpty()) << "a knob of " << knob;
+    }
+}
+
 // The master caption follows its control and is fitted again for each new text.
 TEST(SurfaceCaptions, MasterCaptionRefitsWhenItsControlChanges)
 {

@@ -1,0 +1,170 @@
+#include "drawing/StyleKit.h"
+#include "screens/devicelist/DeviceListItemModel.h"
+#include "screens/devicelist/DeviceListScreen.h"
+#include "screens/devicelist/MixerTable.h"
+#include "screens/devicelist/TextMessagePopup.h"
+#include "screens/mixersettings/MixerSettingsScreen.h"
+#include "screens/surface/ControlSurfaceScreen.h"
+#include "shell/PrimaryNavigationController.h"
+#include "shell/SecondaryNavigationController.h"
+#include "support/TourFixture.h"
+
+#include <QMenu>
+#include <QPushButton>
+
+namespace kestrow::test {
+namespace {
+
+// The program from the keyboard alone: every key goes where the focus is, as
+// a user's would.
+class KeyboardTour : public Tour {
+protected:
+    DeviceListScreen& startWithMixers()
+    {
+        startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
+        startProgram(QSize(1024, 768));
+        window().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window()));
+        EXPECT_TRUE(waitFor([&] { return allMixersHeard(); }));
+        auto* list = dynamic_cast<DeviceListScreen*>(primary().screens().front());
+        EXPECT_NE(list, nullptr);
+        EXPECT_TRUE(waitFor([&] { return list->itemModel()->rowCount() > 0; }));
+        list->setFocus();
+        return *list;
+    }
+
+    PrimaryNavigationController& primary() const { return *splitView()->primaryNavigationController(); }
+
+    // A key as the user presses it: to the open menu, else to the focused widget.
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::activePopupWidget();
+        if (!target)
+            target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << "no widget has the keys";
+        QTest::keyClick(target, key, modifiers);
+        QCoreApplication::processEvents();
+    }
+
+    static std::optional<std::uint16_t> currentMixer(const DeviceListScreen& list)
+    {
+        const QModelIndex current = list.mixerTable()->currentIndex();
+        if (!current.isValid() || !current.parent().isValid())
+            return std::nullopt;
+        return std::uint16_t(current.data(DeviceListItemModel::mixerIdRole).toUInt());
+    }
+
+    // Down from wherever the current row is to the next mixer's row.
+    static std::uint16_t downToAMixer(const DeviceListScreen& list)
+    {
+        for (int presses = 0; presses < 4; ++presses) {
+            press(Qt::Key_Down);
+            if (const std::optional<std::uint16_t> id = currentMixer(list))
+                return *id;
+        }
+        ADD_FAILURE() << "the arrows reach no mixer";
+        return 0;
+    }
+};
+
+TEST_F(KeyboardTour, TheDeviceListFromTheKeys)
+{
+    DeviceListScreen& list = startWithMixers();
+    MixerTable& table = *list.mixerTable();
+    ASSERT_TRUE(table.hasFocus());
+    const std::uint16_t id = downToAMixer(list);
+
+    // The current row is outlined.
+    const QRect row = table.visualRect(table.currentIndex());
+    const QImage shown = table.viewport()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(row.left() + 1, row.center().y()).rgb(), StyleKit::panIndicator().rgb());
+    snap(QStringLiteral("device-list"), QStringLiteral("keyboard-current-row"));
+
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return workspace->session().selectedMixerID == id; }));
+
+    // The row's menu from Shift+F10 and from the menu key; its actions from the arrows.
+    press(Qt::Key_F10, Qt::ShiftModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    press(Qt::Key_Menu);
+    ASSERT_NE(qobject_cast<QMenu*>(QApplication::activePopupWidget()), nullptr);
+    press(Qt::Key_Down);    // More Actions
+    press(Qt::Key_Right);   // its first entry, Settings
+    ASSERT_TRUE(waitFor([&] { return QApplication::activePopupWidget() != menu && QApplication::activePopupWidget(); }));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return dynamic_cast<MixerSettingsScreen*>(primary().topScreen()) != nullptr; }));
+
+    // Escape goes back to the list, whose rows have the keys again.
+    ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    press(Qt::Key_Escape);
+    ASSERT_EQ(primary().screens().size(), 1u);
+    EXPECT_TRUE(table.hasFocus());
+
+    // Back from the rows, Tab reaches the hub button and the bar's buttons.
+    std::set<QWidget*> reached;
+    for (int presses = 0; presses < 4; ++presses) {
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        reached.insert(QApplication::focusWidget());
+    }
+    EXPECT_TRUE(reached.contains(list.settingsButton()));
+    EXPECT_TRUE(reached.contains(list.textMessageButton()));
+    EXPECT_TRUE(reached.contains(list.hubSettingsView()->hubSettingsButton()));
+}
+
+TEST_F(KeyboardTour, EscapeGoesBackFromEveryPushedScreenAndClosesTheTextPopUp)
+{
+    DeviceListScreen& list = startWithMixers();
+    const auto escapeBack = [&](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(primary().screens().size(), 2u);
+        press(Qt::Key_Escape);
+        EXPECT_EQ(primary().screens().size(), 1u);
+    };
+    list.settingsButtonTapped();
+    escapeBack("settings");
+    ASSERT_TRUE(waitFor([&] { return list.hubSettingsView()->hubSettingsButton()->isEnabled(); }));
+    list.hubSettingsButtonTapped();
+    escapeBack("hub");
+
+    const std::uint16_t id = downToAMixer(list);
+    list.showSettings(id);
+    auto* settings = dynamic_cast<MixerSettingsScreen*>(primary().topScreen());
+    ASSERT_NE(settings, nullptr);
+    settings->lockoutsButton()->click();
+    ASSERT_EQ(primary().screens().size(), 3u);
+    press(Qt::Key_Escape);   // the lockouts
+    escapeBack("mixer settings");
+
+    list.textMessageButtonTapped();
+    QPointer<TextMessagePopup> popUp = list.textMessagePopup();
+    ASSERT_TRUE(popUp);
+    ASSERT_TRUE(popUp->textView()->hasFocus());
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(!popUp || !popUp->isVisible());
+    EXPECT_EQ(primary().screens().size(), 1u);
+}
+
+// A knob focused by a click shows its focus ring, as one reached with Tab does.
+TEST_F(KeyboardTour, AClickedKnobShowsItsFocus)
+{
+    DeviceListScreen& list = startWithMixers();
+    downToAMixer(list);
+    press(Qt::Key_Return);
+    auto* surface = dynamic_cast<ControlSurfaceScreen*>(splitView()->secondaryNavigationController()->screens().front());
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(waitFor([&] { return surface->channelKnob(5).isVisible(); }));
+    ChannelKnobCell& knob = surface->channelKnob(5);
+    QTest::qWait(400);
+    const QImage unfocused = knob.grab().toImage();
+    QTest::mouseClick(&knob, Qt::LeftButton, {}, knob.rect().center());
+    ASSERT_TRUE(knob.hasFocus());
+    QTest::qWait(400);   // back from the press's growth
+    EXPECT_NE(knob.grab().toImage(), unfocused);
+    snap(QStringLiteral("control-surface"), QStringLiteral("clicked-knob-focus"));
+}
+
+} // namespace
+} // namespace kestrow::test
