@@ -105,6 +105,14 @@ DeviceListScreen::DeviceListScreen(KestrowAppDelegate& coordinator, DeviceListOp
     bar->addWidget(sendMixButton_);
     bar->addWidget(status_);
     title_->setStyleSheet(QStringLiteral("color: white; font-size: 13pt; font-weight: bold;"));
+    // The bar keeps its height when a state hides its buttons, so the list
+    // under it stays where the user aimed a drag.
+    int barHeight = 0;
+    for (const QWidget* item : {static_cast<QWidget*>(settingsButton_), static_cast<QWidget*>(textButton_),
+                                static_cast<QWidget*>(cancelButton_), static_cast<QWidget*>(title_),
+                                static_cast<QWidget*>(sendMixButton_), static_cast<QWidget*>(status_)})
+        barHeight = std::max(barHeight, item->sizeHint().height());
+    bar->addStrut(barHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
