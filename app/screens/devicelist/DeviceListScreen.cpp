@@ -14,6 +14,7 @@
 #include "shell/NavigationController.h"
 #include "shell/SecondaryNavigationController.h"
 #include "widgets/AlertDialog.h"
+#include "widgets/BarButtonBadge.h"
 #include "widgets/RenameAlertController.h"
 
 #include <QHBoxLayout>
@@ -204,6 +205,20 @@ void DeviceListScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     emptyImage_->setGeometry(table_->geometry());
+}
+
+void DeviceListScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateFirmwareBadge();
+}
+
+// Each appearance tells whether newer mixer firmware waits: the settings
+// button carries "!" while it does, and nothing once it is installed.
+void DeviceListScreen::updateFirmwareBadge()
+{
+    const bool waiting = coordinator_.workspace().globalSettings().value_or(AppSettingsModel()).mixerFirmwareUpdateAvailable;
+    updateBadge(*settingsButton_, waiting ? QStringLiteral("!") : QString());
 }
 
 // Model and state

@@ -115,6 +115,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     DeviceListControllerDelegate& delegate() const;
@@ -124,6 +125,7 @@ private:
     void pushScreen(const std::function<QWidget*()>& make);
     void showTable();
     void updateEmptyTableImageView();
+    void updateFirmwareBadge();
     void updateBarAndHeader();
     void showHeaderFor(bool hasConnectedHub);
     void confirm(const QString& text);

@@ -4,6 +4,7 @@
 #include "screens/devicelist/ServerClientStatusView.h"
 #include "screens/devicelist/TextMessagePopup.h"
 #include "widgets/AlertDialog.h"
+#include "widgets/BarButtonBadge.h"
 #include "widgets/ConfirmationView.h"
 
 #include "network/LevelsRequestType.h"
@@ -157,6 +158,39 @@ TEST_F(DeviceListTest, DropsRegroupConnectedMixers)
     const auto alerts = screen->findChildren<AlertDialog*>();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts.front()->message().contains(QStringLiteral("255")));
+}
+
+// Each time the list appears, the settings button says whether newer mixer
+// firmware waits: a red "!" at its top right corner, or nothing.
+TEST_F(DeviceListTest, TheSettingsButtonCarriesABadgeWhileMixerFirmwareWaits)
+{
+    start();
+    open({.makeAppSettings = [] { return new QWidget; }});
+    QPushButton& settings = *screen->settingsButton();
+    for (const bool waiting : {true, false, true}) {
+        AppSettingsModel stored = workspace->globalSettings().value_or(AppSettingsModel());
+        stored.mixerFirmwareUpdateAvailable = waiting;
+        workspace->setGlobalSettings(stored);
+        screen->hide();
+        screen->show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const BarButtonBadge* shown = badge(settings);
+        ASSERT_EQ(shown != nullptr, waiting);
+        const QImage picture = window->grab().toImage();
+        const QPoint corner = settings.mapTo(window.get(), QPoint(settings.width() - 3, 7));
+        EXPECT_EQ(picture.pixelColor(corner).red() > 200 && picture.pixelColor(corner).green() < 60, waiting)
+            << picture.pixelColor(corner).name().toStdString();
+        if (waiting) {
+            EXPECT_EQ(shown->text(), QStringLiteral("!"));
+            EXPECT_TRUE(shown->isVisible());
+        }
+    }
+    // Hidden with its button while the list picks mixers.
+    put(mixer(0x3A, 0));
+    ASSERT_TRUE(waitFor([&] { return shows(0x3A); }));
+    screen->startSendingMix(0x3A);
+    ASSERT_TRUE(waitFor([&] { return !settings.isVisible(); }));
+    EXPECT_FALSE(badge(settings)->isVisible());
 }
 
 TEST_F(DeviceListTest, IdentifyRepeatsForItsMixerUntilStop)
