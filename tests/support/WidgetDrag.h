@@ -32,12 +32,14 @@ public:
             if (target_) {
                 QDragEnterEvent enter(target_->mapFrom(&window_, at), Qt::MoveAction, data_.get(), Qt::LeftButton, {});
                 QApplication::sendEvent(target_, &enter);
-                entered_ = enter.isAccepted();
+                accepted_ = entered_ = enter.isAccepted();
             }
         }
         // A widget that took the drag in hears every move over it, taken or not.
         if (target_ && entered_) {
             QDragMoveEvent move(target_->mapFrom(&window_, at), Qt::MoveAction, data_.get(), Qt::LeftButton, {});
+            // Each move starts from the widget's last answer, as the window system hands it on.
+            move.setAccepted(accepted_);
             QApplication::sendEvent(target_, &move);
             accepted_ = move.isAccepted();
         }

@@ -6,6 +6,7 @@
 #include "screens/devicelist/DeviceListItemModel.h"
 #include "screens/devicelist/MixerRowDelegate.h"
 #include "screens/devicelist/MixerTable.h"
+#include "screens/devicelist/NewGroupDropZoneView.h"
 #include "screens/devicelist/NewGroupNumber.h"
 #include "screens/devicelist/ServerClientStatusView.h"
 #include "screens/devicelist/TextMessagePopup.h"
@@ -205,6 +206,8 @@ void DeviceListScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     emptyImage_->setGeometry(table_->geometry());
+    if (newGroupZone_)
+        newGroupZone_->setRestingFrame(newGroupZoneFrame());
 }
 
 void DeviceListScreen::showEvent(QShowEvent* event)
@@ -271,6 +274,7 @@ void DeviceListScreen::stateDidChange(bool changed)
     if (!changed)
         return;
     updateBarAndHeader();
+    updateNewGroupZone();
     table_->viewport()->update();
     if (state().kind() == DeviceListState::State::Kind::viewing) {
         // What arrived while the user picked mixers shows now.
@@ -295,6 +299,27 @@ void DeviceListScreen::updateBarAndHeader()
     if (header_->currentState() != HubAndSourcesView::State::deactivated)
         header_->setState(kind == Kind::reordering ? HubAndSourcesView::State::reordering
                                                    : HubAndSourcesView::State::viewing);
+}
+
+// A drag of mixers can also open a group over the foot of the list, where
+// the pointer is more often than on the header.
+void DeviceListScreen::updateNewGroupZone()
+{
+    const bool reordering = state().kind() == DeviceListState::State::Kind::reordering;
+    if (reordering && !newGroupZone_) {
+        newGroupZone_ = new NewGroupDropZoneView(newGroupZoneFrame(), this);
+        newGroupZone_->dropped = [this](const std::vector<std::uint16_t>& ids) { regroup(ids, std::nullopt); };
+    } else if (!reordering && newGroupZone_) {
+        newGroupZone_->remove();
+        newGroupZone_ = nullptr;
+    }
+}
+
+QRect DeviceListScreen::newGroupZoneFrame() const
+{
+    constexpr int zoneHeight = 56;
+    const QRect table = table_->geometry();
+    return {table.x(), table.bottom() + 1 - zoneHeight, table.width(), zoneHeight};
 }
 
 // Rows

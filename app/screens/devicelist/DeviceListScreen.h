@@ -2,6 +2,7 @@
 
 #include "coordinator/DeviceListControllerDelegate.h"
 #include "screens/devicelist/HubAndSourcesView.h"
+#include "screens/devicelist/NewGroupDropZoneView.h"
 #include "screens/devicelist/ServerClientSelectionPopup.h"
 #include "screens/devicelist/TextMessagePopup.h"
 #include "viewmodel/DeviceListViewControllerProtocol.h"
@@ -77,6 +78,8 @@ public:
     QPushButton* cancelButton() const { return cancelButton_; }
     QPushButton* sendMixButton() const { return sendMixButton_; }
     QLabel* emptyTableImageView() const { return emptyImage_; }
+    // The "CREATE GROUP" band over the foot of the list while mixers are dragged.
+    NewGroupDropZoneView* newGroupDropZone() const { return newGroupZone_; }
     QString title() const;
     // The role pop-up, made on first use and kept.
     ServerClientSelectionPopup& serverClientSelection();
@@ -126,6 +129,8 @@ private:
     void showTable();
     void updateEmptyTableImageView();
     void updateFirmwareBadge();
+    void updateNewGroupZone();
+    QRect newGroupZoneFrame() const;
     void updateBarAndHeader();
     void showHeaderFor(bool hasConnectedHub);
     void confirm(const QString& text);
@@ -149,6 +154,7 @@ private:
     ServerClientStatusView* status_;
     ServerClientSelectionPopup* roleChooser_ = nullptr;
     QPointer<TextMessagePopup> textPopup_;
+    QPointer<NewGroupDropZoneView> newGroupZone_;
 };
 
 } // namespace kestrow

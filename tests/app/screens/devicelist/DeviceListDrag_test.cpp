@@ -1,6 +1,8 @@
 #include "DeviceListFixture.h"
 
 #include "drawing/StyleKit.h"
+#include "model/MixerSendablePacket.h"
+#include "screens/devicelist/NewGroupDropZoneView.h"
 
 #include <QImage>
 
@@ -122,6 +124,38 @@ TEST_F(DeviceListDragTest, ADropOnTheDisconnectedMixersIsRefused)
     QTest::qWait(100);
     EXPECT_EQ(workspace->session().mixer(dragged)->group, 0);
     EXPECT_FALSE(screen->mixerTable()->dropMarker()->isVisible());
+}
+
+// While a drag runs the "CREATE GROUP" band lies over the foot of the list; a
+// drop on it opens a new group, which the mixer hears, and the band leaves
+// when the drag ends.
+TEST_F(DeviceListDragTest, ADropOnTheNewGroupZoneOpensAGroupTheMixerHears)
+{
+    simulator->clearReceivedPackets();
+    std::unique_ptr<WidgetDrag> drag = startDrag(dragged);
+    ASSERT_TRUE(waitFor([&] { return screen->newGroupDropZone() != nullptr; }));
+    QPointer<NewGroupDropZoneView> zone = screen->newGroupDropZone();
+    const QRect table = screen->mixerTable()->geometry();
+    EXPECT_EQ(zone->geometry().width(), table.width());
+    ASSERT_TRUE(waitFor([&] { return zone->geometry().bottom() == table.bottom(); }));
+
+    drag->moveTo(zone->mapTo(window.get(), zone->rect().center()));
+    EXPECT_TRUE(drag->accepted());
+    EXPECT_TRUE(zone->alreadyInside());
+    endDrag(std::move(drag));
+    // Groups 0 and 3 are in use: the new one is 4.
+    ASSERT_TRUE(waitFor([&] { return workspace->session().mixer(dragged)->group == 4; }));
+    EXPECT_TRUE(waitFor([&] {
+        for (const ReceivedPacket& packet : simulator->receivedPackets()) {
+            const Packet& bytes = packet.bytes;
+            if (bytes[0] == (dragged >> 8) && bytes[1] == (dragged & 0xFF)
+                && bytes[2] == UDPPacket::SET_PARAMETER_PACKET_TYPE
+                && bytes[3] == MixerSendablePacket::Parameters::GROUP && bytes[4] == 4)
+                return true;
+        }
+        return false;
+    }));
+    EXPECT_TRUE(waitFor([&] { return !screen->newGroupDropZone() && !zone; }));
 }
 
 } // namespace
