@@ -5,6 +5,9 @@
 #include "screens/devicelist/MixerTable.h"
 #include "screens/devicelist/ServerClientStatusView.h"
 #include "shell/PrimaryNavigationController.h"
+#include "support/WidgetDrag.h"
+
+#include <QPushButton>
 
 #include <QMenu>
 
@@ -92,6 +95,33 @@ TEST_F(DeviceListTour, DeviceList)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
     snap(QStringLiteral("device-list"), QStringLiteral("role"), {&chooser});
     chooser.hide();
+
+    // Back from the settings while newer mixer firmware waits.
+    AppSettingsModel settings = workspace->globalSettings().value_or(AppSettingsModel());
+    settings.mixerFirmwareUpdateAvailable = true;
+    workspace->setGlobalSettings(settings);
+    QTest::mouseClick(list->settingsButton(), Qt::LeftButton);
+    auto* stack = splitView()->primaryNavigationController();
+    ASSERT_TRUE(waitFor([&] { return stack->topScreen() != list; }));
+    stack->pop();
+    ASSERT_TRUE(waitFor([&] { return stack->topScreen() == list && list->isVisible(); }));
+    snap(QStringLiteral("device-list"), QStringLiteral("badge"));
+
+    // A mixer dragged over group 3, then over the band that opens a new group.
+    MixerTable& dragTable = *list->mixerTable();
+    const QModelIndex dragged = list->itemModel()->indexOf(pathOf(config.mixers[0].id));
+    dragTable.dragBegan();
+    WidgetDrag drag(window(), std::unique_ptr<QMimeData>(list->itemModel()->mimeData({dragged})));
+    ASSERT_TRUE(waitFor([&] { return list->newGroupDropZone() && list->newGroupDropZone()->alpha() == NewGroupDropZoneView::restingAlpha; }));
+    const QRect drums = dragTable.visualRect(list->itemModel()->indexOf(pathOf(config.mixers[2].id)));
+    drag.moveTo(dragTable.viewport()->mapTo(&window(), drums.center()));
+    snap(QStringLiteral("device-list"), QStringLiteral("drop-marker"));
+    NewGroupDropZoneView* zone = list->newGroupDropZone();
+    drag.moveTo(zone->mapTo(&window(), zone->rect().center()));
+    ASSERT_TRUE(waitFor([&] { return zone->alpha() == NewGroupDropZoneView::highlightedAlpha; }));
+    snap(QStringLiteral("device-list"), QStringLiteral("new-group-zone"));
+    drag.moveTo(QPoint(1, 1));
+    dragTable.dragEnded();
 }
 
 } // namespace
