@@ -16,6 +16,7 @@
 #include "shell/SecondaryNavigationController.h"
 #include "widgets/AlertDialog.h"
 #include "widgets/BarButtonBadge.h"
+#include "widgets/MoveInTitle.h"
 #include "widgets/RenameAlertController.h"
 
 #include <QHBoxLayout>
@@ -82,7 +83,7 @@ DeviceListScreen::DeviceListScreen(KestrowAppDelegate& coordinator, DeviceListOp
            StyleKit::imageOfMixerCardIcon(StyleKit::disconnectedMixerIconColor())},
           [this](std::uint16_t id) { return isHighlighted(id); }, this)),
       emptyImage_(new QLabel(this)),
-      title_(new QLabel(this)),
+      title_(new MoveInTitle(this)),
       textButton_(barButton(QStringLiteral("Send Text"), StyleKit::panIndicator(), this)),
       settingsButton_(barButton(QStringLiteral("Settings"), StyleKit::panIndicator(), this)),
       cancelButton_(barButton(QStringLiteral("Cancel"), StyleKit::panIndicator(), this)),
@@ -106,7 +107,6 @@ DeviceListScreen::DeviceListScreen(KestrowAppDelegate& coordinator, DeviceListOp
     bar->addWidget(title_, 1, Qt::AlignCenter);
     bar->addWidget(sendMixButton_);
     bar->addWidget(status_);
-    title_->setStyleSheet(QStringLiteral("color: white; font-size: 13pt; font-weight: bold;"));
     // The bar keeps its height when a state hides its buttons, so the list
     // under it stays where the user aimed a drag.
     int barHeight = 0;
@@ -292,9 +292,13 @@ void DeviceListScreen::updateBarAndHeader()
     status_->setVisible(kind == Kind::viewing);
     cancelButton_->setVisible(kind == Kind::selecting);
     sendMixButton_->setVisible(kind == Kind::selecting);
-    title_->setText(kind == Kind::selecting    ? QStringLiteral("Send Mix")
-                    : kind == Kind::reordering ? QStringLiteral("Drag to Group")
-                                               : windowTitle());
+    // A drag's title comes down from above, the way back up from below; picking mixers fades in.
+    if (kind == Kind::selecting)
+        title_->setText(QStringLiteral("Send Mix"), MoveInTitle::Transition::fade);
+    else if (kind == Kind::reordering)
+        title_->setText(QStringLiteral("Drag to Group"), MoveInTitle::Transition::fromTop);
+    else
+        title_->setText(windowTitle(), MoveInTitle::Transition::fromBottom);
     // Without a connected hub the header stays grey in every state.
     if (header_->currentState() != HubAndSourcesView::State::deactivated)
         header_->setState(kind == Kind::reordering ? HubAndSourcesView::State::reordering

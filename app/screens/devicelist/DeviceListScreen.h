@@ -27,6 +27,7 @@ namespace kestrow {
 class AlertDialog;
 class DeviceListItemModel;
 class MixerDetail;
+class MoveInTitle;
 class MixerRowDelegate;
 class MixerTable;
 class ServerClientStatusView;
@@ -146,7 +147,7 @@ private:
     DeviceListItemModel* items_;
     MixerRowDelegate* rows_;
     QLabel* emptyImage_;
-    QLabel* title_;
+    MoveInTitle* title_;
     QPushButton* textButton_;
     QPushButton* settingsButton_;
     QPushButton* cancelButton_;
