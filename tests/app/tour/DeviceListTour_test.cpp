@@ -4,6 +4,7 @@
 #include "screens/devicelist/DeviceListScreen.h"
 #include "screens/devicelist/MixerTable.h"
 #include "screens/devicelist/ServerClientStatusView.h"
+#include "screens/devicelist/TextMessagePopup.h"
 #include "shell/PrimaryNavigationController.h"
 #include "support/WidgetDrag.h"
 
@@ -88,7 +89,9 @@ TEST_F(DeviceListTour, DeviceList)
     list->sendTextMessage(config.mixers[1].id);
     QTest::keyClicks(list->textMessagePopup()->textView(), QStringLiteral("Soundcheck in five"));
     snap(QStringLiteral("device-list"), QStringLiteral("text"));
-    list->textMessagePopup()->closeTextMessagePopUp();
+    QPointer<TextMessagePopup> text = list->textMessagePopup();
+    text->closeTextMessagePopUp();
+    ASSERT_TRUE(waitFor([&] { return !text; }));
 
     QTest::mouseClick(list->serverClientStatusView(), Qt::LeftButton);
     ServerClientSelectionPopup& chooser = list->serverClientSelection();

@@ -8,12 +8,14 @@
 #include "widgets/ConfirmationView.h"
 
 #include "network/LevelsRequestType.h"
+#include "support/RecordingHandler.h"
 
 #include <QAction>
 #include <QDropEvent>
 #include <QMenu>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -317,13 +319,53 @@ TEST_F(DeviceListTest, TextGoesToTheChosenMixerThenToAllMixers)
     screen->sendTextMessage(0x81);
     ASSERT_TRUE(screen->textMessagePopup());
     EXPECT_EQ(screen->textMessagePopup()->target(), 0x81);
-    TextMessagePopup* first = screen->textMessagePopup();
+    QPointer<TextMessagePopup> first = screen->textMessagePopup();
     click(first->closeButton());
-    EXPECT_FALSE(first->isVisible());
+    EXPECT_TRUE(waitFor([&] { return !first; }));
 
     click(screen->textMessageButton());
     ASSERT_TRUE(screen->textMessagePopup());
     EXPECT_EQ(screen->textMessagePopup()->target(), TextMessagePopup::allMixers);
+}
+
+// The pop-up comes in from 130 % and transparent to its size, and goes out
+// the same way before it leaves; on its way out a second Send sends nothing.
+TEST(TextMessagePopupTest, ScalesInAndOutAndSendsOnce)
+{
+    QWidget list;
+    list.resize(600, 500);
+    list.setStyleSheet(QStringLiteral("background: black;"));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    RecordingHandler hardware;
+    QPointer<TextMessagePopup> popUp = new TextMessagePopup(&hardware, 0x81, &list);
+    const QRect panel = popUp->sendButton()->parentWidget()->geometry();
+    // Its texts are the light pixels there.
+    const auto panelShows = [&] {
+        const QImage picture = list.grab().toImage();
+        for (int y = panel.top(); y <= panel.bottom(); y += 2) {
+            for (int x = panel.left(); x <= panel.right(); x += 2) {
+                if (picture.pixelColor(x, y).value() > 150)
+                    return true;
+            }
+        }
+        return false;
+    };
+
+    popUp->transition()->pause();
+    popUp->transition()->setCurrentTime(0);
+    EXPECT_FALSE(panelShows());
+    popUp->transition()->resume();
+    ASSERT_TRUE(waitFor([&] { return !popUp->transition(); }));
+    EXPECT_TRUE(panelShows());
+
+    QTest::keyClicks(popUp->textView(), QStringLiteral("Hello"));
+    popUp->sendTextMessage();
+    popUp->sendTextMessage();
+    ASSERT_TRUE(popUp);
+    EXPECT_TRUE(popUp->isClosing());
+    ASSERT_TRUE(waitFor([&] { return !popUp; }));
+    EXPECT_EQ(hardware.packets().size(), 2u);   // one message, queued twice
 }
 
 TEST_F(DeviceListTest, OpeningAMixerKeepsItsKnobsSubmixes)
