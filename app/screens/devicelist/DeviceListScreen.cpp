@@ -4,6 +4,7 @@
 #include "drawing/StyleKit.h"
 #include "network/LevelsRequestType.h"
 #include "screens/devicelist/DeviceListItemModel.h"
+#include "screens/devicelist/MixerRowAnimations.h"
 #include "screens/devicelist/MixerRowDelegate.h"
 #include "screens/devicelist/MixerTable.h"
 #include "screens/devicelist/NewGroupDropZoneView.h"
@@ -77,11 +78,12 @@ DeviceListScreen::DeviceListScreen(KestrowAppDelegate& coordinator, DeviceListOp
                                     StyleKit::imageOfAudioSourcesIcon(StyleKit::disconnectedMixerIconColor()), this)),
       table_(new MixerTable(this)),
       items_(new DeviceListItemModel(this)),
+      rowAnimations_(new MixerRowAnimations(this)),
       rows_(new MixerRowDelegate(
           {StyleKit::imageOfMixerIcon(StyleKit::panIndicator()), StyleKit::imageOfMixerCardIcon(StyleKit::panIndicator()),
            StyleKit::imageOfMixerIcon(StyleKit::disconnectedMixerIconColor()),
            StyleKit::imageOfMixerCardIcon(StyleKit::disconnectedMixerIconColor())},
-          [this](std::uint16_t id) { return isHighlighted(id); }, this)),
+          *rowAnimations_, this)),
       emptyImage_(new QLabel(this)),
       title_(new MoveInTitle(this)),
       textButton_(barButton(QStringLiteral("Send Text"), StyleKit::panIndicator(), this)),
@@ -128,6 +130,12 @@ DeviceListScreen::DeviceListScreen(KestrowAppDelegate& coordinator, DeviceListOp
 
     table_->setModel(items_);
     table_->setItemDelegate(rows_);
+    rowAnimations_->setHighlighted(highlightedRows(), false);
+    connect(rowAnimations_, &MixerRowAnimations::changed, table_->viewport(), qOverload<>(&QWidget::update));
+    // A row that arrives or shows new data pulses its picture.
+    connect(items_, &QAbstractItemModel::rowsInserted, this, &DeviceListScreen::pulseRows);
+    connect(items_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) { pulseRows(first.parent(), first.row(), last.row()); });
     table_->dragBegan = [this] {
         withValues([](DeviceListModel&, DeviceListState::State& state) { state = DeviceListState::State::reordering(); });
     };
@@ -183,11 +191,24 @@ std::optional<Mixer> DeviceListScreen::sessionMixer(std::uint16_t id) const
     return mixer ? std::optional(*mixer) : std::nullopt;
 }
 
-bool DeviceListScreen::isHighlighted(std::uint16_t id) const
+std::set<std::uint16_t> DeviceListScreen::highlightedRows() const
 {
     if (state().kind() == DeviceListState::State::Kind::selecting)
-        return state().selectedMixerIDs().contains(id);
-    return selectedMixerID_ == id;
+        return state().selectedMixerIDs();
+    if (selectedMixerID_)
+        return {*selectedMixerID_};
+    return {};
+}
+
+void DeviceListScreen::pulseRows(const QModelIndex& parent, int first, int last)
+{
+    if (!parent.isValid())
+        return;
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = items_->index(row, 0, parent);
+        if (index.data(DeviceListItemModel::connectedRole).toBool())
+            rowAnimations_->pulse(std::uint16_t(index.data(DeviceListItemModel::mixerIdRole).toUInt()));
+    }
 }
 
 QString DeviceListScreen::title() const
@@ -275,7 +296,7 @@ void DeviceListScreen::stateDidChange(bool changed)
         return;
     updateBarAndHeader();
     updateNewGroupZone();
-    table_->viewport()->update();
+    rowAnimations_->setHighlighted(highlightedRows());
     if (state().kind() == DeviceListState::State::Kind::viewing) {
         // What arrived while the user picked mixers shows now.
         updateEmptyTableImageView();
@@ -366,7 +387,7 @@ void DeviceListScreen::openMixer(std::uint16_t id)
                                     id, 2);
     delegate().mixerSelected(mixer);
     selectedMixerID_ = id;
-    table_->viewport()->update();
+    rowAnimations_->setHighlighted(highlightedRows());
 }
 
 void DeviceListScreen::showRowMenu(const QPoint& at)

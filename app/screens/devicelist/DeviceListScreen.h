@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QLabel;
@@ -28,6 +29,7 @@ class AlertDialog;
 class DeviceListItemModel;
 class MixerDetail;
 class MoveInTitle;
+class MixerRowAnimations;
 class MixerRowDelegate;
 class MixerTable;
 class ServerClientStatusView;
@@ -70,6 +72,7 @@ public:
     void setMixerDetail(MixerDetail* detail) { options_.detail = detail; }
 
     // The parts a test or the tour drives.
+    const MixerRowAnimations& rowAnimations() const { return *rowAnimations_; }
     MixerTable* mixerTable() const { return table_; }
     DeviceListItemModel* itemModel() const { return items_; }
     HubAndSourcesView* hubSettingsView() const { return header_; }
@@ -124,7 +127,9 @@ protected:
 private:
     DeviceListControllerDelegate& delegate() const;
     std::optional<Mixer> sessionMixer(std::uint16_t id) const;
-    bool isHighlighted(std::uint16_t id) const;
+    // The open mixer's row, or the rows picked for a mix.
+    std::set<std::uint16_t> highlightedRows() const;
+    void pulseRows(const QModelIndex& parent, int first, int last);
     void openMixer(std::uint16_t id);
     void pushScreen(const std::function<QWidget*()>& make);
     void showTable();
@@ -145,6 +150,7 @@ private:
     HubAndSourcesView* header_;
     MixerTable* table_;
     DeviceListItemModel* items_;
+    MixerRowAnimations* rowAnimations_;
     MixerRowDelegate* rows_;
     QLabel* emptyImage_;
     MoveInTitle* title_;

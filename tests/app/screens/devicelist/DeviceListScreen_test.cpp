@@ -1,6 +1,7 @@
 #include "DeviceListFixture.h"
 
 #include "shell/MixerDetail.h"
+#include "screens/devicelist/MixerRowAnimations.h"
 #include "screens/devicelist/ServerClientStatusView.h"
 #include "screens/devicelist/TextMessagePopup.h"
 #include "widgets/AlertDialog.h"
@@ -193,6 +194,44 @@ TEST_F(DeviceListTest, TheSettingsButtonCarriesABadgeWhileMixerFirmwareWaits)
     screen->startSendingMix(0x3A);
     ASSERT_TRUE(waitFor([&] { return !settings.isVisible(); }));
     EXPECT_FALSE(badge(settings)->isVisible());
+}
+
+// A row picked for a mix turns dark grey with the selection spring and black
+// again, more gently, when the pick is cancelled; a row that shows new data
+// pulses its picture to 110 % and back.
+TEST_F(DeviceListTest, RowsSpringToTheirHighlightAndPulseOnNewData)
+{
+    start();
+    open({.delegate = &recorded});
+    put(mixer(0x3C, 0));
+    put(mixer(0x3D, 0));
+    ASSERT_TRUE(waitFor([&] { return shows(0x3C) && shows(0x3D); }));
+    const MixerRowAnimations& rows = screen->rowAnimations();
+    MixerTable& table = *screen->mixerTable();
+    const auto shownBackground = [&](std::uint16_t id) {
+        const QRect row = table.visualRect(screen->itemModel()->indexOf(pathOf(id)));
+        return table.viewport()->grab().toImage().pixel(row.right() - 2, row.bottom() - 2);
+    };
+
+    screen->startSendingMix(0x3C);
+    ASSERT_TRUE(waitFor([&] { return stateKind() == DeviceListState::State::Kind::selecting; }));
+    screen->rowSelectionChanged(pathOf(0x3D));
+    ASSERT_TRUE(waitFor([&] { return rows.isHighlighted(0x3D); }));
+    ASSERT_TRUE(waitFor([&] { return shownBackground(0x3D) == MixerRowAnimations::highlighted.rgb(); }));
+    EXPECT_EQ(shownBackground(0x3C), MixerRowAnimations::plain.rgb());
+
+    click(screen->cancelButton());
+    ASSERT_TRUE(waitFor([&] { return !rows.isHighlighted(0x3D); }));
+    ASSERT_TRUE(waitFor([&] { return shownBackground(0x3D) == MixerRowAnimations::plain.rgb(); }));
+
+    ASSERT_TRUE(waitFor([&] { return rows.iconScale(0x3D) == 1.0; }));
+    Mixer renamed = mixer(0x3D, 0);
+    renamed.name = QStringLiteral("Keys");
+    put(renamed);
+    ASSERT_TRUE(waitFor([&] { return rows.iconScale(0x3D) > 1.0; }));
+    EXPECT_LE(rows.iconScale(0x3D), MixerRowAnimations::pulseScale);
+    EXPECT_EQ(rows.iconScale(0x3C), 1.0);
+    EXPECT_TRUE(waitFor([&] { return rows.iconScale(0x3D) == 1.0; }));
 }
 
 TEST_F(DeviceListTest, IdentifyRepeatsForItsMixerUntilStop)
