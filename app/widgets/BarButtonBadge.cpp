@@ -13,7 +13,6 @@ namespace kestrow {
 namespace {
 
 constexpr qreal cornerRadius = 7.0;
-const char* const badgeProperty = "kestrowBadge";
 
 } // namespace
 
@@ -32,7 +31,6 @@ BarButtonBadge::BarButtonBadge(QAbstractButton& button, const QString& text, con
     const qreal width = std::max(metrics.horizontalAdvance(text) + 2.0, height);
     boxSize_ = QSizeF(width, height);
     button.installEventFilter(this);
-    button.setProperty(badgeProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     follow();
 }
 
@@ -88,8 +86,8 @@ void updateBadge(QAbstractButton& button, const QString& text, const BadgeStyle&
 {
     if (BarButtonBadge* old = badge(button)) {
         old->hide();
+        old->setParent(nullptr);
         old->deleteLater();
-        button.setProperty(badgeProperty, QVariant());
     }
     if (!text.isEmpty() && button.parentWidget())
         new BarButtonBadge(button, text, style);
@@ -97,7 +95,13 @@ void updateBadge(QAbstractButton& button, const QString& text, const BadgeStyle&
 
 BarButtonBadge* badge(const QAbstractButton& button)
 {
-    return qobject_cast<BarButtonBadge*>(button.property(badgeProperty).value<QObject*>());
+    if (!button.parentWidget())
+        return nullptr;
+    for (BarButtonBadge* shown : button.parentWidget()->findChildren<BarButtonBadge*>(Qt::FindDirectChildrenOnly)) {
+        if (shown->button() == &button)
+            return shown;
+    }
+    return nullptr;
 }
 
 } // namespace kestrow

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class QAbstractButton;
+#include <QAbstractButton>
 
 namespace kestrow {
 
@@ -29,6 +29,7 @@ public:
     BarButtonBadge(QAbstractButton& button, const QString& text, const BadgeStyle& style);
 
     QString text() const { return text_; }
+    const QAbstractButton* button() const { return button_; }
     const BadgeStyle& style() const { return style_; }
     // The box, in the button's coordinates: its right edge on the button's,
     // its top on the button's top, moved by the offset.
