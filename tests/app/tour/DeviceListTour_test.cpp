@@ -7,6 +7,7 @@
 #include "screens/devicelist/TextMessagePopup.h"
 #include "shell/PrimaryNavigationController.h"
 #include "support/WidgetDrag.h"
+#include "widgets/MoveInTitle.h"
 
 #include <QPushButton>
 
@@ -69,6 +70,9 @@ TEST_F(DeviceListTour, DeviceList)
     ASSERT_TRUE(waitFor([&] { return list->sendMixButton()->isVisible(); }));
     list->rowSelectionChanged(pathOf(config.mixers[2].id));
     list->rowSelectionChanged(pathOf(config.mixers[3].id));
+    ASSERT_TRUE(waitFor([&] {
+        return list->findChild<MoveInTitle*>()->transition().state() == QAbstractAnimation::Stopped;
+    }));
     snap(QStringLiteral("device-list"), QStringLiteral("selecting"));
     list->goBackToViewingState();
     ASSERT_TRUE(waitFor([&] { return !list->sendMixButton()->isVisible(); }));
