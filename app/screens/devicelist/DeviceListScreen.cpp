@@ -4,8 +4,10 @@
 #include "drawing/StyleKit.h"
 #include "network/LevelsRequestType.h"
 #include "screens/devicelist/DeviceListItemModel.h"
+#include "screens/devicelist/MixerRowAnimations.h"
 #include "screens/devicelist/MixerRowDelegate.h"
 #include "screens/devicelist/MixerTable.h"
+#include "screens/devicelist/NewGroupDropZoneView.h"
 #include "screens/devicelist/NewGroupNumber.h"
 #include "screens/devicelist/ServerClientStatusView.h"
 #include "screens/devicelist/TextMessagePopup.h"
@@ -14,8 +16,10 @@
 #include "shell/NavigationController.h"
 #include "shell/SecondaryNavigationController.h"
 #include "widgets/AlertDialog.h"
+#include "widgets/BarButtonBadge.h"
 #include "widgets/Enclosing.h"
 #include "widgets/MixerRenameAlert.h"
+#include "widgets/MoveInTitle.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -65,14 +69,15 @@ DeviceListScreen::DeviceListScreen(KestrowAppDelegate& coordinator, DeviceListOp
                                     StyleKit::imageOfAudioSourcesIcon(StyleKit::disconnectedMixerIconColor()), this)),
       table_(new MixerTable(this)),
       items_(new DeviceListItemModel(this)),
+      rowAnimations_(new MixerRowAnimations(this)),
       rows_(new MixerRowDelegate(
           {StyleKit::imageOfMixerIcon(StyleKit::panIndicator()), StyleKit::imageOfMixerCardIcon(StyleKit::panIndicator()),
            StyleKit::imageOfMixerIcon(StyleKit::disconnectedMixerIconColor()),
            StyleKit::imageOfMixerCardIcon(StyleKit::disconnectedMixerIconColor())},
-          [this](std::uint16_t id) { return isHighlighted(id); }, this)),
+          *rowAnimations_, this)),
       emptyImage_(new QLabel(this)),
       noMixersPicture_(faded(StyleKit::imageOfNoMixersFoundIcon(), 0.25)),
-      title_(new QLabel(this)),
+      title_(new MoveInTitle(this)),
       textButton_(barButton(QStringLiteral("Send Text"), StyleKit::panIndicator(), this)),
       settingsButton_(barButton(QStringLiteral("Settings"), StyleKit::panIndicator(), this)),
       cancelButton_(barButton(QStringLiteral("Cancel"), StyleKit::panIndicator(), this)),
@@ -96,7 +101,14 @@ DeviceListScreen::DeviceListScreen(KestrowAppDelegate& coordinator, DeviceListOp
     bar->addWidget(title_, 1, Qt::AlignCenter);
     bar->addWidget(sendMixButton_);
     bar->addWidget(status_);
-    title_->setStyleSheet(QStringLiteral("color: white; font-size: 13pt; font-weight: bold;"));
+    // The bar keeps its height when a state hides its buttons, so the list
+    // under it stays where the user aimed a drag.
+    int barHeight = 0;
+    for (const QWidget* item : {static_cast<QWidget*>(settingsButton_), static_cast<QWidget*>(textButton_),
+                                static_cast<QWidget*>(cancelButton_), static_cast<QWidget*>(title_),
+                                static_cast<QWidget*>(sendMixButton_), static_cast<QWidget*>(status_)})
+        barHeight = std::max(barHeight, item->sizeHint().height());
+    bar->addStrut(barHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -109,6 +121,12 @@ DeviceListScreen::DeviceListScreen(KestrowAppDelegate& coordinator, DeviceListOp
 
     table_->setModel(items_);
     table_->setItemDelegate(rows_);
+    rowAnimations_->setHighlighted(highlightedRows(), false);
+    connect(rowAnimations_, &MixerRowAnimations::changed, table_->viewport(), qOverload<>(&QWidget::update));
+    // A row that arrives or shows new data pulses its picture.
+    connect(items_, &QAbstractItemModel::rowsInserted, this, &DeviceListScreen::pulseRows);
+    connect(items_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) { pulseRows(first.parent(), first.row(), last.row()); });
     table_->dragBegan = [this] {
         withValues([](DeviceListModel&, DeviceListState::State& state) { state = DeviceListState::State::reordering(); });
     };
@@ -167,11 +185,24 @@ std::optional<Mixer> DeviceListScreen::sessionMixer(std::uint16_t id) const
     return mixer ? std::optional(*mixer) : std::nullopt;
 }
 
-bool DeviceListScreen::isHighlighted(std::uint16_t id) const
+std::set<std::uint16_t> DeviceListScreen::highlightedRows() const
 {
     if (state().kind() == DeviceListState::State::Kind::selecting)
-        return state().selectedMixerIDs().contains(id);
-    return selectedMixerID_ == id;
+        return state().selectedMixerIDs();
+    if (selectedMixerID_)
+        return {*selectedMixerID_};
+    return {};
+}
+
+void DeviceListScreen::pulseRows(const QModelIndex& parent, int first, int last)
+{
+    if (!parent.isValid())
+        return;
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = items_->index(row, 0, parent);
+        if (index.data(DeviceListItemModel::connectedRole).toBool())
+            rowAnimations_->pulse(std::uint16_t(index.data(DeviceListItemModel::mixerIdRole).toUInt()));
+    }
 }
 
 QString DeviceListScreen::title() const
@@ -195,12 +226,15 @@ void DeviceListScreen::showEvent(QShowEvent* event)
                               status_,         header_->hubSettingsButton(), table_};
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+    updateFirmwareBadge();
 }
 
 void DeviceListScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeEmptyTableImage();
+    if (newGroupZone_)
+        newGroupZone_->setRestingFrame(newGroupZoneFrame());
 }
 
 // Over the table, the whole picture as large as the table's width and height
@@ -237,6 +271,14 @@ bool DeviceListScreen::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// Each appearance tells whether newer mixer firmware waits: the settings
+// button carries "!" while it does, and nothing once it is installed.
+void DeviceListScreen::updateFirmwareBadge()
+{
+    const bool waiting = coordinator_.workspace().globalSettings().value_or(AppSettingsModel()).mixerFirmwareUpdateAvailable;
+    updateBadge(*settingsButton_, waiting ? QStringLiteral("!") : QString());
 }
 
 // Model and state
@@ -289,7 +331,8 @@ void DeviceListScreen::stateDidChange(bool changed)
     if (!changed)
         return;
     updateBarAndHeader();
-    table_->viewport()->update();
+    updateNewGroupZone();
+    rowAnimations_->setHighlighted(highlightedRows());
     if (state().kind() == DeviceListState::State::Kind::viewing) {
         // What arrived while the user picked mixers shows now.
         updateEmptyTableImageView();
@@ -306,13 +349,38 @@ void DeviceListScreen::updateBarAndHeader()
     status_->setVisible(kind == Kind::viewing);
     cancelButton_->setVisible(kind == Kind::selecting);
     sendMixButton_->setVisible(kind == Kind::selecting);
-    title_->setText(kind == Kind::selecting    ? QStringLiteral("Send Mix")
-                    : kind == Kind::reordering ? QStringLiteral("Drag to Group")
-                                               : windowTitle());
+    // A drag's title comes down from above, the way back up from below; picking mixers fades in.
+    if (kind == Kind::selecting)
+        title_->setText(QStringLiteral("Send Mix"), MoveInTitle::Transition::fade);
+    else if (kind == Kind::reordering)
+        title_->setText(QStringLiteral("Drag to Group"), MoveInTitle::Transition::fromTop);
+    else
+        title_->setText(windowTitle(), MoveInTitle::Transition::fromBottom);
     // Without a connected hub the header stays grey in every state.
     if (header_->currentState() != HubAndSourcesView::State::deactivated)
         header_->setState(kind == Kind::reordering ? HubAndSourcesView::State::reordering
                                                    : HubAndSourcesView::State::viewing);
+}
+
+// A drag of mixers can also open a group over the foot of the list, where
+// the pointer is more often than on the header.
+void DeviceListScreen::updateNewGroupZone()
+{
+    const bool reordering = state().kind() == DeviceListState::State::Kind::reordering;
+    if (reordering && !newGroupZone_) {
+        newGroupZone_ = new NewGroupDropZoneView(newGroupZoneFrame(), this);
+        newGroupZone_->dropped = [this](const std::vector<std::uint16_t>& ids) { regroup(ids, std::nullopt); };
+    } else if (!reordering && newGroupZone_) {
+        newGroupZone_->remove();
+        newGroupZone_ = nullptr;
+    }
+}
+
+QRect DeviceListScreen::newGroupZoneFrame() const
+{
+    constexpr int zoneHeight = 56;
+    const QRect table = table_->geometry();
+    return {table.x(), table.bottom() + 1 - zoneHeight, table.width(), zoneHeight};
 }
 
 // Rows
@@ -355,7 +423,7 @@ void DeviceListScreen::openMixer(std::uint16_t id)
                                     id, 2);
     delegate().mixerSelected(mixer);
     selectedMixerID_ = id;
-    table_->viewport()->update();
+    rowAnimations_->setHighlighted(highlightedRows());
 }
 
 void DeviceListScreen::showRowMenu(const QPoint& at)

@@ -2,6 +2,7 @@
 
 #include "coordinator/DeviceListControllerDelegate.h"
 #include "screens/devicelist/HubAndSourcesView.h"
+#include "screens/devicelist/NewGroupDropZoneView.h"
 #include "screens/devicelist/ServerClientSelectionPopup.h"
 #include "screens/devicelist/TextMessagePopup.h"
 #include "viewmodel/DeviceListViewControllerProtocol.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QLabel;
@@ -27,6 +29,8 @@ namespace kestrow {
 class AlertDialog;
 class DeviceListItemModel;
 class MixerDetail;
+class MoveInTitle;
+class MixerRowAnimations;
 class MixerRowDelegate;
 class MixerTable;
 class ServerClientStatusView;
@@ -69,6 +73,7 @@ public:
     void setMixerDetail(MixerDetail* detail) { options_.detail = detail; }
 
     // The parts a test or the tour drives.
+    const MixerRowAnimations& rowAnimations() const { return *rowAnimations_; }
     MixerTable* mixerTable() const { return table_; }
     DeviceListItemModel* itemModel() const { return items_; }
     HubAndSourcesView* hubSettingsView() const { return header_; }
@@ -78,6 +83,8 @@ public:
     QPushButton* cancelButton() const { return cancelButton_; }
     QPushButton* sendMixButton() const { return sendMixButton_; }
     QLabel* emptyTableImageView() const { return emptyImage_; }
+    // The "CREATE GROUP" band over the foot of the list while mixers are dragged.
+    NewGroupDropZoneView* newGroupDropZone() const { return newGroupZone_; }
     QString title() const;
     // The role pop-up, made on first use and kept.
     ServerClientSelectionPopup& serverClientSelection();
@@ -124,12 +131,17 @@ protected:
 private:
     DeviceListControllerDelegate& delegate() const;
     std::optional<Mixer> sessionMixer(std::uint16_t id) const;
-    bool isHighlighted(std::uint16_t id) const;
+    // The open mixer's row, or the rows picked for a mix.
+    std::set<std::uint16_t> highlightedRows() const;
+    void pulseRows(const QModelIndex& parent, int first, int last);
     void openMixer(std::uint16_t id);
     void pushScreen(const std::function<QWidget*()>& make);
     void showTable();
     void updateEmptyTableImageView();
     void placeEmptyTableImage();
+    void updateFirmwareBadge();
+    void updateNewGroupZone();
+    QRect newGroupZoneFrame() const;
     void updateBarAndHeader();
     void showHeaderFor(bool hasConnectedHub);
     void confirm(const QString& text);
@@ -143,10 +155,11 @@ private:
     HubAndSourcesView* header_;
     MixerTable* table_;
     DeviceListItemModel* items_;
+    MixerRowAnimations* rowAnimations_;
     MixerRowDelegate* rows_;
     QLabel* emptyImage_;
     QImage noMixersPicture_;
-    QLabel* title_;
+    MoveInTitle* title_;
     QPushButton* textButton_;
     QPushButton* settingsButton_;
     QPushButton* cancelButton_;
@@ -154,6 +167,7 @@ private:
     ServerClientStatusView* status_;
     ServerClientSelectionPopup* roleChooser_ = nullptr;
     QPointer<TextMessagePopup> textPopup_;
+    QPointer<NewGroupDropZoneView> newGroupZone_;
 };
 
 } // namespace kestrow

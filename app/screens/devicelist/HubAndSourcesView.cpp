@@ -6,8 +6,6 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QIcon>
-#include <QPixmap>
 
 namespace kestrow {
 
@@ -55,7 +53,7 @@ HubAndSourcesView::HubAndSourcesView(QImage connectedIcon, QImage disconnectedIc
     : QWidget(parent),
       connectedIcon_(std::move(connectedIcon)),
       disconnectedIcon_(std::move(disconnectedIcon)),
-      hubButton_(new QPushButton(this)),
+      hubButton_(new HubButton(this)),
       newGroup_(new GroupDropTarget(QStringLiteral("NEW GROUP"), StyleKit::panIndicator(), this)),
       ungroup_(new GroupDropTarget(QStringLiteral("UNGROUP"), StyleKit::auxIndicator(), this))
 {
@@ -64,10 +62,7 @@ HubAndSourcesView::HubAndSourcesView(QImage connectedIcon, QImage disconnectedIc
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     setMinimumHeight(64);
-    hubButton_->setFlat(true);
-    hubButton_->setIconSize(QSize(36, 48));
-    hubButton_->setStyleSheet(QStringLiteral("QPushButton { color: white; font-size: 15pt; background: black; }"));
-    connect(hubButton_, &QPushButton::clicked, this, &HubAndSourcesView::hubSettingsButtonTapped);
+    connect(hubButton_, &HubButton::clicked, this, &HubAndSourcesView::hubSettingsButtonTapped);
     applyState();
 }
 
@@ -82,11 +77,11 @@ void HubAndSourcesView::setState(State state)
 void HubAndSourcesView::applyState()
 {
     const bool reordering = state_ == State::reordering;
-    hubButton_->setText(reordering ? QString() : QStringLiteral("Hub && Sources"));
+    hubButton_->setText(reordering ? QString() : QStringLiteral("Hub & Sources"));
     const QImage* icon = state_ == State::viewing ? &connectedIcon_
                          : state_ == State::deactivated ? &disconnectedIcon_
                                                         : nullptr;
-    hubButton_->setIcon(icon && !icon->isNull() ? QIcon(QPixmap::fromImage(*icon)) : QIcon());
+    hubButton_->setIcon(icon ? *icon : QImage());
     hubButton_->setEnabled(state_ == State::viewing);
     newGroup_->setVisible(reordering);
     ungroup_->setVisible(reordering);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/devicelist/HubButton.h"
+
 #include <QImage>
 #include <QPushButton>
 #include <QWidget>
@@ -40,7 +42,7 @@ public:
     // Setting the state it has changes nothing.
     void setState(State state);
 
-    QPushButton* hubSettingsButton() const { return hubButton_; }
+    HubButton* hubSettingsButton() const { return hubButton_; }
     GroupDropTarget* newGroupButton() const { return newGroup_; }
     GroupDropTarget* ungroupButton() const { return ungroup_; }
 
@@ -56,7 +58,7 @@ private:
 
     QImage connectedIcon_;
     QImage disconnectedIcon_;
-    QPushButton* hubButton_;
+    HubButton* hubButton_;
     GroupDropTarget* newGroup_;
     GroupDropTarget* ungroup_;
     State state_ = State::deactivated;

@@ -4,6 +4,7 @@
 #include "layout/MixerCellStringStyle.h"
 #include "screens/devicelist/DeviceListItemModel.h"
 #include "widgets/FittedText.h"
+#include "screens/devicelist/MixerRowAnimations.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -12,7 +13,6 @@ namespace kestrow {
 
 namespace {
 
-const QColor selectedBackground = QColor::fromRgbF(0.333, 0.333, 0.333, 1);
 const QColor lightGrey = QColor::fromRgbF(0.667, 0.667, 0.667, 1);
 
 // One line of a row, its font shrunk until the text fits the width.
@@ -27,8 +27,8 @@ void drawLine(QPainter& painter, const QRectF& rect, const StyledText& styled, c
 
 } // namespace
 
-MixerRowDelegate::MixerRowDelegate(Icons icons, std::function<bool(std::uint16_t)> isHighlighted, QObject* parent)
-    : QStyledItemDelegate(parent), icons_(std::move(icons)), isHighlighted_(std::move(isHighlighted))
+MixerRowDelegate::MixerRowDelegate(Icons icons, const MixerRowAnimations& animations, QObject* parent)
+    : QStyledItemDelegate(parent), icons_(std::move(icons)), animations_(animations)
 {
 }
 
@@ -70,7 +70,7 @@ void MixerRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QMod
     const auto id = std::uint16_t(index.data(DeviceListItemModel::mixerIdRole).toUInt());
     const bool connected = index.data(DeviceListItemModel::connectedRole).toBool();
     const bool card = index.data(DeviceListItemModel::mixerCardRole).toBool();
-    painter.fillRect(rect, connected && isHighlighted_ && isHighlighted_(id) ? selectedBackground : Qt::black);
+    painter.fillRect(rect, connected ? animations_.background(id) : MixerRowAnimations::plain);
     if (connected && index.data(DeviceListItemModel::intercomRole).toBool()) {
         QLinearGradient glow(rect.topRight(), rect.topLeft());
         glow.setColorAt(0, QColor::fromRgbF(1, 0, 0, 0.4));
@@ -84,6 +84,8 @@ void MixerRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QMod
     if (!icon.isNull()) {
         QSizeF size = icon.deviceIndependentSize();
         size.scale(thumbnail.size() * 0.85, Qt::KeepAspectRatio);
+        if (connected)
+            size *= animations_.iconScale(id);
         QRectF target(QPointF(), size);
         target.moveCenter(thumbnail.center());
         // Drawn far smaller than made: a smooth scale keeps the knob rings whole.

@@ -3,16 +3,15 @@
 #include <QImage>
 #include <QStyledItemDelegate>
 
-#include <cstdint>
-#include <functional>
-
 namespace kestrow {
+
+class MixerRowAnimations;
 
 // Paints the device list's rows, 66 points tall: the mixer's picture in the
 // left sixth, then its name, "ID:  ..." and, for a mixer that is gone, when it
 // was last heard from. A connected mixer that talks on its intercom gets a red
-// glow from the right. A highlighted row (the open mixer, or one picked for a
-// mix) has a dark grey background, the others black. Sections are title bars.
+// glow from the right. A connected row's background and the size of its
+// picture come from the rows' animations. Sections are title bars.
 class MixerRowDelegate final : public QStyledItemDelegate {
 public:
     static constexpr int rowHeight = 66;
@@ -25,7 +24,7 @@ public:
         QImage disconnectedMixerCard;
     };
 
-    MixerRowDelegate(Icons icons, std::function<bool(std::uint16_t)> isHighlighted, QObject* parent = nullptr);
+    MixerRowDelegate(Icons icons, const MixerRowAnimations& animations, QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -35,7 +34,7 @@ private:
     void paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const;
 
     Icons icons_;
-    std::function<bool(std::uint16_t)> isHighlighted_;
+    const MixerRowAnimations& animations_;
 };
 
 } // namespace kestrow

@@ -1,6 +1,7 @@
 #include "screens/devicelist/TextMessagePopup.h"
 
 #include "network/HardwareControlHandlerProtocol.h"
+#include "widgets/ScaleFadeEffect.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -111,6 +112,7 @@ TextMessagePopup::TextMessagePopup(HardwareControlHandlerProtocol* hardware, std
     show();
     raise();
     edit_->setFocus();
+    transition_ = animateScaleFade(*this, outerScale, 0.0, 1.0, 1.0, animationMs);
 }
 
 QString TextMessagePopup::bytesLeftText() const
@@ -127,16 +129,29 @@ void TextMessagePopup::showBytesLeft()
 
 void TextMessagePopup::sendTextMessage()
 {
+    if (closing_)
+        return;
     edit_->clearFocus();
     const QString message = edit_->composer().message(edit_->toPlainText());
     if (!message.isEmpty() && hardware_)
         hardware_->sendTextMessage(message, target_);
-    close();
+    animatePopUpOut();
 }
 
 void TextMessagePopup::closeTextMessagePopUp()
 {
-    close();
+    animatePopUpOut();
+}
+
+// On its way out it takes nothing more: a second Send would send twice.
+void TextMessagePopup::animatePopUpOut()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    panel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    edit_->setReadOnly(true);
+    transition_ = animateScaleFade(*this, 1.0, 1.0, outerScale, 0.0, animationMs, [this] { close(); });
 }
 
 void TextMessagePopup::keyPressEvent(QKeyEvent* event)

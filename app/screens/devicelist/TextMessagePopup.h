@@ -3,6 +3,8 @@
 #include "viewmodel/TextMessageComposer.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <cstdint>
@@ -41,12 +43,15 @@ private:
 
 // The text pop-up over the device list: a field for a short message, Close,
 // and Send, which hands the message to the send queue for one mixer or for
-// all (0xFFFF). Each pop-up is new, with its own target; it deletes itself
-// when closed.
+// all (0xFFFF). Each pop-up is new, with its own target. It fades in while
+// it shrinks to its size from 130 %, and when closed grows and fades out,
+// then deletes itself.
 class TextMessagePopup final : public QWidget {
     Q_OBJECT
 public:
     static constexpr std::uint16_t allMixers = 0xFFFF;
+    static constexpr int animationMs = 250;
+    static constexpr double outerScale = 1.3;
 
     TextMessagePopup(HardwareControlHandlerProtocol* hardware, std::uint16_t target, QWidget* parent);
 
@@ -58,6 +63,9 @@ public:
 
     void sendTextMessage();
     void closeTextMessagePopUp();
+    // The pop-up's way in or out while it runs.
+    QVariantAnimation* transition() const { return transition_; }
+    bool isClosing() const { return closing_; }
 
 protected:
     // Escape closes the pop-up, as Close does.
@@ -69,6 +77,7 @@ protected:
 private:
     void showBytesLeft();
     void coverParent();
+    void animatePopUpOut();
 
     HardwareControlHandlerProtocol* hardware_;
     std::uint16_t target_;
@@ -77,6 +86,8 @@ private:
     QLabel* bytesLeft_;
     QPushButton* close_;
     QPushButton* send_;
+    QPointer<QVariantAnimation> transition_;
+    bool closing_ = false;
 };
 
 } // namespace kestrow

@@ -4,7 +4,12 @@
 #include "screens/devicelist/DeviceListScreen.h"
 #include "screens/devicelist/MixerTable.h"
 #include "screens/devicelist/ServerClientStatusView.h"
+#include "screens/devicelist/TextMessagePopup.h"
 #include "shell/PrimaryNavigationController.h"
+#include "support/WidgetDrag.h"
+#include "widgets/MoveInTitle.h"
+
+#include <QPushButton>
 
 #include <QLabel>
 #include <QMenu>
@@ -66,6 +71,9 @@ TEST_F(DeviceListTour, DeviceList)
     ASSERT_TRUE(waitFor([&] { return list->sendMixButton()->isVisible(); }));
     list->rowSelectionChanged(pathOf(config.mixers[2].id));
     list->rowSelectionChanged(pathOf(config.mixers[3].id));
+    ASSERT_TRUE(waitFor([&] {
+        return list->findChild<MoveInTitle*>()->transition().state() == QAbstractAnimation::Stopped;
+    }));
     snap(QStringLiteral("device-list"), QStringLiteral("selecting"));
     list->goBackToViewingState();
     ASSERT_TRUE(waitFor([&] { return !list->sendMixButton()->isVisible(); }));
@@ -86,13 +94,42 @@ TEST_F(DeviceListTour, DeviceList)
     list->sendTextMessage(config.mixers[1].id);
     QTest::keyClicks(list->textMessagePopup()->textView(), QStringLiteral("Soundcheck in five"));
     snap(QStringLiteral("device-list"), QStringLiteral("text"));
-    list->textMessagePopup()->closeTextMessagePopUp();
+    QPointer<TextMessagePopup> text = list->textMessagePopup();
+    text->closeTextMessagePopUp();
+    ASSERT_TRUE(waitFor([&] { return !text; }));
 
     QTest::mouseClick(list->serverClientStatusView(), Qt::LeftButton);
     ServerClientSelectionPopup& chooser = list->serverClientSelection();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
     snap(QStringLiteral("device-list"), QStringLiteral("role"), {&chooser});
     chooser.hide();
+
+    // Back from the settings while newer mixer firmware waits.
+    AppSettingsModel settings = workspace->globalSettings().value_or(AppSettingsModel());
+    settings.mixerFirmwareUpdateAvailable = true;
+    workspace->setGlobalSettings(settings);
+    QTest::mouseClick(list->settingsButton(), Qt::LeftButton);
+    auto* stack = splitView()->primaryNavigationController();
+    ASSERT_TRUE(waitFor([&] { return stack->topScreen() != list; }));
+    stack->pop();
+    ASSERT_TRUE(waitFor([&] { return stack->topScreen() == list && list->isVisible(); }));
+    snap(QStringLiteral("device-list"), QStringLiteral("badge"));
+
+    // A mixer dragged over group 3, then over the band that opens a new group.
+    MixerTable& dragTable = *list->mixerTable();
+    const QModelIndex dragged = list->itemModel()->indexOf(pathOf(config.mixers[0].id));
+    dragTable.dragBegan();
+    WidgetDrag drag(window(), std::unique_ptr<QMimeData>(list->itemModel()->mimeData({dragged})));
+    ASSERT_TRUE(waitFor([&] { return list->newGroupDropZone() && list->newGroupDropZone()->alpha() == NewGroupDropZoneView::restingAlpha; }));
+    const QRect drums = dragTable.visualRect(list->itemModel()->indexOf(pathOf(config.mixers[2].id)));
+    drag.moveTo(dragTable.viewport()->mapTo(&window(), drums.center()));
+    snap(QStringLiteral("device-list"), QStringLiteral("drop-marker"));
+    NewGroupDropZoneView* zone = list->newGroupDropZone();
+    drag.moveTo(zone->mapTo(&window(), zone->rect().center()));
+    ASSERT_TRUE(waitFor([&] { return zone->alpha() == NewGroupDropZoneView::highlightedAlpha; }));
+    snap(QStringLiteral("device-list"), QStringLiteral("new-group-zone"));
+    drag.moveTo(QPoint(1, 1));
+    dragTable.dragEnded();
 }
 
 // No hardware on the network: the first thing a new user sees.

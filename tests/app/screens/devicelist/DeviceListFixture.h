@@ -6,7 +6,11 @@
 #include "screens/devicelist/MixerTable.h"
 #include "support/ScreenFixture.h"
 
+#include "support/WidgetDrag.h"
+
 #include <QString>
+
+#include <memory>
 
 #include <utility>
 #include <vector>
@@ -115,6 +119,23 @@ protected:
     }
 
     DeviceListState::State::Kind stateKind() const { return screen->state().kind(); }
+
+    // A drag of the row of `id` as the table runs one: the list regroups from
+    // the moment it starts, and the drag carries the row's own data over the
+    // window until endDrag().
+    std::unique_ptr<WidgetDrag> startDrag(std::uint16_t id)
+    {
+        const QModelIndex row = screen->itemModel()->indexOf(pathOf(id));
+        screen->mixerTable()->dragBegan();
+        return std::make_unique<WidgetDrag>(*window, std::unique_ptr<QMimeData>(screen->itemModel()->mimeData({row})));
+    }
+
+    void endDrag(std::unique_ptr<WidgetDrag> drag)
+    {
+        drag->drop();
+        drag.reset();
+        screen->mixerTable()->dragEnded();
+    }
 
     DeviceListScreen* screen = nullptr;
     RecordingListDelegate recorded;

@@ -3,12 +3,15 @@
 #include "support/OpenAlerts.h"
 
 #include "shell/MixerDetail.h"
+#include "screens/devicelist/MixerRowAnimations.h"
 #include "screens/devicelist/ServerClientStatusView.h"
 #include "screens/devicelist/TextMessagePopup.h"
 #include "widgets/AlertDialog.h"
+#include "widgets/BarButtonBadge.h"
 #include "widgets/ConfirmationView.h"
 
 #include "network/LevelsRequestType.h"
+#include "support/RecordingHandler.h"
 
 #include <QAction>
 #include <QDropEvent>
@@ -17,6 +20,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -204,6 +208,77 @@ TEST_F(DeviceListTest, DropsRegroupConnectedMixers)
     EXPECT_TRUE(alerts.front()->message().contains(QStringLiteral("255")));
 }
 
+// Each time the list appears, the settings button says whether newer mixer
+// firmware waits: a red "!" at its top right corner, or nothing.
+TEST_F(DeviceListTest, TheSettingsButtonCarriesABadgeWhileMixerFirmwareWaits)
+{
+    start();
+    open({.makeAppSettings = [] { return new QWidget; }});
+    QPushButton& settings = *screen->settingsButton();
+    for (const bool waiting : {true, false, true}) {
+        AppSettingsModel stored = workspace->globalSettings().value_or(AppSettingsModel());
+        stored.mixerFirmwareUpdateAvailable = waiting;
+        workspace->setGlobalSettings(stored);
+        screen->hide();
+        screen->show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const BarButtonBadge* shown = badge(settings);
+        ASSERT_EQ(shown != nullptr, waiting);
+        const QImage picture = window->grab().toImage();
+        const QPoint corner = settings.mapTo(window.get(), QPoint(settings.width() - 3, 7));
+        EXPECT_EQ(picture.pixelColor(corner).red() > 200 && picture.pixelColor(corner).green() < 60, waiting)
+            << picture.pixelColor(corner).name().toStdString();
+        if (waiting) {
+            EXPECT_EQ(shown->text(), QStringLiteral("!"));
+            EXPECT_TRUE(shown->isVisible());
+        }
+    }
+    // Hidden with its button while the list picks mixers.
+    put(mixer(0x3A, 0));
+    ASSERT_TRUE(waitFor([&] { return shows(0x3A); }));
+    screen->startSendingMix(0x3A);
+    ASSERT_TRUE(waitFor([&] { return !settings.isVisible(); }));
+    EXPECT_FALSE(badge(settings)->isVisible());
+}
+
+// A row picked for a mix turns dark grey with the selection spring and black
+// again, more gently, when the pick is cancelled; a row that shows new data
+// pulses its picture to 110 % and back.
+TEST_F(DeviceListTest, RowsSpringToTheirHighlightAndPulseOnNewData)
+{
+    start();
+    open({.delegate = &recorded});
+    put(mixer(0x3C, 0));
+    put(mixer(0x3D, 0));
+    ASSERT_TRUE(waitFor([&] { return shows(0x3C) && shows(0x3D); }));
+    const MixerRowAnimations& rows = screen->rowAnimations();
+    MixerTable& table = *screen->mixerTable();
+    const auto shownBackground = [&](std::uint16_t id) {
+        const QRect row = table.visualRect(screen->itemModel()->indexOf(pathOf(id)));
+        return table.viewport()->grab().toImage().pixel(row.right() - 2, row.bottom() - 2);
+    };
+
+    screen->startSendingMix(0x3C);
+    ASSERT_TRUE(waitFor([&] { return stateKind() == DeviceListState::State::Kind::selecting; }));
+    screen->rowSelectionChanged(pathOf(0x3D));
+    ASSERT_TRUE(waitFor([&] { return rows.isHighlighted(0x3D); }));
+    ASSERT_TRUE(waitFor([&] { return shownBackground(0x3D) == MixerRowAnimations::highlighted.rgb(); }));
+    EXPECT_EQ(shownBackground(0x3C), MixerRowAnimations::plain.rgb());
+
+    click(screen->cancelButton());
+    ASSERT_TRUE(waitFor([&] { return !rows.isHighlighted(0x3D); }));
+    ASSERT_TRUE(waitFor([&] { return shownBackground(0x3D) == MixerRowAnimations::plain.rgb(); }));
+
+    ASSERT_TRUE(waitFor([&] { return rows.iconScale(0x3D) == 1.0; }));
+    Mixer renamed = mixer(0x3D, 0);
+    renamed.name = QStringLiteral("Keys");
+    put(renamed);
+    ASSERT_TRUE(waitFor([&] { return rows.iconScale(0x3D) > 1.0; }));
+    EXPECT_LE(rows.iconScale(0x3D), MixerRowAnimations::pulseScale);
+    EXPECT_EQ(rows.iconScale(0x3C), 1.0);
+    EXPECT_TRUE(waitFor([&] { return rows.iconScale(0x3D) == 1.0; }));
+}
+
 // A list that repeats identify quickly, showing mixer 0x52 (and 0x51).
 class IdentifyTest : public DeviceListTest {
 protected:
@@ -369,13 +444,53 @@ TEST_F(DeviceListTest, TextGoesToTheChosenMixerThenToAllMixers)
     screen->sendTextMessage(0x81);
     ASSERT_TRUE(screen->textMessagePopup());
     EXPECT_EQ(screen->textMessagePopup()->target(), 0x81);
-    TextMessagePopup* first = screen->textMessagePopup();
+    QPointer<TextMessagePopup> first = screen->textMessagePopup();
     click(first->closeButton());
-    EXPECT_FALSE(first->isVisible());
+    EXPECT_TRUE(waitFor([&] { return !first; }));
 
     click(screen->textMessageButton());
     ASSERT_TRUE(screen->textMessagePopup());
     EXPECT_EQ(screen->textMessagePopup()->target(), TextMessagePopup::allMixers);
+}
+
+// The pop-up comes in from 130 % and transparent to its size, and goes out
+// the same way before it leaves; on its way out a second Send sends nothing.
+TEST(TextMessagePopupTest, ScalesInAndOutAndSendsOnce)
+{
+    QWidget list;
+    list.resize(600, 500);
+    list.setStyleSheet(QStringLiteral("background: black;"));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    RecordingHandler hardware;
+    QPointer<TextMessagePopup> popUp = new TextMessagePopup(&hardware, 0x81, &list);
+    const QRect panel = popUp->sendButton()->parentWidget()->geometry();
+    // Its texts are the light pixels there.
+    const auto panelShows = [&] {
+        const QImage picture = list.grab().toImage();
+        for (int y = panel.top(); y <= panel.bottom(); y += 2) {
+            for (int x = panel.left(); x <= panel.right(); x += 2) {
+                if (picture.pixelColor(x, y).value() > 150)
+                    return true;
+            }
+        }
+        return false;
+    };
+
+    popUp->transition()->pause();
+    popUp->transition()->setCurrentTime(0);
+    EXPECT_FALSE(panelShows());
+    popUp->transition()->resume();
+    ASSERT_TRUE(waitFor([&] { return !popUp->transition(); }));
+    EXPECT_TRUE(panelShows());
+
+    QTest::keyClicks(popUp->textView(), QStringLiteral("Hello"));
+    popUp->sendTextMessage();
+    popUp->sendTextMessage();
+    ASSERT_TRUE(popUp);
+    EXPECT_TRUE(popUp->isClosing());
+    ASSERT_TRUE(waitFor([&] { return !popUp; }));
+    EXPECT_EQ(hardware.packets().size(), 2u);   // one message, queued twice
 }
 
 TEST_F(DeviceListTest, OpeningAMixerKeepsItsKnobsSubmixes)

@@ -1,0 +1,162 @@
+#include "DeviceListFixture.h"
+
+#include "drawing/StyleKit.h"
+#include "model/MixerSendablePacket.h"
+#include "screens/devicelist/NewGroupDropZoneView.h"
+
+#include <QImage>
+
+namespace kestrow::test {
+namespace {
+
+bool isMarkerGreen(QRgb pixel)
+{
+    const QColor green = StyleKit::panIndicator();
+    return qRed(pixel) == green.red() && qGreen(pixel) == green.green() && qBlue(pixel) == green.blue();
+}
+
+// Rows of the viewport's picture between `top` and `bottom` (inclusive) that
+// are green along the whole width.
+std::vector<int> greenLines(const QImage& picture, int top, int bottom)
+{
+    std::vector<int> lines;
+    for (int y = std::max(0, top); y <= std::min(bottom, picture.height() - 1); ++y) {
+        bool green = true;
+        for (int x = 0; x < picture.width() && green; x += 7)
+            green = isMarkerGreen(picture.pixel(x, y));
+        if (green)
+            lines.push_back(y);
+    }
+    return lines;
+}
+
+// A hub, mixers in groups 0 and 3, and one that went silent, heard from the
+// simulator; the list is dragged with the mouse as a user does.
+class DeviceListDragTest : public DeviceListTest {
+protected:
+    void SetUp() override
+    {
+        DeviceListTest::SetUp();
+        SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_32, 4);
+        const std::uint8_t groups[] = {0, 3, 3, 3};
+        for (std::size_t i = 0; i < config.mixers.size(); ++i)
+            config.mixers[i].group = groups[i];
+        startSimulator(config);
+        startSystem();
+        open();
+        ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
+        silent = simulator->mixers()[3].id;
+        simulator->removeMixer(silent);
+        ASSERT_TRUE(waitFor([&] {
+            return shown().size() == 3 && shown()[2].first == QStringLiteral("Disconnected Mixers");
+        }));
+        ASSERT_TRUE(waitFor([&] { return screen->hubSettingsView()->currentState() == HubAndSourcesView::State::viewing; }));
+        dragged = simulator->mixers()[0].id;
+    }
+
+    QRect titleRect(int section) const
+    {
+        return screen->mixerTable()->visualRect(screen->itemModel()->sectionIndex(section));
+    }
+
+    // A point of the table's viewport in the window's coordinates.
+    QPoint inWindow(QPoint viewportPoint) const
+    {
+        return screen->mixerTable()->viewport()->mapTo(window.get(), viewportPoint);
+    }
+
+    std::uint16_t dragged = 0;
+    std::uint16_t silent = 0;
+};
+
+// The marker lines the bottom of the title of the group a drop would join
+// and shows nowhere else; over the disconnected mixers there is none, and no
+// line of Qt's own marks a row. The list stays where the user aimed, so a drop
+// on the lower edge of a group's title joins that group.
+TEST_F(DeviceListDragTest, TheMarkerShowsWhereADropLandsAndTheListStaysPut)
+{
+    const QRect group3 = titleRect(1);
+    const QRect disconnected = titleRect(2);
+    const QPoint aimed = inWindow(QPoint(group3.center().x(), group3.bottom() - 1));
+    const QRect row = screen->mixerTable()->visualRect(screen->itemModel()->indexOf({1, 0}));
+    const QPoint titleBefore = inWindow(group3.topLeft());
+    QWidget* const marker = screen->mixerTable()->dropMarker();
+    const auto picture = [&] { return screen->mixerTable()->viewport()->grab().toImage(); };
+
+    std::unique_ptr<WidgetDrag> drag = startDrag(dragged);
+    ASSERT_TRUE(waitFor([&] { return screen->title() == QStringLiteral("Drag to Group"); }));
+    ASSERT_TRUE(waitFor([&] { return screen->hubSettingsView()->currentState() == HubAndSourcesView::State::reordering; }));
+    EXPECT_EQ(inWindow(titleRect(1).topLeft()), titleBefore);
+
+    drag->moveTo(inWindow(row.center()));
+    EXPECT_TRUE(drag->accepted());
+    ASSERT_TRUE(marker->isVisible());
+    QImage shown = picture();
+    EXPECT_EQ(greenLines(shown, 0, shown.height()), (std::vector<int>{group3.bottom() - 1, group3.bottom()}));
+    // Nothing but the marker is drawn around the hovered row.
+    for (const int y : {row.top(), row.bottom()})
+        EXPECT_LT(qGray(shown.pixel(row.width() / 2, y)), 40) << y;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        EXPECT_LT(qGray(shown.pixel(1, y)), 40) << y;
+
+    drag->moveTo(inWindow(disconnected.center()));
+    EXPECT_FALSE(drag->accepted());
+    EXPECT_FALSE(marker->isVisible());
+    shown = picture();
+    EXPECT_TRUE(greenLines(shown, 0, shown.height()).empty());
+
+    drag->moveTo(aimed);
+    EXPECT_TRUE(drag->accepted());
+    EXPECT_TRUE(marker->isVisible());
+    endDrag(std::move(drag));
+    ASSERT_TRUE(waitFor([&] { return workspace->session().mixer(dragged)->group == 3; }));
+    EXPECT_FALSE(marker->isVisible());
+    EXPECT_TRUE(waitFor([&] { return stateKind() == DeviceListState::State::Kind::viewing; }));
+}
+
+// Released over the disconnected mixers, a drag changes nothing.
+TEST_F(DeviceListDragTest, ADropOnTheDisconnectedMixersIsRefused)
+{
+    std::unique_ptr<WidgetDrag> drag = startDrag(dragged);
+    drag->moveTo(inWindow(titleRect(2).center()));
+    endDrag(std::move(drag));
+    EXPECT_TRUE(waitFor([&] { return stateKind() == DeviceListState::State::Kind::viewing; }));
+    QTest::qWait(100);
+    EXPECT_EQ(workspace->session().mixer(dragged)->group, 0);
+    EXPECT_FALSE(screen->mixerTable()->dropMarker()->isVisible());
+}
+
+// While a drag runs the "CREATE GROUP" band lies over the foot of the list; a
+// drop on it opens a new group, which the mixer hears, and the band leaves
+// when the drag ends.
+TEST_F(DeviceListDragTest, ADropOnTheNewGroupZoneOpensAGroupTheMixerHears)
+{
+    simulator->clearReceivedPackets();
+    std::unique_ptr<WidgetDrag> drag = startDrag(dragged);
+    ASSERT_TRUE(waitFor([&] { return screen->newGroupDropZone() != nullptr; }));
+    QPointer<NewGroupDropZoneView> zone = screen->newGroupDropZone();
+    const QRect table = screen->mixerTable()->geometry();
+    EXPECT_EQ(zone->geometry().width(), table.width());
+    ASSERT_TRUE(waitFor([&] { return zone->geometry().bottom() == table.bottom(); }));
+
+    drag->moveTo(zone->mapTo(window.get(), zone->rect().center()));
+    EXPECT_TRUE(drag->accepted());
+    EXPECT_TRUE(zone->alreadyInside());
+    endDrag(std::move(drag));
+    // Groups 0 and 3 are in use: the new one is 4.
+    ASSERT_TRUE(waitFor([&] { return workspace->session().mixer(dragged)->group == 4; }));
+    EXPECT_TRUE(waitFor([&] {
+        for (const ReceivedPacket& packet : simulator->receivedPackets()) {
+            const Packet& bytes = packet.bytes;
+            if (bytes[0] == (dragged >> 8) && bytes[1] == (dragged & 0xFF)
+                && bytes[2] == UDPPacket::SET_PARAMETER_PACKET_TYPE
+                && bytes[3] == MixerSendablePacket::Parameters::GROUP && bytes[4] == 4)
+                return true;
+        }
+        return false;
+    }));
+    EXPECT_TRUE(waitFor([&] { return !screen->newGroupDropZone() && !zone; }));
+}
+
+} // namespace
+} // namespace kestrow::test
