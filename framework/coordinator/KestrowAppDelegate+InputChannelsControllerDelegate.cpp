@@ -6,6 +6,7 @@
 #include "coordinator/CoordinatorLog.h"
 #include "coordinator/IntentSteps.h"
 #include "coordinator/PeerMessageSender.h"
+#include "network/packets/HubPackets.h"
 
 namespace kestrow {
 
@@ -67,7 +68,9 @@ void KestrowAppDelegate::inputChannelUpdated(const InputChannel& channel)
             hardware->send(Parameters::ACTIONBYTE, ActionBytes::REFRESH_LEDS, allMixers, 1);
         } else {
             hardware->sendToHub(current, *hub, HubParameters::HUBSETTINGS, Identify::IDENTIFY_OFF, 2);
-            if (hub->storesChannelNames())
+            // A hub keeps only the names of its chain position's 32 channels;
+            // the mixers take every other channel's name themselves.
+            if (hub->storesChannelNames() && HubPackets::nameBlockHolds(*hub, number))
                 hardware->sendToHubInputChannelName(current, *hub, *outgoing, 1);
             else
                 hardware->sendChannelName(*outgoing, allMixers, 1);

@@ -5,6 +5,7 @@
 #include "coordinator/PeerMessageSender.h"
 #include "coordinator/SessionSets.h"
 #include "coordinator/UserDefaults.h"
+#include "network/HardwareHeartbeats.h"
 
 #include <QCoreApplication>
 
@@ -166,7 +167,12 @@ void KestrowAppDelegate::startDisconnectTimer()
 
 void KestrowAppDelegate::checkConnectionTimeouts()
 {
-    const bool subscribed = network_ && network_->heartbeatType() == LevelsRequestResponseType::slowSubscription;
+    // The rig answers as it is polled, by this copy or by the server: whoever
+    // polls subscribes as soon as every connected mixer can, and a heartbeat
+    // that subscribed keeps doing so until its next tick.
+    const bool subscribing = network_ && network_->heartbeatType() == LevelsRequestResponseType::slowSubscription;
+    const bool subscribed =
+        subscribing || HardwareHeartbeats::allConnectedMixersSupportSubscription(*workspace_.sessionSnapshot());
     const double mixerLimit = subscribed ? timing_.subscribedMixerSilenceSeconds : timing_.mixerSilenceSeconds;
     const double now = timing_.clock();
 
@@ -495,10 +501,13 @@ void KestrowAppDelegate::receivedMixers(const std::vector<Mixer>& mixers)
                 continue;
             }
             // The surface's controls, brightness, partition and model never travel.
-            if (held->connection() == HardwareConnection::disconnected)
+            // Whether a mixer answers is this copy's own hearing: a peer's record
+            // may bring a mixer back, never silence one that answers here.
+            if (held->connection() == HardwareConnection::disconnected) {
                 held->lastResponseTime = mixer.lastResponseTime;
+                held->setConnection(mixer.connection());
+            }
             held->name = mixer.name;
-            held->setConnection(mixer.connection());
             held->group = mixer.group;
             held->firmware = mixer.firmware;
             held->bootloaderFirmware = mixer.bootloaderFirmware;

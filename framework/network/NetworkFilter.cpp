@@ -175,13 +175,12 @@ void NetworkFilter::processNewMixerLevelsResponse(Datagram datagram)
     } else if (levels->bootloaderBusy) {
         requestFirmwareVersions();
     }
-    // Back from silence: its knobs may have changed meanwhile, unless it is busy editing a submix.
-    if (levels->wasSilent && !unconfirmed
-        && !levels->mixer.state.page2.contains(Mixer::State::Page2::submixEditMode)) {
-        sendToHardware([&](HardwareControlHandlerProtocol& controller) {
-            controller.sendLevelsRequest(LevelsRequestType::mixChannelAssignments(),
-                                         LevelsRequestResponseType::immediate, deviceID, 2);
-        });
+    // Back from silence, or first heard since this copy polls: its knobs may
+    // have changed meanwhile, unless it is busy editing a submix.
+    if (!unconfirmed && !levels->mixer.state.page2.contains(Mixer::State::Page2::submixEditMode)) {
+        const bool mapNeverAsked = pollsHardware_ && mapsAsked_.insert(deviceID).second;
+        if (levels->wasSilent || mapNeverAsked)
+            askForKnobMap(deviceID);
     }
     reportMixer(levels->mixer);
 }
@@ -209,7 +208,6 @@ void NetworkFilter::processChannelMapAssignmentResponse(Datagram datagram)
     // read-back, whose requests would wait in the follow-up lane ahead of the
     // real mixers'. It is asked for its map again once it answers.
     if (!map->missing.empty() && unconfirmed_.contains(frame->deviceID)) {
-        mapsHeldBack_.insert(frame->deviceID);
         reportMixer(map->mixer);
         return;
     }
@@ -383,12 +381,20 @@ void NetworkFilter::confirmMixer(std::uint16_t mixerID, const Session& session)
     if (!unconfirmed_.contains(mixerID) || !mayConfirmMixer(session))
         return;
     unconfirmed_.remove(mixerID);
-    if (mapsHeldBack_.erase(mixerID) > 0 && pollsHardware_) {
-        sendToHardware([&](HardwareControlHandlerProtocol& controller) {
-            controller.sendLevelsRequest(LevelsRequestType::mixChannelAssignments(),
-                                         LevelsRequestResponseType::immediate, mixerID, 2);
-        });
+    // Every mixer's knobs are in the session, not only those of a mixer opened:
+    // deleting a submix counts and clears the knobs that play it.
+    if (pollsHardware_) {
+        mapsAsked_.insert(mixerID);
+        askForKnobMap(mixerID);
     }
+}
+
+void NetworkFilter::askForKnobMap(std::uint16_t mixerID)
+{
+    sendToHardware([&](HardwareControlHandlerProtocol& controller) {
+        controller.sendLevelsRequest(LevelsRequestType::mixChannelAssignments(), LevelsRequestResponseType::immediate,
+                                     mixerID, 2);
+    });
 }
 
 void NetworkFilter::dropUnconfirmedMixer(std::uint16_t mixerID)
@@ -397,7 +403,6 @@ void NetworkFilter::dropUnconfirmedMixer(std::uint16_t mixerID)
     // and then takes the unconfirmed mixers out never sees it as confirmed.
     delegate_.call([&](NetworkModelUpdateDelegate& delegate) { delegate.droppedUnconfirmedMixer(mixerID); });
     unconfirmed_.remove(mixerID);
-    mapsHeldBack_.erase(mixerID);
 }
 
 bool NetworkFilter::mayBeHub(std::uint16_t deviceID, std::uint8_t position, const Session& session)

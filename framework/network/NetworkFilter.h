@@ -123,8 +123,9 @@ private:
     bool heardNewMixer(const decoders::MixerLevels& levels, const Session& session);
     // Asks an unconfirmed mixer for its versions, when this copy polls.
     void askToConfirm(std::uint16_t mixerID);
-    // Confirms it unless that would pass the cap; asks again for a knob map held back meanwhile.
+    // Confirms it unless that would pass the cap; then asks it for its knob map when this copy polls.
     void confirmMixer(std::uint16_t mixerID, const Session& session);
+    void askForKnobMap(std::uint16_t mixerID);
     void dropUnconfirmedMixer(std::uint16_t mixerID);
     // False, and logged, for a status from a hub the session lacks whose id no
     // hub can have (0x0000, 0xFFFF, a mixer's) or whose chain position is
@@ -150,8 +151,8 @@ private:
     std::atomic<bool> pollsHardware_{true};
     const std::shared_ptr<UnconfirmedMixers> unconfirmedShared_ = std::make_shared<UnconfirmedMixers>();
     UnconfirmedMixers& unconfirmed_ = *unconfirmedShared_;
-    // Unconfirmed mixers whose knob maps named submixes we lack; guarded by decodeMutex_.
-    std::set<std::uint16_t> mapsHeldBack_;
+    // Confirmed mixers this copy has asked for their knob maps; guarded by decodeMutex_.
+    std::set<std::uint16_t> mapsAsked_;
 };
 
 } // namespace kestrow

@@ -12,16 +12,18 @@
 #include <csignal>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace kestrow::test {
 
 // What a copy reports of itself: its role and the session's named channels,
-// submixes and mixers.
+// submixes and mixers, and which mixers it marks disconnected.
 struct Dump {
     QString role;
     std::map<int, QString> channels;
     std::map<int, QString> submixes;
     std::map<int, QString> mixers;
+    std::set<int> silentMixers;
 };
 
 // One copy of the headless program, spoken to over its standard input and
@@ -81,7 +83,7 @@ public:
                 const QString text = QString::fromUtf8(process_.readLine()).trimmed();
                 if (text == QStringLiteral("end"))
                     return reply;
-                for (const char* prefix : {"role ", "channel ", "submix ", "mixer ", "hash ", "error "}) {
+                for (const char* prefix : {"role ", "channel ", "submix ", "mixer ", "hash ", "error ", "silent "}) {
                     if (text.startsWith(QLatin1String(prefix)))
                         reply << text;
                 }
@@ -107,6 +109,8 @@ public:
                 dump.submixes[second.toInt()] = rest;
             else if (kind == QStringLiteral("mixer"))
                 dump.mixers[second.toInt()] = rest;
+            else if (kind == QStringLiteral("silent"))
+                dump.silentMixers.insert(second.toInt());
         }
         return dump;
     }

@@ -79,7 +79,8 @@ QStringList HeadlessNode::command(const QString& line)
     return reply;
 }
 
-// role, then named channels, submixes and mixers, one a line.
+// role, then named channels, submixes and mixers, then the mixers marked
+// disconnected, one a line.
 QStringList HeadlessNode::dump() const
 {
     QStringList lines;
@@ -96,6 +97,10 @@ QStringList HeadlessNode::dump() const
         lines << QStringLiteral("submix %1 %2").arg(submix.hashValue()).arg(submix.name);
     for (const Mixer& mixer : session.mixers)
         lines << QStringLiteral("mixer %1 %2").arg(mixer.id).arg(mixer.name);
+    for (const Mixer& mixer : session.mixers) {
+        if (mixer.connection() == HardwareConnection::disconnected)
+            lines << QStringLiteral("silent %1").arg(mixer.id);
+    }
     return lines;
 }
 

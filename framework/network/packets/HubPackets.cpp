@@ -25,6 +25,12 @@ int filledLinkBytes(Hub::ChannelCount count)
 
 } // namespace
 
+bool nameBlockHolds(const Hub& hub, std::int64_t channel)
+{
+    const std::int64_t first = channelsPerHub * hub.positionInHubChain;
+    return channel >= first && channel < first + channelsPerHub;
+}
+
 std::optional<Packet> settings(const Session& session, const Hub& hub, Hub::SendablePacket::Parameters parameter,
                                Hub::SendablePacket::IdentifyByteType identify)
 {
@@ -35,10 +41,13 @@ std::optional<Packet> settings(const Session& session, const Hub& hub, Hub::Send
     if (hub.channelCount == Hub::ChannelCount::_0)
         return std::nullopt;
 
+    // The hub's links are those of its own channels, which follow the
+    // channels of the hubs ahead of it, as its status reports place them.
+    const std::int64_t first = hub.channelRange(session.hubs).first;
     std::array<std::uint8_t, 8> links{};
     for (int k = 0; k < filledLinkBytes(hub.channelCount); ++k) {
         for (int j = 0; j < 8; ++j) {
-            if (sessionChannel(session, 16 * k + 2 * j).mode != ChannelMode::mono)
+            if (sessionChannel(session, first + 16 * k + 2 * j).mode != ChannelMode::mono)
                 links[std::size_t(k)] |= std::uint8_t(1u << j);
         }
     }
@@ -55,7 +64,7 @@ std::optional<Packet> channelNameBlock(const Session& session, const Hub& hub, c
 {
     const std::int64_t first = channelsPerHub * hub.positionInHubChain;
     const std::int64_t number = channel.channelNumber;
-    if (number < first || number >= first + channelsPerHub) {
+    if (!nameBlockHolds(hub, number)) {
         qCWarning(networkLog) << "channel number out of range for specified Hub:" << number << "for hub"
                               << hub.positionInHubChain;
         return std::nullopt;

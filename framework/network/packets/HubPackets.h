@@ -24,6 +24,10 @@ constexpr std::size_t nameCapacity = 9;
 constexpr std::int64_t channelsPerHub = HubReceivablePacket::InputChannelNamesResponse::blockOfNames;
 constexpr std::int64_t namesPerBlock = HubReceivablePacket::InputChannelNamesResponse::namesPerPacket;
 
+// Whether the hub's name packets carry `channel`: a hub keeps the names of the
+// 32 channels its chain position gives it, whichever channels it carries.
+bool nameBlockHolds(const Hub& hub, std::int64_t channel);
+
 // None for a parameter other than HUBSETTINGS, and for a hub without channels.
 std::optional<Packet> settings(const Session& session, const Hub& hub, Hub::SendablePacket::Parameters parameter,
                                Hub::SendablePacket::IdentifyByteType identify);

@@ -46,6 +46,15 @@ TEST_F(Tour, HubScreenAndMixerSettings)
     QTest::qWait(400);
     snap(QStringLiteral("channel-names"), QStringLiteral("named-and-linked"));
 
+    // The second hub's first pair, linked, still linked once that hub has
+    // reported its links several times.
+    names->scrollToChannel(16);
+    QTest::mouseClick(names->cellForRow(16)->modeToggleSwitch(), Qt::LeftButton);
+    QTest::qWait(1500);
+    EXPECT_EQ(workspace->session().inputChannels[16].mode, ChannelMode::stereo);
+    EXPECT_EQ(workspace->session().inputChannels[18].mode, ChannelMode::mono);
+    snap(QStringLiteral("channel-names"), QStringLiteral("second-hub-linked"));
+
     stack->pop();
     list->showSettings(0x0101);
     auto* settings = qobject_cast<MixerSettingsScreen*>(stack->topScreen());

@@ -230,6 +230,39 @@ TEST_F(ConnectionWatchTest, UnderSlowSubscriptionMixersHaveTwentySixSecondsAndHu
     EXPECT_FALSE(announced.contains("hub 10"));
 }
 
+// A client runs no heartbeat of its own, yet hears the answers to the
+// server's: mixers that can all subscribe answer it at each renewal only.
+TEST_F(ConnectionWatchTest, OnACopyThatDoesNotPollTheLimitFollowsWhatTheMixersCanDo)
+{
+    struct Case {
+        const char* name;
+        Firmware slowest;
+        double silentFor;
+        HardwareConnection expected;
+    };
+    const Case cases[] = {
+        {"subscribed, quiet between renewals", Firmware{5, 24}, 20, HardwareConnection::connected},
+        {"subscribed, past the longer limit", Firmware{5, 24}, 26.5, HardwareConnection::disconnected},
+        {"polled, past the shorter limit", Firmware{5, 23}, 7, HardwareConnection::disconnected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        coordinator.reset();
+        autoSave.clear();
+        link.setPeerState(BonjourControllerState::client(true));
+        Mixer quiet = mixerHeard(1, now - c.silentFor);
+        quiet.firmware = Firmware{5, 30};
+        Mixer other = mixerHeard(2, now - 1);
+        other.firmware = c.slowest;
+        Session s;
+        s.mixers = {quiet, other};
+        setSession(s);
+        startWatch();
+        ASSERT_TRUE(waitForTicks(3));
+        EXPECT_EQ(connectionOf(session(), 1), c.expected);
+    }
+}
+
 TEST_F(ConnectionWatchTest, HubBeyondTheTableIsDisconnectedOnlyInTheWatchsCopy)
 {
     Session s;

@@ -415,5 +415,27 @@ TEST_F(CoordinatorTest, PeerMixerKeepsTheLocalSurfaceAndTakesWhatTravels)
     EXPECT_EQ(announced.events(), (std::vector<std::string>{"mixer 300", "mixer 301"}));
 }
 
+// Whether a mixer answers is each copy's own hearing: a peer that has not
+// heard it lately may bring it back, never silence it here.
+TEST_F(CoordinatorTest, APeersRecordBringsAMixerBackButNeverSilencesOneThatAnswers)
+{
+    makeCoordinator();
+    Session s;
+    s.mixers = {Mixer(QStringLiteral("Live"), MixerType::KestrowMixer, 300, Mix(), 1, 100.0, HardwareConnection::connected),
+                Mixer(QStringLiteral("Away"), MixerType::KestrowMixer, 301, Mix(), 2, 50.0,
+                      HardwareConnection::disconnected)};
+    setSession(s);
+
+    coordinator->receivedMixers(
+        {Mixer(QStringLiteral("Live"), MixerType::KestrowMixer, 300, Mix(), 1, 90.0, HardwareConnection::disconnected),
+         Mixer(QStringLiteral("Away"), MixerType::KestrowMixer, 301, Mix(), 2, 120.0, HardwareConnection::connected)});
+
+    const Session after = session();
+    EXPECT_EQ(after.mixer(300)->connection(), HardwareConnection::connected);
+    EXPECT_EQ(after.mixer(300)->lastResponseTime, 100.0);
+    EXPECT_EQ(after.mixer(301)->connection(), HardwareConnection::connected);
+    EXPECT_EQ(after.mixer(301)->lastResponseTime, 120.0);
+}
+
 } // namespace
 } // namespace kestrow::test

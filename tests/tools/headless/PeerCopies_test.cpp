@@ -44,8 +44,7 @@ protected:
         BroadcastTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // Below 5.24 the server asks every heartbeat, so its pace is easy to count.
-        SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_32, 3, Firmware{5, 23});
+        SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_32, 3, mixerFirmware());
         config.port = port;
         config.destination = QHostAddress::Broadcast;
         simulator = std::make_unique<HardwareSimulator>(std::move(config));
@@ -53,6 +52,9 @@ protected:
         static int run = 0;
         serviceType = QStringLiteral("_kp%1x%2._tcp.").arg(QCoreApplication::applicationPid() % 10000).arg(++run);
     }
+
+    // Below 5.24 the server asks every heartbeat, so its pace is easy to count.
+    virtual Firmware mixerFirmware() const { return Firmware{5, 23}; }
 
     std::unique_ptr<Copy> startCopy(const QString& name)
     {
@@ -62,6 +64,24 @@ protected:
             QStringLiteral("--service-type"), serviceType});
         EXPECT_TRUE(copy->started());
         return copy;
+    }
+
+    // A server that has heard the rig, and a client holding its mixers.
+    struct ServerAndClient {
+        std::unique_ptr<Copy> server;
+        std::unique_ptr<Copy> client;
+    };
+    ServerAndClient startServerAndClient()
+    {
+        ServerAndClient copies{startCopy(QStringLiteral("foh")), nullptr};
+        Copy& server = *copies.server;
+        EXPECT_TRUE(waitFor([&] { return server.role() == QStringLiteral("server"); }, 20s));
+        EXPECT_TRUE(waitFor([&] { return server.dump().mixers.size() == 3; }, 20s));
+        copies.client = startCopy(QStringLiteral("monitor"));
+        Copy& client = *copies.client;
+        EXPECT_TRUE(waitFor([&] { return client.role() == QStringLiteral("client"); }, 20s));
+        EXPECT_TRUE(waitFor([&] { return client.dump().mixers == server.dump().mixers; }, 10s));
+        return copies;
     }
 
     // Packets the rig heard in a fixed window while nobody acts: the heartbeats
@@ -117,17 +137,15 @@ TEST_F(PeerCopies, TwoCopiesShareNamesSubmixesMixersAndDeletionsAndOnlyTheServer
 // renames of one hub channel made on two copies at once must still end alike.
 TEST_F(PeerCopies, RenamesOfAHubChannelMadeOnTwoCopiesAtOnceEndAlike)
 {
-    auto first = startCopy(QStringLiteral("foh"));
-    ASSERT_TRUE(waitFor([&] { return first->role() == QStringLiteral("server"); }, 20s));
-    ASSERT_TRUE(waitFor([&] { return first->dump().mixers.size() == 3; }, 20s));
-    auto second = startCopy(QStringLiteral("monitor"));
-    ASSERT_TRUE(waitFor([&] { return second->role() == QStringLiteral("client"); }, 20s));
-    ASSERT_TRUE(waitFor([&] { return second->dump().mixers == first->dump().mixers; }, 10s));
+    const ServerAndClient copies = startServerAndClient();
+    ASSERT_FALSE(HasFailure());
+    Copy* first = copies.server.get();
+    Copy* second = copies.client.get();
 
     for (int round = 0; round < 4; ++round) {
         const int channel = 3 + round;
-        Copy* early = round % 2 == 0 ? first.get() : second.get();
-        Copy* late = round % 2 == 0 ? second.get() : first.get();
+        Copy* early = round % 2 == 0 ? first : second;
+        Copy* late = round % 2 == 0 ? second : first;
         early->command(QStringLiteral("channel %1 EARLY%2").arg(channel).arg(round));
         late->command(QStringLiteral("channel %1 LATE%2").arg(channel).arg(round));
         QThread::msleep(1000);   // the name blocks and the relays have crossed by now
@@ -166,6 +184,40 @@ TEST_F(PeerCopies, ThreeCopiesStartedTogetherSettleOnOneServerAndElectAnotherWhe
     ASSERT_TRUE(waitFor([&] { return oneServer(clients); }, 30s));
     clients[1]->command(QStringLiteral("channel 10 HORNS"));
     EXPECT_TRUE(waitFor([&] { return clients[0]->dump().channels[10] == QStringLiteral("HORNS"); }, 10s));
+}
+
+// Mixers that subscribe answer the server only at each renewal: no copy may
+// take that quiet for silence, and a client's record of a mixer it renames may
+// not silence the mixer on the server.
+class SubscribedPeerCopies : public PeerCopies {
+protected:
+    Firmware mixerFirmware() const override { return Firmware{5, 30}; }
+};
+
+TEST_F(SubscribedPeerCopies, AServerAndAClientKeepSubscribedMixersConnectedForAMinute)
+{
+    const ServerAndClient copies = startServerAndClient();
+    ASSERT_FALSE(HasFailure());
+    Copy* server = copies.server.get();
+    Copy* client = copies.client.get();
+    const int mixer = server->dump().mixers.begin()->first;
+
+    QDeadlineTimer minute(60s);
+    bool renamed = false;
+    while (!minute.hasExpired()) {
+        if (!renamed && minute.remainingTime() < 30000) {
+            client->command(QStringLiteral("mixer-name %1 Drums").arg(mixer));
+            renamed = true;
+        }
+        for (Copy* copy : {server, client}) {
+            const Dump dump = copy->dump();
+            ASSERT_TRUE(dump.silentMixers.empty())
+                << dump.role.toStdString() << " marked " << dump.silentMixers.size() << " mixers disconnected, "
+                << (60000 - minute.remainingTime()) << " ms in";
+        }
+        QThread::msleep(250);
+    }
+    EXPECT_EQ(server->dump().mixers[mixer], QStringLiteral("Drums"));
 }
 
 // Copies each on a host of its own, meeting through real mDNS between two

@@ -394,6 +394,46 @@ TEST_F(SubmixDeletion, OnlyADisconnectedMixer_DeletedAtOnceAndClearedInTheSessio
     expectGoneForGood(drums);
 }
 
+// Three mixers already play one submix when the program starts, and only one
+// is ever opened: the session still knows every knob that plays it, so the
+// question counts all three, all three are cleared, and no mixer builds it
+// again after a restart.
+TEST_F(SubmixDeletion, ThreeMixersSharingItFromTheStart_CountedClearedAndNotBuiltAgain)
+{
+    SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_32, 3);
+    const SimulatedSubmix shared{QStringLiteral("Drums"), {{4, 0xA0, 0x40, 0xFF}, {5, 0x90, 0xC0, 0xFF}}};
+    for (SimulatedMixer& mixer : config.mixers)
+        mixer.mix.knobs[4].source = SimulatedKnobSource::submixOf(shared);
+    startSimulator(config);
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return rigReady(); }));
+    const auto sessionKnowsEveryKnob = [&] {
+        for (const SimulatedMixer& mixer : simulator->mixers()) {
+            const std::optional<MapsToKnob> source = sessionSource(mixer.id, 4);
+            if (!source || source->slotID() != shared.hash())
+                return false;
+        }
+        return workspace->session().submix(shared.hash()) != nullptr;
+    };
+    ASSERT_TRUE(waitFor(sessionKnowsEveryKnob));
+    const Submix drums = *workspace->session().submix(shared.hash());
+
+    deleteFromChooser(drums);
+    AlertDialog* question = alert();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->message(), QStringLiteral("Remove from 3 Mixers and delete?"));
+    answer(QStringLiteral("Yes, continue"));
+    EXPECT_TRUE(waitFor([&] {
+        const std::vector<SimulatedMixer> mixers = simulator->mixers();
+        return std::all_of(mixers.begin(), mixers.end(),
+                           [](const SimulatedMixer& mixer) { return mixer.mix.knobs[4].source.kind == Kind::none; });
+    }));
+    expectGoneForGood(drums);
+    ASSERT_TRUE(waitFor([&] { return rigReady(); }));
+    waitFor([] { return false; }, std::chrono::milliseconds(1500));   // every knob map read again
+    EXPECT_FALSE(inSession(drums)) << "a mixer built it again";
+}
+
 // A store that refuses: the user reads why, and the submix stays where it was.
 TEST_F(SubmixDeletion, ReadOnlyStore_ShowsTheErrorAndKeepsTheSubmix)
 {

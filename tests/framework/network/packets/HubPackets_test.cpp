@@ -72,6 +72,23 @@ TEST(HubSettingsPacket, LinkBytesFollowTheHubsChannelCount)
     }
 }
 
+// A hub's channels follow those of the hubs ahead of it, as its status places them.
+TEST(HubSettingsPacket, AHubLaterInTheChainLinksItsOwnChannels)
+{
+    Session session = withStereo({0, 1, 34, 35, 50, 51});
+    session.hubs[0] = hub(1, Hub::ChannelCount::_32, 0);
+    session.hubs[1] = hub(2, Hub::ChannelCount::_16, 1);
+    session.hubs[2] = hub(3, Hub::ChannelCount::_32, 2);
+    RecordingHandler handler;
+    handler.sendToHub(session, session.hubs[1]);
+    handler.sendToHub(session, session.hubs[2]);
+    ASSERT_EQ(handler.packets().size(), 4u);
+    EXPECT_EQ(handler.packets()[0][4], 0x02);   // channels 32-47: pair 34/35
+    EXPECT_EQ(handler.packets()[0][5], 0x00);
+    EXPECT_EQ(handler.packets()[2][4], 0x02);   // channels 48-79: pair 50/51
+    EXPECT_EQ(handler.packets()[2][5], 0x00);
+}
+
 TEST(HubSettingsPacket, IdentifyByteIsByteThirteen)
 {
     std::vector<Packet> packets;

@@ -197,7 +197,11 @@ TEST_F(MixerLevelsDecoder, NewFormatKeepsTheMixersSourcesAndLinks)
     EXPECT_FLOAT_EQ(mix.masterVolume.level, 0.2f);
     EXPECT_FLOAT_EQ(mix.auxVolume.level, 0.4f);
     EXPECT_FLOAT_EQ(mix.intercomVolume.level, 0.8f);
-    EXPECT_TRUE(hardware.packets().empty()); // connected, both versions known: nothing to ask
+    // Connected with both versions known: only its knob map, once a run.
+    EXPECT_EQ(hardware.packets(), (std::vector<Packet>{knobMapRequest, knobMapRequest}));
+    hardware.clear();
+    feed(DatagramBytes(mixerID, newLevels, 65).payload(0, {255}));
+    EXPECT_TRUE(hardware.packets().empty());
 }
 
 TEST_F(MixerLevelsDecoder, NewFormatAsksWhatAReconnectingOrNewMixerLacks)
