@@ -2,10 +2,10 @@
 // with real DNS-SD: run it inside scripts/in-test-network.sh, whose
 // avahi-daemon answers.
 //
-// BM_PeerElection/<copies>: from starting every copy at once to exactly one
+// BM_PeerElection/<copies> (2, 3 and 5): from starting every copy at once to exactly one
 // server and every other copy connected and holding the server's initial sync
 // (goal: within the 6-second search plus one second).
-// BM_PeerElectionOnHosts/<copies>: the headless program of the bench's own
+// BM_PeerElectionOnHosts/<copies> (2, 3 and 5): the headless program of the bench's own
 // build (a Release build's bench starts Release copies) on hosts of their own
 // (scripts/test-host.sh, avahi's shipped settings, so IPv4 and IPv6), started
 // together: ten rounds each of the time to exactly one server with every other
@@ -248,8 +248,8 @@ void BM_PeerChangePropagation(benchmark::State& state)
     kestrow::bench::reportLatencies(state, latencies);
 }
 
-BENCHMARK(BM_PeerElection)->Arg(2)->Arg(3)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_PeerElectionOnHosts)->Arg(2)->Arg(3)->Iterations(roundsOnHosts())->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PeerElection)->Arg(2)->Arg(3)->Arg(5)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PeerElectionOnHosts)->Arg(2)->Arg(3)->Arg(5)->Iterations(roundsOnHosts())->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PeerChangePropagation)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "network/NetworkRequirement.h"
 
 #include <avahi-common/alternative.h>
+#include <avahi-common/domain.h>
 #include <avahi-common/error.h>
 #include <avahi-common/malloc.h>
 
@@ -41,6 +42,27 @@ std::optional<QHostAddress> hostAddress(const AvahiAddress* address, AvahiIfInde
     return std::nullopt;
 }
 
+// A service record's target and port, ranked as "host:port" (the target in
+// the record's wire form, labels uncompressed); none when it is malformed.
+std::optional<QString> serviceHolder(const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (!bytes || size < 7)
+        return std::nullopt;
+    const unsigned port = (static_cast<unsigned>(bytes[4]) << 8) | bytes[5];
+    QByteArray host;
+    for (std::size_t at = 6; at < size;) {
+        const std::size_t length = bytes[at++];
+        if (length == 0)
+            return QString::fromUtf8(host).toLower() + QLatin1Char(':') + QString::number(port);
+        if (length > 63 || at + length > size)
+            return std::nullopt;
+        host.append(reinterpret_cast<const char*>(bytes + at), static_cast<qsizetype>(length)).append('.');
+        at += length;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 AvahiServiceDiscovery::AvahiServiceDiscovery(const QString& type, const QString& domain)
@@ -50,6 +72,9 @@ AvahiServiceDiscovery::AvahiServiceDiscovery(const QString& type, const QString&
     lingering_->setSingleShot(true);
     lingering_->setInterval(lookupLinger);
     QObject::connect(lingering_.get(), &QTimer::timeout, context_.get(), [this] { stopResolving(); });
+    nameCheckTimer_ = std::make_unique<QTimer>();
+    nameCheckTimer_->setInterval(nameCheckPeriod);
+    QObject::connect(nameCheckTimer_.get(), &QTimer::timeout, context_.get(), [this] { checkName(); });
     connectClient();
 }
 
@@ -132,6 +157,7 @@ void AvahiServiceDiscovery::forgetClientObjects()
     browser_ = nullptr;
     sightings_.clear();
     stopResolving();
+    stopNameCheck();
     if (group_)
         avahi_entry_group_free(group_);
     group_ = nullptr;
@@ -227,6 +253,7 @@ void AvahiServiceDiscovery::resolve(const QString& name)
     const AvahiProtocol addressProtocol = where.second == AVAHI_PROTO_INET ? AVAHI_PROTO_INET : AVAHI_PROTO_UNSPEC;
     const QByteArray service = name.toUtf8();
     resolving_ = name;
+    ++resolveSerial_;
     resolver_ = avahi_service_resolver_new(client_, where.first, where.second, service.constData(),
                                            type_.constData(), domain_.constData(), addressProtocol,
                                            static_cast<AvahiLookupFlags>(0), &AvahiServiceDiscovery::onResolver,
@@ -244,12 +271,29 @@ void AvahiServiceDiscovery::stopResolving()
     lingering_->stop();
 }
 
-void AvahiServiceDiscovery::resolverEvent(AvahiIfIndex interface, AvahiResolverEvent event,
+void AvahiServiceDiscovery::resolverEvent(AvahiIfIndex interface, AvahiResolverEvent event, const char* host,
                                           const AvahiAddress* address, std::uint16_t port)
 {
     // One answer per resolve; what the lookup hears later only refreshes the daemon's cache.
     if (resolving_.isEmpty())
         return;
+    const char* ownHost = client_ ? avahi_client_get_host_name_fqdn(client_) : nullptr;
+    if (event == AVAHI_RESOLVER_FOUND && host && ownHost && qstricmp(host, ownHost) == 0) {
+        const auto withdrawn = withdrawn_.find(resolving_);
+        if (withdrawn != withdrawn_.end() && withdrawn->second.count(port)) {
+            qCInfo(bonjourLog).noquote() << "Passed over our own withdrawn record of" << resolving_;
+            // Only that one may answer for a while: the resolve fails, and is tried again.
+            QTimer::singleShot(passOverWait, context_.get(), [this, serial = resolveSerial_] {
+                if (serial != resolveSerial_ || resolving_.isEmpty())
+                    return;
+                const QString name = resolving_;
+                stopResolving();
+                if (observer_)
+                    observer_->resolveFailed(name, QStringLiteral("only our own withdrawn record answers"));
+            });
+            return;
+        }
+    }
     const QString service = resolving_;
     resolving_.clear();
     const QString error = lastError();
@@ -277,6 +321,14 @@ void AvahiServiceDiscovery::resolverEvent(AvahiIfIndex interface, AvahiResolverE
     observer_->serviceResolved(resolved);
 }
 
+void AvahiServiceDiscovery::forgetPublication(const QString& name, std::uint16_t port)
+{
+    // A few are plenty: a copy publishes anew only when it serves anew.
+    if (withdrawn_.size() > 16)
+        withdrawn_.clear();
+    withdrawn_[name].insert(port);
+}
+
 void AvahiServiceDiscovery::publish(const QString& name, std::uint16_t port)
 {
     unpublish();
@@ -287,6 +339,9 @@ void AvahiServiceDiscovery::publish(const QString& name, std::uint16_t port)
 
 void AvahiServiceDiscovery::unpublish()
 {
+    stopNameCheck();
+    if (publication_)
+        forgetPublication(publication_->name, publication_->port);
     publication_.reset();
     if (group_)
         avahi_entry_group_free(group_);
@@ -347,12 +402,15 @@ void AvahiServiceDiscovery::groupStateChanged(AvahiEntryGroupState state)
         return;
     switch (state) {
     case AVAHI_ENTRY_GROUP_ESTABLISHED:
+        nameCheckTimer_->start();
         if (observer_)
             observer_->published(publication_->name);
         return;
     case AVAHI_ENTRY_GROUP_COLLISION: {
+        stopNameCheck();
         // Someone else on the network holds the name: tell before renaming.
         const QString taken = publication_->name;
+        forgetPublication(taken, publication_->port);
         if (observer_)
             observer_->publicationCollided(taken);
         if (publication_)
@@ -370,6 +428,48 @@ void AvahiServiceDiscovery::groupStateChanged(AvahiEntryGroupState state)
     case AVAHI_ENTRY_GROUP_REGISTERING:
         return;
     }
+}
+
+// A new lookup asks the network at once; one kept would ask ever more rarely.
+void AvahiServiceDiscovery::checkName()
+{
+    if (nameCheck_)
+        avahi_record_browser_free(nameCheck_);
+    nameCheck_ = nullptr;
+    if (!publication_ || !available_)
+        return;
+    char fullName[AVAHI_DOMAIN_NAME_MAX];
+    if (avahi_service_name_join(fullName, sizeof fullName, publication_->name.toUtf8().constData(),
+                                type_.constData(), domain_.constData())
+        < 0)
+        return;
+    nameCheck_ = avahi_record_browser_new(client_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, fullName, AVAHI_DNS_CLASS_IN,
+                                          AVAHI_DNS_TYPE_SRV, static_cast<AvahiLookupFlags>(0),
+                                          &AvahiServiceDiscovery::onNameCheck, this);
+}
+
+void AvahiServiceDiscovery::stopNameCheck()
+{
+    nameCheckTimer_->stop();
+    if (nameCheck_)
+        avahi_record_browser_free(nameCheck_);
+    nameCheck_ = nullptr;
+}
+
+void AvahiServiceDiscovery::nameCheckEvent(AvahiBrowserEvent event, const void* data, std::size_t size,
+                                           AvahiLookupResultFlags flags)
+{
+    if (event != AVAHI_BROWSER_NEW || (flags & AVAHI_LOOKUP_RESULT_LOCAL) || !publication_ || !observer_)
+        return;
+    const auto rival = serviceHolder(data, size);
+    const char* host = avahi_client_get_host_name_fqdn(client_);
+    if (!rival || !host)
+        return;
+    const QString own = QString::fromUtf8(host).toLower() + QStringLiteral(".:") + QString::number(publication_->port);
+    if (*rival == own)
+        return;
+    qCInfo(bonjourLog).noquote() << "Service name" << publication_->name << "is held by" << *rival << "as well";
+    observer_->publicationRivalled(publication_->name, *rival < own);
 }
 
 QString AvahiServiceDiscovery::lastError() const
@@ -391,16 +491,23 @@ void AvahiServiceDiscovery::onBrowser(AvahiServiceBrowser*, AvahiIfIndex interfa
 
 void AvahiServiceDiscovery::onResolver(AvahiServiceResolver*, AvahiIfIndex interface, AvahiProtocol,
                                        AvahiResolverEvent event,
-                                       const char*, const char*, const char*, const char*,
+                                       const char*, const char*, const char*, const char* host,
                                        const AvahiAddress* address, std::uint16_t port, AvahiStringList*,
                                        AvahiLookupResultFlags, void* self)
 {
-    static_cast<AvahiServiceDiscovery*>(self)->resolverEvent(interface, event, address, port);
+    static_cast<AvahiServiceDiscovery*>(self)->resolverEvent(interface, event, host, address, port);
 }
 
 void AvahiServiceDiscovery::onGroup(AvahiEntryGroup*, AvahiEntryGroupState state, void* self)
 {
     static_cast<AvahiServiceDiscovery*>(self)->groupStateChanged(state);
+}
+
+void AvahiServiceDiscovery::onNameCheck(AvahiRecordBrowser*, AvahiIfIndex, AvahiProtocol, AvahiBrowserEvent event,
+                                        const char*, std::uint16_t, std::uint16_t, const void* data, std::size_t size,
+                                        AvahiLookupResultFlags flags, void* self)
+{
+    static_cast<AvahiServiceDiscovery*>(self)->nameCheckEvent(event, data, size, flags);
 }
 
 } // namespace kestrow

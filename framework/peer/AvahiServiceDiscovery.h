@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -57,9 +58,13 @@ private:
     void forgetClientObjects();
     void browserEvent(AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event, const char* name,
                       AvahiLookupResultFlags flags);
-    void resolverEvent(AvahiIfIndex interface, AvahiResolverEvent event, const AvahiAddress* address,
-                       std::uint16_t port);
+    void resolverEvent(AvahiIfIndex interface, AvahiResolverEvent event, const char* host,
+                       const AvahiAddress* address, std::uint16_t port);
+    void forgetPublication(const QString& name, std::uint16_t port);
     void groupStateChanged(AvahiEntryGroupState state);
+    void checkName();
+    void stopNameCheck();
+    void nameCheckEvent(AvahiBrowserEvent event, const void* data, std::size_t size, AvahiLookupResultFlags flags);
     void register_();
     void renameAndRegister();
     QString lastError() const;
@@ -73,6 +78,9 @@ private:
                            const AvahiAddress* address, std::uint16_t port, AvahiStringList*,
                            AvahiLookupResultFlags, void* self);
     static void onGroup(AvahiEntryGroup*, AvahiEntryGroupState state, void* self);
+    static void onNameCheck(AvahiRecordBrowser*, AvahiIfIndex, AvahiProtocol, AvahiBrowserEvent event, const char*,
+                            std::uint16_t, std::uint16_t, const void* data, std::size_t size,
+                            AvahiLookupResultFlags flags, void* self);
 
     const QByteArray type_;
     const QByteArray domain_;
@@ -91,6 +99,20 @@ private:
     // A resolve's lookup goes on asking the network this long after its answer.
     static constexpr std::chrono::milliseconds lookupLinger{3000};
     std::unique_ptr<QTimer> lingering_;
+    // Two servers that published one name while apart never probe each
+    // other again, and the browsers' shared answers hide the second one: the
+    // name's service record is asked for afresh this often, so that another
+    // host's answer shows.
+    static constexpr std::chrono::milliseconds nameCheckPeriod{3000};
+    std::unique_ptr<QTimer> nameCheckTimer_;
+    AvahiRecordBrowser* nameCheck_ = nullptr;
+    // Our publications since withdrawn, by name and port. One withdrawn as
+    // it lost its name got no goodbye, and the caches (our daemon's among
+    // them) give it for a while: a resolve passes it over and waits for the
+    // live holder's answer.
+    std::map<QString, std::set<std::uint16_t>> withdrawn_;
+    static constexpr std::chrono::milliseconds passOverWait{2000};
+    std::uint64_t resolveSerial_ = 0;   // numbers every resolve
 };
 
 } // namespace kestrow

@@ -4,6 +4,7 @@
 #include "network/NetworkRequirement.h"
 #include "peer/PeerMessages.h"
 
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <QTcpSocket>
@@ -64,6 +65,16 @@ QJsonArray jsonArray(const std::vector<T>& values, Encode encode)
 QByteArray mixersFrame(const std::vector<Mixer>& mixers)
 {
     return messages::frame(PacketType::mixers, jsonArray(mixers, [](const Mixer& m) { return m.toJson(); }));
+}
+
+QString channelThing(std::int64_t number)
+{
+    return QStringLiteral("channel %1").arg(number + 1);
+}
+
+QString submixThing(const Submix& submix)
+{
+    return QStringLiteral("submix ") + messages::hexIdentifier(submix.slotID());
 }
 
 } // namespace
@@ -218,28 +229,33 @@ int BonjourController::smallestFreeKey(const std::set<int>& keys)
 
 // MARK: Senders
 
+BonjourController::Edit BonjourController::edit(PacketType type, QByteArray frame, std::optional<QString> thing,
+                                                std::optional<qint64> editedAt)
+{
+    return Edit{type, std::move(frame), std::move(thing), editedAt.value_or(QDateTime::currentMSecsSinceEpoch())};
+}
+
 void BonjourController::sendMixer(const Mixer& mixer)
 {
-    QByteArray frame = mixersFrame({mixer});
-    dispatchLocalEdit(PacketType::mixers, std::move(frame));
+    dispatchLocalEdit(edit(PacketType::mixers, mixersFrame({mixer}), std::nullopt));
 }
 
 void BonjourController::sendSubmix(const Submix& submix)
 {
-    QByteArray frame = messages::frame(PacketType::submix, submix.toJson());
-    dispatchLocalEdit(PacketType::submix, std::move(frame));
+    dispatchLocalEdit(edit(PacketType::submix, messages::frame(PacketType::submix, submix.toJson()),
+                           submixThing(submix)));
 }
 
 void BonjourController::sendChannelName(const InputChannel& channel)
 {
-    QByteArray frame = messages::frame(PacketType::channelName, channel.toJson());
-    dispatchLocalEdit(PacketType::channelName, std::move(frame));
+    dispatchLocalEdit(edit(PacketType::channelName, messages::frame(PacketType::channelName, channel.toJson()),
+                           channelThing(channel.channelNumber)));
 }
 
 void BonjourController::removeSubmix(const Submix& submix)
 {
-    QByteArray frame = messages::frame(PacketType::removeSubmix, submix.toJson());
-    dispatchLocalEdit(PacketType::removeSubmix, std::move(frame));
+    dispatchLocalEdit(edit(PacketType::removeSubmix, messages::frame(PacketType::removeSubmix, submix.toJson()),
+                           submixThing(submix)));
 }
 
 void BonjourController::inOrder(const std::function<void()>& step)
@@ -248,21 +264,22 @@ void BonjourController::inOrder(const std::function<void()>& step)
 }
 
 // Inside inOrder() the edit goes at once, in the same step as its change.
-void BonjourController::dispatchLocalEdit(PacketType type, QByteArray frame)
+void BonjourController::dispatchLocalEdit(Edit edit)
 {
     if (queue_.isCurrent())
-        sendLocalEdit(type, std::move(frame));
+        sendLocalEdit(std::move(edit));
     else
-        queue_.async([this, type, frame = std::move(frame)] { sendLocalEdit(type, frame); });
+        queue_.async([this, edit = std::move(edit)] { sendLocalEdit(edit); });
 }
 
 // An edit made while this copy searches would be lost, and then undone by
 // the server's initial sync: it is kept and sent once connected.
-void BonjourController::sendLocalEdit(PacketType type, QByteArray frame)
+void BonjourController::sendLocalEdit(Edit edit)
 {
+    noteLatestEdit(edit);
     const BonjourControllerState current = state();
     if (current.isServer() || current.isConnectedClient()) {
-        sendToPeers(type, frame);
+        sendToPeers(edit);
         return;
     }
     if (isStopped_)
@@ -271,7 +288,7 @@ void BonjourController::sendLocalEdit(PacketType type, QByteArray frame)
         qCWarning(bonjourLog) << "Too many edits made while searching for a server; the oldest is dropped";
         pendingEdits_.pop_front();
     }
-    pendingEdits_.emplace_back(type, std::move(frame));
+    pendingEdits_.push_back(std::move(edit));
 }
 
 void BonjourController::sendPendingEdits()
@@ -280,8 +297,8 @@ void BonjourController::sendPendingEdits()
     pendingEdits_.clear();
     if (!edits.empty())
         qCInfo(bonjourLog) << "Sending" << edits.size() << "edits kept for the server";
-    for (const auto& [type, frame] : edits)
-        sendToPeers(type, frame);
+    for (const Edit& kept : edits)
+        sendToPeers(kept, true);
 }
 
 void BonjourController::selectedMixerChanged()
@@ -298,12 +315,16 @@ void BonjourController::selectedMixerChanged()
     });
 }
 
-void BonjourController::sendToPeers(PacketType type, const QByteArray& frame)
+// An edit sent again tells when it was made, so that the server keeps a
+// later edit of its own. A client keeps what it sends until the server passes
+// it back: a server that dies first has not passed it on.
+void BonjourController::sendToPeers(const Edit& edit, bool again)
 {
+    const QByteArray frame = again && edit.thing ? messages::stampedFrame(edit.frame, edit.editedAt) : edit.frame;
     const BonjourControllerState current = state();
-    const char* line = writeLogLine(type);
+    const char* line = writeLogLine(edit.type);
     if (current.isServer()) {
-        keepServedEdit(type, frame);
+        keepServedEdit(edit);
         for (auto& [key, record] : devices_) {
             if (!record.connection)
                 continue;
@@ -312,10 +333,25 @@ void BonjourController::sendToPeers(PacketType type, const QByteArray& frame)
                 qCInfo(bonjourLog) << line;
         }
     } else if (current.isConnectedClient() && serverConnection_) {
+        if (edit.thing) {
+            if (unreturnedEdits_.size() >= settings_.maximumPendingEdits)
+                unreturnedEdits_.pop_front();
+            unreturnedEdits_.push_back(edit);
+        }
         serverConnection_->write(frame);
         if (line)
             qCInfo(bonjourLog) << line;
     }
+}
+
+// The server passes an edit back as it was sent, but for its time.
+void BonjourController::editReturned(const QByteArray& frame)
+{
+    const auto returned = std::find_if(unreturnedEdits_.begin(), unreturnedEdits_.end(), [&](const Edit& sent) {
+        return sent.frame.size() == frame.size() + messageSeparator().size() && sent.frame.startsWith(frame);
+    });
+    if (returned != unreturnedEdits_.end())
+        unreturnedEdits_.erase(returned);
 }
 
 void BonjourController::sendInitialSync(PeerConnection& connection)
@@ -328,8 +364,15 @@ void BonjourController::sendInitialSync(PeerConnection& connection)
     connection.write(messages::frame(
         PacketType::submixes, jsonArray(session->submixes, [](const Submix& submix) { return submix.toJson(); })));
     qCInfo(bonjourLog) << writeLogLine(PacketType::submixes);
-    connection.write(mixersFrame(session->mixers));
-    qCInfo(bonjourLog) << writeLogLine(PacketType::mixers);
+    // In pages a client takes: a list longer than a peer may send is refused whole.
+    const std::size_t page = messages::maximumMixersPerMessage;
+    for (std::size_t first = 0; first == 0 || first < session->mixers.size(); first += page) {
+        const auto begin = session->mixers.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto end = session->mixers.begin()
+            + static_cast<std::ptrdiff_t>(std::min(first + page, session->mixers.size()));
+        connection.write(mixersFrame(std::vector<Mixer>(begin, end)));
+        qCInfo(bonjourLog) << writeLogLine(PacketType::mixers);
+    }
 }
 
 void BonjourController::sendSystemInfo()
@@ -370,6 +413,15 @@ void BonjourController::assign(BonjourControllerState newState)
             publishedName_.reset();
     }
     delegate_.call([newState](BonjourControllerDelegate& delegate) { delegate.changedState(newState); });
+
+    // What the lost server never passed back goes to the next one, before
+    // what was edited since.
+    if (!newState.isConnectedClient()) {
+        pendingEdits_.insert(pendingEdits_.begin(), unreturnedEdits_.begin(), unreturnedEdits_.end());
+        unreturnedEdits_.clear();
+        while (pendingEdits_.size() > settings_.maximumPendingEdits)
+            pendingEdits_.pop_front();
+    }
 
     if (newState.isServer()) {
         // A connection attempt still under way would make this server a client
@@ -577,13 +629,45 @@ bool BonjourController::isLowerRival(const QString& name) const
 
 // Mixer records are not kept: the rig reports its mixers to the next server,
 // and an old record sent after its sync would put an old mix into its session.
-void BonjourController::keepServedEdit(PacketType type, const QByteArray& frame)
+void BonjourController::keepServedEdit(const Edit& edit)
 {
-    if (type == PacketType::mixers)
+    if (!edit.thing)
         return;
     if (servedEdits_.size() >= settings_.maximumPendingEdits)
         servedEdits_.pop_front();
-    servedEdits_.emplace_back(type, frame);
+    servedEdits_.push_back(edit);
+}
+
+// Bounded, as a peer may name any number of submixes: the oldest goes.
+void BonjourController::noteLatestEdit(const Edit& edit)
+{
+    if (!edit.thing)
+        return;
+    latestEdits_[*edit.thing] = edit;
+    if (latestEdits_.size() <= 2 * settings_.maximumPendingEdits)
+        return;
+    latestEdits_.erase(std::min_element(latestEdits_.begin(), latestEdits_.end(), [](const auto& a, const auto& b) {
+        return a.second.editedAt < b.second.editedAt;
+    }));
+}
+
+// An edit sent again after this server's sync that is older than the one
+// this copy applied last of the same thing is not taken: its sender gets
+// that later one instead.
+bool BonjourController::supersededEdit(std::optional<int> key, const QString& thing, const QByteArray& payload)
+{
+    if (!state().isServer())
+        return false;
+    const auto editedAt = messages::editTime(payload);
+    const auto latest = latestEdits_.find(thing);
+    if (!editedAt || latest == latestEdits_.end() || latest->second.editedAt <= *editedAt)
+        return false;
+    qCInfo(bonjourLog).noquote() << "Kept the later edit of" << thing << "over an earlier one sent again";
+    if (key) {
+        if (const auto found = devices_.find(*key); found != devices_.end() && found->second.connection)
+            found->second.connection->write(latest->second.frame);
+    }
+    return true;
 }
 
 // Our clients are let go and the search starts afresh, remembering which
@@ -782,14 +866,7 @@ void BonjourController::accept()
         return;
     while (listener_ && listener_->hasPendingConnections()) {
         std::unique_ptr<QTcpSocket> socket(listener_->nextPendingConnection());
-        const auto clients = std::count_if(devices_.begin(), devices_.end(),
-                                           [](const auto& entry) { return entry.second.connection != nullptr; });
-        if (clients >= settings_.maximumClients) {
-            qCWarning(bonjourLog).noquote() << "Refused a peer connection from" << socket->peerAddress().toString()
-                                            << ": already" << settings_.maximumClients << "clients";
-            socket->abort();
-            continue;
-        }
+        makeRoomForStranger();
         std::set<int> keys{0};   // this copy's own, also before it is published
         for (const auto& [key, record] : devices_)
             keys.insert(key);
@@ -809,8 +886,41 @@ void BonjourController::accept()
                                             .arg(record.connection->peerPort());
         PeerConnection& connection = *record.connection;
         devices_[key] = std::move(record);
+        QTimer::singleShot(settings_.introductionDeadline, &connection,
+                           [this, key, serial] { strangerDeadline(key, serial); });
         sendInitialSync(connection);
     }
+}
+
+// Strangers cannot keep copies out: they are bounded apart from the clients,
+// and the oldest goes first.
+void BonjourController::makeRoomForStranger()
+{
+    int strangers = 0;
+    auto oldest = devices_.end();
+    for (auto entry = devices_.begin(); entry != devices_.end(); ++entry) {
+        if (!entry->second.connection || entry->second.introduced)
+            continue;
+        ++strangers;
+        if (oldest == devices_.end() || entry->second.serial < oldest->second.serial)
+            oldest = entry;
+    }
+    if (strangers < settings_.maximumStrangers || oldest == devices_.end())
+        return;
+    qCWarning(bonjourLog).noquote() << "Dropped a peer connection from" << oldest->second.device.deviceIP.value_or(QString())
+                                    << "that has not introduced itself: already" << settings_.maximumStrangers
+                                    << "such connections";
+    devices_.erase(oldest);
+}
+
+void BonjourController::strangerDeadline(int key, std::uint64_t serial)
+{
+    const auto found = devices_.find(key);
+    if (found == devices_.end() || found->second.serial != serial || found->second.introduced)
+        return;
+    qCWarning(bonjourLog).noquote() << "Peer" << found->second.device.deviceIP.value_or(QString())
+                                    << "has not introduced itself in time; disconnecting it";
+    devices_.erase(found);
 }
 
 void BonjourController::clientLeft(int key, std::uint64_t serial, const QString& error)
@@ -952,6 +1062,8 @@ void BonjourController::resolveFailed(const QString& name, const QString& error)
     resolving_.reset();
     if (state().isServer())
         rivalStillUnanswered(name);
+    else if (!refusedRecheck_->isActive())
+        refusedRecheck_->start();
 }
 
 // A rival that could not be looked up or reached is marked, or keeps its mark a while longer.
@@ -1012,6 +1124,19 @@ void BonjourController::publicationCollided(const QString& name)
     });
 }
 
+// Two servers that published one name while the network was split: the one
+// that ranks later joins the other, and its edits follow that one's sync.
+void BonjourController::publicationRivalled(const QString& name, bool rivalRanksFirst)
+{
+    if (!rivalRanksFirst || !state().isServer())
+        return;
+    qCInfo(bonjourLog).noquote() << "Another server publishes" << name << "from another host; joining it";
+    QTimer::singleShot(0, context_.get(), [this] {
+        if (state().isServer())
+            yieldToRival();
+    });
+}
+
 // The daemon reports a service that carries the name ours has at that moment
 // as our own, and so it was left out: once ours is renamed, a new browse
 // reports it.
@@ -1037,6 +1162,8 @@ void BonjourController::publishFailed(const QString& error)
 
 void BonjourController::handleFrame(std::optional<int> key, const QByteArray& frame)
 {
+    if (!key && !unreturnedEdits_.empty())
+        editReturned(frame);
     const auto message = messages::split(frame);
     if (!message) {
         qCWarning(bonjourLog) << "Dropped a peer frame of unknown type"
@@ -1048,10 +1175,10 @@ void BonjourController::handleFrame(std::optional<int> key, const QByteArray& fr
     case PacketType::systemInfo: return handleSystemInfo(key, message->payload);
     case PacketType::requestToBecomeServer: return resignNow();
     case PacketType::channelNames: return handleChannels(message->payload);
-    case PacketType::channelName: return handleChannel(message->payload);
+    case PacketType::channelName: return handleChannel(key, message->payload);
     case PacketType::submixes: return handleSubmixes(message->payload);
     case PacketType::submix:
-    case PacketType::removeSubmix: return handleSubmix(message->type, message->payload);
+    case PacketType::removeSubmix: return handleSubmix(key, message->type, message->payload);
     case PacketType::mixers: return handleMixers(message->payload);
     }
 }
@@ -1064,10 +1191,24 @@ void BonjourController::handleSystemInfo(std::optional<int> key, const QByteArra
         return;
     }
     if (key) {
-        if (const auto found = devices_.find(*key); found != devices_.end() && found->second.connection) {
-            found->second.device.deviceName = decoded.value->deviceName;
-            found->second.device.controlledMixerID = decoded.value->controlledMixerID;
+        const auto found = devices_.find(*key);
+        if (found == devices_.end() || !found->second.connection)
+            return;
+        if (!found->second.introduced) {
+            const auto clients = std::count_if(devices_.begin(), devices_.end(), [](const auto& entry) {
+                return entry.second.connection && entry.second.introduced;
+            });
+            if (clients >= settings_.maximumClients) {
+                qCWarning(bonjourLog).noquote() << "Refused a peer connection from"
+                                                << found->second.device.deviceIP.value_or(QString()) << ": already"
+                                                << settings_.maximumClients << "clients";
+                devices_.erase(found);
+                return;
+            }
+            found->second.introduced = true;
         }
+        found->second.device.deviceName = decoded.value->deviceName;
+        found->second.device.controlledMixerID = decoded.value->controlledMixerID;
     }
     const auto& controlled = decoded.value->controlledMixerID;
     qCInfo(bonjourLog).noquote() << QStringLiteral("Read data from client:\t%1 -- %2")
@@ -1090,7 +1231,7 @@ void BonjourController::handleChannels(const QByteArray& payload)
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedChannelNames(accepted); });
 }
 
-void BonjourController::handleChannel(const QByteArray& payload)
+void BonjourController::handleChannel(std::optional<int> key, const QByteArray& payload)
 {
     const auto decoded = messages::decodeChannel(payload);
     if (!decoded.value) {
@@ -1107,8 +1248,14 @@ void BonjourController::handleChannel(const QByteArray& payload)
         return;
     }
     qCInfo(bonjourLog) << "Received channel" << channel.channelNumber + 1;
+    const QString thing = channelThing(channel.channelNumber);
+    if (supersededEdit(key, thing, payload))
+        return;
+    const Edit relay = edit(PacketType::channelName, messages::frame(PacketType::channelName, channel.toJson()), thing,
+                            messages::editTime(payload));
+    noteLatestEdit(relay);
     if (state().isServer())
-        sendToPeers(PacketType::channelName, messages::frame(PacketType::channelName, channel.toJson()));
+        sendToPeers(relay);
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedInputChannel(channel); });
 }
 
@@ -1130,7 +1277,7 @@ void BonjourController::handleSubmixes(const QByteArray& payload)
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedSubmixes(accepted); });
 }
 
-void BonjourController::handleSubmix(PacketType type, const QByteArray& payload)
+void BonjourController::handleSubmix(std::optional<int> key, PacketType type, const QByteArray& payload)
 {
     const bool removal = type == PacketType::removeSubmix;
     const auto decoded = messages::decodeSubmix(payload);
@@ -1149,8 +1296,13 @@ void BonjourController::handleSubmix(PacketType type, const QByteArray& payload)
         qCInfo(bonjourLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID()) << "to remove";
     else
         qCInfo(bonjourLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID());
+    const QString thing = submixThing(submix);
+    if (supersededEdit(key, thing, payload))
+        return;
+    const Edit relay = edit(type, messages::frame(type, submix.toJson()), thing, messages::editTime(payload));
+    noteLatestEdit(relay);
     if (state().isServer())
-        sendToPeers(type, messages::frame(type, submix.toJson()));
+        sendToPeers(relay);
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) {
         if (removal)
             delegate.receivedSubmixToRemove(submix);
@@ -1164,17 +1316,13 @@ void BonjourController::handleSubmix(PacketType type, const QByteArray& payload)
 void BonjourController::handleMixers(const QByteArray& payload)
 {
     const std::shared_ptr<const Session> session = sessions_.sessionSnapshot();
-    const auto decoded = messages::decodeMixers(payload, *session);
+    // Counted before a mixer is decoded: a long list is refused cheaply.
+    const auto decoded = messages::decodeMixers(payload, *session, messages::maximumMixersPerMessage);
     if (!decoded.value) {
         qCCritical(bonjourLog).noquote() << "Could not receive Mixer names:" << decoded.error;
         return;
     }
     qCInfo(bonjourLog) << "Received" << decoded.value->size() << "Mixer's info";
-    if (decoded.value->size() > messages::maximumMixersPerMessage) {
-        qCWarning(bonjourLog) << "Ignored a peer's list of" << decoded.value->size() << "mixers: more than"
-                              << messages::maximumMixersPerMessage;
-        return;
-    }
     std::vector<Mixer> accepted;
     std::set<std::uint16_t> added;
     for (const Mixer& mixer : *decoded.value) {
@@ -1193,10 +1341,9 @@ void BonjourController::handleMixers(const QByteArray& payload)
         }
         accepted.push_back(mixer);
     }
-    if (state().isServer()) {
-        for (const Mixer& mixer : accepted)
-            sendToPeers(PacketType::mixers, mixersFrame({mixer}));
-    }
+    // Passed on as one list: a message per mixer would multiply a peer's cost by its length.
+    if (state().isServer() && !accepted.empty())
+        sendToPeers(edit(PacketType::mixers, mixersFrame(accepted), std::nullopt));
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedMixers(accepted); });
 }
 

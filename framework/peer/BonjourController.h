@@ -66,6 +66,12 @@ public:
         // Beyond these the server refuses new clients, and drops a client that
         // does not read or the one that passes the partial-frame bound.
         int maximumClients = 32;
+        // A connection counts as a client once it has introduced itself (its
+        // system information), which a copy does when the sync reaches it.
+        // Until then it is a stranger: dropped when it has not within the
+        // deadline, and beyond this many the oldest makes room.
+        std::chrono::milliseconds introductionDeadline{5000};
+        int maximumStrangers = 16;
         qint64 maximumWriteBacklog = 16 * 1024 * 1024;
         std::size_t maximumPartialFrameBytes = 16 * 1024 * 1024;
         // Edits kept to be sent after a server's sync: those made while
@@ -131,7 +137,18 @@ private:
         AppDevice device;
         Connection connection;   // none for this copy's own record
         std::uint64_t serial = 0;
+        bool introduced = false;
     };
+
+    // One change sent to the peers, and what and when it changed.
+    struct Edit {
+        AppDevice::PacketType type;
+        QByteArray frame;
+        std::optional<QString> thing;   // none for mixer records
+        qint64 editedAt = 0;            // ms since the epoch, where it was made or first taken
+    };
+    static Edit edit(AppDevice::PacketType type, QByteArray frame, std::optional<QString> thing,
+                     std::optional<qint64> editedAt = std::nullopt);
 
     // All below run on the peer queue.
     void assign(BonjourControllerState state);
@@ -149,31 +166,36 @@ private:
     void yieldToLowerServer();
     bool isLowerRival(const QString& name) const;
     void yieldToRival();
-    void keepServedEdit(AppDevice::PacketType type, const QByteArray& frame);
+    void keepServedEdit(const Edit& edit);
+    void noteLatestEdit(const Edit& edit);
+    bool supersededEdit(std::optional<int> key, const QString& thing, const QByteArray& payload);
     void browseAfresh();
     void recheckRival(const QString& name);
     void resolveBestService();
     void recheckRefused();
     void connectTo(const QString& serviceName, const QHostAddress& address, std::uint16_t port);
     PeerConnection::Limits connectionLimits();
-    void dispatchLocalEdit(AppDevice::PacketType type, QByteArray frame);
-    void sendLocalEdit(AppDevice::PacketType type, QByteArray frame);
+    void dispatchLocalEdit(Edit edit);
+    void sendLocalEdit(Edit edit);
     void sendPendingEdits();
     void serverAnswered();
     void dropAttempt();
     void clientClosed(std::uint64_t serial, const QString& error);
     void accept();
     void clientLeft(int key, std::uint64_t serial, const QString& error);
+    void makeRoomForStranger();
+    void strangerDeadline(int key, std::uint64_t serial);
     void reportDevices();
-    void sendToPeers(AppDevice::PacketType type, const QByteArray& frame);
+    void sendToPeers(const Edit& edit, bool again = false);
+    void editReturned(const QByteArray& frame);
     void sendInitialSync(PeerConnection& connection);
     void sendSystemInfo();
     void handleFrame(std::optional<int> key, const QByteArray& frame);
     void handleSystemInfo(std::optional<int> key, const QByteArray& payload);
     void handleChannels(const QByteArray& payload);
-    void handleChannel(const QByteArray& payload);
+    void handleChannel(std::optional<int> key, const QByteArray& payload);
     void handleSubmixes(const QByteArray& payload);
-    void handleSubmix(AppDevice::PacketType type, const QByteArray& payload);
+    void handleSubmix(std::optional<int> key, AppDevice::PacketType type, const QByteArray& payload);
     void handleMixers(const QByteArray& payload);
     std::optional<std::uint16_t> selectedMixerID() const;
 
@@ -185,6 +207,7 @@ private:
     void resolveFailed(const QString& name, const QString& error) override;
     void published(const QString& name) override;
     void publicationCollided(const QString& name) override;
+    void publicationRivalled(const QString& name, bool rivalRanksFirst) override;
     void publishFailed(const QString& error) override;
 
     const SessionSource& sessions_;
@@ -249,11 +272,14 @@ private:
     std::unique_ptr<QTimer> rivalRecheck_;   // a server looks again at a rival that did not answer
     std::unique_ptr<QTcpSocket, SocketDeleter> probe_;   // whether that rival answers now
     std::unique_ptr<QTimer> refusedRecheck_;
-    using Edit = std::pair<AppDevice::PacketType, QByteArray>;
     std::deque<Edit> pendingEdits_;   // sent after the sync of the server this copy joins
+    std::deque<Edit> unreturnedEdits_;   // sent to our server, not yet passed back
     // What this server applied and sent (its own edits and its clients'), in
     // order, but for mixer records: the sync of a server it yields to would undo them.
     std::deque<Edit> servedEdits_;
+    // The latest edit this copy applied of each thing, of which a server
+    // keeps the later when an earlier one comes after its sync.
+    std::map<QString, Edit> latestEdits_;
     std::unique_ptr<PartialFrameBudget> partialFrames_;
     std::optional<QString> steppingDown_;    // the server this copy asked to hand over
     std::map<int, Record> devices_;

@@ -6,6 +6,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace kestrow {
@@ -13,6 +14,9 @@ namespace kestrow {
 namespace {
 // Read in slices, so that one read never holds more than a slice beyond the frame bound.
 constexpr qint64 readSlice = 64 * 1024;
+// What Qt takes off the system ahead of us: beyond it a peer whose frames
+// wait is slowed by the system.
+constexpr qint64 readAhead = 4 * readSlice;
 } // namespace
 
 PeerConnection::PeerConnection(std::unique_ptr<QTcpSocket> socket, Limits limits, KeepAlive keepAlive,
@@ -24,6 +28,8 @@ PeerConnection::PeerConnection(std::unique_ptr<QTcpSocket> socket, Limits limits
     , handlers_(std::move(handlers))
 {
     socket_->setParent(nullptr);
+    socket_->setReadBufferSize(readAhead);
+    busyWindow_.start();
     heartbeat_.setInterval(keepAlive_.heartbeat);
     connect(&heartbeat_, &QTimer::timeout, this, [this] { beat(); });
     connect(socket_.get(), &QTcpSocket::readyRead, this, [this] { readAvailable(); });
@@ -149,6 +155,10 @@ void PeerConnection::beat()
 {
     if (finished_)
         return;
+    // Bytes that wait for us to read them (we were busy, or the peer is over
+    // its share) are no silence of the peer.
+    if (hasUnreadBytes())
+        heard_.start();
     if (heard_.elapsed() > keepAlive_.silence.count()) {
         drop(silenceError());
         return;
@@ -185,26 +195,64 @@ void PeerConnection::drop(const QString& why)
         closed(why);
 }
 
+bool PeerConnection::hasUnreadBytes() const
+{
+    if (socket_->bytesAvailable() > 0 || resumeScheduled_)
+        return true;
+    int queued = 0;
+    const auto descriptor = static_cast<int>(socket_->socketDescriptor());
+    return descriptor >= 0 && ::ioctl(descriptor, FIONREAD, &queued) == 0 && queued > 0;
+}
+
+// Past its share of this second the peer's frames wait for the next.
+bool PeerConnection::overBusyBound()
+{
+    const auto bound = limits_.maximumBusyPerSecond;
+    if (bound.count() <= 0)
+        return false;
+    if (busyWindow_.elapsed() >= 1000) {
+        busyWindow_.start();
+        busyNanoseconds_ = 0;
+    }
+    if (busyNanoseconds_ < std::chrono::nanoseconds(bound).count())
+        return false;
+    if (!resumeScheduled_) {
+        resumeScheduled_ = true;
+        QTimer::singleShot(std::max<qint64>(1, 1000 - busyWindow_.elapsed()), this, [this] {
+            resumeScheduled_ = false;
+            readAvailable();
+        });
+    }
+    return true;
+}
+
 // A handler may stop the link and so drop this connection: the guard tells.
 void PeerConnection::readAvailable()
 {
     const QPointer<PeerConnection> guard(this);
-    while (guard && !finished_ && socket_->bytesAvailable() > 0) {
-        heard_.start();
-        reader_.append(socket_->read(readSlice));
-        while (guard && !finished_) {
-            const auto frame = reader_.takeFrame();
-            if (!frame)
-                break;
+    while (guard && !finished_ && !resumeScheduled_) {
+        if (overBusyBound())
+            return;
+        if (const auto frame = reader_.takeFrame()) {
+            QElapsedTimer handling;
+            handling.start();
             if (handlers_.frame)
                 handlers_.frame(*frame);
+            if (!guard)
+                return;
+            busyNanoseconds_ += handling.nsecsElapsed();
+            continue;
         }
-        if (!guard || finished_)
-            return;
-        if (reader_.hasOverflowed())
+        // What is left is part of a frame.
+        if (reader_.hasOverflowed()) {
             drop(QStringLiteral("sent more than the frame bound without a separator"));
-        else
-            chargeBudget();
+            return;
+        }
+        chargeBudget();
+        if (finished_ || socket_->bytesAvailable() <= 0)
+            return;
+        heard_.start();
+        reader_.append(socket_->read(readSlice));
     }
 }
 

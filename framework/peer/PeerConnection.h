@@ -58,6 +58,10 @@ public:
         // reading is dropped rather than buffered for without end.
         qint64 maximumWriteBacklog = 16 * 1024 * 1024;
         PartialFrameBudget* budget = nullptr;   // optional, shared, outlives the connection
+        // The time the frames of one peer may take to handle in a second;
+        // beyond it its bytes wait (in the system, which slows the peer) until
+        // the next second, so that one peer cannot stall the others. Zero: no bound.
+        std::chrono::milliseconds maximumBusyPerSecond{250};
     };
 
     struct Handlers {
@@ -92,6 +96,8 @@ private:
     void startHeartbeat();
     void beat();
     void readAvailable();
+    bool overBusyBound();
+    bool hasUnreadBytes() const;
     void chargeBudget();
     void drop(const QString& why);
     void finish(const QString& error);
@@ -104,6 +110,9 @@ private:
     bool backlogged_ = false;   // being dropped for what it did not read
     QTimer heartbeat_;
     QElapsedTimer heard_;       // since the peer last sent a byte
+    QElapsedTimer busyWindow_;  // the second the handling time counts in
+    qint64 busyNanoseconds_ = 0;
+    bool resumeScheduled_ = false;
     Handlers handlers_;
     bool finished_ = false;
 };

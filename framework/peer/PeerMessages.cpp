@@ -70,7 +70,8 @@ Decoded<T> decodeObject(const QByteArray& payload, FromJson fromJson)
 
 // One element that does not decode rejects the whole array.
 template <typename T, typename FromJson>
-Decoded<std::vector<T>> decodeArray(const QByteArray& payload, FromJson fromJson)
+Decoded<std::vector<T>> decodeArray(const QByteArray& payload, FromJson fromJson,
+                                    std::size_t maximumCount = std::numeric_limits<std::size_t>::max())
 {
     Decoded<std::vector<T>> result;
     const auto document = parse(payload, result.error);
@@ -81,6 +82,10 @@ Decoded<std::vector<T>> decodeArray(const QByteArray& payload, FromJson fromJson
         return result;
     }
     const QJsonArray array = document->array();
+    if (static_cast<std::size_t>(array.size()) > maximumCount) {
+        result.error = QStringLiteral("a list of %1: more than %2").arg(array.size()).arg(maximumCount);
+        return result;
+    }
     std::vector<T> values;
     values.reserve(static_cast<std::size_t>(array.size()));
     for (qsizetype index = 0; index < array.size(); ++index) {
@@ -122,10 +127,10 @@ Decoded<std::vector<Submix>> decodeSubmixes(const QByteArray& payload)
     return decodeArray<Submix>(payload, [](const QJsonValue& json) { return Submix::fromJson(json); });
 }
 
-Decoded<std::vector<Mixer>> decodeMixers(const QByteArray& payload, const Session& session)
+Decoded<std::vector<Mixer>> decodeMixers(const QByteArray& payload, const Session& session, std::size_t maximumCount)
 {
-    return decodeArray<Mixer>(payload,
-                              [&session](const QJsonValue& json) { return Mixer::fromJson(json, session); });
+    return decodeArray<Mixer>(
+        payload, [&session](const QJsonValue& json) { return Mixer::fromJson(json, session); }, maximumCount);
 }
 
 bool isBoundedName(const QString& name)
@@ -151,6 +156,34 @@ std::vector<InputChannel> acceptedChannels(const std::vector<InputChannel>& chan
             accepted.push_back(channel);
     }
     return accepted;
+}
+
+namespace {
+const QString editTimeKey = QStringLiteral("editedAt");
+} // namespace
+
+QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt)
+{
+    const qsizetype separator = PeerFrameReader::separator().size();
+    const auto message = split(frame.endsWith(PeerFrameReader::separator()) ? frame.chopped(separator) : frame);
+    if (!message)
+        return frame;
+    const QJsonDocument document = QJsonDocument::fromJson(message->payload);
+    if (!document.isObject())
+        return frame;
+    QJsonObject object = document.object();
+    object.insert(editTimeKey, static_cast<double>(editedAt));
+    return peer_messages::frame(message->type, object);
+}
+
+std::optional<qint64> editTime(const QByteArray& payload)
+{
+    if (!payload.contains(editTimeKey.toLatin1()))
+        return std::nullopt;
+    const QJsonValue value = QJsonDocument::fromJson(payload).object().value(editTimeKey);
+    if (!value.isDouble())
+        return std::nullopt;
+    return static_cast<qint64>(value.toDouble());
 }
 
 QString hexIdentifier(std::int64_t value)

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -44,8 +45,10 @@ Decoded<InputChannel> decodeChannel(const QByteArray& payload);
 Decoded<std::vector<InputChannel>> decodeChannels(const QByteArray& payload);
 Decoded<Submix> decodeSubmix(const QByteArray& payload);
 Decoded<std::vector<Submix>> decodeSubmixes(const QByteArray& payload);
-// Knob sources are looked up in `session`, the receiver's own.
-Decoded<std::vector<Mixer>> decodeMixers(const QByteArray& payload, const Session& session);
+// Knob sources are looked up in `session`, the receiver's own. A list longer
+// than `maximumCount` is refused before any mixer is decoded.
+Decoded<std::vector<Mixer>> decodeMixers(const QByteArray& payload, const Session& session,
+                                         std::size_t maximumCount = std::numeric_limits<std::size_t>::max());
 
 // What one peer may send; beyond it a message or an entry is refused with a
 // log line. Far above what a rig holds, far below what would stall a copy.
@@ -59,6 +62,13 @@ bool isBoundedName(const std::optional<QString>& name);
 // The entries of a received channel list that name a channel of the session's
 // table (0-127); the others are logged and left out.
 std::vector<InputChannel> acceptedChannels(const std::vector<InputChannel>& channels);
+
+// An edit sent again after a server's sync carries the time it was made (ms
+// since the epoch) beside its own keys, so that a server keeps the later of
+// two edits of one thing; copies that do not know the key ignore it. Only
+// object payloads carry it.
+QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt);
+std::optional<qint64> editTime(const QByteArray& payload);
 
 // "0x" and upper-case hexadecimal digits, as identifiers appear in log lines.
 QString hexIdentifier(std::int64_t value);

@@ -36,6 +36,11 @@ public:
         // Another service on the network holds the name of our publication,
         // which is renamed next (and published() tells the new name).
         virtual void publicationCollided(const QString& name) = 0;
+        // Another host holds the name of our established publication: two
+        // servers of a split network that healed, whose probes never met.
+        // Of the two, the one whose host and port rank later gives way;
+        // `rivalRanksFirst` tells whether that is us.
+        virtual void publicationRivalled(const QString& name, bool rivalRanksFirst) = 0;
         virtual void publishFailed(const QString& error) = 0;
     };
 
@@ -52,7 +57,8 @@ public:
     // Replaces any resolve under way.
     virtual void resolve(const QString& name) = 0;
     virtual void stopResolving() = 0;
-    // Replaces any publication.
+    // Replaces any publication. Once established, the network is asked now
+    // and then who else holds its name.
     virtual void publish(const QString& name, std::uint16_t port) = 0;
     virtual void unpublish() = 0;
 };

@@ -63,6 +63,7 @@ public:
         // Heard before the renamed publication is established.
         locked([&] { collided.push_back(publishedAs ? QStringLiteral("late ") + name : name); });
     }
+    void publicationRivalled(const QString& name, bool) override { locked([&] { rivalled = name; }); }
     void publishFailed(const QString& error) override { locked([&] { failure = error; }); }
 
     bool available = false;
@@ -71,6 +72,7 @@ public:
     std::optional<QString> publishedAs;
     std::vector<QString> collided;
     std::optional<QString> failure;
+    std::optional<QString> rivalled;
 
 private:
     template <typename Change>

@@ -115,6 +115,32 @@ TEST(BonjourController, AClientJoinsGetsTheInitialSyncAndIsRecordedUnderTheFirst
     EXPECT_TRUE(waitFor([&] { return server.controller.devices().at(1).controlledMixerID == 0x0ABD; }));
 }
 
+TEST(BonjourController, AJoiningClientGetsEveryMixerOfTheLargestSession)
+{
+    Session session;
+    for (std::size_t i = 0; i < peer_messages::maximumMixersInSession; ++i)
+        session.mixers.emplace_back(QStringLiteral("M%1").arg(i), MixerType::KestrowMixer,
+                                    static_cast<std::uint16_t>(1000 + i));
+    FakeDnsSd dnsSd;
+    PeerCopy server(dnsSd, session);
+    server.controller.start();
+    ASSERT_TRUE(server.becomes(State::server()));
+    ASSERT_TRUE(waitFor([&] { return server.isPublished(); }));
+
+    PeerCopy client(dnsSd, Session(), patientPeerSettings());
+    client.controller.start();
+    ASSERT_TRUE(client.becomes(State::client(true)));
+    EXPECT_TRUE(waitFor([&] {
+        return client.delegates.read([&](const auto& d) { return d.mixers.size() >= session.mixers.size(); });
+    }));
+    client.delegates.read([&](const auto& d) {
+        std::set<std::uint16_t> ids;
+        for (const Mixer& mixer : d.mixers)
+            ids.insert(mixer.id);
+        EXPECT_EQ(ids.size(), session.mixers.size());
+    });
+}
+
 TEST(BonjourController, ReadKeysOfClientsThatLeftAreGivenAgain)
 {
     FakeDnsSd dnsSd;

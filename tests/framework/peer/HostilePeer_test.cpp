@@ -21,6 +21,7 @@ protected:
         settings.maximumFrameSize = 64 * 1024;
         settings.maximumPartialFrameBytes = 100 * 1024;
         settings.maximumClients = 3;
+        settings.maximumStrangers = 4;
         settings.resignRestartDelay = std::chrono::seconds(60);
         settings.keepAlive.silence = std::chrono::seconds(60);
         return settings;
@@ -33,7 +34,23 @@ protected:
         ASSERT_TRUE(waitFor([&] { return server->isPublished(); }));
         peer.connectToHost(QHostAddress::LocalHost, *server->controller.devices().at(0).devicePort);
         ASSERT_TRUE(peer.waitForConnected(5000));
+        send(introduction());
         ASSERT_TRUE(waitFor([&] { return server->controller.devices().size() == 2; }));
+    }
+
+    static QByteArray introduction()
+    {
+        AppDevice device;
+        device.deviceName = QStringLiteral("raw");
+        return peer_messages::frame(AppDevice::PacketType::systemInfo, device.toJson());
+    }
+
+    std::unique_ptr<QTcpSocket> connectedPeer() const
+    {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, *server->controller.devices().at(0).devicePort);
+        EXPECT_TRUE(socket->waitForConnected(5000));
+        return socket;
     }
 
     void send(const QByteArray& bytes)
@@ -146,11 +163,11 @@ TEST_F(HostilePeer, ClientsBeyondTheBoundAreRefusedAndTheOthersStay)
 {
     std::vector<std::unique_ptr<QTcpSocket>> more;
     for (int i = 0; i < 4; ++i) {
-        more.push_back(std::make_unique<QTcpSocket>());
-        more.back()->connectToHost(QHostAddress::LocalHost, *server->controller.devices().at(0).devicePort);
-        ASSERT_TRUE(more.back()->waitForConnected(5000));
+        more.push_back(connectedPeer());
+        more.back()->write(introduction());
+        ASSERT_TRUE(more.back()->waitForBytesWritten(5000));
     }
-    // Three clients at most: two of the four are closed at once.
+    // Three clients at most: two of the four are closed as they introduce themselves.
     EXPECT_TRUE(waitFor([&] {
         int closed = 0;
         for (auto& socket : more) {
@@ -164,6 +181,37 @@ TEST_F(HostilePeer, ClientsBeyondTheBoundAreRefusedAndTheOthersStay)
     send(channelFrame(9));
     EXPECT_TRUE(waitFor([&] { return channelsHeard() == 1; }));
     EXPECT_EQ(server->controller.state(), State::server());
+}
+
+// Connections that never introduce themselves neither fill the clients' room
+// nor stay: a copy that joins meanwhile is served.
+TEST_F(HostilePeer, StrangersHoldingConnectionsDoNotKeepACopyOut)
+{
+    const auto heartbeat = peer_messages::frame(AppDevice::PacketType::heartbeat);
+    std::vector<std::unique_ptr<QTcpSocket>> strangers;
+    for (int i = 0; i < 40; ++i) {
+        strangers.push_back(connectedPeer());
+        strangers.back()->write(heartbeat);
+    }
+    PeerCopy copy(dnsSd, Session(), patientPeerSettings());
+    copy.controller.start();
+    ASSERT_TRUE(copy.becomes(State::client(true)));
+    for (auto& stranger : strangers) {
+        stranger->write(heartbeat);
+        stranger->waitForBytesWritten(100);
+    }
+    // Bounded at once, gone after the deadline; the two clients stay.
+    EXPECT_LE(server->controller.devices().size(), 2u + 4u);
+    EXPECT_TRUE(waitFor([&] {
+        for (auto& stranger : strangers) {
+            stranger->waitForReadyRead(1);
+            stranger->readAll();
+        }
+        return server->controller.devices().size() == 3;
+    }, std::chrono::seconds(10)));
+    EXPECT_EQ(copy.controller.state(), State::client(true));
+    send(channelFrame(9));
+    EXPECT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.channels.size() == 1; }); }));
 }
 
 // Each part stays below the frame bound; together they pass the link's bound.
@@ -216,6 +264,21 @@ TEST_F(HostilePeerWithRoom, AListOfMixersIsMergedInOneChangeAndBounded)
         EXPECT_EQ(d.mixers[3].name, QStringLiteral("Last"));
     });
     EXPECT_EQ(peer.state(), QAbstractSocket::ConnectedState);
+}
+
+// Passed on as it came: a copy per mixer would multiply what a stranger costs.
+TEST_F(HostilePeerWithRoom, AListIsPassedOnAsOneMessage)
+{
+    PeerCopy copy(dnsSd, Session(), patientPeerSettings());
+    copy.controller.start();
+    ASSERT_TRUE(copy.becomes(State::client(true)));
+    ASSERT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.mixerMessages == 1; }); }));
+    QJsonArray list;
+    for (int i = 0; i < 200; ++i)
+        list.append(Mixer(QStringLiteral("Wedge"), MixerType::KestrowMixer, static_cast<std::uint16_t>(100 + i)).toJson());
+    send(peer_messages::frame(AppDevice::PacketType::mixers, list));
+    ASSERT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.mixers.size() == 200; }); }));
+    EXPECT_EQ(copy.delegates.read([](const auto& d) { return d.mixerMessages; }), 2);
 }
 
 // The server's heartbeats reach a client; one that never answers is dropped.

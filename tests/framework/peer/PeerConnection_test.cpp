@@ -3,7 +3,9 @@
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTcpServer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,18 @@
 
 namespace kestrow::test {
 namespace {
+
+// `farEnd` connects to `listener`; the listener's end, for a PeerConnection.
+std::unique_ptr<QTcpSocket> acceptedFrom(QTcpServer& listener, QTcpSocket& farEnd)
+{
+    farEnd.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+    if (!farEnd.waitForConnected(5000) || !listener.waitForNewConnection(5000))
+        return nullptr;
+    std::unique_ptr<QTcpSocket> socket(listener.nextPendingConnection());
+    if (socket)
+        socket->setParent(nullptr);
+    return socket;
+}
 
 // A connection whose far end the test reads, or not, on the test's thread.
 // Facing a far end that does not read, its socket has a small send buffer, so
@@ -29,12 +43,8 @@ protected:
             farEnd.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
             farEnd.setReadBufferSize(1);   // Qt stops taking bytes off the socket
         }
-        farEnd.connectToHost(QHostAddress::LocalHost, listener.serverPort());
-        ASSERT_TRUE(farEnd.waitForConnected(5000));
-        ASSERT_TRUE(listener.waitForNewConnection(5000));
-        std::unique_ptr<QTcpSocket> socket(listener.nextPendingConnection());
+        std::unique_ptr<QTcpSocket> socket = acceptedFrom(listener, farEnd);
         ASSERT_TRUE(socket);
-        socket->setParent(nullptr);
         if (!farEndReads)
             socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 8192);
         PeerConnection::Limits limits;
@@ -90,6 +100,36 @@ TEST_F(WritingConnection, APeerThatNeverReadsIsDroppedOnceTheBacklogIsFull)
     ASSERT_TRUE(waitFor([&] { return closed.has_value(); }));
     EXPECT_EQ(*closed, QStringLiteral("does not read what is sent to it"));
     EXPECT_FALSE(connection->isConnected());
+}
+
+// Frames that take long to handle are spread over the seconds, so that one
+// peer cannot hold the thread its connections share; none is lost.
+TEST(ReadingConnection, APeersFramesTakeOnlyPartOfEachSecond)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    QTcpSocket farEnd;
+    std::unique_ptr<QTcpSocket> socket = acceptedFrom(listener, farEnd);
+    ASSERT_TRUE(socket);
+    PeerConnection::KeepAlive patient;
+    patient.silence = std::chrono::minutes(1);
+    PeerConnection::Limits limits;
+    limits.maximumBusyPerSecond = std::chrono::milliseconds(250);
+    int handled = 0;
+    PeerConnection connection(std::move(socket), limits, patient,
+                              PeerConnection::Handlers{{}, [&](const QByteArray&) {
+                                                           QThread::msleep(100);
+                                                           ++handled;
+                                                       }, {}});
+    constexpr int frames = 12;   // 1.2 s of handling: about four seconds' shares
+    farEnd.write(QByteArray("x\r\n\r\n").repeated(frames));
+    ASSERT_TRUE(farEnd.waitForBytesWritten(5000));
+    QElapsedTimer started;
+    started.start();
+    waitFor([&] { return handled == frames; }, std::chrono::milliseconds(2000));
+    EXPECT_LT(handled, frames) << "handled within " << started.elapsed() << " ms";
+    EXPECT_TRUE(waitFor([&] { return handled == frames; }));
+    EXPECT_TRUE(connection.isConnected());
 }
 
 } // namespace

@@ -281,6 +281,23 @@ protected:
         return true;
     }
 
+    // A server "a" and then "b" and "c", its clients, settled; none when they did not.
+    std::vector<std::unique_ptr<Copy>> aServerAndTwoClients()
+    {
+        auto copies = startOnNewHosts({QStringLiteral("a")});
+        if (copies.size() != 1 || !waitFor([&] { return copies[0]->isServer(); }, 20s)) {
+            ADD_FAILURE() << "the first copy did not serve";
+            return {};
+        }
+        for (auto& copy : startOnNewHosts({QStringLiteral("b"), QStringLiteral("c")}))
+            copies.push_back(std::move(copy));
+        if (copies.size() != 3 || !settled({copies[0].get(), copies[1].get(), copies[2].get()}, 2, QStringLiteral("GTR"))) {
+            ADD_FAILURE() << "the copies did not settle";
+            return {};
+        }
+        return copies;
+    }
+
     QString serviceType;
     quint16 port = 0;
     std::vector<std::unique_ptr<TestHost>> hosts;   // outlive the copies on them
@@ -317,17 +334,50 @@ TEST_P(PeerCopiesOnHosts, ServersOfASplitNetworkSettleOnOneWhenItHeals)
     }
 }
 
+// Apart for longer than the daemons' announcements last: each side serves
+// under the one name and edits on its own, and once the network heals one
+// server is left with the edits of both, the later of two of one channel.
+TEST_P(PeerCopiesOnHosts, ServersApartForHalfAMinuteSettleOnOneWithTheEditsOfBoth)
+{
+    TestHost& first = addHost();
+    TestHost& second = addHost();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(second.setLinked(false));
+    const QDeadlineTimer apart(30s);
+    auto a = startCopy(first, QStringLiteral("a"));
+    auto b = startCopy(second, QStringLiteral("b"));
+    ASSERT_TRUE(waitFor([&] { return a->isServer() && b->isServer(); }, 20s));
+    a->command(QStringLiteral("channel 6 KEYS"));
+    b->command(QStringLiteral("channel 8 BASS"));
+    // Whichever side yields, one of these has its later edit on each side.
+    a->command(QStringLiteral("channel 9 EARLY"));
+    b->command(QStringLiteral("channel 10 EARLY"));
+    QThread::msleep(1100);
+    b->command(QStringLiteral("channel 9 LATE"));
+    a->command(QStringLiteral("channel 10 LATE"));
+    while (!apart.hasExpired())
+        QThread::msleep(100);
+
+    ASSERT_TRUE(second.setLinked(true));
+    // The loser's withdrawn record lingers in the caches a while before the
+    // winner's answers for the name.
+    for (Copy* copy : {a.get(), b.get()}) {
+        EXPECT_TRUE(waitFor([&] {
+            Dump d = copy->dump();
+            return d.channels[6] == QStringLiteral("KEYS") && d.channels[8] == QStringLiteral("BASS")
+                && d.channels[9] == QStringLiteral("LATE") && d.channels[10] == QStringLiteral("LATE");
+        }, 60s)) << copy->dump().channels[9].toStdString() << " " << copy->dump().channels[10].toStdString();
+    }
+    EXPECT_TRUE(settled({a.get(), b.get()}, 7, QStringLiteral("HORNS")));
+}
+
 TEST_P(PeerCopiesOnHosts, AHungServerIsLeftAndTheCopiesSettleWhenItResumes)
 {
-    const auto first = startOnNewHosts({QStringLiteral("a")});
-    ASSERT_EQ(first.size(), 1u);
-    Copy* a = first[0].get();
-    ASSERT_TRUE(waitFor([&] { return a->isServer(); }, 20s));
-    const auto others = startOnNewHosts({QStringLiteral("b"), QStringLiteral("c")});
-    ASSERT_EQ(others.size(), 2u);
-    Copy* b = others[0].get();
-    Copy* c = others[1].get();
-    ASSERT_TRUE(settled({a, b, c}, 2, QStringLiteral("GTR")));
+    const auto copies = aServerAndTwoClients();
+    ASSERT_EQ(copies.size(), 3u);
+    Copy* a = copies[0].get();
+    Copy* b = copies[1].get();
+    Copy* c = copies[2].get();
 
     // Stopped, not gone: its host still answers for it.
     a->pause(true);
@@ -335,6 +385,30 @@ TEST_P(PeerCopiesOnHosts, AHungServerIsLeftAndTheCopiesSettleWhenItResumes)
     a->pause(false);
     EXPECT_TRUE(reelected);
     EXPECT_TRUE(settled({a, b, c}, 5, QStringLiteral("SAX")));
+}
+
+// Edits sent to a server that hangs, then dies, were never passed back: each
+// client sends its own again to whichever of them serves next.
+TEST_P(PeerCopiesOnHosts, EditsTheDeadServerNeverPassedBackReachTheNextServer)
+{
+    const auto copies = aServerAndTwoClients();
+    ASSERT_EQ(copies.size(), 3u);
+    Copy* a = copies[0].get();
+    Copy* b = copies[1].get();
+    Copy* c = copies[2].get();
+
+    a->pause(true);
+    b->command(QStringLiteral("channel 3 BEE"));
+    c->command(QStringLiteral("channel 4 SEA"));
+    QThread::msleep(500);
+    a->kill();
+    EXPECT_TRUE(settled({b, c}, 5, QStringLiteral("SAX")));
+    for (Copy* copy : {b, c}) {
+        EXPECT_TRUE(waitFor([&] {
+            Dump d = copy->dump();
+            return d.channels[3] == QStringLiteral("BEE") && d.channels[4] == QStringLiteral("SEA");
+        }, 10s));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Avahi, PeerCopiesOnHosts, ::testing::Values(TestHost::Avahi::test, TestHost::Avahi::shipped),
