@@ -122,6 +122,12 @@ public:
         return split->primaryNavigationController()->findChild<DeviceListScreen*>();
     }
 
+    // Every mixer reports its changes on its own, as the program asked it to.
+    bool allSubscribed() const
+    {
+        return std::all_of(ids.begin(), ids.end(), [&](std::uint16_t id) { return simulator->subscription(id).has_value(); });
+    }
+
     bool allShown() const
     {
         const DeviceListScreen* screen = list();
@@ -181,7 +187,12 @@ void measureGuiThreadShare(benchmark::State& state, bool hubAndSurface)
         state.SkipWithError("the hub screen or the surface never opened");
         return;
     }
-    // Every mixer subscribed and moving before the measure.
+    // Every mixer subscribed and moving before the measure: the program
+    // subscribes at its heartbeat's next turn after it knows every firmware.
+    if (!bench::spinUntil([&] { return rig->allSubscribed(); }, std::chrono::seconds(60))) {
+        state.SkipWithError("the mixers never subscribed");
+        return;
+    }
     bench::runUntil([] { return false; }, std::chrono::seconds(2));
     // The load: the mixer reports the coordinator announces, counted where it announces them.
     std::atomic<int> reports{0};
