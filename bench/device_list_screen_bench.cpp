@@ -238,12 +238,20 @@ void renameToRepaint(benchmark::State& state)
         return;
     Rig& rig = *ready;
     DeviceListScreen& screen = *rig.list();
-    // The rows of the first section are on screen.
+    // The rows of the first section that are on screen.
     const DeviceListItemModel& items = *screen.itemModel();
     const QModelIndex first = items.index(0, 0);
+    const QRect shown = screen.mixerTable()->viewport()->rect();
     std::vector<QPersistentModelIndex> rows;
-    for (int r = 0; r < items.rowCount(first); ++r)
-        rows.emplace_back(items.index(r, 0, first));
+    for (int r = 0; r < items.rowCount(first); ++r) {
+        const QModelIndex row = items.index(r, 0, first);
+        if (screen.mixerTable()->visualRect(row).intersects(shown))
+            rows.emplace_back(row);
+    }
+    if (rows.empty()) {
+        state.SkipWithError("no row of the list is on screen");
+        return;
+    }
     PaintClock painted;
     screen.mixerTable()->viewport()->installEventFilter(&painted);
     Clock::time_point changed{};
