@@ -1,17 +1,29 @@
-// The device list on screen (offscreen) over the program's system and the
-// simulator: 128 mixers in 16 groups, every mixer moving a knob every 100 ms,
-// so that every level report carries a change. Two figures:
-// - the GUI thread's share of one core while the list follows that traffic
-//   for 5 s (goal: under 5 %);
+// The program's shell on screen (offscreen) over the program's system and the
+// simulator, as a user runs it: the device list in the primary column; in the
+// second case the hub screen pushed over it and a mixer's control surface open
+// in the detail column. The mixers sit in 8 groups and every one turns its
+// master and its first knob every 100 ms, so that every level report the
+// program subscribed to carries a change. Two figures:
+// - the GUI thread's share of one core while the shell follows that traffic
+//   for 5 s, at 64, 128, 256, 512 and 1024 mixers (goal: under 5 % at 128,
+//   growing no faster than the mixers);
 // - the time from a rename reaching the coordinator from the network's intake
 //   (a record handed over from another thread, as the decoder does) to its
-//   row repainted, median and p99 over 40 renames of rows on screen (goal:
-//   p99 under 50 ms).
+//   row repainted, median and p99 over 40 renames of rows on screen, at 128
+//   mixers (goal: p99 under 50 ms).
 #include "BenchSupport.h"
 #include "HardwareSimulator.h"
 #include "screens/devicelist/DeviceListItemModel.h"
 #include "screens/devicelist/DeviceListScreen.h"
 #include "screens/devicelist/MixerTable.h"
+#include "screens/hub/HubSettingsScreen.h"
+#include "screens/surface/ControlSurfaceScreen.h"
+#include "shell/CompositionRoot.h"
+#include "shell/KitDrawings.h"
+#include "shell/NavigationController.h"
+#include "shell/PrimaryNavigationController.h"
+#include "shell/ProgramScreens.h"
+#include "shell/SecondaryNavigationController.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -29,8 +41,7 @@ namespace {
 using namespace kestrow;
 using Clock = std::chrono::steady_clock;
 
-constexpr int mixerCount = 128;
-constexpr int groupCount = 16;
+constexpr int groupCount = 8;
 
 double guiThreadCpuSeconds()
 {
@@ -57,11 +68,11 @@ public:
     }
 };
 
-// The system, the simulator, the list on screen and a thread that keeps the
+// The simulator, the program's system and shell, and a thread that keeps the
 // mixers' levels moving.
 class Rig {
 public:
-    explicit Rig(quint16 port)
+    Rig(quint16 port, int mixers) : mixerCount(mixers)
     {
         SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_32, mixerCount);
         for (std::size_t n = 0; n < config.mixers.size(); ++n)
@@ -70,10 +81,11 @@ public:
         config.destination = QHostAddress::Broadcast;
         simulator = std::make_unique<HardwareSimulator>(config);
         started = simulator->start();
-        system = std::make_unique<KestrowSystem>(bench::systemSettings(folder.path(), port));
-        screen = std::make_unique<DeviceListScreen>(system->coordinator(), DeviceListOptions{});
-        screen->resize(1024, 768);
-        screen->show();
+        root = std::make_unique<CompositionRoot>(*qApp, bench::systemSettings(folder.path(), port),
+                                                 std::make_unique<ProgramScreens>(),
+                                                 ApplicationShell::Options{.drawings = kitDrawings()});
+        root->shell().window().resize(1280, 800);
+        root->show();
         for (const SimulatedMixer& mixer : config.mixers)
             ids.push_back(mixer.id);
         mover = std::thread([this] {
@@ -82,6 +94,7 @@ public:
                 ++round;
                 for (const std::uint16_t id : ids) {
                     simulator->updateMixer(id, [round](SimulatedMixer& mixer) {
+                        mixer.mix.master = std::uint8_t(0x80 + round % 64);
                         mixer.mix.knobs[0].volume = std::uint8_t(round * 7 % 256);
                     });
                 }
@@ -94,74 +107,153 @@ public:
     {
         stopping = true;
         mover.join();
-        screen.reset();
-        system.reset();
+        root.reset();
         simulator->stop();
+    }
+
+    KestrowSystem& system() { return root->system(); }
+
+    // The device list at the bottom of the primary column, once shown.
+    DeviceListScreen* list() const
+    {
+        DeviceSplitView* split = root->shell().splitView();
+        if (!split)
+            return nullptr;
+        return split->primaryNavigationController()->findChild<DeviceListScreen*>();
+    }
+
+    // Every mixer reports its changes on its own, as the program asked it to.
+    bool allSubscribed() const
+    {
+        return std::all_of(ids.begin(), ids.end(), [&](std::uint16_t id) { return simulator->subscription(id).has_value(); });
     }
 
     bool allShown() const
     {
+        const DeviceListScreen* screen = list();
+        if (!screen)
+            return false;
         int rows = 0;
         const DeviceListItemModel& items = *screen->itemModel();
         for (int s = 0; s < items.rowCount(); ++s)
             rows += items.rowCount(items.index(s, 0));
-        return rows == mixerCount && bench::mixersFollowed(*system) == mixerCount;
+        return rows == mixerCount && bench::mixersFollowed(root->system()) == mixerCount;
     }
 
+    // Opens the first mixer's surface in the detail column and pushes the hub
+    // screen over the list.
+    bool openHubAndSurface()
+    {
+        DeviceListScreen* screen = list();
+        screen->rowSelectionChanged(IndexPath{0, 0});
+        screen->hubSettingsButtonTapped();
+        DeviceSplitView* split = root->shell().splitView();
+        return bench::spinUntil([&] {
+            return split->primaryNavigationController()->findChild<HubSettingsScreen*>()
+                && split->secondaryNavigationController()->findChild<ControlSurfaceScreen*>();
+        }, std::chrono::seconds(10));
+    }
+
+    const int mixerCount;
     QTemporaryDir folder;
     std::unique_ptr<HardwareSimulator> simulator;
-    std::unique_ptr<KestrowSystem> system;
-    std::unique_ptr<DeviceListScreen> screen;
+    std::unique_ptr<CompositionRoot> root;
     std::vector<std::uint16_t> ids;
     std::atomic<bool> stopping{false};
     std::thread mover;
     bool started = false;
 };
 
-// A rig with every mixer on screen; none, and the benchmark skipped, when that cannot be.
-std::unique_ptr<Rig> readyRig(benchmark::State& state)
+// A rig with every mixer in the list; none, and the benchmark skipped, when that cannot be.
+std::unique_ptr<Rig> readyRig(benchmark::State& state, int mixers)
 {
     if (!bench::insideTestNetwork(state))
         return nullptr;
-    auto rig = std::make_unique<Rig>(test::freeUdpPort());
-    if (!rig->started || !bench::spinUntil([&] { return rig->allShown(); }, std::chrono::seconds(60))) {
+    auto rig = std::make_unique<Rig>(test::freeUdpPort(), mixers);
+    // A full rig takes its time: every mixer is asked for its versions one datagram at a time.
+    if (!rig->started || !bench::spinUntil([&] { return rig->allShown(); }, std::chrono::seconds(300))) {
         state.SkipWithError("the list never showed every mixer");
         return nullptr;
     }
     return rig;
 }
 
-void guiThreadShare(benchmark::State& state)
+void measureGuiThreadShare(benchmark::State& state, bool hubAndSurface)
 {
-    const std::unique_ptr<Rig> rig = readyRig(state);
+    const std::unique_ptr<Rig> rig = readyRig(state, int(state.range(0)));
     if (!rig)
         return;
+    if (hubAndSurface && !rig->openHubAndSurface()) {
+        state.SkipWithError("the hub screen or the surface never opened");
+        return;
+    }
+    // Every mixer subscribed and moving before the measure: the program
+    // subscribes at its heartbeat's next turn after it knows every firmware.
+    if (!bench::spinUntil([&] { return rig->allSubscribed(); }, std::chrono::seconds(60))) {
+        state.SkipWithError("the mixers never subscribed");
+        return;
+    }
+    bench::runUntil([] { return false; }, std::chrono::seconds(2));
+    // The load: the mixer reports the coordinator announces, counted where it announces them.
+    std::atomic<int> reports{0};
+    KestrowAppDelegate& coordinator = rig->system().coordinator();
+    const QMetaObject::Connection counting = QObject::connect(
+        &coordinator, &KestrowAppDelegate::mixerDataChanged, &coordinator, [&] { ++reports; }, Qt::DirectConnection);
     double share = 0;
+    double reportsPerSecond = 0;
     for (auto _ : state) {
         const double cpuBefore = guiThreadCpuSeconds();
         const auto wallBefore = Clock::now();
+        reports = 0;
         bench::runUntil([] { return false; }, std::chrono::seconds(5));
         const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
         share = (guiThreadCpuSeconds() - cpuBefore) / wall;
+        reportsPerSecond = reports / wall;
     }
+    QObject::disconnect(counting);
     state.counters["gui_thread_share_percent"] = share * 100;
+    state.counters["mixer_reports_per_second"] = reportsPerSecond;
 }
-BENCHMARK(guiThreadShare)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void deviceListGuiThreadShare(benchmark::State& state)
+{
+    measureGuiThreadShare(state, false);
+}
+BENCHMARK(deviceListGuiThreadShare)
+    ->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Arg(1024)
+    ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void hubAndSurfaceGuiThreadShare(benchmark::State& state)
+{
+    measureGuiThreadShare(state, true);
+}
+BENCHMARK(hubAndSurfaceGuiThreadShare)
+    ->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Arg(1024)
+    ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void renameToRepaint(benchmark::State& state)
 {
-    const std::unique_ptr<Rig> ready = readyRig(state);
+    const std::unique_ptr<Rig> ready = readyRig(state, 128);
     if (!ready)
         return;
     Rig& rig = *ready;
-    // The rows of the first section are on screen.
-    const DeviceListItemModel& items = *rig.screen->itemModel();
+    DeviceListScreen& screen = *rig.list();
+    // The rows of the first section that are on screen.
+    const DeviceListItemModel& items = *screen.itemModel();
     const QModelIndex first = items.index(0, 0);
+    const QRect shown = screen.mixerTable()->viewport()->rect();
     std::vector<QPersistentModelIndex> rows;
-    for (int r = 0; r < items.rowCount(first); ++r)
-        rows.emplace_back(items.index(r, 0, first));
+    for (int r = 0; r < items.rowCount(first); ++r) {
+        const QModelIndex row = items.index(r, 0, first);
+        if (screen.mixerTable()->visualRect(row).intersects(shown))
+            rows.emplace_back(row);
+    }
+    if (rows.empty()) {
+        state.SkipWithError("no row of the list is on screen");
+        return;
+    }
     PaintClock painted;
-    rig.screen->mixerTable()->viewport()->installEventFilter(&painted);
+    screen.mixerTable()->viewport()->installEventFilter(&painted);
     Clock::time_point changed{};
     QObject::connect(&items, &QAbstractItemModel::dataChanged, [&] { changed = Clock::now(); });
 
@@ -171,11 +263,11 @@ void renameToRepaint(benchmark::State& state)
         for (int i = 0; i < 40; ++i, ++round) {
             const QPersistentModelIndex& row = rows[std::size_t(round) % rows.size()];
             const auto id = std::uint16_t(row.data(DeviceListItemModel::mixerIdRole).toUInt());
-            Mixer renamed = *rig.system->workspace().sessionSnapshot()->mixer(id);
+            Mixer renamed = *rig.system().workspace().sessionSnapshot()->mixer(id);
             renamed.name = QStringLiteral("Take %1").arg(round);
             // Handed in as the decoder hands a record over, from a thread of its own.
             const auto arrived = Clock::now();
-            std::thread([&] { rig.system->coordinator().receivedMixerData(renamed); }).join();
+            std::thread([&] { rig.system().coordinator().receivedMixerData(renamed); }).join();
             if (!bench::spinUntil([&] { return row.data().toString() == renamed.name; }, std::chrono::seconds(10))) {
                 state.SkipWithError("a rename never reached the list");
                 return;

@@ -88,7 +88,7 @@ int main(int argc, char** argv)
         CommandLine::parse(QApplication::arguments(), QProcessEnvironment::systemEnvironment());
     if (const std::optional<int> exitCode = answerCommandLine(commandLine))
         return *exitCode;
-    quitOnTerminationSignals();
+    const QuitOnSignal quitOnSignal;
     SystemSettings settings;
     commandLine.applyTo(settings);
     settings.makePeerLink = peerLinkOnDnsSd();

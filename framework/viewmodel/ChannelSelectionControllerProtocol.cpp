@@ -41,8 +41,11 @@ void ChannelSelectionControllerProtocol::startObserving()
                        [this](InputChannelUpdated change) { handleInputChannelUpdated(change.channelNumber); });
     observers_.observe(&coordinator_, &KestrowAppDelegate::submixChanged,
                        [this](SubmixUpdated change) { handleSubmixUpdated(change.slotID); });
-    observers_.observe(&coordinator_, &KestrowAppDelegate::mixerDataChanged,
-                       [this](MixerUpdated change) { handleMixerUpdated(change.id); });
+    observers_.observeBatches(&coordinator_, &KestrowAppDelegate::mixerDataChanged,
+                              [this](const std::vector<MixerUpdated>& changes) {
+                                  for (const MixerUpdated& change : changes)
+                                      handleMixerUpdated(change.id);
+                              });
 }
 
 void ChannelSelectionControllerProtocol::stopObserving()

@@ -89,10 +89,13 @@ void DeviceInterfaceControllerProtocol::withValues(const std::function<void(Devi
 void DeviceInterfaceControllerProtocol::startObserving()
 {
     observers_.clear();
-    observers_.observe(&coordinator_, &KestrowAppDelegate::mixerDataChanged, [this](MixerUpdated change) {
-        if (mixer() && mixer()->id == change.id)
-            handleMixerUpdated(change.id);
-    });
+    observers_.observeBatches(&coordinator_, &KestrowAppDelegate::mixerDataChanged,
+                              [this](const std::vector<MixerUpdated>& changes) {
+                                  for (const MixerUpdated& change : changes) {
+                                      if (mixer() && mixer()->id == change.id)
+                                          handleMixerUpdated(change.id);
+                                  }
+                              });
     observers_.observe(&coordinator_, &KestrowAppDelegate::submixChanged,
                        [this](SubmixUpdated change) { handleSubmixUpdated(change.slotID); });
     observers_.observe(&coordinator_, &KestrowAppDelegate::inputChannelChanged,

@@ -199,6 +199,49 @@ DeviceListModel::Diff DeviceListModel::diffed(const DeviceListModel& later) cons
     return diff;
 }
 
+std::optional<DeviceListModel::Diff> DeviceListModel::replaceInPlace(const std::vector<Mixer>& mixers)
+{
+    std::vector<std::pair<std::size_t, const Mixer*>> places;
+    places.reserve(mixers.size());
+    for (const Mixer& mixer : mixers) {
+        const auto found = placeOf_.find(mixer.id);
+        if (found == placeOf_.end())
+            return std::nullopt;
+        const Mixer& held = mixers_[found->second];
+        if (held.connection() != mixer.connection() || (connected(mixer) && held.group != mixer.group))
+            return std::nullopt;
+        places.emplace_back(found->second, &mixer);
+    }
+    // diffed() names the changed mixers in the list's order.
+    std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Diff::ModelChange updated{Diff::ModelChange::Kind::updated, false, {}, false};
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const auto& [place, mixer] = places[i];
+        if (i + 1 < places.size() && places[i + 1].first == place)
+            continue;   // the mixer given last for a place is the one kept
+        Mixer& held = mixers_[place];
+        if (rowChanged(held, *mixer))
+            updated.updated.emplace_back(*mixer, !(held.state == mixer->state));
+        held = *mixer;
+    }
+    Diff diff;
+    if (!updated.updated.empty())
+        diff.modelChange.push_back(std::move(updated));
+    return diff;
+}
+
+DeviceListModel::Diff DeviceListModel::insertHubs(const std::vector<Hub>& hubs)
+{
+    const int before = hubsWithChannels(hubs_);
+    for (const Hub& hub : hubs)
+        insert(hub, hub.positionInHubChain);
+    const int after = hubsWithChannels(hubs_);
+    Diff diff;
+    if (before != after)
+        diff.modelChange.push_back(Diff::ModelChange::hubCommunicationChange(after > 0));
+    return diff;
+}
+
 bool operator==(const DeviceListModel& a, const DeviceListModel& b)
 {
     return sameIds(a.connectedMixers(), b.connectedMixers()) && sameIds(a.disconnectedMixers(), b.disconnectedMixers())

@@ -78,6 +78,16 @@ public:
     // Called on the model before a change with the model after it.
     Diff diffed(const DeviceListModel& later) const;
 
+    // Replaces mixers the model holds, each in its place, when none of them
+    // changes section (connection and group kept), and gives the diff that
+    // diffed() gives for that change; none, and the model as it was,
+    // otherwise. Costs the mixers given, not the list: what a burst of
+    // level reports takes.
+    std::optional<Diff> replaceInPlace(const std::vector<Mixer>& mixers);
+    // insert(hub, at) for each hub at its chain position, with the diff that
+    // diffed() gives for that change.
+    Diff insertHubs(const std::vector<Hub>& hubs);
+
     // The same mixers (by id) connected and disconnected in the same order, in
     // the same groups.
     friend bool operator==(const DeviceListModel& a, const DeviceListModel& b);

@@ -18,7 +18,12 @@ void DeviceListViewControllerProtocol::withValues(
     const DeviceListModel before = model_;
     const DeviceListState::State stateBefore = state_;
     body(model_, state_);
-    lifeline_.post([this, stateBefore, diff = before.diffed(model_), alive = lifeline_.liveness()] {
+    tell(stateBefore, before.diffed(model_));
+}
+
+void DeviceListViewControllerProtocol::tell(const DeviceListState::State& stateBefore, DeviceListModel::Diff diff)
+{
+    lifeline_.post([this, stateBefore, diff = std::move(diff), alive = lifeline_.liveness()] {
         // The state as it is now: a later change may already have moved it.
         stateDidChange(!(state_ == stateBefore));
         if (!alive.expired())
@@ -29,13 +34,42 @@ void DeviceListViewControllerProtocol::withValues(
 void DeviceListViewControllerProtocol::startObserving()
 {
     observers_.clear();
-    observers_.observe(&coordinator_, &KestrowAppDelegate::hubDataChanged, [this](HubUpdated change) {
-        if (const std::optional<Hub> hub = announcedHub(*coordinator_.workspace().sessionSnapshot(), change.id))
-            withValues([&](DeviceListModel& model, DeviceListState::State&) { model.insert(*hub, hub->positionInHubChain); });
-    });
-    observers_.observe(&coordinator_, &KestrowAppDelegate::mixerDataChanged, [this](MixerUpdated change) {
-        if (const std::optional<Mixer> mixer = announcedMixer(*coordinator_.workspace().sessionSnapshot(), change.id))
-            withValues([&](DeviceListModel& model, DeviceListState::State&) { model.insert(*mixer); });
+    observers_.observeBatches(&coordinator_, &KestrowAppDelegate::hubDataChanged,
+                              [this](const std::vector<HubUpdated>& changes) { insertAnnounced(changes); });
+    observers_.observeBatches(&coordinator_, &KestrowAppDelegate::mixerDataChanged,
+                              [this](const std::vector<MixerUpdated>& changes) { insertAnnounced(changes); });
+}
+
+void DeviceListViewControllerProtocol::insertAnnounced(const std::vector<HubUpdated>& changes)
+{
+    const std::shared_ptr<const Session> session = coordinator_.workspace().sessionSnapshot();
+    std::vector<Hub> hubs;
+    for (const HubUpdated& change : changes) {
+        if (std::optional<Hub> hub = announcedHub(*session, change.id))
+            hubs.push_back(std::move(*hub));
+    }
+    if (!hubs.empty())
+        tell(state_, model_.insertHubs(hubs));
+}
+
+void DeviceListViewControllerProtocol::insertAnnounced(const std::vector<MixerUpdated>& changes)
+{
+    const std::shared_ptr<const Session> session = coordinator_.workspace().sessionSnapshot();
+    std::vector<Mixer> mixers;
+    for (const MixerUpdated& change : changes) {
+        if (std::optional<Mixer> mixer = announcedMixer(*session, change.id))
+            mixers.push_back(std::move(*mixer));
+    }
+    if (mixers.empty())
+        return;
+    // Reports that keep every row in its section cost only their own rows.
+    if (std::optional<DeviceListModel::Diff> diff = model_.replaceInPlace(mixers)) {
+        tell(state_, std::move(*diff));
+        return;
+    }
+    withValues([&](DeviceListModel& model, DeviceListState::State&) {
+        for (const Mixer& mixer : mixers)
+            model.insert(mixer);
     });
 }
 
@@ -46,9 +80,12 @@ void DeviceListViewControllerProtocol::stopObserving()
 
 DeviceListTable DeviceListViewControllerProtocol::makeTable(DeviceListTable::Apply apply)
 {
-    return DeviceListTable([](const Mixer& mixer) { return std::size_t(mixer.id); },
-                           [](const Mixer& a, const Mixer& b) { return !DeviceListModel::rowChanged(a, b); },
-                           std::move(apply));
+    const auto sameRow = [](const Mixer& a, const Mixer& b) {
+        const auto intercom = [](const Mixer& mixer) { return mixer.state.page0.contains(MixerStatePage0::intercomOutgoing); };
+        return a.connection() == b.connection() && a.name == b.name && a.mixerType == b.mixerType
+            && intercom(a) == intercom(b);
+    };
+    return DeviceListTable([](const Mixer& mixer) { return std::size_t(mixer.id); }, sameRow, std::move(apply));
 }
 
 std::optional<Mixer> DeviceListViewControllerProtocol::mixerAt(std::optional<IndexPath> path) const

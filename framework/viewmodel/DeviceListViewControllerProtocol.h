@@ -1,5 +1,6 @@
 #pragma once
 
+#include "coordinator/DataChangeType.h"
 #include "viewmodel/DeviceListModel.h"
 #include "viewmodel/DeviceListState.h"
 #include "viewmodel/ScreenLifeline.h"
@@ -7,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kestrow {
 
@@ -17,7 +19,8 @@ using DeviceListTable = SectionedTableCalculator<DeviceListModel::SectionKey, Mi
 
 // The contract of the device list. The screen keeps its table and reacts to
 // model and state changes; the contract follows the coordinator's hub and
-// mixer announcements on the GUI thread and folds them into the model.
+// mixer announcements on the GUI thread and folds them into the model, once
+// per turn of the GUI thread for every device announced since.
 class DeviceListViewControllerProtocol {
 public:
     explicit DeviceListViewControllerProtocol(KestrowAppDelegate& coordinator);
@@ -40,7 +43,8 @@ public:
     // The table the screen shows, with its batch-update callback; none until the screen makes it.
     std::optional<DeviceListTable>& tableDiffCalculator() { return table_; }
     const std::optional<DeviceListTable>& tableDiffCalculator() const { return table_; }
-    // A table whose rows are mixers by id, updated when a row's shown fields change.
+    // A table whose rows are mixers by id, updated when a row's shown fields
+    // change (name, connection, kind, intercom): never for levels alone.
     static DeviceListTable makeTable(DeviceListTable::Apply apply);
 
     // The mixer the table shows at `path`, and where the table shows a mixer.
@@ -52,6 +56,11 @@ public:
     virtual void stateDidChange(bool changed) = 0;
 
 private:
+    void insertAnnounced(const std::vector<MixerUpdated>& changes);
+    void insertAnnounced(const std::vector<HubUpdated>& changes);
+    // Calls the screen back with a change already made.
+    void tell(const DeviceListState::State& stateBefore, DeviceListModel::Diff diff);
+
     KestrowAppDelegate& coordinator_;
     DeviceListModel model_;
     DeviceListState::State state_ = DeviceListState::State::viewing();

@@ -21,15 +21,22 @@ void HubInfoControllerProtocol::withValues(const std::function<void(std::vector<
 void HubInfoControllerProtocol::startObserving()
 {
     observers_.clear();
-    observers_.observe(&coordinator_, &KestrowAppDelegate::hubDataChanged, [this](HubUpdated change) {
-        const std::optional<Hub> hub = announcedHub(*coordinator_.workspace().sessionSnapshot(), change.id);
-        if (!hub)
-            return;
-        const int slot = hub->positionInHubChain;
-        if (slot >= static_cast<int>(model_.size()))
-            return;
-        withValues([&](std::vector<Hub>& hubs) { hubs[std::size_t(slot)] = *hub; });
-    });
+    observers_.observeBatches(&coordinator_, &KestrowAppDelegate::hubDataChanged,
+                              [this](const std::vector<HubUpdated>& changes) {
+                                  for (const HubUpdated& change : changes)
+                                      handleHubUpdated(change.id);
+                              });
+}
+
+void HubInfoControllerProtocol::handleHubUpdated(std::uint16_t id)
+{
+    const std::optional<Hub> hub = announcedHub(*coordinator_.workspace().sessionSnapshot(), id);
+    if (!hub)
+        return;
+    const int slot = hub->positionInHubChain;
+    if (slot >= static_cast<int>(model_.size()))
+        return;
+    withValues([&](std::vector<Hub>& hubs) { hubs[std::size_t(slot)] = *hub; });
 }
 
 } // namespace kestrow

@@ -3,6 +3,7 @@
 #include "model/Hub.h"
 #include "viewmodel/ScreenLifeline.h"
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
     virtual void modelDidChange(const Hub::Diff& diff, int slot) = 0;
 
 private:
+    void handleHubUpdated(std::uint16_t id);
+
     KestrowAppDelegate& coordinator_;
     std::vector<Hub> model_;
     ObserverRegistration observers_;

@@ -39,12 +39,16 @@ template <typename Model, typename Delegate>
 void MixerModelScreen<Model, Delegate>::startObserving()
 {
     observers_.clear();
-    observers_.observe(&coordinator_, &KestrowAppDelegate::mixerDataChanged, [this](MixerUpdated change) {
-        if (!mixer_ || mixer_->id != change.id)
-            return;
-        if (const std::optional<Mixer> stored = announcedMixer(*coordinator_.workspace().sessionSnapshot(), change.id))
-            setMixer(*stored);
-    });
+    observers_.observeBatches(&coordinator_, &KestrowAppDelegate::mixerDataChanged,
+                              [this](const std::vector<MixerUpdated>& changes) {
+                                  for (const MixerUpdated& change : changes) {
+                                      if (!mixer_ || mixer_->id != change.id)
+                                          continue;
+                                      if (const std::optional<Mixer> stored = announcedMixer(
+                                              *coordinator_.workspace().sessionSnapshot(), change.id))
+                                          setMixer(*stored);
+                                  }
+                              });
 }
 
 template <typename Model, typename Delegate>

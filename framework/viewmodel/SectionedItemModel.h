@@ -60,6 +60,8 @@ public:
     // fit the list shown is taken as a reset, and said so.
     void apply(const SectionedDiff& diff, const Values& now)
     {
+        if (updatesInPlace(diff, now))
+            return;
         markOldPlaces();
         std::optional<Plan> plan = planOf(diff, now);
         if (!plan) {
@@ -497,6 +499,31 @@ private:
         return true;
     }
 
+    // A diff of rows that only show something new where they stand: their
+    // new values and dataChanged, costing those rows alone. False, with
+    // nothing done, for any other diff.
+    bool updatesInPlace(const SectionedDiff& diff, const Values& now)
+    {
+        if (diff.updatedRows.empty() || !diff.deletedSections.empty() || !diff.insertedSections.empty()
+            || !diff.movedSections.empty() || !diff.deletedRows.empty() || !diff.insertedRows.empty()
+            || !diff.movedRows.empty() || now.sectionCount() != sectionCount())
+            return false;
+        for (const SectionedDiff::RowMove& update : diff.updatedRows) {
+            const IndexPath at = update.to;
+            if (update.from != at || at.row < 0 || !now.at(at) || at.row >= int(nodes_[std::size_t(at.section)].rows.size())
+                || now.sections[std::size_t(at.section)].rows.size() != nodes_[std::size_t(at.section)].rows.size())
+                return false;
+        }
+        std::vector<std::set<int>> changed(static_cast<std::size_t>(sectionCount()));
+        for (const SectionedDiff::RowMove& update : diff.updatedRows) {
+            const IndexPath at = update.to;
+            nodes_[std::size_t(at.section)].rows[std::size_t(at.row)].value = *now.at(at);
+            changed[std::size_t(at.section)].insert(at.row);
+        }
+        announceChanged(changed);
+        return true;
+    }
+
     // The new values everywhere; dataChanged for the rows updated or moved.
     void takeValues(const Plan& plan, const SectionedDiff& diff, const Values& now)
     {
@@ -512,6 +539,12 @@ private:
         }
         for (const SectionedDiff::RowMove& update : diff.updatedRows)
             changed[std::size_t(update.to.section)].insert(update.to.row);
+        announceChanged(changed);
+    }
+
+    // dataChanged for each run of changed rows, per section.
+    void announceChanged(const std::vector<std::set<int>>& changed)
+    {
         for (int s = 0; s < sectionCount(); ++s) {
             const std::vector<int> rows(changed[std::size_t(s)].begin(), changed[std::size_t(s)].end());
             for (const auto& [first, last] : runsDescending(rows))

@@ -293,10 +293,16 @@ void DeviceListScreen::modelDidChange(const DeviceListModel::Diff& diff)
             updateEmptyTableImageView();
             showTable();
             break;
-        case DeviceListModel::Diff::ModelChange::Kind::updated:
-            // The rows whose shown fields changed get dataChanged, nothing else.
-            showTable();
+        case DeviceListModel::Diff::ModelChange::Kind::updated: {
+            // The rows whose shown fields changed get dataChanged, nothing else;
+            // the rest of the list is not looked at.
+            std::vector<Mixer> rows;
+            rows.reserve(change.updated.size());
+            for (const auto& [mixer, stateChanged] : change.updated)
+                rows.push_back(mixer);
+            tableDiffCalculator()->replaceRows(rows);
             break;
+        }
         case DeviceListModel::Diff::ModelChange::Kind::hubCommunicationChange:
             showHeaderFor(change.hasConnectedHub);
             break;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 namespace kestrow::test {
 namespace {
@@ -180,6 +181,58 @@ TEST_F(ScreenContractRules, TheScreenIsToldOfAChangeTheDiffDoesNotName)
     surface.setMixer(shown);
     EXPECT_TRUE(waitFor([&] { return surface.appliedWithoutAnimation.size() == applied + 1; }));
     EXPECT_EQ(surface.diffs.size(), named);
+}
+
+// MARK: Bursts of reports
+
+// Reports announced from another thread, as the decoder does, faster than the
+// GUI thread turns: each screen recomputes once for the lot, with every mixer
+// once and as it stands last, and the list's rows hear nothing of levels.
+TEST_F(ScreenContractRules, ABurstOfReportsCostsEachScreenOneChange)
+{
+    constexpr int mixers = 64;
+    for (int id = 1; id <= mixers; ++id)
+        store(onNewFirmware(std::uint16_t(id)));
+    RecordingDeviceList list(coordinator);
+    list.withValues([&](DeviceListModel& model, DeviceListState::State&) {
+        for (const Mixer& mixer : workspace.session().mixers)
+            model.insert(mixer);
+    });
+    list.startObserving();
+    RecordingSurface surface(coordinator);
+    surface.setMixer(stored(1));
+    surface.startObserving();
+    ASSERT_TRUE(waitFor([&] { return list.diffs.size() == 1 && !surface.appliedWithoutAnimation.empty(); }));
+    QCoreApplication::processEvents();
+    const std::size_t applied = surface.appliedWithoutAnimation.size();
+    list.tableBatches.clear();
+
+    std::thread decoder([&] {
+        for (int round = 1; round <= 20; ++round) {
+            for (int id = 1; id <= mixers; ++id) {
+                workspace.modifySession([&](Session& session) {
+                    session.mixer(std::uint16_t(id))->mix.masterVolume.level = float(round) / 20.0f;
+                });
+                coordinator.notify(MixerUpdated{std::uint16_t(id)});
+            }
+        }
+    });
+    decoder.join();
+    ASSERT_TRUE(waitFor([&] { return list.diffs.size() > 1 && surface.appliedWithoutAnimation.size() > applied; }));
+    QTest::qWait(50);
+
+    ASSERT_EQ(list.diffs.size(), 2u);
+    ASSERT_EQ(list.diffs.back().modelChange.size(), 1u);
+    const auto& updated = list.diffs.back().modelChange.front().updated;
+    ASSERT_EQ(updated.size(), std::size_t(mixers));
+    for (int i = 0; i < mixers; ++i) {
+        EXPECT_EQ(updated[std::size_t(i)].first.id, i + 1);
+        EXPECT_EQ(updated[std::size_t(i)].first.mix.masterVolume.level, 1.0f);
+    }
+    EXPECT_TRUE(list.tableBatches.empty());
+    EXPECT_EQ(surface.appliedWithoutAnimation.size(), applied + 1);
+    ASSERT_TRUE(surface.master.value);
+    EXPECT_EQ(surface.master.value->level, 1.0f);
 }
 
 // MARK: Continuous controls

@@ -113,7 +113,7 @@ TEST_F(DeviceListTest, RowsScaleTheirMixerIconsSmoothly)
     EXPECT_EQ(paint({}), paint(QPainter::SmoothPixmapTransform));
 }
 
-TEST_F(DeviceListTest, ARenameFromTheNetworkRepaintsOnlyItsRow)
+TEST_F(DeviceListTest, ARenameFromTheNetworkRepaintsOnlyItsRowAndALevelNone)
 {
     start();
     open();
@@ -134,6 +134,19 @@ TEST_F(DeviceListTest, ARenameFromTheNetworkRepaintsOnlyItsRow)
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed.front().at(0).toModelIndex(), row);
     EXPECT_EQ(changed.front().at(1).toModelIndex(), row);
+
+    // A level report shows nothing new in a row: the next rename is the only other change.
+    Mixer moved21 = mixer(0x21, 1);
+    moved21.mix.masterVolume.level = 0.5f;
+    coordinator->receivedMixerData(moved21);
+    Mixer renamed23 = mixer(0x23, 1);
+    renamed23.name = QStringLiteral("Keys");
+    coordinator->receivedMixerData(renamed23);
+    const QModelIndex row23 = screen->itemModel()->indexOf(pathOf(0x23));
+    ASSERT_TRUE(waitFor([&] { return row23.data().toString() == QStringLiteral("Keys"); }));
+    QTest::qWait(50);
+    ASSERT_EQ(changed.size(), 2);
+    EXPECT_EQ(changed.back().at(0).toModelIndex(), row23);
     EXPECT_EQ(reset.size() + moved.size() + inserted.size(), 0);
 }
 
