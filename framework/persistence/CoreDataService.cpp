@@ -260,6 +260,10 @@ CoreDataService::LoadResult CoreDataService::loadStore(const std::vector<SchemaM
 CoreDataService::LoadResult CoreDataService::loadStoreFile(const std::vector<SchemaMigration>& migrations) const
 {
     const StoreConnection::Access access = StoreConnection::accessTo(m_storePath);
+    if (access == StoreConnection::Access::readWrite && QFileInfo::exists(m_storePath + QStringLiteral("-journal"))) {
+        if (std::optional<LoadResult> refused = rollBackJournal())
+            return *refused;
+    }
     if (QFileInfo::exists(m_storePath)) {
         if (std::optional<LoadResult> refused = checkStoreFile(migrations, access))
             return *refused;
@@ -328,6 +332,23 @@ CoreDataService::checkStoreFile(const std::vector<SchemaMigration>& migrations, 
         return failedLoad(*failure);
     if (!problems.isEmpty())
         return unreadableLoad(QStringLiteral("damaged: ") + problems.join(QLatin1String("; ")));
+    return std::nullopt;
+}
+
+std::optional<CoreDataService::LoadResult> CoreDataService::rollBackJournal() const
+{
+    StoreConnection connection(m_storePath, m_busyTimeout, StoreConnection::Access::readWrite);
+    if (!connection.isOpen())
+        return failedLoad(connection.openError());
+    StoreContext context(&connection);
+    // The first read of a writable connection rolls a hot journal back, as
+    // SQLite does after any crash; a journal that is not hot is left alone.
+    context.beginReading();
+    context.execute(QStringLiteral("PRAGMA schema_version"));
+    if (const std::optional<StoreFailure> failure = context.commit())
+        return failedLoad(*failure);
+    if (!QFileInfo::exists(m_storePath + QStringLiteral("-journal")))
+        qCInfo(persistenceLog).noquote() << "Rolled back the write a stopped run left unfinished in" << m_storePath;
     return std::nullopt;
 }
 

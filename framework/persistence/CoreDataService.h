@@ -99,6 +99,9 @@ private:
     // the file before it has passed, not even a leftover write-ahead log.
     std::optional<LoadResult> checkStoreFile(const std::vector<SchemaMigration>& migrations,
                                              StoreConnection::Access access) const;
+    // Rolls back the write a killed run left in a rollback journal beside the
+    // store, through a connection that may write: the read-only check cannot.
+    std::optional<LoadResult> rollBackJournal() const;
     // The name the store and its log files were moved to; none when they stay.
     std::optional<QString> moveStoreAside(const QString& reason) const;
     // Once the first attempt to load has ended: the reason the store is
