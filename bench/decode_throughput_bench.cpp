@@ -52,7 +52,6 @@ Session realisticSession(int mixerCount)
 class Sink final : public NetworkModelUpdateDelegate {
 public:
     void receivedMixerData(const Mixer& mixer) override { benchmark::DoNotOptimize(mixer.id); }
-    void droppedUnconfirmedMixer(std::uint16_t mixerID) override { benchmark::DoNotOptimize(mixerID); }
     void receivedSubmixData(const Submix& submix, std::optional<std::uint16_t>) override
     {
         benchmark::DoNotOptimize(submix.name);

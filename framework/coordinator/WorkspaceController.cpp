@@ -165,8 +165,6 @@ void WorkspaceController::populate(Session stored)
 
 void WorkspaceController::createNewSession()
 {
-    // Mixers heard while the store was loading are in the session already:
-    // this first save leaves out what no save may hold.
     withSessionToStore([this](Session stored) {
         controllers_.sessions->update(
             {std::move(stored)},
@@ -205,10 +203,7 @@ bool WorkspaceController::saveSession(std::chrono::milliseconds bound)
 void WorkspaceController::withSessionToStore(const std::function<void(Session)>& queue) const
 {
     std::lock_guard turn(writerTurn_);
-    Session stored = session();
-    if (storeFilter_)
-        storeFilter_(stored);
-    queue(std::move(stored));
+    queue(session());
 }
 
 } // namespace kestrow

@@ -29,11 +29,13 @@ NetworkController::NetworkController(const SessionSource& sessions, Settings set
     linkQueue_.sync([this] {
         scheduler_ = std::make_unique<NetworkScheduler>(socket_.get(), settings_.packetSpacing, settings_.address,
                                                         settings_.port, NetworkScheduler::defaultCapacity, &sessions_);
-        scheduler_->setSentObserver([this](const Packet& packet) { echoGuard_.sent(packet); });
+        scheduler_->setSentObserver([this](const Packet& packet) {
+            echoGuard_.sent(packet);
+            filter_->sent(packet);
+        });
     });
     filter_ = std::make_unique<NetworkFilter>(sessions_, settings_.filterSettings);
     filter_->setHardwareController(&scheduler_->followUps());
-    filter_->setPollsHardware(peerLink_->state().isServer());
     deadlineTimer_ = TickTimer::repeaticTimer(
         NetworkFilter::deadlineCheckPeriod, [filter = filter_.get()](TickTimer&) { filter->checkDeadlines(); },
         filterQueue_.context());
@@ -241,7 +243,6 @@ void NetworkController::readDatagrams()
 
 void NetworkController::changedState(BonjourControllerState state)
 {
-    filter_->setPollsHardware(state.isServer());
     if (state.isServer()) {
         heartbeats_->startHeartbeat();
     } else {

@@ -64,9 +64,7 @@ MixerLevels levelsRecord(std::optional<Mixer> existing, std::uint16_t deviceID, 
                          std::int64_t group, const Mixer::State& state, double heardAt)
 {
     const bool known = existing.has_value();
-    Mixer mixer = existing ? std::move(*existing)
-                           : Mixer(QStringLiteral("New Mixer"), MixerType::KestrowMixer, deviceID,
-                                   Mix(session));
+    Mixer mixer = existing ? std::move(*existing) : newMixer(deviceID, session);
     mixer.id = deviceID;
     mixer.mixerType = mixerTypeFor(state);
     mixer.mix = std::move(mix);
@@ -90,6 +88,11 @@ const std::size_t MinimumLength::submixLevels =
     datagramLengthReaching(Mixer::ReceivablePacket::SubmixLevelsResponse::PacketRange::associatedSlot);
 const std::size_t MinimumLength::mixerInfo = datagramLengthReaching(Info::lockoutsByte2);
 const std::size_t MinimumLength::firmwareAnswer = datagramLengthReaching(firmwareValueLowByte);
+
+Mixer newMixer(std::uint16_t deviceID, const Session& session)
+{
+    return Mixer(QStringLiteral("New Mixer"), MixerType::KestrowMixer, deviceID, Mix(session));
+}
 
 std::optional<Frame> frameOf(Datagram datagram, std::size_t minimum)
 {
@@ -321,17 +324,22 @@ std::optional<ChannelMap> channelMap(const Frame& frame, const Session& session)
 
 std::optional<Mixer> mixerInfo(const Frame& frame, const Session& session)
 {
-    const Payload payload = frame.payload;
     std::optional<Mixer> mixer = mixerIn(session, frame.deviceID);
     if (!mixer)
         return std::nullopt;
-    mixer->firmware = Firmware(payload[Info::firmwareVersionMajor], payload[Info::firmwareVersionMinor]);
+    return mixerInfo(frame, std::move(*mixer));
+}
+
+Mixer mixerInfo(const Frame& frame, Mixer mixer)
+{
+    const Payload payload = frame.payload;
+    mixer.firmware = Firmware(payload[Info::firmwareVersionMajor], payload[Info::firmwareVersionMinor]);
     // 0.0 means the mixer did not say; what we knew stays.
     const Firmware bootloader(payload[Info::bootloaderFWVersionMajor], payload[Info::bootloaderFWVersionMinor]);
     if (bootloader != Firmware())
-        mixer->bootloaderFirmware = bootloader;
-    mixer->brightnessLevel = payload[Info::brightnessLevel];
-    mixer->lockout = Mixer::Lockout::fromWireBytes(payload[Info::lockoutsByte1], payload[Info::lockoutsByte2]);
+        mixer.bootloaderFirmware = bootloader;
+    mixer.brightnessLevel = payload[Info::brightnessLevel];
+    mixer.lockout = Mixer::Lockout::fromWireBytes(payload[Info::lockoutsByte1], payload[Info::lockoutsByte2]);
     return mixer;
 }
 

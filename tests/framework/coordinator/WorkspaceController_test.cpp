@@ -103,25 +103,6 @@ TEST_F(WorkspaceTest, WithNothingStoredTheDefaultSessionIsSavedAndUsedFromThenOn
     EXPECT_EQ(loaded().id, first.id);
 }
 
-// Mixers heard while the store was still loading are already in the session
-// when the new one is first saved: that save passes the filter like any other.
-TEST_F(WorkspaceTest, TheNewSessionsFirstSaveLeavesOutWhatTheFilterTakesOut)
-{
-    workspace->setStoreFilter([](Session& session) {
-        std::erase_if(session.mixers, [](const Mixer& mixer) { return mixer.id == 0x4000; });
-    });
-    workspace->modifySession([](Session& session) {
-        session.mixers.push_back(Mixer(QStringLiteral("Heard"), MixerType::KestrowMixer, 0x0101));
-        session.mixers.push_back(Mixer(QStringLiteral("Forged"), MixerType::KestrowMixer, 0x4000));
-    });
-    loaded();
-
-    restart();
-    const Session next = loaded();
-    EXPECT_NE(next.mixer(0x0101), nullptr);
-    EXPECT_EQ(next.mixer(0x4000), nullptr);
-}
-
 TEST_F(WorkspaceTest, StoredSessionIsFilledUpToAllInputChannels)
 {
     userDefaults->setBool(QString::fromLatin1(WorkspaceController::removedInputChannelsKey), true);
