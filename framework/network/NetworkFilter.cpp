@@ -135,17 +135,18 @@ void NetworkFilter::processOldMixerLevelsResponse(Datagram datagram)
     const auto session = sessions_.sessionSnapshot();
     if (!mayBeMixer(frame->deviceID, *session))
         return;
+    // A mixer is synced once it has answered: until then it is only asked to confirm itself.
+    if (!session->mixer(frame->deviceID)) {
+        holdApart(frame->deviceID, datagram);
+        return;
+    }
+    unconfirmed_.remove(frame->deviceID);
     // Before the settings are loaded nobody has asked for the sync: leave the mixer alone.
     const auto settings = sessions_.globalSettings();
     const decoders::OldMixLinks links =
         decoders::oldMixLinks(*frame, *session, settings && settings->syncMixerLinksWithSources);
-    decoders::MixerLevels levels = decoders::oldMixerLevels(*frame, *session, links.links, Mixer::currentEpochTime());
-    // A mixer is synced once it has answered: until then it is only asked to confirm itself.
-    if (levels.isNew) {
-        holdApart(std::move(levels.mixer));
-        return;
-    }
-    unconfirmed_.remove(frame->deviceID);
+    const decoders::MixerLevels levels =
+        decoders::oldMixerLevels(*frame, *session, links.links, Mixer::currentEpochTime());
     if (links.differsFromTheMixer) {
         sendToHardware([&](HardwareControlHandlerProtocol& controller) {
             controller.send(Parameters::LINK, links.links, frame->deviceID, 2);
@@ -165,15 +166,18 @@ void NetworkFilter::processNewMixerLevelsResponse(Datagram datagram)
     const auto session = sessions_.sessionSnapshot();
     if (!mayBeMixer(frame->deviceID, *session))
         return;
-    std::optional<decoders::MixerLevels> levels = decoders::newMixerLevels(*frame, *session, Mixer::currentEpochTime());
-    if (!levels)
-        return;
-    if (levels->isNew) {
-        holdApart(std::move(levels->mixer));
+    const std::uint16_t deviceID = frame->deviceID;
+    if (!session->mixer(deviceID)) {
+        // Another bank's levels say nothing of a mixer we do not know.
+        if (!decoders::isOtherBank(*frame))
+            holdApart(deviceID, datagram);
         return;
     }
-    const std::uint16_t deviceID = frame->deviceID;
     unconfirmed_.remove(deviceID);
+    const std::optional<decoders::MixerLevels> levels =
+        decoders::newMixerLevels(*frame, *session, Mixer::currentEpochTime());
+    if (!levels)
+        return;
     if (levels->lacksFirmware)
         requestFirmwareVersionsOf(deviceID);
     // Back from silence: its knobs may have changed meanwhile, unless it is busy editing a submix.
@@ -242,16 +246,18 @@ void NetworkFilter::processMixerInfoResponse(Datagram datagram)
     }
     // A mixer held apart joins only by answering what this copy asked it.
     const std::uint16_t mixerID = frame->deviceID;
-    if (std::optional<UnconfirmedMixers::Answered> answered = unconfirmed_.takeAnswered(mixerID)) {
-        answered->record = decoders::mixerInfo(*frame, std::move(answered->record));
-        confirmMixer(*answered);
+    if (const std::optional<UnconfirmedMixers::Levels> levels = unconfirmed_.takeAnswered(mixerID)) {
+        std::optional<Mixer> heard = heldRecord(levels->datagram(), *session);
+        const bool heardLevels = heard.has_value();
+        confirmMixer(decoders::mixerInfo(*frame, heard ? std::move(*heard) : decoders::newMixer(mixerID, *session)),
+                     heardLevels);
         return;
     }
     // One that answers the request to every mixer is asked by its own id first.
     const auto now = settings_.clock();
     const auto askedAll = TimePoint(TimePoint::duration(askedAllLeft_.load()));
     if (askedAllLeft_.load() != noneLeft && now - askedAll <= settings_.firmwareRequestThrottle)
-        unconfirmed_.answeredAll(mixerID, [&] { return decoders::newMixer(mixerID, *session); }, now);
+        unconfirmed_.answeredAll(mixerID, now);
 }
 
 void NetworkFilter::processFirmwareResponsePacket(Datagram datagram)
@@ -313,10 +319,9 @@ bool NetworkFilter::mayBeMixer(std::uint16_t deviceID, const Session& session)
     return false;
 }
 
-void NetworkFilter::holdApart(Mixer record)
+void NetworkFilter::holdApart(std::uint16_t mixerID, Datagram levels)
 {
-    const std::uint16_t mixerID = record.id;
-    const bool heardBefore = unconfirmed_.hear(std::move(record), settings_.clock());
+    const bool heardBefore = unconfirmed_.hear(mixerID, levels, settings_.clock());
     if (heardBefore)
         return;
     // Beyond a few, those that answer the throttled request to every mixer,
@@ -357,9 +362,31 @@ void NetworkFilter::sent(const Packet& packet)
         unconfirmed_.requestLeft(mixerID);
 }
 
-void NetworkFilter::confirmMixer(const UnconfirmedMixers::Answered& answered)
+std::optional<Mixer> NetworkFilter::heldRecord(Datagram levels, const Session& session) const
 {
-    const std::uint16_t mixerID = answered.record.id;
+    const double heardAt = Mixer::currentEpochTime();
+    if (levels.size() > UDPPacket::PACKET_TYPE_INDEX
+        && levels[UDPPacket::PACKET_TYPE_INDEX] == UDPPacket::OLD_MIXER_LEVELS_RESPONSE_PACKET_TYPE) {
+        const std::optional<Frame> frame = decoders::frameOf(levels, MinimumLength::oldMix);
+        if (!frame)
+            return std::nullopt;
+        const auto settings = sessions_.globalSettings();
+        const decoders::OldMixLinks links =
+            decoders::oldMixLinks(*frame, session, settings && settings->syncMixerLinksWithSources);
+        return decoders::oldMixerLevels(*frame, session, links.links, heardAt).mixer;
+    }
+    const std::optional<Frame> frame = decoders::frameOf(levels, MinimumLength::newMix);
+    if (!frame)
+        return std::nullopt;
+    std::optional<decoders::MixerLevels> decoded = decoders::newMixerLevels(*frame, session, heardAt);
+    if (!decoded)
+        return std::nullopt;
+    return std::move(decoded->mixer);
+}
+
+void NetworkFilter::confirmMixer(const Mixer& answered, bool heardLevels)
+{
+    const std::uint16_t mixerID = answered.id;
     if (joined_ >= settings_.maximumMixers) {
         refusals_.refused([&] {
             return QStringLiteral("Refused new mixer 0x%1: %2 mixers joined the session in this run already")
@@ -369,10 +396,10 @@ void NetworkFilter::confirmMixer(const UnconfirmedMixers::Answered& answered)
         return;
     }
     ++joined_;
-    reportMixer(answered.record);
+    reportMixer(answered);
     // Its knob maps were not taken while it was held apart, nor perhaps its levels.
     sendToHardware([&](HardwareControlHandlerProtocol& controller) {
-        if (!answered.heardLevels) {
+        if (!heardLevels) {
             controller.sendLevelsRequest(LevelsRequestType::mixChannelLevels(), LevelsRequestResponseType::immediate,
                                          mixerID, 2);
         }

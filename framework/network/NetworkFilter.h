@@ -129,15 +129,17 @@ private:
     std::unique_lock<std::mutex> beginDecoding();
     // False, and logged, for an id no mixer can have (0x0000, 0xFFFF, a hub's).
     bool mayBeMixer(std::uint16_t deviceID, const Session& session);
-    // A levels record of a mixer the session lacks: held apart, and asked to
+    // The levels of a mixer the session lacks: held apart, and it is asked to
     // confirm itself.
-    void holdApart(Mixer record);
+    void holdApart(std::uint16_t mixerID, Datagram levels);
+    // A held mixer's record decoded from its last levels; none when they do not decode.
+    std::optional<Mixer> heldRecord(Datagram levels, const Session& session) const;
     // Asks an unconfirmed mixer for its versions by its own id, within the
     // budget; false when it is spent.
     bool askToConfirm(std::uint16_t mixerID);
     // An answer to what this copy asked: the mixer joins the session, unless
     // that would pass the cap, and is asked for its knob map.
-    void confirmMixer(const UnconfirmedMixers::Answered& answered);
+    void confirmMixer(const Mixer& answered, bool heardLevels);
     // False, and logged, for a status from a hub the session lacks whose id no
     // hub can have (0x0000, 0xFFFF, a mixer's) or whose chain position is
     // outside 0-3 (it would replace the hub at another place).

@@ -230,12 +230,17 @@ MixerLevels oldMixerLevels(const Frame& frame, const Session& session, std::uint
     return levelsRecord(std::move(existing), frame.deviceID, session, std::move(mix), group, state, heardAt);
 }
 
+bool isOtherBank(const Frame& frame)
+{
+    return frame.payload[NewMix::bank] != 0;
+}
+
 std::optional<MixerLevels> newMixerLevels(const Frame& frame, const Session& session, double heardAt)
 {
     const Payload payload = frame.payload;
     std::optional<Mixer> existing = mixerIn(session, frame.deviceID);
 
-    if (payload[NewMix::bank] != 0) {
+    if (isOtherBank(frame)) {
         // Another bank: the mixer is editing a submix, and says no more than that.
         if (!existing)
             return std::nullopt;

@@ -79,6 +79,8 @@ MixerLevels oldMixerLevels(const Frame& frame, const Session& session, std::uint
 // An answer from another bank (the mixer edits a submix) only marks the known
 // mixer, with both flags false; none for an unknown one.
 std::optional<MixerLevels> newMixerLevels(const Frame& frame, const Session& session, double heardAt);
+// Whether a new-format levels answer comes from another bank than the mix's.
+bool isOtherBank(const Frame& frame);
 
 // A knob-map answer of a known mixer: the mixer with its new sources, and the
 // knobs that play a submix the session does not hold. A map of a submix's

@@ -1,5 +1,7 @@
 #include "network/UnconfirmedMixers.h"
 
+#include <algorithm>
+
 namespace kestrow {
 
 UnconfirmedMixers::UnconfirmedMixers(std::size_t capacity, std::chrono::milliseconds repeatWindow)
@@ -15,14 +17,25 @@ bool UnconfirmedMixers::heardRecently(std::uint16_t mixerID, TimePoint when)
     return recently;
 }
 
-bool UnconfirmedMixers::hear(Mixer record, TimePoint when)
+namespace {
+
+UnconfirmedMixers::Levels levelsOf(std::span<const std::uint8_t> datagram)
+{
+    UnconfirmedMixers::Levels levels;
+    levels.length = std::min(datagram.size(), levels.bytes.size());
+    std::copy_n(datagram.begin(), levels.length, levels.bytes.begin());
+    return levels;
+}
+
+} // namespace
+
+bool UnconfirmedMixers::hear(std::uint16_t mixerID, std::span<const std::uint8_t> datagram, TimePoint when)
 {
     const std::lock_guard lock(mutex_);
-    const std::uint16_t mixerID = record.id;
     const bool again = heardRecently(mixerID, when);
     if (const auto known = held_.find(mixerID); known != held_.end()) {
         Held& held = known->second;
-        held.record = std::move(record);
+        held.levels = levelsOf(datagram);
         std::list<std::uint16_t>& from = orderOf(held);
         held.heardAgain = held.heardAgain || again;
         orderOf(held).splice(orderOf(held).end(), from, held.inOrder);
@@ -33,7 +46,7 @@ bool UnconfirmedMixers::hear(Mixer record, TimePoint when)
     makeRoom();
     std::list<std::uint16_t>& order = again ? heardAgain_ : heardOnce_;
     order.push_back(mixerID);
-    held_.emplace(mixerID, Held{std::move(record), when, std::nullopt, false, again, true, std::prev(order.end())});
+    held_.emplace(mixerID, Held{levelsOf(datagram), when, std::nullopt, false, again, std::prev(order.end())});
     return false;
 }
 
@@ -45,7 +58,7 @@ void UnconfirmedMixers::makeRoom()
     erase(held_.find(givesWay.front()));
 }
 
-void UnconfirmedMixers::answeredAll(std::uint16_t mixerID, const std::function<Mixer()>& fresh, TimePoint when)
+void UnconfirmedMixers::answeredAll(std::uint16_t mixerID, TimePoint when)
 {
     const std::lock_guard lock(mutex_);
     heardRecently(mixerID, when);
@@ -59,7 +72,7 @@ void UnconfirmedMixers::answeredAll(std::uint16_t mixerID, const std::function<M
         return;
     makeRoom();
     heardAgain_.push_back(mixerID);
-    held_.emplace(mixerID, Held{fresh(), when, std::nullopt, false, true, false, std::prev(heardAgain_.end())});
+    held_.emplace(mixerID, Held{Levels(), when, std::nullopt, false, true, std::prev(heardAgain_.end())});
 }
 
 void UnconfirmedMixers::erase(std::unordered_map<std::uint16_t, Held>::iterator entry)
@@ -68,15 +81,15 @@ void UnconfirmedMixers::erase(std::unordered_map<std::uint16_t, Held>::iterator 
     held_.erase(entry);
 }
 
-std::optional<UnconfirmedMixers::Answered> UnconfirmedMixers::takeAnswered(std::uint16_t mixerID)
+std::optional<UnconfirmedMixers::Levels> UnconfirmedMixers::takeAnswered(std::uint16_t mixerID)
 {
     const std::lock_guard lock(mutex_);
     const auto known = held_.find(mixerID);
     if (known == held_.end() || !known->second.requestLeft)
         return std::nullopt;
-    Answered answered{std::move(known->second.record), known->second.heardLevels};
+    const Levels levels = known->second.levels;
     erase(known);
-    return answered;
+    return levels;
 }
 
 bool UnconfirmedMixers::remove(std::uint16_t mixerID)

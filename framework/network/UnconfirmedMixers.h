@@ -1,14 +1,13 @@
 #pragma once
 
-#include "model/Mixer.h"
-
+#include <array>
 #include <bitset>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <list>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -16,34 +15,36 @@ namespace kestrow {
 
 // Mixers heard by ids the session does not hold, kept apart from the session
 // until each answers a request this copy sent to its own id: until then it
-// may be a forged id. Each keeps its latest levels record, so an answer puts a
-// complete mixer into the session. At most `capacity` records are held; a
+// may be a forged id. Each keeps the bytes of its latest levels answer, decoded
+// only once it answers, so a forged id costs a copy of its datagram and a
+// look-up. At most `capacity` are held; a
 // newcomer takes the place of the one heard longest ago among those heard
-// once, so ever-new ids churn among themselves and cost a look-up each,
-// while a mixer heard again within `repeatWindow` (a real one answers every
+// once, so ever-new ids churn among themselves, while a mixer heard again within `repeatWindow` (a real one answers every
 // heartbeat) keeps its place and is asked first.
 // Thread-safe (the decoder writes it; tests and diagnostics read it).
 class UnconfirmedMixers {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
+    // A levels datagram as it came; the longer of the two formats fits.
+    struct Levels {
+        std::array<std::uint8_t, 65> bytes{};
+        std::size_t length = 0;
+        std::span<const std::uint8_t> datagram() const { return {bytes.data(), length}; }
+    };
 
     UnconfirmedMixers(std::size_t capacity, std::chrono::milliseconds repeatWindow);
 
-    // Heard at `when`: keeps `record` as its latest. Answers whether it was
-    // held already.
-    bool hear(Mixer record, TimePoint when);
+    // Heard at `when` with `datagram` (its levels; at most 65 bytes, the rest
+    // is dropped): kept as its latest. Answers whether it was held already.
+    bool hear(std::uint16_t mixerID, std::span<const std::uint8_t> datagram, TimePoint when);
     // Answered a request this copy sent to every mixer at `when`: it talks
-    // back, so it is asked by its own id ahead of ids only heard once.
-    // `fresh` is its record when none is held (it was given up to make room).
-    void answeredAll(std::uint16_t mixerID, const std::function<Mixer()>& fresh, TimePoint when);
-    struct Answered {
-        Mixer record;
-        bool heardLevels = false;   // the record holds levels it sent, not a fresh one's
-    };
-    // The record of a held mixer whose request has left this copy; none for
-    // one never asked, or whose request still waits (an answer nobody asked
-    // for confirms nothing).
-    std::optional<Answered> takeAnswered(std::uint16_t mixerID);
+    // back, so it is asked by its own id ahead of ids only heard once, with or
+    // without its levels (it may have been given up to make room).
+    void answeredAll(std::uint16_t mixerID, TimePoint when);
+    // The latest levels of a held mixer whose request has left this copy
+    // (none heard: an empty datagram); none for one never asked, or whose
+    // request still waits (an answer nobody asked for confirms nothing).
+    std::optional<Levels> takeAnswered(std::uint16_t mixerID);
     // Known to the session now (stored, or a peer's record), or given up.
     bool remove(std::uint16_t mixerID);
     bool contains(std::uint16_t mixerID) const;
@@ -60,12 +61,11 @@ public:
 
 private:
     struct Held {
-        Mixer record;
+        Levels levels;
         TimePoint firstHeard;
         std::optional<TimePoint> askedAt;
         bool requestLeft = false;
         bool heardAgain = false;
-        bool heardLevels = true;
         std::list<std::uint16_t>::iterator inOrder;   // place in its order list
     };
     std::list<std::uint16_t>& orderOf(const Held& held) { return held.heardAgain ? heardAgain_ : heardOnce_; }
