@@ -131,7 +131,8 @@ TEST_F(WorkspaceTest, TheFirstLoadOfAnInstallationMarksItsClearingOfStoredInputC
     EXPECT_TRUE(userDefaults->boolValue(QString::fromLatin1(WorkspaceController::removedInputChannelsKey)));
 }
 
-TEST_F(WorkspaceTest, ReadBeforeTheLoadGivesTheDefaultWhichTheLoadedSessionReplaces)
+// What the session gained before the load is laid over the stored one.
+TEST_F(WorkspaceTest, ReadBeforeTheLoadGivesTheDefaultWhoseChangesTheLoadedSessionKeeps)
 {
     Session stored;
     stored.mixers = {Mixer(QStringLiteral("Stored"), MixerType::KestrowMixer, 5)};
@@ -146,7 +147,7 @@ TEST_F(WorkspaceTest, ReadBeforeTheLoadGivesTheDefaultWhichTheLoadedSessionRepla
     const Session session = loaded();
     EXPECT_EQ(session.id, stored.id);
     EXPECT_NE(session.mixer(5), nullptr);
-    EXPECT_EQ(session.mixer(6), nullptr);
+    EXPECT_NE(session.mixer(6), nullptr);
 }
 
 TEST_F(WorkspaceTest, SettingsAreLoadedOrCreatedAndReported)

@@ -327,5 +327,50 @@ TEST_F(SystemTest, AStoredMixerHeardBeforeALateLoadStaysStoredThoughItNeverAnswe
     EXPECT_EQ(kept->name, QStringLiteral("Slow"));
 }
 
+// Edits made while the store cannot be read (a full disk at the start, say)
+// are kept once it loads: a submix made and a mixer renamed meanwhile are in
+// the loaded session beside what was stored, and are saved.
+TEST_F(SystemTest, EditsMadeWhileTheStoreCannotBeReadAreKeptWhenItLoads)
+{
+    constexpr std::uint16_t storedID = 0x0301;
+    constexpr std::uint16_t renamedID = 0x0302;
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    workspace->modifySession([](Session& session) {
+        session.mixers.push_back(Mixer(QStringLiteral("Stored"), MixerType::KestrowMixer, storedID));
+        session.mixers.push_back(Mixer(QStringLiteral("Old name"), MixerType::KestrowMixer, renamedID));
+    });
+    ASSERT_TRUE(workspace->saveSession());
+    const QString sessionID = workspace->session().id;
+    stopSystem();
+
+    std::optional<StoreWriteLock> otherProgram(std::in_place, folder);
+    startSystem();
+    ASSERT_FALSE(workspace->isSessionPopulated());
+    std::vector<std::optional<Submix::Slot>> slotList(Submix::maxNumSlots);
+    slotList[0] = Submix::Slot{InputChannel{QStringLiteral("Vox"), ChannelMode::mono, 3}, 200, 127, 255, false};
+    const Submix made(slotList, QStringLiteral("Made meanwhile"));
+    workspace->modifySession([&](Session& session) {
+        session.submixes.push_back(made);
+        session.mixers.push_back(Mixer(QStringLiteral("New name"), MixerType::KestrowMixer, renamedID));
+    });
+    otherProgram.reset();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }, 40s));
+
+    const auto expectEdits = [&](const Session& session) {
+        EXPECT_EQ(session.id, sessionID);
+        ASSERT_NE(session.mixer(storedID), nullptr);
+        ASSERT_NE(session.mixer(renamedID), nullptr);
+        EXPECT_EQ(session.mixer(renamedID)->name, QStringLiteral("New name"));
+        ASSERT_NE(session.submix(made.hashValue()), nullptr);
+        EXPECT_EQ(session.submix(made.hashValue())->name, QStringLiteral("Made meanwhile"));
+    };
+    expectEdits(workspace->session());
+    coordinator->applicationWillTerminate();
+    restart();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    expectEdits(workspace->session());
+}
+
 } // namespace
 } // namespace kestrow::test
