@@ -5,6 +5,8 @@
 // read as a shared snapshot, as the workspace serves it. The "ReadBacksPending"
 // cases decode while every mixer's knob map names sixteen submixes nobody
 // holds: a read-back waits for each mixer, and the maps decoded are those.
+// "EverNewIdsBesideARig" is a flood of forged ids the session never held
+// among the levels of the rig's mixers.
 #include "BenchSupport.h"
 
 #include "support/InMemorySessionSource.h"
@@ -51,14 +53,19 @@ Session realisticSession(int mixerCount)
 // Keeps each record from being optimised away, as a coordinator would take it.
 class Sink final : public NetworkModelUpdateDelegate {
 public:
-    void receivedMixerData(const Mixer& mixer) override { benchmark::DoNotOptimize(mixer.id); }
-    void droppedUnconfirmedMixer(std::uint16_t mixerID) override { benchmark::DoNotOptimize(mixerID); }
+    void receivedMixerData(const Mixer& mixer) override
+    {
+        benchmark::DoNotOptimize(mixer.id);
+        ++mixerReports;
+    }
     void receivedSubmixData(const Submix& submix, std::optional<std::uint16_t>) override
     {
         benchmark::DoNotOptimize(submix.name);
     }
     void receivedHubData(const Hub& hub) override { benchmark::DoNotOptimize(hub.id); }
     void receivedInputChannelNames(int first, int, const QStringList&) override { benchmark::DoNotOptimize(first); }
+
+    std::size_t mixerReports = 0;
 };
 
 QByteArray datagram(std::uint16_t id, std::uint8_t type, int length)
@@ -87,15 +94,28 @@ QByteArray mapOfUnknownSubmixes(std::uint16_t mixerID)
     return bytes;
 }
 
+// A started filter over a realistic session of `mixerCount` mixers, its records kept by a sink.
+struct StartedFilter {
+    explicit StartedFilter(int mixerCount) : source(realisticSession(mixerCount))
+    {
+        filter.setDelegate(&sink);
+        filter.start();
+    }
+    ~StartedFilter() { filter.setDelegate(nullptr); }
+    StartedFilter(const StartedFilter&) = delete;
+    StartedFilter& operator=(const StartedFilter&) = delete;
+
+    test::InMemorySessionSource source;
+    Sink sink;
+    NetworkFilter filter{source};
+};
+
 // The argument is the number of mixers in the session.
 void decode(benchmark::State& state, std::uint8_t type, int length, bool fromMixers, bool readBacksPending = false)
 {
     const int mixerCount = int(state.range(0));
-    test::InMemorySessionSource source(realisticSession(mixerCount));
-    Sink sink;
-    NetworkFilter filter(source);
-    filter.setDelegate(&sink);
-    filter.start();
+    StartedFilter started(mixerCount);
+    NetworkFilter& filter = started.filter;
     if (readBacksPending) {
         for (int m = 0; m < mixerCount; ++m)
             filter.filter(mapOfUnknownSubmixes(static_cast<std::uint16_t>(firstMixer + m)));
@@ -121,7 +141,6 @@ void decode(benchmark::State& state, std::uint8_t type, int length, bool fromMix
         next = (next + 1) % datagrams.size();
     }
     state.SetItemsProcessed(state.iterations());
-    filter.setDelegate(nullptr);
 }
 
 void BM_DecodeHubStatus(benchmark::State& state)
@@ -158,6 +177,49 @@ void BM_DecodeNewMixerLevelsReadBacksPending(benchmark::State& state)
     decode(state, 0x73, 65, true, true);
 }
 
+// Forged levels from ever-new ids (all ids above the rig's, in turn: they
+// come round again only after 53,000 others), every eighth datagram the levels
+// of a mixer of the rig. The argument is the number of mixers in the rig.
+void BM_DecodeEverNewIdsBesideARig(benchmark::State& state)
+{
+    const int mixerCount = int(state.range(0));
+    StartedFilter started(mixerCount);
+
+    constexpr std::uint16_t firstForged = 0x2000;
+    constexpr std::uint16_t forgedCount = 0xD000;
+    std::vector<QByteArray> forged;
+    forged.reserve(forgedCount);
+    for (std::uint32_t n = 0; n < forgedCount; ++n) {
+        // Levels of the mix's own bank, as a mixer sends them: each makes a new mixer.
+        QByteArray levels(65, '\0');
+        levels[0] = static_cast<char>((firstForged + n) >> 8);
+        levels[1] = static_cast<char>((firstForged + n) & 0xFF);
+        levels[2] = static_cast<char>(0x73);
+        forged.push_back(levels);
+    }
+    std::vector<QByteArray> rig;
+    for (int m = 0; m < mixerCount; ++m)
+        rig.push_back(datagram(static_cast<std::uint16_t>(firstMixer + m), 0x73, 65));
+    std::size_t next = 0;
+    std::size_t nextForged = 0;
+    std::size_t nextReal = 0;
+    for (auto _ : state) {
+        const QByteArray* bytes = nullptr;
+        if (++next % 8 == 0) {
+            bytes = &rig[nextReal];
+            nextReal = (nextReal + 1) % rig.size();
+        } else {
+            bytes = &forged[nextForged];
+            nextForged = (nextForged + 1) % forged.size();
+        }
+        const bool taken = started.filter.filter(*bytes);
+        benchmark::DoNotOptimize(taken);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["held"] = static_cast<double>(started.filter.unconfirmedMixers().size());
+    state.counters["rigReports"] = static_cast<double>(started.sink.mixerReports);
+}
+
 BENCHMARK(BM_DecodeHubStatus)->Arg(8)->Arg(128);
 BENCHMARK(BM_DecodeInputChannelNames)->Arg(8)->Arg(128);
 BENCHMARK(BM_DecodeOldMixerLevels)->Arg(8)->Arg(128);
@@ -166,6 +228,7 @@ BENCHMARK(BM_DecodeChannelMap)->Arg(8)->Arg(128);
 BENCHMARK(BM_DecodeMixerInfo)->Arg(8)->Arg(128);
 BENCHMARK(BM_DecodeChannelMapReadBacksPending)->Arg(8)->Arg(128);
 BENCHMARK(BM_DecodeNewMixerLevelsReadBacksPending)->Arg(8)->Arg(128);
+BENCHMARK(BM_DecodeEverNewIdsBesideARig)->Arg(8)->Arg(128);
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,32 +46,50 @@ int answerTextOnly(int argc, char** argv)
         .value_or(0);
 }
 
-// Says on screen while the store cannot be read; the store is tried again
-// meanwhile and the alert goes once it loads.
-void showStoreAvailability(CoreDataService& store)
+// A warning that stays on screen while something of the store fails, with the
+// reason, and goes once it works again; `workingAgain`, if any, is then said.
+std::function<void(bool, const QString&)> storeAlert(QString text, QString advice, QString workingAgain = {})
 {
     auto alert = std::make_shared<QPointer<QMessageBox>>();
-    const auto show = [alert](bool loaded, const QString& reason) {
-        if (loaded) {
-            if (*alert)
-                (*alert)->deleteLater();
+    return [alert, text, advice, workingAgain](bool working, const QString& reason) {
+        if (working) {
+            if (!*alert)
+                return;
+            (*alert)->deleteLater();
+            if (!workingAgain.isEmpty()) {
+                auto* told = new QMessageBox(QMessageBox::Information, QStringLiteral("Kestrow"), workingAgain);
+                told->setAttribute(Qt::WA_DeleteOnClose);
+                told->setWindowModality(Qt::NonModal);
+                told->show();
+            }
             return;
         }
         if (!*alert) {
-            *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrow"),
-                                     QStringLiteral("The saved session cannot be read."));
+            *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrow"), text);
             (*alert)->setAttribute(Qt::WA_DeleteOnClose);
             (*alert)->setWindowModality(Qt::NonModal);
         }
-        (*alert)->setInformativeText(QStringLiteral("Kestrow keeps trying and loads it as soon as it can; "
-                                                    "until then nothing is saved.\n\n%1")
-                                         .arg(reason));
+        (*alert)->setInformativeText(advice + QStringLiteral("\n\n") + reason);
         (*alert)->show();
     };
-    QObject::connect(&store, &CoreDataService::availabilityChanged, &store, show);
+}
+
+// Says on screen while the store cannot be read (it is tried again meanwhile),
+// and while saves to it fail, until they work again.
+void showStoreProblems(CoreDataService& store)
+{
+    const auto unreadable = storeAlert(QStringLiteral("The saved session cannot be read."),
+                                       QStringLiteral("Kestrow keeps trying and loads it as soon as it can; "
+                                                      "until then nothing is saved."));
+    QObject::connect(&store, &CoreDataService::availabilityChanged, &store, unreadable);
     // The first attempt may have failed before anyone listened.
     if (const QString reason = store.unavailableReason(); !reason.isEmpty())
-        show(false, reason);
+        unreadable(false, reason);
+    QObject::connect(&store, &CoreDataService::writingChanged, &store,
+                     storeAlert(QStringLiteral("The session cannot be saved."),
+                                QStringLiteral("Kestrow keeps trying; what changed since the last save is lost if "
+                                               "Kestrow ends before saving works again."),
+                                QStringLiteral("The session is saved again.")));
 }
 
 } // namespace
@@ -106,6 +125,6 @@ int main(int argc, char** argv)
         return 1;
     }
     program->show();
-    showStoreAvailability(program->system().store());
+    showStoreProblems(program->system().store());
     return application.exec();
 }

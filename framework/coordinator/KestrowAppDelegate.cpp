@@ -306,14 +306,6 @@ void KestrowAppDelegate::receivedMixerData(const Mixer& mixer)
         notify(MixerUpdated{mixer.id});
 }
 
-void KestrowAppDelegate::droppedUnconfirmedMixer(std::uint16_t mixerID)
-{
-    const bool dropped = workspace_.modifySession(
-        [&](Session& session) { return std::erase_if(session.mixers, [&](const Mixer& mixer) { return mixer.id == mixerID; }) > 0; });
-    if (dropped)
-        notify(MixerUpdated{mixerID});
-}
-
 void KestrowAppDelegate::receivedSubmixData(const Submix& submix, std::optional<std::uint16_t> replacing)
 {
     const std::vector<int> changed = workspace_.modifySession([&](Session& session) {

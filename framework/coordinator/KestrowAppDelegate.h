@@ -148,7 +148,6 @@ public:
 
     // NetworkModelUpdateDelegate: on the decoder's thread.
     void receivedMixerData(const Mixer& mixer) override;
-    void droppedUnconfirmedMixer(std::uint16_t mixerID) override;
     void receivedSubmixData(const Submix& submix, std::optional<std::uint16_t> replacing) override;
     void receivedHubData(const Hub& hub) override;
     void receivedInputChannelNames(int first, int count, const QStringList& names) override;

@@ -29,10 +29,6 @@ KestrowSystem::KestrowSystem(SystemSettings settings) : settings_(std::move(sett
         settings_.autoSavePeriod);
     network_ = std::make_unique<NetworkController>(*workspace_, settings_.link,
                                                    settings_.makePeerLink ? settings_.makePeerLink(*workspace_) : nullptr);
-    // Mixers that have not answered yet may be forged ids: never stored.
-    workspace_->setStoreFilter([unconfirmed = network_->hardwareFilter().unconfirmedMixers()](Session& session) {
-        unconfirmed->removeFrom(session);
-    });
     link_ = std::make_unique<NetworkControllerLink>(*network_,
                                                     dynamic_cast<PeerMessaging*>(&network_->bonjourController()));
     coordinator_ = std::make_unique<KestrowAppDelegate>(

@@ -1,6 +1,7 @@
 #include "coordinator/WorkspaceController.h"
 
 #include "coordinator/CoordinatorLog.h"
+#include "coordinator/SessionSets.h"
 #include "coordinator/UserDefaults.h"
 #include "persistence/AppSettingsDataController.h"
 #include "persistence/AppSettingsModelMO.h"
@@ -19,9 +20,41 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <future>
 
 namespace kestrow {
+
+namespace {
+
+// The stored session with what the session in memory gained before it loaded
+// laid over it (the store may load long after the start): mixers heard or
+// edited, submixes made, channels renamed, hubs heard. Records the session
+// gained are newer than the stored ones.
+Session withChangesMadeMeanwhile(Session stored, const Session& meanwhile)
+{
+    for (const Mixer& mixer : meanwhile.mixers)
+        session_sets::updateWith(stored.mixers, mixer);
+    for (const Submix& submix : meanwhile.submixes)
+        session_sets::updateWith(stored.submixes, submix);
+    const Session untouched;
+    for (std::size_t index = 0; index < meanwhile.inputChannels.size(); ++index) {
+        const InputChannel& channel = meanwhile.inputChannels[index];
+        if (index < untouched.inputChannels.size() && channel == untouched.inputChannels[index])
+            continue;
+        const auto same = std::find_if(stored.inputChannels.begin(), stored.inputChannels.end(),
+                                       [&](const InputChannel& held) { return held.channelNumber == channel.channelNumber; });
+        if (same != stored.inputChannels.end())
+            *same = channel;
+    }
+    for (std::size_t position = 0; position < meanwhile.hubs.size() && position < stored.hubs.size(); ++position) {
+        if (meanwhile.hubs[position].id != 0)
+            stored.hubs[position] = meanwhile.hubs[position];
+    }
+    return stored;
+}
+
+} // namespace
 
 thread_local const WorkspaceController* WorkspaceController::changingOnThisThread_ = nullptr;
 thread_local Session* WorkspaceController::sessionInChange_ = nullptr;
@@ -158,15 +191,14 @@ void WorkspaceController::populate(Session stored)
         stored.inputChannels.push_back(InputChannel{std::nullopt, ChannelMode::mono, number});
     if (stored.hubs.size() > static_cast<std::size_t>(Session::defaultHubCount))
         stored.hubs.resize(Session::defaultHubCount);
-    setSession(std::move(stored));
+    // Edits made while the store could not be read are kept, not thrown away.
+    modifySession([&](Session& held) { held = withChangesMadeMeanwhile(std::move(stored), held); });
     populated_ = true;
     delegate_.call([](WorkspaceControllerDelegate& delegate) { delegate.didPopulateSessionData(); });
 }
 
 void WorkspaceController::createNewSession()
 {
-    // Mixers heard while the store was loading are in the session already:
-    // this first save leaves out what no save may hold.
     withSessionToStore([this](Session stored) {
         controllers_.sessions->update(
             {std::move(stored)},
@@ -205,10 +237,7 @@ bool WorkspaceController::saveSession(std::chrono::milliseconds bound)
 void WorkspaceController::withSessionToStore(const std::function<void(Session)>& queue) const
 {
     std::lock_guard turn(writerTurn_);
-    Session stored = session();
-    if (storeFilter_)
-        storeFilter_(stored);
-    queue(std::move(stored));
+    queue(session());
 }
 
 } // namespace kestrow

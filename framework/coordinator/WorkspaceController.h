@@ -105,10 +105,6 @@ public:
     // Saves the session now, once it has been populated, and waits for the
     // store at most `bound`. False when nothing was saved.
     bool saveSession(std::chrono::milliseconds bound = std::chrono::seconds(5));
-    // Takes out of a session about to be stored what must not be stored (the
-    // mixers that have not answered yet). Set before the session is saved.
-    using StoreFilter = std::function<void(Session&)>;
-    void setStoreFilter(StoreFilter filter) { storeFilter_ = std::move(filter); }
     // Hands the session as it is saved to `queue` while no change can land,
     // so saves reach the store's queue in the order of the changes they hold
     // (a save read before a deletion never lands after the deletion's write).
@@ -176,7 +172,6 @@ private:
     mutable std::mutex publishedLock_;        // guards published_
     std::shared_ptr<const Session> published_ = std::make_shared<const Session>();
     std::atomic<bool> populated_{false};
-    StoreFilter storeFilter_;   // set once, before any save
 
     mutable std::mutex settingsLock_;          // guards globalSettings_
     std::optional<AppSettingsModel> globalSettings_;

@@ -29,7 +29,10 @@ NetworkController::NetworkController(const SessionSource& sessions, Settings set
     linkQueue_.sync([this] {
         scheduler_ = std::make_unique<NetworkScheduler>(socket_.get(), settings_.packetSpacing, settings_.address,
                                                         settings_.port, NetworkScheduler::defaultCapacity, &sessions_);
-        scheduler_->setSentObserver([this](const Packet& packet) { echoGuard_.sent(packet); });
+        scheduler_->setSentObserver([this](const Packet& packet) {
+            echoGuard_.sent(packet);
+            filter_->sent(packet);
+        });
     });
     filter_ = std::make_unique<NetworkFilter>(sessions_, settings_.filterSettings);
     filter_->setHardwareController(&scheduler_->followUps());

@@ -6,6 +6,7 @@
 #include "network/NetworkLog.h"
 #include "network/RecordDecoders.h"
 #include "network/UDPPacket.h"
+#include "network/packets/MixerCommandPackets.h"
 #include "network/firmware/MixerFirmwareUpdateDataModel.h"
 
 #include <algorithm>
@@ -55,6 +56,7 @@ NetworkFilter::NetworkFilter(const SessionSource& sessions, Settings settings)
           },
           settings_.submixBuildExpiry, settings_.clock)
     , refusals_(&networkLog, settings_.clock)
+    , unconfirmed_(settings_.maximumUnconfirmedMixers, settings_.unconfirmedRepeatWindow)
 {
     submixBuilder_.setDelegate(this);
 }
@@ -131,24 +133,26 @@ void NetworkFilter::processOldMixerLevelsResponse(Datagram datagram)
         return;
     const auto lock = beginDecoding();
     const auto session = sessions_.sessionSnapshot();
-    if (!mayHoldMixer(frame->deviceID, *session))
+    if (!mayBeMixer(frame->deviceID, *session))
         return;
+    // A mixer is synced once it has answered: until then it is only asked to confirm itself.
+    if (!session->mixer(frame->deviceID)) {
+        holdApart(frame->deviceID, datagram);
+        return;
+    }
+    unconfirmed_.remove(frame->deviceID);
     // Before the settings are loaded nobody has asked for the sync: leave the mixer alone.
     const auto settings = sessions_.globalSettings();
     const decoders::OldMixLinks links =
         decoders::oldMixLinks(*frame, *session, settings && settings->syncMixerLinksWithSources);
     const decoders::MixerLevels levels =
         decoders::oldMixerLevels(*frame, *session, links.links, Mixer::currentEpochTime());
-    const bool unconfirmed = heardNewMixer(levels, *session);
-    // An unconfirmed mixer is synced once it has answered: until then it is only asked to confirm itself.
-    if (links.differsFromTheMixer && !unconfirmed) {
+    if (links.differsFromTheMixer) {
         sendToHardware([&](HardwareControlHandlerProtocol& controller) {
             controller.send(Parameters::LINK, links.links, frame->deviceID, 2);
         });
     }
-    if (unconfirmed)
-        askToConfirm(frame->deviceID);
-    else if (levels.lacksFirmware || levels.bootloaderBusy)
+    if (levels.lacksFirmware || levels.bootloaderBusy)
         requestFirmwareVersions();
     reportMixer(levels.mixer);
 }
@@ -160,24 +164,27 @@ void NetworkFilter::processNewMixerLevelsResponse(Datagram datagram)
         return;
     const auto lock = beginDecoding();
     const auto session = sessions_.sessionSnapshot();
-    if (!mayHoldMixer(frame->deviceID, *session))
+    if (!mayBeMixer(frame->deviceID, *session))
         return;
+    const std::uint16_t deviceID = frame->deviceID;
+    if (!session->mixer(deviceID)) {
+        // Another bank's levels say nothing of a mixer we do not know.
+        if (!decoders::isOtherBank(*frame))
+            holdApart(deviceID, datagram);
+        return;
+    }
+    unconfirmed_.remove(deviceID);
     const std::optional<decoders::MixerLevels> levels =
         decoders::newMixerLevels(*frame, *session, Mixer::currentEpochTime());
     if (!levels)
         return;
-    const std::uint16_t deviceID = frame->deviceID;
-    const bool unconfirmed = heardNewMixer(*levels, *session);
-    if (unconfirmed) {
-        askToConfirm(deviceID);
-    } else if (levels->lacksFirmware) {
+    if (levels->lacksFirmware)
         requestFirmwareVersionsOf(deviceID);
-    } else if (levels->bootloaderBusy) {
+    else if (levels->bootloaderBusy)
         requestFirmwareVersions();
-    }
     // Back from silence, or first heard since this copy polls: its knobs may
     // have changed meanwhile, unless it is busy editing a submix.
-    if (!unconfirmed && !levels->mixer.state.page2.contains(Mixer::State::Page2::submixEditMode)) {
+    if (!levels->mixer.state.page2.contains(Mixer::State::Page2::submixEditMode)) {
         const bool mapNeverAsked = pollsHardware_ && mapsAsked_.insert(deviceID).second;
         if (levels->wasSilent || mapNeverAsked)
             askForKnobMap(deviceID);
@@ -204,13 +211,6 @@ void NetworkFilter::processChannelMapAssignmentResponse(Datagram datagram)
 
     for (const std::uint16_t hash : map->found)
         qCDebug(networkLog).noquote() << "Workspace has submix 0x" + hex(hash);
-    // A mixer that has not answered may be a forged id: its map starts no
-    // read-back, whose requests would wait in the follow-up lane ahead of the
-    // real mixers'. It is asked for its map again once it answers.
-    if (!map->missing.empty() && unconfirmed_.contains(frame->deviceID)) {
-        reportMixer(map->mixer);
-        return;
-    }
     bool waitingForSubmixes = false;
     for (const decoders::ChannelMap::Missing& entry : map->missing) {
         qCDebug(networkLog).noquote() << QStringLiteral("Workspace does not have submix 0x%1 (knob %2 of mixer 0x%3)")
@@ -242,11 +242,24 @@ void NetworkFilter::processMixerInfoResponse(Datagram datagram)
         return;
     const auto lock = beginDecoding();
     const auto session = sessions_.sessionSnapshot();
-    std::optional<Mixer> mixer = decoders::mixerInfo(*frame, *session);
-    if (!mixer)
+    if (const std::optional<Mixer> mixer = decoders::mixerInfo(*frame, *session)) {
+        reportMixer(*mixer);
         return;
-    confirmMixer(frame->deviceID, *session);
-    reportMixer(*mixer);
+    }
+    // A mixer held apart joins only by answering what this copy asked it.
+    const std::uint16_t mixerID = frame->deviceID;
+    if (const std::optional<UnconfirmedMixers::Levels> levels = unconfirmed_.takeAnswered(mixerID)) {
+        std::optional<Mixer> heard = heldRecord(levels->datagram(), *session);
+        const bool heardLevels = heard.has_value();
+        confirmMixer(decoders::mixerInfo(*frame, heard ? std::move(*heard) : decoders::newMixer(mixerID, *session)),
+                     heardLevels);
+        return;
+    }
+    // One that answers the request to every mixer is asked by its own id first.
+    const auto now = settings_.clock();
+    const auto askedAll = TimePoint(TimePoint::duration(askedAllLeft_.load()));
+    if (askedAllLeft_.load() != noneLeft && now - askedAll <= settings_.firmwareRequestThrottle)
+        unconfirmed_.answeredAll(mixerID, now);
 }
 
 void NetworkFilter::processFirmwareResponsePacket(Datagram datagram)
@@ -257,9 +270,9 @@ void NetworkFilter::processFirmwareResponsePacket(Datagram datagram)
     const auto lock = beginDecoding();
     const auto session = sessions_.sessionSnapshot();
     const Mixer* mixer = session->mixer(frame->deviceID);
+    // Only the session's mixers take part in an install: an answer confirms nothing.
     if (!mixer)
         return;
-    confirmMixer(frame->deviceID, *session);
     const std::uint16_t value = decoders::firmwareAnswer(*frame);
     const auto completion = MixerFirmwareUpdateDataModel::completionFromRawValue(value);
     firmwareDelegate_.call([&](NetworkFirmwareResponsePacketDelegate& delegate) {
@@ -284,109 +297,117 @@ void NetworkFilter::checkDeadlines()
 {
     const std::lock_guard lock(decodeMutex_);
     submixBuilder_.checkDeadlines();
-    const auto session = sessions_.sessionSnapshot();
-    for (const std::uint16_t mixerID : unconfirmed_.expired(settings_.clock(), settings_.unconfirmedMixerLifetime)) {
-        // Unheard since a peer shared its record (see heardNewMixer): it stays, confirmed.
-        if (const Mixer* mixer = session->mixer(mixerID); mixer && mixer->firmware && mayConfirmMixer(*session)) {
-            confirmMixer(mixerID, *session);
-            continue;
-        }
+    const auto now = settings_.clock();
+    if (const std::size_t dropped = unconfirmed_.dropExpired(now, settings_.unconfirmedMixerLifetime)) {
         refusals_.refused([&] {
-            return QStringLiteral("Dropped mixer 0x%1: it never answered what was sent to it").arg(hex(mixerID));
+            return QStringLiteral("Gave up %1 new mixers: they never answered what was sent to them").arg(dropped);
         });
-        dropUnconfirmedMixer(mixerID);
+    }
+    for (const std::uint16_t mixerID : unconfirmed_.toAsk(now - settings_.confirmationRetry, settings_.mixersAskedPerCheck)) {
+        if (!askToConfirm(mixerID))
+            break;
     }
 }
 
-bool NetworkFilter::mayHoldMixer(std::uint16_t deviceID, const Session& session)
+bool NetworkFilter::mayBeMixer(std::uint16_t deviceID, const Session& session)
 {
     const bool hubID = std::any_of(session.hubs.begin(), session.hubs.end(),
                                    [&](const Hub& hub) { return hub.id == deviceID; });
-    const bool reservedID = deviceID == 0x0000 || deviceID == allMixers || hubID;
-    // The usual case needs no search of the session's mixers.
-    if ((!reservedID && session.mixers.size() < std::min(settings_.maximumMixers, settings_.maximumUnconfirmedMixers))
-        || session.mixer(deviceID))
+    if (deviceID != 0x0000 && deviceID != allMixers && !hubID)
         return true;
-    if (reservedID) {
-        refusals_.refused([&] {
-            return QStringLiteral("Refused a mixer with device id 0x%1: no mixer has that id").arg(hex(deviceID));
-        });
+    refusals_.refused([&] {
+        return QStringLiteral("Refused a mixer with device id 0x%1: no mixer has that id").arg(hex(deviceID));
+    });
+    return false;
+}
+
+void NetworkFilter::holdApart(std::uint16_t mixerID, Datagram levels)
+{
+    const bool heardBefore = unconfirmed_.hear(mixerID, levels, settings_.clock());
+    if (heardBefore)
+        return;
+    // Beyond a few, those that answer the throttled request to every mixer,
+    // or are heard again, are asked at the deadline checks.
+    if (unconfirmed_.size() <= settings_.maximumMixersAskedByID)
+        askToConfirm(mixerID);
+    else
+        requestFirmwareVersions();
+}
+
+bool NetworkFilter::askToConfirm(std::uint16_t mixerID)
+{
+    const auto now = settings_.clock();
+    if (!askPeriodStart_ || now - *askPeriodStart_ >= settings_.askBudgetPeriod) {
+        askPeriodStart_ = now;
+        asksInPeriod_ = 0;
+    }
+    if (asksInPeriod_ >= settings_.maximumMixersAskedByID)
         return false;
-    }
-    if (!mayConfirmMixer(session)) {
-        refusals_.refused([&] {
-            return QStringLiteral("Refused new mixer 0x%1: the session holds %2 mixers already")
-                .arg(hex(deviceID))
-                .arg(settings_.maximumMixers);
-        });
-        return false;
-    }
-    std::size_t unconfirmed = 0;
-    const Mixer* heardLongestAgo = nullptr;
-    for (const Mixer& mixer : session.mixers) {
-        if (!unconfirmed_.contains(mixer.id))
-            continue;
-        ++unconfirmed;
-        if (!heardLongestAgo || mixer.lastResponseTime < heardLongestAgo->lastResponseTime)
-            heardLongestAgo = &mixer;
-    }
-    if (unconfirmed >= settings_.maximumUnconfirmedMixers && heardLongestAgo) {
-        const std::uint16_t dropped = heardLongestAgo->id;
-        refusals_.refused([&] {
-            return QStringLiteral("Dropped unconfirmed mixer 0x%1 for new mixer 0x%2: %3 mixers have not answered")
-                .arg(hex(dropped))
-                .arg(hex(deviceID))
-                .arg(unconfirmed);
-        });
-        dropUnconfirmedMixer(dropped);
-    }
+    ++asksInPeriod_;
+    unconfirmed_.asked(mixerID, now);
+    requestFirmwareVersionsOf(mixerID);
     return true;
 }
 
-bool NetworkFilter::mayConfirmMixer(const Session& session) const
+void NetworkFilter::sent(const Packet& packet)
 {
-    return unconfirmed_.confirmedCount(session) < settings_.maximumMixers;
+    if (packet.size() < 5 || packet[3] != Parameters::ACTIONBYTE
+        || packet[4] != ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST)
+        return;
+    const auto mixerID = static_cast<std::uint16_t>(packet[0] << 8 | packet[1]);
+    if (packet != MixerCommandPackets::setParameter(mixerID, Parameters::ACTIONBYTE,
+                                                    ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST))
+        return;
+    if (mixerID == allMixers)
+        askedAllLeft_ = settings_.clock().time_since_epoch().count();
+    else
+        unconfirmed_.requestLeft(mixerID);
 }
 
-bool NetworkFilter::heardNewMixer(const decoders::MixerLevels& levels, const Session& session)
+std::optional<Mixer> NetworkFilter::heldRecord(Datagram levels, const Session& session) const
 {
-    const std::uint16_t mixerID = levels.mixer.id;
-    if (levels.isNew) {
-        unconfirmed_.add(mixerID, settings_.clock());
-        return true;
+    const double heardAt = Mixer::currentEpochTime();
+    if (levels.size() > UDPPacket::PACKET_TYPE_INDEX
+        && levels[UDPPacket::PACKET_TYPE_INDEX] == UDPPacket::OLD_MIXER_LEVELS_RESPONSE_PACKET_TYPE) {
+        const std::optional<Frame> frame = decoders::frameOf(levels, MinimumLength::oldMix);
+        if (!frame)
+            return std::nullopt;
+        const auto settings = sessions_.globalSettings();
+        const decoders::OldMixLinks links =
+            decoders::oldMixLinks(*frame, session, settings && settings->syncMixerLinksWithSources);
+        return decoders::oldMixerLevels(*frame, session, links.links, heardAt).mixer;
     }
-    if (!unconfirmed_.contains(mixerID))
-        return false;
-    // Its versions come only from an answer: a peer shared the record of a mixer that answered it.
-    if (levels.mixer.firmware)
-        confirmMixer(mixerID, session);
-    return unconfirmed_.contains(mixerID);
+    const std::optional<Frame> frame = decoders::frameOf(levels, MinimumLength::newMix);
+    if (!frame)
+        return std::nullopt;
+    std::optional<decoders::MixerLevels> decoded = decoders::newMixerLevels(*frame, session, heardAt);
+    if (!decoded)
+        return std::nullopt;
+    return std::move(decoded->mixer);
 }
 
-void NetworkFilter::askToConfirm(std::uint16_t mixerID)
+void NetworkFilter::confirmMixer(const Mixer& answered, bool heardLevels)
 {
-    // A copy that does not poll hears the answers to the requests of the one that does.
-    if (!pollsHardware_)
-        return;
-    if (unconfirmed_.size() > settings_.maximumMixersAskedByID) {
-        requestFirmwareVersions();
+    const std::uint16_t mixerID = answered.id;
+    if (joined_ >= settings_.maximumMixers) {
+        refusals_.refused([&] {
+            return QStringLiteral("Refused new mixer 0x%1: %2 mixers joined the session in this run already")
+                .arg(hex(mixerID))
+                .arg(settings_.maximumMixers);
+        });
         return;
     }
-    requestFirmwareVersionsOf(mixerID);
-}
-
-void NetworkFilter::confirmMixer(std::uint16_t mixerID, const Session& session)
-{
-    // It answered what we sent it: a device, not a forged id (unless that would pass the cap).
-    if (!unconfirmed_.contains(mixerID) || !mayConfirmMixer(session))
-        return;
-    unconfirmed_.remove(mixerID);
-    // Every mixer's knobs are in the session, not only those of a mixer opened:
-    // deleting a submix counts and clears the knobs that play it.
-    if (pollsHardware_) {
-        mapsAsked_.insert(mixerID);
-        askForKnobMap(mixerID);
+    ++joined_;
+    reportMixer(answered);
+    // Its knob map was not taken while it was held apart, nor perhaps its levels.
+    if (!heardLevels) {
+        sendToHardware([&](HardwareControlHandlerProtocol& controller) {
+            controller.sendLevelsRequest(LevelsRequestType::mixChannelLevels(), LevelsRequestResponseType::immediate,
+                                         mixerID, 2);
+        });
     }
+    mapsAsked_.insert(mixerID);
+    askForKnobMap(mixerID);
 }
 
 void NetworkFilter::askForKnobMap(std::uint16_t mixerID)
@@ -395,14 +416,6 @@ void NetworkFilter::askForKnobMap(std::uint16_t mixerID)
         controller.sendLevelsRequest(LevelsRequestType::mixChannelAssignments(), LevelsRequestResponseType::immediate,
                                      mixerID, 2);
     });
-}
-
-void NetworkFilter::dropUnconfirmedMixer(std::uint16_t mixerID)
-{
-    // Out of the session before out of the set: a save that copies the session
-    // and then takes the unconfirmed mixers out never sees it as confirmed.
-    delegate_.call([&](NetworkModelUpdateDelegate& delegate) { delegate.droppedUnconfirmedMixer(mixerID); });
-    unconfirmed_.remove(mixerID);
 }
 
 bool NetworkFilter::mayBeHub(std::uint16_t deviceID, std::uint8_t position, const Session& session)

@@ -7,6 +7,7 @@
 #include "network/SubmixBuilder.h"
 #include "network/SubmixBuilderDelegate.h"
 #include "network/UnconfirmedMixers.h"
+#include "network/packets/Packet.h"
 #include "model/SessionSource.h"
 #include "runtime/DelegateSlot.h"
 #include "runtime/PendingWork.h"
@@ -16,8 +17,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace kestrow {
@@ -43,24 +46,37 @@ public:
         std::chrono::milliseconds firmwareRequestThrottle{3000};
         // A submix read-back that hears nothing for this long is given up.
         std::chrono::milliseconds submixBuildExpiry = SubmixBuilder::defaultExpiry;
-        // The most confirmed mixers the session holds: far above any real rig
-        // and as many as the largest one we simulate (four hubs, 1024
-        // mixers), yet a bound, so the session and its store stay bounded.
-        // Only a mixer that answered what we sent it counts (UnconfirmedMixers).
+        // The most mixers the intake adds to the session in a run: far above
+        // any real rig and as many as the largest one we simulate (four hubs,
+        // 1024 mixers), yet a bound, so the session and its store stay
+        // bounded. A mixer joins only once it answers a request this copy sent
+        // to its id (UnconfirmedMixers); stored mixers do not count, so ids a
+        // run once took cannot keep a real mixer out of the next.
         std::size_t maximumMixers = 1024;
-        // The most unconfirmed mixers held besides: a newer one takes the place
-        // of the one heard longest ago, so forged ids can never lock a real
-        // mixer out.
+        // The most mixers held apart while they have not answered: a newer one
+        // takes the place of one heard longest ago, so forged ids can never
+        // lock a real mixer out.
         std::size_t maximumUnconfirmedMixers = 1024;
-        // An unconfirmed mixer is dropped this long after it was first heard;
-        // a real one answers the next firmware request and stays.
+        // An unconfirmed mixer is given up this long after it was first heard;
+        // a real one answers the next request and joins.
         std::chrono::milliseconds unconfirmedMixerLifetime{30000};
+        // Heard twice within this, an id is taken for a talking device (a real
+        // mixer answers every heartbeat) rather than one of a flood of ever-new ids.
+        std::chrono::milliseconds unconfirmedRepeatWindow{3000};
         // While at most this many mixers are unconfirmed, each is asked for its
-        // versions by its own id through the follow-up lane; beyond (a flood of
-        // forged ids, a large rig heard at once) the throttled request to every
-        // mixer asks them all with one packet. So forged ids put at most this
-        // many requests in the lane per lifetime.
+        // versions by its own id as soon as it is heard. Beyond (a flood of
+        // forged ids, a large rig heard at once), each deadline check asks
+        // `mixersAskedPerCheck` of those heard again, and an id heard once
+        // is asked nothing: so a flood of ever-new ids puts no requests in
+        // the follow-up lane, and a real mixer among them is asked within a check.
         std::size_t maximumMixersAskedByID = 64;
+        std::size_t mixersAskedPerCheck = 4;
+        // However they are asked, at most `maximumMixersAskedByID` requests
+        // to new ids leave per this period: a forger that answers every
+        // request it sees joins at that pace at most.
+        std::chrono::milliseconds askBudgetPeriod{5000};
+        // A mixer asked that has not answered is asked again after this.
+        std::chrono::milliseconds confirmationRetry{2000};
         SubmixBuilder::Clock clock = &std::chrono::steady_clock::now;
     };
 
@@ -82,6 +98,7 @@ public:
     // The send queue for the requests decoding makes (firmware versions, knob
     // maps, submix read-back, stereo links); without one they are skipped.
     void setHardwareController(HardwareControlHandlerProtocol* controller);
+    void setPollsHardware(bool polls) { pollsHardware_ = polls; }
 
     void processInputChannelNamesPacket(Datagram datagram) override;
     void processOldMixerLevelsResponse(Datagram datagram) override;
@@ -92,13 +109,13 @@ public:
     void processHubPacket(Datagram datagram) override;
     void processFirmwareResponsePacket(Datagram datagram) override;
 
-    // Whether this copy polls the hardware (the server, or a copy without a
-    // peer link): only then does it ask a newly heard mixer to confirm itself.
-    // Any thread; on by default.
-    void setPollsHardware(bool polls) { pollsHardware_ = polls; }
+    // A datagram this copy sent has left the socket (the network
+    // controller's sent observer, on the link thread): a held mixer's answer
+    // counts only after its request has.
+    void sent(const Packet& packet);
 
-    // The mixers not to store yet; read from any thread, kept as long as it is held.
-    std::shared_ptr<const UnconfirmedMixers> unconfirmedMixers() const { return unconfirmedShared_; }
+    // The mixers heard that have not answered yet, kept apart from the session.
+    const UnconfirmedMixers& unconfirmedMixers() const { return unconfirmed_; }
 
     // Lets the submix builder act on the deadlines that have passed: its owner
     // calls this on a clock (NetworkController: every `deadlineCheckPeriod`),
@@ -112,21 +129,21 @@ private:
     void finishedBuilding(const Submix& submix, std::uint16_t forMixerID, int onKnob,
                           std::optional<std::uint16_t> replacing) override;
     std::unique_lock<std::mutex> beginDecoding();
-    // False, and logged, for a mixer the session lacks and may not gain:
-    // an id no mixer can have (0x0000, 0xFFFF, a hub's), or one past the cap
-    // of confirmed mixers. Makes room among the unconfirmed ones.
-    bool mayHoldMixer(std::uint16_t deviceID, const Session& session);
-    // Whether one more mixer may become confirmed.
-    bool mayConfirmMixer(const Session& session) const;
-    // Notes a mixer the levels decoders made; answers whether it is unconfirmed.
-    // One whose record already holds its versions was confirmed by a peer.
-    bool heardNewMixer(const decoders::MixerLevels& levels, const Session& session);
-    // Asks an unconfirmed mixer for its versions, when this copy polls.
-    void askToConfirm(std::uint16_t mixerID);
-    // Confirms it unless that would pass the cap; then asks it for its knob map when this copy polls.
-    void confirmMixer(std::uint16_t mixerID, const Session& session);
+    // False, and logged, for an id no mixer can have (0x0000, 0xFFFF, a hub's).
+    bool mayBeMixer(std::uint16_t deviceID, const Session& session);
+    // The levels of a mixer the session lacks: held apart, and it is asked to
+    // confirm itself.
+    void holdApart(std::uint16_t mixerID, Datagram levels);
+    // A held mixer's record decoded from its last levels; none when they do not decode.
+    std::optional<Mixer> heldRecord(Datagram levels, const Session& session) const;
+    // Asks an unconfirmed mixer for its versions by its own id, within the
+    // budget; false when it is spent.
+    bool askToConfirm(std::uint16_t mixerID);
+    // An answer to what this copy asked: the mixer joins the session, unless
+    // that would pass the cap, and is asked for its knob map.
+    void confirmMixer(const Mixer& answered, bool heardLevels);
+    // Asks a mixer for its knob map, through the follow-up lane.
     void askForKnobMap(std::uint16_t mixerID);
-    void dropUnconfirmedMixer(std::uint16_t mixerID);
     // False, and logged, for a status from a hub the session lacks whose id no
     // hub can have (0x0000, 0xFFFF, a mixer's) or whose chain position is
     // outside 0-3 (it would replace the hub at another place).
@@ -148,10 +165,19 @@ private:
     std::mutex decodeMutex_;
     SubmixBuilder submixBuilder_;
     RefusalLog refusals_;
+    // Whether this copy polls the rig: only then does a mixer first heard in this run get asked for its knob map.
     std::atomic<bool> pollsHardware_{true};
-    const std::shared_ptr<UnconfirmedMixers> unconfirmedShared_ = std::make_shared<UnconfirmedMixers>();
-    UnconfirmedMixers& unconfirmed_ = *unconfirmedShared_;
-    // Confirmed mixers this copy has asked for their knob maps; guarded by decodeMutex_.
+    UnconfirmedMixers unconfirmed_;
+    // Guarded by decodeMutex_: how many mixers joined the session in this
+    // run, and the requests to new ids in the current budget period.
+    std::size_t joined_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> askPeriodStart_;
+    std::size_t asksInPeriod_ = 0;
+    // When the last request to every mixer for its versions left (set on the link thread).
+    using TimePoint = std::chrono::steady_clock::time_point;
+    static constexpr TimePoint::rep noneLeft = std::numeric_limits<TimePoint::rep>::min();
+    std::atomic<TimePoint::rep> askedAllLeft_{noneLeft};
+    // Mixers this copy has asked for their knob maps in this run; guarded by decodeMutex_.
     std::set<std::uint16_t> mapsAsked_;
 };
 

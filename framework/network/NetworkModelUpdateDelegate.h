@@ -18,11 +18,9 @@ class NetworkModelUpdateDelegate {
 public:
     virtual ~NetworkModelUpdateDelegate() = default;
 
-    // A mixer as heard: a new record ("New Mixer") or a changed copy of the session's.
+    // A mixer as heard: a changed copy of the session's, or a new record ("New
+    // Mixer") once it has answered what this copy asked it.
     virtual void receivedMixerData(const Mixer& mixer) = 0;
-    // An unconfirmed mixer given up to make room for a newer one: the session
-    // drops it unless it has been confirmed meanwhile.
-    virtual void droppedUnconfirmedMixer(std::uint16_t mixerID) = 0;
     // A submix read back from a mixer; `replacing` is the hash the mixer says it replaces.
     virtual void receivedSubmixData(const Submix& submix, std::optional<std::uint16_t> replacing) = 0;
     // A hub's status: a new record or a changed copy of the session's.

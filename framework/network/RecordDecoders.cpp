@@ -64,9 +64,7 @@ MixerLevels levelsRecord(std::optional<Mixer> existing, std::uint16_t deviceID, 
                          std::int64_t group, const Mixer::State& state, double heardAt)
 {
     const bool known = existing.has_value();
-    Mixer mixer = existing ? std::move(*existing)
-                           : Mixer(QStringLiteral("New Mixer"), MixerType::KestrowMixer, deviceID,
-                                   Mix(session));
+    Mixer mixer = existing ? std::move(*existing) : newMixer(deviceID, session);
     mixer.id = deviceID;
     mixer.mixerType = mixerTypeFor(state);
     mixer.mix = std::move(mix);
@@ -91,6 +89,11 @@ const std::size_t MinimumLength::submixLevels =
     datagramLengthReaching(Mixer::ReceivablePacket::SubmixLevelsResponse::PacketRange::associatedSlot);
 const std::size_t MinimumLength::mixerInfo = datagramLengthReaching(Info::lockoutsByte2);
 const std::size_t MinimumLength::firmwareAnswer = datagramLengthReaching(firmwareValueLowByte);
+
+Mixer newMixer(std::uint16_t deviceID, const Session& session)
+{
+    return Mixer(QStringLiteral("New Mixer"), MixerType::KestrowMixer, deviceID, Mix(session));
+}
 
 std::optional<Frame> frameOf(Datagram datagram, std::size_t minimum)
 {
@@ -226,12 +229,17 @@ MixerLevels oldMixerLevels(const Frame& frame, const Session& session, std::uint
     return levelsRecord(std::move(existing), frame.deviceID, session, std::move(mix), group, state, heardAt);
 }
 
+bool isOtherBank(const Frame& frame)
+{
+    return frame.payload[NewMix::bank] != 0;
+}
+
 std::optional<MixerLevels> newMixerLevels(const Frame& frame, const Session& session, double heardAt)
 {
     const Payload payload = frame.payload;
     std::optional<Mixer> existing = mixerIn(session, frame.deviceID);
 
-    if (payload[NewMix::bank] != 0) {
+    if (isOtherBank(frame)) {
         // Another bank: the mixer is editing a submix, and says no more than that.
         if (!existing)
             return std::nullopt;
@@ -320,16 +328,20 @@ std::optional<ChannelMap> channelMap(const Frame& frame, const Session& session)
 
 std::optional<Mixer> mixerInfo(const Frame& frame, const Session& session)
 {
-    const Payload payload = frame.payload;
     std::optional<Mixer> mixer = mixerIn(session, frame.deviceID);
     if (!mixer)
         return std::nullopt;
-    mixer->firmware = Firmware(payload[Info::firmwareVersionMajor], payload[Info::firmwareVersionMinor]);
+    return mixerInfo(frame, std::move(*mixer));
+}
+
+Mixer mixerInfo(const Frame& frame, Mixer mixer)
+{
+    const Payload payload = frame.payload;
+    mixer.firmware = Firmware(payload[Info::firmwareVersionMajor], payload[Info::firmwareVersionMinor]);
     // 0.0 is a busy bootloader: kept as such, so that the update is refused for now.
-    mixer->bootloaderFirmware =
-        Firmware(payload[Info::bootloaderFWVersionMajor], payload[Info::bootloaderFWVersionMinor]);
-    mixer->brightnessLevel = payload[Info::brightnessLevel];
-    mixer->lockout = Mixer::Lockout::fromWireBytes(payload[Info::lockoutsByte1], payload[Info::lockoutsByte2]);
+    mixer.bootloaderFirmware = Firmware(payload[Info::bootloaderFWVersionMajor], payload[Info::bootloaderFWVersionMinor]);
+    mixer.brightnessLevel = payload[Info::brightnessLevel];
+    mixer.lockout = Mixer::Lockout::fromWireBytes(payload[Info::lockoutsByte1], payload[Info::lockoutsByte2]);
     return mixer;
 }
 

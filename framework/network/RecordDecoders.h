@@ -39,6 +39,9 @@ struct MinimumLength {
     static const std::size_t firmwareAnswer;
 };
 
+// The record of a mixer the session has never held, before its levels are known.
+Mixer newMixer(std::uint16_t deviceID, const Session& session);
+
 // None for a datagram shorter than `minimum`.
 std::optional<Frame> frameOf(Datagram datagram, std::size_t minimum);
 
@@ -77,6 +80,8 @@ MixerLevels oldMixerLevels(const Frame& frame, const Session& session, std::uint
 // An answer from another bank (the mixer edits a submix) only marks the known
 // mixer, with both flags false; none for an unknown one.
 std::optional<MixerLevels> newMixerLevels(const Frame& frame, const Session& session, double heardAt);
+// Whether a new-format levels answer comes from another bank than the mix's.
+bool isOtherBank(const Frame& frame);
 
 // A knob-map answer of a known mixer: the mixer with its new sources, and the
 // knobs that play a submix the session does not hold. A map of a submix's
@@ -95,6 +100,8 @@ std::optional<ChannelMap> channelMap(const Frame& frame, const Session& session)
 
 // A known mixer with the firmware, brightness and lockouts it reports.
 std::optional<Mixer> mixerInfo(const Frame& frame, const Session& session);
+// `mixer` (one held apart from the session) with what it reports.
+Mixer mixerInfo(const Frame& frame, Mixer mixer);
 
 // The 16-bit value of a firmware-transfer answer (payload 0-1).
 std::uint16_t firmwareAnswer(const Frame& frame);

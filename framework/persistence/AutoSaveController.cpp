@@ -72,14 +72,15 @@ void AutoSaveController::saveCurrentSession()
             m_saving->inFlight = true;
         }
         SessionFingerprints fingerprints = save.fingerprints;
+        std::shared_ptr<const SessionSave::Kept> kept = save.kept;
         m_sessions->save(std::move(save), currentSession(m_saving),
-                         [saving = m_saving, fingerprints = std::move(fingerprints)](
+                         [saving = m_saving, fingerprints = std::move(fingerprints), kept = std::move(kept)](
                              std::optional<CoreDataWorkerError> error) mutable {
                              {
                                  std::lock_guard lock(saving->mutex);
                                  saving->inFlight = false;
                                  if (!error)
-                                     saving->record.saved(std::move(fingerprints));
+                                     saving->record.saved(std::move(fingerprints), *kept);
                              }
                              if (error)
                                  qCCritical(autoSaveLog).noquote() << error->localizedDescription();

@@ -5,6 +5,7 @@
 #include "persistence/SchemaShape.h"
 #include "persistence/StoreConnection.h"
 #include "persistence/StoreContext.h"
+#include "persistence/StoreProblem.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -19,64 +20,24 @@
 
 namespace kestrow {
 
-namespace {
-
-// SQLite result codes whose cause lies outside the file (locks, memory, disk,
-// permissions): such a store is not moved aside, it is merely unavailable now.
-bool isEnvironmentFailure(int code)
-{
-    switch (code & 0xff) {
-    case 3:  // SQLITE_PERM
-    case 4:  // SQLITE_ABORT
-    case 5:  // SQLITE_BUSY
-    case 6:  // SQLITE_LOCKED
-    case 7:  // SQLITE_NOMEM
-    case 8:  // SQLITE_READONLY
-    case 9:  // SQLITE_INTERRUPT
-    case 10: // SQLITE_IOERR
-    case 13: // SQLITE_FULL
-    case 14: // SQLITE_CANTOPEN
-    case 15: // SQLITE_PROTOCOL
-    case 23: // SQLITE_AUTH
-        return true;
-    default:
-        return false;
-    }
-}
-
-// SQLite result codes that say the file's contents are damaged or not a database.
-bool isDamage(int code)
-{
-    switch (code & 0xff) {
-    case 11: // SQLITE_CORRUPT
-    case 24: // SQLITE_FORMAT
-    case 26: // SQLITE_NOTADB
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 CoreDataService::LoadResult CoreDataService::unreadableLoad(QString reason)
 {
     return {LoadOutcome::unreadable, std::move(reason)};
 }
 
-CoreDataService::LoadResult CoreDataService::failedLoad(const StoreFailure& failure)
+CoreDataService::LoadResult CoreDataService::failedLoad(const StoreFailure& failure) const
 {
     return isDamage(failure.code) ? unreadableLoad(failure.description)
-                                  : LoadResult{LoadOutcome::unavailable, failure.description};
+                                  : LoadResult{LoadOutcome::unavailable, storeProblemInWords(m_storePath, failure)};
 }
 
-CoreDataService::LoadResult CoreDataService::failedLoad(const QSqlError& error)
+CoreDataService::LoadResult CoreDataService::failedLoad(const QSqlError& error) const
 {
     return failedLoad(StoreFailure{error.text().trimmed(), error.nativeErrorCode().toInt()});
 }
 
 std::variant<int, CoreDataService::LoadResult>
-CoreDataService::judgeSchema(StoreContext& context, const std::vector<SchemaMigration>& migrations)
+CoreDataService::judgeSchema(StoreContext& context, const std::vector<SchemaMigration>& migrations) const
 {
     const int latest = static_cast<int>(migrations.size());
     int version = 0;
@@ -178,6 +139,29 @@ void CoreDataService::runTask(const Task& task)
     StoreContext context(unavailableReason.isEmpty() ? connectionForCurrentThread(access) : nullptr,
                          unavailableReason);
     task(context);
+    // While the store is unavailable, that is what the user is told.
+    if (unavailableReason.isEmpty() && context.hasWritten())
+        noteWrite(context.lastWriteFailure());
+}
+
+void CoreDataService::noteWrite(const std::optional<StoreFailure>& failure)
+{
+    // A failure of the task's own making says nothing of the store.
+    if (failure && !isEnvironmentFailure(failure->code))
+        return;
+    const QString reason = failure ? storeProblemInWords(m_storePath, *failure) : QString();
+    {
+        std::lock_guard lock(m_writeLock);
+        if (reason == m_writeFailure)
+            return;
+        m_writeFailure = reason;
+    }
+    if (failure)
+        qCCritical(persistenceLog).noquote() << "Saves to the store fail:" << reason;
+    else
+        qCInfo(persistenceLog).noquote() << "Saves to the store" << m_storePath << "work again";
+    QMetaObject::invokeMethod(
+        this, [this, reason] { emit writingChanged(reason.isEmpty(), reason); }, Qt::QueuedConnection);
 }
 
 void CoreDataService::keepLoading(const QString& storeFolder, const std::vector<SchemaMigration>& migrations)
@@ -209,7 +193,7 @@ void CoreDataService::keepLoading(const QString& storeFolder, const std::vector<
         m_loadChanged.notify_all();
         if (changed) {
             if (!reason.isEmpty())
-                qCCritical(persistenceLog).noquote() << QStringLiteral("Unresolved error %1, %2").arg(reason, m_storePath);
+                qCCritical(persistenceLog).noquote() << "The store cannot be used:" << reason;
             else if (wasUnavailable)
                 qCInfo(persistenceLog).noquote() << "The store" << m_storePath << "can be read again and is loaded";
             // Emitted from the event loop of the service's thread, after whoever
@@ -260,6 +244,10 @@ CoreDataService::LoadResult CoreDataService::loadStore(const std::vector<SchemaM
 CoreDataService::LoadResult CoreDataService::loadStoreFile(const std::vector<SchemaMigration>& migrations) const
 {
     const StoreConnection::Access access = StoreConnection::accessTo(m_storePath);
+    if (access == StoreConnection::Access::readWrite && QFileInfo::exists(m_storePath + QStringLiteral("-journal"))) {
+        if (std::optional<LoadResult> refused = rollBackJournal())
+            return *refused;
+    }
     if (QFileInfo::exists(m_storePath)) {
         if (std::optional<LoadResult> refused = checkStoreFile(migrations, access))
             return *refused;
@@ -328,6 +316,23 @@ CoreDataService::checkStoreFile(const std::vector<SchemaMigration>& migrations, 
         return failedLoad(*failure);
     if (!problems.isEmpty())
         return unreadableLoad(QStringLiteral("damaged: ") + problems.join(QLatin1String("; ")));
+    return std::nullopt;
+}
+
+std::optional<CoreDataService::LoadResult> CoreDataService::rollBackJournal() const
+{
+    StoreConnection connection(m_storePath, m_busyTimeout, StoreConnection::Access::readWrite);
+    if (!connection.isOpen())
+        return failedLoad(connection.openError());
+    StoreContext context(&connection);
+    // The first read of a writable connection rolls a hot journal back, as
+    // SQLite does after any crash; a journal that is not hot is left alone.
+    context.beginReading();
+    context.execute(QStringLiteral("PRAGMA schema_version"));
+    if (const std::optional<StoreFailure> failure = context.commit())
+        return failedLoad(*failure);
+    if (!QFileInfo::exists(m_storePath + QStringLiteral("-journal")))
+        qCInfo(persistenceLog).noquote() << "Rolled back the write a stopped run left unfinished in" << m_storePath;
     return std::nullopt;
 }
 

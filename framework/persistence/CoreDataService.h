@@ -75,6 +75,10 @@ signals:
     // before: loaded (an empty reason), or unavailable for `reason`. Emitted on
     // the thread the service was made on, from its event loop.
     void availabilityChanged(bool loaded, const QString& reason);
+    // Writes to a loaded store started failing for `reason` (worded for the
+    // user: which file and why), failed for another reason, or work again.
+    // Emitted like availabilityChanged.
+    void writingChanged(bool working, const QString& reason);
 
 private:
     enum class LoadOutcome { loaded, unreadable, unavailable };
@@ -85,11 +89,11 @@ private:
     };
 
     static LoadResult unreadableLoad(QString reason);
-    static LoadResult failedLoad(const StoreFailure& failure);
-    static LoadResult failedLoad(const QSqlError& error);
+    LoadResult failedLoad(const StoreFailure& failure) const;
+    LoadResult failedLoad(const QSqlError& error) const;
     // The version the file says it has, once its tables are those of that version.
-    static std::variant<int, LoadResult> judgeSchema(StoreContext& context,
-                                                     const std::vector<SchemaMigration>& migrations);
+    std::variant<int, LoadResult> judgeSchema(StoreContext& context,
+                                              const std::vector<SchemaMigration>& migrations) const;
 
     // Tries to load the store until it loads or the service goes.
     void keepLoading(const QString& storeFolder, const std::vector<SchemaMigration>& migrations);
@@ -99,12 +103,17 @@ private:
     // the file before it has passed, not even a leftover write-ahead log.
     std::optional<LoadResult> checkStoreFile(const std::vector<SchemaMigration>& migrations,
                                              StoreConnection::Access access) const;
+    // Rolls back the write a killed run left in a rollback journal beside the
+    // store, through a connection that may write: the read-only check cannot.
+    std::optional<LoadResult> rollBackJournal() const;
     // The name the store and its log files were moved to; none when they stay.
     std::optional<QString> moveStoreAside(const QString& reason) const;
     // Once the first attempt to load has ended: the reason the store is
     // unavailable, or none and the access to open it with.
     std::pair<QString, StoreConnection::Access> loadedState() const;
     void runTask(const Task& task);
+    // A task's write transaction ended so: tells when saves start or stop failing.
+    void noteWrite(const std::optional<StoreFailure>& failure);
     StoreConnection* connectionForCurrentThread(StoreConnection::Access access);
 
     const QString m_storePath;
@@ -121,6 +130,9 @@ private:
     std::unique_ptr<QThreadPool> m_backgroundPool;
     // Lives on the main thread; foreground tasks are queued to it and dropped with it.
     std::unique_ptr<QObject> m_foreground;
+
+    std::mutex m_writeLock;
+    QString m_writeFailure;   // guarded by m_writeLock; empty while writes work
 
     std::mutex m_connectionsLock;
     // One per thread that ran a task; guarded by m_connectionsLock (each entry is

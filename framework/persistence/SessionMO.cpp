@@ -57,12 +57,17 @@ QJsonArray identifiers(const std::vector<Value>& values)
 
 // Takes out of `goneIDs` the rows that `held` holds again.
 template <typename Value>
-void dropHeldAgain(std::vector<QString>& goneIDs, const std::vector<Value>& held)
+std::vector<QString> heldAgain(std::vector<QString>& goneIDs, const std::vector<Value>& held)
 {
-    std::erase_if(goneIDs, [&held](const QString& id) {
-        return std::ranges::any_of(
+    std::vector<QString> kept;
+    std::erase_if(goneIDs, [&](const QString& id) {
+        const bool isHeld = std::ranges::any_of(
             held, [&id](const Value& value) { return *ManagedObjectConvertible<Value>::identifier(value) == id; });
+        if (isHeld)
+            kept.push_back(id);
+        return isHeld;
     });
+    return kept;
 }
 
 } // namespace
@@ -151,10 +156,12 @@ void SessionMO::write(const SessionSave& save, const CurrentSession& current, St
         return;
     if (current) {
         const std::shared_ptr<const Session> now = current();
-        if (!now)
+        if (!now) {
+            *save.kept = {goneMixers, goneSubmixes};
             return;
-        dropHeldAgain(goneMixers, now->mixers);
-        dropHeldAgain(goneSubmixes, now->submixes);
+        }
+        save.kept->mixers = heldAgain(goneMixers, now->mixers);
+        save.kept->submixes = heldAgain(goneSubmixes, now->submixes);
     }
     MixerMO::deleteReadable(context, session.id, goneMixers);
     SubmixMO::deleteReadable(context, session.id, goneSubmixes);

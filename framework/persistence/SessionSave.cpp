@@ -28,6 +28,19 @@ bool SessionSave::isEmpty() const
         && goneSubmixes.empty();
 }
 
+void SessionSaveRecord::saved(SessionFingerprints fingerprints, const SessionSave::Kept& kept)
+{
+    // No row's fingerprint is taken for one nobody wrote: held, it is written
+    // again; gone again, it is deleted.
+    constexpr std::uint64_t unwritten = 0;
+    for (const QString& id : kept.mixers)
+        fingerprints.mixers.try_emplace(static_cast<std::uint16_t>(id.toUInt()), SessionFingerprints::MixerRows{unwritten, unwritten});
+    for (const QString& hash : kept.submixes)
+        fingerprints.submixes.try_emplace(static_cast<std::uint16_t>(hash.toUInt()), unwritten);
+    m_saved = std::move(fingerprints);
+    m_known = true;
+}
+
 SessionSave SessionSaveRecord::saveOf(std::shared_ptr<const Session> session) const
 {
     SessionSave save;

@@ -39,6 +39,13 @@ struct SessionSave {
     std::vector<std::size_t> submixes;  // positions in session->submixes
     std::vector<QString> goneMixers;    // stored ids
     std::vector<QString> goneSubmixes;
+    // Filled by the write: the gone rows it left because the session held them
+    // again by then. They stay stored, with contents this save did not write.
+    struct Kept {
+        std::vector<QString> mixers;
+        std::vector<QString> submixes;
+    };
+    std::shared_ptr<Kept> kept = std::make_shared<Kept>();
 
     bool isEmpty() const;
 };
@@ -54,12 +61,9 @@ class SessionSaveRecord {
 public:
     // A whole save while nothing is recorded of that session; else the changes.
     SessionSave saveOf(std::shared_ptr<const Session> session) const;
-    // A save has been written: the store holds the rows with these fingerprints.
-    void saved(SessionFingerprints fingerprints)
-    {
-        m_saved = std::move(fingerprints);
-        m_known = true;
-    }
+    // A save has been written: the store holds the rows with these
+    // fingerprints, and the rows `kept` whatever they hold.
+    void saved(SessionFingerprints fingerprints, const SessionSave::Kept& kept);
 
 private:
     bool m_known = false;

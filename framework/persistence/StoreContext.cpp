@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -44,6 +45,7 @@ StoreContext::~StoreContext()
 void StoreContext::beginWriting()
 {
     finishStatements();
+    m_writing = true;
     if (execute(QStringLiteral("BEGIN IMMEDIATE")))
         m_inTransaction = true;
 }
@@ -70,6 +72,10 @@ std::optional<StoreFailure> StoreContext::commit()
     }
     std::optional<StoreFailure> failure = std::move(m_failure);
     m_failure.reset();
+    if (std::exchange(m_writing, false)) {
+        m_hasWritten = true;
+        m_lastWriteFailure = failure;
+    }
     return failure;
 }
 

@@ -64,6 +64,10 @@ public:
     // Fails the task for a reason of its own (a request it cannot run).
     void fail(const QString& description);
 
+    // Whether a write transaction has ended in this context, and how the last one did.
+    bool hasWritten() const { return m_hasWritten; }
+    const std::optional<StoreFailure>& lastWriteFailure() const { return m_lastWriteFailure; }
+
 private:
     friend class RowStatement;
 
@@ -85,6 +89,9 @@ private:
     StoreConnection* m_connection;
     QString m_unavailableReason;
     bool m_inTransaction = false;
+    bool m_writing = false;
+    bool m_hasWritten = false;
+    std::optional<StoreFailure> m_lastWriteFailure;
     std::optional<StoreFailure> m_failure;
     std::vector<QSqlQuery*> m_statements;
 };

@@ -39,15 +39,6 @@ public:
         });
     }
 
-    void droppedUnconfirmedMixer(std::uint16_t mixerID) override
-    {
-        std::lock_guard lock(mutex_);
-        dropped_.push_back(mixerID);
-        merge([&](Session& session) {
-            std::erase_if(session.mixers, [&](const Mixer& mixer) { return mixer.id == mixerID; });
-        });
-    }
-
     void receivedSubmixData(const Submix& submix, std::optional<std::uint16_t> replacing) override
     {
         std::lock_guard lock(mutex_);
@@ -87,7 +78,6 @@ public:
     std::vector<SubmixReport> submixes() const { return locked(submixes_); }
     std::vector<Hub> hubs() const { return locked(hubs_); }
     std::vector<Names> names() const { return locked(names_); }
-    std::vector<std::uint16_t> dropped() const { return locked(dropped_); }
     std::size_t reportCount() const
     {
         std::lock_guard lock(mutex_);
@@ -100,7 +90,6 @@ public:
         submixes_.clear();
         hubs_.clear();
         names_.clear();
-        dropped_.clear();
     }
 
     // NUL padding first, then white space, from both ends.
@@ -136,7 +125,6 @@ private:
     std::vector<SubmixReport> submixes_;
     std::vector<Hub> hubs_;
     std::vector<Names> names_;
-    std::vector<std::uint16_t> dropped_;
 };
 
 } // namespace kestrow::test

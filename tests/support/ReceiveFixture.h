@@ -120,6 +120,18 @@ protected:
     }
 
     bool feed(const DatagramBytes& datagram) { return filter.filter(datagram.toByteArray()); }
+    // Every packet recorded so far leaves, as the socket would send it.
+    void requestsLeave()
+    {
+        for (const Packet& packet : hardware.packets())
+            filter.sent(packet);
+    }
+    // The mixer answers the request for its versions once that has left.
+    void answerVersions(std::uint16_t mixerID)
+    {
+        requestsLeave();
+        feed(DatagramBytes(mixerID, 0x72, 48));
+    }
 
     InMemorySessionSource source;
     MergingModelDelegate delegate{&source};

@@ -103,25 +103,6 @@ TEST_F(WorkspaceTest, WithNothingStoredTheDefaultSessionIsSavedAndUsedFromThenOn
     EXPECT_EQ(loaded().id, first.id);
 }
 
-// Mixers heard while the store was still loading are already in the session
-// when the new one is first saved: that save passes the filter like any other.
-TEST_F(WorkspaceTest, TheNewSessionsFirstSaveLeavesOutWhatTheFilterTakesOut)
-{
-    workspace->setStoreFilter([](Session& session) {
-        std::erase_if(session.mixers, [](const Mixer& mixer) { return mixer.id == 0x4000; });
-    });
-    workspace->modifySession([](Session& session) {
-        session.mixers.push_back(Mixer(QStringLiteral("Heard"), MixerType::KestrowMixer, 0x0101));
-        session.mixers.push_back(Mixer(QStringLiteral("Forged"), MixerType::KestrowMixer, 0x4000));
-    });
-    loaded();
-
-    restart();
-    const Session next = loaded();
-    EXPECT_NE(next.mixer(0x0101), nullptr);
-    EXPECT_EQ(next.mixer(0x4000), nullptr);
-}
-
 TEST_F(WorkspaceTest, StoredSessionIsFilledUpToAllInputChannels)
 {
     userDefaults->setBool(QString::fromLatin1(WorkspaceController::removedInputChannelsKey), true);
@@ -150,7 +131,8 @@ TEST_F(WorkspaceTest, TheFirstLoadOfAnInstallationMarksItsClearingOfStoredInputC
     EXPECT_TRUE(userDefaults->boolValue(QString::fromLatin1(WorkspaceController::removedInputChannelsKey)));
 }
 
-TEST_F(WorkspaceTest, ReadBeforeTheLoadGivesTheDefaultWhichTheLoadedSessionReplaces)
+// What the session gained before the load is laid over the stored one.
+TEST_F(WorkspaceTest, ReadBeforeTheLoadGivesTheDefaultWhoseChangesTheLoadedSessionKeeps)
 {
     Session stored;
     stored.mixers = {Mixer(QStringLiteral("Stored"), MixerType::KestrowMixer, 5)};
@@ -165,7 +147,7 @@ TEST_F(WorkspaceTest, ReadBeforeTheLoadGivesTheDefaultWhichTheLoadedSessionRepla
     const Session session = loaded();
     EXPECT_EQ(session.id, stored.id);
     EXPECT_NE(session.mixer(5), nullptr);
-    EXPECT_EQ(session.mixer(6), nullptr);
+    EXPECT_NE(session.mixer(6), nullptr);
 }
 
 TEST_F(WorkspaceTest, SettingsAreLoadedOrCreatedAndReported)

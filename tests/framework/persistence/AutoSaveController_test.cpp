@@ -301,4 +301,24 @@ TEST_F(ChangedOnlyAutoSave, NeverDeletesARowTheSessionHoldsAgain)
     expectSameSession(storedAfterRestart(), held());
 }
 
+// A mixer removed, held again while the save that reads it gone runs, and
+// removed again, is deleted by a later save (before, that save's record
+// lacked it, no later save saw it go, and it came back at every start).
+TEST_F(ChangedOnlyAutoSave, ARowHeldAgainDuringASaveAndRemovedAgainIsDeleted)
+{
+    Mixer returning;
+    change([&](Session& s) {
+        returning = s.mixers.back();
+        s.mixers.pop_back();
+    });
+    afterNextRead([&] { change([&](Session& s) { s.mixers.push_back(returning); }); });
+    tick();
+    ASSERT_NE(stored().mixer(returning.id), nullptr) << "the save deleted a row the session held again";
+
+    change([](Session& s) { s.mixers.pop_back(); });
+    tick();
+    EXPECT_EQ(stored().mixer(returning.id), nullptr);
+    expectSameSession(storedAfterRestart(), held());
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "persistence/CoreDataService.h"
 #include "persistence/StoreContext.h"
+#include "persistence/StoreProblem.h"
 
 #include "StoreTestSupport.h"
 #include "support/WaitFor.h"
@@ -496,3 +497,57 @@ TEST_F(StoreFolder, LockedStoreHoldsNeitherTheThreadThatOpensItNorEachTask)
 }
 
 } // namespace
+
+// A store that can still be read but no longer grows (a full disk) says so
+// while its writes fail, in words that name the file and the cause, and says
+// so again once a write works.
+TEST_F(StoreFolder, WritesThatFailOnAFullDiskAreToldWithTheFileUntilOneWorks)
+{
+    CoreDataService store(m_folder.path());
+    ASSERT_TRUE(store.isStoreLoaded());
+    QSignalSpy writing(&store, &CoreDataService::writingChanged);
+    const auto writeRow = [&](const char* id) {
+        std::optional<StoreFailure> failure;
+        inBackground(store, [&](StoreContext& context) {
+            context.beginWriting();
+            context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES (?, 1)"),
+                            {QString::fromLatin1(id).repeated(2000000)});
+            failure = context.commit();
+        });
+        return failure;
+    };
+    // The store's writer may not grow the file past its size: as on a full disk.
+    inBackground(store, [](StoreContext& context) { context.execute(QStringLiteral("PRAGMA max_page_count = 1")); });
+    ASSERT_TRUE(writeRow("a").has_value());
+    ASSERT_TRUE(writeRow("b").has_value());
+    ASSERT_TRUE(waitFor([&] { return writing.size() == 1; }));
+    EXPECT_FALSE(writing.at(0).at(0).toBool());
+    const QString reason = writing.at(0).at(1).toString();
+    EXPECT_TRUE(reason.contains(storePath()) && reason.contains(QStringLiteral("full"))) << reason.toStdString();
+    EXPECT_TRUE(store.isStoreLoaded()) << "it can still be read";
+
+    inBackground(store, [](StoreContext& context) { context.execute(QStringLiteral("PRAGMA max_page_count = 100000")); });
+    ASSERT_FALSE(writeRow("c").has_value());
+    ASSERT_TRUE(waitFor([&] { return writing.size() == 2; }));
+    EXPECT_TRUE(writing.at(1).at(0).toBool());
+    waitFor([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(writing.size(), 2) << "said once each way";
+}
+
+TEST(StoreProblem, SaysWhichFileAndWhatToDoForEachCause)
+{
+    const QString file = QStringLiteral("/data/KestrowModel.sqlite");
+    struct Case {
+        int code;
+        const char* words;
+    };
+    for (const Case& c : {Case{8, "not allowed to write"}, Case{14, "not allowed to write"}, Case{13, "is full"},
+                          Case{5, "Another program"}, Case{10, "disk reported an error"}, Case{11, "damaged"},
+                          Case{1, "cannot be used"}}) {
+        SCOPED_TRACE(c.code);
+        const QString words = storeProblemInWords(file, StoreFailure{QStringLiteral("raw text"), c.code});
+        EXPECT_TRUE(words.contains(file)) << words.toStdString();
+        EXPECT_TRUE(words.contains(QString::fromLatin1(c.words))) << words.toStdString();
+        EXPECT_TRUE(words.contains(QStringLiteral("raw text"))) << words.toStdString();
+    }
+}

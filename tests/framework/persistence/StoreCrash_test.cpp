@@ -7,7 +7,12 @@
 #include <QFile>
 #include <QProcess>
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <chrono>
 #include <future>
+#include <thread>
 
 using namespace kestrow;
 using kestrow::test::waitFor;
@@ -66,7 +71,96 @@ TEST(StoreCrashChild, DISABLED_SavesUntilKilled)
     }
 }
 
-class StoreCrash : public kestrow::test::StoreFixture {};
+// Run only as the child of the test below: begins creating a store in the
+// folder, writes more than its page cache holds (so the file itself is
+// written, its old contents kept in a rollback journal), says so and waits to
+// be killed.
+TEST(StoreCrashChild, DISABLED_CreatesTheStoreUntilKilled)
+{
+    const QString folder = qEnvironmentVariable(folderVariable);
+    ASSERT_FALSE(folder.isEmpty());
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("creating"));
+        database.setDatabaseName(QDir(folder).filePath(QStringLiteral("KestrowModel.sqlite")));
+        ASSERT_TRUE(database.open());
+        QSqlQuery query(database);
+        for (const char* sql : {"PRAGMA cache_size = 10", "BEGIN IMMEDIATE",
+                                "CREATE TABLE ZHALFMADE (Z_PK INTEGER PRIMARY KEY, ZDATA BLOB)"})
+            ASSERT_TRUE(query.exec(QString::fromLatin1(sql))) << sql;
+        for (int row = 0; row < 400; ++row)
+            ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO ZHALFMADE (ZDATA) VALUES (randomblob(4000))")));
+    }
+    QFile ready(QDir(folder).filePath(QStringLiteral("progress")));
+    ASSERT_TRUE(ready.open(QIODevice::WriteOnly));
+    ready.write("1\n");
+    ready.close();
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+class StoreCrash : public kestrow::test::StoreFixture {
+protected:
+    // Runs the child test `name` on `folder` until its progress file says `atLeast`, then kills it.
+    void killChildOnceItReports(const QString& folder, const char* name, int atLeast)
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(folderVariable), folder);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.setStandardOutputFile(QProcess::nullDevice());
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=StoreCrashChild.") + QString::fromLatin1(name),
+                     QStringLiteral("--gtest_also_run_disabled_tests")});
+        ASSERT_TRUE(child.waitForStarted());
+        ASSERT_TRUE(waitFor([&] { return lastReported(QDir(folder).filePath(QStringLiteral("progress"))) >= atLeast; },
+                            std::chrono::seconds(60)));
+        child.kill(); // SIGKILL
+        ASSERT_TRUE(child.waitForFinished());
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    }
+};
+
+// A first start killed while it creates the store leaves the file half
+// written beside its rollback journal: the next start rolls it back, as
+// SQLite does after any crash, and makes the store, moving nothing aside.
+TEST_F(StoreCrash, FirstStartKilledWhileCreatingTheStoreIsRolledBackAndTheStoreMade)
+{
+    const QString folder = m_folder.filePath(QStringLiteral("child"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    killChildOnceItReports(folder, "DISABLED_CreatesTheStoreUntilKilled", 1);
+    const QString storeFile = QDir(folder).filePath(QStringLiteral("KestrowModel.sqlite"));
+    ASSERT_TRUE(QFileInfo(storeFile + QStringLiteral("-journal")).size() > 0) << "the kill left no journal";
+    ASSERT_TRUE(QFileInfo(storeFile).size() > 0) << "the kill left nothing to roll back";
+
+    CoreDataService reopened(folder);
+    ASSERT_TRUE(reopened.isStoreLoaded()) << reopened.unavailableReason().toStdString();
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*unreadable*")}).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(storeFile + QStringLiteral("-journal")));
+    std::promise<bool> saved;
+    CoreDataWorker<Session>(reopened).insert({numberedSave(1)}, [&saved](std::optional<CoreDataWorkerError> error) {
+        saved.set_value(!error);
+    });
+    EXPECT_TRUE(saved.get_future().get());
+}
+
+// A journal of garbage beside a good store is not a write to roll back: the
+// store loads with what it held.
+TEST_F(StoreCrash, GarbageJournalBesideAGoodStoreIsIgnored)
+{
+    save<Session>({numberedSave(3)});
+    m_store.reset();
+    QFile journal(storePath() + QStringLiteral("-journal"));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.write(QByteArray(4096, char(0xA5)));
+    journal.close();
+
+    restart();
+    EXPECT_TRUE(QDir(m_folder.path()).entryList({QStringLiteral("*unreadable*")}).isEmpty());
+    const std::vector<Session> sessions = load<Session>();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions.front().mixers.size(), static_cast<std::size_t>(mixerCount));
+}
 
 TEST_F(StoreCrash, KilledProcessLosesAtMostTheSaveInFlight)
 {
@@ -75,23 +169,9 @@ TEST_F(StoreCrash, KilledProcessLosesAtMostTheSaveInFlight)
     ASSERT_TRUE(QDir().mkpath(folder));
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE(round);
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(folderVariable), folder);
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.setStandardOutputFile(QProcess::nullDevice());
         const int before = lastReported(progressPath);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=StoreCrashChild.DISABLED_SavesUntilKilled"),
-                     QStringLiteral("--gtest_also_run_disabled_tests")});
-        ASSERT_TRUE(child.waitForStarted());
         // Kill it a different number of saves in each round, mid-save as likely as not.
-        ASSERT_TRUE(waitFor([&] { return lastReported(progressPath) >= before + 3 * round; },
-                            std::chrono::seconds(60)));
-        child.kill(); // SIGKILL
-        ASSERT_TRUE(child.waitForFinished());
-        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        killChildOnceItReports(folder, "DISABLED_SavesUntilKilled", before + 3 * round);
 
         const int completed = lastReported(progressPath);
         CoreDataService reopened(folder);

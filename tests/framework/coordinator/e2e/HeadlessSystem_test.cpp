@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 namespace kestrow::test {
 namespace {
@@ -19,6 +20,42 @@ using namespace std::chrono_literals;
 
 constexpr std::uint16_t hubID = 0x0001;
 constexpr std::uint16_t firstMixerID = 0x0101;
+
+// Another program holding the store's write lock, until it goes.
+class StoreWriteLock {
+public:
+    explicit StoreWriteLock(const QTemporaryDir& folder)
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        other.setDatabaseName(folder.filePath(QStringLiteral("KestrowModel.sqlite")));
+        EXPECT_TRUE(other.open());
+        EXPECT_TRUE(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
+    ~StoreWriteLock()
+    {
+        {
+            QSqlDatabase other = QSqlDatabase::database(name);
+            EXPECT_TRUE(QSqlQuery(other).exec(QStringLiteral("COMMIT")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    StoreWriteLock(const StoreWriteLock&) = delete;
+    StoreWriteLock& operator=(const StoreWriteLock&) = delete;
+
+private:
+    const QString name = QStringLiteral("other program");
+};
+
+// Levels of the mixer with `id`, new form, as anyone on the network may send them.
+void sendLevels(std::uint16_t id, quint16 port)
+{
+    QByteArray levels(65, '\0');
+    levels[0] = char(id >> 8);
+    levels[1] = char(id & 0xFF);
+    levels[2] = char(0x73);
+    QUdpSocket().writeDatagram(levels, QHostAddress::Broadcast, port);
+}
 
 TEST_F(SystemTest, FreshSystemFindsTheHubAndMixersAndPullsTheHubsNamesOnce)
 {
@@ -173,10 +210,10 @@ TEST_F(SystemTest, AutosaveStartsWithTheFirstConnectedDeviceAndTheNextRunLoadsWh
     ASSERT_TRUE(waitFor([&] { return !autoSave->shouldAutoSave(); }));
 }
 
-// Levels answers anyone can forge, from ids no device has, make mixers that
-// never answer what is sent to them: the saves leave them out, so the next run
-// starts without them (before, a burst of forged ids filled the cap of the
-// stored session and locked real mixers out for good).
+// Levels answers anyone can forge, from ids no device has, never answer what
+// is sent to them: they are held apart from the session, so no save holds them
+// and the next run starts without them (before, a burst of forged ids filled
+// the cap of the stored session and locked real mixers out for good).
 TEST_F(SystemTest, ForgedIdsAreNeverStoredSoTheNextRunStartsWithoutThem)
 {
     constexpr std::uint16_t firstForged = 0x4000;
@@ -185,15 +222,10 @@ TEST_F(SystemTest, ForgedIdsAreNeverStoredSoTheNextRunStartsWithoutThem)
     startSystem();
     ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
 
-    QUdpSocket forger;
-    for (int n = 0; n < forgedCount; ++n) {
-        QByteArray levels(65, '\0');
-        levels[0] = char((firstForged + n) >> 8);
-        levels[1] = char((firstForged + n) & 0xFF);
-        levels[2] = char(0x73);
-        forger.writeDatagram(levels, QHostAddress::Broadcast, port);
-    }
-    ASSERT_TRUE(waitFor([&] { return workspace->session().mixers.size() == 2 + forgedCount; }));
+    for (int n = 0; n < forgedCount; ++n)
+        sendLevels(static_cast<std::uint16_t>(firstForged + n), port);
+    ASSERT_TRUE(waitFor([&] { return system->network().hardwareFilter().unconfirmedMixers().size() == forgedCount; }));
+    EXPECT_EQ(workspace->session().mixers.size(), 2u);
     // A change of a real mixer after the forged ids came: the save that holds it
     // was made while they were in the session.
     simulator->updateMixer(firstMixerID, [](SimulatedMixer& mixer) { mixer.group = 7; });
@@ -243,13 +275,7 @@ TEST_F(SystemTest, StoreThatCannotBeReadAtStartIsLoadedOnceItCanBe)
 
     // Another program holds the store's write lock while this run starts, with
     // the hardware answering.
-    const QString otherName = QStringLiteral("other program");
-    {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), otherName);
-        other.setDatabaseName(folder.filePath(QStringLiteral("KestrowModel.sqlite")));
-        ASSERT_TRUE(other.open());
-        ASSERT_TRUE(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
-    }
+    std::optional<StoreWriteLock> otherProgram(std::in_place, folder);
     startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
     startSystem();
     QSignalSpy availability(&system->store(), &CoreDataService::availabilityChanged);
@@ -259,16 +285,91 @@ TEST_F(SystemTest, StoreThatCannotBeReadAtStartIsLoadedOnceItCanBe)
     ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
     waitFor([] { return false; }, 300ms);
     EXPECT_FALSE(autoSave->shouldAutoSave()) << "nothing is saved before the stored session is loaded";
-    {
-        QSqlDatabase other = QSqlDatabase::database(otherName);
-        EXPECT_TRUE(QSqlQuery(other).exec(QStringLiteral("COMMIT")));
-        other.close();
-    }
-    QSqlDatabase::removeDatabase(otherName);
+    otherProgram.reset();
 
     ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }, 40s));
     EXPECT_EQ(workspace->session().id, storedID) << "the stored session, not a new one";
     EXPECT_TRUE(availability.last().at(0).toBool());
+}
+
+// A mixer an earlier run stored, heard before a late store load, that has
+// not answered what it was asked by the time the program quits, stays stored:
+// a save never leaves out a stored mixer because this run has not heard its
+// answer (before, the quit save dropped it and deleted its row).
+TEST_F(SystemTest, AStoredMixerHeardBeforeALateLoadStaysStoredThoughItNeverAnswered)
+{
+    constexpr std::uint16_t slowID = 0x0301;
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    workspace->modifySession([](Session& session) {
+        session.mixers.push_back(Mixer(QStringLiteral("Slow"), MixerType::KestrowMixer, slowID));
+    });
+    ASSERT_TRUE(workspace->saveSession());
+    stopSystem();
+
+    std::optional<StoreWriteLock> otherProgram(std::in_place, folder);
+    startSystem();
+    ASSERT_FALSE(workspace->isSessionPopulated());
+    ASSERT_TRUE(waitFor([&] {
+        sendLevels(slowID, port);
+        return system->network().hardwareFilter().unconfirmedMixers().contains(slowID) || workspace->session().mixer(slowID);
+    }));
+    otherProgram.reset();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }, 40s));
+    ASSERT_NE(workspace->session().mixer(slowID), nullptr);
+    coordinator->applicationWillTerminate();
+
+    restart();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    const Session loaded = workspace->session();
+    const Mixer* kept = loaded.mixer(slowID);
+    ASSERT_NE(kept, nullptr) << "the quit save deleted a stored mixer";
+    EXPECT_EQ(kept->name, QStringLiteral("Slow"));
+}
+
+// Edits made while the store cannot be read (a full disk at the start, say)
+// are kept once it loads: a submix made and a mixer renamed meanwhile are in
+// the loaded session beside what was stored, and are saved.
+TEST_F(SystemTest, EditsMadeWhileTheStoreCannotBeReadAreKeptWhenItLoads)
+{
+    constexpr std::uint16_t storedID = 0x0301;
+    constexpr std::uint16_t renamedID = 0x0302;
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    workspace->modifySession([](Session& session) {
+        session.mixers.push_back(Mixer(QStringLiteral("Stored"), MixerType::KestrowMixer, storedID));
+        session.mixers.push_back(Mixer(QStringLiteral("Old name"), MixerType::KestrowMixer, renamedID));
+    });
+    ASSERT_TRUE(workspace->saveSession());
+    const QString sessionID = workspace->session().id;
+    stopSystem();
+
+    std::optional<StoreWriteLock> otherProgram(std::in_place, folder);
+    startSystem();
+    ASSERT_FALSE(workspace->isSessionPopulated());
+    std::vector<std::optional<Submix::Slot>> slotList(Submix::maxNumSlots);
+    slotList[0] = Submix::Slot{InputChannel{QStringLiteral("Vox"), ChannelMode::mono, 3}, 200, 127, 255, false};
+    const Submix made(slotList, QStringLiteral("Made meanwhile"));
+    workspace->modifySession([&](Session& session) {
+        session.submixes.push_back(made);
+        session.mixers.push_back(Mixer(QStringLiteral("New name"), MixerType::KestrowMixer, renamedID));
+    });
+    otherProgram.reset();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }, 40s));
+
+    const auto expectEdits = [&](const Session& session) {
+        EXPECT_EQ(session.id, sessionID);
+        ASSERT_NE(session.mixer(storedID), nullptr);
+        ASSERT_NE(session.mixer(renamedID), nullptr);
+        EXPECT_EQ(session.mixer(renamedID)->name, QStringLiteral("New name"));
+        ASSERT_NE(session.submix(made.hashValue()), nullptr);
+        EXPECT_EQ(session.submix(made.hashValue())->name, QStringLiteral("Made meanwhile"));
+    };
+    expectEdits(workspace->session());
+    coordinator->applicationWillTerminate();
+    restart();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    expectEdits(workspace->session());
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -347,28 +348,26 @@ TEST_F(LinkWithSimulatorTest, ForgedAnswersMakeNoFalseMixersAndNeverHoldBackAKno
 }
 
 // New-form levels answers from ids never heard before to the link's port on
-// loopback: a burst of `burst` at about 1,000 a second, then about 50 a
-// second, until `limit` or until destroyed.
+// loopback, about `perSecond` a second, until `limit` or until destroyed.
 class ForgedIdFlood {
 public:
     static constexpr std::uint16_t firstID = 0x2000;
 
-    ForgedIdFlood(quint16 port, int burst, int limit)
-        : sender_([this, port, burst, limit] {
+    ForgedIdFlood(quint16 port, int perSecond, int limit)
+        : sender_([this, port, perSecond, limit] {
               const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
               sockaddr_in to{};
               to.sin_family = AF_INET;
               to.sin_port = htons(port);
               to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+              const int perTick = std::max(1, perSecond / 100);
               for (int n = 0; n < limit && !stop_; ++n) {
                   const QByteArray levels =
-                      test::DatagramBytes(static_cast<std::uint16_t>(firstID + n), 0x73, 65).toByteArray();
+                      test::DatagramBytes(static_cast<std::uint16_t>(firstID + n % 0xD000), 0x73, 65).toByteArray();
                   ::sendto(fd, levels.constData(), static_cast<std::size_t>(levels.size()), 0,
                            reinterpret_cast<const sockaddr*>(&to), sizeof to);
                   ++sent_;
-                  if (n >= burst)
-                      std::this_thread::sleep_for(20ms);
-                  else if (n % 10 == 9)
+                  if (n % perTick == perTick - 1)
                       std::this_thread::sleep_for(10ms);
               }
               ::close(fd);
@@ -388,44 +387,49 @@ private:
     std::thread sender_;
 };
 
-// A rig connects at the program's own pace (heartbeat and packet spacing)
-// into a session a burst of forged ids has filled past the cap of unconfirmed
-// mixers, while more keep coming: every real mixer is still asked, answers
-// and is kept, and no forged id is confirmed (before the unconfirmed mixers,
-// the forged ids took every place for good and were stored). The cap is a
-// quarter of the program's, so that a sanitized decoder, which copies the
-// session for each new mixer, keeps up; the full rate is the flooded-knob
-// benchmark's.
-TEST_F(LinkWithSimulatorTest, RealMixersAreConfirmedDuringAFloodOfForgedIds)
+// A flood of ever-new forged ids, with the program's own settings and pace:
+// the known mixers stay heard (never silent for longer than two heartbeats,
+// and a change on one reaches the session), a mixer plugged in meanwhile is
+// asked among them, answers and joins, and no forged id joins the session
+// (before, each new id changed the session and the decoder fell behind,
+// dropping the real mixers' answers).
+TEST_F(LinkWithSimulatorTest, AFloodOfEverNewIdsKeepsTheRigHeardAndANewMixerJoins)
 {
-    constexpr int unconfirmedCap = 256;
-    const std::vector<std::uint16_t> realIDs{0x0101, 0x0102, 0x0103, 0x0104};
-    startSimulator(rig(static_cast<int>(realIDs.size()), Firmware{5, 24}));
+    const std::vector<std::uint16_t> knownIDs{0x0101, 0x0102, 0x0103};
+    constexpr std::uint16_t newID = 0x0104;
+    constexpr Firmware firmware{5, 10}; // answers every heartbeat: no subscription
+    startSimulator(rig(static_cast<int>(knownIDs.size()), firmware));
     NetworkController::Settings settings = linkSettings();
     settings.packetSpacing = NetworkRequirement::packetSpacing;
     settings.heartbeatPeriods = HeartbeatPeriods();
-    settings.filterSettings.maximumUnconfirmedMixers = unconfirmedCap;
     controller = std::make_unique<NetworkController>(source, settings);
     controller->setDelegate(&events);
     controller->hardwareFilter().setDelegate(&model);
-    ASSERT_TRUE(test::waitFor([&] { return events.count("started") == 1; }));
-    // The first heartbeat leaves a second after the start: the burst is there first.
-    const ForgedIdFlood flood(port, unconfirmedCap + 50, 1000);
-    const auto unconfirmed = controller->hardwareFilter().unconfirmedMixers();
-    for (const std::uint16_t id : realIDs) {
-        EXPECT_TRUE(test::waitFor([&] { return discovered(id, Firmware{5, 24}) && !unconfirmed->contains(id); }, 15s))
-            << "mixer " << id << " was never confirmed";
-    }
-    EXPECT_GT(flood.sent(), unconfirmedCap);
-    EXPECT_FALSE(model.dropped().empty()) << "the flood never filled the cap";
+    for (const std::uint16_t id : knownIDs)
+        ASSERT_TRUE(test::waitFor([&] { return discovered(id, firmware); }, 15s)) << "mixer " << id;
 
-    // No forged id was confirmed: each is still unconfirmed, or was dropped
-    // (out of the session before out of the set).
-    for (const Mixer& mixer : source.session().mixers) {
-        if (mixer.id >= ForgedIdFlood::firstID && !unconfirmed->contains(mixer.id)) {
-            EXPECT_FALSE(source.session().mixer(mixer.id)) << "forged id " << mixer.id << " was confirmed";
-        }
+    const ForgedIdFlood flood(port, 2000, 40000);
+    SimulatedMixer plugged;
+    plugged.id = newID;
+    plugged.firmware = firmware;
+    simulator->addMixer(plugged);
+    const auto heardWithin = [&](std::uint16_t id, double seconds) {
+        const auto mixer = sessionMixer(id);
+        return mixer && Mixer::currentEpochTime() - mixer->lastResponseTime < seconds;
+    };
+    const auto floodStart = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - floodStart < 5s) {
+        for (const std::uint16_t id : knownIDs)
+            EXPECT_TRUE(heardWithin(id, 2.5)) << "mixer " << id << " went silent under the flood";
+        std::this_thread::sleep_for(250ms);
     }
+    simulator->updateMixer(knownIDs[0], [](SimulatedMixer& mixer) { mixer.mix.knobs[2].volume = 0x66; });
+    EXPECT_TRUE(test::waitFor([&] { return levelsMatch(knownIDs[0]); }, 5s)) << "a known mixer's change was lost";
+    EXPECT_TRUE(test::waitFor([&] { return discovered(newID, firmware); }, 15s)) << "the new mixer never joined";
+    EXPECT_GT(flood.sent(), 10000);
+
+    for (const Mixer& mixer : source.session().mixers)
+        EXPECT_LT(mixer.id, ForgedIdFlood::firstID) << "forged id " << mixer.id << " joined";
 }
 
 // Lost, doubled and swapped datagrams cost time, never records.

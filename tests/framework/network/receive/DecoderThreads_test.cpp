@@ -18,7 +18,6 @@ using test::DatagramBytes;
 class CountingDelegate final : public NetworkModelUpdateDelegate {
 public:
     void receivedMixerData(const Mixer&) override { ++reports; }
-    void droppedUnconfirmedMixer(std::uint16_t) override { ++reports; }
     void receivedSubmixData(const Submix&, std::optional<std::uint16_t>) override { ++reports; }
     void receivedHubData(const Hub&) override { ++reports; }
     void receivedInputChannelNames(int, int, const QStringList&) override { ++reports; }

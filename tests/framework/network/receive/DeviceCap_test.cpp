@@ -68,13 +68,14 @@ TEST_F(DeviceCap, NoMixerForAnIdNoMixerHasAndNoneBeyondTheCap)
         EXPECT_EQ(delegate.reportCount(), 0u);
         EXPECT_TRUE(hardware.packets().empty()) << "a refused id asked for something";
     }
-    // Up to the cap new mixers join (each confirmed by its information answer);
+    // Up to the cap new mixers join (each answering what it was asked);
     // past it only the ones the session holds are heard.
     for (std::uint16_t id = 0x0200; id < 0x0210; ++id) {
         feed(DatagramBytes(id, formats[id % 2].type, formats[id % 2].length));
-        feed(DatagramBytes(id, infoType, 48));
+        answerVersions(id);
+        now += NetworkFilter::Settings().askBudgetPeriod;
     }
-    EXPECT_EQ(source.session().mixers.size(), cap);
+    EXPECT_EQ(source.session().mixers.size(), 1 + cap);
     EXPECT_TRUE(sessionHolds(0x0200) && sessionHolds(0x0201));
     delegate.clear();
     for (const Format& format : formats) {
@@ -82,96 +83,106 @@ TEST_F(DeviceCap, NoMixerForAnIdNoMixerHasAndNoneBeyondTheCap)
         feed(DatagramBytes(0x0201, format.type, format.length));
     }
     EXPECT_EQ(delegate.reportCount(), 4u);
-    EXPECT_EQ(source.session().mixers.size(), cap);
+    EXPECT_EQ(source.session().mixers.size(), 1 + cap);
 }
 
-// Forged ids never lock a real mixer out: only a mixer that answers what was
-// sent to it counts toward the cap and may be stored; the unconfirmed ones
-// give way, the one heard longest ago first, and are dropped when they never
-// answer. However many forged ids arrive, only the first few are asked by
-// their ids; the rest share the throttled request to every mixer.
-TEST_F(DeviceCap, ForgedIdsNeverFillTheCapAndGiveWayToRealMixers)
+// A mixer joins only by answering a request this copy sent to its id, once
+// that request has left: an answer nobody asked for, one that overtakes its
+// request, one to an id past the asking budget and a firmware answer outside
+// an install confirm nothing, so forged levels-plus-answer pairs never fill
+// the session.
+TEST_F(DeviceCap, AnAnswerThisCopyDidNotAskForConfirmsNothing)
+{
+    constexpr std::uint8_t firmwareAnswerType = 0x76;
+    constexpr std::uint16_t firstForged = 0x4000;
+    for (std::uint16_t id = firstForged; id < firstForged + 1100; ++id) {
+        feed(DatagramBytes(id, formats[id % 2].type, formats[id % 2].length));
+        feed(DatagramBytes(id, infoType, 48));
+        feed(DatagramBytes(id, firmwareAnswerType, 48));
+    }
+    feed(DatagramBytes(0x0300, infoType, 48)); // never heard
+    EXPECT_EQ(delegate.reportCount(), 0u);
+    EXPECT_EQ(source.session().mixers.size(), 1u);
+
+    // The requests leave; of the ids held, only those asked may answer now.
+    requestsLeave();
+    const auto requests = hardware.packets();
+    std::size_t asked = 0;
+    for (std::uint16_t id = firstForged; id < firstForged + 1100; ++id) {
+        asked += std::count_if(requests.begin(), requests.end(),
+                               [&](const Packet& packet) { return isVersionRequestTo(packet, id); });
+        feed(DatagramBytes(id, firmwareAnswerType, 48));
+        feed(DatagramBytes(id, infoType, 48));
+    }
+    EXPECT_EQ(asked, askedByID);
+    EXPECT_LE(source.session().mixers.size(), 1 + askedByID);
+}
+
+// Stored mixers that have not answered in this run do not count: a store
+// filled by an earlier run leaves room for a real mixer.
+TEST_F(DeviceCap, StoredMixersDoNotKeepANewOneOut)
+{
+    Session session = source.session();
+    for (std::uint16_t id = 0x5000; id < 0x5000 + 2 * cap; ++id)
+        session.mixers.push_back(test::knownMixer(id));
+    source.setSession(std::move(session));
+    constexpr std::uint16_t realID = 0x0300;
+    feed(DatagramBytes(realID, formats[1].type, formats[1].length));
+    answerVersions(realID);
+    EXPECT_TRUE(sessionHolds(realID));
+}
+
+// Ever-new forged ids are held apart from the session: none is reported (no
+// change of the session per id), none past the first few is asked anything,
+// and a real mixer heard among them again and again is asked at the next
+// deadline check, answers and joins. Ids that never answer are given up.
+TEST_F(DeviceCap, EverNewIdsStayOutOfTheSessionAndARealMixerAmongThemJoins)
 {
     constexpr std::uint16_t firstForged = 0x4000;
-    constexpr std::uint16_t forgedCount = 1100;
-    constexpr std::uint16_t realA = 0x0300;
-    constexpr std::uint16_t realB = 0x0301;
-    for (std::uint16_t id = firstForged; id < firstForged + forgedCount; ++id)
+    constexpr std::uint16_t realID = 0x0300;
+    for (std::uint16_t id = firstForged; id < firstForged + 1100; ++id) {
         feed(DatagramBytes(id, formats[id % 2].type, formats[id % 2].length));
-    EXPECT_LE(source.session().mixers.size(), 1 + unconfirmedCap);
+        if (id % 100 == 0) {
+            feed(DatagramBytes(realID, formats[1].type, formats[1].length));
+            now += std::chrono::milliseconds(100);
+        }
+    }
+    EXPECT_EQ(delegate.reportCount(), 0u);
+    EXPECT_EQ(source.session().mixers.size(), 1u);
+    EXPECT_LE(filter.unconfirmedMixers().size(), unconfirmedCap);
     const auto packets = hardware.packets();
-    for (const Packet& packet : packets)
-        EXPECT_TRUE(isVersionRequestTo(packet, packet[0] << 8 | packet[1])) << "a forged id was asked for more";
-    EXPECT_EQ(packets.size(), askedByID) << "forged ids asked one by one past the budget";
+    EXPECT_EQ(packets.size(), askedByID) << "forged ids asked one by one past the first few";
 
-    // Real mixers join, answer and count; the forged ones heard longest ago made room.
-    for (const std::uint16_t id : {realA, realB}) {
-        feed(DatagramBytes(id, formats[0].type, formats[0].length));
-        feed(DatagramBytes(id, infoType, 48));
-        EXPECT_TRUE(sessionHolds(id));
-    }
-    EXPECT_FALSE(sessionHolds(firstForged));
-    EXPECT_FALSE(delegate.dropped().empty());
-    EXPECT_LE(source.session().mixers.size(), 3 + unconfirmedCap);
+    now += NetworkFilter::Settings().askBudgetPeriod;
+    filter.checkDeadlines();
+    answerVersions(realID);
+    EXPECT_TRUE(sessionHolds(realID));
+    EXPECT_EQ(delegate.mixers().size(), 1u);
 
-    // What may be stored: the confirmed mixers alone.
-    Session stored = source.session();
-    filter.unconfirmedMixers()->removeFrom(stored);
-    std::vector<std::uint16_t> storedIDs;
-    for (const Mixer& mixer : stored.mixers)
-        storedIDs.push_back(mixer.id);
-    std::sort(storedIDs.begin(), storedIDs.end());
-    EXPECT_EQ(storedIDs, (std::vector<std::uint16_t>{knownID, realA, realB}));
-
-    // The cap is full of confirmed mixers now: a newcomer waits outside.
-    feed(DatagramBytes(0x0302, formats[0].type, formats[0].length));
-    EXPECT_FALSE(sessionHolds(0x0302));
-
-    // Forged ids that never answer are dropped after their time.
     now += NetworkFilter::Settings().unconfirmedMixerLifetime;
     filter.checkDeadlines();
-    EXPECT_EQ(source.session().mixers.size(), 3u);
+    EXPECT_EQ(filter.unconfirmedMixers().size(), 0u);
 }
 
-// A newly heard mixer is asked for its versions by its own id, for as long as
-// it has not answered, and only by the copy that polls the rig: another copy
-// hears the answers to the poller's requests. A record a peer shared, versions
-// and all, makes the mixer confirmed without an answer of its own.
-TEST_F(DeviceCap, OnlyTheCopyThatPollsAsksANewMixerToConfirmItself)
+// A mixer held apart that the session gains meanwhile (the stored session
+// loads late, a peer shares its record) is no longer held: it is heard as
+// the session's own, and its late answer changes nothing.
+TEST_F(DeviceCap, AHeldMixerTheSessionGainsIsHeardAsItsOwn)
 {
-    constexpr std::uint16_t newID = 0x0300;
-    for (const bool polls : {true, false}) {
-        SCOPED_TRACE(polls ? "polls" : "does not poll");
-        filter.setPollsHardware(polls);
-        hardware.clear();
-        for (const Format& format : formats)
-            feed(DatagramBytes(newID, format.type, format.length));
-        const auto packets = hardware.packets();
-        EXPECT_EQ(std::count_if(packets.begin(), packets.end(),
-                                [](const Packet& packet) { return isVersionRequestTo(packet, newID); }),
-                  polls ? 2 : 0);
-        EXPECT_TRUE(filter.unconfirmedMixers()->contains(newID));
-    }
-
-    // A peer's record arrives; the mixer is heard again and stays past its time.
-    Session session = source.session();
-    for (Mixer& mixer : session.mixers) {
-        if (mixer.id == newID)
-            mixer.firmware = Firmware{5, 24};
-    }
-    source.setSession(std::move(session));
-    feed(DatagramBytes(newID, formats[1].type, formats[1].length));
-    EXPECT_FALSE(filter.unconfirmedMixers()->contains(newID));
-    now += NetworkFilter::Settings().unconfirmedMixerLifetime;
-    filter.checkDeadlines();
-    EXPECT_TRUE(sessionHolds(newID));
-    EXPECT_TRUE(delegate.dropped().empty());
+    constexpr std::uint16_t laterID = 0x0300;
+    feed(DatagramBytes(laterID, formats[1].type, formats[1].length));
+    EXPECT_TRUE(filter.unconfirmedMixers().contains(laterID));
+    addMixer(test::knownMixer(laterID));
+    feed(DatagramBytes(laterID, formats[1].type, formats[1].length));
+    EXPECT_FALSE(filter.unconfirmedMixers().contains(laterID));
+    ASSERT_EQ(delegate.mixers().size(), 1u);
+    EXPECT_EQ(delegate.mixers().back().name, QStringLiteral("Drums"));
 }
 
-// A knob map from an id that has not answered starts no read-back: forged
-// ids naming unknown submixes would otherwise fill the follow-up lane ahead of
-// the real mixers' requests. A real mixer's map held back so is asked for again
-// once the mixer answers, and then read back.
+// A knob map from an id held apart starts no read-back: forged ids naming
+// unknown submixes would otherwise fill the follow-up lane ahead of the real
+// mixers' requests. A real mixer is asked for its map once it answers, and
+// that map is read back.
 TEST_F(DeviceCap, KnobMapsOfUnconfirmedMixersStartNoReadBack)
 {
     const std::vector<std::uint8_t> allSubmixes(16, 0xFE);
@@ -198,10 +209,13 @@ TEST_F(DeviceCap, KnobMapsOfUnconfirmedMixersStartNoReadBack)
         EXPECT_TRUE(isVersionRequestTo(packet, packet[0] << 8 | packet[1])) << "an unconfirmed mixer was read back";
 
     constexpr std::uint16_t realID = 0x0300;
+    now += NetworkFilter::Settings().askBudgetPeriod;
     feed(DatagramBytes(realID, formats[1].type, formats[1].length));
+    feed(DatagramBytes(realID, formats[1].type, formats[1].length));
+    filter.checkDeadlines();
     feed(test::knobMap(realID, allSubmixes, unknownSubmixes(0x8000)));
     EXPECT_EQ(requestsWithSelector(realID, knobMapSelector), 0);
-    feed(DatagramBytes(realID, infoType, 48));
+    answerVersions(realID);
     EXPECT_GT(requestsWithSelector(realID, knobMapSelector), 0);
     EXPECT_EQ(requestsWithSelector(realID, firstKnobChannelsSelector), 0);
     feed(test::knobMap(realID, allSubmixes, unknownSubmixes(0x8000)));

@@ -215,8 +215,8 @@ TEST_F(MixerLevelsDecoder, NewFormatAsksWhatAReconnectingOrNewMixerLacks)
     const Case cases[] = {
         {"reconnecting", true, 0x80, {firmwareRequestToMixer, knobMapRequest, knobMapRequest}},
         {"reconnecting while editing a submix", true, 0x81, {firmwareRequestToMixer}},
-        // Unconfirmed until it answers: asked by its own id, nothing else.
-        {"never heard of", false, 0x80, {firmwareRequestToMixer}},
+        // Held apart until it answers: asked by its own id, then for its knob map.
+        {"never heard of", false, 0x80, {firmwareRequestToMixer, knobMapRequest, knobMapRequest}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,6 +232,10 @@ TEST_F(MixerLevelsDecoder, NewFormatAsksWhatAReconnectingOrNewMixerLacks)
         delegate.clear();
 
         feed(DatagramBytes(mixerID, newLevels, 65).payload(0, {0x33}).payload(61, {c.page2Byte}));
+        if (!c.known) {
+            EXPECT_TRUE(delegate.mixers().empty()) << "reported before it answered";
+            answerVersions(mixerID);
+        }
         test::waitFor([&] { return hardware.packets().size() >= c.requests.size(); });
         EXPECT_EQ(hardware.packets(), c.requests);
         const Mixer mixer = reported();
@@ -246,14 +250,15 @@ TEST_F(MixerLevelsDecoder, ANewMixerFromTheOldFormatPlaysTheDefaultMap)
 {
     setFirstHubFirmware(Firmware{5, 0});
     feed(DatagramBytes(mixerID, oldLevels, 48).payload(44, {0x84}));
+    // Held apart: asked by its own id, not by the call to every mixer that a known one lacking versions gets.
+    EXPECT_EQ(hardware.packets(), std::vector<Packet>{firmwareRequestToMixer});
+    answerVersions(mixerID);
     const Mixer mixer = reported();
     EXPECT_EQ(mixer.name, "New Mixer");
     EXPECT_EQ(mixer.mixerType, MixerType::KestrowMixerCard);
     ASSERT_EQ(mixer.mix.channels.size(), 16u);
     EXPECT_EQ(mixer.mix.channels[15].source->slotID(), 15);
     EXPECT_FLOAT_EQ(mixer.mix.intercomVolume.level, 0.0f);
-    // Unconfirmed: asked by its own id, not by the call to every mixer that a known one lacking versions gets.
-    EXPECT_EQ(hardware.packets(), std::vector<Packet>{firmwareRequestToMixer});
 }
 
 } // namespace

@@ -1,0 +1,89 @@
+#include "persistence/StoreProblem.h"
+
+namespace kestrow {
+
+namespace {
+
+enum class Cause { permission, full, busy, inputOutput, damaged, other };
+
+Cause causeOf(int code)
+{
+    switch (code & 0xff) {
+    case 3:  // SQLITE_PERM
+    case 8:  // SQLITE_READONLY
+    case 14: // SQLITE_CANTOPEN
+    case 23: // SQLITE_AUTH
+        return Cause::permission;
+    case 13: // SQLITE_FULL
+        return Cause::full;
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return Cause::busy;
+    case 10: // SQLITE_IOERR
+        return Cause::inputOutput;
+    case 11: // SQLITE_CORRUPT
+    case 24: // SQLITE_FORMAT
+    case 26: // SQLITE_NOTADB
+        return Cause::damaged;
+    default:
+        return Cause::other;
+    }
+}
+
+} // namespace
+
+bool isDamage(int code)
+{
+    return causeOf(code) == Cause::damaged;
+}
+
+bool isEnvironmentFailure(int code)
+{
+    switch (code & 0xff) {
+    case 3:  // SQLITE_PERM
+    case 4:  // SQLITE_ABORT
+    case 5:  // SQLITE_BUSY
+    case 6:  // SQLITE_LOCKED
+    case 7:  // SQLITE_NOMEM
+    case 8:  // SQLITE_READONLY
+    case 9:  // SQLITE_INTERRUPT
+    case 10: // SQLITE_IOERR
+    case 13: // SQLITE_FULL
+    case 14: // SQLITE_CANTOPEN
+    case 15: // SQLITE_PROTOCOL
+    case 23: // SQLITE_AUTH
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString storeProblemInWords(const QString& file, const StoreFailure& failure)
+{
+    QString words;
+    switch (causeOf(failure.code)) {
+    case Cause::permission:
+        words = QStringLiteral("Kestrow is not allowed to write %1. Check that your account may write that file "
+                               "and its folder.");
+        break;
+    case Cause::full:
+        words = QStringLiteral("The disk that holds %1 is full. Free some space on it.");
+        break;
+    case Cause::busy:
+        words = QStringLiteral("Another program is using %1. Close it, or wait until it is done.");
+        break;
+    case Cause::inputOutput:
+        words = QStringLiteral("%1 could not be read or written: the disk reported an error. Check the disk "
+                               "and that it is still connected.");
+        break;
+    case Cause::damaged:
+        words = QStringLiteral("%1 is damaged or is not a Kestrow store.");
+        break;
+    case Cause::other:
+        words = QStringLiteral("%1 cannot be used.");
+        break;
+    }
+    return words.arg(file) + QStringLiteral(" (SQLite: %1)").arg(failure.description);
+}
+
+} // namespace kestrow
