@@ -23,7 +23,7 @@ NavigationBar::NavigationBar(QWidget* parent)
       topRow_(new QHBoxLayout),
       back_(new QToolButton(this)),
       titleLabel_(new FittedCaption(QString(), font(), this)),
-      largeTitle_(new QLabel(this))
+      largeTitle_(new FittedCaption(QString(), font(), this))
 {
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -40,10 +40,11 @@ NavigationBar::NavigationBar(QWidget* parent)
     topRow_->addWidget(back_);
     topRow_->addWidget(titleLabel_, 1);
     topRow_->addStretch();
-    QFont large = largeTitle_->font();
+    QFont large = font();
     large.setPointSizeF(20);
     large.setBold(true);
-    largeTitle_->setFont(large);
+    largeTitle_->setCaptionFont(large);
+    largeTitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     largeTitle_->setFixedHeight(largeTitleRowHeight);
     largeTitle_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setLargeTitleIndent(0);
@@ -58,7 +59,7 @@ NavigationBar::NavigationBar(QWidget* parent)
 void NavigationBar::setTitle(const QString& title, QWidget* titleView)
 {
     titleLabel_->setCaption(title);
-    largeTitle_->setText(title);
+    largeTitle_->setCaption(title);
     if (titleView_ != titleView) {
         replaceInTopRow(titleView_, titleView);
         if (titleView_)
@@ -98,6 +99,7 @@ void NavigationBar::setLargeTitleIndent(int indent)
 {
     largeTitleIndent_ = indent;
     largeTitle_->setContentsMargins(largeTitleMargin + indent, 0, largeTitleMargin, 0);
+    largeTitle_->setCaption(largeTitle_->caption());   // fitted again to its new room
 }
 
 void NavigationBar::pinToBottomCorner(QWidget* view, Qt::Edge edge, QSize size)
@@ -175,7 +177,7 @@ void NavigationBar::showTitle()
     titleLabel_->setVisible(!titleView_ && !largeTitles_);
     if (titleView_)
         titleView_->show();
-    const bool largeRow = largeTitles_ && (!largeTitle_->text().isEmpty() || !pinned_.empty());
+    const bool largeRow = largeTitles_ && (!largeTitle_->caption().isEmpty() || !pinned_.empty());
     largeTitle_->setVisible(largeRow);
     setFixedHeight(largeTitles_ ? rowHeight + (largeRow ? largeTitleRowHeight : 0) : plainHeight);
 }

@@ -7,7 +7,6 @@
 
 #include <vector>
 
-class QLabel;
 class QHBoxLayout;
 class QToolButton;
 
@@ -80,7 +79,7 @@ private:
     QHBoxLayout* topRow_;
     QToolButton* back_;
     FittedCaption* titleLabel_;
-    QLabel* largeTitle_;
+    FittedCaption* largeTitle_;
     QPointer<QWidget> titleView_;
     QPointer<QWidget> leadingItem_;
     std::vector<Pinned> pinned_;
