@@ -71,8 +71,9 @@ TEST_P(HubChain, EachHubTakesTheLinksOfItsOwnChannelsAndTheirEchoKeepsThem)
     const std::array<std::uint8_t, 8> ownLinks{0x02};
     ASSERT_TRUE(waitFor([&] { return simulator->hub(hubID())->channelLinks == ownLinks; }))
         << int(simulator->hub(hubID())->channelLinks[0]);
-    if (position() > 0)
+    if (position() > 0) {
         EXPECT_EQ(simulator->hubs().front().channelLinks[0], 0x01);
+    }
 
     // Its status reports bring the same links back into the session.
     waitFor([] { return false; }, 1200ms);
@@ -81,8 +82,9 @@ TEST_P(HubChain, EachHubTakesTheLinksOfItsOwnChannelsAndTheirEchoKeepsThem)
     EXPECT_EQ(sessionMode(first + 1), ChannelMode::mono);
     EXPECT_EQ(sessionMode(first + 2), ChannelMode::stereo);
     EXPECT_EQ(sessionMode(first + 3), ChannelMode::stereo);
-    if (position() > 0)
+    if (position() > 0) {
         EXPECT_EQ(sessionMode(1), ChannelMode::stereo);
+    }
 }
 
 // A hub keeps the names of the 32 channels of its chain position; the name of
