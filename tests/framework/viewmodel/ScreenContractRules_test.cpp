@@ -53,10 +53,12 @@ protected:
         return count;
     }
 
+    // Heard just now, so the connection watch's ticks leave it connected
+    // however long a test runs.
     static Mixer onNewFirmware(std::uint16_t id, MixerState state = MixerState())
     {
-        Mixer mixer(QStringLiteral("Stage"), MixerType::KestrowMixer, id, Mix(), 0, 0.0, HardwareConnection::connected,
-                    state);
+        Mixer mixer(QStringLiteral("Stage"), MixerType::KestrowMixer, id, Mix(), 0, Mixer::currentEpochTime(),
+                    HardwareConnection::connected, state);
         mixer.firmware = Firmware{5, 24};
         return mixer;
     }
