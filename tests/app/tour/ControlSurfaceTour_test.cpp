@@ -50,9 +50,11 @@ protected:
     }
 };
 
+// In a 5:4 window the room beside the list is tall enough that the regular
+// style gives the largest knobs; across the whole width the wide one does.
 TEST_F(ControlSurfaceTour, RegularBesideTheDeviceListWithAKnobMidDrag)
 {
-    ControlSurfaceScreen& surface = openFirstMixer(QSize(1024, 768));
+    ControlSurfaceScreen& surface = openFirstMixer(QSize(1280, 1024));
     EXPECT_EQ(surface.layoutStyle(), ControlSurfaceLayoutStyle::regular);
     snap(QStringLiteral("control-surface"), QStringLiteral("regular"));
 
@@ -89,7 +91,7 @@ TEST_F(ControlSurfaceTour, PresetSheetAndSaveConfirmation)
 // is back.
 TEST_F(ControlSurfaceTour, WideFromTheDisplayModeButton)
 {
-    ControlSurfaceScreen& surface = openFirstMixer(QSize(1180, 620));
+    ControlSurfaceScreen& surface = openFirstMixer(QSize(1280, 1024));
     NavigationBar& bar = *splitView()->secondaryNavigationController()->navigationBar();
     DisplayModeButton* button = splitView()->displayModeButtonItem();
     ASSERT_EQ(bar.leadingItem(), button);
