@@ -77,6 +77,7 @@ void HubAndSourcesView::setState(State state)
 void HubAndSourcesView::applyState()
 {
     const bool reordering = state_ == State::reordering;
+    hubButton_->fadeNextContentChange();
     hubButton_->setText(reordering ? QString() : QStringLiteral("Hub & Sources"));
     const QImage* icon = state_ == State::viewing ? &connectedIcon_
                          : state_ == State::deactivated ? &disconnectedIcon_

@@ -20,6 +20,14 @@ HubButton::HubButton(QWidget* parent) : AnimatableView(parent)
     QFont title = font();
     title.setPointSize(15);
     setFont(title);
+    contentFade_.setStartValue(0.0);
+    contentFade_.setEndValue(1.0);
+    contentFade_.setDuration(contentFadeMs);
+    connect(&contentFade_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&contentFade_, &QVariantAnimation::finished, this, [this] {
+        fadingFrom_ = QImage();
+        update();
+    });
 }
 
 void HubButton::setText(const QString& text)
@@ -34,13 +42,48 @@ void HubButton::setIcon(const QImage& icon)
     update();
 }
 
-void HubButton::paintEvent(QPaintEvent*)
+void HubButton::fadeNextContentChange()
 {
-    QPainter painter(this);
+    // Nothing on screen to fade from.
+    if (!isVisible())
+        return;
+    // What is on screen now, a running fade included.
+    fadingFrom_ = picture([this](QPainter& painter) { paintContent(painter); });
+    contentFade_.stop();
+    contentFade_.start();
+}
+
+QImage HubButton::picture(const std::function<void(QPainter&)>& paint) const
+{
+    const qreal ratio = devicePixelRatioF();
+    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    QPainter painter(&image);
+    paint(painter);
+    return image;
+}
+
+void HubButton::paintContent(QPainter& painter) const
+{
     painter.fillRect(rect(), Qt::black);
+    if (contentFade_.state() == QAbstractAnimation::Stopped || fadingFrom_.isNull()) {
+        paintLook(painter);
+        return;
+    }
+    // Whole pictures, so the old look shows through the new one's background.
+    const QImage next = picture([this](QPainter& look) {
+        look.fillRect(rect(), Qt::black);
+        paintLook(look);
+    });
+    painter.drawImage(rect(), fadingFrom_);
+    painter.setOpacity(contentFade_.currentValue().toDouble());
+    painter.drawImage(rect(), next);
+}
+
+void HubButton::paintLook(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setTransform(transform());
     const QFontMetricsF metrics(font());
     const qreal iconWidth = icon_.isNull() ? 0 : iconSize.width() + iconSpacing;
     const QString shown = metrics.elidedText(text_, Qt::ElideRight, width() - iconWidth);
@@ -55,7 +98,17 @@ void HubButton::paintEvent(QPaintEvent*)
         x += iconWidth;
     }
     painter.setPen(Qt::white);
+    painter.setFont(font());
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+}
+
+void HubButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setTransform(transform());
+    paintContent(painter);
 }
 
 void HubButton::mousePressEvent(QMouseEvent* event)
