@@ -105,7 +105,7 @@ void NetworkFilter::processInputChannelNamesPacket(Datagram datagram)
     if (!frame)
         return;
     const auto lock = beginDecoding();
-    const std::optional<decoders::ChannelNames> names = decoders::channelNames(*frame);
+    const std::optional<decoders::ChannelNames> names = decoders::channelNames(*frame, *sessions_.sessionSnapshot());
     if (!names)
         return;
     delegate_.call([&](NetworkModelUpdateDelegate& delegate) {

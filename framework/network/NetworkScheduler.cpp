@@ -1,6 +1,7 @@
 #include "network/NetworkScheduler.h"
 
 #include "network/NetworkLog.h"
+#include "network/packets/HubPackets.h"
 
 #include <QThread>
 
@@ -112,6 +113,13 @@ HardwareControlHandlerProtocol::AddToQueue NetworkScheduler::FollowUpLane::addTo
     return [this](const Packet& packet) { scheduler_.enqueueFollowUp(packet); };
 }
 
+Packet NetworkScheduler::FollowUpLane::asItLeaves(Packet packet) const
+{
+    if (!current_ || !HubPackets::isSettings(packet))
+        return packet;
+    return HubPackets::asItIsNow(*current_->sessionSnapshot(), std::move(packet));
+}
+
 void NetworkScheduler::wake()
 {
     if (!running_ || timer_->isActive())
@@ -145,8 +153,11 @@ void NetworkScheduler::tick()
         return;
     }
     std::optional<Packet> packet = queue_.dequeue();
-    if (!packet)
+    if (!packet) {
         packet = followUpQueue_.next();
+        if (packet)
+            packet = followUps_.asItLeaves(std::move(*packet));
+    }
     // A lane that has drained may warn again when it next fills.
     if (queue_.isEmpty())
         overflowing_ = false;

@@ -23,7 +23,9 @@ namespace kestrow {
 // The one road by which hardware packets leave: producers on any thread hand
 // packets over (the builders of HardwareControlHandlerProtocol end here), and
 // a timer on the socket's thread sends one per tick, oldest first. It never
-// builds, merges or reorders packets.
+// merges or reorders packets, and builds none but a hub's settings waiting in
+// the follow-up lane, built again as it leaves so that it carries the links
+// of that moment, not those it was asked with.
 //
 // Two lanes: what the user and the heartbeats send, and the follow-ups the
 // receive side asks for by itself (firmware versions, knob maps, submix
@@ -94,11 +96,14 @@ private:
     class FollowUpLane final : public HardwareControlHandlerProtocol {
     public:
         FollowUpLane(NetworkScheduler& scheduler, const SessionSource* sessions)
-            : HardwareControlHandlerProtocol(sessions), scheduler_(scheduler) {}
+            : HardwareControlHandlerProtocol(sessions), scheduler_(scheduler), current_(sessions) {}
         AddToQueue addToQueue() override;
+        // The request as the session now has it (HubPackets::asItIsNow).
+        Packet asItLeaves(Packet packet) const;
 
     private:
         NetworkScheduler& scheduler_;
+        const SessionSource* const current_;
     };
 
     // Any thread: wakes the timer after `enqueued`, or warns of a full lane

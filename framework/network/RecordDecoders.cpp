@@ -3,6 +3,7 @@
 #include "model/HubReceivablePacket.h"
 #include "model/LevelConversion.h"
 #include "model/MixerReceivablePacket.h"
+#include "network/packets/HubPackets.h"
 
 #include <algorithm>
 
@@ -102,7 +103,7 @@ std::optional<Frame> frameOf(Datagram datagram, std::size_t minimum)
     return Frame{static_cast<std::uint16_t>((datagram[0] << 8) | datagram[1]), datagram.subspan(headerLength)};
 }
 
-std::optional<ChannelNames> channelNames(const Frame& frame)
+std::optional<ChannelNames> channelNames(const Frame& frame, const Session& session)
 {
     const Payload payload = frame.payload;
     const int first = payload[NamesRange::offset];
@@ -117,6 +118,23 @@ std::optional<ChannelNames> channelNames(const Frame& frame)
         if (static_cast<std::size_t>(field.last) >= payload.size())
             break; // a short datagram carries only the names that fit in it
         result.names << QString::fromUtf8(reinterpret_cast<const char*>(payload.data() + field.first), field.count());
+    }
+    // A hub is told the names of its own channels that fall in the block of
+    // its chain position, and no others: the name it reports for any other
+    // channel is one it was never given, and would undo the name the mixers
+    // took (or another hub's).
+    const auto hub = std::find_if(session.hubs.begin(), session.hubs.end(),
+                                  [&](const Hub& held) {
+                                      return held.id == frame.deviceID && held.channelCount != Hub::ChannelCount::_0;
+                                  });
+    if (hub != session.hubs.end()) {
+        const Hub::ChannelRange own = hub->channelRange(session.hubs);
+        const std::int64_t blockFirst = HubPackets::channelsPerHub * hub->positionInHubChain;
+        const int kept = static_cast<int>(std::max<std::int64_t>({first, blockFirst, own.first}));
+        const int end = static_cast<int>(std::min<std::int64_t>(
+            {first + result.names.size(), blockFirst + HubPackets::channelsPerHub, own.last + 1}));
+        result.names = kept < end ? result.names.mid(kept - first, end - kept) : QStringList();
+        result.first = kept;
     }
     if (result.names.isEmpty())
         return std::nullopt;

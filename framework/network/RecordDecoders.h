@@ -46,12 +46,13 @@ Mixer newMixer(std::uint16_t deviceID, const Session& session);
 std::optional<Frame> frameOf(Datagram datagram, std::size_t minimum);
 
 // Up to six names from channel `first` on; every byte kept (the hub's NUL
-// padding is trimmed by the coordinator). None when no name fits.
+// padding is trimmed by the coordinator). Of a hub the session holds, only
+// the names of the channels its name packets carry. None when no name is left.
 struct ChannelNames {
     int first = 0;
     QStringList names;
 };
-std::optional<ChannelNames> channelNames(const Frame& frame);
+std::optional<ChannelNames> channelNames(const Frame& frame, const Session& session);
 
 // The hub's record: the session's, or a new one, with the status filled in.
 Hub hubStatus(const Frame& frame, const Session& session, double heardAt);

@@ -4,6 +4,7 @@
 #include "network/packets/PacketWriter.h"
 #include "network/packets/Utf8Field.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kestrow::HubPackets {
@@ -58,6 +59,27 @@ std::optional<Packet> settings(const Session& session, const Hub& hub, Hub::Send
         .byte(static_cast<std::uint8_t>(identify))
         .padTo(settingsLength)
         .take();
+}
+
+bool isSettings(const Packet& packet)
+{
+    return packet.size() == settingsLength
+        && packet[2] == static_cast<std::uint8_t>(Hub::SendablePacket::Parameters::HUBSETTINGS);
+}
+
+Packet asItIsNow(const Session& session, Packet packet)
+{
+    constexpr std::size_t identifyByte = 13;
+    if (!isSettings(packet))
+        return packet;
+    const auto id = static_cast<std::uint16_t>(packet[0] << 8 | packet[1]);
+    const auto hub = std::find_if(session.hubs.begin(), session.hubs.end(), [id](const Hub& held) {
+        return held.id == id && held.channelCount != Hub::ChannelCount::_0;
+    });
+    if (hub == session.hubs.end())
+        return packet;
+    const auto identify = static_cast<Hub::SendablePacket::IdentifyByteType>(packet[identifyByte]);
+    return settings(session, *hub, Hub::SendablePacket::Parameters::HUBSETTINGS, identify).value_or(std::move(packet));
 }
 
 std::optional<Packet> channelNameBlock(const Session& session, const Hub& hub, const InputChannel& channel)

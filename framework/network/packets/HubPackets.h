@@ -31,6 +31,12 @@ bool nameBlockHolds(const Hub& hub, std::int64_t channel);
 // None for a parameter other than HUBSETTINGS, and for a hub without channels.
 std::optional<Packet> settings(const Session& session, const Hub& hub, Hub::SendablePacket::Parameters parameter,
                                Hub::SendablePacket::IdentifyByteType identify);
+// Whether `packet` is a hub settings packet (a names request is one).
+bool isSettings(const Packet& packet);
+// A settings packet made earlier, made again from `session` as it is now, so
+// the hub takes the links of the moment it leaves. Any other packet, and one
+// for a hub the session does not hold, comes back unchanged.
+Packet asItIsNow(const Session& session, Packet packet);
 // The block of the hub's names that holds `channel`, with the channel's own
 // name in it (and in its stereo partner's slot). None for a channel outside
 // the hub's 32.

@@ -46,15 +46,45 @@ protected:
         // Every hub has been asked for its names before anything changes: the
         // request carries the links the session had when it was made.
         ASSERT_TRUE(waitFor([&] {
-            const std::vector<ReceivedPacket> received = simulator->receivedPackets();
-            return std::all_of(config.hubs.begin(), config.hubs.end(), [&](const SimulatedHub& hub) {
-                return std::any_of(received.begin(), received.end(), [&](const ReceivedPacket& packet) {
-                    return packet.deviceId() == hub.id && packet.type() == namesRequest[0]
-                        && packet.bytes[13] == namesRequest[1];
-                });
-            });
+            return std::all_of(config.hubs.begin(), config.hubs.end(),
+                               [&](const SimulatedHub& hub) { return namesRequestsTo(hub.id) > 0; });
         }));
         waitFor([] { return false; }, 300ms);   // and their answers are in
+    }
+
+    std::size_t namesRequestsTo(std::uint16_t id) const
+    {
+        const std::vector<ReceivedPacket> received = simulator->receivedPackets();
+        return std::size_t(std::count_if(received.begin(), received.end(), [&](const ReceivedPacket& packet) {
+            return packet.deviceId() == id && packet.type() == namesRequest[0] && packet.bytes[13] == namesRequest[1];
+        }));
+    }
+
+    // This copy becomes server again and asks every hub for its names.
+    void askHubsForNames() const
+    {
+        coordinator->networkControllerDelegate().deviceRoleChanged(BonjourControllerState::server());
+    }
+
+    // The hub has taken a names request asked for after `before` were sent, and its answer is in.
+    void waitForNamesAnswer(std::size_t before) const
+    {
+        ASSERT_TRUE(waitFor([&] { return namesRequestsTo(hubID()) > before; }));
+        waitFor([] { return false; }, 300ms);
+    }
+
+    // The hub keeps `name` for `channel`, or every mixer has it.
+    bool nameReached(int channel, const QString& name) const
+    {
+        const std::vector<QString> kept = simulator->hub(hubID())->inputNames;
+        const std::size_t local = std::size_t(channel - firstChannel());
+        if (local < kept.size() && kept[local] == name)
+            return true;
+        const std::vector<SimulatedMixer> mixers = simulator->mixers();
+        return std::all_of(mixers.begin(), mixers.end(), [&](const SimulatedMixer& mixer) {
+            const auto found = mixer.inputChannelNames.find(channel);
+            return found != mixer.inputChannelNames.end() && found->second == name;
+        });
     }
 
     ChannelMode sessionMode(int channel) const { return workspace->session().inputChannels[std::size_t(channel)].mode; }
@@ -98,20 +128,55 @@ TEST_P(HubChain, EveryChannelsNameReachesTheHubOrEveryMixer)
             continue;
         const QString name = QStringLiteral("Name%1").arg(channel);
         coordinator->inputChannelUpdated(InputChannel{name, ChannelMode::mono, channel});
-        const auto reached = [&] {
-            const std::vector<QString> kept = simulator->hub(hubID())->inputNames;
-            const std::size_t local = std::size_t(channel - first);
-            if (local < kept.size() && kept[local] == name)
-                return true;
-            const std::vector<SimulatedMixer> mixers = simulator->mixers();
-            return std::all_of(mixers.begin(), mixers.end(), [&](const SimulatedMixer& mixer) {
-                const auto found = mixer.inputChannelNames.find(channel);
-                return found != mixer.inputChannelNames.end() && found->second == name;
-            });
-        };
-        EXPECT_TRUE(waitFor(reached)) << "channel " << channel + 1;
+        EXPECT_TRUE(waitFor([&] { return nameReached(channel, name); })) << "channel " << channel + 1;
         EXPECT_EQ(workspace->session().inputChannels[std::size_t(channel)].name, name);
     }
+}
+
+// The hub answers a names request with the names of all its channels, old
+// ones for those it cannot be told: they must not undo what the user named.
+TEST_P(HubChain, ANamesAnswerKeepsEveryNameTheUserGave)
+{
+    const int first = firstChannel();
+    const int last = first + rawValue(channelCount()) - 1;
+    std::vector<int> named;
+    for (const int channel : {first, first + 17, last}) {
+        if (channel <= last && std::find(named.begin(), named.end(), channel) == named.end())
+            named.push_back(channel);
+    }
+    const auto name = [](int channel) { return QStringLiteral("Name%1").arg(channel); };
+    for (const int channel : named)
+        coordinator->inputChannelUpdated(InputChannel{name(channel), ChannelMode::mono, channel});
+    for (const int channel : named) {
+        ASSERT_TRUE(waitFor([&] { return nameReached(channel, name(channel)); })) << "channel " << channel + 1;
+    }
+
+    const std::size_t before = namesRequestsTo(hubID());
+    askHubsForNames();
+    waitForNamesAnswer(before);
+    for (const int channel : named) {
+        EXPECT_EQ(workspace->session().inputChannels[std::size_t(channel)].name, name(channel))
+            << "channel " << channel + 1;
+    }
+}
+
+// A names request waits behind the user's packets; it carries the links as
+// they are when it leaves, not as they were when it was asked for.
+TEST_P(HubChain, ANamesRequestCarriesTheLinksOfWhenItLeaves)
+{
+    const int first = firstChannel();
+    // The user's lane is busy, so the request waits while the link changes.
+    coordinator->inputChannelUpdated(InputChannel{QStringLiteral("Busy"), ChannelMode::mono, first});
+    const std::size_t before = namesRequestsTo(hubID());
+    askHubsForNames();
+    coordinator->inputChannelUpdated(InputChannel{std::nullopt, ChannelMode::stereo, first + 2});
+    waitForNamesAnswer(before);
+
+    waitFor([] { return false; }, 1200ms);   // the hub's status reports are in
+    const std::array<std::uint8_t, 8> ownLinks{0x02};
+    EXPECT_EQ(simulator->hub(hubID())->channelLinks, ownLinks);
+    EXPECT_EQ(sessionMode(first + 2), ChannelMode::stereo);
+    EXPECT_EQ(sessionMode(first + 3), ChannelMode::stereo);
 }
 
 INSTANTIATE_TEST_SUITE_P(PositionsAndSizes, HubChain,
