@@ -243,11 +243,15 @@ TEST_F(HubScreenOnHardwareTest, LeavingTurnsIdentifyOffAndResetsEveryHubsMeters)
     screen->hide();
     ASSERT_TRUE(waitFor([&] { return hubSettingsTaken().size() == 4; }));
     QTest::qWait(200);
+    // On a loaded machine a hub's names request, a settings packet too, may still
+    // leave the follow-up lane meanwhile; built as it leaves, it may not undo the reset.
     for (const auto& [id, packets] : hubSettingsTaken()) {
         SCOPED_TRACE(id);
-        ASSERT_EQ(packets.size(), 1u);
-        EXPECT_EQ(packets.front()[11], 0x00);   // meters: the first bank
-        EXPECT_EQ(packets.front()[12], 0x00);   // IDENTIFY_OFF
+        ASSERT_FALSE(packets.empty());
+        for (const Packet& packet : packets) {
+            EXPECT_EQ(packet[11], 0x00);   // meters: the first bank
+            EXPECT_EQ(packet[12], 0x00);   // IDENTIFY_OFF
+        }
     }
     EXPECT_FALSE(simulator->hub(first)->identifying);
     EXPECT_EQ(simulator->hub(second)->selectedMeters, 0);
