@@ -2,7 +2,7 @@
 # Sets up a fresh Debian machine, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs every test inside a private network, then
 # fuzzes the receive filter for a minute and the peer messages for 30 seconds.
-# Each phase says how long it took.
+# Each phase says how long it took, and the whole command its CPU time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +27,7 @@ if command -v ccache >/dev/null; then
 fi
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROW_SANITIZE=ON "${cache[@]}"
+phase_done "configure"
 cmake --build build-asan -j"$cores"
 phase_done "sanitizer build"
 scripts/in-test-network.sh ctest --test-dir build-asan --output-on-failure -j"$cores" "$@"
@@ -39,6 +40,7 @@ phase_done "gallery"
 # A bounded fuzz run of the receive filter and every decoder (clang's libFuzzer),
 # seeded with the committed corpus; new inputs go to a scratch folder.
 cmake --preset fuzz "${cache[@]}"
+phase_done "fuzz configure"
 cmake --build --preset fuzz -j"$cores"
 phase_done "fuzz build"
 fuzz_work=$(mktemp -d)
@@ -58,3 +60,5 @@ build-fuzz/tests/fuzz/fuzz_NetworkFilter -max_total_time=60 "$fuzz_work" tests/f
 mkdir -p "$fuzz_work/peer"
 build-fuzz/tests/fuzz/fuzz_PeerMessages -max_total_time=30 "$fuzz_work/peer" tests/fuzz/corpus-peer
 phase_done "fuzz runs"
+times >"$fuzz_work/times"
+echo "run-tests: CPU time of all phases, user and system: $(sed -n 2p "$fuzz_work/times")"
