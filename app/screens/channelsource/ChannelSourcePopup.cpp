@@ -1,6 +1,7 @@
 #include "screens/channelsource/ChannelSourcePopup.h"
 
 #include "coordinator/KestrowAppDelegate.h"
+#include "drawing/StyleKit.h"
 #include "screens/channelsource/InputChannelSelectionCell.h"
 #include "screens/channelsource/SubmixSelectionCell.h"
 #include "widgets/AlertDialog.h"
@@ -8,11 +9,39 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrow {
+
+namespace {
+
+// The frame of the row the keys are on, over the row's own cell.
+class RowOutline final : public QWidget {
+public:
+    explicit RowOutline(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(StyleKit::volumeIndicator(), 1.5));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
+};
+
+} // namespace
 
 ChannelSourcePopup::ChannelSourcePopup(KestrowAppDelegate& coordinator, QWidget& window)
     : FloatingPanel(window)
@@ -23,6 +52,7 @@ ChannelSourcePopup::ChannelSourcePopup(KestrowAppDelegate& coordinator, QWidget&
     , list_(new QListView(this))
     , calculator_(&ChannelSourceItemModel::identity, &ChannelSourceItemModel::sameValue,
                   [this](const SectionedDiff& diff) { rows_.apply(diff, calculator_.sectionedValues()); })
+    , keyRowOutline_(new RowOutline(list_->viewport()))
 {
     setObjectName(QStringLiteral("channelSourcePopup"));
     setStyleSheet(QStringLiteral(
@@ -61,6 +91,7 @@ ChannelSourcePopup::ChannelSourcePopup(KestrowAppDelegate& coordinator, QWidget&
     column->setContentsMargins(10, 10, 10, 10);
     column->addLayout(bar);
     column->addWidget(list_, 1);
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &ChannelSourcePopup::placeKeyRowOutline);
     startObserving();
 }
 
@@ -78,9 +109,7 @@ void ChannelSourcePopup::present(const Mixer& mixer, int knobIndex, QWidget& anc
     reloadData();
     presentBeside(anchor, Side::belowOrAbove);
     // Only once shown does the list know its height; before, any row is out of view.
-    if (segment() == ChannelSourceSegment::inputChannels && shown_)
-        if (const std::optional<int> row = shown_->currentInputRow())
-            list_->scrollTo(rows_.indexOf({0, *row}), QAbstractItemView::EnsureVisible);
+    setKeyRow(segment() == ChannelSourceSegment::inputChannels && shown_ ? shown_->currentInputRow() : std::nullopt);
 }
 
 void ChannelSourcePopup::showSegment(ChannelSourceSegment segment)
@@ -88,6 +117,52 @@ void ChannelSourcePopup::showSegment(ChannelSourceSegment segment)
     setSegment(segment);
     segmentButton(segment).setChecked(true);
     reloadData();
+    setKeyRow(std::nullopt);
+}
+
+void ChannelSourcePopup::keyPressEvent(QKeyEvent* event)
+{
+    const int rows = rowCount();
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (rows > 0) {
+            const int step = event->key() == Qt::Key_Down ? 1 : -1;
+            setKeyRow(std::clamp(keyRow_ ? *keyRow_ + step : 0, 0, rows - 1));
+        }
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        showSegment(event->key() == Qt::Key_Right ? ChannelSourceSegment::submixes
+                                                  : ChannelSourceSegment::inputChannels);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (keyRow_ && *keyRow_ < rows)
+            rowTapped(cellForRow(*keyRow_));
+        break;
+    default:
+        FloatingPanel::keyPressEvent(event);
+    }
+}
+
+void ChannelSourcePopup::setKeyRow(std::optional<int> row)
+{
+    keyRow_ = row;
+    if (keyRow_)
+        list_->scrollTo(rows_.indexOf({0, *keyRow_}), QAbstractItemView::EnsureVisible);
+    placeKeyRowOutline();
+}
+
+void ChannelSourcePopup::placeKeyRowOutline()
+{
+    const bool shown = keyRow_ && *keyRow_ < rowCount();
+    if (shown) {
+        keyRowOutline_->setGeometry(list_->visualRect(rows_.indexOf({0, *keyRow_})));
+        keyRowOutline_->raise();
+    }
+    keyRowOutline_->setVisible(shown);
 }
 
 QPushButton& ChannelSourcePopup::segmentButton(ChannelSourceSegment segment) const
@@ -114,6 +189,7 @@ void ChannelSourcePopup::reloadData()
         refreshCells(0, rowCount() - 1);
     // Heights follow the open row.
     list_->doItemsLayout();
+    placeKeyRowOutline();
 }
 
 int ChannelSourcePopup::rowCount() const

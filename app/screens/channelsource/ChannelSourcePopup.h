@@ -28,9 +28,11 @@ public:
 // The knob-source chooser: a 400 by 400 pop-over pointing at the knob's
 // label, listing the hubs' input channels or the stored submixes. A tap on a
 // row makes it the knob's source, or clears the source when it already is
-// one; a submix row opens to rename, expand or delete its submix. It stays
-// open until the user closes it (a click elsewhere in the window, or Escape),
-// and follows the session while it exists.
+// one; a submix row opens to rename, expand or delete its submix. From the
+// keys, Up and Down move an outlined row (from the knob's input), Return or
+// Space taps it and Left and Right change the list. It stays open until the
+// user closes it (a click elsewhere in the window, or Escape), and follows
+// the session while it exists.
 class ChannelSourcePopup final : public FloatingPanel,
                                  public ChannelSelectionControllerProtocol,
                                  public RenamesSubmixProtocol {
@@ -59,7 +61,16 @@ public:
     void reloadData() override;
     void renameSubmix(const Submix& submix, std::function<void(const Submix&)> completion) override;
 
+    // The row the keys are on, if any, and its outline.
+    std::optional<int> keyRow() const { return keyRow_; }
+    QWidget& keyRowOutline() const { return *keyRowOutline_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void setKeyRow(std::optional<int> row);
+    void placeKeyRowOutline();
     void makeMissingCells();
     void refreshCells(int first, int last);
     int rowOf(QWidget* cell) const;
@@ -78,6 +89,8 @@ private:
     SectionedTableCalculator<int, ChannelSourceRow> calculator_;
     std::optional<ChannelSelectionModel> shown_;
     QPointer<QWidget> anchor_;
+    std::optional<int> keyRow_;
+    QWidget* keyRowOutline_;
 };
 
 } // namespace kestrow

@@ -22,6 +22,7 @@
 #include "widgets/MoveInTitle.h"
 
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -151,7 +152,10 @@ DeviceListScreen::DeviceListScreen(KestrowAppDelegate& coordinator, DeviceListOp
     connect(status_, &QAbstractButton::clicked, this, &DeviceListScreen::serverClientStatusViewTapped);
 
     tableDiffCalculator() = makeTable([this](const SectionedDiff& diff) {
+        const std::optional<std::uint16_t> current = currentRowMixer();
         items_->apply(diff, tableDiffCalculator()->sectionedValues());
+        if (current)
+            keepCurrentRowOn(*current);
     });
     updateBarAndHeader();
     // What the session holds already; from now on the announcements keep the list.
@@ -459,10 +463,46 @@ QMenu* DeviceListScreen::makeRowMenu(IndexPath path, QWidget* parent)
         more->addAction(QStringLiteral("Zero Out Mix"), this, [this, id] { zeroOut(id); });
         more->addAction(QStringLiteral("Send Text Message"), this, [this, id] { sendTextMessage(id); });
         menu->addAction(QStringLiteral("Send Mix"), this, [this, id] { startSendingMix(id); });
+        if (state().kind() == DeviceListState::State::Kind::viewing)
+            addRegroupActions(*menu->addMenu(QStringLiteral("Move to Group")), *row);
     }
     if (connected || state().kind() == DeviceListState::State::Kind::viewing)
         menu->addAction(QStringLiteral("Name"), this, [this, id] { rename(id); });
     return menu;
+}
+
+std::optional<std::uint16_t> DeviceListScreen::currentRowMixer() const
+{
+    const QModelIndex current = table_->currentIndex();
+    if (!current.parent().isValid())
+        return std::nullopt;   // none, or a section's title
+    return std::uint16_t(current.data(DeviceListItemModel::mixerIdRole).toUInt());
+}
+
+// A section that empties or opens may take the current row with it: the
+// keys stay on the mixer wherever the change put it.
+void DeviceListScreen::keepCurrentRowOn(std::uint16_t id)
+{
+    if (currentRowMixer() == id)
+        return;
+    const QModelIndexList found = items_->match(items_->index(0, 0), DeviceListItemModel::mixerIdRole, id, 1,
+                                                Qt::MatchExactly | Qt::MatchRecursive);
+    if (!found.isEmpty())
+        table_->selectionModel()->setCurrentIndex(found.front(), QItemSelectionModel::NoUpdate);
+}
+
+// Every regrouping a drop can make, for a user without a pointer: the
+// header's targets and the other groups' sections.
+void DeviceListScreen::addRegroupActions(QMenu& menu, const Mixer& row)
+{
+    const std::uint16_t id = row.id;
+    menu.addAction(QStringLiteral("NEW GROUP"), this, [this, id] { regroup({id}, std::nullopt); });
+    if (row.group != 0)
+        menu.addAction(QStringLiteral("UNGROUP"), this, [this, id] { regroup({id}, 0); });
+    for (const std::int64_t group : model().groups()) {
+        if (group != 0 && group != row.group)
+            menu.addAction(DeviceListItemModel::sectionTitle(group), this, [this, id, group] { regroup({id}, group); });
+    }
 }
 
 // Row actions

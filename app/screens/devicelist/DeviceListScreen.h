@@ -92,8 +92,10 @@ public:
     TextMessagePopup* textMessagePopup() const { return textPopup_; }
 
     // A row's menu: "More Actions" (Settings, Identify, Zero Out Mix, Send
-    // Text Message) and "Send Mix" for a connected mixer, and "Name" for every
-    // mixer; none outside the rows. The caller owns it.
+    // Text Message), "Send Mix" and, while viewing, "Move to Group" (NEW
+    // GROUP, UNGROUP and the other groups, as a drop would) for a connected
+    // mixer, and "Name" for every mixer; none outside the rows. The caller
+    // owns it.
     QMenu* makeRowMenu(IndexPath path, QWidget* parent);
 
     // The screen's actions, as the bar, the header, the table and the menus call them.
@@ -147,6 +149,9 @@ private:
     void confirm(const QString& text);
     void refuse(const QString& reason);
     void showRowMenu(const QPoint& at);
+    void addRegroupActions(QMenu& menu, const Mixer& row);
+    std::optional<std::uint16_t> currentRowMixer() const;
+    void keepCurrentRowOn(std::uint16_t id);
 
     KestrowAppDelegate& coordinator_;
     DeviceListOptions options_;

@@ -1,5 +1,8 @@
 #include "screens/surface/SurfaceLabels.h"
 
+#include "drawing/StyleKit.h"
+
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -89,9 +92,26 @@ QString ChannelLabelView::numberText() const
 void ChannelLabelView::setShowSelectionArrow(bool shows)
 {
     showSelectionArrow_ = shows;
-    // Without a choice to offer the label lets the mouse through to its knob.
+    // Without a choice to offer the label lets the mouse through to its knob,
+    // and the keys pass it by.
     setAttribute(Qt::WA_TransparentForMouseEvents, !shows);
+    setFocusPolicy(shows ? Qt::StrongFocus : Qt::NoFocus);
+    if (!shows && hasFocus())
+        focusNextChild();
     update();
+}
+
+void ChannelLabelView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        emit tapped();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void ChannelLabelView::mouseReleaseEvent(QMouseEvent* event)
@@ -158,6 +178,12 @@ void ChannelLabelView::paintEvent(QPaintEvent*)
         drawLabel(picturePainter);
     }
     painter.drawImage(QPoint(0, 0), image);
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(StyleKit::volumeIndicator(), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
 }
 
 QRectF ChannelLabelView::titleFrame() const

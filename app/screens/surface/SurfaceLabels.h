@@ -14,7 +14,8 @@ namespace kestrow {
 // A channel knob's label: a rounded box with the name of what the knob plays,
 // the knob's number under it (drawn on the surface beside the label), and a
 // drop-down mark when the mixer lets the user choose the knob's source; only
-// then does it take a click, which it reports as `tapped`.
+// then does it take a click, or Return or Space once focused, which it
+// reports as `tapped`.
 class ChannelLabelView final : public QWidget, public ChannelLabelProtocol {
     Q_OBJECT
 public:
@@ -41,6 +42,7 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

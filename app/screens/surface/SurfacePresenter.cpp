@@ -1,5 +1,6 @@
 #include "screens/surface/SurfacePresenter.h"
 
+#include "layout/PopUpPlacement.h"
 #include "shell/KitDrawings.h"
 #include "widgets/AlertDialog.h"
 #include "widgets/ConfirmationView.h"
@@ -18,8 +19,11 @@ void WidgetSurfacePresenter::presentActionSheet(const QString& title, std::vecto
         menu->addAction(action.title, menu, std::move(action.handler));
     menu->addSeparator();
     menu->addAction(QObject::tr("Cancel"));
-    // Beside what opened it, not over it (the menu turns to the other side at the screen's edge).
-    menu->popup(anchor.mapToGlobal(QPoint(anchor.width(), 0)));
+    // Beside what opened it, not over it, inside the window.
+    const QWidget& window = *anchor.window();
+    const QRect opener(anchor.mapToGlobal(QPoint()), anchor.size());
+    const QRect room(window.mapToGlobal(QPoint()), window.size());
+    menu->popup(PopUpPlacement::beside(opener, menu->sizeHint(), room).frame.topLeft());
 }
 
 void WidgetSurfacePresenter::presentAlert(const QString& title, const QString& message, QWidget& parent)

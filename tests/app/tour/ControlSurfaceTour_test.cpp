@@ -157,6 +157,12 @@ TEST_F(ControlSurfaceTour, KnobsGrowWithTheWindow)
     for (const Shape& shape : shapes) {
         window().resize(shape.size);
         settle();
+        // Taller than wide, the one column shows the list: the mixer is opened again over it.
+        if (!surface.isVisible()) {
+            splitView()->showDetailViewController(splitView()->secondaryNavigationController());
+            settle();
+        }
+        ASSERT_TRUE(surface.isVisible());
         const QString name = QStringLiteral("%1x%2").arg(shape.size.width()).arg(shape.size.height());
         SCOPED_TRACE(name.toStdString());
         QRect drawn = surface.masterKnob().geometry();

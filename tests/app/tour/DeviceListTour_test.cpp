@@ -89,6 +89,12 @@ TEST_F(DeviceListTour, DeviceList)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(more));
     snap(QStringLiteral("device-list"), QStringLiteral("row-menu"), {menu.get(), more});
     more->hide();
+    QMenu* regroup = menu->actions()[2]->menu();
+    ASSERT_NE(regroup, nullptr);
+    regroup->popup(menu->mapToGlobal(QPoint(menu->width(), menu->actionGeometry(menu->actions()[2]).top())));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(regroup));
+    snap(QStringLiteral("device-list"), QStringLiteral("row-menu-move-to-group"), {menu.get(), regroup});
+    regroup->hide();
     menu->hide();
 
     list->sendTextMessage(config.mixers[1].id);

@@ -1,10 +1,13 @@
 #include "drawing/StyleKit.h"
+#include "screens/channelsource/ChannelSourcePopup.h"
+#include "screens/channelsource/SurfaceSubmixActions.h"
 #include "screens/devicelist/DeviceListItemModel.h"
 #include "screens/devicelist/DeviceListScreen.h"
 #include "screens/devicelist/MixerTable.h"
 #include "screens/devicelist/TextMessagePopup.h"
 #include "screens/mixersettings/MixerSettingsScreen.h"
 #include "screens/surface/ControlSurfaceScreen.h"
+#include "screens/surface/SurfaceLabels.h"
 #include "shell/PrimaryNavigationController.h"
 #include "shell/SecondaryNavigationController.h"
 #include "support/TourFixture.h"
@@ -64,6 +67,14 @@ protected:
         }
         ADD_FAILURE() << "the arrows reach no mixer";
         return 0;
+    }
+
+    // A mixer's surface, opened from the list's keys.
+    ControlSurfaceScreen* openAMixer()
+    {
+        downToAMixer(startWithMixers());
+        press(Qt::Key_Return);
+        return dynamic_cast<ControlSurfaceScreen*>(splitView()->secondaryNavigationController()->screens().front());
     }
 };
 
@@ -150,10 +161,7 @@ TEST_F(KeyboardTour, EscapeGoesBackFromEveryPushedScreenAndClosesTheTextPopUp)
 // A knob focused by a click shows its focus ring, as one reached with Tab does.
 TEST_F(KeyboardTour, AClickedKnobShowsItsFocus)
 {
-    DeviceListScreen& list = startWithMixers();
-    downToAMixer(list);
-    press(Qt::Key_Return);
-    auto* surface = dynamic_cast<ControlSurfaceScreen*>(splitView()->secondaryNavigationController()->screens().front());
+    ControlSurfaceScreen* surface = openAMixer();
     ASSERT_NE(surface, nullptr);
     ASSERT_TRUE(waitFor([&] { return surface->channelKnob(5).isVisible(); }));
     ChannelKnobCell& knob = surface->channelKnob(5);
@@ -164,6 +172,33 @@ TEST_F(KeyboardTour, AClickedKnobShowsItsFocus)
     QTest::qWait(400);   // back from the press's growth
     EXPECT_NE(knob.grab().toImage(), unfocused);
     snap(QStringLiteral("control-surface"), QStringLiteral("clicked-knob-focus"));
+}
+
+// Tab reaches a knob's label, Return opens its source chooser and the arrows
+// outline a row to pick.
+TEST_F(KeyboardTour, TheSourceChooserFromTheKeys)
+{
+    ControlSurfaceScreen* surface = openAMixer();
+    ASSERT_NE(surface, nullptr);
+    ChannelLabelView& label = surface->channelLabel(4);
+    ASSERT_TRUE(waitFor([&] { return label.isVisible() && label.showsSelectionArrow(); }));
+    surface->channelKnob(4).setFocus();
+    for (int presses = 0; presses < 40 && QApplication::focusWidget() != &label; ++presses)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), &label);
+    press(Qt::Key_Return);
+    ChannelSourcePopup* chooser = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        chooser = surface->submixActions().sourcePopup();
+        return chooser && chooser->isVisible();
+    }));
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_TRUE(chooser->keyRowOutline().isVisible());
+    QTest::qWait(300);   // the chooser's rows settle
+    snap(QStringLiteral("control-surface"), QStringLiteral("keyboard-source-chooser"));
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(chooser->isVisible());
 }
 
 } // namespace

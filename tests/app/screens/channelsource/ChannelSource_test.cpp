@@ -115,6 +115,61 @@ TEST_F(ChannelSource, TheChooserStandsBesideItsLabelPointingAtIt)
     }
 }
 
+// From the keys alone: Tab reaches a knob's label, which shows its focus, and
+// Return opens its chooser with the knob's input outlined; the arrows move
+// the outline and change the list, Return picks the outlined row for the
+// mixer and Escape closes the chooser.
+TEST_F(ChannelSource, TheChooserFromTheKeys)
+{
+    startRig();
+    storeSubmix(QStringLiteral("Drums"), {0, 1, 2, 3});
+    openSurface();
+    ChannelLabelView& label = surface->channelLabel(2);
+    ASSERT_TRUE(waitFor([&] { return label.showsSelectionArrow(); }));
+    const auto press = [&](Qt::Key key) {
+        QWidget* focused = window->focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, key);
+        QCoreApplication::processEvents();
+    };
+    const QImage unfocused = label.grab().toImage();
+    surface->channelKnob(0).setFocus();
+    for (int presses = 0; presses < 40 && window->focusWidget() != &label; ++presses)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(window->focusWidget(), &label);
+    EXPECT_NE(label.grab().toImage(), unfocused);
+
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] {
+        ChannelSourcePopup* popup = surface->submixActions().sourcePopup();
+        return popup && popup->isVisible();
+    }));
+    ChannelSourcePopup& popup = *surface->submixActions().sourcePopup();
+    EXPECT_EQ(popup.keyRow(), 2) << "knob 3 plays input 3";
+    for (int presses = 0; presses < 3; ++presses)
+        press(Qt::Key_Down);
+    ASSERT_EQ(popup.keyRow(), 5);
+    const QRect row5 = popup.list().visualRect(popup.list().model()->index(5, 0, popup.list().rootIndex()));
+    EXPECT_TRUE(popup.keyRowOutline().isVisible());
+    EXPECT_EQ(popup.keyRowOutline().geometry(), row5);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return heard(firstMixer, 2) == SimulatedKnobSource::input(5); }));
+    EXPECT_TRUE(inputCell(popup, 5)->isMarked());
+
+    press(Qt::Key_Right);
+    EXPECT_TRUE(popup.segmentButton(ChannelSourceSegment::submixes).isChecked());
+    ASSERT_EQ(popup.rowCount(), 1);
+    EXPECT_FALSE(popup.keyRowOutline().isVisible());
+    press(Qt::Key_Down);
+    press(Qt::Key_Space);
+    EXPECT_TRUE(waitFor([&] { return heard(firstMixer, 2).kind == Kind::submix; }));
+    press(Qt::Key_Left);
+    EXPECT_TRUE(popup.segmentButton(ChannelSourceSegment::inputChannels).isChecked());
+
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(popup.isVisible());
+}
+
 // Mixers older than 5.0 choose their sources themselves: their labels open nothing.
 TEST_F(ChannelSource, LabelsOfAMixerBefore5_0OpenNothing)
 {

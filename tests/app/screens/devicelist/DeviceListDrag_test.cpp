@@ -4,7 +4,9 @@
 #include "model/MixerSendablePacket.h"
 #include "screens/devicelist/NewGroupDropZoneView.h"
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
 
 namespace kestrow::test {
 namespace {
@@ -63,6 +65,18 @@ protected:
     QPoint inWindow(QPoint viewportPoint) const
     {
         return screen->mixerTable()->viewport()->mapTo(window.get(), viewportPoint);
+    }
+
+    // Whether the simulator's mixer `id` was told to join `group`.
+    bool heardGroup(std::uint16_t id, std::uint8_t group) const
+    {
+        for (const ReceivedPacket& packet : simulator->receivedPackets()) {
+            const Packet& bytes = packet.bytes;
+            if (bytes[0] == (id >> 8) && bytes[1] == (id & 0xFF) && bytes[2] == UDPPacket::SET_PARAMETER_PACKET_TYPE
+                && bytes[3] == MixerSendablePacket::Parameters::GROUP && bytes[4] == group)
+                return true;
+        }
+        return false;
     }
 
     std::uint16_t dragged = 0;
@@ -145,17 +159,87 @@ TEST_F(DeviceListDragTest, ADropOnTheNewGroupZoneOpensAGroupTheMixerHears)
     endDrag(std::move(drag));
     // Groups 0 and 3 are in use: the new one is 4.
     ASSERT_TRUE(waitFor([&] { return workspace->session().mixer(dragged)->group == 4; }));
-    EXPECT_TRUE(waitFor([&] {
-        for (const ReceivedPacket& packet : simulator->receivedPackets()) {
-            const Packet& bytes = packet.bytes;
-            if (bytes[0] == (dragged >> 8) && bytes[1] == (dragged & 0xFF)
-                && bytes[2] == UDPPacket::SET_PARAMETER_PACKET_TYPE
-                && bytes[3] == MixerSendablePacket::Parameters::GROUP && bytes[4] == 4)
-                return true;
-        }
-        return false;
-    }));
+    EXPECT_TRUE(waitFor([&] { return heardGroup(dragged, 4); }));
     EXPECT_TRUE(waitFor([&] { return !screen->newGroupDropZone() && !zone; }));
+}
+
+// A key as the user presses it: to the open menu, else to the table.
+void press(QWidget& table, Qt::Key key)
+{
+    QWidget* target = QApplication::activePopupWidget();
+    QTest::keyClick(target ? target : &table, key);
+    QCoreApplication::processEvents();
+}
+
+// The entries of the open menu, walked down with the arrows until `text` is
+// the active one; the entries passed on the way.
+QStringList downTo(QWidget& table, const QString& text)
+{
+    QStringList passed;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    for (int presses = 0; menu && presses < 12; ++presses) {
+        press(table, Qt::Key_Down);
+        const QAction* active = menu->activeAction();
+        if (!active || passed.contains(active->text()))
+            break;
+        passed.append(active->text());
+        if (active->text() == text)
+            return passed;
+    }
+    ADD_FAILURE() << "the arrows reach no " << text.toStdString() << " among " << passed.join(u", ").toStdString();
+    return passed;
+}
+
+// Every regrouping a drop makes, from the row's menu and the keys alone: the
+// mixer hears its new group, the store holds it and the current row stays
+// with the mixer in its new section.
+TEST_F(DeviceListDragTest, TheRowMenuRegroupsFromTheKeysAsADropDoes)
+{
+    struct Case {
+        const char* what;
+        std::size_t mixer;   // of the simulator's, groups 0, 3, 3
+        QString entry;
+        QStringList offered;
+        std::uint8_t group;
+    };
+    const Case cases[] = {
+        {"into another group", 0, QStringLiteral("Group 3"), {QStringLiteral("NEW GROUP"), QStringLiteral("Group 3")}, 3},
+        {"a new group", 2, QStringLiteral("NEW GROUP"), {QStringLiteral("NEW GROUP"), QStringLiteral("UNGROUP")}, 4},
+        {"out of its group", 1, QStringLiteral("UNGROUP"),
+         {QStringLiteral("NEW GROUP"), QStringLiteral("UNGROUP"), QStringLiteral("Group 4")}, 0},
+    };
+    MixerTable& table = *screen->mixerTable();
+    table.setFocus();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint16_t id = simulator->mixers()[c.mixer].id;
+        simulator->clearReceivedPackets();
+        table.setCurrentIndex(screen->itemModel()->indexOf(pathOf(id)));
+        press(table, Qt::Key_Menu);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        downTo(table, QStringLiteral("Move to Group"));
+        press(table, Qt::Key_Right);
+        ASSERT_TRUE(waitFor([&] {
+            return QApplication::activePopupWidget() && QApplication::activePopupWidget() != menu;
+        }));
+        QStringList offered;
+        for (const QAction* action : QApplication::activePopupWidget()->actions())
+            offered.append(action->text());
+        EXPECT_EQ(offered, c.offered);
+        downTo(table, c.entry);
+        press(table, Qt::Key_Return);
+
+        ASSERT_TRUE(waitFor([&] { return workspace->session().mixer(id)->group == c.group; }));
+        EXPECT_TRUE(waitFor([&] { return heardGroup(id, c.group); }));
+        EXPECT_TRUE(waitFor([&] { return QApplication::activePopupWidget() == nullptr; }));
+        EXPECT_TRUE(waitFor([&] {
+            const QModelIndex current = table.currentIndex();
+            return current.data(DeviceListItemModel::mixerIdRole).toUInt() == id
+                && current.parent().data().toString() == DeviceListItemModel::sectionTitle(c.group);
+        }));
+        EXPECT_EQ(stateKind(), DeviceListState::State::Kind::viewing);
+    }
 }
 
 } // namespace
