@@ -9,8 +9,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
@@ -121,6 +125,83 @@ bool runUntil(Condition condition, std::chrono::milliseconds bound)
     if (!condition())
         loop.exec();
     return condition();
+}
+
+// Runs the event loop for `duration` with no timer of its own but the one
+// that ends it: for measuring idle CPU without adding wake-ups.
+inline void idleFor(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The CPU time this process has used, user and system, in seconds.
+inline double processCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The share of one core this process uses while its event loop idles for
+// `duration`, in percent.
+inline double idleCpuPercent(std::chrono::milliseconds duration)
+{
+    const double cpuBefore = processCpuSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    idleFor(duration);
+    const double cpu = processCpuSeconds() - cpuBefore;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    return 100.0 * cpu / wall;
+}
+
+// The simulator program (KESTROW_SIM, else the one of this build) with
+// `mixers` mixers on a free port, as its own process, so that its CPU time is
+// not this process's; ended when this goes.
+class SimulatorProcess {
+public:
+    explicit SimulatorProcess(int mixers) : port(test::freeUdpPort())
+    {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(builtProgram("KESTROW_SIM", QStringLiteral("tools/simulator/kestrow-sim")),
+                       {QStringLiteral("--port"), QString::number(port), QStringLiteral("--mixers"),
+                        QString::number(mixers)});
+        started = process_.waitForStarted(10000);
+    }
+    ~SimulatorProcess()
+    {
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+    SimulatorProcess(const SimulatorProcess&) = delete;
+    SimulatorProcess& operator=(const SimulatorProcess&) = delete;
+
+    const quint16 port;
+    bool started = false;
+
+private:
+    QProcess process_;
+};
+
+// Each iteration: `follow(dataFolder, port)` beside a simulator process of
+// `mixers` mixers on `port`, with a fresh data folder; skipped outside the
+// test network or when the simulator does not start.
+template <typename Follow>
+void besideSimulatorProcess(benchmark::State& state, int mixers, Follow follow)
+{
+    if (!insideTestNetwork(state))
+        return;
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        const SimulatorProcess simulator(mixers);
+        if (!simulator.started) {
+            state.SkipWithError("cannot start kestrow-sim (set KESTROW_SIM)");
+            return;
+        }
+        follow(folder.path(), simulator.port);
+    }
 }
 
 inline void spinFor(std::chrono::steady_clock::duration duration)

@@ -86,9 +86,7 @@ void HardwareHeartbeats::forgetFocusedMixers()
 
 std::optional<LevelsRequestResponseType> HardwareHeartbeats::heartbeatType() const
 {
-    std::optional<LevelsRequestResponseType> type;
-    runOnQueue([this, &type] { type = heartbeatType_; });
-    return type;
+    return heartbeatType_.load();
 }
 
 std::vector<std::uint16_t> HardwareHeartbeats::focusedMixerIDs() const
@@ -154,8 +152,9 @@ void HardwareHeartbeats::stopFocused()
 void HardwareHeartbeats::broadcastTick()
 {
     const bool subscription = subscriptionSupported();
-    const bool subscribed = heartbeatType_ == LevelsRequestResponseType::slowSubscription;
-    if (heartbeatType_ && subscribed != subscription) {
+    const std::optional<LevelsRequestResponseType> type = heartbeatType_.load();
+    const bool subscribed = type == LevelsRequestResponseType::slowSubscription;
+    if (type && subscribed != subscription) {
         // Both heartbeats follow the new choice; this tick sends nothing.
         stop();
         stopFocused();

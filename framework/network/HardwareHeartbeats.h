@@ -5,6 +5,7 @@
 #include "runtime/SerialQueue.h"
 #include "runtime/TickTimer.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -33,9 +34,9 @@ struct HeartbeatPeriods {
 // broadcast heartbeat asks every mixer at once, the focused heartbeat asks the
 // mixers that copies of the application have open, one per tick in turn.
 //
-// Both timers and every field live on the heartbeat queue. Operations called
-// from other threads run there and return when done; the queue itself never
-// waits for another thread.
+// Both timers and every field live on the heartbeat queue (the type is only
+// written there). Operations called from other threads run there and return
+// when done; the queue itself never waits for another thread.
 class HardwareHeartbeats {
 public:
     // Queues one levels request for the mix levels of `toID`.
@@ -69,7 +70,8 @@ public:
     void forgetFocusedMixers();
 
     // How the broadcast heartbeat last asked: absent before its first start;
-    // a stop keeps it.
+    // a stop keeps it. Read without waiting for the heartbeat queue, so the
+    // connection watch's look every second does not wake it.
     std::optional<LevelsRequestResponseType> heartbeatType() const;
     std::vector<std::uint16_t> focusedMixerIDs() const;
 
@@ -91,7 +93,8 @@ private:
 
     // Owned by queue_: read and written only on its thread.
     std::unique_ptr<TickTimer> heartbeatTimer_;
-    std::optional<LevelsRequestResponseType> heartbeatType_;
+    // Written only on queue_; read from any thread.
+    std::atomic<std::optional<LevelsRequestResponseType>> heartbeatType_;
     std::unique_ptr<TickTimer> focusedTimer_;
     std::vector<std::uint16_t> focusedMixerIDs_;
     std::size_t focusedMixerIndex_ = 0;

@@ -37,8 +37,16 @@ NetworkController::NetworkController(const SessionSource& sessions, Settings set
     filter_ = std::make_unique<NetworkFilter>(sessions_, settings_.filterSettings);
     filter_->setHardwareController(&scheduler_->followUps());
     filter_->setPollsHardware(peerLink_->state().isServer());
+    // Runs only while the link is open and the decoder has something to watch,
+    // so an idle link never wakes the filter thread.
     deadlineTimer_ = TickTimer::repeaticTimer(
-        NetworkFilter::deadlineCheckPeriod, [filter = filter_.get()](TickTimer&) { filter->checkDeadlines(); },
+        NetworkFilter::deadlineCheckPeriod,
+        [filter = filter_.get()](TickTimer& timer) {
+            if (filter->isAcceptingPackets())
+                filter->checkDeadlines();
+            if (!filter->isAcceptingPackets() || !filter->hasDeadlines())
+                timer.suspend();
+        },
         filterQueue_.context());
     heartbeats_ = std::make_unique<HardwareHeartbeats>(
         sessions_,
@@ -64,10 +72,11 @@ NetworkController::~NetworkController()
     peerLink_->setDelegate(nullptr);
     peerLink_.reset();
     heartbeats_.reset();
-    deadlineTimer_.reset();
     filter_->setHardwareController(nullptr);
-    // Nothing reads the socket any more: let the decoder finish what it was given.
+    // Nothing reads the socket any more: let the decoder finish what it was
+    // given (each datagram may arm the deadline checks).
     filterQueue_.sync([] {});
+    deadlineTimer_.reset();
     linkQueue_.sync([this] {
         scheduler_.reset();
         socket_.reset();
@@ -149,7 +158,7 @@ void NetworkController::open()
     qCInfo(networkLog).noquote()
         << QStringLiteral("UDP socket opened on %1:%2").arg(settings_.address.toString()).arg(settings_.port);
     filter_->start();
-    deadlineTimer_->start();
+    watchDeadlines();
     scheduler_->start();
     peerLink_->start();
     delegate_.call([](NetworkControllerDelegate& delegate) { delegate.hardwareCommunicationStarted(); });
@@ -237,9 +246,21 @@ void NetworkController::readDatagrams()
         ++pendingDatagrams_;
         filterQueue_.async([this, datagram = std::move(datagram)] {
             filter_->filter(datagram);
+            watchDeadlines();
             --pendingDatagrams_;
         });
     }
+}
+
+void NetworkController::watchDeadlines()
+{
+    if (filter_->isAcceptingPackets() && filter_->hasDeadlines())
+        deadlineTimer_->start();
+}
+
+bool NetworkController::checksDeadlines() const
+{
+    return deadlineTimer_->isRunning();
 }
 
 void NetworkController::changedState(BonjourControllerState state)

@@ -86,6 +86,9 @@ public:
     void openSocket();
     void closeSocket();
     bool isSocketOpen() const;
+    // Whether the decoder's deadlines are being checked: only while the link
+    // is open and a read-back, a due knob map or a held mixer waits on the clock.
+    bool checksDeadlines() const;
 
     // Lives on the link thread: use it only there (a second scheduler on it
     // ticks there by itself).
@@ -111,6 +114,9 @@ private:
     void socketStateChanged(QAbstractSocket::SocketState state);
     void socketDidClose(std::uint64_t generation, const std::optional<QString>& error);
     void readDatagrams();
+    // After the link opens and after each datagram: the deadline checks run
+    // once the decoder has something to watch.
+    void watchDeadlines();
 
     const Settings settings_;
     const SessionSource& sessions_;
@@ -125,7 +131,7 @@ private:
     std::unique_ptr<NetworkFilter> filter_;
     std::unique_ptr<PeerLink> peerLink_;
     std::unique_ptr<HardwareHeartbeats> heartbeats_;
-    // On filterQueue_, while the link is open: the decoder's deadlines.
+    // On filterQueue_, while the link is open and the decoder has deadlines.
     std::unique_ptr<TickTimer> deadlineTimer_;
 
     // Owned by linkQueue_.

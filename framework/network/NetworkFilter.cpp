@@ -309,6 +309,12 @@ void NetworkFilter::checkDeadlines()
     }
 }
 
+bool NetworkFilter::hasDeadlines()
+{
+    const std::lock_guard lock(decodeMutex_);
+    return submixBuilder_.hasDeadlines() || unconfirmed_.size() > 0;
+}
+
 bool NetworkFilter::mayBeMixer(std::uint16_t deviceID, const Session& session)
 {
     const bool hubID = std::any_of(session.hubs.begin(), session.hubs.end(),

@@ -122,6 +122,9 @@ public:
     // not per datagram, so a silent link keeps them and a busy one pays nothing.
     void checkDeadlines();
     static constexpr std::chrono::milliseconds deadlineCheckPeriod{250};
+    // Whether checkDeadlines() has anything to watch: a read-back under way,
+    // one given up and backing off, a knob map due, or a mixer held apart.
+    bool hasDeadlines();
 
 private:
     using ControllerSlot = DelegateSlot<HardwareControlHandlerProtocol>;

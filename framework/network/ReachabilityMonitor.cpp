@@ -1,12 +1,20 @@
 #include "network/ReachabilityMonitor.h"
 
+#include "network/InterfaceChanges.h"
+
 #include <QNetworkInformation>
 #include <QNetworkInterface>
 
 namespace kestrow {
 
 ReachabilityMonitor::ReachabilityMonitor(Backend chosenBackend, QObject* parent)
-    : QObject(parent), backend(chosenBackend), probe(&ReachabilityMonitor::probeInterfaces)
+    : ReachabilityMonitor(&ReachabilityMonitor::probeInterfaces, parent)
+{
+    backend = chosenBackend;
+}
+
+ReachabilityMonitor::ReachabilityMonitor(Probe customProbe, QObject* parent)
+    : QObject(parent), backend(Backend::interfaceWatcher), probe(std::move(customProbe))
 {
     pollTimer.setParent(this);
     connect(&pollTimer, &QTimer::timeout, this, [this] { refresh(false); });
@@ -19,14 +27,10 @@ ReachabilityMonitor::ReachabilityMonitor(Probe customProbe, std::chrono::millise
 
 ReachabilityMonitor::ReachabilityMonitor(Probe customProbe, Probe backendAnswer, std::chrono::milliseconds period,
                                          QObject* parent)
-    : QObject(parent),
-      backend(Backend::interfaceWatcher),
-      probe(std::move(customProbe)),
-      backendProbe(std::move(backendAnswer)),
-      pollPeriod(period)
+    : ReachabilityMonitor(std::move(customProbe), parent)
 {
-    pollTimer.setParent(this);
-    connect(&pollTimer, &QTimer::timeout, this, [this] { refresh(false); });
+    backendProbe = std::move(backendAnswer);
+    pollPeriod = period;
 }
 
 ReachabilityMonitor::~ReachabilityMonitor() = default;
@@ -45,6 +49,7 @@ void ReachabilityMonitor::stop()
 {
     announcing = false;
     pollTimer.stop();
+    interfaceChanges.reset();
     disconnect(informationReachability);
     disconnect(informationMedium);
     if (information)
@@ -72,7 +77,14 @@ bool ReachabilityMonitor::startNetworkInformation()
 
 void ReachabilityMonitor::startWatcher()
 {
-    pollTimer.start(pollPeriod);
+    if (pollPeriod) {
+        pollTimer.start(*pollPeriod);
+    } else {
+        interfaceChanges = std::make_unique<InterfaceChanges>();
+        connect(interfaceChanges.get(), &InterfaceChanges::changed, this, [this] { refresh(false); });
+        if (!interfaceChanges->isOpen())
+            pollTimer.start(fallbackPollPeriod);
+    }
     // The first announcement comes from the event loop, as later ones do.
     QMetaObject::invokeMethod(this, [this] {
         if (announcing)

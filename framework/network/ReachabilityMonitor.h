@@ -5,16 +5,21 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QNetworkInformation;
 
 namespace kestrow {
 
+class InterfaceChanges;
+
 // Watches whether a local network (wired or wireless) is reachable, the only kind
 // of network on which the hardware can be found. A watcher of the interfaces always
 // runs; where a QNetworkInformation backend loads and knows the answer, it tells the
 // medium and changes at once, but a network counts only while the interfaces agree
-// (a backend may keep saying "online" with every interface down).
+// (a backend may keep saying "online" with every interface down). The interfaces
+// are asked again when the kernel reports a change to them, not on a clock.
 // Lives on the thread that made it; changes are announced there.
 class ReachabilityMonitor : public QObject {
     Q_OBJECT
@@ -24,10 +29,14 @@ public:
 
     enum class Backend { automatic, interfaceWatcher };
 
-    // Tells the connection when asked; the interface watcher polls it.
+    // Tells the connection when asked.
     using Probe = std::function<Connection()>;
 
     explicit ReachabilityMonitor(Backend backend = Backend::automatic, QObject* parent = nullptr);
+    // A watcher over a probe of the caller's, asked again whenever the system's
+    // interfaces change (polled every `fallbackPollPeriod` where their changes
+    // cannot be followed).
+    explicit ReachabilityMonitor(Probe probe, QObject* parent = nullptr);
     // A watcher over a probe of the caller's, polled at the given period.
     ReachabilityMonitor(Probe probe, std::chrono::milliseconds pollPeriod, QObject* parent = nullptr);
     // The same with `backend` answering as a loaded backend would, polled alike.
@@ -44,6 +53,7 @@ public:
     // The interface watcher's rule: an up, running, non-loopback interface that can
     // broadcast and holds an IPv4 address is a local network.
     static Connection probeInterfaces();
+    static constexpr std::chrono::milliseconds fallbackPollPeriod{1000};
 
 signals:
     void connectionChanged(kestrow::ReachabilityMonitor::Connection connection);
@@ -59,8 +69,10 @@ private:
     Backend backend = Backend::automatic;
     Probe probe;
     Probe backendProbe; // empty without a backend
-    std::chrono::milliseconds pollPeriod{1000};
+    // None: asked on the interfaces' changes.
+    std::optional<std::chrono::milliseconds> pollPeriod;
     QTimer pollTimer;
+    std::unique_ptr<InterfaceChanges> interfaceChanges; // while announcing, without a poll period
     QNetworkInformation* information = nullptr;
     QMetaObject::Connection informationReachability;
     QMetaObject::Connection informationMedium;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -244,6 +246,31 @@ TEST_F(HardwareHeartbeatsTest, RestartReplacesTheTimer)
     heartbeats->stopHeartbeat();
     // One timer sends about ten in that time; five live timers would send fifty.
     EXPECT_LE(requests.count(), 12u);
+}
+
+// The type is told while a request is held up on its way to the send queue,
+// so whoever asks (the connection watch, every second) never waits for a tick.
+TEST_F(HardwareHeartbeatsTest, TypeIsToldWhileARequestIsHeldUp)
+{
+    std::promise<void> entered;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true};
+    HardwareHeartbeats heartbeats(source, [&](std::uint16_t, Response) {
+        if (!first.exchange(false))
+            return;
+        entered.set_value();
+        released.wait();
+    }, {.broadcast = 20ms});
+    heartbeats.startHeartbeat();
+    ASSERT_EQ(entered.get_future().wait_for(2s), std::future_status::ready);
+
+    auto type = std::async(std::launch::async, [&] { return heartbeats.heartbeatType(); });
+    const bool told = type.wait_for(1s) == std::future_status::ready;
+    release.set_value();
+    EXPECT_TRUE(told) << "the type waited for the held-up request";
+    EXPECT_EQ(type.get(), Response::immediate);
+    heartbeats.stopHeartbeat();
 }
 
 TEST_F(HardwareHeartbeatsTest, FocusedUsesFastSubscriptionWhenEveryMixerIsNewEnough)

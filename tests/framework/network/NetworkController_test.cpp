@@ -354,7 +354,8 @@ TEST_F(NetworkControllerTest, AFloodOfDatagramsNeverHoldsBackTheSendTicks)
 
 // A read-back that hears nothing is given up on the clock: on a link where
 // nothing else arrives (no heartbeats: this copy is a client), the knob map
-// is still asked for again once the read-back has expired.
+// is still asked for again once the read-back has expired. The clock runs
+// only while something waits on it.
 TEST_F(NetworkControllerTest, ASilentReadBackIsGivenUpWithoutAnotherDatagram)
 {
     constexpr std::uint16_t mixerID = 0x0101;
@@ -367,6 +368,8 @@ TEST_F(NetworkControllerTest, ASilentReadBackIsGivenUpWithoutAnotherDatagram)
     controller = std::make_unique<NetworkController>(source, link, std::make_unique<ScriptedPeerLink>());
     controller->setDelegate(&delegate);
     ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 1; }));
+    spinFor(50ms);
+    EXPECT_FALSE(controller->checksDeadlines()) << "an idle link checks no deadlines";
 
     // Knob 1 plays submix 0x1234, which nobody holds.
     QByteArray map(65, '\0');
@@ -393,6 +396,10 @@ TEST_F(NetworkControllerTest, ASilentReadBackIsGivenUpWithoutAnotherDatagram)
     };
     ASSERT_TRUE(test::waitFor([&] { return readBackRequests() > 0; }, 2s)) << "the read-back never started";
     EXPECT_TRUE(test::waitFor([&] { return knobMapRequests() > 0; }, 2s)) << "the silent read-back was never given up";
+    // The map asked for again after the back-off goes unanswered too: then nothing is left to watch.
+    EXPECT_TRUE(test::waitFor([&] { return knobMapRequests() > 1; }, 2s)) << "the knob map was not asked for again";
+    EXPECT_TRUE(test::waitFor([&] { return !controller->checksDeadlines(); }, 3s))
+        << "the deadline checks outlived what they watched";
 }
 
 } // namespace

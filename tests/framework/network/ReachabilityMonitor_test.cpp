@@ -2,6 +2,7 @@
 
 #include "support/WaitFor.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -73,4 +74,27 @@ TEST(ReachabilityMonitor, NetworkCountsOnlyWhileBackendAndInterfacesAgree)
     backend = Connection::none;
     QTest::qWait(50);
     EXPECT_EQ(monitor.currentConnection(), Connection::none);
+}
+
+// The interfaces are asked again when the kernel reports a change to them, and
+// not on a clock in between: an address added to the loopback (which leaves
+// the test network as it was) is enough.
+TEST(ReachabilityMonitor, AsksAgainWhenAnInterfaceChangesAndOnlyThen)
+{
+    std::atomic<int> asked{0};
+    ReachabilityMonitor monitor([&] {
+        ++asked;
+        return Connection::localNetwork;
+    });
+    QSignalSpy announcements(&monitor, &ReachabilityMonitor::connectionChanged);
+    ASSERT_TRUE(monitor.start());
+    ASSERT_TRUE(waitFor([&] { return announcements.count() == 1; }));
+    QTest::qWait(int(ReachabilityMonitor::fallbackPollPeriod.count()) + 300);
+    EXPECT_EQ(asked.load(), 1) << "the interfaces were polled without a change";
+
+    const QStringList address{QStringLiteral("127.0.0.77/8"), QStringLiteral("dev"), QStringLiteral("lo")};
+    if (QProcess::execute(QStringLiteral("ip"), QStringList{QStringLiteral("addr"), QStringLiteral("add")} + address) != 0)
+        GTEST_SKIP() << "cannot change an interface here (no ip, or no right to)";
+    EXPECT_TRUE(waitFor([&] { return asked.load() > 1; }, 2s)) << "an interface change went unnoticed";
+    QProcess::execute(QStringLiteral("ip"), QStringList{QStringLiteral("addr"), QStringLiteral("del")} + address);
 }
