@@ -3,7 +3,7 @@
 // the paint's start to its pixels in the image (whatever threads Qt hands
 // work to included; the benchmark's own time) and the process CPU time it
 // took (cpu_ counters), median, 99th percentile and largest, of painting the
-// regions Qt hands the widgets:
+// regions Qt hands the widgets, the frames 2 ms apart:
 // - drag: one knob's level changes each frame, only its grip and track repaint;
 // - mix change: all sixteen channel knobs and the master move at once (a
 //   preset recalled, a mix sent, the mixer reporting a new mix), each
@@ -37,6 +37,7 @@
 #include <ctime>
 #include <map>
 #include <new>
+#include <thread>
 #include <tuple>
 
 // Every allocation through operator new, the program's and Qt's, counted, so
@@ -60,6 +61,8 @@ namespace {
 using namespace kestrow;
 
 enum class Scene { drag, mixChange, expose };
+
+constexpr auto kFrameSpacing = std::chrono::milliseconds(2);
 
 double processCpuMs()
 {
@@ -119,6 +122,10 @@ void BM_ControlSurfacePaint(benchmark::State& state)
     std::vector<long long> allocations;
     int frame = 0;
     for (auto _ : state) {
+        // As between a display's frames, the thread sleeps before each one:
+        // on a busy core a thread that waits is let back on it at once, one
+        // that never does takes its turn with the others.
+        std::this_thread::sleep_for(kFrameSpacing);
         ++frame;
         // Levels move by a little more than three steps a frame, so no knob
         // meets the level it showed before until it has come round the track.
