@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace kestrow::bench {
@@ -40,18 +41,19 @@ int runBenchmarks(int argc, char** argv)
     return 0;
 }
 
-// The latency figures every latency benchmark reports, in milliseconds.
-inline void reportLatencies(benchmark::State& state, std::vector<double> latenciesMs)
+// The latency figures every latency benchmark reports, in milliseconds; a
+// benchmark that measures two clocks names the second's with `prefix`.
+inline void reportLatencies(benchmark::State& state, std::vector<double> latenciesMs, const std::string& prefix = {})
 {
     std::sort(latenciesMs.begin(), latenciesMs.end());
     const auto at = [&](double fraction) {
         const auto index = std::size_t(std::ceil(fraction * double(latenciesMs.size()))) - 1;
         return latenciesMs[std::min(index, latenciesMs.size() - 1)];
     };
-    state.counters["median_ms"] = at(0.5);
-    state.counters["p99_ms"] = at(0.99);
-    state.counters["max_ms"] = latenciesMs.back();
-    state.counters["samples"] = double(latenciesMs.size());
+    state.counters[prefix + "median_ms"] = at(0.5);
+    state.counters[prefix + "p99_ms"] = at(0.99);
+    state.counters[prefix + "max_ms"] = latenciesMs.back();
+    state.counters[prefix + "samples"] = double(latenciesMs.size());
 }
 
 // False, and the benchmark skipped, outside scripts/in-test-network.sh.

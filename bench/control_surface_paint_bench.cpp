@@ -1,6 +1,9 @@
 // The real control surface widget, offscreen over a system that never finds a
-// network, at device-pixel ratio 1 and 2: the process CPU time of painting,
-// per frame, the regions Qt hands the widgets (median and 99th percentile):
+// network, at device-pixel ratio 1, 1.5 and 2: per frame, the wall time from
+// the paint's start to its pixels in the image (whatever threads Qt hands
+// work to included; the benchmark's own time) and the process CPU time it
+// took (cpu_ counters), median, 99th percentile and largest, of painting the
+// regions Qt hands the widgets, the frames 2 ms apart:
 // - drag: one knob's level changes each frame, only its grip and track repaint;
 // - mix change: all sixteen channel knobs and the master move at once (a
 //   preset recalled, a mix sent, the mixer reporting a new mix), each
@@ -12,8 +15,10 @@
 // the event loop's idle moments: "cold" runs the frames straight after the
 // first paint, "warm" after the surface has been shown and left idle until
 // they are all made.
-// The goal: the mix change under 4 ms at ratio 1 and 8 ms at ratio 2 (p99),
-// the drag under 1 ms and 2.5 ms.
+// The goals, wall time: the mix change under 4 ms at ratio 1 and 8 ms at
+// ratio 2 (p99), the drag under 1 ms and 2.5 ms, the expose under 16 ms at
+// ratio 2; vs_ratio_1 is a run's median over the median of the same scene at
+// ratio 1 earlier in the same process, at most 5 at ratio 2.
 #include "BenchSupport.h"
 #include "screens/surface/ControlSurfaceScreen.h"
 #include "support/OfflineSystem.h"
@@ -26,10 +31,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <new>
+#include <thread>
+#include <tuple>
 
 // Every allocation through operator new, the program's and Qt's, counted, so
 // that the figures say how many a frame's paint makes.
@@ -53,6 +62,8 @@ using namespace kestrow;
 
 enum class Scene { drag, mixChange, expose };
 
+constexpr auto kFrameSpacing = std::chrono::milliseconds(2);
+
 double processCpuMs()
 {
     timespec now{};
@@ -71,9 +82,23 @@ QRect levelRegion(const KnobControlView& knob)
     return knob.levelRect().translated(knob.pos());
 }
 
+// The wall-time medians of the runs so far, by scene, warmth and ratio in hundredths.
+std::map<std::tuple<Scene, bool, int>, double>& medians()
+{
+    static std::map<std::tuple<Scene, bool, int>, double> kept;
+    return kept;
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[(values.size() - 1) / 2];
+}
+
 void BM_ControlSurfacePaint(benchmark::State& state)
 {
-    const qreal ratio = qreal(state.range(0));
+    const int ratioPercent = int(state.range(0));
+    const qreal ratio = qreal(ratioPercent) / 100;
     const auto scene = Scene(state.range(1));
     const bool warm = state.range(2) != 0;
     QTemporaryDir folder;
@@ -86,16 +111,21 @@ void BM_ControlSurfacePaint(benchmark::State& state)
     surface.show();
     bench::spinFor(std::chrono::milliseconds(400));   // the first diff lands, the knobs settle
 
-    QImage image(surface.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    QImage image((QSizeF(surface.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     if (warm) {
         surface.render(&image, QPoint(), surface.rect(), QWidget::DrawChildren);
         bench::spinUntil([&] { return surface.knobImages().picturesMissing() == 0; }, std::chrono::seconds(30));
     }
-    std::vector<double> frames;
+    std::vector<double> wallFrames;
+    std::vector<double> cpuFrames;
     std::vector<long long> allocations;
     int frame = 0;
     for (auto _ : state) {
+        // As between a display's frames, the thread sleeps before each one:
+        // on a busy core a thread that waits is let back on it at once, one
+        // that never does takes its turn with the others.
+        std::this_thread::sleep_for(kFrameSpacing);
         ++frame;
         // Levels move by a little more than three steps a frame, so no knob
         // meets the level it showed before until it has come round the track.
@@ -118,34 +148,43 @@ void BM_ControlSurfacePaint(benchmark::State& state)
             region = surface.rect();
             break;
         }
-        const double start = processCpuMs();
         const long long allocationsBefore = allocationCount.load();
+        const double cpuStart = processCpuMs();
+        const auto wallStart = std::chrono::steady_clock::now();
         surface.render(&image, QPoint(), region, QWidget::DrawChildren);
-        frames.push_back(processCpuMs() - start);
-        allocations.push_back(allocationCount.load() - allocationsBefore);
         benchmark::DoNotOptimize(image.constBits());
+        const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
+        cpuFrames.push_back(processCpuMs() - cpuStart);
+        allocations.push_back(allocationCount.load() - allocationsBefore);
+        wallFrames.push_back(wall.count() * 1e3);
+        state.SetIterationTime(wall.count());
     }
-    bench::reportLatencies(state, std::move(frames));
+    const double median = medianOf(wallFrames);
+    medians()[{scene, warm, ratioPercent}] = median;
+    if (const auto ratio1 = medians().find({scene, warm, 100}); ratioPercent != 100 && ratio1 != medians().end())
+        state.counters["vs_ratio_1"] = median / ratio1->second;
+    bench::reportLatencies(state, std::move(wallFrames));
+    bench::reportLatencies(state, std::move(cpuFrames), "cpu_");
     std::sort(allocations.begin(), allocations.end());
     state.counters["allocations_median"] = double(allocations[allocations.size() / 2]);
     state.counters["knob_sizes_kept"] = surface.knobImages().sizesKept();
     state.counters["knob_images_mb"] = double(surface.knobImages().bytes()) / (1024 * 1024);
     state.counters["knob_pictures_missing"] = surface.knobImages().picturesMissing();
 }
-// Arguments: device-pixel ratio; scene (0 drag, 1 mix change, 2 expose); warm.
+// Arguments: device-pixel ratio in hundredths; scene (0 drag, 1 mix change,
+// 2 expose); warm. Each scene's ratio 1 runs first.
+void paintArguments(benchmark::internal::Benchmark* benchmark)
+{
+    for (const int warm : {0, 1})
+        for (const int scene : {0, 1, 2})
+            for (const int ratioPercent : {100, 150, 200})
+                benchmark->Args({ratioPercent, scene, warm});
+}
 BENCHMARK(BM_ControlSurfacePaint)
-    ->ArgNames({"ratio", "scene", "warm"})
-    ->Args({1, 0, 0})
-    ->Args({2, 0, 0})
-    ->Args({1, 1, 0})
-    ->Args({2, 1, 0})
-    ->Args({1, 2, 0})
-    ->Args({2, 2, 0})
-    ->Args({1, 0, 1})
-    ->Args({2, 0, 1})
-    ->Args({1, 1, 1})
-    ->Args({2, 1, 1})
+    ->ArgNames({"ratio_pct", "scene", "warm"})
+    ->Apply(paintArguments)
     ->Iterations(240)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "GraphicsContext.h"
 
+#include "ImageBands.h"
 #include "LayerBufferPool.h"
 #include "ShadowBlur.h"
 #include "SoftLightBlend.h"
@@ -59,25 +60,6 @@ bool isAxisAlignedRectangle(const QPainterPath& path)
             return false; // a diagonal
     }
     return true;
-}
-
-// Draws the part `source` of an image with its pixel (0, 0) at `origin`, in
-// bands short enough that the painter blends them on this thread: a taller
-// blend wakes a pool of threads, which costs more than it saves for the
-// small images drawings are made of.
-void drawImageInBands(QPainter& painter, QPoint origin, const QImage& image, const QRect& source)
-{
-    // Scaled (as into a shadow's small silhouette), each band would be
-    // sampled apart: in one piece.
-    if (painter.worldTransform().type() > QTransform::TxTranslate) {
-        painter.drawImage(source.topLeft() + origin, image, source);
-        return;
-    }
-    constexpr int bandRows = 64;
-    for (int top = source.top(); top <= source.bottom(); top += bandRows) {
-        const QRect band(source.left(), top, source.width(), std::min(bandRows, source.bottom() + 1 - top));
-        painter.drawImage(band.topLeft() + origin, image, band);
-    }
 }
 
 // The top-left corner of the cell of an f x f grid anchored at `anchor` that holds `p`.
@@ -473,7 +455,7 @@ void GraphicsContext::drawSprite(const Sprite& cached)
         }
     }
     render(QRectF(QPointF(cached.origin), QSizeF(cached.image.size())), false,
-           [&](QPainter& p) { p.drawImage(cached.origin, cached.image); });
+           [&](QPainter& p) { drawImageInBands(p, cached.origin, cached.image, cached.image.rect()); });
 }
 
 void GraphicsContext::drawCached(const QString& key, const QRectF& userBounds, const std::function<void(GraphicsContext&)>& draw)

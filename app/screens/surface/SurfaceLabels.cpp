@@ -1,5 +1,6 @@
 #include "screens/surface/SurfaceLabels.h"
 
+#include "drawing/ImageBands.h"
 #include "drawing/StyleKit.h"
 
 #include <QKeyEvent>
@@ -165,19 +166,24 @@ void ChannelLabelView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const qreal ratio = painter.device()->devicePixelRatio();
     QImage& image = picture_.image;
-    if (image.size() != size() * ratio || image.devicePixelRatio() != ratio || picture_.title != title_
+    if (image.size() != size() * ratio || picture_.ratio != ratio || picture_.title != title_
         || picture_.arrow != showSelectionArrow_ || picture_.font != font()) {
         image = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
+        picture_.ratio = ratio;
         picture_.title = title_;
         picture_.arrow = showSelectionArrow_;
         picture_.font = font();
-        QPainter picturePainter(&image);
-        picturePainter.setFont(font());
-        drawLabel(picturePainter);
+        {
+            QPainter picturePainter(&image);
+            picturePainter.setFont(font());
+            drawLabel(picturePainter);
+        }
+        // Kept in device pixels: copied so, not scaled, every frame.
+        image.setDevicePixelRatio(1);
     }
-    painter.drawImage(QPoint(0, 0), image);
+    drawDeviceImageInBands(painter, image, ratio);
     if (hasFocus()) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(StyleKit::volumeIndicator(), 1.5));

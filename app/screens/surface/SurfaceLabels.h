@@ -59,7 +59,8 @@ private:
     bool belowKnob_ = false;
     // The label as last drawn, and what it was drawn for.
     struct Picture {
-        QImage image;
+        QImage image;   // in device pixels
+        qreal ratio = 0;
         std::optional<QString> title;
         bool arrow = false;
         QFont font;

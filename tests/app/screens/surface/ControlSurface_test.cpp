@@ -11,9 +11,16 @@
 #include "widgets/AlertDialog.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QThread>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
 
 namespace kestrow::test {
 namespace {
@@ -395,6 +402,60 @@ TEST_F(ControlSurface, TheBarNamesTheMixerAndOffersRenameAndSaveMixInItsCorners)
     stack->hide();
     EXPECT_NE(screen->renameMixerButton()->parentWidget(), &bar);
     EXPECT_EQ(bar.largeTitleIndent(), 0);
+}
+
+// How many times each of the threads Qt keeps in its pools has gone to sleep:
+// a thread handed work since is new or has slept once more.
+std::map<QString, QByteArray> pooledThreadSleeps()
+{
+    std::map<QString, QByteArray> sleeps;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!name.open(QIODevice::ReadOnly) || !name.readAll().startsWith("Thread (pooled)")
+            || !status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                sleeps[task] = line;
+    }
+    return sleeps;
+}
+
+// On a screen of any pixel ratio, knobs that move (one dragged, or all of them
+// at a new mix) are painted on the program's own thread: work handed to
+// helper threads makes the frame wait for them, long on a busy machine.
+TEST_F(ControlSurface, MovingKnobsArePaintedWithoutHelperThreads)
+{
+    startSystem();
+    makeScreen(QSize(1180, 820));
+    const Mixer mixer = handMade(Firmware{5, 24});
+    open(mixer);
+    for (const qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        QImage image(screen->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        screen->render(&image, QPoint(), screen->rect(), QWidget::DrawChildren);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->knobImages().picturesMissing() == 0; }, 30000));
+        const auto before = pooledThreadSleeps();
+        for (int frame = 1; frame <= 8; ++frame) {
+            QRegion dragged;
+            QRegion mixChanged;
+            for (int i = 0; i < 16; ++i) {
+                ChannelKnobCell& knob = screen->channelKnob(i);
+                const auto level = float(std::fmod(i * 16 + frame * 3.001, 255.0) / 255.0);
+                knob.setKnob(MixerChannelKnob(mixer.mix.channels[std::size_t(i)], level, ChannelKnobControl::volume));
+                mixChanged += knob.levelRect().translated(knob.pos());
+                if (i == 5)
+                    dragged = knob.levelRect().translated(knob.pos());
+            }
+            screen->render(&image, QPoint(), dragged, QWidget::DrawChildren);
+            screen->render(&image, QPoint(), mixChanged, QWidget::DrawChildren);
+        }
+        QThread::msleep(50);   // a thread handed work is back asleep
+        EXPECT_EQ(pooledThreadSleeps(), before);
+    }
 }
 
 // Without a mixer the surface shows only its empty state: no knob, label or
