@@ -7,6 +7,8 @@
 // - the GUI thread's share of one core while the shell follows that traffic
 //   for 5 s, at 64, 128, 256, 512 and 1024 mixers (goal: under 5 % at 128,
 //   growing no faster than the mixers);
+// - the program's resident memory at the start and the end of that measure,
+//   and over a run of two and a half minutes at 512 and 1024 mixers (goal: flat);
 // - the time from a rename reaching the coordinator from the network's intake
 //   (a record handed over from another thread, as the decoder does) to its
 //   row repainted, median and p99 over 40 renames of rows on screen, at 128
@@ -26,6 +28,7 @@
 #include "shell/SecondaryNavigationController.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -35,6 +38,7 @@
 #include <thread>
 
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -178,7 +182,40 @@ std::unique_ptr<Rig> readyRig(benchmark::State& state, int mixers)
     return rig;
 }
 
-void measureGuiThreadShare(benchmark::State& state, bool hubAndSurface)
+// The process's resident memory in MiB.
+double residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> pages = statm.readAll().split(' ');
+    return pages.size() < 2 ? 0 : pages[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Datagrams the kernel dropped for a full receive buffer in this network
+// namespace, the simulator's and the program's sockets together.
+double udpReceiveBufferDrops()
+{
+    QFile snmp(QStringLiteral("/proc/net/snmp"));
+    if (!snmp.open(QIODevice::ReadOnly))
+        return 0;
+    QList<QByteArray> names;
+    for (const QByteArray& line : snmp.readAll().split('\n')) {
+        if (!line.startsWith("Udp: "))
+            continue;
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (names.isEmpty()) {
+            names = fields;
+            continue;
+        }
+        const qsizetype at = names.indexOf("RcvbufErrors");
+        return at > 0 && at < fields.size() ? fields[at].toDouble() : 0;
+    }
+    return 0;
+}
+
+void measureGuiThreadShare(benchmark::State& state, bool hubAndSurface,
+                           std::chrono::seconds measured = std::chrono::seconds(5))
 {
     const std::unique_ptr<Rig> rig = readyRig(state, int(state.range(0)));
     if (!rig)
@@ -201,11 +238,13 @@ void measureGuiThreadShare(benchmark::State& state, bool hubAndSurface)
         &coordinator, &KestrowAppDelegate::mixerDataChanged, &coordinator, [&] { ++reports; }, Qt::DirectConnection);
     double share = 0;
     double reportsPerSecond = 0;
+    const double residentBefore = residentMiB();
+    const double dropsBefore = udpReceiveBufferDrops();
     for (auto _ : state) {
         const double cpuBefore = guiThreadCpuSeconds();
         const auto wallBefore = Clock::now();
         reports = 0;
-        bench::runUntil([] { return false; }, std::chrono::seconds(5));
+        bench::runUntil([] { return false; }, measured);
         const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
         share = (guiThreadCpuSeconds() - cpuBefore) / wall;
         reportsPerSecond = reports / wall;
@@ -213,6 +252,9 @@ void measureGuiThreadShare(benchmark::State& state, bool hubAndSurface)
     QObject::disconnect(counting);
     state.counters["gui_thread_share_percent"] = share * 100;
     state.counters["mixer_reports_per_second"] = reportsPerSecond;
+    state.counters["receive_buffer_drops"] = udpReceiveBufferDrops() - dropsBefore;
+    state.counters["resident_mib_at_start"] = residentBefore;
+    state.counters["resident_mib_at_end"] = residentMiB();
 }
 
 void deviceListGuiThreadShare(benchmark::State& state)
@@ -230,6 +272,12 @@ void hubAndSurfaceGuiThreadShare(benchmark::State& state)
 BENCHMARK(hubAndSurfaceGuiThreadShare)
     ->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Arg(1024)
     ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void deviceListOverMinutes(benchmark::State& state)
+{
+    measureGuiThreadShare(state, false, std::chrono::seconds(150));
+}
+BENCHMARK(deviceListOverMinutes)->Arg(512)->Arg(1024)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void renameToRepaint(benchmark::State& state)
 {

@@ -5,7 +5,7 @@
 namespace kestrow {
 
 FittedCaption::FittedCaption(const QString& text, const QFont& font, QWidget* parent)
-    : QLabel(text, parent), font_(font), caption_(text)
+    : PictureLabel(text, parent), font_(font), caption_(text)
 {
     setFont(font_);
 }
@@ -28,7 +28,7 @@ void FittedCaption::setCaptionFont(const QFont& font)
 void FittedCaption::resizeEvent(QResizeEvent* event)
 {
     fit();
-    QLabel::resizeEvent(event);
+    PictureLabel::resizeEvent(event);
 }
 
 void FittedCaption::fit()

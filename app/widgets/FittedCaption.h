@@ -1,14 +1,15 @@
 #pragma once
 
+#include "widgets/PictureLabel.h"
+
 #include <QFont>
-#include <QLabel>
 
 namespace kestrow {
 
 // A one-line caption centred in its frame, its font shrunk as far as it takes
 // to fit the frame's width, and past that elided: a caption wider than its
 // frame would lose its first and last letters.
-class FittedCaption : public QLabel {
+class FittedCaption : public PictureLabel {
     Q_OBJECT
 public:
     FittedCaption(const QString& text, const QFont& font, QWidget* parent);

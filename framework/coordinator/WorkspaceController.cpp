@@ -104,12 +104,31 @@ std::shared_ptr<const Session> WorkspaceController::sessionSnapshot() const
     return published_;
 }
 
-void WorkspaceController::publish(Session session)
+Session& WorkspaceController::workingCopy()
 {
-    auto next = std::make_shared<const Session>(std::move(session));
-    std::lock_guard lock(publishedLock_);
-    published_.swap(next);
-    // The old snapshot goes with `next`, after the lock, or with its last reader.
+    const std::shared_ptr<const Session> latest = sessionSnapshot();
+    // A change reports a mixer at a time: assigning the latest session over a
+    // spare one reuses the storage of every mixer's channels and knobs, where a
+    // fresh copy would allocate all of it for each report.
+    if (spare_ && spare_.use_count() == 1) {
+        // The last reader's release happens before the spare is written over.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        *spare_ = *latest;
+    } else {
+        spare_ = std::make_shared<Session>(*latest);
+    }
+    return *spare_;
+}
+
+void WorkspaceController::publishWorkingCopy()
+{
+    std::shared_ptr<Session> replaced = std::move(spare_);
+    {
+        std::lock_guard lock(publishedLock_);
+        published_.swap(replaced);
+    }
+    // Kept as the next change's spare; its readers still hold what they read.
+    spare_ = std::move(replaced);
 }
 
 void WorkspaceController::setSession(Session session)

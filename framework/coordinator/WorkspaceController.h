@@ -78,14 +78,14 @@ public:
         if (changingOnThisThread_ == this)
             return std::forward<Change>(change)(*sessionInChange_);
         std::lock_guard turn(writerTurn_);
-        Session working = *sessionSnapshot();
+        Session& working = workingCopy();
         const ChangeScope scope(this, &working);
         if constexpr (std::is_void_v<std::invoke_result_t<Change, Session&>>) {
             std::forward<Change>(change)(working);
-            publish(std::move(working));
+            publishWorkingCopy();
         } else {
             auto result = std::forward<Change>(change)(working);
-            publish(std::move(working));
+            publishWorkingCopy();
             return result;
         }
     }
@@ -141,7 +141,9 @@ private:
     static thread_local const WorkspaceController* changingOnThisThread_;
     static thread_local Session* sessionInChange_;
 
-    void publish(Session session);
+    // The latest session, to be changed and then published; only under the writer turn.
+    Session& workingCopy();
+    void publishWorkingCopy();
 
     // Store completions may arrive after the workspace has gone; they reach it
     // only through this, and its destructor waits for one that is running.
@@ -170,7 +172,10 @@ private:
 
     mutable std::mutex writerTurn_;           // one change at a time; held by a save while it queues
     mutable std::mutex publishedLock_;        // guards published_
-    std::shared_ptr<const Session> published_ = std::make_shared<const Session>();
+    std::shared_ptr<Session> published_ = std::make_shared<Session>();
+    // The session a change works on: the one published before the last, once
+    // no reader holds it (under the writer turn).
+    std::shared_ptr<Session> spare_;
     std::atomic<bool> populated_{false};
 
     mutable std::mutex settingsLock_;          // guards globalSettings_

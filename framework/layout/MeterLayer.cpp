@@ -20,6 +20,12 @@ void MeterLayer::animateMeter(const HubMeterLeds& led, const AnimationTiming& ti
     emit needsDisplay();
 }
 
+bool MeterLayer::restsAt(const HubMeterLeds& led) const
+{
+    return m_shown && !m_verticalScale.isAnimating() && !m_startColor.isAnimating() && !m_endColor.isAnimating()
+        && m_verticalScale.modelValue() == -heightRatio(led.state) && m_endColor.modelValue() == color(led.state);
+}
+
 MeterLayer::Presentation MeterLayer::presentation()
 {
     m_shown = true;

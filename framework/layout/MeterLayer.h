@@ -24,6 +24,8 @@ public:
     [[nodiscard]] qreal verticalScale() const { return m_verticalScale.modelValue(); }
     [[nodiscard]] QColor startColor() const { return m_startColor.modelValue(); }
     [[nodiscard]] QColor endColor() const { return m_endColor.modelValue(); }
+    // True while the bar stands still showing `led`: told it again, nothing on screen would move.
+    [[nodiscard]] bool restsAt(const HubMeterLeds& led) const;
 
     struct Presentation {
         qreal verticalScale;

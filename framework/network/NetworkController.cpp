@@ -153,6 +153,7 @@ void NetworkController::open()
         scheduleRetry();
         return;
     }
+    socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, settings_.receiveBufferBytes);
     open_ = true;
     ++generation_;
     qCInfo(networkLog).noquote()

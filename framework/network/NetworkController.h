@@ -61,6 +61,10 @@ public:
         // Datagrams read in one go before the link thread's other work (the
         // send ticks) gets its turn, so a flood cannot hold a knob turn back.
         std::size_t maximumDatagramsPerWakeUp = 64;
+        // Room the kernel keeps for datagrams not yet read: a whole rig reports
+        // in bursts, far beyond its default of a few hundred small datagrams.
+        // The kernel grants at most its own limit (net.core.rmem_max).
+        int receiveBufferBytes = 4 * 1024 * 1024;
     };
 
     // Starts networking: the socket opens at the monitor's first announcement

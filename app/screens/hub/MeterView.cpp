@@ -16,6 +16,8 @@ constexpr std::chrono::milliseconds frameInterval{16};
 MeterView::MeterView(QWidget* parent) : QWidget(parent)
 {
     setMinimumSize(8, 40);
+    // The bar and its background cover the whole meter, so its parents need not paint under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     // A meter starts at the height of a light that is off.
     layer_.animateMeter(HubMeterLeds{HubMeterLedState::off});
     frames_.setInterval(frameInterval);
@@ -28,6 +30,9 @@ MeterView::MeterView(QWidget* parent) : QWidget(parent)
 
 void MeterView::animateMeter(const HubMeterLeds& led, const AnimationTiming& timing)
 {
+    // A hub's meter report names every light: those that stay as shown are not redrawn.
+    if (layer_.restsAt(led))
+        return;
     layer_.animateMeter(led, timing);
     animationLength_ = timing.duration;
     animationClock_.start();

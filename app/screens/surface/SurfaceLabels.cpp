@@ -60,7 +60,7 @@ const QColor lightText(255, 255, 255, 153);
 
 } // namespace
 
-ChannelLabelView::ChannelLabelView(QWidget* parent) : QWidget(parent), number_(new QLabel(parent))
+ChannelLabelView::ChannelLabelView(QWidget* parent) : QWidget(parent), number_(new PictureLabel(parent))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     styleCaption(*number_, QColor(85, 85, 85));

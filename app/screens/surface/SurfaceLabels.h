@@ -3,6 +3,7 @@
 #include "viewmodel/ScreenCells.h"
 #include "widgets/FittedCaption.h"
 #include "widgets/FittedText.h"
+#include "widgets/PictureLabel.h"
 
 #include <QLabel>
 #include <QImage>
@@ -54,7 +55,7 @@ private:
     void drawLabel(QPainter& painter) const;
 
     std::optional<QString> title_;
-    QPointer<QLabel> number_;   // a sibling: it stands below the box, outside it
+    QPointer<PictureLabel> number_;   // a sibling: it stands below the box, outside it
     bool showSelectionArrow_ = false;
     bool belowKnob_ = false;
     // The label as last drawn, and what it was drawn for.

@@ -121,6 +121,29 @@ TEST_F(CoordinatorTest, ReadersOnOtherThreadsNeverWaitForAChangeAndSeeItOnlyWhen
     EXPECT_EQ(workspace->sessionSnapshot()->selectedMixerID, 5);
 }
 
+// Changes reuse the storage of sessions nobody reads any more, never of one a reader holds.
+TEST_F(CoordinatorTest, ASnapshotStaysAsItWasReadWhateverChangesFollow)
+{
+    std::vector<std::pair<std::shared_ptr<const Session>, std::uint16_t>> held;
+    for (std::uint16_t round = 1; round <= 6; ++round) {
+        workspace->modifySession([round](Session& session) {
+            session.selectedMixerID = round;
+            session.mixers = {Mixer(QString::number(round), MixerType::KestrowMixer, round)};
+        });
+        // Every other one is read and kept; the rest are let go at once.
+        if (round % 2 == 0)
+            held.emplace_back(workspace->sessionSnapshot(), round);
+        else
+            (void)workspace->sessionSnapshot();
+    }
+    for (const auto& [snapshot, round] : held) {
+        EXPECT_EQ(snapshot->selectedMixerID, round);
+        ASSERT_EQ(snapshot->mixers.size(), 1u);
+        EXPECT_EQ(snapshot->mixers[0].name, QString::number(round));
+    }
+    EXPECT_EQ(session().selectedMixerID, 6);
+}
+
 TEST_F(CoordinatorTest, AChangeMayReadTheSessionItIsChanging)
 {
     workspace->modifySession([this](Session& session) {

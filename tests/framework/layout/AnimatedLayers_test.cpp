@@ -108,5 +108,31 @@ TEST_F(AnimatedLayersTest, ShownMeterAnimatesFromTheScreenWithTheCallersTiming)
     EXPECT_DOUBLE_EQ(meter.verticalScale(), -0.25);
 }
 
+TEST_F(AnimatedLayersTest, MeterRestsOnlyWhereItStandsStillShowingTheLight)
+{
+    struct Case {
+        const char* name;
+        bool shown;
+        HubMeterLedState told;
+        std::chrono::milliseconds elapsed;
+        HubMeterLedState asked;
+        bool rests;
+    };
+    const Case cases[] = {
+        {"still on the light", true, HubMeterLedState::red, 100ms, HubMeterLedState::red, true},
+        {"still on another light", true, HubMeterLedState::red, 100ms, HubMeterLedState::blue, false},
+        {"still moving to the light", true, HubMeterLedState::red, 50ms, HubMeterLedState::red, false},
+        {"never shown", false, HubMeterLedState::red, 100ms, HubMeterLedState::red, false},
+    };
+    for (const Case& c : cases) {
+        MeterLayer meter(clock);
+        if (c.shown)
+            (void)meter.presentation();
+        meter.animateMeter({c.told}, linear100);
+        clock->time += c.elapsed;
+        EXPECT_EQ(meter.restsAt({c.asked}), c.rests) << c.name;
+    }
+}
+
 } // namespace
 } // namespace kestrow

@@ -7,6 +7,7 @@
 #include "support/RecordingNetworkControllerDelegate.h"
 #include "support/WaitFor.h"
 
+#include <QFile>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
@@ -276,6 +277,24 @@ TEST_F(NetworkControllerTest, SocketClosingByItselfStopsTheLinkUntilTheNextAnnou
 
     controller->startNetworking();
     ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 2; }));
+}
+
+// A rig's burst of reports waits in the kernel while the link thread is busy:
+// the socket asks for as much room as the kernel grants, up to its bound.
+TEST_F(NetworkControllerTest, TheOpenSocketHoldsABurstOfAWholeRig)
+{
+    makeController();
+    ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 1; }));
+    QFile limitFile(QStringLiteral("/proc/sys/net/core/rmem_max"));
+    ASSERT_TRUE(limitFile.open(QIODevice::ReadOnly));
+    const int kernelLimit = limitFile.readAll().trimmed().toInt();
+    QUdpSocket* socket = controller->hardwareSocket();
+    int granted = 0;
+    QMetaObject::invokeMethod(
+        socket, [&] { granted = socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt(); },
+        Qt::BlockingQueuedConnection);
+    // The kernel reports twice what it keeps for the data, its bookkeeping included.
+    EXPECT_GE(granted, 2 * std::min(kernelLimit, NetworkController::Settings{}.receiveBufferBytes));
 }
 
 // Only the server polls; a copy that becomes a client stops both heartbeats
