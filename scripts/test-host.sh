@@ -9,7 +9,8 @@
 #
 # "test" runs avahi with the test network's settings (IPv4 only), "default"
 # with the daemon's shipped ones (IPv4 and IPv6). When the host is up it prints
-# "ready PID": run a command there with `nsenter -t PID -n -m -r -w -- command`.
+# "ready PID ADDRESS": run a command there with `nsenter -t PID -n -m -r -w --
+# command`; ADDRESS is its IPv4 address on the bridge.
 # Then it reads lines from its standard input: "down" takes the host off the
 # bridge, "up" puts it back; the end of the input (or SIGTERM) ends the host.
 set -euo pipefail
@@ -113,7 +114,7 @@ ip link set "$outer" up
 
 read -r -t 20 word pid <&8 || true
 [[ "$word" == "ready" ]] || { echo "test-host: the host did not come up" >&2; exit 1; }
-echo "ready $pid"
+echo "ready $pid $address"
 echo "$holder" >"/run/kestrow-hosts/$number.pid"
 
 while read -r command; do

@@ -42,22 +42,30 @@ std::optional<QHostAddress> hostAddress(const AvahiAddress* address, AvahiIfInde
     return std::nullopt;
 }
 
-// A service record's target and port, ranked as "host:port" (the target in
-// the record's wire form, labels uncompressed); none when it is malformed.
-std::optional<QString> serviceHolder(const void* data, std::size_t size)
+// A service record's target (in wire form, labels uncompressed, lower case,
+// with its final dot) and port; none when it is malformed.
+struct ServiceTarget {
+    QByteArray host;
+    std::uint16_t port = 0;
+    // Ranked as "host:port".
+    QString ranked() const { return QString::fromUtf8(host) + QLatin1Char(':') + QString::number(port); }
+};
+std::optional<ServiceTarget> serviceTarget(const void* data, std::size_t size)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
     if (!bytes || size < 7)
         return std::nullopt;
-    const unsigned port = (static_cast<unsigned>(bytes[4]) << 8) | bytes[5];
-    QByteArray host;
+    ServiceTarget target;
+    target.port = static_cast<std::uint16_t>((static_cast<unsigned>(bytes[4]) << 8) | bytes[5]);
     for (std::size_t at = 6; at < size;) {
         const std::size_t length = bytes[at++];
-        if (length == 0)
-            return QString::fromUtf8(host).toLower() + QLatin1Char(':') + QString::number(port);
+        if (length == 0) {
+            target.host = target.host.toLower();
+            return target;
+        }
         if (length > 63 || at + length > size)
             return std::nullopt;
-        host.append(reinterpret_cast<const char*>(bytes + at), static_cast<qsizetype>(length)).append('.');
+        target.host.append(reinterpret_cast<const char*>(bytes + at), static_cast<qsizetype>(length)).append('.');
         at += length;
     }
     return std::nullopt;
@@ -253,6 +261,7 @@ void AvahiServiceDiscovery::resolve(const QString& name)
     const AvahiProtocol addressProtocol = where.second == AVAHI_PROTO_INET ? AVAHI_PROTO_INET : AVAHI_PROTO_UNSPEC;
     const QByteArray service = name.toUtf8();
     resolving_ = name;
+    resolvingAddressProtocol_ = addressProtocol;
     ++resolveSerial_;
     resolver_ = avahi_service_resolver_new(client_, where.first, where.second, service.constData(),
                                            type_.constData(), domain_.constData(), addressProtocol,
@@ -267,6 +276,12 @@ void AvahiServiceDiscovery::stopResolving()
     if (resolver_)
         avahi_service_resolver_free(resolver_);
     resolver_ = nullptr;
+    if (holders_)
+        avahi_record_browser_free(holders_);
+    holders_ = nullptr;
+    if (holderAddress_)
+        avahi_host_name_resolver_free(holderAddress_);
+    holderAddress_ = nullptr;
     resolving_.clear();
     lingering_->stop();
 }
@@ -282,7 +297,10 @@ void AvahiServiceDiscovery::resolverEvent(AvahiIfIndex interface, AvahiResolverE
         const auto withdrawn = withdrawn_.find(resolving_);
         if (withdrawn != withdrawn_.end() && withdrawn->second.count(port)) {
             qCInfo(bonjourLog).noquote() << "Passed over our own withdrawn record of" << resolving_;
-            // Only that one may answer for a while: the resolve fails, and is tried again.
+            // The resolve keeps giving it first; the live holder's record
+            // is looked for among all the name's records.
+            lookUpHolders();
+            // When only that one answers for a while, the resolve fails and is tried again.
             QTimer::singleShot(passOverWait, context_.get(), [this, serial = resolveSerial_] {
                 if (serial != resolveSerial_ || resolving_.isEmpty())
                     return;
@@ -319,6 +337,62 @@ void AvahiServiceDiscovery::resolverEvent(AvahiIfIndex interface, AvahiResolverE
     if (const auto host = hostAddress(address, interface))
         resolved.addresses->push_back(*host);
     observer_->serviceResolved(resolved);
+}
+
+void AvahiServiceDiscovery::lookUpHolders()
+{
+    if (!holders_)
+        holders_ = browseServiceRecords(resolving_, &AvahiServiceDiscovery::onHolder);
+}
+
+// Every service record of the name that the network gives; none when the
+// name cannot be one.
+AvahiRecordBrowser* AvahiServiceDiscovery::browseServiceRecords(const QString& name,
+                                                                AvahiRecordBrowserCallback callback)
+{
+    char fullName[AVAHI_DOMAIN_NAME_MAX];
+    if (avahi_service_name_join(fullName, sizeof fullName, name.toUtf8().constData(), type_.constData(),
+                                domain_.constData())
+        < 0)
+        return nullptr;
+    return avahi_record_browser_new(client_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, fullName, AVAHI_DNS_CLASS_IN,
+                                    AVAHI_DNS_TYPE_SRV, static_cast<AvahiLookupFlags>(0), callback, this);
+}
+
+void AvahiServiceDiscovery::holderEvent(AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event,
+                                        const void* data, std::size_t size, AvahiLookupResultFlags flags)
+{
+    if (event != AVAHI_BROWSER_NEW || (flags & AVAHI_LOOKUP_RESULT_LOCAL) || resolving_.isEmpty() || holderAddress_)
+        return;
+    const auto target = serviceTarget(data, size);
+    const char* ownHost = avahi_client_get_host_name_fqdn(client_);
+    if (!target || !ownHost)
+        return;
+    const auto withdrawn = withdrawn_.find(resolving_);
+    const bool ours = target->host == QByteArray(ownHost).toLower() + '.' && withdrawn != withdrawn_.end()
+        && withdrawn->second.count(target->port);
+    if (ours)
+        return;
+    holderPort_ = target->port;
+    holderAddress_ = avahi_host_name_resolver_new(client_, interface, protocol, target->host.constData(),
+                                                  resolvingAddressProtocol_, static_cast<AvahiLookupFlags>(0),
+                                                  &AvahiServiceDiscovery::onHolderAddress, this);
+}
+
+void AvahiServiceDiscovery::holderAddressEvent(AvahiIfIndex interface, AvahiResolverEvent event,
+                                               const AvahiAddress* address)
+{
+    const auto host = event == AVAHI_RESOLVER_FOUND ? hostAddress(address, interface) : std::nullopt;
+    if (!host || resolving_.isEmpty())
+        return;
+    ResolvedService resolved;
+    resolved.name = resolving_;
+    resolved.port = holderPort_;
+    resolved.addresses.emplace(1, *host);
+    qCInfo(bonjourLog).noquote() << "Found the live holder of" << resolved.name;
+    stopResolving();
+    if (observer_)
+        observer_->serviceResolved(resolved);
 }
 
 void AvahiServiceDiscovery::forgetPublication(const QString& name, std::uint16_t port)
@@ -438,14 +512,7 @@ void AvahiServiceDiscovery::checkName()
     nameCheck_ = nullptr;
     if (!publication_ || !available_)
         return;
-    char fullName[AVAHI_DOMAIN_NAME_MAX];
-    if (avahi_service_name_join(fullName, sizeof fullName, publication_->name.toUtf8().constData(),
-                                type_.constData(), domain_.constData())
-        < 0)
-        return;
-    nameCheck_ = avahi_record_browser_new(client_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, fullName, AVAHI_DNS_CLASS_IN,
-                                          AVAHI_DNS_TYPE_SRV, static_cast<AvahiLookupFlags>(0),
-                                          &AvahiServiceDiscovery::onNameCheck, this);
+    nameCheck_ = browseServiceRecords(publication_->name, &AvahiServiceDiscovery::onNameCheck);
 }
 
 void AvahiServiceDiscovery::stopNameCheck()
@@ -461,15 +528,16 @@ void AvahiServiceDiscovery::nameCheckEvent(AvahiBrowserEvent event, const void* 
 {
     if (event != AVAHI_BROWSER_NEW || (flags & AVAHI_LOOKUP_RESULT_LOCAL) || !publication_ || !observer_)
         return;
-    const auto rival = serviceHolder(data, size);
+    const auto target = serviceTarget(data, size);
     const char* host = avahi_client_get_host_name_fqdn(client_);
-    if (!rival || !host)
+    if (!target || !host)
         return;
+    const QString rival = target->ranked();
     const QString own = QString::fromUtf8(host).toLower() + QStringLiteral(".:") + QString::number(publication_->port);
-    if (*rival == own)
+    if (rival == own)
         return;
-    qCInfo(bonjourLog).noquote() << "Service name" << publication_->name << "is held by" << *rival << "as well";
-    observer_->publicationRivalled(publication_->name, *rival < own);
+    qCInfo(bonjourLog).noquote() << "Service name" << publication_->name << "is held by" << rival << "as well";
+    observer_->publicationRivalled(publication_->name, rival < own);
 }
 
 QString AvahiServiceDiscovery::lastError() const
@@ -496,6 +564,20 @@ void AvahiServiceDiscovery::onResolver(AvahiServiceResolver*, AvahiIfIndex inter
                                        AvahiLookupResultFlags, void* self)
 {
     static_cast<AvahiServiceDiscovery*>(self)->resolverEvent(interface, event, host, address, port);
+}
+
+void AvahiServiceDiscovery::onHolder(AvahiRecordBrowser*, AvahiIfIndex interface, AvahiProtocol protocol,
+                                     AvahiBrowserEvent event, const char*, std::uint16_t, std::uint16_t,
+                                     const void* data, std::size_t size, AvahiLookupResultFlags flags, void* self)
+{
+    static_cast<AvahiServiceDiscovery*>(self)->holderEvent(interface, protocol, event, data, size, flags);
+}
+
+void AvahiServiceDiscovery::onHolderAddress(AvahiHostNameResolver*, AvahiIfIndex interface, AvahiProtocol,
+                                            AvahiResolverEvent event, const char*, const AvahiAddress* address,
+                                            AvahiLookupResultFlags, void* self)
+{
+    static_cast<AvahiServiceDiscovery*>(self)->holderAddressEvent(interface, event, address);
 }
 
 void AvahiServiceDiscovery::onGroup(AvahiEntryGroup*, AvahiEntryGroupState state, void* self)

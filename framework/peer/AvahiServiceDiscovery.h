@@ -60,6 +60,11 @@ private:
                       AvahiLookupResultFlags flags);
     void resolverEvent(AvahiIfIndex interface, AvahiResolverEvent event, const char* host,
                        const AvahiAddress* address, std::uint16_t port);
+    void lookUpHolders();
+    AvahiRecordBrowser* browseServiceRecords(const QString& name, AvahiRecordBrowserCallback callback);
+    void holderEvent(AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event, const void* data,
+                     std::size_t size, AvahiLookupResultFlags flags);
+    void holderAddressEvent(AvahiIfIndex interface, AvahiResolverEvent event, const AvahiAddress* address);
     void forgetPublication(const QString& name, std::uint16_t port);
     void groupStateChanged(AvahiEntryGroupState state);
     void checkName();
@@ -77,6 +82,12 @@ private:
                            const char* name, const char* type, const char* domain, const char* host,
                            const AvahiAddress* address, std::uint16_t port, AvahiStringList*,
                            AvahiLookupResultFlags, void* self);
+    static void onHolder(AvahiRecordBrowser*, AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event,
+                         const char*, std::uint16_t, std::uint16_t, const void* data, std::size_t size,
+                         AvahiLookupResultFlags flags, void* self);
+    static void onHolderAddress(AvahiHostNameResolver*, AvahiIfIndex interface, AvahiProtocol,
+                                AvahiResolverEvent event, const char*, const AvahiAddress* address,
+                                AvahiLookupResultFlags, void* self);
     static void onGroup(AvahiEntryGroup*, AvahiEntryGroupState state, void* self);
     static void onNameCheck(AvahiRecordBrowser*, AvahiIfIndex, AvahiProtocol, AvahiBrowserEvent event, const char*,
                             std::uint16_t, std::uint16_t, const void* data, std::size_t size,
@@ -92,6 +103,12 @@ private:
     std::map<QString, std::map<Sighting, int>> sightings_;
     AvahiServiceResolver* resolver_ = nullptr;
     QString resolving_;
+    AvahiProtocol resolvingAddressProtocol_ = AVAHI_PROTO_UNSPEC;
+    // When only our own withdrawn record answers a resolve: every holder's
+    // record of the name, and the address of the first that is not ours.
+    AvahiRecordBrowser* holders_ = nullptr;
+    AvahiHostNameResolver* holderAddress_ = nullptr;
+    std::uint16_t holderPort_ = 0;
     AvahiEntryGroup* group_ = nullptr;
     std::optional<Publication> publication_;   // wanted, also while the daemon is away
     bool reconnectScheduled_ = false;

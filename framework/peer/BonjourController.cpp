@@ -732,6 +732,9 @@ void BonjourController::probeRival(const QString& name, const Endpoint& at)
             if (state().isServer() && isLowerRival(name)) {
                 qCInfo(bonjourLog).noquote() << "Another server" << name << "answers; joining it";
                 yieldToRival();
+                // Where it just answered: a lookup of its name may for a while
+                // give our own record, lost to it without a goodbye.
+                connectTo(name, at.address, at.port);
                 return;
             }
         } else {

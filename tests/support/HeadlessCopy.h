@@ -16,10 +16,12 @@
 
 namespace kestrow::test {
 
-// What a copy reports of itself: its role and the session's named channels,
-// submixes and mixers, and which mixers it marks disconnected.
+// What a copy reports of itself: its role, the port it serves on, the
+// session's named channels, submixes and mixers, and which mixers it marks
+// disconnected.
 struct Dump {
     QString role;
+    quint16 port = 0;
     std::map<int, QString> channels;
     std::map<int, QString> submixes;
     std::map<int, QString> mixers;
@@ -83,7 +85,7 @@ public:
                 const QString text = QString::fromUtf8(process_.readLine()).trimmed();
                 if (text == QStringLiteral("end"))
                     return reply;
-                for (const char* prefix : {"role ", "channel ", "submix ", "mixer ", "hash ", "error ", "silent "}) {
+                for (const char* prefix : {"role ", "port ", "channel ", "submix ", "mixer ", "hash ", "error ", "silent "}) {
                     if (text.startsWith(QLatin1String(prefix)))
                         reply << text;
                 }
@@ -103,6 +105,8 @@ public:
             const QString rest = line.section(QLatin1Char(' '), 2);
             if (kind == QStringLiteral("role"))
                 dump.role = second;
+            else if (kind == QStringLiteral("port"))
+                dump.port = static_cast<quint16>(second.toUInt());
             else if (kind == QStringLiteral("channel"))
                 dump.channels[second.toInt()] = rest;
             else if (kind == QStringLiteral("submix"))

@@ -5,9 +5,16 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QHostAddress>
 #include <QProcess>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 
 namespace kestrow::test {
 
@@ -27,8 +34,10 @@ public:
         holder_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         holder_.start();
         const QString line = readLine(std::chrono::seconds(20));
-        if (line.startsWith(QStringLiteral("ready ")))
-            pid_ = line.section(QLatin1Char(' '), 1).toLongLong();
+        if (line.startsWith(QStringLiteral("ready "))) {
+            pid_ = line.section(QLatin1Char(' '), 1, 1).toLongLong();
+            address_ = QHostAddress(line.section(QLatin1Char(' '), 2, 2));
+        }
     }
     ~TestHost()
     {
@@ -43,6 +52,29 @@ public:
     TestHost& operator=(const TestHost&) = delete;
 
     bool isUp() const { return pid_ > 0; }
+    // Its IPv4 address on the bridge.
+    QHostAddress address() const { return address_; }
+
+    // A TCP socket of this host's network, not yet connected, so that what it
+    // reaches sees this host; -1 when none could be made. Only the calling
+    // thread visits the host's network, and only for the making.
+    int tcpSocket() const
+    {
+        const int here = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        const int there = ::open(qPrintable(QStringLiteral("/proc/%1/ns/net").arg(pid_)), O_RDONLY | O_CLOEXEC);
+        int made = -1;
+        if (here >= 0 && there >= 0 && ::setns(there, CLONE_NEWNET) == 0) {
+            made = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            // A thread left in the host's network would test the wrong one.
+            if (::setns(here, CLONE_NEWNET) != 0)
+                std::abort();
+        }
+        for (const int fd : {here, there}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+        return made;
+    }
 
     // How `program` is started on this host.
     QStringList command(const QString& program, const QStringList& arguments) const
@@ -76,6 +108,7 @@ private:
 
     QProcess holder_;
     qint64 pid_ = 0;
+    QHostAddress address_;
 };
 
 } // namespace kestrow::test

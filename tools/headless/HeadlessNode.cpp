@@ -79,8 +79,8 @@ QStringList HeadlessNode::command(const QString& line)
     return reply;
 }
 
-// role, then named channels, submixes and mixers, then the mixers marked
-// disconnected, one a line.
+// role, a server's port, then named channels, submixes and mixers, then the
+// mixers marked disconnected, one a line.
 QStringList HeadlessNode::dump() const
 {
     QStringList lines;
@@ -88,6 +88,11 @@ QStringList HeadlessNode::dump() const
     lines << (state.isServer()              ? QStringLiteral("role server")
                   : state.isConnectedClient() ? QStringLiteral("role client")
                                               : QStringLiteral("role searching"));
+    if (state.isServer()) {
+        const std::map<int, AppDevice> devices = peers_->devices();
+        if (const auto own = devices.find(0); own != devices.end() && own->second.devicePort)
+            lines << QStringLiteral("port %1").arg(*own->second.devicePort);
+    }
     const Session session = system_->workspace().session();
     for (const InputChannel& channel : session.inputChannels) {
         if (channel.name && !channel.name->isEmpty())

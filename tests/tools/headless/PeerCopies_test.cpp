@@ -2,17 +2,25 @@
 // data folder, on one simulated rig and one real DNS-SD daemon.
 #include "HardwareSimulator.h"
 
+#include "model/Mixer.h"
+#include "peer/AppDevice.h"
+#include "peer/PeerMessages.h"
+
 #include "support/BroadcastTest.h"
 #include "support/HeadlessCopy.h"
+#include "support/HostConnection.h"
 #include "support/TestHost.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QJsonArray>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace kestrow::test {
 namespace {
@@ -298,6 +306,39 @@ protected:
         return copies;
     }
 
+    // A copy on a host of its own that serves, and where it listens.
+    struct Served {
+        std::unique_ptr<Copy> copy;
+        QHostAddress address;
+        quint16 port = 0;
+    };
+    Served serverOnNewHost(const QString& name)
+    {
+        auto copies = startOnNewHosts({name});
+        if (copies.size() != 1)
+            return {};
+        Served served{std::move(copies[0]), hosts.back()->address(), 0};
+        waitFor([&] { return (served.port = served.copy->dump().port) != 0; }, 20s);
+        EXPECT_NE(served.port, 0) << "the first copy did not serve";
+        return served;
+    }
+
+    // What a peer that is no copy of ours sends: its introduction, mixer lists.
+    static QByteArray introduction()
+    {
+        AppDevice device;
+        device.deviceName = QStringLiteral("stranger");
+        return peer_messages::frame(AppDevice::PacketType::systemInfo, device.toJson());
+    }
+    static QByteArray mixerList(int firstID, int count, const QString& name)
+    {
+        QJsonArray list;
+        for (int i = 0; i < count; ++i)
+            list.append(Mixer(name, MixerType::KestrowMixer, static_cast<std::uint16_t>(firstID + i)).toJson());
+        return peer_messages::frame(AppDevice::PacketType::mixers, list);
+    }
+    static QByteArray heartbeat() { return peer_messages::frame(AppDevice::PacketType::heartbeat); }
+
     QString serviceType;
     quint16 port = 0;
     std::vector<std::unique_ptr<TestHost>> hosts;   // outlive the copies on them
@@ -409,6 +450,114 @@ TEST_P(PeerCopiesOnHosts, EditsTheDeadServerNeverPassedBackReachTheNextServer)
             return d.channels[3] == QStringLiteral("BEE") && d.channels[4] == QStringLiteral("SEA");
         }, 10s));
     }
+}
+
+// More mixers than one message may carry: the sync brings every one.
+TEST_P(PeerCopiesOnHosts, AJoiningClientGetsEveryMixerOfAServerHoldingThreeHundred)
+{
+    const Served a = serverOnNewHost(QStringLiteral("a"));
+    ASSERT_NE(a.port, 0);
+    HostConnection rig(addHost(), a.address, a.port);
+    ASSERT_TRUE(rig.isOpen());
+    ASSERT_TRUE(rig.send(introduction() + mixerList(100, 256, QStringLiteral("Wedge"))
+                         + mixerList(356, 44, QStringLiteral("Fill"))));
+    ASSERT_TRUE(waitFor([&] {
+        rig.send(heartbeat());
+        return a.copy->dump().mixers.size() == 300;
+    }, 20s));
+
+    auto b = startCopy(addHost(), QStringLiteral("b"));
+    EXPECT_TRUE(waitFor([&] {
+        rig.send(heartbeat());
+        return b->dump().mixers.size() == 300;
+    }, 20s)) << b->dump().mixers.size() << " mixers reached the client";
+    EXPECT_TRUE(b->dump().mixers == a.copy->dump().mixers);
+    EXPECT_TRUE(b->role() == QStringLiteral("client") && a.copy->isServer());
+}
+
+// A peer that streams lists of valid mixers, each within every bound, may
+// cost the server only a share of each second: its real client stays and a
+// rename there reaches it within a second all along.
+TEST_P(PeerCopiesOnHosts, AStreamOfMixerListsLeavesTheGroupServed)
+{
+    const Served a = serverOnNewHost(QStringLiteral("a"));
+    ASSERT_NE(a.port, 0);
+    auto b = startCopy(addHost(), QStringLiteral("b"));
+    ASSERT_TRUE(settled({a.copy.get(), b.get()}, 2, QStringLiteral("GTR")));
+
+    TestHost& elsewhere = addHost();
+    std::atomic<qint64> streamed = 0;
+    std::jthread stream([&](std::stop_token stop) {
+        HostConnection peer(elsewhere, a.address, a.port);
+        const QByteArray lists[] = {mixerList(100, 256, QStringLiteral("Wedge")),
+                                    mixerList(100, 256, QStringLiteral("Fill"))};
+        // About 4.5 MB a second, in steps of a tenth.
+        const qint64 stepBytes = 450 * 1024;
+        bool open = peer.send(introduction());
+        for (int step = 0; open && !stop.stop_requested(); ++step) {
+            const auto next = std::chrono::steady_clock::now() + 100ms;
+            for (qint64 sent = 0; open && sent < stepBytes; sent += lists[0].size()) {
+                open = peer.send(lists[step % 2]);
+                streamed += open ? lists[0].size() : 0;
+            }
+            std::this_thread::sleep_until(next);
+        }
+    });
+
+    const QDeadlineTimer streaming(20s);
+    for (int round = 0; !streaming.hasExpired(); ++round) {
+        const QString name = QStringLiteral("R%1").arg(round);
+        b->command(QStringLiteral("channel 5 %1").arg(name));
+        EXPECT_TRUE(waitFor([&] { return a.copy->dump().channels[5] == name; }, 1s))
+            << "round " << round << ", " << streamed / 1024 << " KiB streamed";
+        ASSERT_EQ(b->role(), QStringLiteral("client")) << "round " << round;
+        ASSERT_TRUE(a.copy->isServer()) << "round " << round;
+        QThread::msleep(500);
+    }
+    stream.request_stop();
+    stream.join();
+    // The server reads it only as fast as its share allows.
+    EXPECT_GT(streamed, 4 * 1024 * 1024) << "the stream ran";
+}
+
+// Connections that never introduce themselves, made again as soon as each is
+// dropped, do not keep a copy that joins from the server.
+TEST_P(PeerCopiesOnHosts, StrangersHoldingConnectionsDoNotKeepAJoiningCopyOut)
+{
+    const Served a = serverOnNewHost(QStringLiteral("a"));
+    ASSERT_NE(a.port, 0);
+    TestHost& elsewhere = addHost();
+    std::atomic<int> held = 0;
+    std::jthread strangers([&](std::stop_token stop) {
+        constexpr int count = 40;
+        std::vector<std::unique_ptr<HostConnection>> connections(count);
+        std::vector<std::chrono::steady_clock::time_point> droppedAt(count);
+        while (!stop.stop_requested()) {
+            int open = 0;
+            const auto now = std::chrono::steady_clock::now();
+            for (int i = 0; i < count; ++i) {
+                auto& connection = connections[static_cast<std::size_t>(i)];
+                if (connection && !connection->send(heartbeat(), 100ms)) {
+                    connection.reset();
+                    droppedAt[static_cast<std::size_t>(i)] = now;
+                }
+                // Back a second after it was dropped.
+                if (!connection && now - droppedAt[static_cast<std::size_t>(i)] > 1s)
+                    connection = std::make_unique<HostConnection>(elsewhere, a.address, a.port);
+                open += connection && connection->isOpen() ? 1 : 0;
+            }
+            held = open;
+            std::this_thread::sleep_for(200ms);
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return held == 40; }, 10s));
+
+    auto b = startCopy(addHost(), QStringLiteral("b"));
+    EXPECT_TRUE(settled({a.copy.get(), b.get()}, 4, QStringLiteral("VOX")));
+    EXPECT_TRUE(a.copy->isServer());
+    // Still one group a while later, while the strangers come back.
+    QThread::msleep(3000);
+    EXPECT_TRUE(settled({a.copy.get(), b.get()}, 6, QStringLiteral("SAX")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Avahi, PeerCopiesOnHosts, ::testing::Values(TestHost::Avahi::test, TestHost::Avahi::shipped),
