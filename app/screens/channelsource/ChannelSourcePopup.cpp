@@ -226,7 +226,8 @@ void ChannelSourcePopup::placeKeyRowOutline()
         const QRect row = list_->visualRect(rows_.indexOf({0, *keyRow_}));
         if (const QAbstractButton* action = keyActionButton()) {
             const QPoint inCell = action->mapTo(cellForRow(*keyRow_), QPoint(0, 0));
-            keyRowOutline_->setGeometry(QRect(row.topLeft() + inCell, action->size()));
+            // Around the button, clear of its own frame.
+            keyRowOutline_->setGeometry(QRect(row.topLeft() + inCell, action->size()).adjusted(-5, -5, 5, 5));
         } else {
             keyRowOutline_->setGeometry(row);
         }
