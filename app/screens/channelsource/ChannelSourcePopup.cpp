@@ -6,6 +6,7 @@
 #include "screens/channelsource/SubmixSelectionCell.h"
 #include "widgets/AlertDialog.h"
 #include "widgets/RenameAlertController.h"
+#include "widgets/SubmixSelectionActionButton.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -120,9 +122,33 @@ void ChannelSourcePopup::showSegment(ChannelSourceSegment segment)
     setKeyRow(std::nullopt);
 }
 
+// Tab and Shift+Tab walk the open submix row's actions instead of leaving the chooser.
+bool ChannelSourcePopup::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        const SubmixSelectionCell* cell = keySubmixCell();
+        if (tab && cell && cell->isExpanded()) {
+            const bool back = key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier);
+            stepKeyAction(back ? -1 : 1);
+            event->accept();
+            return true;
+        }
+    }
+    return FloatingPanel::event(event);
+}
+
 void ChannelSourcePopup::keyPressEvent(QKeyEvent* event)
 {
     const int rows = rowCount();
+    SubmixSelectionCell* submixCell = keySubmixCell();
+    const bool menu = event->key() == Qt::Key_Menu
+                      || (event->key() == Qt::Key_F10 && event->modifiers().testFlag(Qt::ShiftModifier));
+    if (menu && submixCell) {
+        submixCell->dropdownButton().click();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -139,8 +165,18 @@ void ChannelSourcePopup::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        if (keyRow_ && *keyRow_ < rows)
+        if (QAbstractButton* action = keyActionButton())
+            action->click();
+        else if (keyRow_ && *keyRow_ < rows)
             rowTapped(cellForRow(*keyRow_));
+        break;
+    case Qt::Key_F2:
+        if (submixCell)
+            submixCell->renameButton().click();
+        break;
+    case Qt::Key_Delete:
+        if (submixCell)
+            submixCell->deleteButton().click();
         break;
     default:
         FloatingPanel::keyPressEvent(event);
@@ -150,8 +186,36 @@ void ChannelSourcePopup::keyPressEvent(QKeyEvent* event)
 void ChannelSourcePopup::setKeyRow(std::optional<int> row)
 {
     keyRow_ = row;
+    keyAction_.reset();
     if (keyRow_)
         list_->scrollTo(rows_.indexOf({0, *keyRow_}), QAbstractItemView::EnsureVisible);
+    placeKeyRowOutline();
+}
+
+SubmixSelectionCell* ChannelSourcePopup::keySubmixCell() const
+{
+    return keyRow_ && *keyRow_ < rowCount() ? qobject_cast<SubmixSelectionCell*>(cellForRow(*keyRow_)) : nullptr;
+}
+
+// Only an open row's actions can be outlined.
+QAbstractButton* ChannelSourcePopup::keyActionButton() const
+{
+    const SubmixSelectionCell* cell = keySubmixCell();
+    if (!keyAction_ || !cell || !cell->isExpanded())
+        return nullptr;
+    return cell->actionButtons()[std::size_t(*keyAction_)];
+}
+
+// From the row, forward to the first action and back to the last; past either end, back to the row.
+void ChannelSourcePopup::stepKeyAction(int step)
+{
+    const SubmixSelectionCell* cell = keySubmixCell();
+    if (!cell)
+        return;
+    const int count = int(cell->actionButtons().size());
+    const int at = keyActionButton() ? *keyAction_ : (step > 0 ? -1 : count);
+    const int next = at + step;
+    keyAction_ = next >= 0 && next < count ? std::optional<int>(next) : std::nullopt;
     placeKeyRowOutline();
 }
 
@@ -159,7 +223,14 @@ void ChannelSourcePopup::placeKeyRowOutline()
 {
     const bool shown = keyRow_ && *keyRow_ < rowCount();
     if (shown) {
-        keyRowOutline_->setGeometry(list_->visualRect(rows_.indexOf({0, *keyRow_})));
+        const QRect row = list_->visualRect(rows_.indexOf({0, *keyRow_}));
+        if (const QAbstractButton* action = keyActionButton()) {
+            const QPoint inCell = action->mapTo(cellForRow(*keyRow_), QPoint(0, 0));
+            // Around the button, clear of its own frame.
+            keyRowOutline_->setGeometry(QRect(row.topLeft() + inCell, action->size()).adjusted(-5, -5, 5, 5));
+        } else {
+            keyRowOutline_->setGeometry(row);
+        }
         keyRowOutline_->raise();
     }
     keyRowOutline_->setVisible(shown);
@@ -280,6 +351,7 @@ void ChannelSourcePopup::dropdownTapped(QWidget* cell)
         return;
     const bool open = expandedSubmix() && *expandedSubmix() == MapsToKnob(*submix);
     setExpandedSubmix(open ? std::nullopt : std::optional<MapsToKnob>(*submix));
+    keyAction_.reset();
     reloadData();
 }
 

@@ -8,12 +8,14 @@
 
 #include <QPointer>
 
+class QAbstractButton;
 class QListView;
 class QPushButton;
 
 namespace kestrow {
 
 class AlertDialog;
+class SubmixSelectionCell;
 
 // What the chooser asks of the screen that opened it.
 class ChannelSourcePopupDelegate {
@@ -30,7 +32,10 @@ public:
 // row makes it the knob's source, or clears the source when it already is
 // one; a submix row opens to rename, expand or delete its submix. From the
 // keys, Up and Down move an outlined row (from the knob's input), Return or
-// Space taps it and Left and Right change the list. It stays open until the
+// Space taps it and Left and Right change the list. On a submix row the Menu
+// key or Shift+F10 opens or closes it, where Tab and Shift+Tab outline its
+// actions for Return or Space; F2 renames it and Delete deletes it, each
+// through the button the mouse would press. It stays open until the
 // user closes it (a click elsewhere in the window, or Escape), and follows
 // the session while it exists.
 class ChannelSourcePopup final : public FloatingPanel,
@@ -61,15 +66,20 @@ public:
     void reloadData() override;
     void renameSubmix(const Submix& submix, std::function<void(const Submix&)> completion) override;
 
-    // The row the keys are on, if any, and its outline.
+    // The row the keys are on, if any, and its outline (around the row's
+    // outlined action while it has one).
     std::optional<int> keyRow() const { return keyRow_; }
     QWidget& keyRowOutline() const { return *keyRowOutline_; }
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void setKeyRow(std::optional<int> row);
+    SubmixSelectionCell* keySubmixCell() const;
+    QAbstractButton* keyActionButton() const;
+    void stepKeyAction(int step);
     void placeKeyRowOutline();
     void makeMissingCells();
     void refreshCells(int first, int last);
@@ -90,6 +100,7 @@ private:
     std::optional<ChannelSelectionModel> shown_;
     QPointer<QWidget> anchor_;
     std::optional<int> keyRow_;
+    std::optional<int> keyAction_;   // of the key row's open actions, in their order
     QWidget* keyRowOutline_;
 };
 

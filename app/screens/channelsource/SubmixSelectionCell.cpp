@@ -135,7 +135,7 @@ void SubmixSelectionCell::placePanel()
     panel_->setGeometry(0, bandHeight, w, panelHeight);
     info_->setGeometry(4, 0, w - 8, 20);
     const int centreY = panelHeight - 36;
-    const std::array<SubmixSelectionActionButton*, 3> buttons{rename_, expand_, delete_};
+    const std::array<SubmixSelectionActionButton*, 3> buttons = actionButtons();
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         const int centreX = w * int(i + 1) / 4;
         buttons[i]->move(centreX - actionSide / 2, centreY - actionSide / 2);

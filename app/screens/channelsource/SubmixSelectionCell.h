@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <array>
+
 class QLabel;
 class QToolButton;
 
@@ -36,6 +38,8 @@ public:
     SubmixSelectionActionButton& renameButton() const { return *rename_; }
     SubmixSelectionActionButton& expandButton() const { return *expand_; }
     SubmixSelectionActionButton& deleteButton() const { return *delete_; }
+    // The open row's actions, left to right.
+    std::array<SubmixSelectionActionButton*, 3> actionButtons() const { return {rename_, expand_, delete_}; }
     QWidget& panel() const { return *panel_; }
 
 signals:

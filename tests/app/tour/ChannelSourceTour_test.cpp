@@ -10,6 +10,7 @@
 #include "widgets/AlertDialog.h"
 #include "widgets/SubmixSelectionActionButton.h"
 
+#include <QListView>
 #include <QToolButton>
 
 namespace kestrow::test {
@@ -78,6 +79,28 @@ TEST_F(ChannelSourceTour, TheChooserOnInputsAndOnSubmixes)
     QTest::mouseClick(&drums->dropdownButton(), Qt::LeftButton);
     QTest::qWait(100);
     snap(QStringLiteral("channel-source"), QStringLiteral("submix-expanded"));
+}
+
+// From the keys: the submix list, its first row opened with the menu key and
+// its EXPAND SUBMIX outlined with Tab.
+TEST_F(ChannelSourceTour, ASubmixRowsActionFromTheKeys)
+{
+    ControlSurfaceScreen& surface = openFirstMixer();
+    storeSubmix(QStringLiteral("Drums"), {0, 1, 2, 3, 4, 5, 6, 7}, 1.76e9);
+    storeSubmix(QStringLiteral("Vocals"), {8, 9, 10}, 1.77e9);
+    ChannelSourcePopup& popup = openChooser(surface, 4);
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Menu, Qt::Key_Tab, Qt::Key_Tab}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QTest::qWait(20);
+    }
+    auto* drums = qobject_cast<SubmixSelectionCell*>(popup.cellForRow(0));
+    ASSERT_NE(drums, nullptr);
+    EXPECT_TRUE(drums->isExpanded());
+    QTest::qWait(100);
+    const QWidget& expand = drums->expandButton();
+    EXPECT_TRUE(popup.keyRowOutline().geometry().contains(
+        QRect(expand.mapTo(popup.list().viewport(), QPoint()), expand.size())));
+    snap(QStringLiteral("channel-source"), QStringLiteral("submix-keyboard-action"));
 }
 
 TEST_F(ChannelSourceTour, TheDeletionQuestion)

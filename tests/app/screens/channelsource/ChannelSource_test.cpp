@@ -170,6 +170,88 @@ TEST_F(ChannelSource, TheChooserFromTheKeys)
     EXPECT_FALSE(popup.isVisible());
 }
 
+// A submix row's own actions from the keys, through the buttons the mouse
+// presses: the Menu key or Shift+F10 opens the outlined row, Tab and
+// Shift+Tab outline its actions for Return or Space, F2 renames and Delete
+// deletes, asking as a click does.
+TEST_F(ChannelSource, ASubmixRowsActionsFromTheKeys)
+{
+    struct KeyPath {
+        const char* what;
+        QString submix;
+        bool playedOnKnob6;
+        std::vector<QKeyCombination> keys;
+        QString newName;   // typed into the rename alert, if one
+        QString answer;   // the alert's action chosen, if one
+        std::function<bool(const Submix&)> done;
+    };
+    const auto renamedTo = [this](const QString& name) {
+        return [this, name](const Submix& submix) {
+            const Session session = workspace->session();
+            const Submix* held = session.submix(submix.hashValue());
+            return held && held->name == name;
+        };
+    };
+    const auto gone = [this](const Submix& submix) { return !workspace->session().submix(submix.hashValue()); };
+    const std::vector<KeyPath> paths{
+        {"F2 renames", QStringLiteral("Bass"), false, {Qt::Key_F2}, QStringLiteral("Low End"), QStringLiteral("Done"),
+         renamedTo(QStringLiteral("Low End"))},
+        {"Menu, Tab, Return renames", QStringLiteral("Keys"), false,
+         {Qt::Key_Menu, Qt::Key_Tab, Qt::Key_Return}, QStringLiteral("Piano"), QStringLiteral("Done"),
+         renamedTo(QStringLiteral("Piano"))},
+        {"Delete deletes at once when no mixer plays it", QStringLiteral("Spare"), false, {Qt::Key_Delete}, {}, {},
+         gone},
+        {"Shift+F10, Shift+Tab, Space deletes after asking", QStringLiteral("Vox"), true,
+         {Qt::ShiftModifier | Qt::Key_F10, Qt::ShiftModifier | Qt::Key_Backtab, Qt::Key_Space}, {},
+         QStringLiteral("Yes, continue"),
+         [this, gone](const Submix& submix) { return gone(submix) && heard(firstMixer, 6).kind == Kind::none; }},
+        {"Menu, Tab, Tab, Return expands after asking", QStringLiteral("Drums"), false,
+         {Qt::Key_Menu, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, {}, QStringLiteral("Continue"),
+         [this](const Submix&) {
+             return heard(firstMixer, 0) == SimulatedKnobSource::input(10)
+                    && heard(firstMixer, 2) == SimulatedKnobSource::input(12);
+         }},
+    };
+    startRig();
+    std::vector<Submix> stored;
+    for (const KeyPath& path : paths)   // slots of their own, or they would be one submix
+        stored.push_back(storeSubmix(path.submix, {10, 11, 12, 20 + int(stored.size())}));
+    openSurface();
+    ChannelSourcePopup& popup = openChooser(0);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const KeyPath& path = paths[i];
+        SCOPED_TRACE(path.what);
+        if (path.playedOnKnob6) {
+            playOn(firstMixer, {6}, MapsToKnob(stored[i]));
+            ASSERT_TRUE(waitFor([&] { return heard(firstMixer, 6).kind == Kind::submix; }));
+        }
+        ASSERT_TRUE(waitFor([&] { return window->focusWidget() == &popup; }));
+        const auto press = [&](QKeyCombination key) {
+            QTest::keyClick(window->focusWidget(), key.key(), key.keyboardModifiers());
+            QCoreApplication::processEvents();
+        };
+        press(Qt::Key_Right);
+        int row = 0;
+        while (row < popup.rowCount() && submixCell(popup, row)->name() != path.submix)
+            ++row;
+        ASSERT_LT(row, popup.rowCount());
+        for (int down = 0; down <= row; ++down)
+            press(Qt::Key_Down);
+        ASSERT_EQ(popup.keyRow(), row);
+        for (const QKeyCombination key : path.keys)
+            press(key);
+        if (!path.newName.isEmpty()) {
+            AlertDialog* rename = alert();
+            ASSERT_NE(rename, nullptr);
+            EXPECT_EQ(rename->message(), QStringLiteral("Current Name: ") + path.submix);
+            rename->textField()->setText(path.newName);
+        }
+        if (!path.answer.isEmpty())
+            answer(path.answer);
+        EXPECT_TRUE(waitFor([&] { return path.done(stored[i]); }));
+    }
+}
+
 // Mixers older than 5.0 choose their sources themselves: their labels open nothing.
 TEST_F(ChannelSource, LabelsOfAMixerBefore5_0OpenNothing)
 {
