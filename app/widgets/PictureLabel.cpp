@@ -15,6 +15,7 @@ PictureLabel::Look PictureLabel::currentLook() const
             isEnabled(),
             foregroundRole(),
             margin(),
+            contentsMargins(),
             indent(),
             frameStyle(),
             layoutDirection(),
@@ -38,6 +39,7 @@ void PictureLabel::paintEvent(QPaintEvent*)
         drawn.setEnabled(look.enabled);
         drawn.setForegroundRole(look.role);
         drawn.setMargin(look.margin);
+        drawn.setContentsMargins(look.contents);
         drawn.setIndent(look.indent);
         drawn.setFrameStyle(look.frameStyle);
         drawn.setLayoutDirection(look.direction);

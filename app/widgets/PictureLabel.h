@@ -32,6 +32,7 @@ private:
         bool enabled = true;
         QPalette::ColorRole role = QPalette::NoRole;
         int margin = 0;
+        QMargins contents;
         int indent = -1;
         int frameStyle = 0;
         Qt::LayoutDirection direction = Qt::LeftToRight;

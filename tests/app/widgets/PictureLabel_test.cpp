@@ -65,6 +65,7 @@ TEST(PictureLabel, ShowsWhatAPlainLabelShows)
          }},
         {"size", [](QLabel& label) { label.resize(70, 40); }},
         {"disabled", [](QLabel& label) { label.setEnabled(false); }},
+        {"contents margins", [](QLabel& label) { label.setContentsMargins(12, 0, 4, 0); }},
     };
     QWidget surface;
     surface.resize(200, 60);
