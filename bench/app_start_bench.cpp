@@ -4,7 +4,7 @@
 //    shown (faded in, about 3 s by design);
 //  - its resident memory after following 100 simulated mixers for a minute.
 // The moments come from the program's own debug lines (category
-// "com.Kestrow.Quenvar.shell"), read from its log as they arrive.
+// "kestrow.shell"), read from its log as they arrive.
 //
 // Broadcasts: run it only inside the private test network, for example
 //   scripts/in-test-network.sh build-rel/bench/bench_app_start
@@ -43,7 +43,7 @@ struct Program {
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.Kestrow.Quenvar.shell.debug=true"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrow.shell.debug=true"));
         environment.insert(QStringLiteral("KESTROW_DATA_DIR"), dataFolder);
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);

@@ -3,7 +3,7 @@
 // copy diffed against the model before, as the list's contract does for each
 // announcement; and the table's sectioned diff that the screen then applies.
 #include "viewmodel/DeviceListModel.h"
-#include "viewmodel/DeviceListViewControllerProtocol.h"
+#include "viewmodel/DeviceListScreenContract.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,7 +64,7 @@ void tableUpdate(benchmark::State& state)
 {
     const std::vector<Mixer> mixers = session();
     DeviceListModel model(mixers);
-    DeviceListTable table = DeviceListViewControllerProtocol::makeTable([](const SectionedDiff& diff) {
+    DeviceListTable table = DeviceListScreenContract::makeTable([](const SectionedDiff& diff) {
         benchmark::DoNotOptimize(diff);
     });
     table.setSectionedValues(model.tableLayout());

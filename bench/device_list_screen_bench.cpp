@@ -20,11 +20,11 @@
 #include "screens/devicelist/MixerTable.h"
 #include "screens/hub/HubSettingsScreen.h"
 #include "screens/surface/ControlSurfaceScreen.h"
-#include "shell/CompositionRoot.h"
+#include "composition/CompositionRoot.h"
 #include "shell/KitDrawings.h"
 #include "shell/NavigationController.h"
 #include "shell/PrimaryNavigationController.h"
-#include "shell/ProgramScreens.h"
+#include "composition/ProgramScreens.h"
 #include "shell/SecondaryNavigationController.h"
 
 #include <QApplication>
@@ -233,9 +233,9 @@ void measureGuiThreadShare(benchmark::State& state, bool hubAndSurface,
     bench::runUntil([] { return false; }, std::chrono::seconds(2));
     // The load: the mixer reports the coordinator announces, counted where it announces them.
     std::atomic<int> reports{0};
-    KestrowAppDelegate& coordinator = rig->system().coordinator();
+    Coordinator& coordinator = rig->system().coordinator();
     const QMetaObject::Connection counting = QObject::connect(
-        &coordinator, &KestrowAppDelegate::mixerDataChanged, &coordinator, [&] { ++reports; }, Qt::DirectConnection);
+        &coordinator, &Coordinator::mixerDataChanged, &coordinator, [&] { ++reports; }, Qt::DirectConnection);
     double share = 0;
     double reportsPerSecond = 0;
     const double residentBefore = residentMiB();

@@ -13,10 +13,10 @@
 #include "BenchSupport.h"
 #include "screens/devicelist/DeviceListItemModel.h"
 #include "screens/devicelist/DeviceListScreen.h"
-#include "shell/CompositionRoot.h"
+#include "composition/CompositionRoot.h"
 #include "shell/KitDrawings.h"
 #include "shell/PrimaryNavigationController.h"
-#include "shell/ProgramScreens.h"
+#include "composition/ProgramScreens.h"
 
 #include <QApplication>
 

@@ -104,7 +104,7 @@ public:
     QTemporaryDir folder;
     std::unique_ptr<HardwareSimulator> simulator;
     std::unique_ptr<KestrowSystem> system;
-    KestrowAppDelegate* coordinator = nullptr;   // the system's
+    Coordinator* coordinator = nullptr;   // the system's
 };
 
 // A started road, or none and the benchmark skipped.

@@ -50,7 +50,7 @@ QString freshServiceType()
 struct BenchCopy {
     BenchCopy(const QString& type, std::chrono::milliseconds search)
         : controller(sessions, AvahiServiceDiscovery::factory(type), [search] {
-              BonjourController::Settings settings;
+              PeerLinkController::Settings settings;
               settings.searchPeriod = search;
               return settings;
           }())
@@ -71,7 +71,7 @@ struct BenchCopy {
 
     FixedSessionSource sessions;
     RecordingPeerDelegates delegates;
-    BonjourController controller;
+    PeerLinkController controller;
 };
 
 void BM_PeerElection(benchmark::State& state)
@@ -93,7 +93,7 @@ void BM_PeerElection(benchmark::State& state)
                 std::size_t servers = 0;
                 std::size_t synced = 0;
                 for (auto& copy : copies) {
-                    const BonjourControllerState role = copy->controller.state();
+                    const PeerRole role = copy->controller.state();
                     servers += role.isServer() ? 1 : 0;
                     synced += role.isConnectedClient() && copy->synced() ? 1 : 0;
                 }

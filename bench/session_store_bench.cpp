@@ -7,9 +7,9 @@
 
 #include "model/Session.h"
 #include "persistence/AutoSaveController.h"
-#include "persistence/CoreDataWorker.h"
+#include "persistence/StoreWorker.h"
 #include "persistence/SessionDataController.h"
-#include "persistence/SessionMO.h"
+#include "persistence/SessionRecord.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -65,10 +65,10 @@ Session largeSession()
     return session;
 }
 
-void saveAndWait(CoreDataWorker<Session>& worker, std::vector<Session> sessions, benchmark::State& state)
+void saveAndWait(StoreWorker<Session>& worker, std::vector<Session> sessions, benchmark::State& state)
 {
-    std::promise<std::optional<CoreDataWorkerError>> saved;
-    worker.insert(std::move(sessions), [&saved](std::optional<CoreDataWorkerError> error) { saved.set_value(error); });
+    std::promise<std::optional<StoreError>> saved;
+    worker.insert(std::move(sessions), [&saved](std::optional<StoreError> error) { saved.set_value(error); });
     if (const auto error = saved.get_future().get())
         state.SkipWithError(error->message().toUtf8().constData());
 }
@@ -76,8 +76,8 @@ void saveAndWait(CoreDataWorker<Session>& worker, std::vector<Session> sessions,
 void BM_SaveSession(benchmark::State& state)
 {
     QTemporaryDir folder;
-    CoreDataService store(folder.path());
-    CoreDataWorker<Session> worker(store);
+    SqliteStore store(folder.path());
+    StoreWorker<Session> worker(store);
     const Session session = largeSession();
     saveAndWait(worker, {session}, state);
     for (auto _ : state) {
@@ -93,12 +93,12 @@ BENCHMARK(BM_SaveSession)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_LoadSession(benchmark::State& state)
 {
     QTemporaryDir folder;
-    CoreDataService store(folder.path());
-    CoreDataWorker<Session> worker(store);
+    SqliteStore store(folder.path());
+    StoreWorker<Session> worker(store);
     saveAndWait(worker, {largeSession()}, state);
     for (auto _ : state) {
         std::promise<std::size_t> loaded;
-        worker.get_in_background({}, [&loaded](CoreDataWorkerResult<std::vector<Session>> result) {
+        worker.get_in_background({}, [&loaded](StoreResult<std::vector<Session>> result) {
             loaded.set_value(result.isSuccess() && result.value() ? result.value()->front().mixers.size() : 0);
         });
         if (loaded.get_future().get() != 64)
@@ -113,11 +113,11 @@ BENCHMARK(BM_LoadSession)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_AutoSaveTick(benchmark::State& state)
 {
     QTemporaryDir folder;
-    CoreDataService store(folder.path());
+    SqliteStore store(folder.path());
     Session session = largeSession();
     AutoSaveController autosave(
         [&session](const auto& queue) { queue(session); },
-        std::make_shared<SessionDataController>(std::make_shared<CoreDataWorker<Session>>(store)),
+        std::make_shared<SessionDataController>(std::make_shared<StoreWorker<Session>>(store)),
         std::chrono::hours(1));
     autosave.setShouldAutoSave(true);
     store.waitForBackgroundTasks();
@@ -215,7 +215,7 @@ const std::vector<QString>& plainStatements()
 struct PlainSave {
     explicit PlainSave(const benchmark::State& state) : makeRowsEachTime(state.range(0) == 1)
     {
-        CoreDataService schema(folder.path());
+        SqliteStore schema(folder.path());
     }
     QString storePath() const { return folder.filePath(QStringLiteral("KestrowModel.sqlite")); }
 

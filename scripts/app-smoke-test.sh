@@ -43,7 +43,7 @@ port=$((20000 + RANDOM % 20000))
 "$sim" --mixers "$mixers" --port "$port" --verbose >"$work/sim.log" 2>&1 &
 pids+=($!)
 
-QT_QPA_PLATFORM=xcb KESTROW_DATA_DIR="$work/data" QT_LOGGING_RULES='com.Kestrow.Quenvar.*.debug=true' \
+QT_QPA_PLATFORM=xcb KESTROW_DATA_DIR="$work/data" QT_LOGGING_RULES='kestrow.*.debug=true' \
   "$app" --udp-port "$port" >"$work/app.log" 2>&1 &
 app_pid=$!
 

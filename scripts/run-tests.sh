@@ -50,7 +50,7 @@ for target in "fuzz_NetworkFilter tests/fuzz/corpus" "fuzz_PeerMessages tests/fu
   read -r name seeds <<<"$target"
   mkdir -p "$fuzz_work/check-$name"
   build-fuzz/tests/fuzz/"$name" -runs=0 "$fuzz_work/check-$name" "$seeds" >"$fuzz_work/seeds.log" 2>&1 || { cat "$fuzz_work/seeds.log" >&2; exit 1; }
-  if grep -m3 '^com\.Kestrow\.' "$fuzz_work/seeds.log"; then
+  if grep -m3 '^kestrow\.' "$fuzz_work/seeds.log"; then
     echo "run-tests: $name writes the program's log lines into the fuzzer's report" >&2
     exit 1
   fi

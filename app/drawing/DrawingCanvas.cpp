@@ -5,20 +5,20 @@
 namespace kestrow {
 
 DrawingCanvas::DrawingCanvas(GraphicsContext& context, QSizeF canvas, const QRectF& frame, ResizingBehavior resizing)
-    : m_context(context)
+    : context_(context)
 {
-    m_context.save();
+    context_.save();
     const QRectF mapped = resizedFrame(resizing, QRectF(QPointF(0, 0), canvas), frame);
-    m_context.translate(mapped.left(), mapped.top());
+    context_.translate(mapped.left(), mapped.top());
     const qreal sx = mapped.width() / canvas.width();
     const qreal sy = mapped.height() / canvas.height();
-    m_context.scale(sx, sy);
-    m_shadowScale = std::min(sx, sy);
+    context_.scale(sx, sy);
+    shadowScale_ = std::min(sx, sy);
 }
 
-DrawingCanvas::~DrawingCanvas() { m_context.restore(); }
+DrawingCanvas::~DrawingCanvas() { context_.restore(); }
 
-void DrawingCanvas::applyShadow(const Shadow& shadow) const { m_context.setShadow(shadow.scaled(m_shadowScale)); }
+void DrawingCanvas::applyShadow(const Shadow& shadow) const { context_.setShadow(shadow.scaled(shadowScale_)); }
 
 QRectF paintedBounds(QSizeF canvas, const QRectF& frame, ResizingBehavior resizing)
 {

@@ -19,12 +19,12 @@ public:
     DrawingCanvas& operator=(const DrawingCanvas&) = delete;
 
     // min of the two axis ratios of the mapping
-    [[nodiscard]] qreal shadowScale() const { return m_shadowScale; }
+    [[nodiscard]] qreal shadowScale() const { return shadowScale_; }
     void applyShadow(const Shadow& shadow) const;
 
 private:
-    GraphicsContext& m_context;
-    qreal m_shadowScale = 1;
+    GraphicsContext& context_;
+    qreal shadowScale_ = 1;
 };
 
 // The area a canvas drawing may paint in, glows included: the mapped canvas

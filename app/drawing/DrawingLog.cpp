@@ -1,3 +1,3 @@
 #include "drawing/DrawingLog.h"
 
-Q_LOGGING_CATEGORY(drawingLog, "com.Kestrow.Quenvar.drawing", QtInfoMsg)
+Q_LOGGING_CATEGORY(drawingLog, "kestrow.drawing", QtInfoMsg)

@@ -2,5 +2,5 @@
 
 #include <QLoggingCategory>
 
-// "com.Kestrow.Quenvar.drawing": the drawing kit's refusals.
+// "kestrow.drawing": the drawing kit's refusals.
 Q_DECLARE_LOGGING_CATEGORY(drawingLog)

@@ -81,64 +81,64 @@ struct GraphicsContext::Layer {
 };
 
 GraphicsContext::GraphicsContext(QPainter& painter)
-    : m_painter(painter)
-    , m_devicePixelRatio(painter.device()->devicePixelRatio())
-    , m_baseDevice(painter.deviceTransform())
-    , m_painterToDevice(painterCoordinatesToDevice(painter))
-    , m_deviceToPainter(m_painterToDevice.inverted())
-    , m_baseDeviceBounds(m_painterToDevice.mapRect(logicalBoundsOf(*painter.device(), m_devicePixelRatio)))
-    , m_painterClips(painter.hasClipping())
+    : painter_(painter)
+    , devicePixelRatio_(painter.device()->devicePixelRatio())
+    , baseDevice_(painter.deviceTransform())
+    , painterToDevice_(painterCoordinatesToDevice(painter))
+    , deviceToPainter_(painterToDevice_.inverted())
+    , baseDeviceBounds_(painterToDevice_.mapRect(logicalBoundsOf(*painter.device(), devicePixelRatio_)))
+    , painterClips_(painter.hasClipping())
 {
     // Nothing shows outside the caller's clip and a widget's repainted region.
-    m_visibleDeviceBounds = m_baseDeviceBounds;
-    if (m_painterClips)
-        m_visibleDeviceBounds &= m_baseDevice.mapRect(painter.clipBoundingRect());
+    visibleDeviceBounds_ = baseDeviceBounds_;
+    if (painterClips_)
+        visibleDeviceBounds_ &= baseDevice_.mapRect(painter.clipBoundingRect());
     if (const QPaintEngine* engine = painter.paintEngine(); engine && !engine->systemClip().isEmpty())
-        m_visibleDeviceBounds &= QRectF(engine->systemClip().boundingRect());
-    const QPointF origin = m_baseDevice.map(QPointF(0, 0));
-    m_gridAnchor = QPoint(static_cast<int>(std::floor(origin.x())), static_cast<int>(std::floor(origin.y())));
-    m_painter.save(); // the caller's state, restored when the context goes
+        visibleDeviceBounds_ &= QRectF(engine->systemClip().boundingRect());
+    const QPointF origin = baseDevice_.map(QPointF(0, 0));
+    gridAnchor_ = QPoint(static_cast<int>(std::floor(origin.x())), static_cast<int>(std::floor(origin.y())));
+    painter_.save(); // the caller's state, restored when the context goes
     // Everything is placed in device pixels through the world transform alone.
-    m_painter.setViewTransformEnabled(false);
-    m_state.userToDevice = m_baseDevice;
+    painter_.setViewTransformEnabled(false);
+    state_.userToDevice = baseDevice_;
 }
 
 GraphicsContext::~GraphicsContext()
 {
-    while (!m_layers.empty())
+    while (!layers_.empty())
         endTransparencyLayer();
-    if (m_baseClipSaved)
-        m_painter.restore();
-    m_painter.restore();
+    if (baseClipSaved_)
+        painter_.restore();
+    painter_.restore();
 }
 
-void GraphicsContext::save() { m_saved.push_back(m_state); }
+void GraphicsContext::save() { saved_.push_back(state_); }
 
 void GraphicsContext::restore()
 {
-    const size_t floor = m_layers.empty() ? 0 : m_layers.back()->savedDepth;
-    if (m_saved.size() <= floor)
+    const size_t floor = layers_.empty() ? 0 : layers_.back()->savedDepth;
+    if (saved_.size() <= floor)
         return; // unbalanced restore: a layer's beginning is a floor
-    m_state = std::move(m_saved.back());
-    m_saved.pop_back();
+    state_ = std::move(saved_.back());
+    saved_.pop_back();
 }
 
-void GraphicsContext::translate(qreal dx, qreal dy) { m_state.userToDevice.translate(dx, dy); }
-void GraphicsContext::scale(qreal sx, qreal sy) { m_state.userToDevice.scale(sx, sy); }
-void GraphicsContext::rotate(qreal radians) { m_state.userToDevice.rotateRadians(radians); }
-void GraphicsContext::concatenate(const QTransform& transform) { m_state.userToDevice = transform * m_state.userToDevice; }
+void GraphicsContext::translate(qreal dx, qreal dy) { state_.userToDevice.translate(dx, dy); }
+void GraphicsContext::scale(qreal sx, qreal sy) { state_.userToDevice.scale(sx, sy); }
+void GraphicsContext::rotate(qreal radians) { state_.userToDevice.rotateRadians(radians); }
+void GraphicsContext::concatenate(const QTransform& transform) { state_.userToDevice = transform * state_.userToDevice; }
 
 QTransform GraphicsContext::userTransform() const
 {
-    return m_state.userToDevice * m_baseDevice.inverted();
+    return state_.userToDevice * baseDevice_.inverted();
 }
 
 void GraphicsContext::clip(const QPainterPath& path, Qt::FillRule rule)
 {
-    QPainterPath clipped = m_state.userToDevice.map(path);
+    QPainterPath clipped = state_.userToDevice.map(path);
     clipped.setFillRule(rule);
-    m_state.deviceClips.push_back(std::move(clipped));
-    m_state.clipId = m_nextClipId++;
+    state_.deviceClips.push_back(std::move(clipped));
+    state_.clipId = nextClipId_++;
 }
 
 void GraphicsContext::clipToRect(const QRectF& rect)
@@ -148,38 +148,38 @@ void GraphicsContext::clipToRect(const QRectF& rect)
     clip(path);
 }
 
-void GraphicsContext::setAlpha(qreal alpha) { m_state.alpha = alpha; }
-void GraphicsContext::setBlendMode(QPainter::CompositionMode mode) { m_state.blendMode = mode; }
-void GraphicsContext::setShadow(const Shadow& shadow) { m_state.shadow = shadow; }
-void GraphicsContext::clearShadow() { m_state.shadow.reset(); }
-void GraphicsContext::setFillColor(const QColor& color) { m_state.fillColor = color; }
-void GraphicsContext::setStrokeColor(const QColor& color) { m_state.strokeColor = color; }
-void GraphicsContext::setLineWidth(qreal width) { m_state.lineWidth = width; }
-void GraphicsContext::setLineCap(Qt::PenCapStyle cap) { m_state.lineCap = cap; }
-void GraphicsContext::setLineJoin(Qt::PenJoinStyle join) { m_state.lineJoin = join; }
+void GraphicsContext::setAlpha(qreal alpha) { state_.alpha = alpha; }
+void GraphicsContext::setBlendMode(QPainter::CompositionMode mode) { state_.blendMode = mode; }
+void GraphicsContext::setShadow(const Shadow& shadow) { state_.shadow = shadow; }
+void GraphicsContext::clearShadow() { state_.shadow.reset(); }
+void GraphicsContext::setFillColor(const QColor& color) { state_.fillColor = color; }
+void GraphicsContext::setStrokeColor(const QColor& color) { state_.strokeColor = color; }
+void GraphicsContext::setLineWidth(qreal width) { state_.lineWidth = width; }
+void GraphicsContext::setLineCap(Qt::PenCapStyle cap) { state_.lineCap = cap; }
+void GraphicsContext::setLineJoin(Qt::PenJoinStyle join) { state_.lineJoin = join; }
 
 void GraphicsContext::setLineDash(qreal phase, const QList<qreal>& lengths)
 {
-    m_state.dashPhase = phase;
-    m_state.dashLengths = lengths;
+    state_.dashPhase = phase;
+    state_.dashLengths = lengths;
 }
 
 QPen GraphicsContext::pen() const
 {
-    QPen pen(m_state.strokeColor, m_state.lineWidth, Qt::SolidLine, m_state.lineCap, m_state.lineJoin);
+    QPen pen(state_.strokeColor, state_.lineWidth, Qt::SolidLine, state_.lineCap, state_.lineJoin);
     pen.setMiterLimit(kMiterLimitInWidths);
-    if (!m_state.dashLengths.isEmpty() && m_state.lineWidth > 0) {
+    if (!state_.dashLengths.isEmpty() && state_.lineWidth > 0) {
         // Qt measures dashes in pen widths; ours are in user units. An odd
         // list repeats once so that dashes and gaps alternate.
-        QList<qreal> lengths = m_state.dashLengths;
+        QList<qreal> lengths = state_.dashLengths;
         if (lengths.size() % 2 == 1)
-            lengths += m_state.dashLengths;
+            lengths += state_.dashLengths;
         QList<qreal> pattern;
         pattern.reserve(lengths.size());
         for (qreal length : lengths)
-            pattern.append(std::max(length, kShortestDash) / m_state.lineWidth);
+            pattern.append(std::max(length, kShortestDash) / state_.lineWidth);
         pen.setDashPattern(pattern);
-        pen.setDashOffset(m_state.dashPhase / m_state.lineWidth);
+        pen.setDashOffset(state_.dashPhase / state_.lineWidth);
     }
     return pen;
 }
@@ -188,45 +188,45 @@ void GraphicsContext::fillPath(const QPainterPath& path, Qt::FillRule rule)
 {
     QPainterPath filled = path;
     filled.setFillRule(rule);
-    const QColor color = m_state.fillColor;
-    render(m_state.userToDevice.mapRect(filled.boundingRect()), true,
+    const QColor color = state_.fillColor;
+    render(state_.userToDevice.mapRect(filled.boundingRect()), true,
            [&](QPainter& p) { p.fillPath(filled, color); });
 }
 
 void GraphicsContext::fillTurningPath(const QString& key, const QPainterPath& path, ShadowTurn shadowTurn)
 {
-    const QTransform& t = m_state.userToDevice;
+    const QTransform& t = state_.userToDevice;
     const qreal scale = std::hypot(t.m11(), t.m12());
     // Only a turn and an even scale: anything else changes the silhouette's shape.
     const bool turnOnly = t.type() <= QTransform::TxRotate && t.determinant() > 0
         && std::abs(std::hypot(t.m21(), t.m22()) - scale) < 1e-9 * scale && std::abs(t.m11() * t.m21() + t.m12() * t.m22()) < 1e-9 * scale * scale;
-    if (!m_cachingEnabled || !m_state.shadow || m_state.shadow->color.alpha() == 0 || m_state.alpha <= 0 || !turnOnly) {
+    if (!cachingEnabled_ || !state_.shadow || state_.shadow->color.alpha() == 0 || state_.alpha <= 0 || !turnOnly) {
         fillPath(path);
         return;
     }
-    const Shadow shadow = *m_state.shadow;
+    const Shadow shadow = *state_.shadow;
     const QString name = QStringLiteral("turning|%1|%2|%3|%4|%5")
                              .arg(key, shadowKey(shadow))
-                             .arg(m_state.fillColor.alpha())
+                             .arg(state_.fillColor.alpha())
                              .arg(scale, 0, 'g', 9)
-                             .arg(m_devicePixelRatio);
+                             .arg(devicePixelRatio_);
     SpriteCache& cache = SpriteCache::forThisThread();
-    const int reach = ShadowBlur(shadow.blurRadius * m_devicePixelRatio / 2).reach();
+    const int reach = ShadowBlur(shadow.blurRadius * devicePixelRatio_ / 2).reach();
     // The silhouette of the unturned shape, its origin at the image's (reach, reach) from the path's corner.
     const QRect area = QTransform::fromScale(scale, scale).mapRect(path.boundingRect()).toAlignedRect();
     const QRectF placed(QPointF(area.topLeft()) - QPointF(reach, reach), QSizeF(area.size()) + QSizeF(2 * reach, 2 * reach));
     std::optional<QImage> silhouette = cache.find(name);
     if (!silhouette) {
-        const State kept = m_state;
-        m_state.userToDevice = QTransform::fromScale(scale, scale);
-        const QPoint anchor = m_gridAnchor;
-        m_gridAnchor = area.topLeft();
+        const State kept = state_;
+        state_.userToDevice = QTransform::fromScale(scale, scale);
+        const QPoint anchor = gridAnchor_;
+        gridAnchor_ = area.topLeft();
         QPainterPath filled = path;
         filled.setFillRule(Qt::WindingFill);
-        const QColor color = m_state.fillColor;
+        const QColor color = state_.fillColor;
         ShadowImage image = shadowOf(area, true, [&](QPainter& p) { p.fillPath(filled, color); }, shadow);
-        m_gridAnchor = anchor;
-        m_state = kept;
+        gridAnchor_ = anchor;
+        state_ = kept;
         // Trimmed or padded to `placed`, so that its corner is known without the blur.
         QImage padded(placed.size().toSize(), QImage::Format_ARGB32_Premultiplied);
         padded.fill(Qt::transparent);
@@ -240,7 +240,7 @@ void GraphicsContext::fillTurningPath(const QString& key, const QPainterPath& pa
         silhouette = padded;
     }
     // Turned about the origin as the shape is, then moved by the offset, which does not turn.
-    QPointF origin = t.map(QPointF(0, 0)) + shadow.offset * m_devicePixelRatio;
+    QPointF origin = t.map(QPointF(0, 0)) + shadow.offset * devicePixelRatio_;
     QTransform turn(t.m11() / scale, t.m12() / scale, t.m21() / scale, t.m22() / scale, 0, 0);
     if (shadowTurn == ShadowTurn::Never) {
         // Unturned and at a whole pixel, as a soft shadow may be.
@@ -252,17 +252,17 @@ void GraphicsContext::fillTurningPath(const QString& key, const QPainterPath& pa
     painter.setWorldTransform(toDevice * deviceToSurface());
     painter.drawImage(placed, *silhouette);
     markDrawn(toDevice.mapRect(placed));
-    m_state.shadow.reset();
+    state_.shadow.reset();
     fillPath(path);
-    m_state.shadow = shadow;
+    state_.shadow = shadow;
 }
 
 void GraphicsContext::strokePath(const QPainterPath& path)
 {
     const QPen strokePen = pen();
-    const qreal reach = m_state.lineWidth / 2 * (m_state.lineJoin == Qt::MiterJoin ? kMiterLimitInWidths * 2 : 1) + 1;
+    const qreal reach = state_.lineWidth / 2 * (state_.lineJoin == Qt::MiterJoin ? kMiterLimitInWidths * 2 : 1) + 1;
     const QRectF bounds = path.boundingRect().adjusted(-reach, -reach, reach, reach);
-    render(m_state.userToDevice.mapRect(bounds), true, [&](QPainter& p) { p.strokePath(path, strokePen); });
+    render(state_.userToDevice.mapRect(bounds), true, [&](QPainter& p) { p.strokePath(path, strokePen); });
 }
 
 void GraphicsContext::drawLinearGradient(const QGradientStops& stops, QPointF start, QPointF end)
@@ -285,7 +285,7 @@ void GraphicsContext::fillClip(QGradient& gradient)
 {
     gradient.setSpread(QGradient::PadSpread);
     bool invertible = false;
-    const QTransform deviceToUser = m_state.userToDevice.inverted(&invertible);
+    const QTransform deviceToUser = state_.userToDevice.inverted(&invertible);
     const QRectF area = surfaceDeviceBounds() & clipDeviceBounds();
     if (!invertible || area.isEmpty())
         return;
@@ -296,7 +296,7 @@ void GraphicsContext::fillClip(QGradient& gradient)
 
 void GraphicsContext::drawImage(const QRectF& target, const QImage& image)
 {
-    render(m_state.userToDevice.mapRect(target), true, [&](QPainter& p) { p.drawImage(target, image); });
+    render(state_.userToDevice.mapRect(target), true, [&](QPainter& p) { p.drawImage(target, image); });
 }
 
 void GraphicsContext::beginTransparencyLayer()
@@ -308,25 +308,25 @@ void GraphicsContext::beginTransparencyLayer()
     layer->painter = std::make_unique<QPainter>(&layer->buffer.image());
     layer->painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     layer->painter->save(); // the clip is replaced by restoring to here
-    layer->stateAtBegin = m_state;
-    layer->savedDepth = m_saved.size();
-    m_layers.push_back(std::move(layer));
+    layer->stateAtBegin = state_;
+    layer->savedDepth = saved_.size();
+    layers_.push_back(std::move(layer));
 
-    m_state.alpha = 1;
-    m_state.blendMode = QPainter::CompositionMode_SourceOver;
-    m_state.shadow.reset();
+    state_.alpha = 1;
+    state_.blendMode = QPainter::CompositionMode_SourceOver;
+    state_.shadow.reset();
 }
 
 void GraphicsContext::endTransparencyLayer()
 {
-    if (m_layers.empty())
+    if (layers_.empty())
         return;
-    std::unique_ptr<Layer> layer = std::move(m_layers.back());
-    m_layers.pop_back();
+    std::unique_ptr<Layer> layer = std::move(layers_.back());
+    layers_.pop_back();
     layer->painter->restore();
     layer->painter->end();
-    m_saved.resize(std::min(m_saved.size(), layer->savedDepth));
-    m_state = layer->stateAtBegin;
+    saved_.resize(std::min(saved_.size(), layer->savedDepth));
+    state_ = layer->stateAtBegin;
     // Only what was drawn into the layer is composited.
     const QRect drawn = layer->buffer.dirty() & QRect(QPoint(0, 0), layer->area.size());
     if (drawn.isEmpty())
@@ -357,20 +357,20 @@ void GraphicsContext::fillInnerShadow(const QPainterPath& path, const Shadow& sh
 
 bool GraphicsContext::drawsCopiesAlike(const QRectF& userBounds) const
 {
-    return m_state.alpha == 1 && m_state.blendMode == QPainter::CompositionMode_SourceOver && !m_state.shadow
+    return state_.alpha == 1 && state_.blendMode == QPainter::CompositionMode_SourceOver && !state_.shadow
         && cacheable(userBounds);
 }
 
 QPoint GraphicsContext::shadowGridPhase(QPoint origin) const
 {
     // The shadow grid repeats every four pixels.
-    return {(origin.x() - m_gridAnchor.x()) & 3, (origin.y() - m_gridAnchor.y()) & 3};
+    return {(origin.x() - gridAnchor_.x()) & 3, (origin.y() - gridAnchor_.y()) & 3};
 }
 
 void GraphicsContext::drawAligned(QImage& image, QPoint origin, const std::function<void(GraphicsContext&)>& draw) const
 {
     // User space lands where it would on the surface, less the image's corner.
-    drawOnImage(image, m_devicePixelRatio, m_state.userToDevice * QTransform::fromTranslate(-origin.x(), -origin.y()),
+    drawOnImage(image, devicePixelRatio_, state_.userToDevice * QTransform::fromTranslate(-origin.x(), -origin.y()),
                 gridAnchorFrom(origin), draw);
 }
 
@@ -383,7 +383,7 @@ void GraphicsContext::drawOnImage(QImage& image, qreal ratio, const QTransform& 
         QPainter painter(&image);
         painter.setWorldTransform(userToImage * QTransform::fromScale(1 / ratio, 1 / ratio));
         GraphicsContext aligned(painter);
-        aligned.m_gridAnchor = gridAnchor;
+        aligned.gridAnchor_ = gridAnchor;
         draw(aligned);
     }
     image.setDevicePixelRatio(imageRatio);
@@ -392,7 +392,7 @@ void GraphicsContext::drawOnImage(QImage& image, qreal ratio, const QTransform& 
 void GraphicsContext::drawDeviceImage(const QImage& image, QPoint origin, const QRect& source)
 {
     // Only the part that can show: copying the rest costs as much.
-    const QRectF shown = (m_layers.empty() ? m_visibleDeviceBounds : surfaceDeviceBounds()) & clipDeviceBounds();
+    const QRectF shown = (layers_.empty() ? visibleDeviceBounds_ : surfaceDeviceBounds()) & clipDeviceBounds();
     const QRect target = source.translated(origin) & shown.toAlignedRect();
     if (target.isEmpty())
         return;
@@ -407,16 +407,16 @@ void GraphicsContext::drawDeviceImage(const QImage& image, QPoint origin, const 
 
 bool GraphicsContext::cacheable(const QRectF& userBounds) const
 {
-    const QTransform& t = m_state.userToDevice;
+    const QTransform& t = state_.userToDevice;
     const QRectF device = t.mapRect(userBounds);
-    return m_cachingEnabled && t.m12() == 0 && t.m21() == 0 && !t.isRotating() && t.type() <= QTransform::TxScale && !device.isEmpty()
+    return cachingEnabled_ && t.m12() == 0 && t.m21() == 0 && !t.isRotating() && t.type() <= QTransform::TxScale && !device.isEmpty()
         && device.width() * device.height() <= 2048.0 * 2048.0;
 }
 
 GraphicsContext::Sprite GraphicsContext::sprite(const QString& key, const QRectF& userBounds,
                                                const std::function<void(GraphicsContext&)>& draw)
 {
-    const QTransform& t = m_state.userToDevice;
+    const QTransform& t = state_.userToDevice;
     const QRectF device = t.mapRect(userBounds);
     // Whole pixels for the image, eighths of a pixel for where the drawing sits in it.
     const QPoint origin(static_cast<int>(std::floor(device.x())), static_cast<int>(std::floor(device.y())));
@@ -428,7 +428,7 @@ GraphicsContext::Sprite GraphicsContext::sprite(const QString& key, const QRectF
                                 .arg(t.m22(), 0, 'g', 9)
                                 .arg(phase.x())
                                 .arg(phase.y())
-                                .arg(m_devicePixelRatio)
+                                .arg(devicePixelRatio_)
                                 .arg(grid.x())
                                 .arg(grid.y());
     SpriteCache& cache = SpriteCache::forThisThread();
@@ -446,9 +446,9 @@ GraphicsContext::Sprite GraphicsContext::sprite(const QString& key, const QRectF
 
 void GraphicsContext::drawSprite(const Sprite& cached)
 {
-    if (m_state.blendMode == QPainter::CompositionMode_SoftLight && !m_state.shadow && m_state.alpha > 0) {
+    if (state_.blendMode == QPainter::CompositionMode_SoftLight && !state_.shadow && state_.alpha > 0) {
         if (const std::optional<PixelSurface> surface = pixelSurface()) {
-            const int constAlpha = qRound(std::min(m_state.alpha, 1.0) * 255);
+            const int constAlpha = qRound(std::min(state_.alpha, 1.0) * 255);
             softLightOnto(*surface->image, surface->writable, cached.origin + surface->deviceOrigin, cached.image, constAlpha);
             markDrawn(QRectF(QPointF(cached.origin), QSizeF(cached.image.size())));
             return;
@@ -482,16 +482,16 @@ void GraphicsContext::drawCachedLayer(const QString& key, const QRectF& userBoun
 
 std::optional<GraphicsContext::PixelSurface> GraphicsContext::pixelSurface()
 {
-    if (!m_state.deviceClips.empty())
+    if (!state_.deviceClips.empty())
         return std::nullopt;
-    if (!m_layers.empty()) {
+    if (!layers_.empty()) {
         // A pooled buffer may be larger than its layer; only the layer's part is cleared and composited.
-        Layer& layer = *m_layers.back();
+        Layer& layer = *layers_.back();
         return PixelSurface{&layer.buffer.image(), -layer.area.topLeft(), QRect(QPoint(0, 0), layer.area.size())};
     }
-    QPaintDevice* device = m_painter.device();
-    if (m_painterClips || device->devType() != QInternal::Image
-        || m_painterToDevice != QTransform::fromScale(m_devicePixelRatio, m_devicePixelRatio))
+    QPaintDevice* device = painter_.device();
+    if (painterClips_ || device->devType() != QInternal::Image
+        || painterToDevice_ != QTransform::fromScale(devicePixelRatio_, devicePixelRatio_))
         return std::nullopt;
     auto* image = static_cast<QImage*>(device);
     if (image->format() != QImage::Format_ARGB32_Premultiplied)
@@ -501,28 +501,28 @@ std::optional<GraphicsContext::PixelSurface> GraphicsContext::pixelSurface()
 
 QPainter& GraphicsContext::surfacePainter() const
 {
-    return m_layers.empty() ? m_painter : *m_layers.back()->painter;
+    return layers_.empty() ? painter_ : *layers_.back()->painter;
 }
 
 QTransform GraphicsContext::deviceToSurface() const
 {
-    if (m_layers.empty())
-        return m_deviceToPainter;
-    const QPoint origin = m_layers.back()->area.topLeft();
+    if (layers_.empty())
+        return deviceToPainter_;
+    const QPoint origin = layers_.back()->area.topLeft();
     return QTransform::fromTranslate(-origin.x(), -origin.y());
 }
 
 QRectF GraphicsContext::surfaceDeviceBounds() const
 {
-    if (m_layers.empty())
-        return m_baseDeviceBounds;
-    return QRectF(m_layers.back()->area);
+    if (layers_.empty())
+        return baseDeviceBounds_;
+    return QRectF(layers_.back()->area);
 }
 
 QRectF GraphicsContext::clipDeviceBounds() const
 {
     QRectF bounds = surfaceDeviceBounds();
-    for (const QPainterPath& clip : m_state.deviceClips)
+    for (const QPainterPath& clip : state_.deviceClips)
         bounds &= clip.boundingRect();
     return bounds;
 }
@@ -530,28 +530,28 @@ QRectF GraphicsContext::clipDeviceBounds() const
 QPainter& GraphicsContext::prepareSurfacePainter()
 {
     QPainter& painter = surfacePainter();
-    quint64& applied = m_layers.empty() ? m_baseClipId : m_layers.back()->clipId;
-    if (applied != m_state.clipId) {
+    quint64& applied = layers_.empty() ? baseClipId_ : layers_.back()->clipId;
+    if (applied != state_.clipId) {
         // The clip is replaced by restoring to a state saved once a clip is first set.
-        if (!m_layers.empty() || m_baseClipSaved)
+        if (!layers_.empty() || baseClipSaved_)
             painter.restore();
         else
-            m_baseClipSaved = true;
+            baseClipSaved_ = true;
         painter.save();
         painter.setViewTransformEnabled(false);
         painter.setWorldTransform(deviceToSurface());
-        for (const QPainterPath& clip : m_state.deviceClips) {
+        for (const QPainterPath& clip : state_.deviceClips) {
             // A rectangle clips by spans a painter handles much faster than a path's.
             if (isAxisAlignedRectangle(clip))
                 painter.setClipRect(clip.boundingRect(), Qt::IntersectClip);
             else
                 painter.setClipPath(clip, Qt::IntersectClip);
         }
-        applied = m_state.clipId;
+        applied = state_.clipId;
     }
     painter.setWorldTransform(deviceToSurface());
-    painter.setOpacity(std::clamp(m_state.alpha, 0.0, 1.0));
-    painter.setCompositionMode(m_state.blendMode);
+    painter.setOpacity(std::clamp(state_.alpha, 0.0, 1.0));
+    painter.setCompositionMode(state_.blendMode);
     // Set only when missing: setting them copies the painter's state.
     constexpr QPainter::RenderHints hints = QPainter::Antialiasing | QPainter::SmoothPixmapTransform;
     if ((painter.renderHints() & hints) != hints)
@@ -561,24 +561,24 @@ QPainter& GraphicsContext::prepareSurfacePainter()
 
 void GraphicsContext::render(const QRectF& deviceBounds, bool userSpace, const Operation& operation)
 {
-    if (m_state.alpha <= 0)
+    if (state_.alpha <= 0)
         return;
-    if (m_state.shadow && m_state.shadow->color.alpha() > 0) {
+    if (state_.shadow && state_.shadow->color.alpha() > 0) {
         renderWithShadow(deviceBounds, userSpace, operation);
         return;
     }
     QPainter& painter = prepareSurfacePainter();
     if (userSpace)
-        painter.setWorldTransform(m_state.userToDevice * deviceToSurface());
+        painter.setWorldTransform(state_.userToDevice * deviceToSurface());
     operation(painter);
     markDrawn(deviceBounds);
 }
 
 void GraphicsContext::markDrawn(const QRectF& deviceBounds)
 {
-    if (m_layers.empty())
+    if (layers_.empty())
         return;
-    Layer& layer = *m_layers.back();
+    Layer& layer = *layers_.back();
     const QRect drawn = (deviceBounds & clipDeviceBounds()).toAlignedRect() & layer.area;
     layer.buffer.markDirty(drawn.translated(-layer.area.topLeft()));
 }
@@ -586,12 +586,12 @@ void GraphicsContext::markDrawn(const QRectF& deviceBounds)
 GraphicsContext::ShadowImage GraphicsContext::shadowOf(QRect area, bool userSpace, const Operation& operation,
                                                       const Shadow& shadow) const
 {
-    const ShadowBlur blur(shadow.blurRadius * m_devicePixelRatio / 2);
+    const ShadowBlur blur(shadow.blurRadius * devicePixelRatio_ / 2);
     const int f = blur.downscale();
     // The reduced grid is tied to the drawing's origin, so the same drawing
     // gets the same shadow wherever it is placed.
-    area.setLeft(gridFloor(area.left(), m_gridAnchor.x(), f));
-    area.setTop(gridFloor(area.top(), m_gridAnchor.y(), f));
+    area.setLeft(gridFloor(area.left(), gridAnchor_.x(), f));
+    area.setTop(gridFloor(area.top(), gridAnchor_.y(), f));
     // The shape again, small: a soft shadow shows nothing finer.
     QImage reduced(QSize((area.width() + f - 1) / f, (area.height() + f - 1) / f), QImage::Format_ARGB32_Premultiplied);
     reduced.fill(Qt::transparent);
@@ -599,7 +599,7 @@ GraphicsContext::ShadowImage GraphicsContext::shadowOf(QRect area, bool userSpac
         QPainter shapePainter(&reduced);
         shapePainter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
         const QTransform toReduced = QTransform::fromTranslate(-area.x(), -area.y()) * QTransform::fromScale(1.0 / f, 1.0 / f);
-        shapePainter.setWorldTransform(userSpace ? m_state.userToDevice * toReduced : toReduced);
+        shapePainter.setWorldTransform(userSpace ? state_.userToDevice * toReduced : toReduced);
         operation(shapePainter);
     }
     ShadowBlur::Silhouette silhouette = blur.silhouette(reduced, shadow.color);
@@ -608,7 +608,7 @@ GraphicsContext::ShadowImage GraphicsContext::shadowOf(QRect area, bool userSpac
 
 void GraphicsContext::drawShadowImage(const ShadowImage& shadow, QPointF offset)
 {
-    QRectF target = shadow.rect.translated(offset * m_devicePixelRatio);
+    QRectF target = shadow.rect.translated(offset * devicePixelRatio_);
     // A soft shadow moved by less than half a pixel looks the same, and
     // drawn at a whole pixel it is a plain copy.
     if (shadow.soft)
@@ -619,9 +619,9 @@ void GraphicsContext::drawShadowImage(const ShadowImage& shadow, QPointF offset)
 
 void GraphicsContext::renderWithShadow(const QRectF& deviceBounds, bool userSpace, const Operation& operation)
 {
-    const Shadow shadow = *m_state.shadow;
-    const QPointF offset = shadow.offset * m_devicePixelRatio;
-    const int reach = ShadowBlur(shadow.blurRadius * m_devicePixelRatio / 2).reach();
+    const Shadow shadow = *state_.shadow;
+    const QPointF offset = shadow.offset * devicePixelRatio_;
+    const int reach = ShadowBlur(shadow.blurRadius * devicePixelRatio_ / 2).reach();
 
     // Only the part of the shape whose shadow can land inside the clip matters.
     const QRectF visible = surfaceDeviceBounds() & clipDeviceBounds();
@@ -630,9 +630,9 @@ void GraphicsContext::renderWithShadow(const QRectF& deviceBounds, bool userSpac
     if (!area.isEmpty())
         drawShadowImage(shadowOf(area, userSpace, operation, shadow), shadow.offset);
     // Then the shape itself, on top, under the same alpha and blend mode.
-    m_state.shadow.reset();
+    state_.shadow.reset();
     render(deviceBounds, userSpace, operation);
-    m_state.shadow = shadow;
+    state_.shadow = shadow;
 }
 
 } // namespace kestrow

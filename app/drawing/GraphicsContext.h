@@ -91,11 +91,11 @@ public:
     // shadow's alpha. Used for pressed and raised looks.
     void fillInnerShadow(const QPainterPath& path, const Shadow& shadow);
 
-    [[nodiscard]] qreal devicePixelRatio() const { return m_devicePixelRatio; }
+    [[nodiscard]] qreal devicePixelRatio() const { return devicePixelRatio_; }
 
     // Off, the cached drawings below are drawn anew every time: how a cached
     // drawing is compared with the drawing itself.
-    void setCachingEnabled(bool enabled) { m_cachingEnabled = enabled; }
+    void setCachingEnabled(bool enabled) { cachingEnabled_ = enabled; }
 
     // Draws `draw` (which covers at most `userBounds`) from a cache of
     // finished images named by `key` plus the device size and sub-pixel
@@ -109,7 +109,7 @@ public:
     void drawCachedLayer(const QString& key, const QRectF& userBounds, const std::function<void(GraphicsContext&)>& draw);
 
     // The current user space's mapping to device pixels.
-    [[nodiscard]] const QTransform& deviceTransform() const { return m_state.userToDevice; }
+    [[nodiscard]] const QTransform& deviceTransform() const { return state_.userToDevice; }
     // Whether a finished image of something drawn now, within `userBounds`,
     // composited as it is, would look like the drawing: caching is on, the
     // state is plain (full alpha, normal blend, no shadow) and user space is
@@ -129,7 +129,7 @@ public:
     static void drawOnImage(QImage& image, qreal ratio, const QTransform& userToImage, QPoint gridAnchor,
                             const std::function<void(GraphicsContext&)>& draw);
     // The image pixel at which drawAligned(image, origin, ...) anchors the shadow grid.
-    [[nodiscard]] QPoint gridAnchorFrom(QPoint origin) const { return m_gridAnchor - origin; }
+    [[nodiscard]] QPoint gridAnchorFrom(QPoint origin) const { return gridAnchor_ - origin; }
     // Composites the part `source` of a device-pixel image with its pixel
     // (0, 0) at device pixel `origin`, under the clip, alpha, blend mode and
     // shadow in force.
@@ -196,22 +196,22 @@ private:
     [[nodiscard]] QRectF clipDeviceBounds() const;
     [[nodiscard]] QPen pen() const;
 
-    QPainter& m_painter;
-    quint64 m_baseClipId = 0; // the clip last set on m_painter
-    bool m_baseClipSaved = false; // m_painter's state saved to replace the clip by
-    quint64 m_nextClipId = 1;
-    qreal m_devicePixelRatio = 1;
-    QTransform m_baseDevice;
-    QTransform m_painterToDevice; // the painter's coordinates to device pixels
-    QTransform m_deviceToPainter;
-    QRectF m_baseDeviceBounds;
-    QRectF m_visibleDeviceBounds; // within the caller's clip and the device's own
-    QPoint m_gridAnchor; // device pixel of the user origin the context began with
-    bool m_cachingEnabled = true;
-    bool m_painterClips = false; // the caller's painter had a clip of its own
-    State m_state;
-    std::vector<State> m_saved;
-    std::vector<std::unique_ptr<Layer>> m_layers;
+    QPainter& painter_;
+    quint64 baseClipId_ = 0; // the clip last set on painter_
+    bool baseClipSaved_ = false; // painter_'s state saved to replace the clip by
+    quint64 nextClipId_ = 1;
+    qreal devicePixelRatio_ = 1;
+    QTransform baseDevice_;
+    QTransform painterToDevice_; // the painter's coordinates to device pixels
+    QTransform deviceToPainter_;
+    QRectF baseDeviceBounds_;
+    QRectF visibleDeviceBounds_; // within the caller's clip and the device's own
+    QPoint gridAnchor_; // device pixel of the user origin the context began with
+    bool cachingEnabled_ = true;
+    bool painterClips_ = false; // the caller's painter had a clip of its own
+    State state_;
+    std::vector<State> saved_;
+    std::vector<std::unique_ptr<Layer>> layers_;
 };
 
 } // namespace kestrow

@@ -16,7 +16,7 @@ namespace kestrow::knob {
 // One knob drawing on its 340 x 340 canvas, whose track casts `trackGlow`.
 class KnobArtwork {
 public:
-    explicit KnobArtwork(const Shadow& trackGlow) : m_trackGlow(trackGlow) {}
+    explicit KnobArtwork(const Shadow& trackGlow) : trackGlow_(trackGlow) {}
     virtual ~KnobArtwork() = default;
 
     virtual void drawFace(GraphicsContext& context) const = 0;
@@ -34,10 +34,10 @@ public:
     [[nodiscard]] virtual QRectF movingEnds(qreal level) const = 0;
     // The blur radii of the lit part's own glow and of the whole track's glow.
     [[nodiscard]] static qreal litGlowBlur();
-    [[nodiscard]] qreal trackGlowBlur() const { return m_trackGlow.blurRadius; }
+    [[nodiscard]] qreal trackGlowBlur() const { return trackGlow_.blurRadius; }
 
 protected:
-    const Shadow& m_trackGlow;
+    const Shadow& trackGlow_;
 };
 
 // Holds everything the grip changes as it turns: the grip, its rim, their
@@ -67,7 +67,7 @@ public:
 // The master knob: a horseshoe track round the pot, lit clockwise from its lower left end.
 class MasterKnobArtwork final : public KnobArtwork {
 public:
-    MasterKnobArtwork(const QColor& indicator, const Shadow& trackGlow) : KnobArtwork(trackGlow), m_indicator(indicator) {}
+    MasterKnobArtwork(const QColor& indicator, const Shadow& trackGlow) : KnobArtwork(trackGlow), indicator_(indicator) {}
 
     void drawFace(GraphicsContext& context) const override;
     void drawTrack(GraphicsContext& context, qreal shadowScale, qreal level) const override;
@@ -77,7 +77,7 @@ public:
     [[nodiscard]] QRectF movingEnds(qreal level) const override;
 
 private:
-    const QColor& m_indicator;
+    const QColor& indicator_;
 };
 
 } // namespace kestrow::knob

@@ -185,12 +185,12 @@ constexpr auto kIdleInterval = std::chrono::milliseconds(10);
 
 } // namespace
 
-KnobImageCache::KnobImageCache(qint64 budgetBytes) : m_budgetBytes(budgetBytes)
+KnobImageCache::KnobImageCache(qint64 budgetBytes) : budgetBytes_(budgetBytes)
 {
-    m_idleWork.setInterval(kIdleInterval);
-    QObject::connect(&m_idleWork, &QTimer::timeout, [this] {
+    idleWork_.setInterval(kIdleInterval);
+    QObject::connect(&idleWork_, &QTimer::timeout, [this] {
         if (!makeMissingPictures(kIdleSlice))
-            m_idleWork.stop();
+            idleWork_.stop();
     });
 }
 
@@ -252,16 +252,16 @@ void KnobImageCache::draw(GraphicsContext& context, const knob::KnobArtwork& art
 KnobImageCache::Entry& KnobImageCache::entryFor(GraphicsContext& context, const knob::KnobArtwork& artwork, const Key& key,
                                                 QPoint origin, qreal shadowScale)
 {
-    for (const auto& entry : m_entries) {
+    for (const auto& entry : entries_) {
         if (entry->key == key) {
-            entry->lastUse = ++m_clock;
+            entry->lastUse = ++clock_;
             return *entry;
         }
     }
     auto entry = std::make_unique<Entry>();
     entry->key = key;
-    entry->id = m_nextId++;
-    entry->lastUse = ++m_clock;
+    entry->id = nextId_++;
+    entry->lastUse = ++clock_;
     const QTransform& toDevice = context.deviceTransform();
     auto deviceBox = [&](const QRectF& canvasBox) { return toDevice.mapRect(canvasBox).toAlignedRect().translated(-origin); };
     const QRect faceBox = deviceBox(kPaintedCanvas);
@@ -312,11 +312,11 @@ KnobImageCache::Entry& KnobImageCache::entryFor(GraphicsContext& context, const 
 
     entry->bytes = entry->face.sizeInBytes() + entry->unlitTrack.sizeInBytes() * 3
         + static_cast<qint64>(entry->trackPositions.size() * sizeof(float));
-    m_bytes += entry->bytes;
-    m_entries.push_back(std::move(entry));
-    Entry& made = *m_entries.back();
+    bytes_ += entry->bytes;
+    entries_.push_back(std::move(entry));
+    Entry& made = *entries_.back();
     trim(made);
-    m_idleWork.start();
+    idleWork_.start();
     return made;
 }
 
@@ -363,15 +363,15 @@ const QImage& KnobImageCache::gripOrStandIn(const knob::KnobArtwork& artwork, En
 
 bool KnobImageCache::mayMake(const KnobSlot& slot, std::chrono::steady_clock::duration cost) const
 {
-    return !slot.moving || !m_frameBudget || m_frameSpent + cost <= *m_frameBudget;
+    return !slot.moving || !frameBudget_ || frameSpent_ + cost <= *frameBudget_;
 }
 
 void KnobImageCache::want(std::vector<int>& wanted, int step)
 {
     if (std::find(wanted.begin(), wanted.end(), step) == wanted.end())
         wanted.push_back(step);
-    if (!m_idleWork.isActive())
-        m_idleWork.start();
+    if (!idleWork_.isActive())
+        idleWork_.start();
 }
 
 template <typename Make>
@@ -380,7 +380,7 @@ void KnobImageCache::makeTimed(std::chrono::steady_clock::duration& cost, Make&&
     const auto start = std::chrono::steady_clock::now();
     make();
     cost = std::chrono::steady_clock::now() - start;
-    m_frameSpent += cost;
+    frameSpent_ += cost;
 }
 
 void KnobImageCache::drawPicture(const Entry& entry, QImage& image, QPoint corner, const std::function<void(GraphicsContext&)>& draw)
@@ -472,14 +472,14 @@ bool KnobImageCache::makeMissingPictures(std::chrono::microseconds budget)
     auto missing = [](const Entry& entry) { return entry.gripsMade < knob::kGripStepsPerNotch || entry.endsMade < knob::kTrackSteps; };
     while (true) {
         Entry* latest = nullptr;
-        for (const auto& entry : m_entries)
+        for (const auto& entry : entries_)
             if (missing(*entry) && (!latest || entry->lastUse > latest->lastUse))
                 latest = entry.get();
         if (!latest)
             return false;
         Entry& entry = *latest;
         // Never at the cost of another size kept: only while a picture or two more fit the budget.
-        if (m_bytes + 2 * std::max(entry.largestPicture, entry.face.sizeInBytes() / 4) > m_budgetBytes)
+        if (bytes_ + 2 * std::max(entry.largestPicture, entry.face.sizeInBytes() / 4) > budgetBytes_)
             return false;
         const QColor indicator = QColor::fromRgba(entry.key.indicator);
         const knob::ChannelKnobArtwork channel(entry.key.trackGlow);
@@ -514,7 +514,7 @@ bool KnobImageCache::makeMissingPictures(std::chrono::microseconds budget)
 int KnobImageCache::picturesMissing() const
 {
     int missing = 0;
-    for (const auto& entry : m_entries)
+    for (const auto& entry : entries_)
         missing += knob::kGripStepsPerNotch - entry->gripsMade + knob::kTrackSteps - entry->endsMade;
     return missing;
 }
@@ -522,19 +522,19 @@ int KnobImageCache::picturesMissing() const
 void KnobImageCache::keep(Entry& entry, const QImage& image)
 {
     entry.bytes += image.sizeInBytes();
-    m_bytes += image.sizeInBytes();
+    bytes_ += image.sizeInBytes();
     trim(entry);
 }
 
 void KnobImageCache::trim(const Entry& inUse)
 {
-    while (m_bytes > m_budgetBytes && m_entries.size() > 1) {
+    while (bytes_ > budgetBytes_ && entries_.size() > 1) {
         // The entry in use is the most recently used.
-        auto oldest = std::min_element(m_entries.begin(), m_entries.end(), [&inUse](const auto& a, const auto& b) {
+        auto oldest = std::min_element(entries_.begin(), entries_.end(), [&inUse](const auto& a, const auto& b) {
             return a.get() != &inUse && (b.get() == &inUse || a->lastUse < b->lastUse);
         });
-        m_bytes -= (*oldest)->bytes;
-        m_entries.erase(oldest);
+        bytes_ -= (*oldest)->bytes;
+        entries_.erase(oldest);
     }
 }
 

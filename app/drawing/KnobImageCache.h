@@ -74,12 +74,12 @@ public:
 
     // How long the knobs of one frame may spend making pictures they need;
     // none (the default) makes every picture when first needed.
-    void setFrameBudget(std::optional<std::chrono::microseconds> budget) { m_frameBudget = budget; }
+    void setFrameBudget(std::optional<std::chrono::microseconds> budget) { frameBudget_ = budget; }
     // A new frame begins: its knobs have the whole budget again.
-    void beginFrame() { m_frameSpent = {}; }
+    void beginFrame() { frameSpent_ = {}; }
 
-    [[nodiscard]] qint64 bytes() const { return m_bytes; }
-    [[nodiscard]] int sizesKept() const { return static_cast<int>(m_entries.size()); }
+    [[nodiscard]] qint64 bytes() const { return bytes_; }
+    [[nodiscard]] int sizesKept() const { return static_cast<int>(entries_.size()); }
     // The grip steps and track steps of the sizes kept that have no picture yet.
     [[nodiscard]] int picturesMissing() const;
 
@@ -107,14 +107,14 @@ private:
     // Drops the least recently used sizes while over the budget, never the one in use.
     void trim(const Entry& inUse);
 
-    qint64 m_budgetBytes;
-    qint64 m_bytes = 0;
-    quint64 m_clock = 0;
-    quint64 m_nextId = 1;
-    std::optional<std::chrono::microseconds> m_frameBudget;
-    std::chrono::steady_clock::duration m_frameSpent{};
-    std::vector<std::unique_ptr<Entry>> m_entries;
-    QTimer m_idleWork;
+    qint64 budgetBytes_;
+    qint64 bytes_ = 0;
+    quint64 clock_ = 0;
+    quint64 nextId_ = 1;
+    std::optional<std::chrono::microseconds> frameBudget_;
+    std::chrono::steady_clock::duration frameSpent_{};
+    std::vector<std::unique_ptr<Entry>> entries_;
+    QTimer idleWork_;
 };
 
 } // namespace kestrow

@@ -18,7 +18,7 @@ int roundUp(int value) { return (value + kGranularity - 1) / kGranularity * kGra
 } // namespace
 
 LayerBuffer::LayerBuffer(std::unique_ptr<QImage> image)
-    : m_image(std::move(image))
+    : image_(std::move(image))
 {
 }
 
@@ -44,15 +44,15 @@ LayerBuffer LayerBuffer::take(QSize size)
 
 LayerBuffer::~LayerBuffer()
 {
-    if (!m_image)
+    if (!image_)
         return;
-    const QRect dirty = m_dirty & m_image->rect();
+    const QRect dirty = dirty_ & image_->rect();
     for (int y = dirty.top(); y <= dirty.bottom() && !dirty.isEmpty(); ++y)
-        std::memset(m_image->scanLine(y) + dirty.left() * 4, 0, static_cast<size_t>(dirty.width()) * 4);
+        std::memset(image_->scanLine(y) + dirty.left() * 4, 0, static_cast<size_t>(dirty.width()) * 4);
     if (t_spare.size() < kMaximumSpare)
-        t_spare.push_back(std::move(m_image));
+        t_spare.push_back(std::move(image_));
 }
 
-void LayerBuffer::markDirty(const QRect& rect) { m_dirty |= rect; }
+void LayerBuffer::markDirty(const QRect& rect) { dirty_ |= rect; }
 
 } // namespace kestrow

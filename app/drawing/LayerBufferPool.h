@@ -20,17 +20,17 @@ public:
     LayerBuffer(LayerBuffer&&) noexcept = default;
     LayerBuffer& operator=(LayerBuffer&&) noexcept = default;
 
-    [[nodiscard]] QImage& image() { return *m_image; }
-    [[nodiscard]] const QImage& image() const { return *m_image; }
+    [[nodiscard]] QImage& image() { return *image_; }
+    [[nodiscard]] const QImage& image() const { return *image_; }
     // Grows the part that has been drawn into, in the buffer's pixels.
     void markDirty(const QRect& rect);
-    [[nodiscard]] QRect dirty() const { return m_dirty; }
+    [[nodiscard]] QRect dirty() const { return dirty_; }
 
 private:
     explicit LayerBuffer(std::unique_ptr<QImage> image);
 
-    std::unique_ptr<QImage> m_image;
-    QRect m_dirty;
+    std::unique_ptr<QImage> image_;
+    QRect dirty_;
 };
 
 } // namespace kestrow

@@ -72,8 +72,8 @@ ShadowBlur::ShadowBlur(qreal sigma)
     if (sigma <= 0.01)
         return;
     // Wide blurs at a quarter or half of the resolution.
-    m_downscale = sigma >= 8 ? 4 : sigma >= 4 ? 2 : 1;
-    sigma /= m_downscale;
+    downscale_ = sigma >= 8 ? 4 : sigma >= 4 ? 2 : 1;
+    sigma /= downscale_;
     // Three boxes whose combined variance matches the Gaussian's.
     constexpr int n = 3;
     const qreal ideal = std::sqrt(12.0 * sigma * sigma / n + 1.0);
@@ -84,26 +84,26 @@ ShadowBlur::ShadowBlur(qreal sigma)
     const qreal m = (12.0 * sigma * sigma - n * lower * lower - 4.0 * n * lower - 3.0 * n) / (-4.0 * lower - 4.0);
     const int lowerCount = static_cast<int>(std::lround(m));
     for (int i = 0; i < n; ++i) {
-        m_boxes[i] = ((i < lowerCount ? lower : upper) - 1) / 2;
-        m_margin += m_boxes[i];
+        boxes_[i] = ((i < lowerCount ? lower : upper) - 1) / 2;
+        margin_ += boxes_[i];
     }
 }
 
 ShadowBlur::Silhouette ShadowBlur::silhouette(const QImage& reduced, const QColor& color) const
 {
-    const int f = m_downscale;
-    const int w = reduced.width() + 2 * m_margin;
-    const int h = reduced.height() + 2 * m_margin;
+    const int f = downscale_;
+    const int w = reduced.width() + 2 * margin_;
+    const int h = reduced.height() + 2 * margin_;
     std::vector<quint8> a(static_cast<size_t>(w) * h, 0);
     std::vector<quint8> b(a.size(), 0);
     const int sourceWidth = reduced.width();
     for (int y = 0; y < reduced.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(reduced.constScanLine(y));
-        quint8* row = a.data() + static_cast<size_t>(y + m_margin) * w + m_margin;
+        quint8* row = a.data() + static_cast<size_t>(y + margin_) * w + margin_;
         for (int x = 0; x < sourceWidth; ++x)
             row[x] = static_cast<quint8>(qAlpha(line[x]));
     }
-    for (int radius : m_boxes) {
+    for (int radius : boxes_) {
         if (radius == 0)
             continue;
         for (int y = 0; y < h; ++y)
@@ -129,7 +129,7 @@ ShadowBlur::Silhouette ShadowBlur::silhouette(const QImage& reduced, const QColo
         for (int x = 0; x < w; ++x)
             line[x] = shades[strengths[x]];
     }
-    return {out, QRectF(-m_margin * f, -m_margin * f, w * f, h * f)};
+    return {out, QRectF(-margin_ * f, -margin_ * f, w * f, h * f)};
 }
 
 } // namespace kestrow

@@ -16,9 +16,9 @@ public:
 
     // Source pixels per pixel of the image the silhouette is made from: the
     // caller renders its shape that much smaller.
-    [[nodiscard]] int downscale() const { return m_downscale; }
+    [[nodiscard]] int downscale() const { return downscale_; }
     // How far beyond the shape the silhouette reaches, in source pixels.
-    [[nodiscard]] int reach() const { return m_margin * m_downscale; }
+    [[nodiscard]] int reach() const { return margin_ * downscale_; }
 
     struct Silhouette {
         QImage image; // at the reduced resolution
@@ -28,9 +28,9 @@ public:
     [[nodiscard]] Silhouette silhouette(const QImage& reduced, const QColor& color) const;
 
 private:
-    int m_boxes[3] = {0, 0, 0};
-    int m_margin = 0;    // in reduced pixels
-    int m_downscale = 1; // source pixels per reduced pixel
+    int boxes_[3] = {0, 0, 0};
+    int margin_ = 0;    // in reduced pixels
+    int downscale_ = 1; // source pixels per reduced pixel
 };
 
 } // namespace kestrow

@@ -20,9 +20,9 @@ SpriteCache& SpriteCache::forThisThread()
 
 std::optional<QImage> SpriteCache::find(const QString& key)
 {
-    for (auto& entry : m_entries) {
+    for (auto& entry : entries_) {
         if (entry->key == key) {
-            entry->lastUse = ++m_clock;
+            entry->lastUse = ++clock_;
             return entry->sprite;
         }
     }
@@ -31,20 +31,20 @@ std::optional<QImage> SpriteCache::find(const QString& key)
 
 void SpriteCache::insert(const QString& key, const QImage& sprite)
 {
-    m_bytes += sprite.sizeInBytes();
-    m_entries.push_back(std::make_unique<Entry>(Entry{key, sprite, ++m_clock}));
-    while (m_bytes > kBudgetBytes && m_entries.size() > 1) {
-        auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
+    bytes_ += sprite.sizeInBytes();
+    entries_.push_back(std::make_unique<Entry>(Entry{key, sprite, ++clock_}));
+    while (bytes_ > kBudgetBytes && entries_.size() > 1) {
+        auto oldest = std::min_element(entries_.begin(), entries_.end(),
                                        [](const auto& a, const auto& b) { return a->lastUse < b->lastUse; });
-        m_bytes -= (*oldest)->sprite.sizeInBytes();
-        m_entries.erase(oldest);
+        bytes_ -= (*oldest)->sprite.sizeInBytes();
+        entries_.erase(oldest);
     }
 }
 
 void SpriteCache::clear()
 {
-    m_entries.clear();
-    m_bytes = 0;
+    entries_.clear();
+    bytes_ = 0;
 }
 
 } // namespace kestrow

@@ -23,9 +23,9 @@ private:
     SpriteCache() = default;
     struct Entry;
     static constexpr qint64 kBudgetBytes = 96ll * 1024 * 1024;
-    qint64 m_bytes = 0;
-    quint64 m_clock = 0;
-    std::vector<std::unique_ptr<Entry>> m_entries;
+    qint64 bytes_ = 0;
+    quint64 clock_ = 0;
+    std::vector<std::unique_ptr<Entry>> entries_;
 };
 
 } // namespace kestrow

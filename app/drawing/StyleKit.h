@@ -80,7 +80,7 @@ public:
     static void drawJackLogoClip(GraphicsContext& context, const JackLogoClipArgs& args = {});
     static void drawMixerOutline(GraphicsContext& context, const MixerOutlineArgs& args = {});
 
-    // Device icons and outlines (StyleKit+DeviceIcons.cpp): the 60 x 80 icons place
+    // Device icons and outlines (StyleKitDeviceIcons.cpp): the 60 x 80 icons place
     // an outline drawn on 1600 x 2600 units; everything is painted in mixerIconColor.
     static void drawMixerIcon(GraphicsContext& context, const DeviceIconArgs& args = {});
     static void drawMixerCardIcon(GraphicsContext& context, const DeviceIconArgs& args = {});
@@ -88,11 +88,11 @@ public:
     static void drawAudioSourcesIcon(GraphicsContext& context, const DeviceIconArgs& args = {});
     static void drawAudioSourcesOutline(GraphicsContext& context, const DeviceOutlineArgs& args = {});
 
-    // The empty device list (StyleKit+NoMixersFound.cpp), in disconnectedMixerIconColor.
+    // The empty device list (StyleKitNoMixersFound.cpp), in disconnectedMixerIconColor.
     static void drawNoMixersFound(GraphicsContext& context, const NoMixersFoundArgs& args = {});
     static void drawNoMixersFoundIcon(GraphicsContext& context, const NoMixersFoundIconArgs& args = {});
 
-    // The firmware install screen (StyleKit+FirmwareUpdate.cpp). The button faces
+    // The firmware install screen (StyleKitFirmwareUpdate.cpp). The button faces
     // scale each axis with the frame and leave their colour as the fill colour.
     static void drawFirmwareUpdateStopButton(GraphicsContext& context, const QRectF& firmwareUpdateButtonsFrame = {0, 0, 600, 600});
     static void drawFirmwareUpdateRebootButton(GraphicsContext& context, const QRectF& firmwareUpdateButtonsFrame = {0, 0, 600, 600});
@@ -102,7 +102,7 @@ public:
     // The badge stretched over the frame with its size rounded to whole points.
     static void drawFirmwareUpdate(GraphicsContext& context, const FirmwareUpdateArgs& args = {});
 
-    // Images of drawings (StyleKit+ImageRenderers.cpp), transparent where nothing is
+    // Images of drawings (StyleKitImageRenderers.cpp), transparent where nothing is
     // drawn, sized in points at the given device-pixel ratio. Icons and button faces
     // are drawn anew on every call; the preset-light strips and the no-mixers-found
     // icon are made once per ratio and kept.
@@ -128,7 +128,7 @@ public:
     [[nodiscard]] static QImage imageOfPresetLightOFF(qreal devicePixelRatio = mainScreenDevicePixelRatio());
     [[nodiscard]] static QImage imageOfNoMixersFoundIcon(qreal devicePixelRatio = mainScreenDevicePixelRatio());
 
-    // Target collections (StyleKit+ImageTargets.cpp), one per kept image. Assigning
+    // Target collections (StyleKitImageTargets.cpp), one per kept image. Assigning
     // one keeps its objects alive until the next assignment and hands each object,
     // in order, the kept image at the main screen's ratio through its invokable
     // setImage(QImage), once. Reading gives the last assignment, none before the first.

@@ -10,7 +10,7 @@ SystemLifecycle ApplicationShell::lifecycleOf(KestrowSystem& system)
 {
     return SystemLifecycle{
         .registerPlatformDelegate =
-            [&system](AppDelegateProtocol* delegate) { system.coordinator().setPlatformSpecificAppDelegate(delegate); },
+            [&system](PlatformHost* delegate) { system.coordinator().setPlatformHost(delegate); },
         .saveCurrentSession = [&system] { system.autoSave().saveCurrentSession(); },
         .startNetworking = [&system] { system.network().startNetworking(); },
         .stopNetworking = [&system] { system.network().stopNetworking(); },
@@ -20,9 +20,9 @@ SystemLifecycle ApplicationShell::lifecycleOf(KestrowSystem& system)
 ApplicationShell::ApplicationShell(QApplication& application, SystemLifecycle system, Options options)
     : options_(std::move(options)),
       screenAwake_(options_.screenSaverService),
-      appDelegate_(std::move(system), screenAwake_)
+      appLifecycle_(std::move(system), screenAwake_)
 {
-    appDelegate_.didFinishLaunching(application);
+    appLifecycle_.didFinishLaunching(application);
     window_ = std::make_unique<LaunchScreen>(
         options_.drawings.jackLogo,
         [this] { return std::make_unique<DeviceSplitView>(options_.drawings, options_.screens, options_.makeMonitor); },

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/AppDelegate.h"
+#include "shell/AppLifecycle.h"
 #include "shell/DeviceSplitView.h"
 #include "shell/LaunchScreen.h"
 #include "shell/ScreenAwake.h"
@@ -41,7 +41,7 @@ public:
     // Opens the window; the launch animation starts with it.
     void show();
 
-    AppDelegate& appDelegate() { return appDelegate_; }
+    AppLifecycle& appLifecycle() { return appLifecycle_; }
     LaunchScreen& window() { return *window_; }
     // Nullptr until the launch screen has presented it.
     DeviceSplitView* splitView() const;
@@ -49,7 +49,7 @@ public:
 private:
     Options options_;
     ScreenAwake screenAwake_;
-    AppDelegate appDelegate_;
+    AppLifecycle appLifecycle_;
     std::unique_ptr<LaunchScreen> window_;
 };
 

@@ -52,8 +52,8 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QProcessEnvir
         "Remote-controls, monitors and maintains the hub and mixers on the local network.\n"
         "Each option can also be given in the environment variable named beside it; "
         "the command line wins.\n"
-        "Log categories (com.Kestrow.Quenvar.network, .coordinator, .shell, ...) are "
-        "switched with QT_LOGGING_RULES, e.g. QT_LOGGING_RULES='com.Kestrow.Quenvar.*.debug=true'."));
+        "Log categories (kestrow.network, .coordinator, .shell, ...) are "
+        "switched with QT_LOGGING_RULES, e.g. QT_LOGGING_RULES='kestrow.*.debug=true'."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption udpAddress(QStringLiteral("udp-address"),

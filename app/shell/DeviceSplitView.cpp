@@ -37,7 +37,7 @@ QWidget* bottomScreen(const ColumnScreens::Factory& make, MakeEmptyState makeEmp
 DeviceSplitView::DeviceSplitView(ShellDrawings drawings, ColumnScreens screens, MonitorFactory makeMonitor,
                                  QWidget* parent)
     : QWidget(parent),
-      ReachabilitySplitViewControllerProtocol(makeReachability(makeMonitor)),
+      ReachabilitySplitScreenContract(makeReachability(makeMonitor)),
       drawings_(std::move(drawings)),
       splitter_(new QSplitter(Qt::Horizontal, this)),
       primary_(new PrimaryNavigationController(drawings_.wifiUnreachableIcon, splitter_)),
@@ -92,7 +92,7 @@ bool DeviceSplitView::isSecondaryColumnVisible() const
     return !secondary_->isHidden();
 }
 
-void DeviceSplitView::showDetailViewController(QWidget* detail)
+void DeviceSplitView::showDetailScreen(QWidget* detail)
 {
     if (detail != secondary_)
         return;

@@ -3,7 +3,7 @@
 #include "network/ReachabilityMonitor.h"
 #include "shell/ColumnScreens.h"
 #include "shell/ShellDrawings.h"
-#include "viewmodel/ReachabilitySplitViewControllerProtocol.h"
+#include "viewmodel/ReachabilitySplitScreenContract.h"
 
 #include <QWidget>
 
@@ -26,7 +26,7 @@ class SecondaryNavigationController;
 // stack. The screen at the bottom of each stack comes from the composition
 // root. It watches the network with a monitor of its own, through its contract,
 // and puts the unreachable banner on both stacks. GUI thread only.
-class DeviceSplitView final : public QWidget, public ReachabilitySplitViewControllerProtocol {
+class DeviceSplitView final : public QWidget, public ReachabilitySplitScreenContract {
     Q_OBJECT
 public:
     enum class DisplayMode { automatic = 0, allVisible = 2 };
@@ -50,13 +50,13 @@ public:
     bool isCollapsed() const { return preferredDisplayMode_ != DisplayMode::allVisible; }
 
     // Shows the detail stack; in one column it stands over the primary stack.
-    void showDetailViewController(QWidget* detail);
+    void showDetailScreen(QWidget* detail);
 
     // Hides or shows the primary column beside the detail; shown only while
     // both columns can show. The detail's screens put it in their bar.
     DisplayModeButton* displayModeButtonItem() const { return displayModeButton_; }
 
-    // ReachabilitySplitViewControllerProtocol: observed from the first show on.
+    // ReachabilitySplitScreenContract: observed from the first show on.
     void reachabilityChanged(ReachabilityMonitor::Connection connection) override;
 
 protected:

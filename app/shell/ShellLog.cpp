@@ -1,3 +1,3 @@
 #include "shell/ShellLog.h"
 
-Q_LOGGING_CATEGORY(shellLog, "com.Kestrow.Quenvar.shell", QtInfoMsg)
+Q_LOGGING_CATEGORY(shellLog, "kestrow.shell", QtInfoMsg)

@@ -2,5 +2,5 @@
 
 #include <QLoggingCategory>
 
-// "com.Kestrow.Quenvar.shell": the application's life cycle and its window.
+// "kestrow.shell": the application's life cycle and its window.
 Q_DECLARE_LOGGING_CATEGORY(shellLog)

@@ -3,6 +3,6 @@
 namespace kestrow {
 
 // Quiet in normal running: connection changes and dropped data show at debug.
-Q_LOGGING_CATEGORY(coordinatorLog, "com.Kestrow.Quenvar.coordinator", QtInfoMsg)
+Q_LOGGING_CATEGORY(coordinatorLog, "kestrow.coordinator", QtInfoMsg)
 
 } // namespace kestrow

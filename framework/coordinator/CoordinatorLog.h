@@ -4,7 +4,7 @@
 
 namespace kestrow {
 
-// "com.Kestrow.Quenvar.coordinator": the workspace and the coordinator.
+// "kestrow.coordinator": the workspace and the coordinator.
 Q_DECLARE_LOGGING_CATEGORY(coordinatorLog)
 
 } // namespace kestrow

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/BonjourControllerState.h"
+#include "model/PeerRole.h"
 
 #include <QString>
 
@@ -49,7 +49,7 @@ struct SessionUpdated {
 struct DeviceRoleChanged {
     static constexpr const char* notificationName = "deviceRoleChnaged";
     static constexpr const char* userInfoKey = "state";
-    BonjourControllerState state = BonjourControllerState::client(false);
+    PeerRole state = PeerRole::client(false);
 };
 
 using DataChangeType =

@@ -7,22 +7,22 @@
 
 namespace kestrow {
 
-class KestrowAppDelegate;
+class Coordinator;
 
 // Steps that several of the screens' intents share.
 namespace intent_steps {
 
 // Queues the set-parameter packet ACTIONBYTE with `action` to `mixerID`,
 // `count` times; nothing without a hardware controller.
-void sendAction(KestrowAppDelegate& coordinator, std::uint16_t mixerID, std::uint8_t action, int count);
+void sendAction(Coordinator& coordinator, std::uint16_t mixerID, std::uint8_t action, int count);
 
 // The mixer replaces the session's mixer of its id, or joins the session,
 // and the change is announced.
-void storeMixer(KestrowAppDelegate& coordinator, const Mixer& mixer);
+void storeMixer(Coordinator& coordinator, const Mixer& mixer);
 
 // Runs `step` in the peer link's order (PeerMessageSender::inOrder), or at
 // once without a peer link.
-void inPeerOrder(KestrowAppDelegate& coordinator, const std::function<void()>& step);
+void inPeerOrder(Coordinator& coordinator, const std::function<void()>& step);
 
 } // namespace intent_steps
 

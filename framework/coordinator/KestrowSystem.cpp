@@ -2,9 +2,9 @@
 
 #include "coordinator/PeerMessaging.h"
 
-#include "persistence/CoreDataWorker.h"
+#include "persistence/StoreWorker.h"
 #include "persistence/SessionDataController.h"
-#include "persistence/SessionMO.h"
+#include "persistence/SessionRecord.h"
 
 #include <QStandardPaths>
 
@@ -20,25 +20,25 @@ KestrowSystem::KestrowSystem(SystemSettings settings) : settings_(std::move(sett
     folderLock_ = std::make_unique<DataFolderLock>(settings_.dataFolder);
     userDefaults_ = settings_.userDefaultsFile ? std::make_unique<UserDefaults>(*settings_.userDefaultsFile)
                                                : std::make_unique<UserDefaults>();
-    store_ = std::make_unique<CoreDataService>(settings_.dataFolder);
+    store_ = std::make_unique<SqliteStore>(settings_.dataFolder);
     workspace_ = std::make_unique<WorkspaceController>(WorkspaceController::DataControllers::onStore(*store_),
                                                        *userDefaults_);
     autoSave_ = std::make_unique<AutoSaveController>(
         [workspace = workspace_.get()](const auto& queue) { workspace->withSessionToStore(queue); },
-        std::make_shared<SessionDataController>(std::make_shared<CoreDataWorker<Session>>(*store_)),
+        std::make_shared<SessionDataController>(std::make_shared<StoreWorker<Session>>(*store_)),
         settings_.autoSavePeriod);
     network_ = std::make_unique<NetworkController>(*workspace_, settings_.link,
                                                    settings_.makePeerLink ? settings_.makePeerLink(*workspace_) : nullptr);
     link_ = std::make_unique<NetworkControllerLink>(*network_,
-                                                    dynamic_cast<PeerMessaging*>(&network_->bonjourController()));
-    coordinator_ = std::make_unique<KestrowAppDelegate>(
+                                                    dynamic_cast<PeerMessaging*>(&network_->peerLink()));
+    coordinator_ = std::make_unique<Coordinator>(
         *workspace_, link_.get(),
         [autoSave = autoSave_.get(), workspace = workspace_.get()](bool on) {
             autoSave->setShouldAutoSave(on && workspace->isSessionPopulated());
         },
         settings_.coordinator);
     // Queued to this thread; a call still queued goes with the store.
-    QObject::connect(store_.get(), &CoreDataService::availabilityChanged, store_.get(),
+    QObject::connect(store_.get(), &SqliteStore::availabilityChanged, store_.get(),
                      [this](bool loaded) { storeAvailabilityChanged(loaded); });
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "coordinator/FirmwareInstallLink.h"
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 #include "coordinator/NetworkControllerLink.h"
 #include "coordinator/UserDefaults.h"
 #include "coordinator/WorkspaceController.h"
 #include "network/NetworkController.h"
 #include "network/PeerLink.h"
 #include "persistence/AutoSaveController.h"
-#include "persistence/CoreDataService.h"
+#include "persistence/SqliteStore.h"
 #include "persistence/DataFolderLock.h"
 
 #include <QString>
@@ -75,12 +75,12 @@ public:
 
     const SystemSettings& settings() const { return settings_; }
     UserDefaults& userDefaults() { return *userDefaults_; }
-    CoreDataService& store() { return *store_; }
+    SqliteStore& store() { return *store_; }
     WorkspaceController& workspace() { return *workspace_; }
     const WorkspaceController& workspace() const { return *workspace_; }
     AutoSaveController& autoSave() { return *autoSave_; }
     NetworkController& network() { return *network_; }
-    KestrowAppDelegate& coordinator() { return *coordinator_; }
+    Coordinator& coordinator() { return *coordinator_; }
 
     // The firmware install link, made at the first ask and kept until it is
     // released: an install screen asks when it opens and releases when it
@@ -98,12 +98,12 @@ private:
     // In the order they are made; destroyed the other way round.
     std::unique_ptr<DataFolderLock> folderLock_;
     std::unique_ptr<UserDefaults> userDefaults_;
-    std::unique_ptr<CoreDataService> store_;
+    std::unique_ptr<SqliteStore> store_;
     std::unique_ptr<WorkspaceController> workspace_;
     std::unique_ptr<AutoSaveController> autoSave_;
     std::unique_ptr<NetworkController> network_;
     std::unique_ptr<NetworkControllerLink> link_;
-    std::unique_ptr<KestrowAppDelegate> coordinator_;
+    std::unique_ptr<Coordinator> coordinator_;
     std::unique_ptr<FirmwareInstallLink> firmwareInstall_;
     bool storeWasUnavailable_ = false; // main thread only
 };

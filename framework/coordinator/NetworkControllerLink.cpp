@@ -11,7 +11,7 @@ NetworkControllerLink::NetworkControllerLink(NetworkController& controller, Peer
 
 void NetworkControllerLink::becomeServer()
 {
-    controller_.bonjourController().becomeServer();
+    controller_.peerLink().becomeServer();
 }
 
 void NetworkControllerLink::setDelegate(NetworkControllerDelegate* delegate)
@@ -45,9 +45,9 @@ std::optional<LevelsRequestResponseType> NetworkControllerLink::heartbeatType() 
     return controller_.heartbeats().heartbeatType();
 }
 
-std::optional<BonjourControllerState> NetworkControllerLink::peerState() const
+std::optional<PeerRole> NetworkControllerLink::peerState() const
 {
-    return controller_.bonjourController().state();
+    return controller_.peerLink().state();
 }
 
 void NetworkControllerLink::startScheduler()
@@ -82,7 +82,7 @@ void NetworkControllerLink::stopFocusedHeartbeat()
 
 void NetworkControllerLink::StandalonePeerMessages::selectedMixerChanged()
 {
-    controller_.bonjourController().selectedMixerChanged();
+    controller_.peerLink().selectedMixerChanged();
 }
 
 } // namespace kestrow

@@ -21,7 +21,7 @@ public:
     HardwareControlHandlerProtocol* hardwareScheduler() override;
     HardwareControlHandlerProtocol* followUpScheduler() override;
     std::optional<LevelsRequestResponseType> heartbeatType() const override;
-    std::optional<BonjourControllerState> peerState() const override;
+    std::optional<PeerRole> peerState() const override;
     PeerMessageSender* peerMessages() override
     {
         return peers_ ? static_cast<PeerMessageSender*>(peers_) : &peerMessages_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/BonjourControllerState.h"
+#include "model/PeerRole.h"
 #include "network/LevelsRequestType.h"
 
 #include <optional>
@@ -35,7 +35,7 @@ public:
     // How the heartbeat last asked the mixers; none before it first started.
     virtual std::optional<LevelsRequestResponseType> heartbeatType() const = 0;
     // This copy's role on the peer link; none without a peer link.
-    virtual std::optional<BonjourControllerState> peerState() const = 0;
+    virtual std::optional<PeerRole> peerState() const = 0;
     // Where peer messages go, or nullptr without a peer link.
     virtual PeerMessageSender* peerMessages() = 0;
 

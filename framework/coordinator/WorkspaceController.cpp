@@ -4,18 +4,18 @@
 #include "coordinator/SessionSets.h"
 #include "coordinator/UserDefaults.h"
 #include "persistence/AppSettingsDataController.h"
-#include "persistence/AppSettingsModelMO.h"
-#include "persistence/CoreDataWorker.h"
+#include "persistence/AppSettingsRecord.h"
+#include "persistence/StoreWorker.h"
 #include "persistence/HubDataController.h"
-#include "persistence/HubMO.h"
-#include "persistence/InputChannelMO.h"
+#include "persistence/HubRecord.h"
+#include "persistence/InputChannelRecord.h"
 #include "persistence/InputChannelsDataController.h"
 #include "persistence/MixerDataController.h"
-#include "persistence/MixerMO.h"
+#include "persistence/MixerRecord.h"
 #include "persistence/SessionDataController.h"
-#include "persistence/SessionMO.h"
+#include "persistence/SessionRecord.h"
 #include "persistence/SubmixDataController.h"
-#include "persistence/SubmixMO.h"
+#include "persistence/SubmixRecord.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -59,15 +59,15 @@ Session withChangesMadeMeanwhile(Session stored, const Session& meanwhile)
 thread_local const WorkspaceController* WorkspaceController::changingOnThisThread_ = nullptr;
 thread_local Session* WorkspaceController::sessionInChange_ = nullptr;
 
-WorkspaceController::DataControllers WorkspaceController::DataControllers::onStore(CoreDataServiceProtocol& store)
+WorkspaceController::DataControllers WorkspaceController::DataControllers::onStore(StoreStack& store)
 {
     return {
-        std::make_shared<AppSettingsDataController>(std::make_shared<CoreDataWorker<AppSettingsModel>>(store)),
-        std::make_shared<SessionDataController>(std::make_shared<CoreDataWorker<Session>>(store)),
-        std::make_shared<MixerDataController>(std::make_shared<CoreDataWorker<Mixer>>(store)),
-        std::make_shared<HubDataController>(std::make_shared<CoreDataWorker<Hub>>(store)),
-        std::make_shared<InputChannelsDataController>(std::make_shared<CoreDataWorker<InputChannel>>(store)),
-        std::make_shared<SubmixDataController>(std::make_shared<CoreDataWorker<Submix>>(store)),
+        std::make_shared<AppSettingsDataController>(std::make_shared<StoreWorker<AppSettingsModel>>(store)),
+        std::make_shared<SessionDataController>(std::make_shared<StoreWorker<Session>>(store)),
+        std::make_shared<MixerDataController>(std::make_shared<StoreWorker<Mixer>>(store)),
+        std::make_shared<HubDataController>(std::make_shared<StoreWorker<Hub>>(store)),
+        std::make_shared<InputChannelsDataController>(std::make_shared<StoreWorker<InputChannel>>(store)),
+        std::make_shared<SubmixDataController>(std::make_shared<StoreWorker<Submix>>(store)),
     };
 }
 
@@ -221,7 +221,7 @@ void WorkspaceController::createNewSession()
     withSessionToStore([this](Session stored) {
         controllers_.sessions->update(
             {std::move(stored)},
-            whileAlive([](WorkspaceController& workspace, std::optional<CoreDataWorkerError> error) {
+            whileAlive([](WorkspaceController& workspace, std::optional<StoreError> error) {
                 if (error) {
                     qCWarning(coordinatorLog) << "Could not create new session:";
                     qCWarning(coordinatorLog).noquote() << error->localizedDescription();
@@ -244,7 +244,7 @@ bool WorkspaceController::saveSession(std::chrono::milliseconds bound)
     auto saved = std::make_shared<std::promise<bool>>();
     std::future<bool> outcome = saved->get_future();
     withSessionToStore([&](Session stored) {
-        controllers_.sessions->update({std::move(stored)}, [saved](std::optional<CoreDataWorkerError> error) {
+        controllers_.sessions->update({std::move(stored)}, [saved](std::optional<StoreError> error) {
             if (error)
                 qCWarning(coordinatorLog).noquote() << error->localizedDescription();
             saved->set_value(!error);

@@ -20,7 +20,7 @@
 namespace kestrow {
 
 class AppSettingsDataControllerProtocol;
-class CoreDataServiceProtocol;
+class StoreStack;
 class HubDataControllerProtocol;
 class InputChannelsDataControllerProtocol;
 class MixerDataControllerProtocol;
@@ -48,7 +48,7 @@ public:
         std::shared_ptr<SubmixDataControllerProtocol> submixes;
 
         // Each controller with a worker of its own over `store`.
-        static DataControllers onStore(CoreDataServiceProtocol& store);
+        static DataControllers onStore(StoreStack& store);
     };
 
     // Starts loading the settings. Without data controllers (the layers above

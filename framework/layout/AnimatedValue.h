@@ -34,39 +34,39 @@ template <typename T>
 class AnimatedValue {
 public:
     explicit AnimatedValue(T initial, std::shared_ptr<const AnimationClock> clock = steadyAnimationClock())
-        : m_model(std::move(initial))
-        , m_clock(std::move(clock))
+        : model_(std::move(initial))
+        , clock_(std::move(clock))
     {
     }
 
-    [[nodiscard]] const T& modelValue() const { return m_model; }
+    [[nodiscard]] const T& modelValue() const { return model_; }
 
     [[nodiscard]] T presentedValue() const
     {
-        if (!m_animation)
-            return m_model;
-        const qreal progress = progressAt(m_clock->now());
-        return progress >= 1 ? m_model : interpolate(m_animation->from, m_model, m_animation->timing.easing.valueForProgress(progress));
+        if (!animation_)
+            return model_;
+        const qreal progress = progressAt(clock_->now());
+        return progress >= 1 ? model_ : interpolate(animation_->from, model_, animation_->timing.easing.valueForProgress(progress));
     }
 
-    [[nodiscard]] bool isAnimating() const { return m_animation && progressAt(m_clock->now()) < 1; }
+    [[nodiscard]] bool isAnimating() const { return animation_ && progressAt(clock_->now()) < 1; }
 
     // Moves the model to `to`; what is shown runs from `from` to it over the
     // timing's duration (a duration of zero shows `to` at once).
     void animate(const T& from, T to, const AnimationTiming& timing)
     {
-        m_model = std::move(to);
+        model_ = std::move(to);
         if (timing.duration.count() <= 0) {
-            m_animation.reset();
+            animation_.reset();
             return;
         }
-        m_animation = Animation{from, m_clock->now(), timing};
+        animation_ = Animation{from, clock_->now(), timing};
     }
 
     void set(T value)
     {
-        m_model = std::move(value);
-        m_animation.reset();
+        model_ = std::move(value);
+        animation_.reset();
     }
 
 private:
@@ -78,16 +78,16 @@ private:
 
     [[nodiscard]] qreal progressAt(std::chrono::nanoseconds now) const
     {
-        const auto elapsed = std::chrono::duration<double>(now - m_animation->start);
-        const auto duration = std::chrono::duration<double>(m_animation->timing.duration);
+        const auto elapsed = std::chrono::duration<double>(now - animation_->start);
+        const auto duration = std::chrono::duration<double>(animation_->timing.duration);
         if (elapsed.count() <= 0)
             return 0;
         return elapsed.count() >= duration.count() ? 1 : elapsed.count() / duration.count();
     }
 
-    T m_model;
-    std::optional<Animation> m_animation;
-    std::shared_ptr<const AnimationClock> m_clock;
+    T model_;
+    std::optional<Animation> animation_;
+    std::shared_ptr<const AnimationClock> clock_;
 };
 
 } // namespace kestrow

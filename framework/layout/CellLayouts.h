@@ -41,29 +41,29 @@ public:
     using Content = typename Child::Content;
 
     InputChannelTableCellLayout(Child channelIndicator, Child nameField, Child modeIndicator, Child modeToggleSwitch)
-        : m_channelIndicator(std::move(channelIndicator))
-        , m_nameField(std::move(nameField))
-        , m_modeIndicator(std::move(modeIndicator))
-        , m_modeToggleSwitch(std::move(modeToggleSwitch))
+        : channelIndicator_(std::move(channelIndicator))
+        , nameField_(std::move(nameField))
+        , modeIndicator_(std::move(modeIndicator))
+        , modeToggleSwitch_(std::move(modeToggleSwitch))
     {
     }
 
     void layout(const QRectF& r)
     {
-        m_rect = r;
-        cell_layout_detail::layoutCopy(m_channelIndicator, channelIndicatorRect());
-        cell_layout_detail::layoutCopy(m_nameField, nameFieldRect());
-        cell_layout_detail::layoutCopy(m_modeIndicator, modeIndicatorRect());
-        cell_layout_detail::layoutCopy(m_modeToggleSwitch, modeToggleSwitchRect());
+        rect_ = r;
+        cell_layout_detail::layoutCopy(channelIndicator_, channelIndicatorRect());
+        cell_layout_detail::layoutCopy(nameField_, nameFieldRect());
+        cell_layout_detail::layoutCopy(modeIndicator_, modeIndicatorRect());
+        cell_layout_detail::layoutCopy(modeToggleSwitch_, modeToggleSwitchRect());
     }
 
     std::vector<Content> contents() const
     {
         std::vector<Content> all;
-        cell_layout_detail::appendIfPresent(all, m_channelIndicator);
-        cell_layout_detail::appendIfPresent(all, m_nameField);
-        cell_layout_detail::appendIfPresent(all, m_modeIndicator);
-        cell_layout_detail::appendIfPresent(all, m_modeToggleSwitch);
+        cell_layout_detail::appendIfPresent(all, channelIndicator_);
+        cell_layout_detail::appendIfPresent(all, nameField_);
+        cell_layout_detail::appendIfPresent(all, modeIndicator_);
+        cell_layout_detail::appendIfPresent(all, modeToggleSwitch_);
         return all;
     }
 
@@ -73,51 +73,51 @@ private:
     QRectF channelIndicatorRect()
     {
         using namespace layout_geometry;
-        if (!m_channelIndicatorRect) {
-            const QRectF& r = *m_rect;
-            m_channelIndicatorRect = inset(QRectF(r.x() + kSpacing, r.y(), 70, r.height()), kSpacing, kSpacing / 2);
+        if (!channelIndicatorRect_) {
+            const QRectF& r = *rect_;
+            channelIndicatorRect_ = inset(QRectF(r.x() + kSpacing, r.y(), 70, r.height()), kSpacing, kSpacing / 2);
         }
-        return *m_channelIndicatorRect;
+        return *channelIndicatorRect_;
     }
 
     QRectF nameFieldRect()
     {
         using namespace layout_geometry;
-        if (!m_nameFieldRect) {
-            const QRectF& r = *m_rect;
+        if (!nameFieldRect_) {
+            const QRectF& r = *rect_;
             const qreal x0 = maxX(channelIndicatorRect()) + kSpacing;
             const qreal w0 = width(inset(QRectF(x0, r.y(), r.width(), r.height()), kSpacing, 0)) / 2;
-            m_nameFieldRect = inset(QRectF(x0, r.y(), w0, r.height()), 0, kSpacing / 2);
+            nameFieldRect_ = inset(QRectF(x0, r.y(), w0, r.height()), 0, kSpacing / 2);
         }
-        return *m_nameFieldRect;
+        return *nameFieldRect_;
     }
 
     QRectF modeIndicatorRect()
     {
         using namespace layout_geometry;
-        if (!m_modeIndicatorRect) {
-            const QRectF& r = *m_rect;
+        if (!modeIndicatorRect_) {
+            const QRectF& r = *rect_;
             const qreal x0 = maxX(nameFieldRect());
             const qreal w0 = width(inset(QRectF(x0, r.y(), r.width(), r.height()), 2 * kSpacing, 0)) / 6;
-            m_modeIndicatorRect = inset(QRectF(x0, r.y(), w0, r.height()), kSpacing, kSpacing / 2);
+            modeIndicatorRect_ = inset(QRectF(x0, r.y(), w0, r.height()), kSpacing, kSpacing / 2);
         }
-        return *m_modeIndicatorRect;
+        return *modeIndicatorRect_;
     }
 
     QRectF modeToggleSwitchRect()
     {
         using namespace layout_geometry;
-        if (!m_modeToggleSwitchRect) {
-            const QRectF& r = *m_rect;
+        if (!modeToggleSwitchRect_) {
+            const QRectF& r = *rect_;
             const qreal x0 = maxX(modeIndicatorRect()) + kSpacing;
-            m_modeToggleSwitchRect = inset(QRectF(x0, r.y(), width(modeIndicatorRect()), r.height()), 0, kSpacing / 2);
+            modeToggleSwitchRect_ = inset(QRectF(x0, r.y(), width(modeIndicatorRect()), r.height()), 0, kSpacing / 2);
         }
-        return *m_modeToggleSwitchRect;
+        return *modeToggleSwitchRect_;
     }
 
-    std::optional<Child> m_channelIndicator, m_nameField, m_modeIndicator, m_modeToggleSwitch;
-    std::optional<QRectF> m_rect;
-    std::optional<QRectF> m_channelIndicatorRect, m_nameFieldRect, m_modeIndicatorRect, m_modeToggleSwitchRect;
+    std::optional<Child> channelIndicator_, nameField_, modeIndicator_, modeToggleSwitch_;
+    std::optional<QRectF> rect_;
+    std::optional<QRectF> channelIndicatorRect_, nameFieldRect_, modeIndicatorRect_, modeToggleSwitchRect_;
 };
 
 // A slot with its number, its name and a mode indicator.
@@ -128,33 +128,33 @@ public:
 
     explicit ChannelSlotLayout(Child slotName, std::optional<Child> slotNumber = std::nullopt,
                                std::optional<Child> modeIndicator = std::nullopt)
-        : m_slotNumber(std::move(slotNumber))
-        , m_slotName(std::move(slotName))
-        , m_modeIndicator(std::move(modeIndicator))
+        : slotNumber_(std::move(slotNumber))
+        , slotName_(std::move(slotName))
+        , modeIndicator_(std::move(modeIndicator))
     {
     }
 
     void layout(const QRectF& r)
     {
         using namespace layout_geometry;
-        cell_layout_detail::layoutCopy(m_slotNumber, inset(QRectF(r.x(), r.y(), r.width() / 3, r.height() / 2), 5, 0));
-        m_slotName.layout(QRectF(r.x() + 5, midY(r), r.width() - 10, r.height() / 2));
+        cell_layout_detail::layoutCopy(slotNumber_, inset(QRectF(r.x(), r.y(), r.width() / 3, r.height() / 2), 5, 0));
+        slotName_.layout(QRectF(r.x() + 5, midY(r), r.width() - 10, r.height() / 2));
         const QRectF band(r.x(), r.y(), r.width(), r.height() / 3);
-        cell_layout_detail::layoutCopy(m_modeIndicator, QRectF(r.x(), midY(r) - height(band) / 2, r.width(), r.height() / 3));
+        cell_layout_detail::layoutCopy(modeIndicator_, QRectF(r.x(), midY(r) - height(band) / 2, r.width(), r.height() / 3));
     }
 
     std::vector<Content> contents() const
     {
-        std::vector<Content> all = m_slotName.contents();
-        cell_layout_detail::appendIfPresent(all, m_slotNumber);
-        cell_layout_detail::appendIfPresent(all, m_modeIndicator);
+        std::vector<Content> all = slotName_.contents();
+        cell_layout_detail::appendIfPresent(all, slotNumber_);
+        cell_layout_detail::appendIfPresent(all, modeIndicator_);
         return all;
     }
 
 private:
-    std::optional<Child> m_slotNumber;
-    Child m_slotName;
-    std::optional<Child> m_modeIndicator;
+    std::optional<Child> slotNumber_;
+    Child slotName_;
+    std::optional<Child> modeIndicator_;
 };
 
 // A slot with its number, name, mode indicator, an arrow, an information
@@ -177,14 +177,14 @@ public:
     };
 
     explicit ChannelSlotSourceLayout(Parts parts)
-        : m_modeIndicator(std::move(parts.modeIndicator))
-        , m_slotNumber(std::move(parts.slotNumber))
-        , m_slotName(std::move(parts.slotName))
-        , m_arrow(std::move(parts.arrow))
-        , m_infoButton(std::move(parts.infoButton))
+        : modeIndicator_(std::move(parts.modeIndicator))
+        , slotNumber_(std::move(parts.slotNumber))
+        , slotName_(std::move(parts.slotName))
+        , arrow_(std::move(parts.arrow))
+        , infoButton_(std::move(parts.infoButton))
     {
         if (parts.mixPreview && parts.values)
-            m_mixPreview = MixPreviewLayout<Bar>{std::move(*parts.mixPreview), std::move(*parts.values)};
+            mixPreview_ = MixPreviewLayout<Bar>{std::move(*parts.mixPreview), std::move(*parts.values)};
     }
 
     void layout(const QRectF& r)
@@ -192,30 +192,30 @@ public:
         using namespace layout_geometry;
         const QRectF slotNumberRect = inset(QRectF(r.x(), r.y(), r.width() / 3, r.height() / 3), 5, 0);
         const qreal d = height(slotNumberRect);
-        cell_layout_detail::layoutCopy(m_infoButton, inset(QRectF(maxX(r) - d, r.y(), d, d), 5, 5));
+        cell_layout_detail::layoutCopy(infoButton_, inset(QRectF(maxX(r) - d, r.y(), d, d), 5, 5));
         cell_layout_detail::layoutCopy(
-            m_modeIndicator,
+            modeIndicator_,
             inset(QRectF(maxX(slotNumberRect) - 5, r.y(), r.width() - width(slotNumberRect), height(slotNumberRect)), 5, 0));
-        cell_layout_detail::layoutCopy(m_slotNumber, slotNumberRect);
+        cell_layout_detail::layoutCopy(slotNumber_, slotNumberRect);
         const QRectF slotName = slotNameRect(r);
-        if (m_mixPreview) {
-            MixPreviewLayout<Bar> copy = *m_mixPreview;
+        if (mixPreview_) {
+            MixPreviewLayout<Bar> copy = *mixPreview_;
             copy.layout(inset(r, 10, 2 * height(slotName)));
         }
         const qreal q = height(r) / 4;
-        cell_layout_detail::layoutCopy(m_arrow, inset(QRectF(r.x(), maxY(r) - q - 3, r.width(), q), 0, 3));
-        m_slotName.layout(slotName);
+        cell_layout_detail::layoutCopy(arrow_, inset(QRectF(r.x(), maxY(r) - q - 3, r.width(), q), 0, 3));
+        slotName_.layout(slotName);
     }
 
     std::vector<Content> contents() const
     {
-        std::vector<Content> all = m_slotName.contents();
-        cell_layout_detail::appendIfPresent(all, m_arrow);
-        cell_layout_detail::appendIfPresent(all, m_slotNumber);
-        if (m_mixPreview)
-            appendContents(all, m_mixPreview->contents());
-        cell_layout_detail::appendIfPresent(all, m_modeIndicator);
-        cell_layout_detail::appendIfPresent(all, m_infoButton);
+        std::vector<Content> all = slotName_.contents();
+        cell_layout_detail::appendIfPresent(all, arrow_);
+        cell_layout_detail::appendIfPresent(all, slotNumber_);
+        if (mixPreview_)
+            appendContents(all, mixPreview_->contents());
+        cell_layout_detail::appendIfPresent(all, modeIndicator_);
+        cell_layout_detail::appendIfPresent(all, infoButton_);
         return all;
     }
 
@@ -223,24 +223,24 @@ private:
     QRectF slotNameRect(const QRectF& r) const
     {
         using namespace layout_geometry;
-        if (m_mixPreview) {
+        if (mixPreview_) {
             QRectF f = inset(QRectF(r.x(), r.y(), r.width(), r.height() / 4), 5, 5);
             f.moveTop(height(r) - height(f) - 5); // measured from y = 0
             return f;
         }
-        if (m_slotNumber) {
+        if (slotNumber_) {
             const QRectF f = inset(r, 5, 5);
             return {f.x(), f.y() + 5, f.width(), f.height() - 10};
         }
         return r;
     }
 
-    std::optional<Child> m_modeIndicator;
-    std::optional<Child> m_slotNumber;
-    Child m_slotName;
-    std::optional<Child> m_arrow;
-    std::optional<MixPreviewLayout<Bar>> m_mixPreview;
-    std::optional<Child> m_infoButton;
+    std::optional<Child> modeIndicator_;
+    std::optional<Child> slotNumber_;
+    Child slotName_;
+    std::optional<Child> arrow_;
+    std::optional<MixPreviewLayout<Bar>> mixPreview_;
+    std::optional<Child> infoButton_;
 };
 
 } // namespace kestrow

@@ -47,25 +47,25 @@ public:
     using Content = typename Child::Content;
 
     explicit ChannelKnobExplodedLayout(std::array<Child, kExplodedKnobSlotCount> children)
-        : m_children(std::move(children))
+        : children_(std::move(children))
     {
     }
 
     void layout(const QRectF& r)
     {
-        m_rect = r;
-        if (!m_rects)
-            m_rects = explodedKnobRects(r);
+        rect_ = r;
+        if (!rects_)
+            rects_ = explodedKnobRects(r);
         for (const ExplodedKnobSlot slot : kLayoutOrder) {
-            Child copy = m_children[static_cast<size_t>(slot)];
-            copy.layout((*m_rects)[static_cast<size_t>(slot)]);
+            Child copy = children_[static_cast<size_t>(slot)];
+            copy.layout((*rects_)[static_cast<size_t>(slot)]);
         }
     }
 
     std::vector<Content> contents() const
     {
         std::vector<Content> all;
-        for (const Child& child : m_children)
+        for (const Child& child : children_)
             appendContents(all, child.contents());
         return all;
     }
@@ -81,9 +81,9 @@ private:
         S::widthQuickButton4, S::widthQuickButton5,
     };
 
-    std::array<Child, kExplodedKnobSlotCount> m_children;
-    std::optional<QRectF> m_rect;
-    std::optional<std::array<QRectF, kExplodedKnobSlotCount>> m_rects;
+    std::array<Child, kExplodedKnobSlotCount> children_;
+    std::optional<QRectF> rect_;
+    std::optional<std::array<QRectF, kExplodedKnobSlotCount>> rects_;
 };
 
 } // namespace kestrow

@@ -111,16 +111,16 @@ public:
 
     ControlSurfaceLayout(std::vector<std::pair<ControlSurfaceElement, Child>> children, DeviceInformation device,
                          QMarginsF contentInset = {}, QMarginsF scrollIndicatorInset = {})
-        : m_children(std::move(children)), m_device(device), m_contentInset(contentInset),
-          m_scrollIndicatorInset(scrollIndicatorInset)
+        : children_(std::move(children)), device_(device), contentInset_(contentInset),
+          scrollIndicatorInset_(scrollIndicatorInset)
     {
     }
 
     void layout(const QRectF& bounds)
     {
-        m_frames = controlSurfaceFrames({bounds, m_contentInset, m_scrollIndicatorInset}, m_device);
-        for (const auto& [element, child] : m_children) {
-            if (const std::optional<QRectF> frame = element.frameIn(*m_frames)) {
+        frames_ = controlSurfaceFrames({bounds, contentInset_, scrollIndicatorInset_}, device_);
+        for (const auto& [element, child] : children_) {
+            if (const std::optional<QRectF> frame = element.frameIn(*frames_)) {
                 Child copy = child;
                 copy.layout(*frame);
             }
@@ -130,20 +130,20 @@ public:
     std::vector<Content> contents() const
     {
         std::vector<Content> all;
-        for (const auto& entry : m_children)
+        for (const auto& entry : children_)
             appendContents(all, entry.second.contents());
         return all;
     }
 
     // The frames of the last pass; none before the first.
-    const std::optional<ControlSurfaceFrames>& frames() const { return m_frames; }
+    const std::optional<ControlSurfaceFrames>& frames() const { return frames_; }
 
 private:
-    std::vector<std::pair<ControlSurfaceElement, Child>> m_children;
-    DeviceInformation m_device;
-    QMarginsF m_contentInset;
-    QMarginsF m_scrollIndicatorInset;
-    std::optional<ControlSurfaceFrames> m_frames;
+    std::vector<std::pair<ControlSurfaceElement, Child>> children_;
+    DeviceInformation device_;
+    QMarginsF contentInset_;
+    QMarginsF scrollIndicatorInset_;
+    std::optional<ControlSurfaceFrames> frames_;
 };
 
 } // namespace kestrow

@@ -4,22 +4,22 @@ namespace kestrow {
 
 KnobLayer::KnobLayer(std::function<bool()> touchesOccurring, std::shared_ptr<const AnimationClock> clock, QObject* parent)
     : QObject(parent)
-    , m_level(kDefaultLevel, std::move(clock))
-    , m_touchesOccurring(std::move(touchesOccurring))
+    , level_(kDefaultLevel, std::move(clock))
+    , touchesOccurring_(std::move(touchesOccurring))
 {
 }
 
 void KnobLayer::setLevel(qreal level, const AnimationTiming& timing)
 {
-    const qreal from = (!m_shown || m_touchesOccurring()) ? m_level.modelValue() : m_level.presentedValue();
-    m_level.animate(from, level, timing);
+    const qreal from = (!shown_ || touchesOccurring_()) ? level_.modelValue() : level_.presentedValue();
+    level_.animate(from, level, timing);
     emit needsDisplay();
 }
 
 qreal KnobLayer::displayLevel()
 {
-    m_shown = true;
-    return m_level.presentedValue();
+    shown_ = true;
+    return level_.presentedValue();
 }
 
 } // namespace kestrow

@@ -24,20 +24,20 @@ public:
     explicit KnobLayer(std::function<bool()> touchesOccurring,
                        std::shared_ptr<const AnimationClock> clock = steadyAnimationClock(), QObject* parent = nullptr);
 
-    [[nodiscard]] qreal level() const { return m_level.modelValue(); }
+    [[nodiscard]] qreal level() const { return level_.modelValue(); }
     void setLevel(qreal level, const AnimationTiming& timing = {});
 
     // The level to draw now; from the first call on, the layer counts as shown.
     [[nodiscard]] qreal displayLevel();
-    [[nodiscard]] bool isAnimating() const { return m_level.isAnimating(); }
+    [[nodiscard]] bool isAnimating() const { return level_.isAnimating(); }
 
 signals:
     void needsDisplay();
 
 private:
-    AnimatedValue<qreal> m_level;
-    std::function<bool()> m_touchesOccurring;
-    bool m_shown = false;
+    AnimatedValue<qreal> level_;
+    std::function<bool()> touchesOccurring_;
+    bool shown_ = false;
 };
 
 } // namespace kestrow

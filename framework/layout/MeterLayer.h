@@ -21,9 +21,9 @@ public:
 
     // Vertical scale of the bar: 1 before the first light, then minus the
     // state's height ratio.
-    [[nodiscard]] qreal verticalScale() const { return m_verticalScale.modelValue(); }
-    [[nodiscard]] QColor startColor() const { return m_startColor.modelValue(); }
-    [[nodiscard]] QColor endColor() const { return m_endColor.modelValue(); }
+    [[nodiscard]] qreal verticalScale() const { return verticalScale_.modelValue(); }
+    [[nodiscard]] QColor startColor() const { return startColor_.modelValue(); }
+    [[nodiscard]] QColor endColor() const { return endColor_.modelValue(); }
     // True while the bar stands still showing `led`: told it again, nothing on screen would move.
     [[nodiscard]] bool restsAt(const HubMeterLeds& led) const;
 
@@ -39,10 +39,10 @@ signals:
     void needsDisplay();
 
 private:
-    AnimatedValue<qreal> m_verticalScale;
-    AnimatedValue<QColor> m_startColor;
-    AnimatedValue<QColor> m_endColor;
-    bool m_shown = false;
+    AnimatedValue<qreal> verticalScale_;
+    AnimatedValue<QColor> startColor_;
+    AnimatedValue<QColor> endColor_;
+    bool shown_ = false;
 };
 
 } // namespace kestrow

@@ -153,7 +153,7 @@ Hub::Hub() : lastResponseTime(QDateTime::currentMSecsSinceEpoch() / 1000.0) {}
 
 void Hub::setConnection(HardwareConnection connection)
 {
-    m_connection = connection;
+    connection_ = connection;
     if (connection == HardwareConnection::disconnected) {
         meter = Meter();
         stats.fill(QString());
@@ -162,26 +162,26 @@ void Hub::setConnection(HardwareConnection connection)
 
 void Hub::setTemperature(std::uint8_t celsius)
 {
-    m_temperature = celsius;
+    temperature_ = celsius;
     const int fahrenheit = celsius * 9 / 5 + 32;
     stats[0] = QStringLiteral("%1°C / %2°F").arg(celsius).arg(fahrenheit);
 }
 
 void Hub::setSamplingRate(SamplingRate rate)
 {
-    m_samplingRate = rate;
+    samplingRate_ = rate;
     stats[1] = titleString(rate);
 }
 
 void Hub::setInputSelect(InputSelect input)
 {
-    m_inputSelect = input;
+    inputSelect_ = input;
     stats[2] = titleString(input);
 }
 
 void Hub::setClockStatus(ClockStatus status)
 {
-    m_clockStatus = status;
+    clockStatus_ = status;
     stats[3] = titleString(status);
 }
 
@@ -216,7 +216,7 @@ Hub::Diff Hub::diffed(const Hub& other) const
     Diff diff;
     diff.idChanged = id != other.id;
     diff.channelCountChanged = channelCount == ChannelCount::_0 && other.channelCount != ChannelCount::_0;
-    diff.connectionChanged = boolValue(m_connection) != boolValue(other.m_connection);
+    diff.connectionChanged = boolValue(connection_) != boolValue(other.connection_);
     diff.statsChanged = stats != other.stats;
     diff.meterChanged = meter != other.meter;
     diff.selectedMetersChanged = selectedMeters != other.selectedMeters;

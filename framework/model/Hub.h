@@ -129,17 +129,17 @@ public:
 
     Hub();
 
-    HardwareConnection connection() const { return m_connection; }
+    HardwareConnection connection() const { return connection_; }
     // Going disconnected clears the meter and the texts, every time.
     void setConnection(HardwareConnection connection);
 
-    std::uint8_t temperature() const { return m_temperature; }
+    std::uint8_t temperature() const { return temperature_; }
     void setTemperature(std::uint8_t celsius);
-    SamplingRate samplingRate() const { return m_samplingRate; }
+    SamplingRate samplingRate() const { return samplingRate_; }
     void setSamplingRate(SamplingRate rate);
-    InputSelect inputSelect() const { return m_inputSelect; }
+    InputSelect inputSelect() const { return inputSelect_; }
     void setInputSelect(InputSelect input);
-    ClockStatus clockStatus() const { return m_clockStatus; }
+    ClockStatus clockStatus() const { return clockStatus_; }
     void setClockStatus(ClockStatus status);
 
     // The session channel numbers this hub covers: the channels of the hubs
@@ -162,11 +162,11 @@ public:
     friend bool operator==(const Hub& a, const Hub& b) { return a.id == b.id; }
 
 private:
-    HardwareConnection m_connection = HardwareConnection::disconnected;
-    std::uint8_t m_temperature = 0;
-    SamplingRate m_samplingRate = SamplingRate::invalid;
-    InputSelect m_inputSelect = InputSelect::inputA;
-    ClockStatus m_clockStatus = ClockStatus::unlocked;
+    HardwareConnection connection_ = HardwareConnection::disconnected;
+    std::uint8_t temperature_ = 0;
+    SamplingRate samplingRate_ = SamplingRate::invalid;
+    InputSelect inputSelect_ = InputSelect::inputA;
+    ClockStatus clockStatus_ = ClockStatus::unlocked;
 };
 
 } // namespace kestrow

@@ -31,7 +31,7 @@ QString MapsToKnob::slotName(const Session& session) const
 {
     if (const Submix* gathered = submix())
         return gathered->slotName();
-    return std::get<InputChannel>(m_source).slotName(session);
+    return std::get<InputChannel>(source_).slotName(session);
 }
 
 namespace {
@@ -55,7 +55,7 @@ bool MapsToKnob::isRecordOf(const InputChannel& channel) const
 
 std::int64_t MapsToKnob::slotID() const
 {
-    return std::visit([](const auto& source) { return source.slotID(); }, m_source);
+    return std::visit([](const auto& source) { return source.slotID(); }, source_);
 }
 
 MapsToKnobContentType MapsToKnob::contentType() const

@@ -24,8 +24,8 @@ std::optional<MapsToKnobContentType> mapsToKnobContentTypeFromRaw(std::int64_t r
 // whose hash is 3 share slotID 3), so identity is always kind and identifier.
 class MapsToKnob {
 public:
-    MapsToKnob(InputChannel channel) : m_source(std::move(channel)) {}
-    MapsToKnob(Submix submix) : m_source(std::move(submix)) {}
+    MapsToKnob(InputChannel channel) : source_(std::move(channel)) {}
+    MapsToKnob(Submix submix) : source_(std::move(submix)) {}
 
     // The input channels a submix gathers; absent for an input channel.
     std::optional<std::vector<MapsToKnob>> contents() const;
@@ -34,10 +34,10 @@ public:
     std::int64_t slotID() const;
     MapsToKnobContentType contentType() const;
 
-    const InputChannel* inputChannel() const { return std::get_if<InputChannel>(&m_source); }
+    const InputChannel* inputChannel() const { return std::get_if<InputChannel>(&source_); }
     // Whether this is that very channel record: same number, mode and name.
     bool isRecordOf(const InputChannel& channel) const;
-    const Submix* submix() const { return std::get_if<Submix>(&m_source); }
+    const Submix* submix() const { return std::get_if<Submix>(&source_); }
 
     // Same kind and same identifier.
     friend bool operator==(const MapsToKnob& a, const MapsToKnob& b)
@@ -46,7 +46,7 @@ public:
     }
 
 private:
-    std::variant<InputChannel, Submix> m_source;
+    std::variant<InputChannel, Submix> source_;
 };
 
 } // namespace kestrow

@@ -44,14 +44,14 @@ public:
     void add(std::uint64_t value, int byteCount)
     {
         for (int i = 0; i < byteCount; ++i) {
-            m_hash ^= (value >> (8 * i)) & 0xFFu;
-            m_hash *= 0x100000001B3ull;
+            hash_ ^= (value >> (8 * i)) & 0xFFu;
+            hash_ *= 0x100000001B3ull;
         }
     }
-    std::uint64_t value() const { return m_hash; }
+    std::uint64_t value() const { return hash_; }
 
 private:
-    std::uint64_t m_hash = 0xCBF29CE484222325ull;
+    std::uint64_t hash_ = 0xCBF29CE484222325ull;
 };
 
 } // namespace

@@ -36,7 +36,7 @@ Mixer::Mixer(QString named, MixerType type, std::uint16_t withAddress, Mix withM
     , id(withAddress)
     , state(withState)
     , mix(std::move(withMix))
-    , m_connection(withConnection)
+    , connection_(withConnection)
 {
     setControls();
 }
@@ -50,7 +50,7 @@ Mixer::Mixer(Decoded, Mix decodedMix)
     , channelKnobs(knobCount)
     , id(0xFFFF)
     , mix(std::move(decodedMix))
-    , m_connection(HardwareConnection::connected)
+    , connection_(HardwareConnection::connected)
 {
 }
 
@@ -154,7 +154,7 @@ QJsonObject Mixer::toJson() const
         {"group", static_cast<qint64>(group)},
         {"state", state.toJson()},
         {"lockout", lockout.toJson()},
-        {"connection", kestrow::toJson(m_connection)},
+        {"connection", kestrow::toJson(connection_)},
         {"lastResponseTime", lastResponseTime},
     };
     if (bootloaderFirmware)
@@ -206,7 +206,7 @@ std::optional<Mixer> Mixer::fromJson(const QJsonValue& json, const Session& sess
     mixer.group = *decodedGroup;
     mixer.state = *decodedState;
     mixer.lockout = *decodedLockout;
-    mixer.m_connection = *decodedConnection;
+    mixer.connection_ = *decodedConnection;
     mixer.lastResponseTime = *decodedTime;
     mixer.bootloaderFirmware = *decodedBootloader;
     mixer.firmware = *decodedFirmware;

@@ -79,8 +79,8 @@ public:
                    HardwareConnection withConnection = HardwareConnection::connected, State withState = State());
 
     // Writing the connection changes nothing else.
-    HardwareConnection connection() const { return m_connection; }
-    void setConnection(HardwareConnection connection) { m_connection = connection; }
+    HardwareConnection connection() const { return connection_; }
+    void setConnection(HardwareConnection connection) { connection_ = connection; }
 
     GroupRange groupRange() const { return kestrow::groupRange(mixerType); }
 
@@ -111,7 +111,7 @@ private:
     struct Decoded {};
     Mixer(Decoded, Mix decodedMix);
 
-    HardwareConnection m_connection;
+    HardwareConnection connection_;
 };
 
 } // namespace kestrow

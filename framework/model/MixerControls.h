@@ -32,9 +32,9 @@ public:
 
     explicit MixerChannelKnob(MixerChannel channel = MixerChannel(), float knobLevel = 0.0f,
                               ChannelKnobControl knobControl = ChannelKnobControl::volume)
-        : level(knobLevel), control(knobControl), m_channel(std::move(channel)) {}
+        : level(knobLevel), control(knobControl), channel_(std::move(channel)) {}
 
-    const MixerChannel& channel() const { return m_channel; }
+    const MixerChannel& channel() const { return channel_; }
 
     float level;                  // 0-1: the volume, pan or width level, as `control` says
     ChannelKnobControl control;
@@ -42,11 +42,11 @@ public:
     // Channel, then level (a level that is not a number equals nothing), then control.
     friend bool operator==(const MixerChannelKnob& a, const MixerChannelKnob& b)
     {
-        return a.m_channel == b.m_channel && a.level == b.level && a.control == b.control;
+        return a.channel_ == b.channel_ && a.level == b.level && a.control == b.control;
     }
 
 private:
-    MixerChannel m_channel;
+    MixerChannel channel_;
 };
 
 // The master knob: the position it shows and which volume it adjusts.

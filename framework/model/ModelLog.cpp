@@ -2,6 +2,6 @@
 
 namespace kestrow {
 
-Q_LOGGING_CATEGORY(modelLog, "com.Kestrow.Quenvar.model", QtInfoMsg)
+Q_LOGGING_CATEGORY(modelLog, "kestrow.model", QtInfoMsg)
 
 } // namespace kestrow

@@ -48,17 +48,17 @@ public:
     static constexpr ProductType mixer(MixerType type) { return ProductType(type); }
     static constexpr ProductType hub() { return ProductType(std::nullopt); }
 
-    constexpr bool isMixer() const { return m_model.has_value(); }
-    constexpr bool isHub() const { return !m_model.has_value(); }
+    constexpr bool isMixer() const { return model_.has_value(); }
+    constexpr bool isHub() const { return !model_.has_value(); }
     // The model a mixer carries; none for a hub.
-    constexpr std::optional<MixerType> mixerType() const { return m_model; }
+    constexpr std::optional<MixerType> mixerType() const { return model_; }
 
     friend constexpr bool operator==(const ProductType&, const ProductType&) = default;
 
 private:
-    constexpr explicit ProductType(std::optional<MixerType> mixerModel) : m_model(mixerModel) {}
+    constexpr explicit ProductType(std::optional<MixerType> mixerModel) : model_(mixerModel) {}
 
-    std::optional<MixerType> m_model;
+    std::optional<MixerType> model_;
 };
 
 } // namespace kestrow

@@ -15,7 +15,7 @@ constexpr Firmware subscriptionMinimumFirmware{5, 24};
 
 HardwareHeartbeats::HardwareHeartbeats(const SessionSource& sessions, LevelsRequestSender send,
                                        HeartbeatPeriods periods)
-    : sessions_(sessions), send_(std::move(send)), periods_(periods), queue_(QStringLiteral("com.Kestrow.Quenvar.Heartbeat"))
+    : sessions_(sessions), send_(std::move(send)), periods_(periods), queue_(QStringLiteral("kestrow.Heartbeat"))
 {
 }
 

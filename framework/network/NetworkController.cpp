@@ -264,7 +264,7 @@ bool NetworkController::checksDeadlines() const
     return deadlineTimer_->isRunning();
 }
 
-void NetworkController::changedState(BonjourControllerState state)
+void NetworkController::changedState(PeerRole state)
 {
     filter_->setPollsHardware(state.isServer());
     if (state.isServer()) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/SessionSource.h"
-#include "network/BonjourControllerDelegate.h"
+#include "network/PeerLinkDelegate.h"
 #include "network/HardwareHeartbeats.h"
 #include "network/NetworkControllerDelegate.h"
 #include "network/NetworkFilter.h"
@@ -37,12 +37,12 @@ namespace kestrow {
 // stops them all, and the delegate hears of both.
 //
 // Threads: the socket, its reads, every open and close and the delegate's
-// calls run on the link thread ("com.Kestrow.Quenvar.UDPSendQueue"); the
-// decoder on the filter thread ("com.Kestrow.Quenvar.UDPFilterQueue"), one
+// calls run on the link thread ("kestrow.UDPSendQueue"); the
+// decoder on the filter thread ("kestrow.UDPFilterQueue"), one
 // datagram at a time; the heartbeats on their own queue. The reachability
 // monitor lives on the thread that made the controller, which alone calls
 // startNetworking() and stopNetworking() and destroys the controller.
-class NetworkController final : private BonjourControllerDelegate {
+class NetworkController final : private PeerLinkDelegate {
 public:
     struct Settings {
         // Destination of every datagram, and the port the socket binds.
@@ -99,14 +99,14 @@ public:
     QUdpSocket* hardwareSocket() const { return socket_.get(); }
     NetworkScheduler& hardwareScheduler() { return *scheduler_; }
     NetworkFilter& hardwareFilter() { return *filter_; }
-    PeerLink& bonjourController() { return *peerLink_; }
+    PeerLink& peerLink() { return *peerLink_; }
     HardwareHeartbeats& heartbeats() { return *heartbeats_; }
 
 private:
-    // BonjourControllerDelegate. Only the server polls the hardware: in any
+    // PeerLinkDelegate. Only the server polls the hardware: in any
     // other role both heartbeats stop and the focused one forgets its mixers,
     // and the filter asks no new mixer to confirm itself.
-    void changedState(BonjourControllerState state) override;
+    void changedState(PeerRole state) override;
     void updatedAppDevices(const std::vector<std::optional<std::uint16_t>>& controlledMixerIDs) override;
     std::optional<std::uint16_t> selectedMixerID() const override;
 

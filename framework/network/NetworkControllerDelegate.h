@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/BonjourControllerState.h"
+#include "model/PeerRole.h"
 
 namespace kestrow {
 
@@ -16,7 +16,7 @@ public:
     // The socket has closed and everything has been stopped.
     virtual void hardwareCommunicationStopped() = 0;
     // The peer link set this copy's role (every setting, also to the same role).
-    virtual void deviceRoleChanged(BonjourControllerState state) = 0;
+    virtual void deviceRoleChanged(PeerRole state) = 0;
 };
 
 } // namespace kestrow

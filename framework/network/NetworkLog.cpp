@@ -2,8 +2,8 @@
 
 namespace kestrow {
 
-Q_LOGGING_CATEGORY(networkLog, "com.Kestrow.Quenvar.network", QtInfoMsg)
-Q_LOGGING_CATEGORY(submixBuilderLog, "com.Kestrow.Quenvar.submix_builder", QtInfoMsg)
-Q_LOGGING_CATEGORY(bonjourLog, "com.Kestrow.Quenvar.bonjour", QtInfoMsg)
+Q_LOGGING_CATEGORY(networkLog, "kestrow.network", QtInfoMsg)
+Q_LOGGING_CATEGORY(submixBuilderLog, "kestrow.submixbuilder", QtInfoMsg)
+Q_LOGGING_CATEGORY(peerLinkLog, "kestrow.peer", QtInfoMsg)
 
 } // namespace kestrow

@@ -4,12 +4,12 @@
 
 namespace kestrow {
 
-// "com.Kestrow.Quenvar.network": the send scheduler, the network controller and
+// "kestrow.network": the send scheduler, the network controller and
 // the packet decoder.
 Q_DECLARE_LOGGING_CATEGORY(networkLog)
-// "com.Kestrow.Quenvar.submix_builder": reading submixes back from the mixers.
+// "kestrow.submixbuilder": reading submixes back from the mixers.
 Q_DECLARE_LOGGING_CATEGORY(submixBuilderLog)
-// "com.Kestrow.Quenvar.bonjour": the peer link.
-Q_DECLARE_LOGGING_CATEGORY(bonjourLog)
+// "kestrow.peer": the peer link.
+Q_DECLARE_LOGGING_CATEGORY(peerLinkLog)
 
 } // namespace kestrow

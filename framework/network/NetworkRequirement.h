@@ -16,15 +16,15 @@ struct NetworkRequirement {
     // The tick of the main send scheduler: one datagram per tick.
     static constexpr std::chrono::milliseconds packetSpacing{40};
 
-    static constexpr const char* bonjourDomainName = "local.";
-    static constexpr const char* bonjourServiceType = "_Kestrow._tcp.";
-    static constexpr const char* bonjourServiceName = "Kestrow";
+    static constexpr const char* dnsSdDomainName = "local.";
+    static constexpr const char* dnsSdServiceType = "_Kestrow._tcp.";
+    static constexpr const char* dnsSdServiceName = "Kestrow";
 
     // Labels of the link's serial queues; each owner makes its own queue.
-    static constexpr const char* bonjourDelegateQueueLabel = "com.Kestrow.Quenvar.BonjourDelegateQueue";
-    static constexpr const char* udpReceiveQueueLabel = "com.Kestrow.Quenvar.UDPSendQueue";
-    static constexpr const char* udpFilterQueueLabel = "com.Kestrow.Quenvar.UDPFilterQueue";
-    static constexpr const char* firmwareUpdateQueueLabel = "com.Kestrow.Quenvar.FirmwareUpdateQueue";
+    static constexpr const char* peerLinkQueueLabel = "kestrow.PeerLinkQueue";
+    static constexpr const char* udpReceiveQueueLabel = "kestrow.UDPSendQueue";
+    static constexpr const char* udpFilterQueueLabel = "kestrow.UDPFilterQueue";
+    static constexpr const char* firmwareUpdateQueueLabel = "kestrow.FirmwareUpdateQueue";
 
     static constexpr const char* defaultUdpAddress = "255.255.255.255";
     static constexpr std::uint16_t defaultUdpPort = 6970;

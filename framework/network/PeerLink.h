@@ -1,10 +1,10 @@
 #pragma once
 
-#include "model/BonjourControllerState.h"
+#include "model/PeerRole.h"
 
 namespace kestrow {
 
-class BonjourControllerDelegate;
+class PeerLinkDelegate;
 
 // The link between copies of the application as the hardware link uses it:
 // started when the hardware socket opens, stopped when it closes. Its role
@@ -15,13 +15,13 @@ public:
 
     // Non-owning. Set before start(); the link calls it until it is destroyed
     // or the delegate is replaced.
-    virtual void setDelegate(BonjourControllerDelegate* delegate) = 0;
+    virtual void setDelegate(PeerLinkDelegate* delegate) = 0;
     virtual void start() = 0;
     virtual void stop() = 0;
     // This copy opened another mixer: the copies' list of open mixers changes.
     virtual void selectedMixerChanged() = 0;
     // Safe to read from any thread.
-    virtual BonjourControllerState state() const = 0;
+    virtual PeerRole state() const = 0;
     // Take over the server role at once / hand it back and search again later.
     // A link that is always the server has nothing to do.
     virtual void becomeServer() {}

@@ -1,11 +1,11 @@
 #include "network/StandalonePeerLink.h"
 
-#include "network/BonjourControllerDelegate.h"
+#include "network/PeerLinkDelegate.h"
 #include "network/NetworkLog.h"
 
 namespace kestrow {
 
-void StandalonePeerLink::setDelegate(BonjourControllerDelegate* delegate)
+void StandalonePeerLink::setDelegate(PeerLinkDelegate* delegate)
 {
     std::lock_guard lock(mutex_);
     delegate_ = delegate;
@@ -13,14 +13,14 @@ void StandalonePeerLink::setDelegate(BonjourControllerDelegate* delegate)
 
 void StandalonePeerLink::start()
 {
-    qCInfo(bonjourLog) << "No peer link: this copy acts as the server";
-    assign(BonjourControllerState::server());
+    qCInfo(peerLinkLog) << "No peer link: this copy acts as the server";
+    assign(PeerRole::server());
     reportOwnDevice();
 }
 
 void StandalonePeerLink::stop()
 {
-    assign(BonjourControllerState::client(false));
+    assign(PeerRole::client(false));
 }
 
 void StandalonePeerLink::selectedMixerChanged()
@@ -29,16 +29,16 @@ void StandalonePeerLink::selectedMixerChanged()
         reportOwnDevice();
 }
 
-BonjourControllerState StandalonePeerLink::state() const
+PeerRole StandalonePeerLink::state() const
 {
     std::lock_guard lock(mutex_);
     return state_;
 }
 
 // The delegate is called outside the lock: it may read the state back.
-void StandalonePeerLink::assign(BonjourControllerState state)
+void StandalonePeerLink::assign(PeerRole state)
 {
-    BonjourControllerDelegate* delegate = nullptr;
+    PeerLinkDelegate* delegate = nullptr;
     {
         std::lock_guard lock(mutex_);
         state_ = state;
@@ -50,7 +50,7 @@ void StandalonePeerLink::assign(BonjourControllerState state)
 
 void StandalonePeerLink::reportOwnDevice()
 {
-    BonjourControllerDelegate* delegate = nullptr;
+    PeerLinkDelegate* delegate = nullptr;
     {
         std::lock_guard lock(mutex_);
         delegate = delegate_;

@@ -11,19 +11,19 @@ namespace kestrow {
 // it knows is itself, so its own open mixer is the one list it reports.
 class StandalonePeerLink final : public PeerLink {
 public:
-    void setDelegate(BonjourControllerDelegate* delegate) override;
+    void setDelegate(PeerLinkDelegate* delegate) override;
     void start() override;
     void stop() override;
     void selectedMixerChanged() override;
-    BonjourControllerState state() const override;
+    PeerRole state() const override;
 
 private:
-    void assign(BonjourControllerState state);
+    void assign(PeerRole state);
     void reportOwnDevice();
 
     mutable std::mutex mutex_;                                            // guards the two fields below
-    BonjourControllerDelegate* delegate_ = nullptr;
-    BonjourControllerState state_ = BonjourControllerState::client(false);
+    PeerLinkDelegate* delegate_ = nullptr;
+    PeerRole state_ = PeerRole::client(false);
 };
 
 } // namespace kestrow

@@ -88,10 +88,10 @@ AvahiServiceDiscovery::AvahiServiceDiscovery(const QString& type, const QString&
 
 std::function<std::unique_ptr<ServiceDiscovery>()> AvahiServiceDiscovery::factory(const QString& type)
 {
-    const QString serviceType = type.isEmpty() ? QString::fromLatin1(NetworkRequirement::bonjourServiceType) : type;
+    const QString serviceType = type.isEmpty() ? QString::fromLatin1(NetworkRequirement::dnsSdServiceType) : type;
     return [serviceType]() -> std::unique_ptr<ServiceDiscovery> {
         return std::make_unique<AvahiServiceDiscovery>(serviceType,
-                                                       QString::fromLatin1(NetworkRequirement::bonjourDomainName));
+                                                       QString::fromLatin1(NetworkRequirement::dnsSdDomainName));
     };
 }
 
@@ -110,7 +110,7 @@ void AvahiServiceDiscovery::connectClient()
     int error = 0;
     client_ = avahi_client_new(poll_.poll(), AVAHI_CLIENT_NO_FAIL, &AvahiServiceDiscovery::onClient, this, &error);
     if (!client_)
-        qCWarning(bonjourLog) << "No DNS-SD client:" << avahi_strerror(error);
+        qCWarning(peerLinkLog) << "No DNS-SD client:" << avahi_strerror(error);
 }
 
 void AvahiServiceDiscovery::clientStateChanged(AvahiClient* client, AvahiClientState state)
@@ -135,7 +135,7 @@ void AvahiServiceDiscovery::clientStateChanged(AvahiClient* client, AvahiClientS
         break;
     case AVAHI_CLIENT_FAILURE:
         available_ = false;
-        qCWarning(bonjourLog) << "DNS-SD daemon lost:" << avahi_strerror(avahi_client_errno(client));
+        qCWarning(peerLinkLog) << "DNS-SD daemon lost:" << avahi_strerror(avahi_client_errno(client));
         // A client that failed is spent: make a new one, outside Avahi's callback.
         if (!reconnectScheduled_) {
             reconnectScheduled_ = true;
@@ -179,9 +179,9 @@ void AvahiServiceDiscovery::browse()
                                          domain_.constData(), static_cast<AvahiLookupFlags>(0),
                                          &AvahiServiceDiscovery::onBrowser, this);
     if (!browser_)
-        qCCritical(bonjourLog) << "NetServiceBrowser did not search." << lastError();
+        qCCritical(peerLinkLog) << "NetServiceBrowser did not search." << lastError();
     else
-        qCInfo(bonjourLog) << "NetServiceBrowser will begin searching";
+        qCInfo(peerLinkLog) << "NetServiceBrowser will begin searching";
 }
 
 void AvahiServiceDiscovery::stopBrowsing()
@@ -191,7 +191,7 @@ void AvahiServiceDiscovery::stopBrowsing()
     avahi_service_browser_free(browser_);
     browser_ = nullptr;
     sightings_.clear();
-    qCInfo(bonjourLog) << "NetServiceBrowser stopped searching";
+    qCInfo(peerLinkLog) << "NetServiceBrowser stopped searching";
 }
 
 void AvahiServiceDiscovery::browserEvent(AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event,
@@ -227,7 +227,7 @@ void AvahiServiceDiscovery::browserEvent(AvahiIfIndex interface, AvahiProtocol p
         return;
     }
     case AVAHI_BROWSER_FAILURE:
-        qCCritical(bonjourLog) << "NetServiceBrowser did not search." << lastError();
+        qCCritical(peerLinkLog) << "NetServiceBrowser did not search." << lastError();
         if (browser_)
             avahi_service_browser_free(browser_);
         browser_ = nullptr;
@@ -296,7 +296,7 @@ void AvahiServiceDiscovery::resolverEvent(AvahiIfIndex interface, AvahiResolverE
     if (event == AVAHI_RESOLVER_FOUND && host && ownHost && qstricmp(host, ownHost) == 0) {
         const auto withdrawn = withdrawn_.find(resolving_);
         if (withdrawn != withdrawn_.end() && withdrawn->second.count(port)) {
-            qCInfo(bonjourLog).noquote() << "Passed over our own withdrawn record of" << resolving_;
+            qCInfo(peerLinkLog).noquote() << "Passed over our own withdrawn record of" << resolving_;
             // The resolve keeps giving it first; the live holder's record
             // is looked for among all the name's records.
             lookUpHolders();
@@ -389,7 +389,7 @@ void AvahiServiceDiscovery::holderAddressEvent(AvahiIfIndex interface, AvahiReso
     resolved.name = resolving_;
     resolved.port = holderPort_;
     resolved.addresses.emplace(1, *host);
-    qCInfo(bonjourLog).noquote() << "Found the live holder of" << resolved.name;
+    qCInfo(peerLinkLog).noquote() << "Found the live holder of" << resolved.name;
     stopResolving();
     if (observer_)
         observer_->serviceResolved(resolved);
@@ -466,7 +466,7 @@ void AvahiServiceDiscovery::renameAndRegister()
     char* alternative = avahi_alternative_service_name(publication_->name.toUtf8().constData());
     publication_->name = QString::fromUtf8(alternative);
     avahi_free(alternative);
-    qCInfo(bonjourLog).noquote() << "Service name taken; publishing as" << publication_->name;
+    qCInfo(peerLinkLog).noquote() << "Service name taken; publishing as" << publication_->name;
     register_();
 }
 
@@ -536,7 +536,7 @@ void AvahiServiceDiscovery::nameCheckEvent(AvahiBrowserEvent event, const void* 
     const QString own = QString::fromUtf8(host).toLower() + QStringLiteral(".:") + QString::number(publication_->port);
     if (rival == own)
         return;
-    qCInfo(bonjourLog).noquote() << "Service name" << publication_->name << "is held by" << rival << "as well";
+    qCInfo(peerLinkLog).noquote() << "Service name" << publication_->name << "is held by" << rival << "as well";
     observer_->publicationRivalled(publication_->name, rival < own);
 }
 

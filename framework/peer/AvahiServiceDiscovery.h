@@ -32,7 +32,7 @@ public:
     ~AvahiServiceDiscovery() override;
 
     // Makes discoveries of the peer service (or of `type`, which tests give
-    // to keep apart from each other), for BonjourController.
+    // to keep apart from each other), for PeerLinkController.
     static std::function<std::unique_ptr<ServiceDiscovery>()> factory(const QString& type = QString());
 
     void setObserver(Observer* observer) override { observer_ = observer; }

@@ -141,7 +141,7 @@ void PeerConnection::applyKeepAlive()
     if (setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) != 0
         || setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) != 0
         || setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) != 0)
-        qCWarning(bonjourLog) << "Could not set the keep-alive timing of a peer connection";
+        qCWarning(peerLinkLog) << "Could not set the keep-alive timing of a peer connection";
 }
 
 void PeerConnection::startHeartbeat()
@@ -188,7 +188,7 @@ void PeerConnection::drop(const QString& why)
 {
     if (finished_)
         return;
-    qCWarning(bonjourLog).noquote() << "Peer" << socket_->peerAddress().toString() << why << "; disconnecting it";
+    qCWarning(peerLinkLog).noquote() << "Peer" << socket_->peerAddress().toString() << why << "; disconnecting it";
     auto closed = std::move(handlers_.closed);
     abort();
     if (closed)

@@ -5,10 +5,10 @@
 namespace kestrow {
 
 std::function<std::unique_ptr<PeerLink>(const SessionSource&)>
-peerLinkOnDnsSd(BonjourController::Settings settings, const QString& serviceType)
+peerLinkOnDnsSd(PeerLinkController::Settings settings, const QString& serviceType)
 {
     return [settings, serviceType](const SessionSource& sessions) -> std::unique_ptr<PeerLink> {
-        return std::make_unique<BonjourController>(sessions, AvahiServiceDiscovery::factory(serviceType), settings);
+        return std::make_unique<PeerLinkController>(sessions, AvahiServiceDiscovery::factory(serviceType), settings);
     };
 }
 

@@ -2,7 +2,7 @@
 
 #include "model/SessionSource.h"
 #include "network/PeerLink.h"
-#include "peer/BonjourController.h"
+#include "peer/PeerLinkController.h"
 
 #include <QString>
 
@@ -11,11 +11,11 @@
 
 namespace kestrow {
 
-// The program's peer link for SystemSettings::makePeerLink: a BonjourController
+// The program's peer link for SystemSettings::makePeerLink: a PeerLinkController
 // on the system's DNS-SD daemon. Tests give a service type of their own, so
 // that suites running side by side never meet.
 std::function<std::unique_ptr<PeerLink>(const SessionSource&)>
-peerLinkOnDnsSd(BonjourController::Settings settings = BonjourController::Settings(),
+peerLinkOnDnsSd(PeerLinkController::Settings settings = PeerLinkController::Settings(),
                 const QString& serviceType = QString());
 
 } // namespace kestrow

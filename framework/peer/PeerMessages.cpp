@@ -149,9 +149,9 @@ std::vector<InputChannel> acceptedChannels(const std::vector<InputChannel>& chan
     accepted.reserve(channels.size());
     for (const InputChannel& channel : channels) {
         if (channel.channelNumber < 0 || channel.channelNumber >= Session::defaultInputChannelCount)
-            qCWarning(bonjourLog) << "Ignored a peer's channel numbered" << channel.channelNumber;
+            qCWarning(peerLinkLog) << "Ignored a peer's channel numbered" << channel.channelNumber;
         else if (!isBoundedName(channel.name))
-            qCWarning(bonjourLog) << "Ignored a peer's channel" << channel.channelNumber << "with an overlong name";
+            qCWarning(peerLinkLog) << "Ignored a peer's channel" << channel.channelNumber << "with an overlong name";
         else
             accepted.push_back(channel);
     }

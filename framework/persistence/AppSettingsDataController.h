@@ -1,7 +1,7 @@
 #pragma once
 
 #include "persistence/AppSettingsDataControllerProtocol.h"
-#include "persistence/CoreDataWorkerProtocol.h"
+#include "persistence/StoreWorkerContract.h"
 
 #include <memory>
 #include <mutex>
@@ -14,7 +14,7 @@ namespace kestrow {
 // so two quick changes never reach the store in the wrong order.
 class AppSettingsDataController final : public AppSettingsDataControllerProtocol {
 public:
-    using Worker = CoreDataWorkerProtocol<AppSettingsModel>;
+    using Worker = StoreWorkerContract<AppSettingsModel>;
 
     explicit AppSettingsDataController(std::shared_ptr<Worker> worker);
 
@@ -33,8 +33,8 @@ private:
     static void write(std::shared_ptr<Worker> worker, std::shared_ptr<Writes> writes,
                       std::vector<AppSettingsModel> settings);
 
-    const std::shared_ptr<Worker> m_worker;
-    const std::shared_ptr<Writes> m_writes = std::make_shared<Writes>();
+    const std::shared_ptr<Worker> worker_;
+    const std::shared_ptr<Writes> writes_ = std::make_shared<Writes>();
 };
 
 } // namespace kestrow

@@ -5,24 +5,24 @@
 namespace kestrow {
 
 // Quiet unless asked for: a save every ten seconds is no news.
-Q_LOGGING_CATEGORY(autoSaveLog, "com.Kestrow.Quenvar.autosave", QtWarningMsg)
+Q_LOGGING_CATEGORY(autoSaveLog, "kestrow.autosave", QtWarningMsg)
 
 AutoSaveController::AutoSaveController(SessionReader readSession,
                                        std::shared_ptr<SessionDataControllerProtocol> sessions,
                                        std::chrono::milliseconds period)
-    : m_readSession(std::move(readSession)),
-      m_sessions(std::move(sessions)),
-      m_period(period),
-      m_queue(QStringLiteral("com.Quenvar.Kestrow.SessionAutoSave"))
+    : readSession_(std::move(readSession)),
+      sessions_(std::move(sessions)),
+      period_(period),
+      queue_(QStringLiteral("kestrow.SessionAutoSave"))
 {
-    m_queue.thread()->setPriority(QThread::LowPriority);
-    m_saving->readSession = m_readSession;
+    queue_.thread()->setPriority(QThread::LowPriority);
+    saving_->readSession = readSession_;
 }
 
 AutoSaveController::~AutoSaveController()
 {
-    std::lock_guard lock(m_saving->readerMutex);
-    m_saving->readSession = nullptr;
+    std::lock_guard lock(saving_->readerMutex);
+    saving_->readSession = nullptr;
 }
 
 CurrentSession AutoSaveController::currentSession(std::shared_ptr<Saving> saving)
@@ -39,43 +39,43 @@ CurrentSession AutoSaveController::currentSession(std::shared_ptr<Saving> saving
 
 void AutoSaveController::setShouldAutoSave(bool shouldAutoSave)
 {
-    m_shouldAutoSave = shouldAutoSave;
-    if (shouldAutoSave && !m_autoSaveTimer) {
-        m_autoSaveTimer = TickTimer::repeaticTimer(
-            m_period, [this](TickTimer&) { saveCurrentSession(); }, m_queue.context());
-        m_autoSaveTimer->start();
+    shouldAutoSave_ = shouldAutoSave;
+    if (shouldAutoSave && !autoSaveTimer_) {
+        autoSaveTimer_ = TickTimer::repeaticTimer(
+            period_, [this](TickTimer&) { saveCurrentSession(); }, queue_.context());
+        autoSaveTimer_->start();
         qCInfo(autoSaveLog) << "Autosave timer started";
-        m_autoSaveTimer->fire();
-    } else if (!shouldAutoSave && m_autoSaveTimer) {
-        m_autoSaveTimer->suspend();
-        m_autoSaveTimer.reset();
+        autoSaveTimer_->fire();
+    } else if (!shouldAutoSave && autoSaveTimer_) {
+        autoSaveTimer_->suspend();
+        autoSaveTimer_.reset();
         qCInfo(autoSaveLog) << "Autosave timer suspended";
     }
 }
 
 void AutoSaveController::saveCurrentSession()
 {
-    if (!m_shouldAutoSave)
+    if (!shouldAutoSave_)
         return;
-    m_readSession([this](Session read) {
+    readSession_([this](Session read) {
         auto session = std::make_shared<const Session>(std::move(read));
         SessionSave save;
         {
-            std::lock_guard lock(m_saving->mutex);
-            if (m_saving->inFlight) {
+            std::lock_guard lock(saving_->mutex);
+            if (saving_->inFlight) {
                 qCInfo(autoSaveLog) << "Autosave skipped: the last save still runs";
                 return;
             }
-            save = m_saving->record.saveOf(std::move(session));
+            save = saving_->record.saveOf(std::move(session));
             if (save.isEmpty())
                 return;
-            m_saving->inFlight = true;
+            saving_->inFlight = true;
         }
         SessionFingerprints fingerprints = save.fingerprints;
         std::shared_ptr<const SessionSave::Kept> kept = save.kept;
-        m_sessions->save(std::move(save), currentSession(m_saving),
-                         [saving = m_saving, fingerprints = std::move(fingerprints), kept = std::move(kept)](
-                             std::optional<CoreDataWorkerError> error) mutable {
+        sessions_->save(std::move(save), currentSession(saving_),
+                         [saving = saving_, fingerprints = std::move(fingerprints), kept = std::move(kept)](
+                             std::optional<StoreError> error) mutable {
                              {
                                  std::lock_guard lock(saving->mutex);
                                  saving->inFlight = false;

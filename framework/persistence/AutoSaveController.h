@@ -15,7 +15,7 @@
 
 namespace kestrow {
 
-// "com.Kestrow.Quenvar.autosave": timer switches at info, failed saves at error.
+// "kestrow.autosave": timer switches at info, failed saves at error.
 Q_DECLARE_LOGGING_CATEGORY(autoSaveLog)
 
 // Saves the current session every period while switched on, and once at the
@@ -43,7 +43,7 @@ public:
     AutoSaveController(const AutoSaveController&) = delete;
     AutoSaveController& operator=(const AutoSaveController&) = delete;
 
-    bool shouldAutoSave() const { return m_shouldAutoSave; }
+    bool shouldAutoSave() const { return shouldAutoSave_; }
     // Switching on starts the timer and saves at once; switching off stops it;
     // switching to the state it is in does nothing. Call from one thread at a time.
     void setShouldAutoSave(bool shouldAutoSave);
@@ -64,14 +64,14 @@ private:
     };
     static CurrentSession currentSession(std::shared_ptr<Saving> saving);
 
-    const SessionReader m_readSession;
-    const std::shared_ptr<Saving> m_saving = std::make_shared<Saving>();
-    const std::shared_ptr<SessionDataControllerProtocol> m_sessions;
-    const std::chrono::milliseconds m_period;
-    std::atomic<bool> m_shouldAutoSave{false};
-    SerialQueue m_queue;
+    const SessionReader readSession_;
+    const std::shared_ptr<Saving> saving_ = std::make_shared<Saving>();
+    const std::shared_ptr<SessionDataControllerProtocol> sessions_;
+    const std::chrono::milliseconds period_;
+    std::atomic<bool> shouldAutoSave_{false};
+    SerialQueue queue_;
     // Owned by the thread that switches autosave; declared after the queue it ticks on.
-    std::unique_ptr<TickTimer> m_autoSaveTimer;
+    std::unique_ptr<TickTimer> autoSaveTimer_;
 };
 
 } // namespace kestrow

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "persistence/CoreDataWorkerProtocol.h"
+#include "persistence/StoreWorkerContract.h"
 #include "persistence/PersistenceLog.h"
 
 #include <QString>
@@ -16,11 +16,11 @@ namespace kestrow::completions {
 
 // The fetched list, or none after printing `prefix` and the error's description.
 template <typename Entity>
-typename CoreDataWorkerProtocol<Entity>::FetchCompletion list(
+typename StoreWorkerContract<Entity>::FetchCompletion list(
     std::function<void(std::optional<std::vector<Entity>>)> completion, QString prefix = {})
 {
     return [completion = std::move(completion),
-            prefix = std::move(prefix)](CoreDataWorkerResult<std::vector<Entity>> result) {
+            prefix = std::move(prefix)](StoreResult<std::vector<Entity>> result) {
         if (!result.isSuccess()) {
             qCWarning(persistenceLog).noquote() << prefix + result.error().localizedDescription();
             completion(std::nullopt);
@@ -33,12 +33,12 @@ typename CoreDataWorkerProtocol<Entity>::FetchCompletion list(
 // The first fetched value; none when nothing was found, or after printing the
 // error (its description, or the error itself when `printWholeError`).
 template <typename Entity>
-typename CoreDataWorkerProtocol<Entity>::FetchCompletion first(std::function<void(std::optional<Entity>)> completion,
+typename StoreWorkerContract<Entity>::FetchCompletion first(std::function<void(std::optional<Entity>)> completion,
                                                                bool printWholeError = false)
 {
-    return [completion = std::move(completion), printWholeError](CoreDataWorkerResult<std::vector<Entity>> result) {
+    return [completion = std::move(completion), printWholeError](StoreResult<std::vector<Entity>> result) {
         if (!result.isSuccess()) {
-            const CoreDataWorkerError& error = result.error();
+            const StoreError& error = result.error();
             qCWarning(persistenceLog).noquote() << (printWholeError ? error.description() : error.localizedDescription());
             completion(std::nullopt);
             return;
@@ -54,18 +54,18 @@ typename CoreDataWorkerProtocol<Entity>::FetchCompletion first(std::function<voi
 
 // A delete-all that only reports a failure.
 template <typename Entity>
-typename CoreDataWorkerProtocol<Entity>::FetchCompletion printFailure()
+typename StoreWorkerContract<Entity>::FetchCompletion printFailure()
 {
-    return [](CoreDataWorkerResult<std::vector<Entity>> result) {
+    return [](StoreResult<std::vector<Entity>> result) {
         if (!result.isSuccess())
             qCWarning(persistenceLog).noquote() << result.error().localizedDescription();
     };
 }
 
 // A store or delete whose error nobody waits for: it is printed, not dropped.
-inline std::function<void(std::optional<CoreDataWorkerError>)> printError(bool printWholeError = false)
+inline std::function<void(std::optional<StoreError>)> printError(bool printWholeError = false)
 {
-    return [printWholeError](std::optional<CoreDataWorkerError> error) {
+    return [printWholeError](std::optional<StoreError> error) {
         if (error)
             qCWarning(persistenceLog).noquote() << (printWholeError ? error->description() : error->localizedDescription());
     };

@@ -11,14 +11,14 @@ DataFolderInUse::DataFolderInUse(const QString& message) : std::runtime_error(me
 }
 
 DataFolderLock::DataFolderLock(const QString& folder)
-    : m_lock(std::make_unique<QLockFile>(QDir(folder).filePath(QLatin1StringView(lockFileName))))
+    : lock_(std::make_unique<QLockFile>(QDir(folder).filePath(QLatin1StringView(lockFileName))))
 {
     QDir().mkpath(folder);
     // Only a holder that is no longer running makes the lock stale, however old it is.
-    m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0))
+    lock_->setStaleLockTime(0);
+    if (lock_->tryLock(0))
         return;
-    if (m_lock->error() != QLockFile::LockFailedError) {
+    if (lock_->error() != QLockFile::LockFailedError) {
         qCWarning(persistenceLog).noquote() << "The data folder" << folder
                                             << "cannot be locked; no other copy can write there either";
         return;
@@ -26,7 +26,7 @@ DataFolderLock::DataFolderLock(const QString& folder)
     qint64 pid = 0;
     QString host;
     QString application;
-    const QString holder = m_lock->getLockInfo(&pid, &host, &application)
+    const QString holder = lock_->getLockInfo(&pid, &host, &application)
                                ? QStringLiteral(" (process %1 on %2)").arg(pid).arg(host)
                                : QString();
     throw DataFolderInUse(QStringLiteral("Another copy of Kestrow%1 is already using the data folder %2. "

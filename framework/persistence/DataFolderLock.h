@@ -32,10 +32,10 @@ public:
     DataFolderLock(const DataFolderLock&) = delete;
     DataFolderLock& operator=(const DataFolderLock&) = delete;
 
-    bool isHeld() const { return m_lock->isLocked(); }
+    bool isHeld() const { return lock_->isLocked(); }
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QLockFile> lock_;
 };
 
 } // namespace kestrow

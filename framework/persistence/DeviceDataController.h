@@ -1,6 +1,6 @@
 #pragma once
 
-#include "persistence/CoreDataWorker.h"
+#include "persistence/StoreWorker.h"
 #include "persistence/DataControllerCompletions.h"
 
 #include <functional>
@@ -16,12 +16,12 @@ namespace kestrow {
 template <typename Device>
 class DeviceDataController {
 public:
-    using Worker = CoreDataWorkerProtocol<Device>;
+    using Worker = StoreWorkerContract<Device>;
     using DeviceCompletion = std::function<void(std::optional<Device>)>;
     using DevicesCompletion = std::function<void(std::optional<std::vector<Device>>)>;
 
     explicit DeviceDataController(std::shared_ptr<Worker> worker)
-        : m_worker(std::move(worker))
+        : worker_(std::move(worker))
     {
     }
 
@@ -30,23 +30,23 @@ public:
         FetchRequest request{FetchPredicate::idEquals(deviceID), {}, 1};
         auto fetched = completions::first<Device>(std::move(completion));
         if (inBackground)
-            m_worker->get_in_background(std::move(request), std::move(fetched));
+            worker_->get_in_background(std::move(request), std::move(fetched));
         else
-            m_worker->get(std::move(request), std::move(fetched));
+            worker_->get(std::move(request), std::move(fetched));
     }
 
     void fetchDevices(std::optional<FetchPredicate> predicate, DevicesCompletion completion) const
     {
-        m_worker->get(FetchRequest{std::move(predicate), {}, std::nullopt},
+        worker_->get(FetchRequest{std::move(predicate), {}, std::nullopt},
                       completions::list<Device>(std::move(completion)));
     }
 
-    void update(std::vector<Device> devices) const { m_worker->insert(std::move(devices), completions::printError()); }
-    void remove(std::vector<Device> devices) const { m_worker->remove(std::move(devices), completions::printError()); }
-    void deleteAll() const { m_worker->deleteAll(completions::printFailure<Device>()); }
+    void update(std::vector<Device> devices) const { worker_->insert(std::move(devices), completions::printError()); }
+    void remove(std::vector<Device> devices) const { worker_->remove(std::move(devices), completions::printError()); }
+    void deleteAll() const { worker_->deleteAll(completions::printFailure<Device>()); }
 
 private:
-    const std::shared_ptr<Worker> m_worker;
+    const std::shared_ptr<Worker> worker_;
 };
 
 } // namespace kestrow

@@ -27,14 +27,14 @@ public:
         return equals(QStringLiteral("id"), QString::number(deviceID));
     }
 
-    const QString& attribute() const { return m_attribute; }
-    const QVariant& value() const { return m_value; }
+    const QString& attribute() const { return attribute_; }
+    const QVariant& value() const { return value_; }
 
 private:
-    FetchPredicate(QString attribute, QVariant value) : m_attribute(std::move(attribute)), m_value(std::move(value)) {}
+    FetchPredicate(QString attribute, QVariant value) : attribute_(std::move(attribute)), value_(std::move(value)) {}
 
-    QString m_attribute;
-    QVariant m_value;
+    QString attribute_;
+    QVariant value_;
 };
 
 struct SortDescriptor {

@@ -1,39 +1,39 @@
 #include "persistence/HubDataController.h"
 
-#include "persistence/HubMO.h"
+#include "persistence/HubRecord.h"
 
 namespace kestrow {
 
-HubDataController::HubDataController(std::shared_ptr<Worker> worker) : m_hubs(std::move(worker)) {}
+HubDataController::HubDataController(std::shared_ptr<Worker> worker) : hubs_(std::move(worker)) {}
 
 void HubDataController::fetchHub(std::uint16_t deviceID, bool inBackground, HubCompletion completion)
 {
-    m_hubs.fetchDevice(deviceID, inBackground, std::move(completion));
+    hubs_.fetchDevice(deviceID, inBackground, std::move(completion));
 }
 
 void HubDataController::fetchHubs(FetchPredicate predicate, HubsCompletion completion)
 {
-    m_hubs.fetchDevices(std::move(predicate), std::move(completion));
+    hubs_.fetchDevices(std::move(predicate), std::move(completion));
 }
 
 void HubDataController::fetchHubs(HubsCompletion completion)
 {
-    m_hubs.fetchDevices(std::nullopt, std::move(completion));
+    hubs_.fetchDevices(std::nullopt, std::move(completion));
 }
 
 void HubDataController::update(std::vector<Hub> hubs)
 {
-    m_hubs.update(std::move(hubs));
+    hubs_.update(std::move(hubs));
 }
 
 void HubDataController::remove(std::vector<Hub> hubs)
 {
-    m_hubs.remove(std::move(hubs));
+    hubs_.remove(std::move(hubs));
 }
 
 void HubDataController::deleteAll()
 {
-    m_hubs.deleteAll();
+    hubs_.deleteAll();
 }
 
 } // namespace kestrow

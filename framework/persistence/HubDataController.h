@@ -1,6 +1,6 @@
 #pragma once
 
-#include "persistence/CoreDataWorkerProtocol.h"
+#include "persistence/StoreWorkerContract.h"
 #include "persistence/DeviceDataController.h"
 #include "persistence/HubDataControllerProtocol.h"
 
@@ -10,7 +10,7 @@ namespace kestrow {
 
 class HubDataController final : public HubDataControllerProtocol {
 public:
-    using Worker = CoreDataWorkerProtocol<Hub>;
+    using Worker = StoreWorkerContract<Hub>;
 
     explicit HubDataController(std::shared_ptr<Worker> worker);
 
@@ -22,7 +22,7 @@ public:
     void deleteAll() override;
 
 private:
-    DeviceDataController<Hub> m_hubs;
+    DeviceDataController<Hub> hubs_;
 };
 
 } // namespace kestrow

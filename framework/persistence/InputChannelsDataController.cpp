@@ -1,19 +1,19 @@
 #include "persistence/InputChannelsDataController.h"
 
-#include "persistence/CoreDataWorker.h"
+#include "persistence/StoreWorker.h"
 #include "persistence/DataControllerCompletions.h"
-#include "persistence/InputChannelMO.h"
+#include "persistence/InputChannelRecord.h"
 
 namespace kestrow {
 
 InputChannelsDataController::InputChannelsDataController(std::shared_ptr<Worker> worker)
-    : m_worker(std::move(worker))
+    : worker_(std::move(worker))
 {
 }
 
 void InputChannelsDataController::deleteAll()
 {
-    m_worker->deleteAll(completions::printFailure<InputChannel>());
+    worker_->deleteAll(completions::printFailure<InputChannel>());
 }
 
 } // namespace kestrow

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/InputChannel.h"
-#include "persistence/CoreDataWorkerProtocol.h"
+#include "persistence/StoreWorkerContract.h"
 #include "persistence/InputChannelsDataControllerProtocol.h"
 
 #include <memory>
@@ -10,14 +10,14 @@ namespace kestrow {
 
 class InputChannelsDataController final : public InputChannelsDataControllerProtocol {
 public:
-    using Worker = CoreDataWorkerProtocol<InputChannel>;
+    using Worker = StoreWorkerContract<InputChannel>;
 
     explicit InputChannelsDataController(std::shared_ptr<Worker> worker);
 
     void deleteAll() override;
 
 private:
-    const std::shared_ptr<Worker> m_worker;
+    const std::shared_ptr<Worker> worker_;
 };
 
 } // namespace kestrow

@@ -1,16 +1,16 @@
 #include "persistence/KnobSourceCatalog.h"
 
-#include "persistence/SubmixMO.h"
+#include "persistence/SubmixRecord.h"
 
 #include <QString>
 
 namespace kestrow {
 
 KnobSourceCatalog::KnobSourceCatalog(std::vector<InputChannel> inputChannels, const std::vector<Submix>& submixes)
-    : m_inputChannels(std::move(inputChannels))
+    : inputChannels_(std::move(inputChannels))
 {
     for (const Submix& submix : submixes)
-        m_submixes.emplace(submix.slotID(), submix);
+        submixes_.emplace(submix.slotID(), submix);
 }
 
 std::optional<MapsToKnob> KnobSourceCatalog::source(StoreContext& context, std::int64_t kind, std::int64_t slotID)
@@ -28,10 +28,10 @@ std::optional<MapsToKnob> KnobSourceCatalog::source(StoreContext& context, std::
 InputChannel KnobSourceCatalog::inputChannel(std::int64_t number) const
 {
     // Position n normally holds channel n.
-    if (std::in_range<std::size_t>(number) && static_cast<std::size_t>(number) < m_inputChannels.size()
-        && m_inputChannels[static_cast<std::size_t>(number)].channelNumber == number)
-        return m_inputChannels[static_cast<std::size_t>(number)];
-    for (const InputChannel& channel : m_inputChannels) {
+    if (std::in_range<std::size_t>(number) && static_cast<std::size_t>(number) < inputChannels_.size()
+        && inputChannels_[static_cast<std::size_t>(number)].channelNumber == number)
+        return inputChannels_[static_cast<std::size_t>(number)];
+    for (const InputChannel& channel : inputChannels_) {
         if (channel.channelNumber == number)
             return channel;
     }
@@ -42,12 +42,12 @@ InputChannel KnobSourceCatalog::inputChannel(std::int64_t number) const
 
 std::optional<Submix> KnobSourceCatalog::submix(StoreContext& context, std::int64_t hash)
 {
-    auto found = m_submixes.find(hash);
-    if (found == m_submixes.end()) {
+    auto found = submixes_.find(hash);
+    if (found == submixes_.end()) {
         std::optional<Submix> storedSubmix;
-        if (const std::optional<SubmixMO> object = SubmixMO::fetchAnyWithHash(context, hash))
+        if (const std::optional<SubmixRecord> object = SubmixRecord::fetchAnyWithHash(context, hash))
             storedSubmix = object->toEntity();
-        found = m_submixes.emplace(hash, std::move(storedSubmix)).first;
+        found = submixes_.emplace(hash, std::move(storedSubmix)).first;
     }
     return found->second;
 }

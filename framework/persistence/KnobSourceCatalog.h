@@ -27,9 +27,9 @@ private:
     InputChannel inputChannel(std::int64_t number) const;
     std::optional<Submix> submix(StoreContext& context, std::int64_t hash);
 
-    std::vector<InputChannel> m_inputChannels;
+    std::vector<InputChannel> inputChannels_;
     // By hash; stored submixes looked up once are kept here too.
-    std::unordered_map<std::int64_t, std::optional<Submix>> m_submixes;
+    std::unordered_map<std::int64_t, std::optional<Submix>> submixes_;
 };
 
 } // namespace kestrow

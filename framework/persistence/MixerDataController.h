@@ -1,6 +1,6 @@
 #pragma once
 
-#include "persistence/CoreDataWorkerProtocol.h"
+#include "persistence/StoreWorkerContract.h"
 #include "persistence/DeviceDataController.h"
 #include "persistence/MixerDataControllerProtocol.h"
 
@@ -10,7 +10,7 @@ namespace kestrow {
 
 class MixerDataController final : public MixerDataControllerProtocol {
 public:
-    using Worker = CoreDataWorkerProtocol<Mixer>;
+    using Worker = StoreWorkerContract<Mixer>;
 
     explicit MixerDataController(std::shared_ptr<Worker> worker);
 
@@ -22,7 +22,7 @@ public:
     void deleteAll() override;
 
 private:
-    DeviceDataController<Mixer> m_mixers;
+    DeviceDataController<Mixer> mixers_;
 };
 
 } // namespace kestrow

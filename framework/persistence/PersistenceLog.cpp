@@ -2,6 +2,6 @@
 
 namespace kestrow {
 
-Q_LOGGING_CATEGORY(persistenceLog, "com.Kestrow.Quenvar.persistence", QtInfoMsg)
+Q_LOGGING_CATEGORY(persistenceLog, "kestrow.persistence", QtInfoMsg)
 
 } // namespace kestrow

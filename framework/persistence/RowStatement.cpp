@@ -11,29 +11,29 @@
 namespace kestrow {
 
 RowStatement::RowStatement(StoreContext& context, const QString& sql)
-    : m_context(context), m_statement(context.nativeStatement(sql))
+    : context_(context), statement_(context.nativeStatement(sql))
 {
-    if (m_statement)
-        m_parameterCount = sqlite3_bind_parameter_count(m_statement);
-    m_texts.reserve(static_cast<std::size_t>(m_parameterCount));
+    if (statement_)
+        parameterCount_ = sqlite3_bind_parameter_count(statement_);
+    texts_.reserve(static_cast<std::size_t>(parameterCount_));
 }
 
 int RowStatement::nextIndex()
 {
-    ++m_listed;
-    return m_statement && m_listed <= m_parameterCount ? m_listed : 0;
+    ++listed_;
+    return statement_ && listed_ <= parameterCount_ ? listed_ : 0;
 }
 
 void RowStatement::bound(int result)
 {
-    if (result != SQLITE_OK && m_bindFailure == SQLITE_OK)
-        m_bindFailure = result;
+    if (result != SQLITE_OK && bindFailure_ == SQLITE_OK)
+        bindFailure_ = result;
 }
 
 void RowStatement::bindNull()
 {
     if (const int index = nextIndex())
-        bound(sqlite3_bind_null(m_statement, index));
+        bound(sqlite3_bind_null(statement_, index));
 }
 
 void RowStatement::bindText(const QString& value)
@@ -43,13 +43,13 @@ void RowStatement::bindText(const QString& value)
         return;
     // Kept until the row is written: a derived text is gone once listed.
     if (stored::startsLikeByteOrderMark(value))
-        m_texts.push_back(QChar(u'\uFEFF') + value);
+        texts_.push_back(QChar(u'\uFEFF') + value);
     else
-        m_texts.push_back(value);
-    const QString& kept = m_texts.back();
+        texts_.push_back(value);
+    const QString& kept = texts_.back();
     // A null pointer would bind NULL.
     const void* units = kept.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(kept.constData());
-    bound(sqlite3_bind_text16(m_statement, index, units,
+    bound(sqlite3_bind_text16(statement_, index, units,
                               static_cast<int>(kept.size() * sizeof(QChar)), SQLITE_STATIC));
 }
 
@@ -58,9 +58,9 @@ void RowStatement::bindBytes(const QByteArray& value)
     const int index = nextIndex();
     if (!index)
         return;
-    m_bytes.push_back(value);
-    const QByteArray& kept = m_bytes.back();
-    bound(sqlite3_bind_blob(m_statement, index, kept.constData(), static_cast<int>(kept.size()), SQLITE_STATIC));
+    bytes_.push_back(value);
+    const QByteArray& kept = bytes_.back();
+    bound(sqlite3_bind_blob(statement_, index, kept.constData(), static_cast<int>(kept.size()), SQLITE_STATIC));
 }
 
 void RowStatement::bindExact(const QString& value)
@@ -74,7 +74,7 @@ void RowStatement::bindExact(const QString& value)
 void RowStatement::bindDouble(double value)
 {
     if (const int index = nextIndex())
-        bound(sqlite3_bind_double(m_statement, index, value));
+        bound(sqlite3_bind_double(statement_, index, value));
 }
 
 void RowStatement::text(const QString& value)
@@ -93,7 +93,7 @@ void RowStatement::nullableText(const std::optional<QString>& value)
 void RowStatement::integer(std::int64_t value)
 {
     if (const int index = nextIndex())
-        bound(sqlite3_bind_int64(m_statement, index, value));
+        bound(sqlite3_bind_int64(statement_, index, value));
 }
 
 void RowStatement::nullableInteger(const std::optional<std::int64_t>& value)
@@ -115,12 +115,12 @@ void RowStatement::firmware(const std::optional<Firmware>& value)
         return bindNull();
     const char bytes[] = {static_cast<char>(value->major), static_cast<char>(value->minor)};
     if (const int index = nextIndex())
-        bound(sqlite3_bind_blob(m_statement, index, bytes, sizeof bytes, SQLITE_TRANSIENT));
+        bound(sqlite3_bind_blob(statement_, index, bytes, sizeof bytes, SQLITE_TRANSIENT));
 }
 
 void RowStatement::submixSlots(const Submix& submix)
 {
-    SubmixSlotTexts* texts = m_context.submixSlotTexts();
+    SubmixSlotTexts* texts = context_.submixSlotTexts();
     bindBytes(texts ? texts->textOf(submix) : SubmixSlotTexts::textOf(submix.slotList));
 }
 
@@ -159,26 +159,26 @@ void RowStatement::value(const QVariant& value)
 
 bool RowStatement::write()
 {
-    const int listed = m_listed;
-    const int bindFailure = m_bindFailure;
-    m_listed = 0;
-    m_bindFailure = SQLITE_OK;
+    const int listed = listed_;
+    const int bindFailure = bindFailure_;
+    listed_ = 0;
+    bindFailure_ = SQLITE_OK;
     bool written = false;
-    if (!m_statement || m_context.hasFailed()) {
-    } else if (listed != m_parameterCount) {
-        m_context.failNative("Parameter count mismatch", SQLITE_RANGE);
+    if (!statement_ || context_.hasFailed()) {
+    } else if (listed != parameterCount_) {
+        context_.failNative("Parameter count mismatch", SQLITE_RANGE);
     } else if (bindFailure != SQLITE_OK) {
-        m_context.failNative("Unable to bind parameters", bindFailure);
+        context_.failNative("Unable to bind parameters", bindFailure);
     } else {
-        const int stepped = sqlite3_step(m_statement);
+        const int stepped = sqlite3_step(statement_);
         // Reset at once: an open statement would hold the connection's snapshot.
-        const int reset = sqlite3_reset(m_statement);
-        written = stepped == SQLITE_DONE || stepped == SQLITE_ROW || m_context.failNative("Unable to fetch row", reset);
+        const int reset = sqlite3_reset(statement_);
+        written = stepped == SQLITE_DONE || stepped == SQLITE_ROW || context_.failNative("Unable to fetch row", reset);
     }
-    if (m_statement)
-        sqlite3_clear_bindings(m_statement);
-    m_texts.clear();
-    m_bytes.clear();
+    if (statement_)
+        sqlite3_clear_bindings(statement_);
+    texts_.clear();
+    bytes_.clear();
     return written;
 }
 

@@ -63,14 +63,14 @@ private:
     void bindDouble(double value);
     void bound(int result);
 
-    StoreContext& m_context;
-    sqlite3_stmt* m_statement = nullptr;
-    int m_parameterCount = 0;
-    int m_listed = 0;
-    int m_bindFailure = 0;
+    StoreContext& context_;
+    sqlite3_stmt* statement_ = nullptr;
+    int parameterCount_ = 0;
+    int listed_ = 0;
+    int bindFailure_ = 0;
     // What the statement points into until the row is written.
-    std::vector<QString> m_texts;
-    std::vector<QByteArray> m_bytes;
+    std::vector<QString> texts_;
+    std::vector<QByteArray> bytes_;
 };
 
 } // namespace kestrow

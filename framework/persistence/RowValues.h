@@ -49,13 +49,13 @@ public:
     {
     }
 
-    std::uint64_t value() const { return m_hash; }
+    std::uint64_t value() const { return hash_; }
 
 private:
-    void add(std::uint64_t word) { m_hash = (std::rotl(m_hash, 5) ^ word) * 0x9E3779B97F4A7C15ull; }
+    void add(std::uint64_t word) { hash_ = (std::rotl(hash_, 5) ^ word) * 0x9E3779B97F4A7C15ull; }
     void addText(const QString& value);
 
-    std::uint64_t m_hash = 0x243F6A8885A308D3ull;
+    std::uint64_t hash_ = 0x243F6A8885A308D3ull;
 };
 
 } // namespace kestrow

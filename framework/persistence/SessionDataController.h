@@ -1,6 +1,6 @@
 #pragma once
 
-#include "persistence/CoreDataWorkerProtocol.h"
+#include "persistence/StoreWorkerContract.h"
 #include "persistence/SessionDataControllerProtocol.h"
 
 #include <memory>
@@ -9,7 +9,7 @@ namespace kestrow {
 
 class SessionDataController final : public SessionDataControllerProtocol {
 public:
-    using Worker = CoreDataWorkerProtocol<Session>;
+    using Worker = StoreWorkerContract<Session>;
 
     explicit SessionDataController(std::shared_ptr<Worker> worker);
 
@@ -20,7 +20,7 @@ public:
     void deleteAll() override;
 
 private:
-    const std::shared_ptr<Worker> m_worker;
+    const std::shared_ptr<Worker> worker_;
 };
 
 } // namespace kestrow

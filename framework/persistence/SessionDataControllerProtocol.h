@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Session.h"
-#include "persistence/CoreDataWorkerError.h"
+#include "persistence/StoreError.h"
 #include "persistence/SessionSave.h"
 
 #include <functional>
@@ -15,7 +15,7 @@ namespace kestrow {
 class SessionDataControllerProtocol {
 public:
     using SessionsCompletion = std::function<void(std::optional<std::vector<Session>>)>;
-    using StoreCompletion = std::function<void(std::optional<CoreDataWorkerError>)>;
+    using StoreCompletion = std::function<void(std::optional<StoreError>)>;
 
     virtual ~SessionDataControllerProtocol() = default;
 
@@ -24,7 +24,7 @@ public:
     virtual void fetchSessions(bool inBackground, SessionsCompletion completion) = 0;
     // Saves the sessions; the completion gets the error, if any.
     virtual void update(std::vector<Session> sessions, StoreCompletion completion) = 0;
-    // Writes what `save` holds (see SessionMO::write); the completion gets the
+    // Writes what `save` holds (see SessionRecord::write); the completion gets the
     // error, if any.
     virtual void save(SessionSave save, CurrentSession current, StoreCompletion completion) = 0;
     // Deletes the sessions; an error is printed.

@@ -1,10 +1,10 @@
 #include "persistence/SessionSave.h"
 
-#include "persistence/InputChannelMO.h"
-#include "persistence/MixMO.h"
-#include "persistence/MixerMO.h"
-#include "persistence/SessionMO.h"
-#include "persistence/SubmixMO.h"
+#include "persistence/InputChannelRecord.h"
+#include "persistence/MixRecord.h"
+#include "persistence/MixerRecord.h"
+#include "persistence/SessionRecord.h"
+#include "persistence/SubmixRecord.h"
 
 namespace kestrow {
 
@@ -12,13 +12,13 @@ SessionFingerprints SessionFingerprints::of(const Session& session)
 {
     SessionFingerprints fingerprints;
     fingerprints.sessionID = session.id;
-    fingerprints.inputChannels = InputChannelMO::fingerprint(SessionMO::storedInputChannels(session));
+    fingerprints.inputChannels = InputChannelRecord::fingerprint(SessionRecord::storedInputChannels(session));
     fingerprints.mixers.reserve(session.mixers.size());
     for (const Mixer& mixer : session.mixers)
-        fingerprints.mixers[mixer.id] = {MixerMO::rowFingerprint(mixer), MixMO::fingerprint(mixer.mix)};
+        fingerprints.mixers[mixer.id] = {MixerRecord::rowFingerprint(mixer), MixRecord::fingerprint(mixer.mix)};
     fingerprints.submixes.reserve(session.submixes.size());
     for (const Submix& submix : session.submixes)
-        fingerprints.submixes[submix.hashValue()] = SubmixMO::fingerprint(submix);
+        fingerprints.submixes[submix.hashValue()] = SubmixRecord::fingerprint(submix);
     return fingerprints;
 }
 
@@ -37,8 +37,8 @@ void SessionSaveRecord::saved(SessionFingerprints fingerprints, const SessionSav
         fingerprints.mixers.try_emplace(static_cast<std::uint16_t>(id.toUInt()), SessionFingerprints::MixerRows{unwritten, unwritten});
     for (const QString& hash : kept.submixes)
         fingerprints.submixes.try_emplace(static_cast<std::uint16_t>(hash.toUInt()), unwritten);
-    m_saved = std::move(fingerprints);
-    m_known = true;
+    saved_ = std::move(fingerprints);
+    known_ = true;
 }
 
 SessionSave SessionSaveRecord::saveOf(std::shared_ptr<const Session> session) const
@@ -47,31 +47,31 @@ SessionSave SessionSaveRecord::saveOf(std::shared_ptr<const Session> session) co
     save.fingerprints = SessionFingerprints::of(*session);
     save.session = std::move(session);
     const SessionFingerprints& now = save.fingerprints;
-    if (!m_known || m_saved.sessionID != now.sessionID)
+    if (!known_ || saved_.sessionID != now.sessionID)
         return save;
 
     save.whole = false;
-    save.inputChannels = now.inputChannels != m_saved.inputChannels;
+    save.inputChannels = now.inputChannels != saved_.inputChannels;
     for (std::size_t position = 0; position < save.session->mixers.size(); ++position) {
         const std::uint16_t id = save.session->mixers[position].id;
         const SessionFingerprints::MixerRows& rows = now.mixers.at(id);
-        const auto before = m_saved.mixers.find(id);
-        if (before == m_saved.mixers.end() || before->second.mixer != rows.mixer)
+        const auto before = saved_.mixers.find(id);
+        if (before == saved_.mixers.end() || before->second.mixer != rows.mixer)
             save.mixerRows.push_back(position);
-        if (before == m_saved.mixers.end() || before->second.mix != rows.mix)
+        if (before == saved_.mixers.end() || before->second.mix != rows.mix)
             save.mixes.push_back(position);
     }
     for (std::size_t position = 0; position < save.session->submixes.size(); ++position) {
         const std::uint16_t hash = save.session->submixes[position].hashValue();
-        const auto before = m_saved.submixes.find(hash);
-        if (before == m_saved.submixes.end() || before->second != now.submixes.at(hash))
+        const auto before = saved_.submixes.find(hash);
+        if (before == saved_.submixes.end() || before->second != now.submixes.at(hash))
             save.submixes.push_back(position);
     }
-    for (const auto& [id, rows] : m_saved.mixers) {
+    for (const auto& [id, rows] : saved_.mixers) {
         if (!now.mixers.contains(id))
             save.goneMixers.push_back(QString::number(id));
     }
-    for (const auto& [hash, fingerprint] : m_saved.submixes) {
+    for (const auto& [hash, fingerprint] : saved_.submixes) {
         if (!now.submixes.contains(hash))
             save.goneSubmixes.push_back(QString::number(hash));
     }

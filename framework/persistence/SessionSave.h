@@ -66,8 +66,8 @@ public:
     void saved(SessionFingerprints fingerprints, const SessionSave::Kept& kept);
 
 private:
-    bool m_known = false;
-    SessionFingerprints m_saved;
+    bool known_ = false;
+    SessionFingerprints saved_;
 };
 
 } // namespace kestrow

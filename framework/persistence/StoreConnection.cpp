@@ -38,37 +38,37 @@ StoreConnection::Access StoreConnection::accessTo(const QString& path)
 }
 
 StoreConnection::StoreConnection(const QString& path, std::chrono::milliseconds busyTimeout, Access access)
-    : m_name(nextConnectionName())
+    : name_(nextConnectionName())
 {
-    m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    database_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     // A second writer waits for the first instead of failing at once.
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout.count());
     const auto exists = [&path](const char* suffix) { return QFileInfo::exists(path + QLatin1StringView(suffix)); };
     if (access == Access::readOnlyFolder && !(exists("-wal") && exists("-shm"))) {
         QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
         url.setQuery(QStringLiteral("immutable=1"));
-        m_database.setDatabaseName(url.toString(QUrl::FullyEncoded));
+        database_.setDatabaseName(url.toString(QUrl::FullyEncoded));
         options += QStringLiteral(";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI");
     } else {
-        m_database.setDatabaseName(path);
+        database_.setDatabaseName(path);
         if (access != Access::readWrite)
             options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     }
-    m_database.setConnectOptions(options);
-    if (!m_database.open()) {
-        m_openError = m_database.lastError();
+    database_.setConnectOptions(options);
+    if (!database_.open()) {
+        openError_ = database_.lastError();
         return;
     }
-    const QVariant driverHandle = m_database.driver()->handle();
+    const QVariant driverHandle = database_.driver()->handle();
     if (driverHandle.isValid() && qstrcmp(driverHandle.typeName(), "sqlite3*") == 0)
-        m_handle = *static_cast<sqlite3* const*>(driverHandle.constData());
+        handle_ = *static_cast<sqlite3* const*>(driverHandle.constData());
     // Foreign keys are off by default and per connection. NORMAL is safe in WAL
     // mode: a killed process loses nothing committed.
     for (const QString& pragma : {QStringLiteral("PRAGMA foreign_keys = ON"),
                                   QStringLiteral("PRAGMA synchronous = NORMAL")}) {
-        QSqlQuery query(m_database);
+        QSqlQuery query(database_);
         if (!query.exec(pragma)) {
-            m_openError = query.lastError();
+            openError_ = query.lastError();
             return;
         }
     }
@@ -76,55 +76,55 @@ StoreConnection::StoreConnection(const QString& path, std::chrono::milliseconds 
 
 StoreConnection::~StoreConnection()
 {
-    for (const auto& [sql, statement] : m_nativeStatements)
+    for (const auto& [sql, statement] : nativeStatements_)
         sqlite3_finalize(statement);
-    m_statements.clear();
-    m_database.close();
-    m_database = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_name);
+    statements_.clear();
+    database_.close();
+    database_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name_);
 }
 
 QSqlQuery* StoreConnection::statement(const QString& sql, QSqlError& error)
 {
     if (!isOpen()) {
-        error = m_openError;
+        error = openError_;
         return nullptr;
     }
-    if (auto found = m_statements.find(sql); found != m_statements.end())
+    if (auto found = statements_.find(sql); found != statements_.end())
         return found->second.get();
-    auto query = std::make_unique<QSqlQuery>(m_database);
+    auto query = std::make_unique<QSqlQuery>(database_);
     query->setForwardOnly(true);
     if (!query->prepare(sql)) {
         error = query->lastError();
         return nullptr;
     }
-    return m_statements.emplace(sql, std::move(query)).first->second.get();
+    return statements_.emplace(sql, std::move(query)).first->second.get();
 }
 
 sqlite3_stmt* StoreConnection::nativeStatement(const QString& sql, QSqlError& error)
 {
     if (!isOpen()) {
-        error = m_openError;
+        error = openError_;
         return nullptr;
     }
-    if (auto found = m_nativeStatements.find(sql); found != m_nativeStatements.end())
+    if (auto found = nativeStatements_.find(sql); found != nativeStatements_.end())
         return found->second;
-    if (!m_handle) {
+    if (!handle_) {
         error = QSqlError(QStringLiteral("the SQLite driver gives no handle"), {}, QSqlError::ConnectionError);
         return nullptr;
     }
     sqlite3_stmt* statement = nullptr;
-    const int result = sqlite3_prepare16_v3(m_handle, sql.constData(), static_cast<int>(sql.size() * sizeof(QChar)),
+    const int result = sqlite3_prepare16_v3(handle_, sql.constData(), static_cast<int>(sql.size() * sizeof(QChar)),
                                             SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
     if (result != SQLITE_OK) {
         sqlite3_finalize(statement);
         // As the driver words it: SQLite's message, then what failed.
         error = QSqlError(QCoreApplication::translate("QSQLiteResult", "Unable to execute statement"),
-                          QString::fromUtf8(sqlite3_errmsg(m_handle)), QSqlError::StatementError,
+                          QString::fromUtf8(sqlite3_errmsg(handle_)), QSqlError::StatementError,
                           QString::number(result));
         return nullptr;
     }
-    return m_nativeStatements.emplace(sql, statement).first->second;
+    return nativeStatements_.emplace(sql, statement).first->second;
 }
 
 } // namespace kestrow

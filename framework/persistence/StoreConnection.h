@@ -36,8 +36,8 @@ public:
     StoreConnection(const StoreConnection&) = delete;
     StoreConnection& operator=(const StoreConnection&) = delete;
 
-    bool isOpen() const { return !m_openError.isValid(); }
-    const QSqlError& openError() const { return m_openError; }
+    bool isOpen() const { return !openError_.isValid(); }
+    const QSqlError& openError() const { return openError_; }
 
     // The statement for `sql`, prepared on first use and kept; nullptr with `error`
     // set when it cannot be prepared. Values are always bound, never spliced in.
@@ -45,17 +45,17 @@ public:
     // The same for a statement run through SQLite's own interface on this
     // connection, which binds by position: Qt's binding names every value.
     sqlite3_stmt* nativeStatement(const QString& sql, QSqlError& error);
-    sqlite3* handle() const { return m_handle; }
-    SubmixSlotTexts& submixSlotTexts() { return m_submixSlotTexts; }
+    sqlite3* handle() const { return handle_; }
+    SubmixSlotTexts& submixSlotTexts() { return submixSlotTexts_; }
 
 private:
-    QString m_name;
-    QSqlDatabase m_database;
-    QSqlError m_openError;
-    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_statements;
-    sqlite3* m_handle = nullptr; // the driver's, while open
-    std::unordered_map<QString, sqlite3_stmt*> m_nativeStatements;
-    SubmixSlotTexts m_submixSlotTexts;
+    QString name_;
+    QSqlDatabase database_;
+    QSqlError openError_;
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> statements_;
+    sqlite3* handle_ = nullptr; // the driver's, while open
+    std::unordered_map<QString, sqlite3_stmt*> nativeStatements_;
+    SubmixSlotTexts submixSlotTexts_;
 };
 
 } // namespace kestrow

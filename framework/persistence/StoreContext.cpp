@@ -31,50 +31,50 @@ const QVariant& exactText(const QVariant& value, QVariant& marked)
 } // namespace
 
 StoreContext::StoreContext(StoreConnection* connection, QString unavailableReason)
-    : m_connection(connection), m_unavailableReason(std::move(unavailableReason))
+    : connection_(connection), unavailableReason_(std::move(unavailableReason))
 {
 }
 
 StoreContext::~StoreContext()
 {
     finishStatements();
-    if (m_inTransaction)
+    if (inTransaction_)
         run(QStringLiteral("ROLLBACK"));
 }
 
 void StoreContext::beginWriting()
 {
     finishStatements();
-    m_writing = true;
+    writing_ = true;
     if (execute(QStringLiteral("BEGIN IMMEDIATE")))
-        m_inTransaction = true;
+        inTransaction_ = true;
 }
 
 void StoreContext::beginReading()
 {
     finishStatements();
     if (execute(QStringLiteral("BEGIN")))
-        m_inTransaction = true;
+        inTransaction_ = true;
 }
 
 std::optional<StoreFailure> StoreContext::commit()
 {
     finishStatements();
-    if (m_inTransaction) {
-        m_inTransaction = false;
-        if (!m_failure) {
+    if (inTransaction_) {
+        inTransaction_ = false;
+        if (!failure_) {
             if (QSqlError error; !run(QStringLiteral("COMMIT"), &error))
                 fail(error);
         }
         // Ends the transaction after any failure, a failed COMMIT included.
-        if (m_failure)
+        if (failure_)
             run(QStringLiteral("ROLLBACK"));
     }
-    std::optional<StoreFailure> failure = std::move(m_failure);
-    m_failure.reset();
-    if (std::exchange(m_writing, false)) {
-        m_hasWritten = true;
-        m_lastWriteFailure = failure;
+    std::optional<StoreFailure> failure = std::move(failure_);
+    failure_.reset();
+    if (std::exchange(writing_, false)) {
+        hasWritten_ = true;
+        lastWriteFailure_ = failure;
     }
     return failure;
 }
@@ -91,7 +91,7 @@ QSqlQuery* StoreContext::execute(const QString& sql, const QVariantList& values)
 
 QSqlQuery* StoreContext::execute(const QString& sql, const QVariant* values, qsizetype count)
 {
-    if (m_failure)
+    if (failure_)
         return nullptr;
     QSqlError error;
     QSqlQuery* query = run(sql, values, count, &error);
@@ -102,13 +102,13 @@ QSqlQuery* StoreContext::execute(const QString& sql, const QVariant* values, qsi
 
 QSqlQuery* StoreContext::run(const QString& sql, const QVariant* values, qsizetype count, QSqlError* error)
 {
-    if (!m_connection) {
+    if (!connection_) {
         if (error)
-            *error = QSqlError(m_unavailableReason, {}, QSqlError::ConnectionError);
+            *error = QSqlError(unavailableReason_, {}, QSqlError::ConnectionError);
         return nullptr;
     }
     QSqlError preparing;
-    QSqlQuery* query = m_connection->statement(sql, preparing);
+    QSqlQuery* query = connection_->statement(sql, preparing);
     if (!query) {
         if (error)
             *error = preparing;
@@ -118,8 +118,8 @@ QSqlQuery* StoreContext::run(const QString& sql, const QVariant* values, qsizety
         QVariant marked;
         query->bindValue(static_cast<int>(position), exactText(values[position], marked));
     }
-    if (std::find(m_statements.begin(), m_statements.end(), query) == m_statements.end())
-        m_statements.push_back(query);
+    if (std::find(statements_.begin(), statements_.end(), query) == statements_.end())
+        statements_.push_back(query);
     if (!query->exec()) {
         if (error)
             *error = query->lastError();
@@ -130,7 +130,7 @@ QSqlQuery* StoreContext::run(const QString& sql, const QVariant* values, qsizety
 
 bool StoreContext::write(const QString& sql, const QVariantList& values)
 {
-    if (m_failure)
+    if (failure_)
         return false;
     RowStatement statement(*this, sql);
     for (const QVariant& value : values)
@@ -140,14 +140,14 @@ bool StoreContext::write(const QString& sql, const QVariantList& values)
 
 sqlite3_stmt* StoreContext::nativeStatement(const QString& sql)
 {
-    if (m_failure)
+    if (failure_)
         return nullptr;
-    if (!m_connection) {
-        fail(QSqlError(m_unavailableReason, {}, QSqlError::ConnectionError));
+    if (!connection_) {
+        fail(QSqlError(unavailableReason_, {}, QSqlError::ConnectionError));
         return nullptr;
     }
     QSqlError preparing;
-    sqlite3_stmt* statement = m_connection->nativeStatement(sql, preparing);
+    sqlite3_stmt* statement = connection_->nativeStatement(sql, preparing);
     if (!statement)
         fail(preparing);
     return statement;
@@ -156,34 +156,34 @@ sqlite3_stmt* StoreContext::nativeStatement(const QString& sql)
 bool StoreContext::failNative(const char* what, int code)
 {
     fail(QSqlError(QCoreApplication::translate("QSQLiteResult", what),
-                   QString::fromUtf8(sqlite3_errmsg(m_connection->handle())), QSqlError::ConnectionError,
+                   QString::fromUtf8(sqlite3_errmsg(connection_->handle())), QSqlError::ConnectionError,
                    QString::number(code)));
     return false;
 }
 
 SubmixSlotTexts* StoreContext::submixSlotTexts()
 {
-    return m_connection ? &m_connection->submixSlotTexts() : nullptr;
+    return connection_ ? &connection_->submixSlotTexts() : nullptr;
 }
 
 void StoreContext::finishStatements()
 {
-    for (QSqlQuery* query : m_statements)
+    for (QSqlQuery* query : statements_)
         query->finish();
-    m_statements.clear();
+    statements_.clear();
 }
 
 void StoreContext::fail(const QString& description)
 {
-    if (!m_failure)
-        m_failure = StoreFailure{description};
+    if (!failure_)
+        failure_ = StoreFailure{description};
 }
 
 void StoreContext::fail(const QSqlError& error)
 {
-    if (m_failure)
+    if (failure_)
         return;
-    m_failure = StoreFailure{error.text().trimmed(), error.nativeErrorCode().toInt()};
+    failure_ = StoreFailure{error.text().trimmed(), error.nativeErrorCode().toInt()};
 }
 
 } // namespace kestrow

@@ -65,8 +65,8 @@ public:
     void fail(const QString& description);
 
     // Whether a write transaction has ended in this context, and how the last one did.
-    bool hasWritten() const { return m_hasWritten; }
-    const std::optional<StoreFailure>& lastWriteFailure() const { return m_lastWriteFailure; }
+    bool hasWritten() const { return hasWritten_; }
+    const std::optional<StoreFailure>& lastWriteFailure() const { return lastWriteFailure_; }
 
 private:
     friend class RowStatement;
@@ -78,7 +78,7 @@ private:
     // Fails the task with SQLite's last message, worded as the driver words it.
     // Returns false.
     bool failNative(const char* what, int code);
-    bool hasFailed() const { return m_failure.has_value(); }
+    bool hasFailed() const { return failure_.has_value(); }
     QSqlQuery* run(const QString& sql, const QVariant* values, qsizetype count, QSqlError* error);
     QSqlQuery* run(const QString& sql, QSqlError* error = nullptr) { return run(sql, nullptr, 0, error); }
     // Resets every statement this context ran: a statement left part-way through
@@ -86,14 +86,14 @@ private:
     void finishStatements();
     void fail(const QSqlError& error);
 
-    StoreConnection* m_connection;
-    QString m_unavailableReason;
-    bool m_inTransaction = false;
-    bool m_writing = false;
-    bool m_hasWritten = false;
-    std::optional<StoreFailure> m_lastWriteFailure;
-    std::optional<StoreFailure> m_failure;
-    std::vector<QSqlQuery*> m_statements;
+    StoreConnection* connection_;
+    QString unavailableReason_;
+    bool inTransaction_ = false;
+    bool writing_ = false;
+    bool hasWritten_ = false;
+    std::optional<StoreFailure> lastWriteFailure_;
+    std::optional<StoreFailure> failure_;
+    std::vector<QSqlQuery*> statements_;
 };
 
 } // namespace kestrow

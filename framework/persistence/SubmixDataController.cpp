@@ -1,34 +1,34 @@
 #include "persistence/SubmixDataController.h"
 
-#include "persistence/CoreDataWorker.h"
+#include "persistence/StoreWorker.h"
 #include "persistence/DataControllerCompletions.h"
-#include "persistence/SubmixMO.h"
+#include "persistence/SubmixRecord.h"
 
 namespace kestrow {
 
 SubmixDataController::SubmixDataController(std::shared_ptr<Worker> worker)
-    : m_worker(std::move(worker))
+    : worker_(std::move(worker))
 {
 }
 
 void SubmixDataController::fetchSubmixes(SubmixesCompletion completion)
 {
-    m_worker->get({}, completions::list<Submix>(std::move(completion)));
+    worker_->get({}, completions::list<Submix>(std::move(completion)));
 }
 
 void SubmixDataController::update(std::vector<Submix> submixes, StoreCompletion completion)
 {
-    m_worker->insert(std::move(submixes), std::move(completion));
+    worker_->insert(std::move(submixes), std::move(completion));
 }
 
 void SubmixDataController::remove(std::vector<Submix> submixes, StoreCompletion completion)
 {
-    m_worker->remove(std::move(submixes), std::move(completion));
+    worker_->remove(std::move(submixes), std::move(completion));
 }
 
 void SubmixDataController::deleteAll()
 {
-    m_worker->deleteAll(completions::printFailure<Submix>());
+    worker_->deleteAll(completions::printFailure<Submix>());
 }
 
 } // namespace kestrow

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "persistence/CoreDataWorkerProtocol.h"
+#include "persistence/StoreWorkerContract.h"
 #include "persistence/SubmixDataControllerProtocol.h"
 
 #include <memory>
@@ -9,7 +9,7 @@ namespace kestrow {
 
 class SubmixDataController final : public SubmixDataControllerProtocol {
 public:
-    using Worker = CoreDataWorkerProtocol<Submix>;
+    using Worker = StoreWorkerContract<Submix>;
 
     explicit SubmixDataController(std::shared_ptr<Worker> worker);
 
@@ -19,7 +19,7 @@ public:
     void deleteAll() override;
 
 private:
-    const std::shared_ptr<Worker> m_worker;
+    const std::shared_ptr<Worker> worker_;
 };
 
 } // namespace kestrow

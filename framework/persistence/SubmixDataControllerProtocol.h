@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Submix.h"
-#include "persistence/CoreDataWorkerError.h"
+#include "persistence/StoreError.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,7 +15,7 @@ namespace kestrow {
 class SubmixDataControllerProtocol {
 public:
     using SubmixesCompletion = std::function<void(std::optional<std::vector<Submix>>)>;
-    using StoreCompletion = std::function<void(std::optional<CoreDataWorkerError>)>;
+    using StoreCompletion = std::function<void(std::optional<StoreError>)>;
 
     virtual ~SubmixDataControllerProtocol() = default;
 

@@ -40,12 +40,12 @@ QByteArray SubmixSlotTexts::textOf(const std::vector<std::optional<SubmixSlot>>&
 QByteArray SubmixSlotTexts::textOf(const Submix& submix)
 {
     const std::uint16_t hash = submix.hashValue();
-    if (const auto kept = m_kept.find(hash); kept != m_kept.end()
+    if (const auto kept = kept_.find(hash); kept != kept_.end()
         && std::ranges::equal(kept->second.slotList, submix.slotList, sameStoredSlot))
         return kept->second.text;
-    if (m_kept.size() >= maxKept && !m_kept.contains(hash))
-        m_kept.clear();
-    Kept& kept = m_kept[hash];
+    if (kept_.size() >= maxKept && !kept_.contains(hash))
+        kept_.clear();
+    Kept& kept = kept_[hash];
     kept.slotList = submix.slotList;
     kept.text = textOf(submix.slotList);
     return kept.text;

@@ -32,7 +32,7 @@ private:
     // More submixes than a session holds: past it the texts are made afresh.
     static constexpr std::size_t maxKept = 1024;
 
-    std::unordered_map<std::uint16_t, Kept> m_kept;
+    std::unordered_map<std::uint16_t, Kept> kept_;
 };
 
 } // namespace kestrow

@@ -1,12 +1,12 @@
 #include "viewmodel/AppSettingsControllerProtocol.h"
 
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 #include "model/MixerSendablePacket.h"
 #include "persistence/AppSettingsDataControllerProtocol.h"
 
 namespace kestrow {
 
-AppSettingsControllerProtocol::AppSettingsControllerProtocol(KestrowAppDelegate& coordinator)
+AppSettingsControllerProtocol::AppSettingsControllerProtocol(Coordinator& coordinator)
     : coordinator_(coordinator)
 {
 }
@@ -49,7 +49,7 @@ void AppSettingsControllerProtocol::screenLockSwitchToggled(bool on)
     AppSettingsModel settings = appSettings();
     settings.keepScreenFromDimming = on;
     setAppSettings(settings);
-    if (AppDelegateProtocol* application = coordinator_.platformSpecificAppDelegate())
+    if (PlatformHost* application = coordinator_.platformHost())
         application->setIdleTimerDisabled(on);
 }
 

@@ -7,7 +7,7 @@
 
 namespace kestrow {
 
-class KestrowAppDelegate;
+class Coordinator;
 
 // The contract of the application settings screen. Every switch change is a
 // read-modify-write of the whole settings value: into the store and into the
@@ -16,7 +16,7 @@ class KestrowAppDelegate;
 // the session's stereo links to every mixer.
 class AppSettingsControllerProtocol {
 public:
-    explicit AppSettingsControllerProtocol(KestrowAppDelegate& coordinator);
+    explicit AppSettingsControllerProtocol(Coordinator& coordinator);
     virtual ~AppSettingsControllerProtocol() = default;
 
     AppSettingsControllerProtocol(const AppSettingsControllerProtocol&) = delete;
@@ -43,10 +43,10 @@ public:
     Rows rows() const;
 
 protected:
-    KestrowAppDelegate& coordinator() const { return coordinator_; }
+    Coordinator& coordinator() const { return coordinator_; }
 
 private:
-    KestrowAppDelegate& coordinator_;
+    Coordinator& coordinator_;
 };
 
 } // namespace kestrow

@@ -1,6 +1,6 @@
 #include "viewmodel/ChannelSelectionControllerProtocol.h"
 
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 
 namespace kestrow {
 
@@ -15,7 +15,7 @@ std::optional<MapsToKnob> sourceOf(const Mixer& mixer, int knobIndex)
 
 } // namespace
 
-ChannelSelectionControllerProtocol::ChannelSelectionControllerProtocol(KestrowAppDelegate& coordinator)
+ChannelSelectionControllerProtocol::ChannelSelectionControllerProtocol(Coordinator& coordinator)
     : coordinator_(coordinator)
 {
 }
@@ -37,11 +37,11 @@ ChannelSelectionModel ChannelSelectionControllerProtocol::model() const
 void ChannelSelectionControllerProtocol::startObserving()
 {
     observers_.clear();
-    observers_.observe(&coordinator_, &KestrowAppDelegate::inputChannelChanged,
+    observers_.observe(&coordinator_, &Coordinator::inputChannelChanged,
                        [this](InputChannelUpdated change) { handleInputChannelUpdated(change.channelNumber); });
-    observers_.observe(&coordinator_, &KestrowAppDelegate::submixChanged,
+    observers_.observe(&coordinator_, &Coordinator::submixChanged,
                        [this](SubmixUpdated change) { handleSubmixUpdated(change.slotID); });
-    observers_.observeBatches(&coordinator_, &KestrowAppDelegate::mixerDataChanged,
+    observers_.observeBatches(&coordinator_, &Coordinator::mixerDataChanged,
                               [this](const std::vector<MixerUpdated>& changes) {
                                   for (const MixerUpdated& change : changes)
                                       handleMixerUpdated(change.id);

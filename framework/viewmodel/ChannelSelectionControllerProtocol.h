@@ -10,7 +10,7 @@
 
 namespace kestrow {
 
-class KestrowAppDelegate;
+class Coordinator;
 
 // The contract of the knob-source chooser: which mixer's knob it edits, what
 // that knob plays, which list it shows and which submix row is open. It
@@ -18,7 +18,7 @@ class KestrowAppDelegate;
 // the GUI thread and asks the screen to reload when its list changed.
 class ChannelSelectionControllerProtocol {
 public:
-    explicit ChannelSelectionControllerProtocol(KestrowAppDelegate& coordinator);
+    explicit ChannelSelectionControllerProtocol(Coordinator& coordinator);
     virtual ~ChannelSelectionControllerProtocol() = default;
 
     ChannelSelectionControllerProtocol(const ChannelSelectionControllerProtocol&) = delete;
@@ -52,10 +52,10 @@ public:
     virtual void reloadData() = 0;
 
 protected:
-    KestrowAppDelegate& coordinator() const { return coordinator_; }
+    Coordinator& coordinator() const { return coordinator_; }
 
 private:
-    KestrowAppDelegate& coordinator_;
+    Coordinator& coordinator_;
     std::optional<Mixer> mixer_;
     std::optional<int> knobIndex_;
     std::optional<MapsToKnob> channelSource_;

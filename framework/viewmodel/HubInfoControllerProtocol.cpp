@@ -1,6 +1,6 @@
 #include "viewmodel/HubInfoControllerProtocol.h"
 
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 #include "viewmodel/AnnouncedDevices.h"
 
 namespace kestrow {
@@ -21,7 +21,7 @@ void HubInfoControllerProtocol::withValues(const std::function<void(std::vector<
 void HubInfoControllerProtocol::startObserving()
 {
     observers_.clear();
-    observers_.observeBatches(&coordinator_, &KestrowAppDelegate::hubDataChanged,
+    observers_.observeBatches(&coordinator_, &Coordinator::hubDataChanged,
                               [this](const std::vector<HubUpdated>& changes) {
                                   for (const HubUpdated& change : changes)
                                       handleHubUpdated(change.id);

@@ -9,13 +9,13 @@
 
 namespace kestrow {
 
-class KestrowAppDelegate;
+class Coordinator;
 
 // The contract of the hub screen: the hubs of the chain, one per slot, kept
 // in step with the session; every change is reported slot by slot.
 class HubInfoControllerProtocol {
 public:
-    explicit HubInfoControllerProtocol(KestrowAppDelegate& coordinator) : coordinator_(coordinator) {}
+    explicit HubInfoControllerProtocol(Coordinator& coordinator) : coordinator_(coordinator) {}
     virtual ~HubInfoControllerProtocol() = default;
 
     HubInfoControllerProtocol(const HubInfoControllerProtocol&) = delete;
@@ -37,7 +37,7 @@ public:
 private:
     void handleHubUpdated(std::uint16_t id);
 
-    KestrowAppDelegate& coordinator_;
+    Coordinator& coordinator_;
     std::vector<Hub> model_;
     ObserverRegistration observers_;
     ScreenLifeline lifeline_;

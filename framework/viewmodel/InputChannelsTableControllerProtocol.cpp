@@ -1,13 +1,13 @@
 #include "viewmodel/InputChannelsTableControllerProtocol.h"
 
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 
 namespace kestrow {
 
 void InputChannelsTableControllerProtocol::startObserving()
 {
     observers_.clear();
-    observers_.observe(&coordinator_, &KestrowAppDelegate::inputChannelChanged, [this](InputChannelUpdated change) {
+    observers_.observe(&coordinator_, &Coordinator::inputChannelChanged, [this](InputChannelUpdated change) {
         // Redrawing a row the user is typing in would pull the text away.
         if (coordinator_.userInteractionDebounceActive()) {
             waiting_.insert(change.channelNumber);
@@ -15,7 +15,7 @@ void InputChannelsTableControllerProtocol::startObserving()
         }
         inputChannelChanged(change.channelNumber);
     });
-    observers_.observe(&coordinator_, &KestrowAppDelegate::userInteractionEnded, [this] { flushWaiting(); });
+    observers_.observe(&coordinator_, &Coordinator::userInteractionEnded, [this] { flushWaiting(); });
 }
 
 void InputChannelsTableControllerProtocol::stopObserving()

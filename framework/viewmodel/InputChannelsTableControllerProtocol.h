@@ -6,14 +6,14 @@
 
 namespace kestrow {
 
-class KestrowAppDelegate;
+class Coordinator;
 
 // The contract of the table of input-channel names: it is told which channel
 // to redraw. While the user is operating a control the redraws wait, and
 // they follow, each channel once, when the interaction has ended.
 class InputChannelsTableControllerProtocol {
 public:
-    explicit InputChannelsTableControllerProtocol(KestrowAppDelegate& coordinator) : coordinator_(coordinator) {}
+    explicit InputChannelsTableControllerProtocol(Coordinator& coordinator) : coordinator_(coordinator) {}
     virtual ~InputChannelsTableControllerProtocol() = default;
 
     InputChannelsTableControllerProtocol(const InputChannelsTableControllerProtocol&) = delete;
@@ -28,7 +28,7 @@ public:
 private:
     void flushWaiting();
 
-    KestrowAppDelegate& coordinator_;
+    Coordinator& coordinator_;
     std::set<int> waiting_;   // channels announced while the user interacted, GUI thread only
     ObserverRegistration observers_;
 };

@@ -1,6 +1,6 @@
 #include "viewmodel/MixerModelScreen.h"
 
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 #include "viewmodel/AnnouncedDevices.h"
 #include "viewmodel/MixerLockoutsModel.h"
 #include "viewmodel/MixerSettingsModel.h"
@@ -8,7 +8,7 @@
 namespace kestrow {
 
 template <typename Model, typename Delegate>
-MixerModelScreen<Model, Delegate>::MixerModelScreen(KestrowAppDelegate& coordinator)
+MixerModelScreen<Model, Delegate>::MixerModelScreen(Coordinator& coordinator)
     : coordinator_(coordinator), delegate_(&coordinator)
 {
 }
@@ -39,7 +39,7 @@ template <typename Model, typename Delegate>
 void MixerModelScreen<Model, Delegate>::startObserving()
 {
     observers_.clear();
-    observers_.observeBatches(&coordinator_, &KestrowAppDelegate::mixerDataChanged,
+    observers_.observeBatches(&coordinator_, &Coordinator::mixerDataChanged,
                               [this](const std::vector<MixerUpdated>& changes) {
                                   for (const MixerUpdated& change : changes) {
                                       if (!mixer_ || mixer_->id != change.id)

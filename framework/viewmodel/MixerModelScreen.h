@@ -8,7 +8,7 @@
 
 namespace kestrow {
 
-class KestrowAppDelegate;
+class Coordinator;
 
 // What the lockouts and the settings screen share: one shown mixer, a value
 // model read from it, changes delivered as the model's diff on the GUI
@@ -20,7 +20,7 @@ class MixerModelScreen {
 public:
     using Diff = typename Model::Diff;
 
-    explicit MixerModelScreen(KestrowAppDelegate& coordinator);
+    explicit MixerModelScreen(Coordinator& coordinator);
     virtual ~MixerModelScreen() = default;
 
     MixerModelScreen(const MixerModelScreen&) = delete;
@@ -49,7 +49,7 @@ public:
     virtual void modelDidChange(const Diff& diff) = 0;
 
 protected:
-    KestrowAppDelegate& coordinator() const { return coordinator_; }
+    Coordinator& coordinator() const { return coordinator_; }
     // The session's current record of the shown mixer; the shown mixer when
     // the session has lost it; none without a shown mixer.
     std::optional<Mixer> currentRecord() const;
@@ -60,7 +60,7 @@ protected:
     void storeInSession(const std::function<void(Mixer&)>& apply);
 
 private:
-    KestrowAppDelegate& coordinator_;
+    Coordinator& coordinator_;
     Delegate* delegate_;
     std::optional<Mixer> mixer_;
     Model model_;

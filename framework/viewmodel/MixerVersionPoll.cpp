@@ -1,11 +1,11 @@
 #include "viewmodel/MixerVersionPoll.h"
 
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 #include "model/MixerSendablePacket.h"
 
 namespace kestrow {
 
-MixerVersionPoll::MixerVersionPoll(KestrowAppDelegate& coordinator, Settings settings, Answered answered,
+MixerVersionPoll::MixerVersionPoll(Coordinator& coordinator, Settings settings, Answered answered,
                                    QObject* parent)
     : QObject(parent), coordinator_(coordinator), settings_(settings), answered_(std::move(answered))
 {

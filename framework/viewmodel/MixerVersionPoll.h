@@ -11,7 +11,7 @@
 
 namespace kestrow {
 
-class KestrowAppDelegate;
+class Coordinator;
 
 // Asks every mixer for its versions on a steady beat until the connected
 // mixers have told what the asker needs, or the passes run out. The first
@@ -31,7 +31,7 @@ public:
         int maximumRequests = 30;
     };
 
-    MixerVersionPoll(KestrowAppDelegate& coordinator, Settings settings, Answered answered,
+    MixerVersionPoll(Coordinator& coordinator, Settings settings, Answered answered,
                      QObject* parent = nullptr);
 
     // True when it started; false while a poll runs.
@@ -47,7 +47,7 @@ signals:
 private:
     void pass();
 
-    KestrowAppDelegate& coordinator_;
+    Coordinator& coordinator_;
     const Settings settings_;
     const Answered answered_;
     QTimer timer_;

@@ -12,25 +12,25 @@ namespace kestrow {
 // The screen implements them with its widgets; a cell that is not on screen
 // is simply not handed out.
 
-class ChannelKnobCollectionViewCellProtocol {
+class ChannelKnobCellContract {
 public:
-    virtual ~ChannelKnobCollectionViewCellProtocol() = default;
+    virtual ~ChannelKnobCellContract() = default;
     virtual std::optional<MixerControls::ChannelKnob> knob() const = 0;
     virtual void setKnob(std::optional<MixerControls::ChannelKnob> knob) = 0;
     virtual bool isActive() const = 0;
     virtual void setActive(bool active) = 0;
 };
 
-class MasterKnobCollectionViewCellProtocol {
+class MasterKnobCellContract {
 public:
-    virtual ~MasterKnobCollectionViewCellProtocol() = default;
+    virtual ~MasterKnobCellContract() = default;
     virtual std::optional<MixerControls::MasterKnob> knob() const = 0;
     virtual void setKnob(std::optional<MixerControls::MasterKnob> knob) = 0;
 };
 
-class ButtonCollectionViewCellProtocol {
+class ButtonCellContract {
 public:
-    virtual ~ButtonCollectionViewCellProtocol() = default;
+    virtual ~ButtonCellContract() = default;
     virtual std::optional<MixerControls::Button> button() const = 0;
     virtual void setButton(std::optional<MixerControls::Button> button) = 0;
 };
@@ -50,9 +50,9 @@ public:
     virtual void setMasterLabel(MixerControls::MasterKnob::MasterKnobControl control) = 0;
 };
 
-class PresetLightsCollectionViewCellProtocol {
+class PresetLightsCellContract {
 public:
-    virtual ~PresetLightsCollectionViewCellProtocol() = default;
+    virtual ~PresetLightsCellContract() = default;
     // 1-4 lights that preset; any other number (the library sets -1) none.
     virtual void setPresetNumber(int preset) = 0;
     // The lit preset blinks as modified.

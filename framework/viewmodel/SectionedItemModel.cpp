@@ -2,6 +2,6 @@
 
 namespace kestrow {
 
-Q_LOGGING_CATEGORY(sectionedItemModelLog, "com.Kestrow.Quenvar.viewmodel", QtInfoMsg)
+Q_LOGGING_CATEGORY(sectionedItemModelLog, "kestrow.viewmodel", QtInfoMsg)
 
 } // namespace kestrow

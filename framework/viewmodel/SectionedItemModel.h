@@ -15,7 +15,7 @@
 
 namespace kestrow {
 
-// "com.Kestrow.Quenvar.viewmodel": list changes that did not fit a list shown.
+// "kestrow.viewmodel": list changes that did not fit a list shown.
 Q_DECLARE_LOGGING_CATEGORY(sectionedItemModelLog)
 
 // A Qt item model over a sectioned list: each section is a top-level row and

@@ -1,7 +1,7 @@
 #include "viewmodel/SubmixEditing.h"
 
 #include "coordinator/DeviceInterfaceControllerDelegate.h"
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 #include "coordinator/PeerMessageSender.h"
 #include "coordinator/SessionSets.h"
 #include "persistence/SubmixDataControllerProtocol.h"
@@ -27,7 +27,7 @@ struct SubmixEditing::Route {
     }
 };
 
-SubmixEditing::SubmixEditing(KestrowAppDelegate& coordinator)
+SubmixEditing::SubmixEditing(Coordinator& coordinator)
     : coordinator_(coordinator), route_(std::make_shared<Route>())
 {
 }
@@ -62,8 +62,8 @@ void SubmixEditing::deleteSubmix(const Submix& submix, DeviceInterfaceController
     for (const std::uint16_t id : offline)
         coordinator_.notify(MixerUpdated{id});
 
-    KestrowAppDelegate& coordinator = coordinator_;
-    auto finish = [&coordinator, submix, done = std::move(done)](std::optional<CoreDataWorkerError> error) {
+    Coordinator& coordinator = coordinator_;
+    auto finish = [&coordinator, submix, done = std::move(done)](std::optional<StoreError> error) {
         if (error) {
             coordinator.modifySession([&](Session& session) { session_sets::updateWith(session.submixes, submix); });
             coordinator.notify(SubmixUpdated{static_cast<int>(submix.slotID())});
@@ -78,15 +78,15 @@ void SubmixEditing::deleteSubmix(const Submix& submix, DeviceInterfaceController
         finish(std::nullopt);
         return;
     }
-    store->remove({submix}, [route = route_, finish = std::move(finish)](std::optional<CoreDataWorkerError> error) {
+    store->remove({submix}, [route = route_, finish = std::move(finish)](std::optional<StoreError> error) {
         route->post([finish, error = std::move(error)]() mutable { finish(std::move(error)); });
     });
 }
 
 void SubmixEditing::storeNewSubmix(const Submix& submix, Done done)
 {
-    KestrowAppDelegate& coordinator = coordinator_;
-    auto finish = [&coordinator, submix, done = std::move(done)](std::optional<CoreDataWorkerError> error) {
+    Coordinator& coordinator = coordinator_;
+    auto finish = [&coordinator, submix, done = std::move(done)](std::optional<StoreError> error) {
         if (!error) {
             if (PeerMessageSender* peers = coordinator.peerMessages())
                 peers->sendSubmix(submix);
@@ -96,7 +96,7 @@ void SubmixEditing::storeNewSubmix(const Submix& submix, Done done)
             done(std::move(error));
     };
     coordinator_.storeNewSubmix(submix, [route = route_, finish = std::move(finish)](
-                                            std::optional<CoreDataWorkerError> error) {
+                                            std::optional<StoreError> error) {
         route->post([finish, error = std::move(error)]() mutable { finish(std::move(error)); });
     });
 }

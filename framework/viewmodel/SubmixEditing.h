@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Submix.h"
-#include "persistence/CoreDataWorkerError.h"
+#include "persistence/StoreError.h"
 
 #include <functional>
 #include <memory>
@@ -10,7 +10,7 @@
 namespace kestrow {
 
 class DeviceInterfaceControllerDelegate;
-class KestrowAppDelegate;
+class Coordinator;
 
 // The changes of stored submixes the screens make: a deletion and a new
 // submix made from a mix, each reaching the session, the store, the knobs
@@ -18,9 +18,9 @@ class KestrowAppDelegate;
 // the answer comes back on the GUI thread while this object lives.
 class SubmixEditing {
 public:
-    using Done = std::function<void(std::optional<CoreDataWorkerError>)>;
+    using Done = std::function<void(std::optional<StoreError>)>;
 
-    explicit SubmixEditing(KestrowAppDelegate& coordinator);
+    explicit SubmixEditing(Coordinator& coordinator);
     ~SubmixEditing();
 
     SubmixEditing(const SubmixEditing&) = delete;
@@ -40,7 +40,7 @@ public:
 private:
     struct Route;
 
-    KestrowAppDelegate& coordinator_;
+    Coordinator& coordinator_;
     const std::shared_ptr<Route> route_;
 };
 

@@ -13,7 +13,7 @@ class InMemorySessionSource final : public SessionSource {
 public:
     explicit InMemorySessionSource(Session initial = Session(),
                                    std::optional<AppSettingsModel> settings = AppSettingsModel())
-        : m_session(std::make_shared<const Session>(std::move(initial))), m_settings(settings)
+        : session_(std::make_shared<const Session>(std::move(initial))), settings_(settings)
     {
     }
 
@@ -23,31 +23,31 @@ public:
     Session session() const override { return *sessionSnapshot(); }
     std::shared_ptr<const Session> sessionSnapshot() const override
     {
-        std::lock_guard lock(m_mutex);
-        return m_session;
+        std::lock_guard lock(mutex_);
+        return session_;
     }
     std::optional<AppSettingsModel> globalSettings() const override
     {
-        std::lock_guard lock(m_mutex);
-        return m_settings;
+        std::lock_guard lock(mutex_);
+        return settings_;
     }
 
     void setSession(Session session)
     {
         auto replacement = std::make_shared<const Session>(std::move(session));
-        std::lock_guard lock(m_mutex);
-        m_session.swap(replacement);
+        std::lock_guard lock(mutex_);
+        session_.swap(replacement);
     }
     void setGlobalSettings(std::optional<AppSettingsModel> settings)
     {
-        std::lock_guard lock(m_mutex);
-        m_settings = settings;
+        std::lock_guard lock(mutex_);
+        settings_ = settings;
     }
 
 private:
-    mutable std::mutex m_mutex;
-    std::shared_ptr<const Session> m_session;    // guarded by m_mutex; the session itself never changes
-    std::optional<AppSettingsModel> m_settings;  // guarded by m_mutex
+    mutable std::mutex mutex_;
+    std::shared_ptr<const Session> session_;    // guarded by mutex_; the session itself never changes
+    std::optional<AppSettingsModel> settings_;  // guarded by mutex_
 };
 
 } // namespace kestrow::test

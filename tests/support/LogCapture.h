@@ -12,16 +12,16 @@ namespace kestrow::test {
 // Collects the messages of one logging category while it lives.
 class LogCapture {
 public:
-    explicit LogCapture(const char* category) : m_category(category)
+    explicit LogCapture(const char* category) : category_(category)
     {
         std::lock_guard lock(mutex());
         current() = this;
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
+        previous_ = qInstallMessageHandler(&LogCapture::handle);
     }
     ~LogCapture()
     {
         std::lock_guard lock(mutex());
-        qInstallMessageHandler(m_previous);
+        qInstallMessageHandler(previous_);
         current() = nullptr;
     }
     LogCapture(const LogCapture&) = delete;
@@ -34,7 +34,7 @@ public:
     std::vector<Entry> entries() const
     {
         std::lock_guard lock(mutex());
-        return m_entries;
+        return entries_;
     }
     int count(const QString& message) const
     {
@@ -75,13 +75,13 @@ private:
     {
         std::lock_guard lock(mutex());
         LogCapture* capture = current();
-        if (capture && context.category && capture->m_category == context.category)
-            capture->m_entries.push_back({type, message});
+        if (capture && context.category && capture->category_ == context.category)
+            capture->entries_.push_back({type, message});
     }
 
-    QByteArray m_category;
-    QtMessageHandler m_previous = nullptr;
-    std::vector<Entry> m_entries; // guarded by mutex()
+    QByteArray category_;
+    QtMessageHandler previous_ = nullptr;
+    std::vector<Entry> entries_; // guarded by mutex()
 };
 
 } // namespace kestrow::test

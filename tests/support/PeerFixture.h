@@ -2,8 +2,8 @@
 
 #include "coordinator/PeerModelUpdateDelegate.h"
 #include "model/SessionSource.h"
-#include "network/BonjourControllerDelegate.h"
-#include "peer/BonjourController.h"
+#include "network/PeerLinkDelegate.h"
+#include "peer/PeerLinkController.h"
 #include "peer/ServiceDiscovery.h"
 
 #include "support/WaitFor.h"
@@ -302,9 +302,9 @@ private:
 };
 
 // What one copy's coordinator and network controller heard from its peer link.
-class RecordingPeerDelegates final : public BonjourControllerDelegate, public PeerModelUpdateDelegate {
+class RecordingPeerDelegates final : public PeerLinkDelegate, public PeerModelUpdateDelegate {
 public:
-    void changedState(BonjourControllerState state) override { locked([&] { states.push_back(state); }); }
+    void changedState(PeerRole state) override { locked([&] { states.push_back(state); }); }
     void updatedAppDevices(const std::vector<std::optional<std::uint16_t>>& ids) override
     {
         locked([&] { deviceLists.push_back(ids); });
@@ -339,7 +339,7 @@ public:
 
     mutable std::mutex mutex;   // guards every field below
     std::optional<std::uint16_t> selected;
-    std::vector<BonjourControllerState> states;
+    std::vector<PeerRole> states;
     std::vector<std::vector<std::optional<std::uint16_t>>> deviceLists;
     std::vector<InputChannel> channels;
     std::vector<std::vector<InputChannel>> channelLists;
@@ -358,9 +358,9 @@ private:
     }
 };
 
-inline BonjourController::Settings fastPeerSettings()
+inline PeerLinkController::Settings fastPeerSettings()
 {
-    BonjourController::Settings settings;
+    PeerLinkController::Settings settings;
     settings.searchPeriod = std::chrono::milliseconds(300);
     settings.resignRestartDelay = std::chrono::milliseconds(300);
     settings.listenAddress = QHostAddress(QHostAddress::LocalHost);
@@ -369,9 +369,9 @@ inline BonjourController::Settings fastPeerSettings()
 }
 
 // A copy whose search only a server's answer ends.
-inline BonjourController::Settings patientPeerSettings()
+inline PeerLinkController::Settings patientPeerSettings()
 {
-    BonjourController::Settings settings = fastPeerSettings();
+    PeerLinkController::Settings settings = fastPeerSettings();
     settings.searchPeriod = std::chrono::seconds(60);
     return settings;
 }
@@ -379,7 +379,7 @@ inline BonjourController::Settings patientPeerSettings()
 // One copy of the application as far as the peer link goes.
 struct PeerCopy {
     PeerCopy(FakeDnsSd& dnsSd, Session session = Session(),
-             BonjourController::Settings settings = fastPeerSettings())
+             PeerLinkController::Settings settings = fastPeerSettings())
         : sessions(std::move(session))
         , controller(sessions, [&dnsSd] { return dnsSd.make(); }, settings)
     {
@@ -392,7 +392,7 @@ struct PeerCopy {
         controller.setModelDelegate(nullptr);
     }
 
-    bool becomes(BonjourControllerState state, std::chrono::milliseconds bound = std::chrono::seconds(10))
+    bool becomes(PeerRole state, std::chrono::milliseconds bound = std::chrono::seconds(10))
     {
         return waitFor([&] { return controller.state() == state; }, bound);
     }
@@ -400,7 +400,7 @@ struct PeerCopy {
 
     FixedSessionSource sessions;
     RecordingPeerDelegates delegates;
-    BonjourController controller;
+    PeerLinkController controller;
 };
 
 } // namespace kestrow::test

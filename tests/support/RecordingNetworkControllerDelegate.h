@@ -12,7 +12,7 @@ class RecordingNetworkControllerDelegate final : public NetworkControllerDelegat
 public:
     void hardwareCommunicationStarted() override { add("started"); }
     void hardwareCommunicationStopped() override { add("stopped"); }
-    void deviceRoleChanged(BonjourControllerState state) override
+    void deviceRoleChanged(PeerRole state) override
     {
         add(state.isServer() ? "server" : state.isConnectedClient() ? "client" : "searching");
     }

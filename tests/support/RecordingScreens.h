@@ -1,8 +1,8 @@
 #pragma once
 
-#include "viewmodel/BonjourStatusViewProtocol.h"
-#include "viewmodel/DeviceInterfaceControllerProtocol.h"
-#include "viewmodel/DeviceListViewControllerProtocol.h"
+#include "viewmodel/PeerRoleViewContract.h"
+#include "viewmodel/DeviceInterfaceScreenContract.h"
+#include "viewmodel/DeviceListScreenContract.h"
 #include "viewmodel/HubInfoControllerProtocol.h"
 #include "viewmodel/InputChannelsTableControllerProtocol.h"
 #include "viewmodel/MixerLockoutsControllerProtocol.h"
@@ -15,7 +15,7 @@ namespace kestrow::test {
 
 // Screens without widgets: plain objects that keep what the contracts set.
 
-struct RecordedKnob final : ChannelKnobCollectionViewCellProtocol {
+struct RecordedKnob final : ChannelKnobCellContract {
     std::optional<MixerControls::ChannelKnob> value;
     bool active = false;
     std::optional<MixerControls::ChannelKnob> knob() const override { return value; }
@@ -30,7 +30,7 @@ struct RecordedLabel final : ChannelLabelProtocol {
     void setNumber(std::optional<int>) override {}
 };
 
-struct RecordedMaster final : MasterKnobCollectionViewCellProtocol, MasterLabelProtocol {
+struct RecordedMaster final : MasterKnobCellContract, MasterLabelProtocol {
     std::optional<MixerControls::MasterKnob> value;
     std::optional<MasterKnobControl> label;
     std::optional<MixerControls::MasterKnob> knob() const override { return value; }
@@ -38,31 +38,31 @@ struct RecordedMaster final : MasterKnobCollectionViewCellProtocol, MasterLabelP
     void setMasterLabel(MasterKnobControl control) override { label = control; }
 };
 
-struct RecordedButton final : ButtonCollectionViewCellProtocol {
+struct RecordedButton final : ButtonCellContract {
     std::optional<MixerControls::Button> value;
     std::optional<MixerControls::Button> button() const override { return value; }
     void setButton(std::optional<MixerControls::Button> button) override { value = button; }
     bool pressed() const { return value && value->boolValue(); }
 };
 
-struct RecordedLights final : PresetLightsCollectionViewCellProtocol {
+struct RecordedLights final : PresetLightsCellContract {
     int preset = 0;
     bool dirty = false;
     void setPresetNumber(int number) override { preset = number; }
     void setDirty(bool isDirty) override { dirty = isDirty; }
 };
 
-class RecordingSurface : public DeviceInterfaceControllerProtocol {
+class RecordingSurface : public DeviceInterfaceScreenContract {
 public:
-    using DeviceInterfaceControllerProtocol::DeviceInterfaceControllerProtocol;
+    using DeviceInterfaceScreenContract::DeviceInterfaceScreenContract;
 
     void modelDidChange(const DeviceInterfaceModel::Diff& diff) override
     {
         if (diff.hasAnyChanges())
             diffs.push_back(diff.modelChange);
-        DeviceInterfaceControllerProtocol::modelDidChange(diff);
+        DeviceInterfaceScreenContract::modelDidChange(diff);
     }
-    ChannelKnobCollectionViewCellProtocol* channelKnobCell(int index) override
+    ChannelKnobCellContract* channelKnobCell(int index) override
     {
         return index >= 0 && index < 16 ? &knobs[std::size_t(index)] : nullptr;
     }
@@ -70,12 +70,12 @@ public:
     {
         return index >= 0 && index < 16 ? &labels[std::size_t(index)] : nullptr;
     }
-    MasterKnobCollectionViewCellProtocol* masterKnobCell() override { return &master; }
+    MasterKnobCellContract* masterKnobCell() override { return &master; }
     MasterLabelProtocol* masterLabelView() override { return &master; }
-    ButtonCollectionViewCellProtocol* panButtonCell() override { return &pan; }
-    ButtonCollectionViewCellProtocol* auxButtonCell() override { return &aux; }
-    PresetLightsCollectionViewCellProtocol* presetLightsCell() override { return &lights; }
-    ButtonCollectionViewCellProtocol* intercomButtonCell() override { return &intercom; }
+    ButtonCellContract* panButtonCell() override { return &pan; }
+    ButtonCellContract* auxButtonCell() override { return &aux; }
+    PresetLightsCellContract* presetLightsCell() override { return &lights; }
+    ButtonCellContract* intercomButtonCell() override { return &intercom; }
     void mixerNameDidChange() override { ++nameChanges; }
     void modelChangesApplied() override { appliedWithoutAnimation.push_back(animationsDisabled()); }
 
@@ -89,9 +89,9 @@ public:
     std::vector<bool> appliedWithoutAnimation;
 };
 
-class RecordingDeviceList : public DeviceListViewControllerProtocol {
+class RecordingDeviceList : public DeviceListScreenContract {
 public:
-    explicit RecordingDeviceList(KestrowAppDelegate& coordinator) : DeviceListViewControllerProtocol(coordinator)
+    explicit RecordingDeviceList(Coordinator& coordinator) : DeviceListScreenContract(coordinator)
     {
         tableDiffCalculator() = makeTable([this](const SectionedDiff& diff) { tableBatches.push_back(diff); });
     }
@@ -149,11 +149,11 @@ public:
     std::vector<int> redrawn;
 };
 
-class RecordingRoleView final : public BonjourStatusViewProtocol {
+class RecordingRoleView final : public PeerRoleViewContract {
 public:
-    using BonjourStatusViewProtocol::BonjourStatusViewProtocol;
-    void bonjourStateChanged(const BonjourControllerState& state) override { roles.push_back(state); }
-    std::vector<BonjourControllerState> roles;
+    using PeerRoleViewContract::PeerRoleViewContract;
+    void peerRoleChanged(const PeerRole& state) override { roles.push_back(state); }
+    std::vector<PeerRole> roles;
 };
 
 } // namespace kestrow::test

@@ -105,7 +105,7 @@ protected:
         Submix submix(filled, name);
         submix.timeBuilt = 1000 + storedSoFar_++;   // listed in the order stored
         std::atomic<bool> stored{false};
-        coordinator->storeNewSubmix(submix, [&](std::optional<CoreDataWorkerError> error) {
+        coordinator->storeNewSubmix(submix, [&](std::optional<StoreError> error) {
             EXPECT_FALSE(error.has_value());
             stored = true;
         });

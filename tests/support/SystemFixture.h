@@ -1,9 +1,9 @@
 #pragma once
 
 #include "coordinator/KestrowSystem.h"
-#include "persistence/CoreDataWorker.h"
+#include "persistence/StoreWorker.h"
 #include "persistence/SessionDataController.h"
-#include "persistence/SessionMO.h"
+#include "persistence/SessionRecord.h"
 
 #include "network/UDPPacket.h"
 
@@ -199,7 +199,7 @@ protected:
     {
         std::optional<std::vector<Session>> fetched;
         std::atomic<bool> done{false};
-        SessionDataController(std::make_shared<CoreDataWorker<Session>>(system->store()))
+        SessionDataController(std::make_shared<StoreWorker<Session>>(system->store()))
             .fetchSessions(true, [&](std::optional<std::vector<Session>> sessions) {
                 fetched = std::move(sessions);
                 done = true;
@@ -216,7 +216,7 @@ protected:
     UserDefaults* userDefaults = nullptr;
     WorkspaceController* workspace = nullptr;
     AutoSaveController* autoSave = nullptr;
-    KestrowAppDelegate* coordinator = nullptr;
+    Coordinator* coordinator = nullptr;
     NetworkControllerProtocol* link = nullptr;
 
     EventLog announced;   // every signal of the running system, as logSignals() writes them

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shell/CompositionRoot.h"
+#include "composition/CompositionRoot.h"
 #include "shell/DeviceSplitView.h"
 #include "shell/KitDrawings.h"
-#include "shell/ProgramScreens.h"
+#include "composition/ProgramScreens.h"
 #include "support/SystemFixture.h"
 
 #include <QApplication>

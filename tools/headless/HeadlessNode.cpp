@@ -14,15 +14,15 @@ HeadlessNode::HeadlessNode(const Options& options)
     settings.link.address = options.address;
     settings.link.port = options.port;
     settings.link.heartbeatPeriods.broadcast = options.heartbeat;
-    BonjourController::Settings peerSettings;
+    PeerLinkController::Settings peerSettings;
     peerSettings.searchPeriod = options.searchPeriod;
     if (options.deviceName)
         peerSettings.deviceName = options.deviceName;
     settings.makePeerLink = peerLinkOnDnsSd(peerSettings, options.serviceType);
     system_ = std::make_unique<KestrowSystem>(std::move(settings));
-    peers_ = dynamic_cast<BonjourController*>(&system_->network().bonjourController());
-    CoreDataService& store = system_->store();
-    QObject::connect(&store, &CoreDataService::availabilityChanged, &store,
+    peers_ = dynamic_cast<PeerLinkController*>(&system_->network().peerLink());
+    SqliteStore& store = system_->store();
+    QObject::connect(&store, &SqliteStore::availabilityChanged, &store,
                      [failed = false](bool loaded, const QString& reason) mutable {
                          if (!loaded)
                              std::fprintf(stderr, "kestrow-headless: the store cannot be read (%s); trying again\n",
@@ -84,7 +84,7 @@ QStringList HeadlessNode::command(const QString& line)
 QStringList HeadlessNode::dump() const
 {
     QStringList lines;
-    const BonjourControllerState state = peers_->state();
+    const PeerRole state = peers_->state();
     lines << (state.isServer()              ? QStringLiteral("role server")
                   : state.isConnectedClient() ? QStringLiteral("role client")
                                               : QStringLiteral("role searching"));

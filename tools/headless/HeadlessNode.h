@@ -1,7 +1,7 @@
 #pragma once
 
 #include "coordinator/KestrowSystem.h"
-#include "peer/BonjourController.h"
+#include "peer/PeerLinkController.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -38,7 +38,7 @@ private:
     QStringList dump() const;
 
     std::unique_ptr<KestrowSystem> system_;
-    BonjourController* peers_ = nullptr;   // owned by system_
+    PeerLinkController* peers_ = nullptr;   // owned by system_
 };
 
 } // namespace kestrow

@@ -2,6 +2,6 @@
 
 namespace kestrow {
 
-Q_LOGGING_CATEGORY(simulatorLog, "com.Kestrow.Quenvar.simulator", QtInfoMsg)
+Q_LOGGING_CATEGORY(simulatorLog, "kestrow.simulator", QtInfoMsg)
 
 } // namespace kestrow

@@ -4,7 +4,7 @@
 
 namespace kestrow {
 
-// "com.Kestrow.Quenvar.simulator": quiet at info; every packet at debug.
+// "kestrow.simulator": quiet at info; every packet at debug.
 Q_DECLARE_LOGGING_CATEGORY(simulatorLog)
 
 } // namespace kestrow

@@ -183,7 +183,7 @@ int main(int argc, char** argv)
         return refuse(errors);
 
     if (parser.isSet(verboseOption))
-        QLoggingCategory::setFilterRules(QStringLiteral("com.Kestrow.Quenvar.simulator.debug=true"));
+        QLoggingCategory::setFilterRules(QStringLiteral("kestrow.simulator.debug=true"));
 
     SimulatorConfig config = SimulatorConfig::standard(*channels, mixerCount, *firmware, hubCount);
     if (const QStringList problems = config.problems(); !problems.isEmpty())

@@ -1,6 +1,6 @@
 #include "screens/appsettings/AppSettingsScreen.h"
 
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 #include "drawing/StyleKit.h"
 #include "network/firmware/FirmwareDownloadController.h"
 #include "screens/appsettings/TutorialScreen.h"
@@ -106,7 +106,7 @@ QPushButton* disclosureRow(const QString& text)
 
 } // namespace
 
-AppSettingsScreen::AppSettingsScreen(KestrowAppDelegate& coordinator, AppSettingsOptions options, QWidget* parent)
+AppSettingsScreen::AppSettingsScreen(Coordinator& coordinator, AppSettingsOptions options, QWidget* parent)
     : QWidget(parent),
       AppSettingsControllerProtocol(coordinator),
       options_(std::move(options)),
@@ -182,7 +182,7 @@ AppSettingsScreen::AppSettingsScreen(KestrowAppDelegate& coordinator, AppSetting
     connect(detail_, &QToolButton::clicked, this, &AppSettingsScreen::networkErrorDetailTapped);
     connect(survey_, &MixerVersionPoll::finished, this, [this] { updateMixerFirmwareCell(); });
     // A hub that reports newer firmware changes which switch the second row holds.
-    connect(&coordinator, &KestrowAppDelegate::hubDataChanged, this, [this] { updateSwitchRows(); },
+    connect(&coordinator, &Coordinator::hubDataChanged, this, [this] { updateSwitchRows(); },
             Qt::QueuedConnection);
 }
 

@@ -40,7 +40,7 @@ struct AppSettingsOptions {
 class AppSettingsScreen final : public QWidget, public AppSettingsControllerProtocol {
     Q_OBJECT
 public:
-    AppSettingsScreen(KestrowAppDelegate& coordinator, AppSettingsOptions options, QWidget* parent = nullptr);
+    AppSettingsScreen(Coordinator& coordinator, AppSettingsOptions options, QWidget* parent = nullptr);
     ~AppSettingsScreen() override;
 
     // The firmware row's search: the version on offer, the mixers' versions, the count.

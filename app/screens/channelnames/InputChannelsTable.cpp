@@ -1,6 +1,6 @@
 #include "screens/channelnames/InputChannelsTable.h"
 
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 #include "coordinator/UserDefaults.h"
 #include "persistence/AppSettingsDataControllerProtocol.h"
 #include "widgets/AlertDialog.h"
@@ -38,7 +38,7 @@ QVariant InputChannelsItemModel::rowData(const InputChannel&, int role) const
     return role == Qt::SizeHintRole ? QVariant(QSize(0, InputChannelsTable::rowHeight)) : QVariant();
 }
 
-InputChannelsTable::InputChannelsTable(KestrowAppDelegate& coordinator, QWidget* parent)
+InputChannelsTable::InputChannelsTable(Coordinator& coordinator, QWidget* parent)
     : QListView(parent)
     , InputChannelsTableControllerProtocol(coordinator)
     , coordinator_(coordinator)
@@ -218,7 +218,7 @@ void InputChannelsTable::showLinkingInfo()
                        "conventions.\n\nThis option can also be found in the App Settings page."),
         this);
     alert->setCloseAction(alert->addAction(QStringLiteral("Okay"), AlertDialog::ActionStyle::normal, {}));
-    KestrowAppDelegate* coordinator = &coordinator_;
+    Coordinator* coordinator = &coordinator_;
     alert->addAction(QStringLiteral("Sync Stereo Links"), AlertDialog::ActionStyle::normal, [coordinator] {
         WorkspaceController& workspace = coordinator->workspace();
         AppSettingsModel synced = workspace.globalSettings().value_or(AppSettingsModel());

@@ -34,7 +34,7 @@ class InputChannelsTable final : public QListView,
 public:
     static constexpr int rowHeight = 52;
 
-    explicit InputChannelsTable(KestrowAppDelegate& coordinator, QWidget* parent = nullptr);
+    explicit InputChannelsTable(Coordinator& coordinator, QWidget* parent = nullptr);
     ~InputChannelsTable() override;
 
     void setDelegate(InputChannelsControllerDelegate* delegate) { delegate_ = delegate; }
@@ -59,7 +59,7 @@ private:
     void nameEdited(InputChannelCell& cell);
     void handOver(InputChannelCell& cell, const InputChannel& channel);
 
-    KestrowAppDelegate& coordinator_;
+    Coordinator& coordinator_;
     InputChannelsControllerDelegate* delegate_;
     InputChannelsItemModel rows_;
     SectionedTableCalculator<int, InputChannel> calculator_;

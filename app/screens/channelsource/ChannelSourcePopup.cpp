@@ -1,6 +1,6 @@
 #include "screens/channelsource/ChannelSourcePopup.h"
 
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 #include "drawing/StyleKit.h"
 #include "screens/channelsource/InputChannelSelectionCell.h"
 #include "screens/channelsource/SubmixSelectionCell.h"
@@ -45,7 +45,7 @@ protected:
 
 } // namespace
 
-ChannelSourcePopup::ChannelSourcePopup(KestrowAppDelegate& coordinator, QWidget& window)
+ChannelSourcePopup::ChannelSourcePopup(Coordinator& coordinator, QWidget& window)
     : FloatingPanel(window)
     , ChannelSelectionControllerProtocol(coordinator)
     , RenamesSubmixProtocol(coordinator)

@@ -46,7 +46,7 @@ public:
     static constexpr QSize preferredSize{400, 400};
 
     // A floating panel over `window`.
-    ChannelSourcePopup(KestrowAppDelegate& coordinator, QWidget& window);
+    ChannelSourcePopup(Coordinator& coordinator, QWidget& window);
     ~ChannelSourcePopup() override;
 
     void setDelegate(ChannelSourcePopupDelegate* delegate) { delegate_ = delegate; }

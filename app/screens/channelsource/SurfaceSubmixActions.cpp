@@ -1,8 +1,8 @@
 #include "screens/channelsource/SurfaceSubmixActions.h"
 
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 #include "screens/savemix/SaveMixPopup.h"
-#include "viewmodel/DeviceInterfaceControllerProtocol.h"
+#include "viewmodel/DeviceInterfaceScreenContract.h"
 #include "viewmodel/SaveMixRules.h"
 #include "viewmodel/SubmixDeletionRules.h"
 #include "widgets/AlertDialog.h"
@@ -27,7 +27,7 @@ void later(QObject* context, std::function<void()> step)
 
 } // namespace
 
-SurfaceSubmixActions::SurfaceSubmixActions(KestrowAppDelegate& coordinator, DeviceInterfaceControllerProtocol& surface,
+SurfaceSubmixActions::SurfaceSubmixActions(Coordinator& coordinator, DeviceInterfaceScreenContract& surface,
                                            QWidget& view)
     : QObject(&view), coordinator_(coordinator), surface_(surface), view_(view), editing_(coordinator)
 {
@@ -107,7 +107,7 @@ void SurfaceSubmixActions::deleteSubmix(const Submix& submix)
 
 void SurfaceSubmixActions::performDeletion(const Submix& submix)
 {
-    editing_.deleteSubmix(submix, surface_.delegate(), [this, submix](std::optional<CoreDataWorkerError> error) {
+    editing_.deleteSubmix(submix, surface_.delegate(), [this, submix](std::optional<StoreError> error) {
         if (error)
             showStoreError(tr("Submix Not Deleted"), *error);
     });
@@ -153,7 +153,7 @@ void SurfaceSubmixActions::createSubmixFromCurrentMix()
 
 void SurfaceSubmixActions::storeNamedSubmix(const Submix& submix)
 {
-    editing_.storeNewSubmix(submix, [this, submix](std::optional<CoreDataWorkerError> error) {
+    editing_.storeNewSubmix(submix, [this, submix](std::optional<StoreError> error) {
         if (error)
             showStoreError(tr("Submix Not Saved"), *error);
         else
@@ -192,7 +192,7 @@ void SurfaceSubmixActions::useNewSubmix(const Submix& submix)
     });
 }
 
-void SurfaceSubmixActions::showStoreError(const QString& title, const CoreDataWorkerError& error)
+void SurfaceSubmixActions::showStoreError(const QString& title, const StoreError& error)
 {
     auto* alert = new AlertDialog(title, error.localizedDescription(), dialogParent());
     alert->addAction(tr("OK"), AlertDialog::ActionStyle::normal, {});

@@ -11,7 +11,7 @@
 
 namespace kestrow {
 
-class DeviceInterfaceControllerProtocol;
+class DeviceInterfaceScreenContract;
 
 // What the control surface does with submixes and knob sources: it opens
 // the source chooser on a knob's label and the save-mix pop-over under the
@@ -21,7 +21,7 @@ class DeviceInterfaceControllerProtocol;
 class SurfaceSubmixActions final : public QObject, private ChannelSourcePopupDelegate {
     Q_OBJECT
 public:
-    SurfaceSubmixActions(KestrowAppDelegate& coordinator, DeviceInterfaceControllerProtocol& surface, QWidget& view);
+    SurfaceSubmixActions(Coordinator& coordinator, DeviceInterfaceScreenContract& surface, QWidget& view);
     ~SurfaceSubmixActions() override;
 
     // Knob `knobIndex`'s source, chosen in the pop-over that points at `label`;
@@ -44,11 +44,11 @@ private:
     void storeNamedSubmix(const Submix& submix);
     void askToUseNewSubmix(const Submix& submix);
     void useNewSubmix(const Submix& submix);
-    void showStoreError(const QString& title, const CoreDataWorkerError& error);
+    void showStoreError(const QString& title, const StoreError& error);
     QWidget* dialogParent() const;
 
-    KestrowAppDelegate& coordinator_;
-    DeviceInterfaceControllerProtocol& surface_;
+    Coordinator& coordinator_;
+    DeviceInterfaceScreenContract& surface_;
     QWidget& view_;
     SubmixEditing editing_;
     QPointer<ChannelSourcePopup> sourcePopup_;

@@ -1,6 +1,6 @@
 #include "screens/devicelist/DeviceListScreen.h"
 
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 #include "drawing/StyleKit.h"
 #include "network/LevelsRequestType.h"
 #include "screens/devicelist/DeviceListItemModel.h"
@@ -60,9 +60,9 @@ QImage faded(const QImage& image, double alpha)
 
 } // namespace
 
-DeviceListScreen::DeviceListScreen(KestrowAppDelegate& coordinator, DeviceListOptions options, QWidget* parent)
+DeviceListScreen::DeviceListScreen(Coordinator& coordinator, DeviceListOptions options, QWidget* parent)
     : QWidget(parent),
-      DeviceListViewControllerProtocol(coordinator),
+      DeviceListScreenContract(coordinator),
       RenamesMixerProtocol(coordinator),
       coordinator_(coordinator),
       options_(std::move(options)),
@@ -84,8 +84,8 @@ DeviceListScreen::DeviceListScreen(KestrowAppDelegate& coordinator, DeviceListOp
       cancelButton_(barButton(QStringLiteral("Cancel"), StyleKit::panIndicator(), this)),
       sendMixButton_(barButton(QStringLiteral("Send Mix"), StyleKit::panIndicator(), this)),
       status_(new ServerClientStatusView(
-          coordinator, coordinator.network() ? coordinator.network()->peerState().value_or(BonjourControllerState::server())
-                                             : BonjourControllerState::server(),
+          coordinator, coordinator.network() ? coordinator.network()->peerState().value_or(PeerRole::server())
+                                             : PeerRole::server(),
           this))
 {
     setAutoFillBackground(true);
@@ -424,7 +424,7 @@ void DeviceListScreen::openMixer(std::uint16_t id)
     if (!mixer)
         return;
     if (auto* split = enclosing<DeviceSplitView>(this))
-        split->showDetailViewController(split->secondaryNavigationController());
+        split->showDetailScreen(split->secondaryNavigationController());
     if (options_.detail)
         options_.detail->showMixer(mixer);
     // The knobs' submixes stay in the session until the mixer's read-back replaces them.

@@ -5,7 +5,7 @@
 #include "screens/devicelist/NewGroupDropZoneView.h"
 #include "screens/devicelist/ServerClientSelectionPopup.h"
 #include "screens/devicelist/TextMessagePopup.h"
-#include "viewmodel/DeviceListViewControllerProtocol.h"
+#include "viewmodel/DeviceListScreenContract.h"
 #include "viewmodel/RenameContracts.h"
 #include "widgets/ConfirmationView.h"
 
@@ -64,10 +64,10 @@ struct DeviceListOptions {
 // identifies, zeroes out, configures or texts a mixer from its row's menu.
 // Everything the hardware hears goes through the coordinator; every action
 // names its mixer by id and reads the session's copy when it runs.
-class DeviceListScreen final : public QWidget, public DeviceListViewControllerProtocol, public RenamesMixerProtocol {
+class DeviceListScreen final : public QWidget, public DeviceListScreenContract, public RenamesMixerProtocol {
     Q_OBJECT
 public:
-    DeviceListScreen(KestrowAppDelegate& coordinator, DeviceListOptions options, QWidget* parent = nullptr);
+    DeviceListScreen(Coordinator& coordinator, DeviceListOptions options, QWidget* parent = nullptr);
     ~DeviceListScreen() override;
 
     void setMixerDetail(MixerDetail* detail) { options_.detail = detail; }
@@ -116,7 +116,7 @@ public:
     void regroup(const std::vector<std::uint16_t>& ids, std::optional<std::int64_t> group);
     void newGroup(const std::vector<std::uint16_t>& ids) { regroup(ids, std::nullopt); }
 
-    // DeviceListViewControllerProtocol.
+    // DeviceListScreenContract.
     void modelDidChange(const DeviceListModel::Diff& diff) override;
     void stateDidChange(bool changed) override;
 
@@ -153,7 +153,7 @@ private:
     std::optional<std::uint16_t> currentRowMixer() const;
     void keepCurrentRowOn(std::uint16_t id);
 
-    KestrowAppDelegate& coordinator_;
+    Coordinator& coordinator_;
     DeviceListOptions options_;
     std::optional<std::uint16_t> sendMixSource_;
     std::optional<std::uint16_t> selectedMixerID_;   // the open mixer, as this copy's session has it

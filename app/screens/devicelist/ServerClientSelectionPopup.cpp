@@ -5,9 +5,9 @@
 
 namespace kestrow {
 
-ServerClientSelectionPopup::ServerClientSelectionPopup(KestrowAppDelegate& coordinator, PeerRequests requests,
+ServerClientSelectionPopup::ServerClientSelectionPopup(Coordinator& coordinator, PeerRequests requests,
                                                        QWidget* parent)
-    : QFrame(parent, Qt::Popup), BonjourStatusViewProtocol(coordinator), requests_(std::move(requests)),
+    : QFrame(parent, Qt::Popup), PeerRoleViewContract(coordinator), requests_(std::move(requests)),
       server_(new QPushButton(this)), client_(new QPushButton(this))
 {
     setObjectName(QStringLiteral("roleChooser"));
@@ -30,7 +30,7 @@ ServerClientSelectionPopup::ServerClientSelectionPopup(KestrowAppDelegate& coord
     startObserving();
 }
 
-void ServerClientSelectionPopup::present(QWidget* anchorOwner, const QRect& anchor, BonjourControllerState state)
+void ServerClientSelectionPopup::present(QWidget* anchorOwner, const QRect& anchor, PeerRole state)
 {
     const QPoint below = anchorOwner->mapToGlobal(QPoint(anchor.center().x(), anchor.bottom() + 4));
     move(below.x() - width() / 2, below.y());
@@ -50,7 +50,7 @@ void ServerClientSelectionPopup::showRow(QPushButton* row, const QString& title,
                            .arg(current ? QStringLiteral("#333333") : QStringLiteral("transparent")));
 }
 
-void ServerClientSelectionPopup::setConnectionState(BonjourControllerState state)
+void ServerClientSelectionPopup::setConnectionState(PeerRole state)
 {
     state_ = state;
     const bool searching = state.isClient() && !state.isConnectedClient();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/BonjourControllerState.h"
-#include "viewmodel/BonjourStatusViewProtocol.h"
+#include "model/PeerRole.h"
+#include "viewmodel/PeerRoleViewContract.h"
 
 #include <QFrame>
 
@@ -18,7 +18,7 @@ namespace kestrow {
 // peer link to take over or hand back the server role; the rows change only
 // when the link announces the new role. Made once by the screen and shown
 // again on every tap; it follows the role from its making on.
-class ServerClientSelectionPopup final : public QFrame, public BonjourStatusViewProtocol {
+class ServerClientSelectionPopup final : public QFrame, public PeerRoleViewContract {
     Q_OBJECT
 public:
     struct PeerRequests {
@@ -26,18 +26,18 @@ public:
         std::function<void()> resignServer{};
     };
 
-    ServerClientSelectionPopup(KestrowAppDelegate& coordinator, PeerRequests requests, QWidget* parent = nullptr);
+    ServerClientSelectionPopup(Coordinator& coordinator, PeerRequests requests, QWidget* parent = nullptr);
 
     // Shows the pop-up under `anchor` (in `anchorOwner`'s coordinates), pointing at it.
-    void present(QWidget* anchorOwner, const QRect& anchor, BonjourControllerState state);
+    void present(QWidget* anchorOwner, const QRect& anchor, PeerRole state);
 
-    BonjourControllerState connectionState() const { return state_; }
-    void setConnectionState(BonjourControllerState state);
+    PeerRole connectionState() const { return state_; }
+    void setConnectionState(PeerRole state);
 
     QPushButton* serverRow() const { return server_; }
     QPushButton* clientRow() const { return client_; }
 
-    void bonjourStateChanged(const BonjourControllerState& state) override { setConnectionState(state); }
+    void peerRoleChanged(const PeerRole& state) override { setConnectionState(state); }
 
 private:
     void showRow(QPushButton* row, const QString& title, bool current, bool searching);
@@ -45,7 +45,7 @@ private:
     PeerRequests requests_;
     QPushButton* server_;
     QPushButton* client_;
-    BonjourControllerState state_ = BonjourControllerState::client(false);
+    PeerRole state_ = PeerRole::client(false);
 };
 
 } // namespace kestrow

@@ -14,9 +14,9 @@ constexpr int dotSize = 8;
 
 } // namespace
 
-ServerClientStatusView::ServerClientStatusView(KestrowAppDelegate& coordinator, BonjourControllerState initial,
+ServerClientStatusView::ServerClientStatusView(Coordinator& coordinator, PeerRole initial,
                                                QWidget* parent)
-    : QAbstractButton(parent), BonjourStatusViewProtocol(coordinator), state_(initial)
+    : QAbstractButton(parent), PeerRoleViewContract(coordinator), state_(initial)
 {
     setCursor(Qt::PointingHandCursor);
     pulse_.setStartValue(1.0);
@@ -39,7 +39,7 @@ QString ServerClientStatusView::title() const
     return state_.isConnectedClient() ? QStringLiteral("Client") : QStringLiteral("Connecting");
 }
 
-void ServerClientStatusView::setConnectionState(BonjourControllerState state)
+void ServerClientStatusView::setConnectionState(PeerRole state)
 {
     state_ = state;
     const bool settled = state.isServer() || state.isConnectedClient();

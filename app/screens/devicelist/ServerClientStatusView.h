@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/BonjourControllerState.h"
-#include "viewmodel/BonjourStatusViewProtocol.h"
+#include "model/PeerRole.h"
+#include "viewmodel/PeerRoleViewContract.h"
 
 #include <QAbstractButton>
 #include <QVariantAnimation>
@@ -13,21 +13,21 @@ namespace kestrow {
 // settled, yellow and pulsing while this copy looks for a server) and a small
 // chevron at its left while settled. It follows the peer link's role by
 // itself; a tap is the screen's to answer (clicked()).
-class ServerClientStatusView final : public QAbstractButton, public BonjourStatusViewProtocol {
+class ServerClientStatusView final : public QAbstractButton, public PeerRoleViewContract {
     Q_OBJECT
 public:
-    ServerClientStatusView(KestrowAppDelegate& coordinator, BonjourControllerState initial, QWidget* parent = nullptr);
+    ServerClientStatusView(Coordinator& coordinator, PeerRole initial, QWidget* parent = nullptr);
 
-    BonjourControllerState connectionState() const { return state_; }
+    PeerRole connectionState() const { return state_; }
     // Every assignment shows the state again, also the one shown.
-    void setConnectionState(BonjourControllerState state);
+    void setConnectionState(PeerRole state);
 
     QString title() const;
     bool isPulsing() const { return pulse_.state() == QAbstractAnimation::Running; }
     // Where the chevron sits: the role pop-up points at it.
     QRect chevronRect() const;
 
-    void bonjourStateChanged(const BonjourControllerState& state) override { setConnectionState(state); }
+    void peerRoleChanged(const PeerRole& state) override { setConnectionState(state); }
     QSize sizeHint() const override { return {132, 30}; }
     // Narrower, the title would have to shrink: the bar gives room elsewhere first.
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -36,7 +36,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    BonjourControllerState state_;
+    PeerRole state_;
     QVariantAnimation pulse_;
     double dotScale_ = 1;
 };

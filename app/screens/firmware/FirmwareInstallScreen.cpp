@@ -1,6 +1,6 @@
 #include "screens/firmware/FirmwareInstallScreen.h"
 
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 #include "model/MixerSendablePacket.h"
 #include "network/firmware/FirmwareTransferEngine.h"
 #include "screens/firmware/FirmwareAlert.h"
@@ -28,7 +28,7 @@ using Response = FirmwareUpdateAlert::Response;
 
 } // namespace
 
-FirmwareInstallScreen::FirmwareInstallScreen(KestrowAppDelegate& coordinator, FirmwareTransferEngine& engine,
+FirmwareInstallScreen::FirmwareInstallScreen(Coordinator& coordinator, FirmwareTransferEngine& engine,
                                              FirmwareInstallOptions options, QWidget* parent)
     : QWidget(parent),
       coordinator_(coordinator),
@@ -307,7 +307,7 @@ void FirmwareInstallScreen::keepAwake(bool awake)
     if (awake == keptAwake_)
         return;
     keptAwake_ = awake;
-    AppDelegateProtocol* application = coordinator_.platformSpecificAppDelegate();
+    PlatformHost* application = coordinator_.platformHost();
     if (!application)
         return;
     // Afterwards the stored setting rules again, never the install's override.

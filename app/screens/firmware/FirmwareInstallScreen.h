@@ -24,7 +24,7 @@ namespace kestrow {
 
 class FirmwareFaceButton;
 class FirmwareTransferEngine;
-class KestrowAppDelegate;
+class Coordinator;
 class MixerFirmwareUpdateScreenDelegate;
 class ProgressIndicatorView;
 
@@ -53,7 +53,7 @@ class FirmwareInstallScreen final : public QWidget {
 public:
     using State = MixerFirmwareUpdateScreenState;
 
-    FirmwareInstallScreen(KestrowAppDelegate& coordinator, FirmwareTransferEngine& engine,
+    FirmwareInstallScreen(Coordinator& coordinator, FirmwareTransferEngine& engine,
                           FirmwareInstallOptions options, QWidget* parent = nullptr);
     ~FirmwareInstallScreen() override;
 
@@ -93,7 +93,7 @@ private:
     void keepAwake(bool awake);
     void setNavigationBarShown(bool shown);
 
-    KestrowAppDelegate& coordinator_;
+    Coordinator& coordinator_;
     FirmwareTransferEngine& engine_;
     FirmwareInstallOptions options_;
     State state_ = State::readyToInstall;

@@ -1,6 +1,6 @@
 #include "screens/firmware/FirmwareUpdatePromptScreen.h"
 
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 #include "network/firmware/FirmwareDownloadController.h"
 #include "screens/firmware/FirmwareAlert.h"
 #include "shell/NavigationController.h"
@@ -28,7 +28,7 @@ QPushButton* promptButton(const QString& text, QWidget* parent)
 
 } // namespace
 
-FirmwareUpdatePromptScreen::FirmwareUpdatePromptScreen(KestrowAppDelegate& coordinator,
+FirmwareUpdatePromptScreen::FirmwareUpdatePromptScreen(Coordinator& coordinator,
                                                        std::optional<Firmware> latestVersion,
                                                        FirmwareUpdatePromptOptions options, QWidget* parent)
     : QWidget(parent),

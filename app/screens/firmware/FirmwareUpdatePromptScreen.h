@@ -22,7 +22,7 @@ class QTextEdit;
 namespace kestrow {
 
 class FirmwareDownloadController;
-class KestrowAppDelegate;
+class Coordinator;
 
 struct FirmwareUpdatePromptOptions {
     // The firmware server's firmware folder.
@@ -48,7 +48,7 @@ struct FirmwareUpdatePromptOptions {
 class FirmwareUpdatePromptScreen final : public QWidget, public FirmwareDownloadControllerDelegate {
     Q_OBJECT
 public:
-    FirmwareUpdatePromptScreen(KestrowAppDelegate& coordinator, std::optional<Firmware> latestVersion,
+    FirmwareUpdatePromptScreen(Coordinator& coordinator, std::optional<Firmware> latestVersion,
                                FirmwareUpdatePromptOptions options, QWidget* parent = nullptr);
     ~FirmwareUpdatePromptScreen() override;
 
@@ -80,7 +80,7 @@ private:
     void closePrompt();
     void setButtonEnabled(QPushButton* button, bool enabled);
 
-    KestrowAppDelegate& coordinator_;
+    Coordinator& coordinator_;
     const std::optional<Firmware> latestVersion_;
     FirmwareUpdatePromptOptions options_;
     FirmwareDownloadController* downloader_;

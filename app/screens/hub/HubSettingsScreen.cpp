@@ -1,6 +1,6 @@
 #include "screens/hub/HubSettingsScreen.h"
 
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 #include "screens/channelnames/InputChannelsTable.h"
 #include "screens/hub/MeterView.h"
 #include "widgets/AlertDialog.h"
@@ -26,7 +26,7 @@ bool canIdentify(const Hub& hub)
 
 } // namespace
 
-HubSettingsScreen::HubSettingsScreen(KestrowAppDelegate& coordinator, QWidget* parent)
+HubSettingsScreen::HubSettingsScreen(Coordinator& coordinator, QWidget* parent)
     : QWidget(parent)
     , HubInfoControllerProtocol(coordinator)
     , coordinator_(coordinator)

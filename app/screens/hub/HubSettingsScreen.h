@@ -27,7 +27,7 @@ public:
     static constexpr std::chrono::milliseconds meterDataAnimation{500};
     static constexpr std::chrono::milliseconds pageChangeAnimation{100};
 
-    explicit HubSettingsScreen(KestrowAppDelegate& coordinator, QWidget* parent = nullptr);
+    explicit HubSettingsScreen(Coordinator& coordinator, QWidget* parent = nullptr);
     ~HubSettingsScreen() override;
 
     // The receiver of identify requests and page changes; the coordinator unless set otherwise.
@@ -57,7 +57,7 @@ private:
     // Identify off and the first meter bank, on every hub, each once.
     void resetHubs();
 
-    KestrowAppDelegate& coordinator_;
+    Coordinator& coordinator_;
     HubInfoControllerDelegate* delegate_;
     InputChannelsTable* inputChannelsTable_;
     HubSettingsView* hubView_;

@@ -52,7 +52,7 @@ QString onOff(bool on)
 
 } // namespace
 
-MixerLockoutsScreen::MixerLockoutsScreen(KestrowAppDelegate& coordinator, QWidget* parent)
+MixerLockoutsScreen::MixerLockoutsScreen(Coordinator& coordinator, QWidget* parent)
     : QWidget(parent), MixerLockoutsControllerProtocol(coordinator)
 {
     auto* table = new GroupedTable;

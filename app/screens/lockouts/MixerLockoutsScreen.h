@@ -18,7 +18,7 @@ class MixerLockoutsScreen final : public QWidget, public MixerLockoutsController
 public:
     static constexpr int rowCount = 11;
 
-    explicit MixerLockoutsScreen(KestrowAppDelegate& coordinator, QWidget* parent = nullptr);
+    explicit MixerLockoutsScreen(Coordinator& coordinator, QWidget* parent = nullptr);
     ~MixerLockoutsScreen() override;
 
     // Shows the mixer's lockouts, titled after it; none changes nothing.

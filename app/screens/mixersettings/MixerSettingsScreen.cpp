@@ -36,7 +36,7 @@ QLabel* versionLabel()
 
 } // namespace
 
-MixerSettingsScreen::MixerSettingsScreen(KestrowAppDelegate& coordinator, QWidget* parent)
+MixerSettingsScreen::MixerSettingsScreen(Coordinator& coordinator, QWidget* parent)
     : QWidget(parent)
     , MixerSettingsControllerProtocol(coordinator)
     , intercom_(new ToggleSwitch)

@@ -22,7 +22,7 @@ public:
     // The slider's steps over the brightness fraction 0-1.
     static constexpr int brightnessSteps = 1000;
 
-    explicit MixerSettingsScreen(KestrowAppDelegate& coordinator, QWidget* parent = nullptr);
+    explicit MixerSettingsScreen(Coordinator& coordinator, QWidget* parent = nullptr);
     ~MixerSettingsScreen() override;
 
     // Shows the mixer's settings, titled after it; none changes nothing.

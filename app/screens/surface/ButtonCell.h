@@ -20,7 +20,7 @@ public:
 // One of the PAN, AUX, PRESET and INTERCOM buttons. Its lit face follows the
 // model only; a press grows it, inside its own bounds. The mouse or the
 // space bar of a focused button hold it.
-class ButtonCell final : public AnimatableView, public ButtonCollectionViewCellProtocol {
+class ButtonCell final : public AnimatableView, public ButtonCellContract {
     Q_OBJECT
 public:
     explicit ButtonCell(MixerButton::ButtonType type, QWidget* parent = nullptr);

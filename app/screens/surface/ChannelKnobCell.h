@@ -16,7 +16,7 @@ public:
 
 // One of the sixteen channel knobs: a volume, pan or width knob by its
 // control. An inactive knob (no source) is hidden and takes no input.
-class ChannelKnobCell final : public KnobCell<MixerChannelKnob>, public ChannelKnobCollectionViewCellProtocol {
+class ChannelKnobCell final : public KnobCell<MixerChannelKnob>, public ChannelKnobCellContract {
 public:
     ChannelKnobCell(int index, std::function<bool()> touchesOccurring, QWidget* parent = nullptr);
 

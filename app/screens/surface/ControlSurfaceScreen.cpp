@@ -1,6 +1,6 @@
 #include "screens/surface/ControlSurfaceScreen.h"
 
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 #include "screens/channelsource/SurfaceSubmixActions.h"
 #include "screens/surface/PresetLightsCell.h"
 #include "screens/surface/SurfaceLabels.h"
@@ -54,10 +54,10 @@ const MixerButton& buttonOf(const Mixer& mixer, MixerButton::ButtonType type)
 
 } // namespace
 
-ControlSurfaceScreen::ControlSurfaceScreen(KestrowAppDelegate& coordinator, std::unique_ptr<SurfacePresenter> presenter,
+ControlSurfaceScreen::ControlSurfaceScreen(Coordinator& coordinator, std::unique_ptr<SurfacePresenter> presenter,
                                            QWidget* parent)
     : QWidget(parent)
-    , DeviceInterfaceControllerProtocol(coordinator)
+    , DeviceInterfaceScreenContract(coordinator)
     , RenamesMixerProtocol(coordinator)
     , presenter_(std::move(presenter))
     , emptyState_(new QLabel(tr("No mixer selected"), this))
@@ -127,7 +127,7 @@ void ControlSurfaceScreen::showMixer(const std::optional<Mixer>& mixer)
     layOut();
 }
 
-ChannelKnobCollectionViewCellProtocol* ControlSurfaceScreen::channelKnobCell(int index)
+ChannelKnobCellContract* ControlSurfaceScreen::channelKnobCell(int index)
 {
     return index >= 0 && index < ControlSurfaceFrames::channelKnobCount ? knobs_[std::size_t(index)] : nullptr;
 }
@@ -137,7 +137,7 @@ ChannelLabelProtocol* ControlSurfaceScreen::channelLabelView(int index)
     return index >= 0 && index < ControlSurfaceFrames::channelKnobCount ? channelLabels_[std::size_t(index)] : nullptr;
 }
 
-MasterKnobCollectionViewCellProtocol* ControlSurfaceScreen::masterKnobCell()
+MasterKnobCellContract* ControlSurfaceScreen::masterKnobCell()
 {
     return master_;
 }
@@ -147,22 +147,22 @@ MasterLabelProtocol* ControlSurfaceScreen::masterLabelView()
     return masterLabel_;
 }
 
-ButtonCollectionViewCellProtocol* ControlSurfaceScreen::panButtonCell()
+ButtonCellContract* ControlSurfaceScreen::panButtonCell()
 {
     return buttons_[std::size_t(ButtonType::pan)];
 }
 
-ButtonCollectionViewCellProtocol* ControlSurfaceScreen::auxButtonCell()
+ButtonCellContract* ControlSurfaceScreen::auxButtonCell()
 {
     return buttons_[std::size_t(ButtonType::aux)];
 }
 
-PresetLightsCollectionViewCellProtocol* ControlSurfaceScreen::presetLightsCell()
+PresetLightsCellContract* ControlSurfaceScreen::presetLightsCell()
 {
     return presetLights_;
 }
 
-ButtonCollectionViewCellProtocol* ControlSurfaceScreen::intercomButtonCell()
+ButtonCellContract* ControlSurfaceScreen::intercomButtonCell()
 {
     return buttons_[std::size_t(ButtonType::intercom)];
 }

@@ -7,7 +7,7 @@
 #include "screens/surface/MasterKnobCell.h"
 #include "screens/surface/SurfacePresenter.h"
 #include "shell/MixerDetail.h"
-#include "viewmodel/DeviceInterfaceControllerProtocol.h"
+#include "viewmodel/DeviceInterfaceScreenContract.h"
 #include "viewmodel/RenameContracts.h"
 
 #include <QPointer>
@@ -35,7 +35,7 @@ class SurfaceBarItems;
 // coordinator and follows the mixer through the contract's diffs. Without a
 // mixer it shows its empty state.
 class ControlSurfaceScreen final : public QWidget,
-                                   public DeviceInterfaceControllerProtocol,
+                                   public DeviceInterfaceScreenContract,
                                    public RenamesMixerProtocol,
                                    public MixerDetail,
                                    private ChannelKnobCellDelegate,
@@ -45,7 +45,7 @@ class ControlSurfaceScreen final : public QWidget,
 public:
     using ButtonType = MixerButton::ButtonType;
 
-    explicit ControlSurfaceScreen(KestrowAppDelegate& coordinator,
+    explicit ControlSurfaceScreen(Coordinator& coordinator,
                                   std::unique_ptr<SurfacePresenter> presenter = std::make_unique<WidgetSurfacePresenter>(),
                                   QWidget* parent = nullptr);
     ~ControlSurfaceScreen() override;
@@ -54,14 +54,14 @@ public:
     void showMixer(const std::optional<Mixer>& mixer) override;
 
     // The contract's cell lookups.
-    ChannelKnobCollectionViewCellProtocol* channelKnobCell(int index) override;
+    ChannelKnobCellContract* channelKnobCell(int index) override;
     ChannelLabelProtocol* channelLabelView(int index) override;
-    MasterKnobCollectionViewCellProtocol* masterKnobCell() override;
+    MasterKnobCellContract* masterKnobCell() override;
     MasterLabelProtocol* masterLabelView() override;
-    ButtonCollectionViewCellProtocol* panButtonCell() override;
-    ButtonCollectionViewCellProtocol* auxButtonCell() override;
-    PresetLightsCollectionViewCellProtocol* presetLightsCell() override;
-    ButtonCollectionViewCellProtocol* intercomButtonCell() override;
+    ButtonCellContract* panButtonCell() override;
+    ButtonCellContract* auxButtonCell() override;
+    PresetLightsCellContract* presetLightsCell() override;
+    ButtonCellContract* intercomButtonCell() override;
     void mixerNameDidChange() override;
     void modelChangesApplied() override;
 

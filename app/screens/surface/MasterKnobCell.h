@@ -14,7 +14,7 @@ public:
 
 // The master knob: the master, aux or intercom volume, drawn in the colour
 // of its control.
-class MasterKnobCell final : public KnobCell<MixerMasterKnob>, public MasterKnobCollectionViewCellProtocol {
+class MasterKnobCell final : public KnobCell<MixerMasterKnob>, public MasterKnobCellContract {
 public:
     explicit MasterKnobCell(std::function<bool()> touchesOccurring, QWidget* parent = nullptr);
 

@@ -10,7 +10,7 @@ namespace kestrow {
 
 // The row of four preset lights: the active preset lit, or none. While the
 // preset is marked modified its light blinks, 0.4 s lit and 0.4 s dark.
-class PresetLightsCell final : public QWidget, public PresetLightsCollectionViewCellProtocol {
+class PresetLightsCell final : public QWidget, public PresetLightsCellContract {
     Q_OBJECT
 public:
     static constexpr int blinkIntervalMs = 400;

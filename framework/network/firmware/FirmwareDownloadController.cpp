@@ -14,7 +14,7 @@
 
 namespace kestrow {
 
-Q_LOGGING_CATEGORY(firmwareDownloadLog, "com.Kestrow.Quenvar.firmware downloader", QtInfoMsg)
+Q_LOGGING_CATEGORY(firmwareDownloadLog, "kestrow.firmware.download", QtInfoMsg)
 
 namespace {
 

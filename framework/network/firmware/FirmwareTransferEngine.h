@@ -47,7 +47,7 @@ struct FirmwareTransferPeriods {
 // after more than idlePassLimit idle passes.
 //
 // Threads: the transfer loop runs on the engine's own serial queue
-// ("com.Kestrow.Quenvar.FirmwareUpdateQueue") and sleeps between passes; the
+// ("kestrow.FirmwareUpdateQueue") and sleeps between passes; the
 // decoder reports on its filter thread through NetworkFirmwareResponsePacketDelegate;
 // the owner (the install screen) calls the rest from its thread. Signals come
 // from the loop's or the decoder's thread: connect them queued.

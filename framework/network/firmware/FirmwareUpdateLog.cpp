@@ -2,6 +2,6 @@
 
 namespace kestrow {
 
-Q_LOGGING_CATEGORY(firmwareUpdateLog, "com.Kestrow.Quenvar.firmware update", QtInfoMsg)
+Q_LOGGING_CATEGORY(firmwareUpdateLog, "kestrow.firmware", QtInfoMsg)
 
 } // namespace kestrow

@@ -4,7 +4,7 @@
 
 namespace kestrow {
 
-// "com.Kestrow.Quenvar.firmware update": streaming an image to the mixers.
+// "kestrow.firmware": streaming an image to the mixers.
 Q_DECLARE_LOGGING_CATEGORY(firmwareUpdateLog)
 
 } // namespace kestrow

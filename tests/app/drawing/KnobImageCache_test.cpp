@@ -17,20 +17,20 @@ using test::RenderedImage;
 // again, as a widget repaints.
 class KnobCanvas {
 public:
-    KnobCanvas(qreal size, qreal ratio) : m_size(size), m_ratio(ratio) {}
+    KnobCanvas(qreal size, qreal ratio) : size_(size), ratio_(ratio) {}
 
-    [[nodiscard]] QRectF frame() const { return {m_size / 4 + 0.5, m_size / 4 + 0.25, m_size, m_size}; }
+    [[nodiscard]] QRectF frame() const { return {size_ / 4 + 0.5, size_ / 4 + 0.25, size_, size_}; }
     [[nodiscard]] QImage draw(const std::function<void(GraphicsContext&)>& draw, bool caching) const
     {
-        return RenderedImage({m_size * 1.5 + 1, m_size * 1.5 + 1}, m_ratio, [&](GraphicsContext& c) {
+        return RenderedImage({size_ * 1.5 + 1, size_ * 1.5 + 1}, ratio_, [&](GraphicsContext& c) {
                    c.setCachingEnabled(caching);
                    draw(c);
                }).image;
     }
 
 private:
-    qreal m_size;
-    qreal m_ratio;
+    qreal size_;
+    qreal ratio_;
 };
 
 class KnobImageCacheTest : public ::testing::TestWithParam<std::tuple<qreal, qreal>> {};

@@ -16,11 +16,11 @@ using test::waitFor;
 
 TEST(ApplicationShell, StartRegistersWithTheSystemThenHandsTheLaunchScreenToTheSplitView)
 {
-    AppDelegateProtocol* registered = nullptr;
+    PlatformHost* registered = nullptr;
     int stops = 0;
     ApplicationShell shell(
         *qApp,
-        SystemLifecycle{.registerPlatformDelegate = [&](AppDelegateProtocol* delegate) { registered = delegate; },
+        SystemLifecycle{.registerPlatformDelegate = [&](PlatformHost* delegate) { registered = delegate; },
                         .stopNetworking = [&] { ++stops; }},
         ApplicationShell::Options{
             .launchTiming = {.stepInterval = 5ms, .fadeDelay = 40ms, .fadeDuration = 20ms},
@@ -28,7 +28,7 @@ TEST(ApplicationShell, StartRegistersWithTheSystemThenHandsTheLaunchScreenToTheS
                                     [] { return ReachabilityMonitor::Connection::localNetwork; }, 5ms); },
             .screenSaverService = QStringLiteral("org.kestrow.test.NoSuchScreenSaver")});
     // Registered before any window exists, so the loaded settings find it.
-    EXPECT_EQ(registered, &shell.appDelegate());
+    EXPECT_EQ(registered, &shell.appLifecycle());
     EXPECT_EQ(shell.splitView(), nullptr);
 
     shell.show();
@@ -58,7 +58,7 @@ TEST_F(ApplicationShellOnTheNetwork, DrivesARealSystemThroughTheApplicationsStat
                            ApplicationShell::Options{
                                .launchTiming = {.stepInterval = 5ms, .fadeDelay = 10ms, .fadeDuration = 10ms},
                                .screenSaverService = QStringLiteral("org.kestrow.test.NoSuchScreenSaver")});
-    EXPECT_EQ(system.coordinator().platformSpecificAppDelegate(), &shell.appDelegate());
+    EXPECT_EQ(system.coordinator().platformHost(), &shell.appLifecycle());
     shell.show();
     ASSERT_TRUE(waitFor([&] { return shell.window().isTransitionComplete(); }));
     ASSERT_TRUE(waitFor([&] { return system.network().isSocketOpen(); }));

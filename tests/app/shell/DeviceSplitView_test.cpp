@@ -106,7 +106,7 @@ TEST_F(SplitViewFixture, TheDisplayModeButtonClosesThePrimaryColumnBesideTheDeta
     button->click();
     EXPECT_TRUE(view->isPrimaryColumnVisible());
 
-    view->showDetailViewController(view->secondaryNavigationController());
+    view->showDetailScreen(view->secondaryNavigationController());
     EXPECT_FALSE(view->isPrimaryColumnVisible());
     EXPECT_TRUE(view->secondaryNavigationController()->offersBackFromBottom());
     view->resize(1024, 768);

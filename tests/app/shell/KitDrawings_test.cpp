@@ -20,7 +20,7 @@ class DrawingView : public QWidget {
 public:
     DrawingView(Drawing drawing, QWidget* parent)
         : QWidget(parent)
-        , m_drawing(std::move(drawing))
+        , drawing_(std::move(drawing))
     {
     }
 
@@ -29,11 +29,11 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), kBackground);
-        m_drawing(painter, QRectF(rect()));
+        drawing_(painter, QRectF(rect()));
     }
 
 private:
-    Drawing m_drawing;
+    Drawing drawing_;
 };
 
 int largestDifference(const QImage& a, const QImage& b)

@@ -29,7 +29,7 @@ protected:
         auto* surface = dynamic_cast<ControlSurfaceScreen*>(detail->screens().front());
         EXPECT_NE(surface, nullptr);
         surface->showMixer(*workspace->session().mixer(simulator->mixers().front().id));
-        splitView()->showDetailViewController(detail);
+        splitView()->showDetailScreen(detail);
         QTest::qWait(400);
         return *surface;
     }

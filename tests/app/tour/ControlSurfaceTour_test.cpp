@@ -27,7 +27,7 @@ protected:
         auto* surface = dynamic_cast<ControlSurfaceScreen*>(detail->screens().front());
         EXPECT_NE(surface, nullptr);
         surface->showMixer(*workspace->session().mixer(simulator->mixers().front().id));
-        splitView()->showDetailViewController(detail);
+        splitView()->showDetailScreen(detail);
         settle();
         return *surface;
     }
@@ -159,7 +159,7 @@ TEST_F(ControlSurfaceTour, KnobsGrowWithTheWindow)
         settle();
         // Taller than wide, the one column shows the list: the mixer is opened again over it.
         if (!surface.isVisible()) {
-            splitView()->showDetailViewController(splitView()->secondaryNavigationController());
+            splitView()->showDetailScreen(splitView()->secondaryNavigationController());
             settle();
         }
         ASSERT_TRUE(surface.isVisible());

@@ -38,7 +38,7 @@ TEST_F(Tour, FirmwareUpdate)
     auto* surface = dynamic_cast<ControlSurfaceScreen*>(detail->screens().front());
     ASSERT_NE(surface, nullptr);
     surface->showMixer(*workspace->session().mixer(simulator->mixers().front().id));
-    splitView()->showDetailViewController(detail);
+    splitView()->showDetailScreen(detail);
 
     NavigationController* stack = splitView()->primaryNavigationController();
     auto* list = static_cast<DeviceListScreen*>(stack->screens().front());

@@ -39,7 +39,7 @@ protected:
         auto* surface = dynamic_cast<ControlSurfaceScreen*>(detail->screens().front());
         EXPECT_NE(surface, nullptr);
         surface->showMixer(*workspace->session().mixer(firstMixer()));
-        splitView()->showDetailViewController(detail);
+        splitView()->showDetailScreen(detail);
         QTest::qWait(300);
         return *surface;
     }

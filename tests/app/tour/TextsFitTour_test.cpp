@@ -69,7 +69,7 @@ TEST_F(TextsFitTour, EveryScreenAtEveryWindowShape)
     auto* surface = dynamic_cast<ControlSurfaceScreen*>(detail->screens().front());
     ASSERT_NE(surface, nullptr);
     surface->showMixer(*workspace->session().mixer(simulator->mixers().front().id));
-    splitView()->showDetailViewController(detail);
+    splitView()->showDetailScreen(detail);
 
     const QSize shapes[] = {{1024, 768}, {1366, 768}, {1920, 1080}, {2560, 1080}, {1600, 560}, {1920, 700}, {700, 1000}};
     const QSize pictured[] = {{1366, 768}, {2560, 1080}, {700, 1000}};

@@ -139,20 +139,20 @@ TEST_F(ControlSurfaceIntents, TwoQuickCallsOfADragBothGoOutAtOnce)
 
 TEST_F(ControlSurfaceIntents, ButtonModesCommandTwiceStoreAndAnnounce)
 {
-    using Intent = void (KestrowAppDelegate::*)(const Mixer&);
+    using Intent = void (Coordinator::*)(const Mixer&);
     struct Case {
         const char* name;
         Intent intent;
         std::uint8_t action;
     };
     const Case cases[] = {
-        {"volume", &KestrowAppDelegate::volumeModeSelected, 0x02},
-        {"pan", &KestrowAppDelegate::panModeSelected, 0x01},
-        {"width", &KestrowAppDelegate::widthModeSelected, 0x49},
-        {"aux on", &KestrowAppDelegate::auxModeSelected, 0x05},
-        {"aux off", &KestrowAppDelegate::auxModeDeselected, 0x06},
-        {"intercom on", &KestrowAppDelegate::intercomTxStarted, 0x07},
-        {"intercom off", &KestrowAppDelegate::intercomTxEnded, 0x08},
+        {"volume", &Coordinator::volumeModeSelected, 0x02},
+        {"pan", &Coordinator::panModeSelected, 0x01},
+        {"width", &Coordinator::widthModeSelected, 0x49},
+        {"aux on", &Coordinator::auxModeSelected, 0x05},
+        {"aux off", &Coordinator::auxModeDeselected, 0x06},
+        {"intercom on", &Coordinator::intercomTxStarted, 0x07},
+        {"intercom off", &Coordinator::intercomTxEnded, 0x08},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -44,7 +44,7 @@ TEST_F(CoordinatorTest, EachChangeIsOneSignalCarryingWhatChanged)
     coordinator->notify(HubUpdated{2});
     coordinator->notify(InputChannelUpdated{64});
     coordinator->notify(SubmixUpdated{0x1234});
-    coordinator->notify(DeviceRoleChanged{BonjourControllerState::server()});
+    coordinator->notify(DeviceRoleChanged{PeerRole::server()});
     EXPECT_EQ(announced.events(), (std::vector<std::string>{"mixer 300", "hub 2", "channel 64", "submix 4660",
                                                            "role server"}));
 }
@@ -54,7 +54,7 @@ TEST_F(CoordinatorTest, SignalsReachTheGuiThreadWithTheirUserInfo)
     makeCoordinator();
     QObject receiver;
     std::optional<SubmixUpdated> received;
-    QObject::connect(coordinator.get(), &KestrowAppDelegate::submixChanged, &receiver,
+    QObject::connect(coordinator.get(), &Coordinator::submixChanged, &receiver,
                      [&](SubmixUpdated change) { received = change; }, Qt::QueuedConnection);
     std::unique_ptr<QThread> poster(QThread::create([&] { coordinator->notify(SubmixUpdated{0xBEEF}); }));
     poster->start();
@@ -87,7 +87,7 @@ TEST_F(CoordinatorTest, AnnouncingASessionChangeIsABrokenInvariant)
 // MARK: Settings
 
 // The application's idle timer as the coordinator switches it.
-class IdleTimerLog final : public AppDelegateProtocol, public EventLog {
+class IdleTimerLog final : public PlatformHost, public EventLog {
 public:
     void setIdleTimerDisabled(bool disabled) override { add(disabled ? "stay awake" : "may dim"); }
 };
@@ -96,7 +96,7 @@ TEST_F(CoordinatorTest, LoadedSettingsHandTheKeepAwakeSwitchToTheApplication)
 {
     makeCoordinator();
     IdleTimerLog application;
-    coordinator->setPlatformSpecificAppDelegate(&application);
+    coordinator->setPlatformHost(&application);
     ASSERT_TRUE(waitFor([&] { return !application.empty(); }));
     EXPECT_EQ(application.events(), std::vector<std::string>{"stay awake"});
 
@@ -104,7 +104,7 @@ TEST_F(CoordinatorTest, LoadedSettingsHandTheKeepAwakeSwitchToTheApplication)
     dims.keepScreenFromDimming = false;
     coordinator->didLoadGlobalSettings(dims);
     EXPECT_EQ(application.events(), (std::vector<std::string>{"stay awake", "may dim"}));
-    coordinator->setPlatformSpecificAppDelegate(nullptr);
+    coordinator->setPlatformHost(nullptr);
 }
 
 // A screen that starts before the session is in place waits for this.
@@ -112,7 +112,7 @@ TEST_F(CoordinatorTest, TheLoadedSessionIsAnnouncedOnceItIsInPlace)
 {
     makeCoordinator();
     ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
-    QSignalSpy populated(coordinator.get(), &KestrowAppDelegate::sessionPopulated);
+    QSignalSpy populated(coordinator.get(), &Coordinator::sessionPopulated);
     workspace->loadSession();
     EXPECT_TRUE(waitFor([&] { return populated.count() == 1; }));
 }
@@ -139,7 +139,7 @@ TEST_F(CoordinatorTest, ClearingTheInteractionFlagByHandArmsNothing)
     timing.userInteractionReset = 50ms;
     makeCoordinator(timing);
     const auto resetArmed = [&] {
-        return coordinator->pendingWork().isPending(QString::fromLatin1(KestrowAppDelegate::userInteractionResetWork));
+        return coordinator->pendingWork().isPending(QString::fromLatin1(Coordinator::userInteractionResetWork));
     };
     coordinator->setUserInteractionDebounceActive(false);
     EXPECT_FALSE(coordinator->userInteractionDebounceActive());
@@ -249,7 +249,7 @@ TEST_F(ConnectionWatchTest, OnACopyThatDoesNotPollTheLimitFollowsWhatTheMixersCa
         SCOPED_TRACE(c.name);
         coordinator.reset();
         autoSave.clear();
-        link.setPeerState(BonjourControllerState::client(true));
+        link.setPeerState(PeerRole::client(true));
         Mixer quiet = mixerHeard(1, now - c.silentFor);
         quiet.firmware = Firmware{5, 30};
         Mixer other = mixerHeard(2, now - 1);
@@ -279,14 +279,14 @@ TEST_F(ConnectionWatchTest, PeriodicSavingFollowsConnectedDevicesAndThePeerRole)
     struct Case {
         const char* name;
         bool withDevice;
-        std::optional<BonjourControllerState> role;
+        std::optional<PeerRole> role;
         const char* expected;
     };
     const Case cases[] = {
-        {"no device, server", false, BonjourControllerState::server(), "off"},
-        {"device, server", true, BonjourControllerState::server(), "on"},
-        {"device, connected client", true, BonjourControllerState::client(true), "on"},
-        {"device, client that lost its server", true, BonjourControllerState::client(false), "off"},
+        {"no device, server", false, PeerRole::server(), "off"},
+        {"device, server", true, PeerRole::server(), "on"},
+        {"device, connected client", true, PeerRole::client(true), "on"},
+        {"device, client that lost its server", true, PeerRole::client(false), "off"},
         {"device, no peer link", true, std::nullopt, "on"},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 #include "coordinator/NetworkControllerProtocol.h"
 #include "coordinator/PeerMessageSender.h"
 #include "coordinator/UserDefaults.h"
@@ -84,7 +84,7 @@ public:
         std::lock_guard lock(mutex_);
         return heartbeatType_;
     }
-    std::optional<BonjourControllerState> peerState() const override
+    std::optional<PeerRole> peerState() const override
     {
         std::lock_guard lock(mutex_);
         return peerState_;
@@ -103,7 +103,7 @@ public:
         std::lock_guard lock(mutex_);
         heartbeatType_ = type;
     }
-    void setPeerState(std::optional<BonjourControllerState> state)
+    void setPeerState(std::optional<PeerRole> state)
     {
         std::lock_guard lock(mutex_);
         peerState_ = state;
@@ -120,7 +120,7 @@ private:
     std::atomic<NetworkControllerDelegate*> delegate_{nullptr};
     mutable std::mutex mutex_;   // guards the two fields below
     std::optional<LevelsRequestResponseType> heartbeatType_;
-    std::optional<BonjourControllerState> peerState_ = BonjourControllerState::server();
+    std::optional<PeerRole> peerState_ = PeerRole::server();
 };
 
 // A coordinator over a workspace without a store and a scripted link. Its
@@ -146,7 +146,7 @@ protected:
     {
         coordinator.reset();
         timing.clock = [this] { return now.load(); };
-        coordinator = std::make_unique<KestrowAppDelegate>(
+        coordinator = std::make_unique<Coordinator>(
             *workspace, withLink ? &link : nullptr, [this](bool on) { autoSave.add(on ? "on" : "off"); }, timing);
         logSignals(*coordinator, announced);
     }
@@ -169,7 +169,7 @@ protected:
     void setSession(Session session) { workspace->setSession(std::move(session)); }
     bool handledV53Update() const
     {
-        return userDefaults->boolValue(QString::fromLatin1(KestrowAppDelegate::handledV53UpdateKey));
+        return userDefaults->boolValue(QString::fromLatin1(Coordinator::handledV53UpdateKey));
     }
 
     QTemporaryDir folder;
@@ -181,7 +181,7 @@ protected:
     std::atomic<double> now{1'000'000.0};
     EventLog announced;
     EventLog autoSave;   // "on" and "off", as the coordinator switches periodic saving
-    std::unique_ptr<KestrowAppDelegate> coordinator;
+    std::unique_ptr<Coordinator> coordinator;
     std::size_t seen = 0;   // packets before this one are past
 };
 

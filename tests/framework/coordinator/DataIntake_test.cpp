@@ -276,7 +276,7 @@ TEST_F(HubNamesTest, ReconnectingHubIsAskedForItsNamesOnceByAServer)
 
 TEST_F(HubNamesTest, ReconnectionSeenByAClientSendsNothingAndKeepsThePullPending)
 {
-    link.setPeerState(BonjourControllerState::client(true));
+    link.setPeerState(PeerRole::client(true));
     coordinator->receivedHubData(reconnecting());
     EXPECT_TRUE(hardware.packets().empty());
     EXPECT_FALSE(handledV53Update());
@@ -296,7 +296,7 @@ TEST_F(HubNamesTest, BecomingServerPullsOnceThenFollowsTheNamesSetting)
     setSession(s);
     NetworkControllerDelegate& events = coordinator->networkControllerDelegate();
 
-    events.deviceRoleChanged(BonjourControllerState::server());
+    events.deviceRoleChanged(PeerRole::server());
     EXPECT_EQ(announced.events(), std::vector<std::string>{"role server"});
     EXPECT_EQ(identifyBytes(), std::vector<int>{static_cast<int>(Identify::CHANNEL_NAMES_REQUEST)});
     EXPECT_TRUE(handledV53Update());
@@ -304,11 +304,11 @@ TEST_F(HubNamesTest, BecomingServerPullsOnceThenFollowsTheNamesSetting)
     AppSettingsModel sendOurs;
     sendOurs.getNamesFromDevices = false;
     workspace->setGlobalSettings(sendOurs);
-    events.deviceRoleChanged(BonjourControllerState::server());
+    events.deviceRoleChanged(PeerRole::server());
     EXPECT_EQ(identifyBytes().size(), 1u);
     EXPECT_EQ(namePackets(), 6u);   // this copy's names of the hub's 32 channels
 
-    events.deviceRoleChanged(BonjourControllerState::client(false));
+    events.deviceRoleChanged(PeerRole::client(false));
     EXPECT_EQ(namePackets(), 6u);
 }
 

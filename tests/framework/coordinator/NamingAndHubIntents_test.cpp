@@ -169,7 +169,7 @@ TEST_F(NamingAndHubIntents, ANewSubmixJoinsTheSessionAndTheCompletionHearsTheSto
 {
     const Submix drums = submixOf(4, 200, QStringLiteral("Drums"));
     int completions = 0;
-    coordinator->storeNewSubmix(drums, [&](std::optional<CoreDataWorkerError> error) {
+    coordinator->storeNewSubmix(drums, [&](std::optional<StoreError> error) {
         EXPECT_FALSE(error.has_value());
         ++completions;
     });

@@ -1,4 +1,4 @@
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 #include "coordinator/NetworkControllerProtocol.h"
 #include "coordinator/PeerModelUpdateDelegate.h"
 #include "coordinator/UserDefaults.h"
@@ -21,7 +21,7 @@
 namespace kestrow::test {
 namespace {
 
-using State = BonjourControllerState;
+using State = PeerRole;
 
 // Hands a peer's changes to the coordinator. The next single change can be
 // held on the peer link's queue: the server has passed it on to its clients,
@@ -105,14 +105,14 @@ private:
 // The coordinator's link when it has the peer link and no hardware.
 class PeerOnlyLink final : public NetworkControllerProtocol {
 public:
-    PeerOnlyLink(BonjourController& peers, HeldPeerChanges& changes) : peers_(peers), changes_(changes) {}
+    PeerOnlyLink(PeerLinkController& peers, HeldPeerChanges& changes) : peers_(peers), changes_(changes) {}
 
     void setDelegate(NetworkControllerDelegate*) override {}
     void setModelUpdateDelegate(NetworkModelUpdateDelegate*) override {}
     void setPeerModelDelegate(PeerModelUpdateDelegate* delegate) override { changes_.forwardTo(delegate); }
     HardwareControlHandlerProtocol* hardwareScheduler() override { return nullptr; }
     std::optional<LevelsRequestResponseType> heartbeatType() const override { return std::nullopt; }
-    std::optional<BonjourControllerState> peerState() const override { return peers_.state(); }
+    std::optional<PeerRole> peerState() const override { return peers_.state(); }
     PeerMessageSender* peerMessages() override { return &peers_; }
     void becomeServer() override {}
     void startScheduler() override {}
@@ -123,14 +123,14 @@ public:
     void stopFocusedHeartbeat() override {}
 
 private:
-    BonjourController& peers_;
+    PeerLinkController& peers_;
     HeldPeerChanges& changes_;
 };
 
 // One copy of the application without hardware: workspace, peer link and
 // coordinator, linked as the program links them.
 struct LinkedCopy {
-    LinkedCopy(FakeDnsSd& dnsSd, BonjourController::Settings settings)
+    LinkedCopy(FakeDnsSd& dnsSd, PeerLinkController::Settings settings)
         : peers(workspace, [&dnsSd] { return dnsSd.make(); }, std::move(settings))
     {
         peers.setDelegate(&roles);
@@ -150,9 +150,9 @@ struct LinkedCopy {
     WorkspaceController workspace{WorkspaceController::DataControllers{}, defaults};
     RecordingPeerDelegates roles;
     HeldPeerChanges changes;
-    BonjourController peers;
+    PeerLinkController peers;
     PeerOnlyLink link{peers, changes};
-    KestrowAppDelegate coordinator{workspace, &link, [](bool) {}, CoordinatorTiming{}};
+    Coordinator coordinator{workspace, &link, [](bool) {}, CoordinatorTiming{}};
 };
 
 constexpr std::int64_t channelNumber = 5;
@@ -214,8 +214,8 @@ protected:
 // What the copies must agree on after one crossing.
 struct Crossing {
     const char* name;
-    std::function<void(KestrowAppDelegate&, const Session&)> clientEdit;
-    std::function<void(KestrowAppDelegate&, const Session&)> serverEdit;
+    std::function<void(Coordinator&, const Session&)> clientEdit;
+    std::function<void(Coordinator&, const Session&)> serverEdit;
     std::function<std::string(const Session&)> view;
 };
 
@@ -258,7 +258,7 @@ TEST_F(CrossingTest, AMixerRenamedBetweenTheStepsOfASubmixRenameEndsAlike)
 
     bool crossed = false;
     QObject::connect(
-        &server.coordinator, &KestrowAppDelegate::submixChanged, &server.coordinator,
+        &server.coordinator, &Coordinator::submixChanged, &server.coordinator,
         [&](SubmixUpdated) {
             if (std::exchange(crossed, true))
                 return;
@@ -281,29 +281,29 @@ INSTANTIATE_TEST_SUITE_P(
     Edits, PeerOrderTest,
     ::testing::Values(
         Crossing{"ChannelRenamed",
-                 [](KestrowAppDelegate& c, const Session&) {
+                 [](Coordinator& c, const Session&) {
                      c.inputChannelUpdated(InputChannel{QStringLiteral("Client"), ChannelMode::mono, channelNumber});
                  },
-                 [](KestrowAppDelegate& c, const Session&) {
+                 [](Coordinator& c, const Session&) {
                      c.inputChannelUpdated(InputChannel{QStringLiteral("Server"), ChannelMode::mono, channelNumber});
                  },
                  [](const Session& s) {
                      return s.inputChannels[channelNumber].name.value_or(QString()).toStdString();
                  }},
         Crossing{"SubmixDeletedWhileRenamed",
-                 [](KestrowAppDelegate& c, const Session&) { c.submixNameChanged(vox(QStringLiteral("Client"))); },
-                 [](KestrowAppDelegate& c, const Session&) { c.submixDeleted(vox()); },
+                 [](Coordinator& c, const Session&) { c.submixNameChanged(vox(QStringLiteral("Client"))); },
+                 [](Coordinator& c, const Session&) { c.submixDeleted(vox()); },
                  [](const Session& s) {
                      const Submix* held = s.submix(static_cast<std::uint16_t>(vox().slotID()));
                      return held ? held->name.toStdString() : std::string("(none)");
                  }},
         Crossing{"MixerSourcesChangedWhileRenamed",
-                 [](KestrowAppDelegate& c, const Session& s) {
+                 [](Coordinator& c, const Session& s) {
                      Mixer renamed = *s.mixer(mixerID);
                      renamed.name = QStringLiteral("Client");
                      c.mixerNameChanged(renamed);
                  },
-                 [](KestrowAppDelegate& c, const Session& s) {
+                 [](Coordinator& c, const Session& s) {
                      Mixer rewired = *s.mixer(mixerID);
                      rewired.mix.channels[0].source = MapsToKnob(vox());
                      c.mixerChannelSourcesChanged(rewired);

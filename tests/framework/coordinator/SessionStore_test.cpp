@@ -1,4 +1,4 @@
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 #include "coordinator/KestrowSystem.h"
 #include "coordinator/WorkspaceController.h"
 
@@ -36,7 +36,7 @@ protected:
     void storeNewSubmix(const Submix& submix)
     {
         std::atomic<bool> done{false};
-        system->coordinator().storeNewSubmix(submix, [&](std::optional<CoreDataWorkerError> error) {
+        system->coordinator().storeNewSubmix(submix, [&](std::optional<StoreError> error) {
             EXPECT_FALSE(error.has_value());
             done = true;
         });

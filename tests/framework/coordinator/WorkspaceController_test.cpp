@@ -1,8 +1,8 @@
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 #include "coordinator/UserDefaults.h"
 #include "coordinator/WorkspaceController.h"
 #include "persistence/AppSettingsDataControllerProtocol.h"
-#include "persistence/CoreDataService.h"
+#include "persistence/SqliteStore.h"
 #include "persistence/SessionDataControllerProtocol.h"
 
 #include "support/EventLog.h"
@@ -44,7 +44,7 @@ protected:
     void open()
     {
         userDefaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.ini")));
-        store = std::make_unique<CoreDataService>(folder.path());
+        store = std::make_unique<SqliteStore>(folder.path());
         delegate = std::make_unique<DelegateLog>();
         workspace = std::make_unique<WorkspaceController>(WorkspaceController::DataControllers::onStore(*store),
                                                           *userDefaults);
@@ -68,7 +68,7 @@ protected:
     void storeSessions(std::vector<Session> sessions)
     {
         std::atomic<bool> done{false};
-        workspace->sessionDataController()->update(std::move(sessions), [&](std::optional<CoreDataWorkerError> error) {
+        workspace->sessionDataController()->update(std::move(sessions), [&](std::optional<StoreError> error) {
             EXPECT_FALSE(error.has_value());
             done = true;
         });
@@ -84,7 +84,7 @@ protected:
 
     QTemporaryDir folder;
     std::unique_ptr<UserDefaults> userDefaults;
-    std::unique_ptr<CoreDataService> store;
+    std::unique_ptr<SqliteStore> store;
     std::unique_ptr<DelegateLog> delegate;
     std::unique_ptr<WorkspaceController> workspace;
 };
@@ -206,7 +206,7 @@ TEST_F(WorkspaceTest, TheWorkspaceIsTheSessionSourceOfItsReaders)
 TEST_F(WorkspaceTest, QuittingSavesTheSession)
 {
     {
-        KestrowAppDelegate coordinator(*workspace, nullptr, nullptr);
+        Coordinator coordinator(*workspace, nullptr, nullptr);
         ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
         workspace->modifySession([](Session& session) {
             session.mixers.push_back(Mixer(QStringLiteral("Kept at quit"), MixerType::KestrowMixer, 77));

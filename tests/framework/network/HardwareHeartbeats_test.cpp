@@ -145,7 +145,7 @@ TEST_F(HardwareHeartbeatsTest, SubscribesWhenEveryConnectedMixerIsNewEnough)
 {
     source.setSession(sessionWith({mixer(1, Firmware{5, 24}), mixer(2, Firmware{4, 0}, HardwareConnection::disconnected)}));
     auto heartbeats = make({.broadcast = 5000ms, .subscription = 30ms});
-    test::LogCapture log("com.Kestrow.Quenvar.network");
+    test::LogCapture log("kestrow.network");
     heartbeats->startHeartbeat();
     EXPECT_EQ(log.count(QStringLiteral("SUBSCRIBING")), 1);
     EXPECT_EQ(heartbeats->heartbeatType(), Response::slowSubscription);

@@ -32,23 +32,23 @@ void spinFor(std::chrono::milliseconds duration)
 // decides them from the other copies on the network.
 class ScriptedPeerLink final : public PeerLink {
 public:
-    void setDelegate(BonjourControllerDelegate* delegate) override { delegate_ = delegate; }
-    void start() override { assign(BonjourControllerState::client(false)); }
-    void stop() override { assign(BonjourControllerState::client(false)); }
+    void setDelegate(PeerLinkDelegate* delegate) override { delegate_ = delegate; }
+    void start() override { assign(PeerRole::client(false)); }
+    void stop() override { assign(PeerRole::client(false)); }
     void selectedMixerChanged() override {}
-    BonjourControllerState state() const override
+    PeerRole state() const override
     {
         std::lock_guard lock(mutex_);
         return state_;
     }
 
-    void assign(BonjourControllerState state)
+    void assign(PeerRole state)
     {
         {
             std::lock_guard lock(mutex_);
             state_ = state;
         }
-        if (BonjourControllerDelegate* delegate = delegate_.load())
+        if (PeerLinkDelegate* delegate = delegate_.load())
             delegate->changedState(state);
     }
     void reportCopies(const std::vector<std::optional<std::uint16_t>>& controlledMixerIDs)
@@ -57,9 +57,9 @@ public:
     }
 
 private:
-    std::atomic<BonjourControllerDelegate*> delegate_{nullptr};
+    std::atomic<PeerLinkDelegate*> delegate_{nullptr};
     mutable std::mutex mutex_;
-    BonjourControllerState state_ = BonjourControllerState::client(false); // guarded by mutex_
+    PeerRole state_ = PeerRole::client(false); // guarded by mutex_
 };
 
 struct LevelsRequest {
@@ -309,14 +309,14 @@ TEST_F(NetworkControllerTest, OnlyTheServerRunsTheHeartbeats)
     spinFor(100ms);
     EXPECT_TRUE(levelsRequests().empty()) << "a searching client polled";
 
-    peers->assign(BonjourControllerState::server());
+    peers->assign(PeerRole::server());
     peers->reportCopies({7, std::nullopt, 9, 7});
     EXPECT_EQ(controller->heartbeats().focusedMixerIDs(), (std::vector<std::uint16_t>{7, 9}));
     ASSERT_TRUE(waitForRequestsTo(0xFFFF, 1));
     ASSERT_TRUE(waitForRequestsTo(7, 1));
     ASSERT_TRUE(waitForRequestsTo(9, 1));
 
-    peers->assign(BonjourControllerState::client(true));
+    peers->assign(PeerRole::client(true));
     EXPECT_TRUE(controller->heartbeats().focusedMixerIDs().empty());
     peers->reportCopies({5});
     EXPECT_TRUE(controller->heartbeats().focusedMixerIDs().empty());
@@ -327,7 +327,7 @@ TEST_F(NetworkControllerTest, OnlyTheServerRunsTheHeartbeats)
     EXPECT_EQ(delegate.events(), (std::vector<std::string>{"searching", "started", "server", "client"}));
 
     peers->reportCopies({});
-    peers->assign(BonjourControllerState::server());
+    peers->assign(PeerRole::server());
     peers->reportCopies({});
     EXPECT_TRUE(controller->heartbeats().focusedMixerIDs().empty());
 }
@@ -341,7 +341,7 @@ TEST_F(NetworkControllerTest, OnlyTheServerRunsTheHeartbeats)
 // datagram it drops.
 TEST_F(NetworkControllerTest, AFloodOfDatagramsNeverHoldsBackTheSendTicks)
 {
-    test::LogCapture log("com.Kestrow.Quenvar.network");
+    test::LogCapture log("kestrow.network");
     const QByteArray turn = QByteArray::fromHex("0101680305") + QByteArray(43, '\0');
     // Bound before the link, so that the flood (unicast) reaches the link's
     // socket alone and this one hears the link's broadcasts; it reads a few at

@@ -209,7 +209,7 @@ TEST_F(NetworkSchedulerTest, RefusesPacketsBeyondItsCapacity)
 // refuses what it has no room for.
 TEST_F(NetworkSchedulerTest, FollowUpsGiveWayToTheUsersPackets)
 {
-    test::LogCapture log("com.Kestrow.Quenvar.network");
+    test::LogCapture log("kestrow.network");
     auto scheduler = makeScheduler(5ms, NetworkScheduler::defaultCapacity, 4);
     for (std::uint8_t i = 0x80; i < 0x86; ++i)
         scheduler->followUps().send(packet(i), 1);

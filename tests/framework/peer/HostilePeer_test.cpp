@@ -10,14 +10,14 @@
 namespace kestrow::test {
 namespace {
 
-using State = BonjourControllerState;
+using State = PeerRole;
 
 // A server and a raw TCP peer that sends whatever bytes a test likes.
 class HostilePeer : public ::testing::Test {
 protected:
-    virtual BonjourController::Settings settings() const
+    virtual PeerLinkController::Settings settings() const
     {
-        BonjourController::Settings settings = fastPeerSettings();
+        PeerLinkController::Settings settings = fastPeerSettings();
         settings.maximumFrameSize = 64 * 1024;
         settings.maximumPartialFrameBytes = 100 * 1024;
         settings.maximumClients = 3;
@@ -236,9 +236,9 @@ TEST_F(HostilePeer, PartialFramesOfManyPeersAreBoundedTogether)
 // Room for lists as long as a peer may send.
 class HostilePeerWithRoom : public HostilePeer {
 protected:
-    BonjourController::Settings settings() const override
+    PeerLinkController::Settings settings() const override
     {
-        BonjourController::Settings settings = HostilePeer::settings();
+        PeerLinkController::Settings settings = HostilePeer::settings();
         settings.maximumFrameSize = PeerFrameReader::defaultMaximumFrameSize;
         settings.maximumPartialFrameBytes = PeerFrameReader::defaultMaximumFrameSize;
         return settings;
@@ -285,7 +285,7 @@ TEST_F(HostilePeerWithRoom, AListIsPassedOnAsOneMessage)
 TEST(SilentPeer, IsDroppedWhileOneThatSendsHeartbeatsStays)
 {
     FakeDnsSd dnsSd;
-    BonjourController::Settings settings = fastPeerSettings();
+    PeerLinkController::Settings settings = fastPeerSettings();
     settings.keepAlive.heartbeat = std::chrono::milliseconds(100);
     settings.keepAlive.silence = std::chrono::milliseconds(600);
     PeerCopy server(dnsSd, Session(), settings);

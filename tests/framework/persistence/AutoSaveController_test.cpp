@@ -1,6 +1,6 @@
 #include "persistence/AutoSaveController.h"
 #include "persistence/SessionDataController.h"
-#include "persistence/SessionMO.h"
+#include "persistence/SessionRecord.h"
 
 #include "SessionComparison.h"
 #include "SessionSamples.h"
@@ -23,60 +23,60 @@ namespace {
 
 class AutoSave : public kestrow::test::StoreFixture {
 protected:
-    AutoSave() { QLoggingCategory::setFilterRules(QStringLiteral("com.Kestrow.Quenvar.autosave.info=true")); }
+    AutoSave() { QLoggingCategory::setFilterRules(QStringLiteral("kestrow.autosave.info=true")); }
     ~AutoSave() override { QLoggingCategory::setFilterRules(QString()); }
 
     std::unique_ptr<AutoSaveController> makeController(std::chrono::milliseconds period)
     {
         return std::make_unique<AutoSaveController>(
             [this](const auto& queue) {
-                ++m_reads;
-                queue(m_session);
+                ++reads_;
+                queue(session_);
             },
-            std::make_shared<SessionDataController>(std::make_shared<CoreDataWorker<Session>>(store())), period);
+            std::make_shared<SessionDataController>(std::make_shared<StoreWorker<Session>>(store())), period);
     }
 
-    const Session m_session = kestrow::test::sampleSession();
-    std::atomic<int> m_reads{0};
-    LogCapture m_log{"com.Kestrow.Quenvar.autosave"};
+    const Session session_ = kestrow::test::sampleSession();
+    std::atomic<int> reads_{0};
+    LogCapture log_{"kestrow.autosave"};
 };
 
 TEST_F(AutoSave, SwitchingOnSavesAtOnceAndTwiceMakesOneTimer)
 {
     auto autosave = makeController(std::chrono::hours(1));
     autosave->setShouldAutoSave(true);
-    EXPECT_EQ(m_reads, 1) << "the first save runs within the switch, before any tick";
+    EXPECT_EQ(reads_, 1) << "the first save runs within the switch, before any tick";
     autosave->setShouldAutoSave(true);
-    EXPECT_EQ(m_reads, 1);
-    EXPECT_EQ(m_log.count(QStringLiteral("Autosave timer started")), 1);
+    EXPECT_EQ(reads_, 1);
+    EXPECT_EQ(log_.count(QStringLiteral("Autosave timer started")), 1);
 
-    ASSERT_TRUE(waitFor([&] { return m_log.count(QStringLiteral("Session Autosaved")) == 1; }));
+    ASSERT_TRUE(waitFor([&] { return log_.count(QStringLiteral("Session Autosaved")) == 1; }));
     EXPECT_EQ(rows("SessionMO"), 1);
     EXPECT_EQ(rows("MixerMO"), 2);
 
     autosave->saveCurrentSession(); // what resigning active does
-    EXPECT_EQ(m_reads, 2);
+    EXPECT_EQ(reads_, 2);
 }
 
 TEST_F(AutoSave, TicksWhileOnAndStopsWhenOff)
 {
     auto autosave = makeController(std::chrono::milliseconds(20));
     autosave->setShouldAutoSave(false);
-    EXPECT_TRUE(m_log.entries().empty()) << "off while off does nothing";
+    EXPECT_TRUE(log_.entries().empty()) << "off while off does nothing";
 
     autosave->setShouldAutoSave(true);
-    ASSERT_TRUE(waitFor([&] { return m_reads >= 4; })) << "ticks repeat";
+    ASSERT_TRUE(waitFor([&] { return reads_ >= 4; })) << "ticks repeat";
     autosave->setShouldAutoSave(false);
-    EXPECT_EQ(m_log.count(QStringLiteral("Autosave timer suspended")), 1);
-    const int readsWhenOff = m_reads;
-    EXPECT_FALSE(waitFor([&] { return m_reads > readsWhenOff; }, std::chrono::milliseconds(200)))
+    EXPECT_EQ(log_.count(QStringLiteral("Autosave timer suspended")), 1);
+    const int readsWhenOff = reads_;
+    EXPECT_FALSE(waitFor([&] { return reads_ > readsWhenOff; }, std::chrono::milliseconds(200)))
         << "no tick after switching off";
     autosave->saveCurrentSession();
-    EXPECT_EQ(m_reads, readsWhenOff) << "nothing is saved while off";
+    EXPECT_EQ(reads_, readsWhenOff) << "nothing is saved while off";
 
     autosave->setShouldAutoSave(true);
-    EXPECT_EQ(m_reads, readsWhenOff + 1) << "switching on again saves at once again";
-    EXPECT_EQ(m_log.count(QStringLiteral("Autosave timer started")), 2);
+    EXPECT_EQ(reads_, readsWhenOff + 1) << "switching on again saves at once again";
+    EXPECT_EQ(log_.count(QStringLiteral("Autosave timer started")), 2);
     autosave->setShouldAutoSave(false);
     store().waitForBackgroundTasks();
     EXPECT_EQ(rows("SessionMO"), 1);
@@ -87,10 +87,10 @@ TEST_F(AutoSave, FailedSaveIsLoggedAndAutosaveStaysOn)
     RawStore(storePath()).run(QStringLiteral("ALTER TABLE SessionMO RENAME TO Renamed"));
     auto autosave = makeController(std::chrono::milliseconds(20));
     autosave->setShouldAutoSave(true);
-    ASSERT_TRUE(waitFor([&] { return m_log.contains(QtCriticalMsg, QStringLiteral("no such table")); }));
+    ASSERT_TRUE(waitFor([&] { return log_.contains(QtCriticalMsg, QStringLiteral("no such table")); }));
     EXPECT_TRUE(autosave->shouldAutoSave());
-    const int reads = m_reads;
-    EXPECT_TRUE(waitFor([&] { return m_reads > reads; })) << "the next tick tries again";
+    const int reads = reads_;
+    EXPECT_TRUE(waitFor([&] { return reads_ > reads; })) << "the next tick tries again";
     autosave->setShouldAutoSave(false);
 }
 
@@ -99,23 +99,23 @@ class ChangedOnlyAutoSave : public kestrow::test::StoreFixture {
 protected:
     ChangedOnlyAutoSave()
     {
-        m_autosave->setShouldAutoSave(true); // the first save, of the whole session
+        autosave_->setShouldAutoSave(true); // the first save, of the whole session
         store().waitForBackgroundTasks();
     }
 
     void change(const std::function<void(Session&)>& changing)
     {
-        std::lock_guard lock(m_lock);
-        changing(m_session);
+        std::lock_guard lock(lock_);
+        changing(session_);
     }
     Session held()
     {
         std::function<void()> hook;
         Session session;
         {
-            std::lock_guard lock(m_lock);
-            session = m_session;
-            hook = std::exchange(m_afterNextRead, {});
+            std::lock_guard lock(lock_);
+            session = session_;
+            hook = std::exchange(afterNextRead_, {});
         }
         if (hook)
             hook();
@@ -124,12 +124,12 @@ protected:
     // Runs once, right after the next read of the session.
     void afterNextRead(std::function<void()> hook)
     {
-        std::lock_guard lock(m_lock);
-        m_afterNextRead = std::move(hook);
+        std::lock_guard lock(lock_);
+        afterNextRead_ = std::move(hook);
     }
     void tick()
     {
-        m_autosave->saveCurrentSession();
+        autosave_->saveCurrentSession();
         store().waitForBackgroundTasks();
     }
     Session stored()
@@ -141,19 +141,19 @@ protected:
     // What the next start loads.
     Session storedAfterRestart()
     {
-        m_autosave.reset();
+        autosave_.reset();
         restart();
         return stored();
     }
     QVariant storedValue(const QString& sql) { return RawStore(storePath()).value(sql); }
 
-    std::mutex m_lock;
-    Session m_session = kestrow::test::sampleSession(); // guarded by m_lock
-    std::function<void()> m_afterNextRead;               // guarded by m_lock
-    LogCapture m_log{"com.Kestrow.Quenvar.autosave"};
-    std::unique_ptr<AutoSaveController> m_autosave = std::make_unique<AutoSaveController>(
+    std::mutex lock_;
+    Session session_ = kestrow::test::sampleSession(); // guarded by lock_
+    std::function<void()> afterNextRead_;               // guarded by lock_
+    LogCapture log_{"kestrow.autosave"};
+    std::unique_ptr<AutoSaveController> autosave_ = std::make_unique<AutoSaveController>(
         [this](const auto& queue) { queue(held()); },
-        std::make_shared<SessionDataController>(std::make_shared<CoreDataWorker<Session>>(store())),
+        std::make_shared<SessionDataController>(std::make_shared<StoreWorker<Session>>(store())),
         std::chrono::hours(1));
 };
 
@@ -237,9 +237,9 @@ TEST_F(ChangedOnlyAutoSave, WritesOnlyWhatChanged)
     EXPECT_EQ(storedValue(QStringLiteral("SELECT name FROM InputChannelMO WHERE position = 127")),
               QStringLiteral("untouched"));
 
-    const int saves = m_log.count(QStringLiteral("Session Autosaved"));
+    const int saves = log_.count(QStringLiteral("Session Autosaved"));
     tick();
-    EXPECT_EQ(m_log.count(QStringLiteral("Session Autosaved")), saves) << "an unchanged session is not written";
+    EXPECT_EQ(log_.count(QStringLiteral("Session Autosaved")), saves) << "an unchanged session is not written";
 }
 
 TEST_F(ChangedOnlyAutoSave, AChangeMadeWhileASaveRunsIsSavedByTheNextTick)
@@ -247,9 +247,9 @@ TEST_F(ChangedOnlyAutoSave, AChangeMadeWhileASaveRunsIsSavedByTheNextTick)
     RawStore blocker(storePath());
     blocker.run(QStringLiteral("BEGIN IMMEDIATE")); // the save waits for the store
     change([](Session& s) { alice(s).name = QStringLiteral("First"); });
-    m_autosave->saveCurrentSession();
+    autosave_->saveCurrentSession();
     change([](Session& s) { alice(s).mix.channels[0].volume.level = 0.9f; });
-    m_autosave->saveCurrentSession(); // skipped while the first runs
+    autosave_->saveCurrentSession(); // skipped while the first runs
     blocker.run(QStringLiteral("COMMIT"));
     store().waitForBackgroundTasks();
     EXPECT_EQ(stored().mixer(7)->name, QStringLiteral("First"));
@@ -269,7 +269,7 @@ TEST_F(ChangedOnlyAutoSave, AFailedSaveIsWrittenAgainByTheNextOne)
         alice(s).mix.channels[0].volume.level = 0.9f;
     });
     tick();
-    EXPECT_TRUE(m_log.contains(QtCriticalMsg, QStringLiteral("refused")));
+    EXPECT_TRUE(log_.contains(QtCriticalMsg, QStringLiteral("refused")));
     EXPECT_EQ(stored().mixer(7)->name, QStringLiteral("Alice")) << "the failed save left nothing";
 
     RawStore(storePath()).run(QStringLiteral("DROP TRIGGER refuse"));
@@ -289,8 +289,8 @@ TEST_F(ChangedOnlyAutoSave, NeverDeletesARowTheSessionHoldsAgain)
     change([&](Session& s) { s.submixes.pop_back(); });
     afterNextRead([&] {
         change([&](Session& s) { s.submixes.push_back(extra); });
-        Recorder<std::optional<CoreDataWorkerError>> storedSubmix;
-        CoreDataWorker<Submix>(store()).insert({extra}, storedSubmix.callback());
+        Recorder<std::optional<StoreError>> storedSubmix;
+        StoreWorker<Submix>(store()).insert({extra}, storedSubmix.callback());
         ASSERT_FALSE(storedSubmix.waitForCalls().front().has_value());
     });
     tick();

@@ -1,9 +1,9 @@
-#include "persistence/AppSettingsModelMO.h"
-#include "persistence/HubMO.h"
-#include "persistence/MixerMO.h"
-#include "persistence/SessionMO.h"
+#include "persistence/AppSettingsRecord.h"
+#include "persistence/HubRecord.h"
+#include "persistence/MixerRecord.h"
+#include "persistence/SessionRecord.h"
 #include "persistence/StoreSchema.h"
-#include "persistence/SubmixMO.h"
+#include "persistence/SubmixRecord.h"
 
 #include "SessionComparison.h"
 #include "SessionSamples.h"
@@ -118,12 +118,12 @@ TEST_F(Conversions, RefusedWritesReadAlikeWhateverBindsThem)
     for (const char* table : {"SessionMO", "HubMO"})
         raw.run(QStringLiteral("CREATE TRIGGER refuse%1 BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
                     .arg(QLatin1StringView(table)));
-    Recorder<std::optional<CoreDataWorkerError>> session;
-    CoreDataWorker<Session>(store()).insert({sampleSession()}, session.callback());
-    Recorder<std::optional<CoreDataWorkerError>> hub;
-    CoreDataWorker<Hub>(store()).insert({Hub()}, hub.callback());
-    const std::optional<CoreDataWorkerError> sessionError = session.waitForCalls().front();
-    const std::optional<CoreDataWorkerError> hubError = hub.waitForCalls().front();
+    Recorder<std::optional<StoreError>> session;
+    StoreWorker<Session>(store()).insert({sampleSession()}, session.callback());
+    Recorder<std::optional<StoreError>> hub;
+    StoreWorker<Hub>(store()).insert({Hub()}, hub.callback());
+    const std::optional<StoreError> sessionError = session.waitForCalls().front();
+    const std::optional<StoreError> hubError = hub.waitForCalls().front();
     ASSERT_TRUE(sessionError.has_value());
     ASSERT_TRUE(hubError.has_value());
     EXPECT_TRUE(sessionError->message().startsWith(QStringLiteral("refused"))) << sessionError->message().toStdString();
@@ -254,8 +254,8 @@ TEST_F(Conversions, EachSessionKeepsItsOwnMixersAndSubmixes)
     EXPECT_EQ(mixerWithID(stored(second.id), sharedMixer).name, QStringLiteral("Other"));
 
     // A session's own go with it; the other's stay.
-    Recorder<std::optional<CoreDataWorkerError>> removed;
-    CoreDataWorker<Session>(store()).remove({second}, removed.callback());
+    Recorder<std::optional<StoreError>> removed;
+    StoreWorker<Session>(store()).remove({second}, removed.callback());
     ASSERT_FALSE(removed.waitForCalls().front().has_value());
     EXPECT_EQ(rows("MixerMO"), static_cast<int>(first.mixers.size()));
     EXPECT_EQ(rows("SubmixMO"), static_cast<int>(first.submixes.size()));
@@ -265,9 +265,9 @@ TEST_F(Conversions, EachSessionKeepsItsOwnMixersAndSubmixes)
 // A store of the first schema, as the program wrote it, held the links in tables of their own.
 TEST_F(Conversions, SessionsOfTheFirstSchemaKeepTheirMixersAndSubmixes)
 {
-    m_store.reset();
+    store_.reset();
     ASSERT_TRUE(QFile::remove(storePath()));
-    { CoreDataService firstSchema(m_folder.path(), {StoreSchema::migrations().front()}); }
+    { SqliteStore firstSchema(folder_.path(), {StoreSchema::migrations().front()}); }
     {
         RawStore raw(storePath());
         for (const char* statement :
@@ -304,7 +304,7 @@ TEST_F(Conversions, TheLastSavedSessionComesFirst)
     const auto order = [this] {
         QStringList ids;
         for (const Session& session : load<Session>(FetchRequest{
-                 std::nullopt, {{QString(SessionMO::saveOrderAttribute), false}}, std::nullopt}))
+                 std::nullopt, {{QString(SessionRecord::saveOrderAttribute), false}}, std::nullopt}))
             ids << session.id;
         return ids;
     };

@@ -1,15 +1,15 @@
 #include "persistence/AppSettingsDataController.h"
-#include "persistence/AppSettingsModelMO.h"
+#include "persistence/AppSettingsRecord.h"
 #include "persistence/HubDataController.h"
-#include "persistence/HubMO.h"
+#include "persistence/HubRecord.h"
 #include "persistence/InputChannelsDataController.h"
-#include "persistence/InputChannelMO.h"
+#include "persistence/InputChannelRecord.h"
 #include "persistence/MixerDataController.h"
-#include "persistence/MixerMO.h"
+#include "persistence/MixerRecord.h"
 #include "persistence/SessionDataController.h"
-#include "persistence/SessionMO.h"
+#include "persistence/SessionRecord.h"
 #include "persistence/SubmixDataController.h"
-#include "persistence/SubmixMO.h"
+#include "persistence/SubmixRecord.h"
 
 #include "SessionSamples.h"
 #include "StoreFixture.h"
@@ -24,14 +24,14 @@ using kestrow::test::slotOn;
 
 namespace {
 
-using StoreReport = std::optional<CoreDataWorkerError>;
+using StoreReport = std::optional<StoreError>;
 
 class DataControllers : public kestrow::test::StoreFixture {
 protected:
     template <typename Entity>
-    std::shared_ptr<CoreDataWorker<Entity>> worker()
+    std::shared_ptr<StoreWorker<Entity>> worker()
     {
-        return std::make_shared<CoreDataWorker<Entity>>(store());
+        return std::make_shared<StoreWorker<Entity>>(store());
     }
     // Waits until everything asked so far has run, foreground tasks included.
     void drainBackground()
@@ -83,7 +83,7 @@ TEST_F(DataControllers, SessionFailuresArePrintedAndEndThere)
     EXPECT_FALSE(stored.waitForCalls().front().has_value());
 
     const Session notStored = sampleSession(); // made first: a new submix prints its slots
-    LogCapture console("com.Kestrow.Quenvar.persistence");
+    LogCapture console("kestrow.persistence");
     sessions.remove({notStored}); // not stored: no error, nothing printed
     sessions.deleteAll();         // empty: nothing printed
     drainBackground();
@@ -132,7 +132,7 @@ TEST_F(DataControllers, SettingsFetchTheOneRecordOrNone)
     ASSERT_TRUE(fetched.waitForCalls().front().has_value());
     EXPECT_FALSE(fetched.waitForCalls().front()->keepScreenFromDimming);
 
-    LogCapture console("com.Kestrow.Quenvar.persistence");
+    LogCapture console("kestrow.persistence");
     renameTable("AppSettingsModelMO");
     Recorder<std::optional<AppSettingsModel>> failed;
     settings.fetchSettings(failed.callback());
@@ -175,7 +175,7 @@ TEST_F(DataControllers, MixersAndHubsByDeviceID)
     hubs.update({four, three});
     drainBackground();
 
-    LogCapture console("com.Kestrow.Quenvar.persistence");
+    LogCapture console("kestrow.persistence");
     for (const bool inBackground : {false, true}) {
         Recorder<std::optional<Mixer>> fetched;
         mixers.fetchMixer(12, inBackground, fetched.callback());
@@ -239,7 +239,7 @@ TEST_F(DataControllers, SubmixLookupAndReports)
     drainBackground();
     EXPECT_EQ(none.callCount(), 0u);
 
-    LogCapture console("com.Kestrow.Quenvar.persistence");
+    LogCapture console("kestrow.persistence");
     renameTable("SubmixMO");
     Recorder<std::optional<Submix>> failed;
     submixes.fetchSubmix(drums.hashValue(), failed.callback());

@@ -1,4 +1,4 @@
-#include "persistence/HubMO.h"
+#include "persistence/HubRecord.h"
 
 #include "StoreFixture.h"
 
@@ -20,41 +20,41 @@ constexpr const char* folderVariable = "KESTROW_READ_ONLY_TEST_STORE";
 // but not write it.
 TEST(ReadOnlyStoreChild, DISABLED_ReadsAndReportsNamedWriteErrors)
 {
-    CoreDataService store(qEnvironmentVariable(folderVariable));
+    SqliteStore store(qEnvironmentVariable(folderVariable));
     ASSERT_TRUE(store.isStoreLoaded()) << "a read-only store is not moved aside";
-    CoreDataWorker<Hub> hubs(store);
+    StoreWorker<Hub> hubs(store);
 
-    Recorder<CoreDataWorkerResult<std::vector<Hub>>> fetched;
+    Recorder<StoreResult<std::vector<Hub>>> fetched;
     hubs.get_in_background({}, fetched.callback());
     ASSERT_TRUE(fetched.waitForCalls().front().isSuccess());
     EXPECT_EQ(fetched.waitForCalls().front().value()->size(), 1u) << "it is still read";
 
     Hub hub;
     hub.id = 9;
-    Recorder<std::optional<CoreDataWorkerError>> stored;
+    Recorder<std::optional<StoreError>> stored;
     hubs.insert({hub}, stored.callback());
-    Recorder<std::optional<CoreDataWorkerError>> removed;
+    Recorder<std::optional<StoreError>> removed;
     hubs.remove({hub}, removed.callback());
-    Recorder<CoreDataWorkerResult<std::vector<Hub>>> cleared;
+    Recorder<StoreResult<std::vector<Hub>>> cleared;
     hubs.deleteAll(cleared.callback());
 
-    const std::optional<CoreDataWorkerError> saveError = stored.waitForCalls().front();
+    const std::optional<StoreError> saveError = stored.waitForCalls().front();
     ASSERT_TRUE(saveError.has_value());
-    EXPECT_EQ(saveError->errorCase(), CoreDataWorkerError::Case::cannotSave);
+    EXPECT_EQ(saveError->errorCase(), StoreError::Case::cannotSave);
     EXPECT_TRUE(saveError->message().contains(QStringLiteral("readonly"))) << saveError->message().toStdString();
-    const std::optional<CoreDataWorkerError> deleteError = removed.waitForCalls().front();
+    const std::optional<StoreError> deleteError = removed.waitForCalls().front();
     ASSERT_TRUE(deleteError.has_value());
-    EXPECT_EQ(deleteError->errorCase(), CoreDataWorkerError::Case::cannotDelete);
+    EXPECT_EQ(deleteError->errorCase(), StoreError::Case::cannotDelete);
     ASSERT_FALSE(cleared.waitForCalls().front().isSuccess());
-    EXPECT_EQ(cleared.waitForCalls().front().error().errorCase(), CoreDataWorkerError::Case::cannotDeleteAll);
+    EXPECT_EQ(cleared.waitForCalls().front().error().errorCase(), StoreError::Case::cannotDeleteAll);
 }
 
 TEST(ReadOnlyStoreChild, DISABLED_ReadsThroughTheLogLeftBeside)
 {
-    CoreDataService store(qEnvironmentVariable(folderVariable));
+    SqliteStore store(qEnvironmentVariable(folderVariable));
     ASSERT_TRUE(store.isStoreLoaded());
-    Recorder<CoreDataWorkerResult<std::vector<Hub>>> fetched;
-    CoreDataWorker<Hub>(store).get_in_background({}, fetched.callback());
+    Recorder<StoreResult<std::vector<Hub>>> fetched;
+    StoreWorker<Hub>(store).get_in_background({}, fetched.callback());
     ASSERT_TRUE(fetched.waitForCalls().front().isSuccess());
     EXPECT_EQ(fetched.waitForCalls().front().value()->size(), 2u) << "the hub saved last is in the log";
 }
@@ -62,13 +62,13 @@ TEST(ReadOnlyStoreChild, DISABLED_ReadsThroughTheLogLeftBeside)
 // Runs as a user that permissions bind, in a folder it may write.
 TEST(ReadOnlyStoreChild, DISABLED_MovesADamagedReadOnlyFileAsideAndStartsAFreshStore)
 {
-    CoreDataService store(qEnvironmentVariable(folderVariable));
+    SqliteStore store(qEnvironmentVariable(folderVariable));
     ASSERT_TRUE(store.isStoreLoaded());
     Hub hub;
     hub.id = 5;
-    Recorder<std::optional<CoreDataWorkerError>> stored;
-    CoreDataWorker<Hub>(store).insert({hub}, stored.callback());
-    const std::optional<CoreDataWorkerError> error = stored.waitForCalls().front();
+    Recorder<std::optional<StoreError>> stored;
+    StoreWorker<Hub>(store).insert({hub}, stored.callback());
+    const std::optional<StoreError> error = stored.waitForCalls().front();
     EXPECT_FALSE(error.has_value()) << error->message().toStdString();
 }
 
@@ -85,7 +85,7 @@ protected:
     {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(folderVariable), m_folder.path());
+        environment.insert(QString::fromLatin1(folderVariable), folder_.path());
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         const QStringList childArguments{QCoreApplication::applicationFilePath(),
@@ -102,13 +102,13 @@ protected:
                         QStringList{QStringLiteral("--mount"), QStringLiteral("--propagation"),
                                     QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
                                     QStringLiteral("mount --bind -o ro \"$0\" \"$0\" && exec \"$@\""),
-                                    m_folder.path()}
+                                    folder_.path()}
                             + childArguments);
         } else if (refusal == Refusal::folder) {
-            QFile::setPermissions(m_folder.path(), readOnly | executable);
+            QFile::setPermissions(folder_.path(), readOnly | executable);
             child.start(childArguments.first(), childArguments.mid(1));
         } else {
-            QFile::setPermissions(m_folder.path(), readOnly | executable | QFile::WriteOwner | QFile::WriteGroup
+            QFile::setPermissions(folder_.path(), readOnly | executable | QFile::WriteOwner | QFile::WriteGroup
                                                        | QFile::WriteOther);
             if (geteuid() == 0) {
                 // Root writes any file: the child runs as nobody, keeping only the right
@@ -124,7 +124,7 @@ protected:
             }
         }
         const bool finished = child.waitForFinished(60'000);
-        QFile::setPermissions(m_folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(folder_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         EXPECT_TRUE(finished);
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         return finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
@@ -136,12 +136,12 @@ TEST_F(ReadOnlyStore, IsReadAndRefusesWritesWithNamedErrors)
     Hub hub;
     hub.id = 3;
     save<Hub>({hub});
-    m_store.reset();
+    store_.reset();
     for (const char* suffix : {"-wal", "-shm"})
         QFile::remove(storePath() + QLatin1StringView(suffix));
 
     EXPECT_TRUE(runChild("ReadsAndReportsNamedWriteErrors", Refusal::folder)) << "the child's failures are above";
-    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("KestrowModel.sqlite")})
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files), QStringList{QStringLiteral("KestrowModel.sqlite")})
         << "the child wrote nothing";
 }
 
@@ -160,7 +160,7 @@ TEST_F(ReadOnlyStore, InAReadOnlyFolderIsReadThroughItsLog)
     for (const char* suffix : {"", "-wal", "-shm"})
         ASSERT_TRUE(QFile::copy(storePath() + QLatin1StringView(suffix),
                                 copy.filePath(QStringLiteral("KestrowModel.sqlite")) + QLatin1StringView(suffix)));
-    m_store.reset();
+    store_.reset();
     for (const char* suffix : {"", "-wal", "-shm"})
         QFile::remove(storePath() + QLatin1StringView(suffix));
     for (const char* suffix : {"", "-wal", "-shm"})
@@ -172,7 +172,7 @@ TEST_F(ReadOnlyStore, InAReadOnlyFolderIsReadThroughItsLog)
 
 TEST_F(ReadOnlyStore, DamagedReadOnlyFileInAWritableFolderIsMovedAsideAndReplaced)
 {
-    m_store.reset();
+    store_.reset();
     for (const char* suffix : {"", "-wal", "-shm"})
         QFile::remove(storePath() + QLatin1StringView(suffix));
     {
@@ -184,10 +184,10 @@ TEST_F(ReadOnlyStore, DamagedReadOnlyFileInAWritableFolderIsMovedAsideAndReplace
     EXPECT_TRUE(runChild("MovesADamagedReadOnlyFileAsideAndStartsAFreshStore", Refusal::file))
         << "the child's failures are above";
     const QStringList movedAside =
-        QDir(m_folder.path()).entryList({QStringLiteral("KestrowModel-unreadable-*.sqlite")}, QDir::Files);
+        QDir(folder_.path()).entryList({QStringLiteral("KestrowModel-unreadable-*.sqlite")}, QDir::Files);
     ASSERT_EQ(movedAside.size(), 1);
     QFile::setPermissions(storePath(), QFile::ReadOwner | QFile::WriteOwner);
-    m_store = std::make_unique<CoreDataService>(m_folder.path());
+    store_ = std::make_unique<SqliteStore>(folder_.path());
     EXPECT_EQ(load<Hub>().size(), 1u) << "the fresh store holds what the child saved";
 }
 

@@ -19,7 +19,7 @@ class Recorder {
 public:
     auto callback()
     {
-        return [record = m_record](Value value) {
+        return [record = record_](Value value) {
             std::lock_guard lock(record->lock);
             record->values.push_back(std::move(value));
             record->threads.push_back(QThread::currentThread());
@@ -30,21 +30,21 @@ public:
     std::vector<Value> waitForCalls(std::size_t count = 1)
     {
         waitFor([&] {
-            std::lock_guard lock(m_record->lock);
-            return m_record->values.size() >= count;
+            std::lock_guard lock(record_->lock);
+            return record_->values.size() >= count;
         }, std::chrono::seconds(90));
-        std::lock_guard lock(m_record->lock);
-        return m_record->values;
+        std::lock_guard lock(record_->lock);
+        return record_->values;
     }
     std::vector<QThread*> threads()
     {
-        std::lock_guard lock(m_record->lock);
-        return m_record->threads;
+        std::lock_guard lock(record_->lock);
+        return record_->threads;
     }
     std::size_t callCount()
     {
-        std::lock_guard lock(m_record->lock);
-        return m_record->values.size();
+        std::lock_guard lock(record_->lock);
+        return record_->values.size();
     }
 
 private:
@@ -53,7 +53,7 @@ private:
         std::vector<Value> values;    // guarded by lock
         std::vector<QThread*> threads; // guarded by lock
     };
-    std::shared_ptr<Record> m_record = std::make_shared<Record>();
+    std::shared_ptr<Record> record_ = std::make_shared<Record>();
 };
 
 inline QThread* mainThread()

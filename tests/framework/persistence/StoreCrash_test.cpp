@@ -1,4 +1,4 @@
-#include "persistence/SessionMO.h"
+#include "persistence/SessionRecord.h"
 
 #include "StoreFixture.h"
 
@@ -57,13 +57,13 @@ TEST(StoreCrashChild, DISABLED_SavesUntilKilled)
 {
     const QString folder = qEnvironmentVariable(folderVariable);
     ASSERT_FALSE(folder.isEmpty());
-    CoreDataService store(folder);
-    CoreDataWorker<Session> sessions(store);
+    SqliteStore store(folder);
+    StoreWorker<Session> sessions(store);
     QFile progress(QDir(folder).filePath(QStringLiteral("progress")));
     ASSERT_TRUE(progress.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered));
     for (int n = 1;; ++n) {
         std::promise<bool> saved;
-        sessions.insert({numberedSave(n)}, [&saved](std::optional<CoreDataWorkerError> error) {
+        sessions.insert({numberedSave(n)}, [&saved](std::optional<StoreError> error) {
             saved.set_value(!error);
         });
         ASSERT_TRUE(saved.get_future().get());
@@ -126,19 +126,19 @@ protected:
 // SQLite does after any crash, and makes the store, moving nothing aside.
 TEST_F(StoreCrash, FirstStartKilledWhileCreatingTheStoreIsRolledBackAndTheStoreMade)
 {
-    const QString folder = m_folder.filePath(QStringLiteral("child"));
+    const QString folder = folder_.filePath(QStringLiteral("child"));
     ASSERT_TRUE(QDir().mkpath(folder));
     killChildOnceItReports(folder, "DISABLED_CreatesTheStoreUntilKilled", 1);
     const QString storeFile = QDir(folder).filePath(QStringLiteral("KestrowModel.sqlite"));
     ASSERT_TRUE(QFileInfo(storeFile + QStringLiteral("-journal")).size() > 0) << "the kill left no journal";
     ASSERT_TRUE(QFileInfo(storeFile).size() > 0) << "the kill left nothing to roll back";
 
-    CoreDataService reopened(folder);
+    SqliteStore reopened(folder);
     ASSERT_TRUE(reopened.isStoreLoaded()) << reopened.unavailableReason().toStdString();
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*unreadable*")}).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(storeFile + QStringLiteral("-journal")));
     std::promise<bool> saved;
-    CoreDataWorker<Session>(reopened).insert({numberedSave(1)}, [&saved](std::optional<CoreDataWorkerError> error) {
+    StoreWorker<Session>(reopened).insert({numberedSave(1)}, [&saved](std::optional<StoreError> error) {
         saved.set_value(!error);
     });
     EXPECT_TRUE(saved.get_future().get());
@@ -149,14 +149,14 @@ TEST_F(StoreCrash, FirstStartKilledWhileCreatingTheStoreIsRolledBackAndTheStoreM
 TEST_F(StoreCrash, GarbageJournalBesideAGoodStoreIsIgnored)
 {
     save<Session>({numberedSave(3)});
-    m_store.reset();
+    store_.reset();
     QFile journal(storePath() + QStringLiteral("-journal"));
     ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
     journal.write(QByteArray(4096, char(0xA5)));
     journal.close();
 
     restart();
-    EXPECT_TRUE(QDir(m_folder.path()).entryList({QStringLiteral("*unreadable*")}).isEmpty());
+    EXPECT_TRUE(QDir(folder_.path()).entryList({QStringLiteral("*unreadable*")}).isEmpty());
     const std::vector<Session> sessions = load<Session>();
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions.front().mixers.size(), static_cast<std::size_t>(mixerCount));
@@ -164,7 +164,7 @@ TEST_F(StoreCrash, GarbageJournalBesideAGoodStoreIsIgnored)
 
 TEST_F(StoreCrash, KilledProcessLosesAtMostTheSaveInFlight)
 {
-    const QString folder = m_folder.filePath(QStringLiteral("child"));
+    const QString folder = folder_.filePath(QStringLiteral("child"));
     const QString progressPath = QDir(folder).filePath(QStringLiteral("progress"));
     ASSERT_TRUE(QDir().mkpath(folder));
     for (int round = 1; round <= 3; ++round) {
@@ -174,12 +174,12 @@ TEST_F(StoreCrash, KilledProcessLosesAtMostTheSaveInFlight)
         killChildOnceItReports(folder, "DISABLED_SavesUntilKilled", before + 3 * round);
 
         const int completed = lastReported(progressPath);
-        CoreDataService reopened(folder);
+        SqliteStore reopened(folder);
         ASSERT_TRUE(reopened.isStoreLoaded());
         EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*unreadable*")}).isEmpty()) << "it reopened cleanly";
         std::promise<std::optional<std::vector<Session>>> fetched;
-        CoreDataWorker<Session>(reopened).get_in_background(
-            {}, [&fetched](CoreDataWorkerResult<std::vector<Session>> result) {
+        StoreWorker<Session>(reopened).get_in_background(
+            {}, [&fetched](StoreResult<std::vector<Session>> result) {
                 fetched.set_value(result.isSuccess() ? result.value() : std::nullopt);
             });
         const std::optional<std::vector<Session>> sessions = fetched.get_future().get();

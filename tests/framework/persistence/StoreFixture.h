@@ -1,7 +1,7 @@
 #pragma once
 
-#include "persistence/CoreDataService.h"
-#include "persistence/CoreDataWorker.h"
+#include "persistence/SqliteStore.h"
+#include "persistence/StoreWorker.h"
 
 #include "Recorder.h"
 #include "StoreTestSupport.h"
@@ -18,24 +18,24 @@ namespace kestrow::test {
 // same file, as a new run of the program would.
 class StoreFixture : public ::testing::Test {
 protected:
-    QString storePath() const { return m_folder.filePath(QStringLiteral("KestrowModel.sqlite")); }
+    QString storePath() const { return folder_.filePath(QStringLiteral("KestrowModel.sqlite")); }
     // The store opens on a thread of its own: the tests look behind its back
     // only once it has.
-    StoreFixture() { EXPECT_TRUE(m_store->isStoreLoaded()); }
+    StoreFixture() { EXPECT_TRUE(store_->isStoreLoaded()); }
 
-    CoreDataService& store() { return *m_store; }
+    SqliteStore& store() { return *store_; }
     void restart()
     {
-        m_store.reset();
-        m_store = std::make_unique<CoreDataService>(m_folder.path());
-        EXPECT_TRUE(m_store->isStoreLoaded());
+        store_.reset();
+        store_ = std::make_unique<SqliteStore>(folder_.path());
+        EXPECT_TRUE(store_->isStoreLoaded());
     }
 
     template <typename Entity>
     void save(std::vector<Entity> values)
     {
-        Recorder<std::optional<CoreDataWorkerError>> saved;
-        CoreDataWorker<Entity>(*m_store).insert(std::move(values), saved.callback());
+        Recorder<std::optional<StoreError>> saved;
+        StoreWorker<Entity>(*store_).insert(std::move(values), saved.callback());
         const auto reports = saved.waitForCalls();
         ASSERT_EQ(reports.size(), 1u);
         ASSERT_FALSE(reports.front().has_value()) << reports.front()->message().toStdString();
@@ -44,8 +44,8 @@ protected:
     template <typename Entity>
     std::vector<Entity> load(FetchRequest request = {})
     {
-        Recorder<CoreDataWorkerResult<std::vector<Entity>>> fetched;
-        CoreDataWorker<Entity>(*m_store).get_in_background(std::move(request), fetched.callback());
+        Recorder<StoreResult<std::vector<Entity>>> fetched;
+        StoreWorker<Entity>(*store_).get_in_background(std::move(request), fetched.callback());
         const auto results = fetched.waitForCalls();
         if (results.empty() || !results.front().isSuccess()) {
             ADD_FAILURE() << "fetch failed";
@@ -60,8 +60,8 @@ protected:
         return raw.value(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1StringView(table))).toInt();
     }
 
-    QTemporaryDir m_folder;
-    std::unique_ptr<CoreDataService> m_store = std::make_unique<CoreDataService>(m_folder.path());
+    QTemporaryDir folder_;
+    std::unique_ptr<SqliteStore> store_ = std::make_unique<SqliteStore>(folder_.path());
 };
 
 } // namespace kestrow::test

@@ -25,16 +25,16 @@ namespace kestrow::test {
 class RawStore {
 public:
     explicit RawStore(const QString& path)
-        : m_name(QStringLiteral("raw-%1").arg(reinterpret_cast<quintptr>(this)))
+        : name_(QStringLiteral("raw-%1").arg(reinterpret_cast<quintptr>(this)))
     {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         database.setDatabaseName(path);
         EXPECT_TRUE(database.open()) << database.lastError().text().toStdString();
     }
     ~RawStore()
     {
-        QSqlDatabase::database(m_name).close();
-        QSqlDatabase::removeDatabase(m_name);
+        QSqlDatabase::database(name_).close();
+        QSqlDatabase::removeDatabase(name_);
     }
     RawStore(const RawStore&) = delete;
     RawStore& operator=(const RawStore&) = delete;
@@ -42,7 +42,7 @@ public:
     // Runs `sql` and returns the first column of every row.
     QVariantList column(const QString& sql, const QVariantList& values = {})
     {
-        QSqlQuery query(QSqlDatabase::database(m_name));
+        QSqlQuery query(QSqlDatabase::database(name_));
         query.prepare(sql);
         for (int i = 0; i < values.size(); ++i)
             query.bindValue(i, values[i]);
@@ -63,7 +63,7 @@ public:
     void run(const QString& sql, const QVariantList& values = {}) { column(sql, values); }
 
 private:
-    QString m_name;
+    QString name_;
 };
 
 } // namespace kestrow::test

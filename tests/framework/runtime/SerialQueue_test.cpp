@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 TEST(SerialQueue, RunsItemsInOrderOnItsNamedThread)
 {
-    SerialQueue queue("com.Kestrow.Quenvar.TestQueue");
+    SerialQueue queue("kestrow.TestQueue");
     std::mutex mutex;
     std::vector<int> order;
     std::vector<QString> threadNames;
@@ -31,8 +31,8 @@ TEST(SerialQueue, RunsItemsInOrderOnItsNamedThread)
     ASSERT_EQ(order.size(), 50u);
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(order[i], i);
-    EXPECT_EQ(threadNames.front(), "com.Kestrow.Quenvar.TestQueue");
-    EXPECT_EQ(queue.label(), "com.Kestrow.Quenvar.TestQueue");
+    EXPECT_EQ(threadNames.front(), "kestrow.TestQueue");
+    EXPECT_EQ(queue.label(), "kestrow.TestQueue");
 }
 
 TEST(SerialQueue, SyncWaitsAndRunsInlineFromItsOwnThread)

@@ -169,7 +169,7 @@ TEST(TickTimer, RescheduleRepeatingLeavesAOneShotAlone)
 
 TEST(TickTimer, RunsOnItsQueueAndIsDrivenFromOtherThreads)
 {
-    SerialQueue queue("com.Kestrow.Quenvar.Heartbeat");
+    SerialQueue queue("kestrow.Heartbeat");
     std::atomic<int> ticks{0};
     std::atomic<bool> allOnQueue{true};
     auto timer = TickTimer::repeaticTimer(10ms, [&](TickTimer&) {

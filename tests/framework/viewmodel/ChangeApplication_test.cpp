@@ -1,6 +1,6 @@
 #include "support/RecordingScreens.h"
 
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 #include "coordinator/UserDefaults.h"
 #include "coordinator/WorkspaceController.h"
 
@@ -59,7 +59,7 @@ protected:
     QTemporaryDir folder;
     UserDefaults defaults{folder.filePath(QStringLiteral("defaults.ini"))};
     WorkspaceController workspace{WorkspaceController::DataControllers{}, defaults};
-    KestrowAppDelegate coordinator{workspace, nullptr, {}};
+    Coordinator coordinator{workspace, nullptr, {}};
     Submix submix = [] {
         Submix made;
         made.name = QStringLiteral("Horns");

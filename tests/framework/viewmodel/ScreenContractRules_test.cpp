@@ -1,6 +1,6 @@
 #include "support/RecordingScreens.h"
 
-#include "coordinator/KestrowAppDelegate.h"
+#include "coordinator/Coordinator.h"
 #include "coordinator/UserDefaults.h"
 #include "coordinator/WorkspaceController.h"
 #include "model/MixerActionBytes.h"
@@ -66,7 +66,7 @@ protected:
     QTemporaryDir folder;
     UserDefaults defaults{folder.filePath(QStringLiteral("defaults.ini"))};
     WorkspaceController workspace{WorkspaceController::DataControllers{}, defaults};
-    KestrowAppDelegate coordinator{workspace, nullptr, {}, quickRepeats()};
+    Coordinator coordinator{workspace, nullptr, {}, quickRepeats()};
     RecordingHandler hardware{&workspace};
 };
 
@@ -80,7 +80,7 @@ TEST_F(ScreenContractRules, ADeviceListThatGoesAwayOnItsStateChangeHearsNoModelC
     } calls;
     class LeavingList final : public RecordingDeviceList {
     public:
-        LeavingList(KestrowAppDelegate& coordinator, Calls& calls) : RecordingDeviceList(coordinator), calls_(calls) {}
+        LeavingList(Coordinator& coordinator, Calls& calls) : RecordingDeviceList(coordinator), calls_(calls) {}
         void stateDidChange(bool) override
         {
             calls_.gone = true;
@@ -105,7 +105,7 @@ TEST_F(ScreenContractRules, ASurfaceThatGoesAwayInsideANestedChangeIsNotUsedAfte
     bool gone = false;
     class LeavingSurface final : public RecordingSurface {
     public:
-        LeavingSurface(KestrowAppDelegate& coordinator, bool& gone) : RecordingSurface(coordinator), gone_(gone) {}
+        LeavingSurface(Coordinator& coordinator, bool& gone) : RecordingSurface(coordinator), gone_(gone) {}
         void modelChangesApplied() override
         {
             RecordingSurface::modelChangesApplied();

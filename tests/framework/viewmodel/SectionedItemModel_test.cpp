@@ -197,7 +197,7 @@ TEST(SectionedItemModel, ADiffThatDoesNotFitTheListShownIsShownAnewAndSaidSo)
     const SampleValues shown{{{1, {{100, 0}}}}};
     model.resetTo(shown);
     const SampleValues now{{{2, {{101, 0}, {102, 0}}}}};
-    LogCapture log("com.Kestrow.Quenvar.viewmodel");
+    LogCapture log("kestrow.viewmodel");
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     // Made against a list of three sections the model never showed.
     model.apply(sampleDiff({{{7, {}}, {8, {}}, {9, {}}}}, now), now);

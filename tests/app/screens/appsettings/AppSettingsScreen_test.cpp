@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 using RowState = mixer_firmware_row::State;
 using Response = LocalHttpServer::Response;
 
-struct RecordingApplication final : AppDelegateProtocol {
+struct RecordingApplication final : PlatformHost {
     std::vector<bool> idleTimerDisabled;
     void setIdleTimerDisabled(bool disabled) override { idleTimerDisabled.push_back(disabled); }
 };
@@ -35,7 +35,7 @@ protected:
     void TearDown() override
     {
         if (coordinator)
-            coordinator->setPlatformSpecificAppDelegate(nullptr);
+            coordinator->setPlatformHost(nullptr);
         ScreenTest::TearDown();
     }
 
@@ -47,7 +47,7 @@ protected:
         config.mixers.back().firmware = fourthMixer;
         startSimulator(std::move(config));
         startSystem();
-        coordinator->setPlatformSpecificAppDelegate(&application);
+        coordinator->setPlatformHost(&application);
         ASSERT_TRUE(waitFor([&] { return allMixersHeard() && hubReported(); }, 10s));
     }
 

@@ -616,7 +616,7 @@ protected:
     {
         startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
         SystemSettings settings = timing.settings(folder.path(), port);
-        BonjourController::Settings peers;
+        PeerLinkController::Settings peers;
         peers.searchPeriod = 1500ms;
         peers.deviceName = QStringLiteral("surface");
         settings.makePeerLink = peerLinkOnDnsSd(peers, serviceType);

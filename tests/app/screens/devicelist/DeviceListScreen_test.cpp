@@ -418,13 +418,13 @@ TEST_F(DeviceListTest, TheRoleButtonAndPopUpFollowThePeerLink)
     open({.peerRequests = {.becomeServer = [&] { ++becomeServer; }, .resignServer = [&] { ++resignServer; }}});
     ServerClientStatusView& button = *screen->serverClientStatusView();
     struct Case {
-        BonjourControllerState state;
+        PeerRole state;
         QString title;
         bool pulsing;
     };
-    const Case cases[] = {{BonjourControllerState::client(false), QStringLiteral("Connecting"), true},
-                          {BonjourControllerState::client(true), QStringLiteral("Client"), false},
-                          {BonjourControllerState::server(), QStringLiteral("Server"), false}};
+    const Case cases[] = {{PeerRole::client(false), QStringLiteral("Connecting"), true},
+                          {PeerRole::client(true), QStringLiteral("Client"), false},
+                          {PeerRole::server(), QStringLiteral("Server"), false}};
     for (const Case& c : cases) {
         emit coordinator->deviceRoleChanged(DeviceRoleChanged{c.state});
         ASSERT_TRUE(waitFor([&] { return button.title() == c.title; })) << c.title.toStdString();
@@ -441,7 +441,7 @@ TEST_F(DeviceListTest, TheRoleButtonAndPopUpFollowThePeerLink)
     EXPECT_EQ(resignServer, 1);
     EXPECT_EQ(becomeServer, 1);
     // The pop-up follows the link by itself, and is the same one the next time.
-    emit coordinator->deviceRoleChanged(DeviceRoleChanged{BonjourControllerState::client(true)});
+    emit coordinator->deviceRoleChanged(DeviceRoleChanged{PeerRole::client(true)});
     ASSERT_TRUE(waitFor([&] { return chooser.clientRow()->text().contains(QChar(0x2713)); }));
     chooser.hide();
     click(&button);

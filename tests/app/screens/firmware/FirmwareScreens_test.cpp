@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 namespace rig = firmware_rig;
 using State = MixerFirmwareUpdateScreenState;
 
-struct RecordingApplication final : AppDelegateProtocol {
+struct RecordingApplication final : PlatformHost {
     std::vector<bool> idleTimerDisabled;
     void setIdleTimerDisabled(bool disabled) override { idleTimerDisabled.push_back(disabled); }
 };
@@ -41,7 +41,7 @@ protected:
         rig::shortenTransfer(timing);
         timing.firmwareServerUrl = server.url(rig::folder);
         startSystem();
-        coordinator->setPlatformSpecificAppDelegate(&application);
+        coordinator->setPlatformHost(&application);
         ASSERT_TRUE(waitFor([&] { return allMixersHeard() && workspace->session().hubs.front().firmware; }, 10s));
         // The user keeps the screen free to dim: the install overrides it only while it runs.
         ASSERT_TRUE(waitFor([&] { return workspace->globalSettings().has_value(); }));
@@ -59,7 +59,7 @@ protected:
     void TearDown() override
     {
         if (coordinator)
-            coordinator->setPlatformSpecificAppDelegate(nullptr);
+            coordinator->setPlatformHost(nullptr);
         ScreenTest::TearDown();
     }
 

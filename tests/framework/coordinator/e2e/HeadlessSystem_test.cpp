@@ -78,7 +78,7 @@ TEST_F(SystemTest, FreshSystemFindsTheHubAndMixersAndPullsTheHubsNamesOnce)
     ASSERT_TRUE(waitFor([&] { return workspace->session().inputChannels[31].name == QStringLiteral("Input 32"); }));
     EXPECT_EQ(workspace->session().inputChannels[0].name, QStringLiteral("Kick"));
     EXPECT_TRUE(announced.contains("channel 0"));
-    EXPECT_TRUE(userDefaults->boolValue(QString::fromLatin1(KestrowAppDelegate::handledV53UpdateKey)));
+    EXPECT_TRUE(userDefaults->boolValue(QString::fromLatin1(Coordinator::handledV53UpdateKey)));
 }
 
 // The watch ticks every 50 ms; a device is marked when its last report lies
@@ -101,9 +101,9 @@ protected:
         startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2, simulatedFirmware()));
         startSystem();
         ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
-        QObject::connect(coordinator, &KestrowAppDelegate::mixerDataChanged, coordinator,
+        QObject::connect(coordinator, &Coordinator::mixerDataChanged, coordinator,
                          [this](MixerUpdated change) { noteIfDisconnected(change.id, false); }, Qt::DirectConnection);
-        QObject::connect(coordinator, &KestrowAppDelegate::hubDataChanged, coordinator,
+        QObject::connect(coordinator, &Coordinator::hubDataChanged, coordinator,
                          [this](HubUpdated change) { noteIfDisconnected(change.id, true); }, Qt::DirectConnection);
     }
 
@@ -278,7 +278,7 @@ TEST_F(SystemTest, StoreThatCannotBeReadAtStartIsLoadedOnceItCanBe)
     std::optional<StoreWriteLock> otherProgram(std::in_place, folder);
     startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
     startSystem();
-    QSignalSpy availability(&system->store(), &CoreDataService::availabilityChanged);
+    QSignalSpy availability(&system->store(), &SqliteStore::availabilityChanged);
     ASSERT_TRUE(waitFor([&] { return availability.size() == 1; }, 20s));
     EXPECT_FALSE(availability.at(0).at(0).toBool());
     EXPECT_FALSE(workspace->isSessionPopulated());

@@ -63,7 +63,7 @@ protected:
     // This copy becomes server again and asks every hub for its names.
     void askHubsForNames() const
     {
-        coordinator->networkControllerDelegate().deviceRoleChanged(BonjourControllerState::server());
+        coordinator->networkControllerDelegate().deviceRoleChanged(PeerRole::server());
     }
 
     // The hub has taken a names request asked for after `before` were sent, and its answer is in.

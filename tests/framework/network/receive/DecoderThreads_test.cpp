@@ -29,7 +29,7 @@ TEST(DecoderThreads, ADelegateClearedFromAnotherThreadIsNeverCalledAgain)
     test::InMemorySessionSource source;
     NetworkFilter filter(source);
     filter.start();
-    SerialQueue filterQueue(QStringLiteral("com.Kestrow.Quenvar.UDPFilterQueue"));
+    SerialQueue filterQueue(QStringLiteral("kestrow.UDPFilterQueue"));
     std::atomic<bool> running{true};
     filterQueue.async([&] {
         const QByteArray hubStatus = DatagramBytes(0x0042, 0xFF, 48).toByteArray();

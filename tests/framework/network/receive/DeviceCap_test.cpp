@@ -224,7 +224,7 @@ TEST_F(DeviceCap, KnobMapsOfUnconfirmedMixersStartNoReadBack)
 
 TEST_F(DeviceCap, RefusalsAreLoggedAtMostOnceAPeriod)
 {
-    test::LogCapture log("com.Kestrow.Quenvar.network");
+    test::LogCapture log("kestrow.network");
     const auto refusals = [&] {
         int lines = 0;
         for (const auto& entry : log.entries())

@@ -260,7 +260,7 @@ TEST_F(SubmixBuilderTest, NamesTheSubmixAfterItsKnob)
 // which counts the starts it stands for.
 TEST_F(SubmixBuilderTest, StartsAreLoggedAtMostOnceAPeriodWithACount)
 {
-    test::LogCapture log("com.Kestrow.Quenvar.submix_builder");
+    test::LogCapture log("kestrow.submixbuilder");
     const auto starts = [&] {
         std::vector<QString> lines;
         for (const auto& entry : log.entries())

@@ -300,7 +300,7 @@ TEST_F(ScreenContracts, HubScreenHearsEverySlotAndChannelTableWaitsForTheUser)
 
     RecordingRoleView role(*coordinator);
     role.startObserving();
-    coordinator->notify(DeviceRoleChanged{BonjourControllerState::client(true)});
+    coordinator->notify(DeviceRoleChanged{PeerRole::client(true)});
     ASSERT_TRUE(waitFor([&] { return !role.roles.empty(); }));
     EXPECT_TRUE(role.roles.back().isConnectedClient());
 }

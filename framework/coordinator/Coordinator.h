@@ -1,0 +1,291 @@
+#pragma once
+
+#include "coordinator/PlatformHost.h"
+#include "coordinator/DataChangeType.h"
+#include "coordinator/DeviceInterfaceControllerDelegate.h"
+#include "coordinator/DeviceListControllerDelegate.h"
+#include "coordinator/HubInfoControllerDelegate.h"
+#include "coordinator/InputChannelsControllerDelegate.h"
+#include "coordinator/MixerFirmwareUpdateScreenDelegate.h"
+#include "coordinator/MixerLockoutsControllerDelegate.h"
+#include "coordinator/MixerSettingsControllerDelegate.h"
+#include "coordinator/NetworkControllerProtocol.h"
+#include "coordinator/PeerModelUpdateDelegate.h"
+#include "coordinator/RenamesMixerDelegate.h"
+#include "coordinator/RenamesSubmixDelegate.h"
+#include "coordinator/WorkspaceController.h"
+#include "coordinator/WorkspaceControllerDelegate.h"
+#include "model/Mixer.h"
+#include "model/Session.h"
+#include "network/HardwareControlHandlerProtocol.h"
+#include "persistence/StoreError.h"
+#include "network/NetworkControllerDelegate.h"
+#include "network/NetworkModelUpdateDelegate.h"
+#include "runtime/PendingWork.h"
+#include "runtime/SerialQueue.h"
+#include "runtime/TickTimer.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace kestrow {
+
+class PeerMessageSender;
+
+// The coordinator's periods and clock; tests shorten them.
+struct CoordinatorTiming {
+    // The connection watch: how often it looks, and how much silence it allows.
+    std::chrono::milliseconds connectionWatchPeriod{1000};
+    double mixerSilenceSeconds = 6;
+    double subscribedMixerSilenceSeconds = 26;   // while the heartbeat subscribes slowly
+    double hubSilenceSeconds = 6;
+    // The user-is-interacting flag falls back this long after it was last set.
+    std::chrono::milliseconds userInteractionReset{1000};
+    // The coalescer's period for continuous controls.
+    std::chrono::milliseconds continuousUpdateInterval{200};
+    // How long after a lockout or setting the mixer is asked what it now holds.
+    std::chrono::milliseconds mixerInfoRequestDelay{1000};
+    // Seconds since 1970, the clock of lastResponseTime.
+    std::function<double()> clock = &Mixer::currentEpochTime;
+};
+
+// The coordinator: stands between the workspace, the hardware link, the peer
+// link, the periodic save and the screens. It merges what the hardware and the
+// peers report into the session, announces every model change as a signal,
+// turns the screens' intents into packets, and watches the devices' silence.
+//
+// Signals are emitted on the thread that made the change; screens connect
+// with Qt::QueuedConnection to the GUI thread.
+class Coordinator final : public QObject,
+                                 public WorkspaceControllerDelegate,
+                                 public NetworkModelUpdateDelegate,
+                                 public PeerModelUpdateDelegate,
+                                 public MixerFirmwareUpdateScreenDelegate,
+                                 public DeviceInterfaceControllerDelegate,
+                                 public DeviceListControllerDelegate,
+                                 public RenamesMixerDelegate,
+                                 public RenamesSubmixDelegate,
+                                 public InputChannelsControllerDelegate,
+                                 public HubInfoControllerDelegate,
+                                 public MixerLockoutsControllerDelegate,
+                                 public MixerSettingsControllerDelegate {
+    Q_OBJECT
+
+public:
+    using Timing = CoordinatorTiming;
+
+    // Makes itself the delegate of the workspace and of the link (when given),
+    // takes the link's send queue as its hardware controller and asks the
+    // workspace to load the session. `switchAutoSave` turns periodic saving on
+    // or off; it is called from one thread at a time.
+    Coordinator(WorkspaceController& workspace, NetworkControllerProtocol* network,
+                       std::function<void(bool)> switchAutoSave, Timing timing = Timing());
+    ~Coordinator() override;
+
+    Coordinator(const Coordinator&) = delete;
+    Coordinator& operator=(const Coordinator&) = delete;
+
+    // Non-owning; set by the application at launch.
+    PlatformHost* platformHost() const { return platformHost_; }
+    void setPlatformHost(PlatformHost* delegate) { platformHost_ = delegate; }
+
+    // Where every outgoing hardware packet is handed over; nullptr skips the send.
+    HardwareControlHandlerProtocol* hardwareController() const { return hardwareController_; }
+    // Sends both lanes' packets to `controller` from now on.
+    void setHardwareController(HardwareControlHandlerProtocol* controller)
+    {
+        hardwareController_ = controller;
+        followUpController_ = controller;
+    }
+
+    WorkspaceController& workspace() const { return workspace_; }
+    NetworkControllerProtocol* network() const { return network_; }
+    // Where changes for the other copies go; nullptr without a peer link.
+    PeerMessageSender* peerMessages() const;
+
+    // A copy of the workspace's session.
+    Session session() const { return workspace_.session(); }
+    // One atomic read-modify-write of the workspace's session; announce after it returns.
+    template <typename Change>
+    auto modifySession(Change&& change)
+    {
+        return workspace_.modifySession(std::forward<Change>(change));
+    }
+
+    // True while the user operates a control: incoming mixer data then only
+    // refreshes liveness. Setting true (re)arms the reset to false.
+    bool userInteractionDebounceActive() const { return userInteractionDebounceActive_; }
+    void setUserInteractionDebounceActive(bool active);
+    // The identifier of that reset among the coordinator's pending work.
+    static constexpr const char* userInteractionResetWork = "userInteraction";
+    // The coordinator's debounced and throttled work, to look at only.
+    const PendingWork& pendingWork() const { return pendingWork_; }
+
+    // The one coalescer of continuous controls. The first call of a gesture runs
+    // `update` at once and starts a repeating timer on `queue` (the
+    // coordinator's own by default) that runs the latest update every
+    // interval; later calls only replace that update; a call with
+    // `shouldCompleteImmediately` stops the timer and runs its update at once.
+    void userInterfaceContinuousUpdate(bool shouldCompleteImmediately, std::function<void()> update,
+                                       std::optional<std::chrono::milliseconds> interval = std::nullopt,
+                                       QObject* queue = nullptr);
+
+    // Emits the change's signal on the calling thread.
+    void notify(const DataChangeType& change);
+
+    // The network controller's events, delivered to the coordinator.
+    NetworkControllerDelegate& networkControllerDelegate() { return networkEvents_; }
+
+    // WorkspaceControllerDelegate.
+    void didLoadGlobalSettings(const AppSettingsModel& settings) override;
+    void didPopulateSessionData() override;
+
+    // NetworkModelUpdateDelegate: on the decoder's thread.
+    void receivedMixerData(const Mixer& mixer) override;
+    void receivedSubmixData(const Submix& submix, std::optional<std::uint16_t> replacing) override;
+    void receivedHubData(const Hub& hub) override;
+    void receivedInputChannelNames(int first, int count, const QStringList& names) override;
+
+    // PeerModelUpdateDelegate: on the peer link's thread.
+    void receivedInputChannel(const InputChannel& channel) override;
+    void receivedSubmix(const Submix& submix) override;
+    void receivedSubmixToRemove(const Submix& submix) override;
+    void receivedChannelNames(const std::vector<InputChannel>& channels) override;
+    void receivedSubmixes(const std::vector<Submix>& submixes) override;
+    void receivedMixers(const std::vector<Mixer>& mixers) override;
+
+    // MixerFirmwareUpdateScreenDelegate.
+    void stateChanged(MixerFirmwareUpdateScreenState state) override;
+
+    // DeviceInterfaceControllerDelegate: the control surface, on the main thread.
+    void channelKnobChanged(const Mixer::Controls::ChannelKnob& knob, int index, bool finished,
+                            std::uint16_t mixerID) override;
+    void masterKnobChanged(const Mixer::Controls::MasterKnob& knob, bool finished, std::uint16_t mixerID) override;
+    void volumeModeSelected(const Mixer& mixer) override;
+    void panModeSelected(const Mixer& mixer) override;
+    void widthModeSelected(const Mixer& mixer) override;
+    void auxModeSelected(const Mixer& mixer) override;
+    void auxModeDeselected(const Mixer& mixer) override;
+    void savePreset(int preset, std::uint16_t mixerID) override;
+    void recallPreset(int preset, std::uint16_t mixerID) override;
+    void intercomTxStarted(const Mixer& mixer) override;
+    void intercomTxEnded(const Mixer& mixer) override;
+    void wholeMixChanged(const Mixer& mixer) override;
+    void mixerChannelSourcesChanged(const Mixer& mixer) override;
+
+    // DeviceListControllerDelegate: the device list, on the main thread.
+    void mixerSelected(const std::optional<Mixer>& mixer) override;
+    [[nodiscard]] bool mixerGroupChanged(const Mixer& mixer) override;
+    void sendMix(const Mix& mix, std::uint16_t toMixerID) override;
+    void identifyMixer(const Mixer& mixer, bool on) override;
+    void zeroOutMix(const Mixer& mixer) override;
+
+    // The rename screens, the hub's channel table and the hub screen, on the main thread.
+    void mixerNameChanged(const Mixer& mixer) override;
+    void submixNameChanged(const Submix& submix) override;
+    // The user deleted a stored submix: it leaves the session and every copy.
+    void submixDeleted(const Submix& submix) override;
+    // A submix made from a mix joins the session (replacing one of its hash)
+    // and the store. The completion gets the store's error, none on success
+    // or without a store, on the store's thread; nothing is announced.
+    void storeNewSubmix(const Submix& submix, std::function<void(std::optional<StoreError>)> completion);
+    void inputChannelUpdated(const InputChannel& channel) override;
+    void identifyingHub(const Hub& hub, bool on) override;
+    void metersPageChanged(int page) override;
+
+    // MixerLockoutsControllerDelegate: the lockouts screen, on the main thread.
+    void panButtonLockout(const Mixer& mixer, bool locked) override;
+    void auxButtonLockout(const Mixer& mixer, bool locked) override;
+    void presetButtonLockout(const Mixer& mixer, bool locked) override;
+    void intercomButtonLockout(const Mixer& mixer, bool locked) override;
+    void presetWriteProtect(const Mixer& mixer, int preset, bool writeProtected) override;
+    void channelKnobsLockout(const Mixer& mixer, bool locked) override;
+    void masterKnobLockout(const Mixer& mixer, bool locked) override;
+    void advancedFunctionsLockout(const Mixer& mixer, bool locked) override;
+
+    // MixerSettingsControllerDelegate: the mixer settings screen, on the main thread.
+    void intercomFunctionEnabled(const Mixer& mixer, bool enabled) override;
+    void footswitchFunctionEnabled(const Mixer& mixer, bool enabled) override;
+    void brightnessLevelChanged(const Mixer& mixer, bool saveToFlash) override;
+    void masterVolGroupSyncChanged(const Mixer& mixer, bool synced) override;
+    void auxVolGroupSyncChanged(const Mixer& mixer, bool synced) override;
+
+    // Asks the mixer for its information (firmware, brightness, lockouts)
+    // after the delay, whether or not a hardware controller is set now.
+    void scheduleMixerInfoRequest(const Mixer& mixer);
+
+    // Saves the session before the process ends (also connected to the
+    // application's aboutToQuit).
+    void applicationWillTerminate();
+
+    // The user-default flag of the one-time pull of a hub's channel names.
+    static constexpr const char* handledV53UpdateKey = "hasHandledV5.3Update";
+
+signals:
+    void mixerDataChanged(kestrow::MixerUpdated change);
+    void hubDataChanged(kestrow::HubUpdated change);
+    void inputChannelChanged(kestrow::InputChannelUpdated change);
+    void submixChanged(kestrow::SubmixUpdated change);
+    void deviceRoleChanged(kestrow::DeviceRoleChanged change);
+    // Declared; nothing announces it.
+    void sessionDataChanged();
+    // The stored session, or a saved new one, is in place; on the thread that
+    // put it there.
+    void sessionPopulated();
+    // The user-is-interacting flag has fallen back to false.
+    void userInteractionEnded();
+
+private:
+    class NetworkEvents final : public NetworkControllerDelegate {
+    public:
+        explicit NetworkEvents(Coordinator& owner) : owner_(owner) {}
+        void hardwareCommunicationStarted() override;
+        void hardwareCommunicationStopped() override;
+        void deviceRoleChanged(PeerRole state) override;
+
+    private:
+        Coordinator& owner_;
+    };
+
+    void startDisconnectTimer();
+    void checkConnectionTimeouts();
+    void roleChanged(PeerRole state);
+    // Requests the hub's channel names or sends it ours; true when the one-time
+    // request was queued.
+    bool handleChannelNames(const Hub& hub);
+    void applyStereoLinks(const Hub& hub);
+    // A discrete mixer command, sent twice, confirmed by an information request.
+    void sendConfirmedAction(const Mixer& mixer, std::uint8_t action);
+
+    WorkspaceController& workspace_;
+    NetworkControllerProtocol* const network_;
+    const std::function<void(bool)> switchAutoSave_;
+    const Timing timing_;
+    NetworkEvents networkEvents_{*this};
+
+    // Set at launch and at start-up, read from any thread.
+    std::atomic<PlatformHost*> platformHost_{nullptr};
+    std::atomic<HardwareControlHandlerProtocol*> hardwareController_{nullptr};
+    // What the hardware's own reports make us send (a hub's names), behind the user's packets.
+    std::atomic<HardwareControlHandlerProtocol*> followUpController_{nullptr};
+    std::atomic<bool> userInteractionDebounceActive_{false};
+    PendingWork pendingWork_;
+
+    // Declared before the timers that tick on them, so they outlive them.
+    SerialQueue watchQueue_;
+    SerialQueue continuousUpdateQueue_;
+
+    // Owned by watchQueue_: made, ticked and dropped there.
+    std::unique_ptr<TickTimer> disconnectTimer_;
+
+    std::mutex continuousUpdateLock_;   // guards continuousUpdateTimer_
+    std::unique_ptr<TickTimer> continuousUpdateTimer_;
+};
+
+} // namespace kestrow

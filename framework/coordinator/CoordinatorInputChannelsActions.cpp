@@ -1,0 +1,82 @@
+// An input channel renamed or its stereo link switched: the session, the hub
+// (or on old hubs the mixers' links) and the other copies follow.
+
+#include "coordinator/Coordinator.h"
+
+#include "coordinator/CoordinatorLog.h"
+#include "coordinator/IntentSteps.h"
+#include "coordinator/PeerMessageSender.h"
+#include "network/packets/HubPackets.h"
+
+namespace kestrow {
+
+namespace {
+
+using Parameters = Mixer::SendablePacket::Parameters;
+using ActionBytes = Mixer::SendablePacket::ActionBytes;
+using HubParameters = Hub::SendablePacket::Parameters;
+using Identify = Hub::SendablePacket::IdentifyByteType;
+
+constexpr std::uint16_t allMixers = 0xFFFF;
+
+// Mixers keep the links of the first sixteen channels themselves.
+constexpr std::int64_t mixerLinkedChannels = 16;
+
+} // namespace
+
+void Coordinator::inputChannelUpdated(const InputChannel& channel)
+{
+    const std::int64_t number = channel.channelNumber;
+    // Channels 2k and 2k+1 are a pair: the even one names a stereo pair.
+    const std::int64_t partner = number % 2 == 0 ? number + 1 : number - 1;
+    const std::int64_t pairFirst = number - number % 2;
+
+    setUserInteractionDebounceActive(true);
+    std::optional<InputChannel> outgoing;
+    intent_steps::inPeerOrder(*this, [&] {
+        outgoing = modifySession([&](Session& session) -> std::optional<InputChannel> {
+            const auto count = static_cast<std::int64_t>(session.inputChannels.size());
+            if (number < 0 || number >= count)
+                return std::nullopt;
+            session.inputChannels[static_cast<std::size_t>(number)] = channel;
+            if (partner < count)
+                session.inputChannels[static_cast<std::size_t>(partner)].mode = channel.mode;
+            InputChannel sent = channel;
+            if (channel.mode == ChannelMode::stereo)
+                sent.name = session.inputChannels[static_cast<std::size_t>(pairFirst)].name;
+            return sent;
+        });
+        if (outgoing) {
+            if (PeerMessageSender* peers = peerMessages())
+                peers->sendChannelName(*outgoing);
+        }
+    });
+    if (!outgoing) {
+        qCWarning(coordinatorLog) << "Input channel" << number << "is not in the session; not changed";
+        return;
+    }
+
+    const Session current = session();
+    HardwareControlHandlerProtocol* hardware = hardwareController();
+    const std::optional<Hub> hub = current.hubContainingChannel(number);
+    if (hub && hardware) {
+        const bool oldHub = hub->firmware && *hub->firmware < Hub::v5_FW_MIN_VERSION;
+        // Before the settings have loaded their defaults apply.
+        const AppSettingsModel settings = workspace().globalSettings().value_or(AppSettingsModel());
+        if (oldHub && settings.syncMixerLinksWithSources && number < mixerLinkedChannels) {
+            hardware->send(Parameters::LINK, current.first16ChannelLinks(), allMixers, 2);
+            hardware->send(Parameters::ACTIONBYTE, ActionBytes::REFRESH_LEDS, allMixers, 1);
+        } else {
+            hardware->sendToHub(current, *hub, HubParameters::HUBSETTINGS, Identify::IDENTIFY_OFF, 2);
+            // A hub keeps only the names of its chain position's 32 channels;
+            // the mixers take every other channel's name themselves.
+            if (hub->storesChannelNames() && HubPackets::nameBlockHolds(*hub, number))
+                hardware->sendToHubInputChannelName(current, *hub, *outgoing, 1);
+            else
+                hardware->sendChannelName(*outgoing, allMixers, 1);
+        }
+    }
+    notify(InputChannelUpdated{static_cast<int>(number)});
+}
+
+} // namespace kestrow

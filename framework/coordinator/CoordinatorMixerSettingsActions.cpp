@@ -1,0 +1,60 @@
+// The mixer settings screen: intercom and footswitch functions, volume group
+// syncs, and the LED brightness, live while the slider moves and saved to the
+// mixer's flash when it is let go.
+
+#include "coordinator/Coordinator.h"
+
+#include "coordinator/IntentSteps.h"
+
+namespace kestrow {
+
+namespace {
+
+using Parameters = Mixer::SendablePacket::Parameters;
+using ActionBytes = Mixer::SendablePacket::ActionBytes;
+
+constexpr int commandRepeats = 2;
+
+} // namespace
+
+void Coordinator::intercomFunctionEnabled(const Mixer& mixer, bool enabled)
+{
+    sendConfirmedAction(mixer, enabled ? ActionBytes::ENABLE_ICOM_SETTING : ActionBytes::DISABLE_ICOM_SETTING);
+}
+
+void Coordinator::footswitchFunctionEnabled(const Mixer& mixer, bool enabled)
+{
+    sendConfirmedAction(mixer, enabled ? ActionBytes::ENABLE_FOOTSWITCH_SETTING : ActionBytes::DISABLE_FOOTSWITCH_SETTING);
+}
+
+void Coordinator::masterVolGroupSyncChanged(const Mixer& mixer, bool synced)
+{
+    // The group syncs are not confirmed by an information request.
+    setUserInteractionDebounceActive(true);
+    intent_steps::sendAction(*this, mixer.id,
+                             synced ? ActionBytes::ENABLE_MASTER_VOL_GROUP_SYNC : ActionBytes::DISABLE_MASTER_VOL_GROUP_SYNC,
+                             commandRepeats);
+}
+
+void Coordinator::auxVolGroupSyncChanged(const Mixer& mixer, bool synced)
+{
+    setUserInteractionDebounceActive(true);
+    intent_steps::sendAction(*this, mixer.id,
+                             synced ? ActionBytes::ENABLE_AUX_VOL_GROUP_SYNC : ActionBytes::DISABLE_AUX_VOL_GROUP_SYNC,
+                             commandRepeats);
+}
+
+void Coordinator::brightnessLevelChanged(const Mixer& mixer, bool saveToFlash)
+{
+    userInterfaceContinuousUpdate(saveToFlash, [this, mixer, saveToFlash] {
+        setUserInteractionDebounceActive(true);
+        if (HardwareControlHandlerProtocol* hardware = hardwareController())
+            hardware->send(Parameters::BRIGHTNESSBYTE, mixer.brightnessLevel, mixer.id, 1);
+        if (!saveToFlash)
+            return;
+        intent_steps::sendAction(*this, mixer.id, ActionBytes::SAVE_BRIGHTNESS_LEVEL, commandRepeats);
+        scheduleMixerInfoRequest(mixer);
+    });
+}
+
+} // namespace kestrow

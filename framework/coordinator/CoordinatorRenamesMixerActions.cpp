@@ -1,0 +1,31 @@
+// A mixer's new name: to the mixer, to the other copies, into the session.
+
+#include "coordinator/Coordinator.h"
+
+#include "coordinator/IntentSteps.h"
+#include "coordinator/PeerMessageSender.h"
+
+namespace kestrow {
+
+void Coordinator::mixerNameChanged(const Mixer& mixer)
+{
+    // The mixer shows the first 12 bytes; the session and the peers keep the whole name.
+    if (HardwareControlHandlerProtocol* hardware = hardwareController())
+        hardware->sendMixerName(mixer, 1);
+    // Only the name: the screen's copy may be older than what the mixer reported since.
+    intent_steps::inPeerOrder(*this, [&] {
+        const Mixer renamed = modifySession([&](Session& session) {
+            if (Mixer* stored = session.mixer(mixer.id)) {
+                stored->name = mixer.name;
+                return *stored;
+            }
+            session.mixers.push_back(mixer);
+            return mixer;
+        });
+        if (PeerMessageSender* peers = peerMessages())
+            peers->sendMixer(renamed);
+    });
+    notify(MixerUpdated{mixer.id});
+}
+
+} // namespace kestrow

@@ -1,0 +1,1353 @@
+#include "peer/PeerLinkController.h"
+
+#include "network/NetworkLog.h"
+#include "network/NetworkRequirement.h"
+#include "peer/PeerMessages.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QSysInfo>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <limits>
+
+namespace kestrow {
+
+using PacketType = AppDevice::PacketType;
+namespace messages = peer_messages;
+
+namespace {
+
+const char* writeLogLine(PacketType type)
+{
+    switch (type) {
+    case PacketType::systemInfo: return "Sent device info";
+    case PacketType::requestToBecomeServer: return "Sent request to become server";
+    case PacketType::channelNames: return "Sent channel names";
+    case PacketType::channelName: return "Sent single channel name";
+    case PacketType::submixes: return "Sent submixes";
+    case PacketType::submix: return "Sent single submix";
+    case PacketType::mixers: return "Sent Mixer(s)";
+    case PacketType::heartbeat:
+    case PacketType::removeSubmix: return nullptr;
+    }
+    return nullptr;
+}
+
+bool isChannelNumber(std::int64_t number)
+{
+    return number >= 0 && number < Session::defaultInputChannelCount;
+}
+
+// Why a peer's submix is refused: a filled slot must name a channel of the
+// table, and the name must be bounded.
+std::optional<const char*> submixFault(const Submix& submix)
+{
+    for (const auto& slot : submix.slotList) {
+        if (slot && !isChannelNumber(slot->channel.channelNumber))
+            return "with a channel outside the table";
+    }
+    if (!messages::isBoundedName(submix.name))
+        return "with an overlong name";
+    return std::nullopt;
+}
+
+template <typename T, typename Encode>
+QJsonArray jsonArray(const std::vector<T>& values, Encode encode)
+{
+    QJsonArray array;
+    for (const T& value : values)
+        array.append(encode(value));
+    return array;
+}
+
+QByteArray mixersFrame(const std::vector<Mixer>& mixers)
+{
+    return messages::frame(PacketType::mixers, jsonArray(mixers, [](const Mixer& m) { return m.toJson(); }));
+}
+
+QString channelThing(std::int64_t number)
+{
+    return QStringLiteral("channel %1").arg(number + 1);
+}
+
+QString submixThing(const Submix& submix)
+{
+    return QStringLiteral("submix ") + messages::hexIdentifier(submix.slotID());
+}
+
+} // namespace
+
+void PeerLinkController::ConnectionDeleter::operator()(PeerConnection* connection) const
+{
+    // Never destroyed inside one of its own signals.
+    connection->abort();
+    connection->deleteLater();
+}
+
+PeerLinkController::PeerLinkController(const SessionSource& sessions, DiscoveryFactory makeDiscovery)
+    : PeerLinkController(sessions, std::move(makeDiscovery), Settings())
+{
+}
+
+PeerLinkController::PeerLinkController(const SessionSource& sessions, DiscoveryFactory makeDiscovery,
+                                     Settings settings)
+    : sessions_(sessions)
+    , settings_(std::move(settings))
+    , queue_(QString::fromLatin1(NetworkRequirement::peerLinkQueueLabel))
+{
+    queue_.sync([this, &makeDiscovery] {
+        context_ = std::make_unique<QObject>();
+        serverTimer_ = std::make_unique<QTimer>();
+        serverTimer_->setSingleShot(true);
+        // A coarse timer may end the search up to 5 % late.
+        serverTimer_->setTimerType(Qt::PreciseTimer);
+        serverTimer_->setInterval(settings_.searchPeriod);
+        QObject::connect(serverTimer_.get(), &QTimer::timeout, context_.get(), [this] { serverTimerFired(); });
+        publishAheadTimer_ = std::make_unique<QTimer>();
+        publishAheadTimer_->setSingleShot(true);
+        publishAheadTimer_->setTimerType(Qt::PreciseTimer);
+        publishAheadTimer_->setInterval(std::max(std::chrono::milliseconds(0),
+                                                 settings_.searchPeriod - settings_.publishAhead));
+        QObject::connect(publishAheadTimer_.get(), &QTimer::timeout, context_.get(),
+                         [this] { publishAheadOfServing(); });
+        pendingStart_ = std::make_unique<QTimer>();
+        pendingStart_->setSingleShot(true);
+        pendingStart_->setInterval(settings_.resignRestartDelay);
+        QObject::connect(pendingStart_.get(), &QTimer::timeout, context_.get(), [this] { startLink(); });
+        refusedRecheck_ = std::make_unique<QTimer>();
+        refusedRecheck_->setSingleShot(true);
+        refusedRecheck_->setInterval(settings_.refusedRecheck);
+        QObject::connect(refusedRecheck_.get(), &QTimer::timeout, context_.get(), [this] { recheckRefused(); });
+        partialFrames_ = std::make_unique<PartialFrameBudget>(settings_.maximumPartialFrameBytes);
+        rivalRecheck_ = std::make_unique<QTimer>();
+        rivalRecheck_->setSingleShot(true);
+        QObject::connect(rivalRecheck_.get(), &QTimer::timeout, context_.get(), [this] { yieldToLowerServer(); });
+        discovery_ = makeDiscovery();
+        discovery_->setObserver(this);
+    });
+}
+
+PeerLinkController::~PeerLinkController()
+{
+    queue_.sync([this] {
+        discovery_->setObserver(nullptr);
+        discovery_.reset();
+        serverConnection_.reset();
+        devices_.clear();
+        listener_.reset();
+        serverTimer_.reset();
+        publishAheadTimer_.reset();
+        pendingStart_.reset();
+        refusedRecheck_.reset();
+        rivalRecheck_.reset();
+        probe_.reset();
+        partialFrames_.reset();
+        context_.reset();
+    });
+}
+
+void PeerLinkController::setModelDelegate(PeerModelUpdateDelegate* delegate)
+{
+    modelDelegate_.set(delegate);
+}
+
+void PeerLinkController::setDelegate(PeerLinkDelegate* delegate)
+{
+    delegate_.set(delegate);
+}
+
+void PeerLinkController::start()
+{
+    queue_.async([this] { startLink(); });
+}
+
+void PeerLinkController::stop()
+{
+    queue_.async([this] { stopLink(); });
+}
+
+void PeerLinkController::becomeServer()
+{
+    queue_.sync([this] { becomeServerNow(); });
+}
+
+void PeerLinkController::resignServer()
+{
+    queue_.async([this] { resignNow(); });
+}
+
+void PeerLinkController::resignNow()
+{
+    if (!state().isServer())
+        return;
+    stopLink();
+    pendingStart_->start();
+}
+
+PeerRole PeerLinkController::state() const
+{
+    std::lock_guard lock(stateMutex_);
+    return state_;
+}
+
+std::optional<QString> PeerLinkController::publishedName() const
+{
+    std::lock_guard lock(stateMutex_);
+    return publishedName_;
+}
+
+std::map<int, AppDevice> PeerLinkController::devices() const
+{
+    std::map<int, AppDevice> copy;
+    queue_.sync([&] {
+        for (const auto& [key, record] : devices_)
+            copy.emplace(key, record.device);
+    });
+    return copy;
+}
+
+std::optional<QString> PeerLinkController::hostName()
+{
+    const QString name = QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0);
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+int PeerLinkController::smallestFreeKey(const std::set<int>& keys)
+{
+    int candidate = 0;
+    for (const int key : keys) {
+        if (key != candidate)
+            break;
+        ++candidate;
+    }
+    return candidate;
+}
+
+// MARK: Senders
+
+PeerLinkController::Edit PeerLinkController::edit(PacketType type, QByteArray frame, std::optional<QString> thing,
+                                                std::optional<qint64> editedAt)
+{
+    return Edit{type, std::move(frame), std::move(thing), editedAt.value_or(QDateTime::currentMSecsSinceEpoch())};
+}
+
+void PeerLinkController::sendMixer(const Mixer& mixer)
+{
+    dispatchLocalEdit(edit(PacketType::mixers, mixersFrame({mixer}), std::nullopt));
+}
+
+void PeerLinkController::sendSubmix(const Submix& submix)
+{
+    dispatchLocalEdit(edit(PacketType::submix, messages::frame(PacketType::submix, submix.toJson()),
+                           submixThing(submix)));
+}
+
+void PeerLinkController::sendChannelName(const InputChannel& channel)
+{
+    dispatchLocalEdit(edit(PacketType::channelName, messages::frame(PacketType::channelName, channel.toJson()),
+                           channelThing(channel.channelNumber)));
+}
+
+void PeerLinkController::removeSubmix(const Submix& submix)
+{
+    dispatchLocalEdit(edit(PacketType::removeSubmix, messages::frame(PacketType::removeSubmix, submix.toJson()),
+                           submixThing(submix)));
+}
+
+void PeerLinkController::inOrder(const std::function<void()>& step)
+{
+    queue_.sync(step);
+}
+
+// Inside inOrder() the edit goes at once, in the same step as its change.
+void PeerLinkController::dispatchLocalEdit(Edit edit)
+{
+    if (queue_.isCurrent())
+        sendLocalEdit(std::move(edit));
+    else
+        queue_.async([this, edit = std::move(edit)] { sendLocalEdit(edit); });
+}
+
+// An edit made while this copy searches would be lost, and then undone by
+// the server's initial sync: it is kept and sent once connected.
+void PeerLinkController::sendLocalEdit(Edit edit)
+{
+    noteLatestEdit(edit);
+    const PeerRole current = state();
+    if (current.isServer() || current.isConnectedClient()) {
+        sendToPeers(edit);
+        return;
+    }
+    if (isStopped_)
+        return;
+    if (pendingEdits_.size() >= settings_.maximumPendingEdits) {
+        qCWarning(peerLinkLog) << "Too many edits made while searching for a server; the oldest is dropped";
+        pendingEdits_.pop_front();
+    }
+    pendingEdits_.push_back(std::move(edit));
+}
+
+void PeerLinkController::sendPendingEdits()
+{
+    auto edits = std::move(pendingEdits_);
+    pendingEdits_.clear();
+    if (!edits.empty())
+        qCInfo(peerLinkLog) << "Sending" << edits.size() << "edits kept for the server";
+    for (const Edit& kept : edits)
+        sendToPeers(kept, true);
+}
+
+void PeerLinkController::selectedMixerChanged()
+{
+    queue_.async([this] {
+        const PeerRole current = state();
+        if (current.isServer()) {
+            if (const auto own = devices_.find(0); own != devices_.end())
+                own->second.device.controlledMixerID = selectedMixerID();
+            reportDevices();
+        } else if (current.isConnectedClient()) {
+            sendSystemInfo();
+        }
+    });
+}
+
+// An edit sent again tells when it was made, so that the server keeps a
+// later edit of its own. A client keeps what it sends until the server passes
+// it back: a server that dies first has not passed it on.
+void PeerLinkController::sendToPeers(const Edit& edit, bool again)
+{
+    const QByteArray frame = again && edit.thing ? messages::stampedFrame(edit.frame, edit.editedAt) : edit.frame;
+    const PeerRole current = state();
+    const char* line = writeLogLine(edit.type);
+    if (current.isServer()) {
+        keepServedEdit(edit);
+        for (auto& [key, record] : devices_) {
+            if (!record.connection)
+                continue;
+            record.connection->write(frame);
+            if (line)
+                qCInfo(peerLinkLog) << line;
+        }
+    } else if (current.isConnectedClient() && serverConnection_) {
+        if (edit.thing) {
+            if (unreturnedEdits_.size() >= settings_.maximumPendingEdits)
+                unreturnedEdits_.pop_front();
+            unreturnedEdits_.push_back(edit);
+        }
+        serverConnection_->write(frame);
+        if (line)
+            qCInfo(peerLinkLog) << line;
+    }
+}
+
+// The server passes an edit back as it was sent, but for its time.
+void PeerLinkController::editReturned(const QByteArray& frame)
+{
+    const auto returned = std::find_if(unreturnedEdits_.begin(), unreturnedEdits_.end(), [&](const Edit& sent) {
+        return sent.frame.size() == frame.size() + messageSeparator().size() && sent.frame.startsWith(frame);
+    });
+    if (returned != unreturnedEdits_.end())
+        unreturnedEdits_.erase(returned);
+}
+
+void PeerLinkController::sendInitialSync(PeerConnection& connection)
+{
+    const std::shared_ptr<const Session> session = sessions_.sessionSnapshot();
+    connection.write(messages::frame(
+        PacketType::channelNames,
+        jsonArray(session->inputChannels, [](const InputChannel& channel) { return channel.toJson(); })));
+    qCInfo(peerLinkLog) << writeLogLine(PacketType::channelNames);
+    connection.write(messages::frame(
+        PacketType::submixes, jsonArray(session->submixes, [](const Submix& submix) { return submix.toJson(); })));
+    qCInfo(peerLinkLog) << writeLogLine(PacketType::submixes);
+    // In pages a client takes: a list longer than a peer may send is refused whole.
+    const std::size_t page = messages::maximumMixersPerMessage;
+    for (std::size_t first = 0; first == 0 || first < session->mixers.size(); first += page) {
+        const auto begin = session->mixers.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto end = session->mixers.begin()
+            + static_cast<std::ptrdiff_t>(std::min(first + page, session->mixers.size()));
+        connection.write(mixersFrame(std::vector<Mixer>(begin, end)));
+        qCInfo(peerLinkLog) << writeLogLine(PacketType::mixers);
+    }
+}
+
+void PeerLinkController::sendSystemInfo()
+{
+    if (!state().isConnectedClient() || !serverConnection_)
+        return;
+    AppDevice device;
+    device.deviceName = settings_.deviceName;
+    device.controlledMixerID = selectedMixerID();
+    serverConnection_->write(messages::frame(PacketType::systemInfo, device.toJson()));
+    qCInfo(peerLinkLog) << writeLogLine(PacketType::systemInfo);
+}
+
+std::optional<std::uint16_t> PeerLinkController::selectedMixerID() const
+{
+    std::optional<std::uint16_t> id;
+    delegate_.call([&](PeerLinkDelegate& delegate) { id = delegate.selectedMixerID(); });
+    return id;
+}
+
+void PeerLinkController::reportDevices()
+{
+    std::vector<std::optional<std::uint16_t>> controlled;
+    for (const auto& [key, record] : devices_)
+        controlled.push_back(record.device.controlledMixerID);
+    delegate_.call([&](PeerLinkDelegate& delegate) { delegate.updatedAppDevices(controlled); });
+}
+
+// MARK: Roles
+
+// The delegate hears the new role before anything else changes.
+void PeerLinkController::assign(PeerRole newState)
+{
+    {
+        std::lock_guard lock(stateMutex_);
+        state_ = newState;
+        if (!newState.isServer())
+            publishedName_.reset();
+    }
+    delegate_.call([newState](PeerLinkDelegate& delegate) { delegate.changedState(newState); });
+
+    // What the lost server never passed back goes to the next one, before
+    // what was edited since.
+    if (!newState.isConnectedClient()) {
+        pendingEdits_.insert(pendingEdits_.begin(), unreturnedEdits_.begin(), unreturnedEdits_.end());
+        unreturnedEdits_.clear();
+        while (pendingEdits_.size() > settings_.maximumPendingEdits)
+            pendingEdits_.pop_front();
+    }
+
+    if (newState.isServer()) {
+        // A connection attempt still under way would make this server a client
+        // later; its server is asked again shortly whether it answers (a hung
+        // one never does) before this copy yields to it.
+        // It may be a copy that published ahead and serves a moment later: it
+        // is asked at once.
+        if (serverConnection_ && connectingTo_ && connectingAt_) {
+            markUnreachable(*connectingTo_, *connectingAt_, settings_.refusedRecheck);
+            probeRival(*connectingTo_, *connectingAt_);
+        }
+        serverConnection_.reset();
+        connectingTo_.reset();
+        connectingAt_.reset();
+        refusedRecheck_->stop();
+        // This copy's session holds the edits it kept while searching, and its
+        // clients get them in their sync; they stay kept in case it yields.
+        servedEdits_ = std::move(pendingEdits_);
+        pendingEdits_.clear();
+        devices_.clear();
+        serverTimer_->stop();
+        publishAheadTimer_->stop();
+        pendingStart_->stop();
+        discovery_->stopResolving();
+        resolving_.reset();
+        // A server goes on browsing, to meet any other server.
+        if (discovery_->isAvailable() && !discovery_->isBrowsing())
+            discovery_->browse();
+    } else if (newState.isConnectedClient()) {
+        servedEdits_.clear();
+        serverTimer_->stop();
+        publishAheadTimer_->stop();
+        pendingStart_->stop();
+        refusedRecheck_->stop();
+        dropPublication();
+    } else {
+        servedEdits_.clear();
+        serverConnection_.reset();
+        connectingTo_.reset();
+        connectingAt_.reset();
+        serverTimer_->stop();
+        publishAheadTimer_->stop();
+        rivalRecheck_->stop();
+        probe_.reset();
+        dropPublication();
+        discovery_->stopResolving();
+        resolving_.reset();
+        if (isStopped_) {
+            discovery_->stopBrowsing();
+            knownServices_.clear();
+            unreachable_.clear();
+            refusedRecheck_->stop();
+            pendingEdits_.clear();
+        } else {
+            startServerTimer();
+            if (!discovery_->isBrowsing()) {
+                if (discovery_->isAvailable())
+                    discovery_->browse();
+            } else {
+                resolveBestService();
+            }
+        }
+    }
+}
+
+void PeerLinkController::startLink()
+{
+    isStopped_ = false;
+    qCInfo(peerLinkLog) << "Bonjour service started";
+    assign(PeerRole::client(false));
+}
+
+void PeerLinkController::stopLink()
+{
+    for (auto& [key, record] : devices_) {
+        if (record.connection)
+            record.connection.reset();
+    }
+    isStopped_ = true;
+    qCInfo(peerLinkLog) << "Bonjour service stopped";
+    assign(PeerRole::client(false));
+}
+
+void PeerLinkController::startServerTimer()
+{
+    serverTimer_->start();
+    if (settings_.publishAhead.count() > 0)
+        publishAheadTimer_->start();
+}
+
+void PeerLinkController::becomeServerNow()
+{
+    const PeerRole current = state();
+    if (current.isServer())
+        return;
+    if (current.isConnectedClient() && serverConnection_) {
+        // The old server steps down when the request reaches it; until then it is no rival.
+        steppingDown_ = connectingTo_;
+        serverConnection_->write(messages::frame(PacketType::requestToBecomeServer));
+        qCInfo(peerLinkLog) << writeLogLine(PacketType::requestToBecomeServer);
+        serverConnection_->disconnectGracefully();
+    }
+    serverConnection_.reset();
+    connectingTo_.reset();
+    serverTimerFired();
+}
+
+void PeerLinkController::serverTimerFired()
+{
+    serverTimer_->stop();
+    publishAheadTimer_->stop();
+    assign(PeerRole::server());
+    if (listener_) {
+        // Published ahead: the name may already stand, and copies that found
+        // it wait in the listener.
+        if (establishedName_)
+            announceServer(*establishedName_);
+        accept();
+        return;
+    }
+    if (!openListener()) {
+        restartAfterFailure();
+        return;
+    }
+    if (!discovery_->isAvailable()) {
+        qCWarning(peerLinkLog) << "No DNS-SD service: serving alone until it is back";
+        return;
+    }
+    qCInfo(peerLinkLog) << "Publishing NetService...";
+    discovery_->publish(QString::fromLatin1(NetworkRequirement::dnsSdServiceName), listener_->serverPort());
+}
+
+// Near the end of the search the listener opens and the name is probed, so
+// that serving does not wait for it. Until this copy serves, connections wait
+// unanswered; joining another server withdraws the publication.
+void PeerLinkController::publishAheadOfServing()
+{
+    if (isStopped_ || state() != PeerRole::client(false) || listener_ || !discovery_->isAvailable())
+        return;
+    if (!openListener())
+        return;   // the search's end tries again
+    qCInfo(peerLinkLog) << "Publishing NetService...";
+    discovery_->publish(QString::fromLatin1(NetworkRequirement::dnsSdServiceName), listener_->serverPort());
+}
+
+bool PeerLinkController::openListener()
+{
+    listener_ = std::make_unique<QTcpServer>();
+    QObject::connect(listener_.get(), &QTcpServer::newConnection, context_.get(), [this] { accept(); });
+    if (listener_->listen(settings_.listenAddress, 0))
+        return true;
+    qCCritical(peerLinkLog).noquote() << listener_->errorString();
+    listener_.reset();
+    return false;
+}
+
+void PeerLinkController::dropPublication()
+{
+    listener_.reset();
+    discovery_->unpublish();
+    establishedName_.reset();
+    namesLost_.clear();
+}
+
+// A server nobody can reach is no server: search again shortly.
+void PeerLinkController::restartAfterFailure()
+{
+    stopLink();
+    const auto minimum = static_cast<int>(settings_.restartAfterFailureMinimum.count());
+    const auto maximum = static_cast<int>(settings_.restartAfterFailureMaximum.count());
+    const int delay = QRandomGenerator::global()->bounded(minimum, maximum + 1);
+    QTimer::singleShot(delay, context_.get(), [this] { startLink(); });
+}
+
+// Of two servers, the one with the greater service name yields, once the
+// other answers: a copy that published ahead of serving does not answer yet,
+// and a hung server never does. A rival that did not answer is asked again
+// when its mark ends.
+void PeerLinkController::yieldToLowerServer()
+{
+    if (!state().isServer())
+        return;
+    for (const QString& name : knownServices_) {
+        if (!isLowerRival(name))
+            continue;
+        const auto refused = unreachable_.find(name);
+        if (refused == unreachable_.end() || refused->second.until.hasExpired()) {
+            recheckRival(name);
+            return;
+        }
+        const qint64 remaining = std::max<qint64>(1, refused->second.until.remainingTime());
+        if (!rivalRecheck_->isActive() || rivalRecheck_->remainingTime() > remaining)
+            rivalRecheck_->start(static_cast<int>(std::min<qint64>(remaining, std::numeric_limits<int>::max())));
+    }
+}
+
+// A name our publication lost is another's, and smaller than the one ours is
+// renamed to, also before that is established. The server asked to hand over
+// is no rival.
+bool PeerLinkController::isLowerRival(const QString& name) const
+{
+    const auto own = publishedName();
+    return name != steppingDown_ && (namesLost_.count(name) || (own && name < *own));
+}
+
+// Mixer records are not kept: the rig reports its mixers to the next server,
+// and an old record sent after its sync would put an old mix into its session.
+void PeerLinkController::keepServedEdit(const Edit& edit)
+{
+    if (!edit.thing)
+        return;
+    if (servedEdits_.size() >= settings_.maximumPendingEdits)
+        servedEdits_.pop_front();
+    servedEdits_.push_back(edit);
+}
+
+// Bounded, as a peer may name any number of submixes: the oldest goes.
+void PeerLinkController::noteLatestEdit(const Edit& edit)
+{
+    if (!edit.thing)
+        return;
+    latestEdits_[*edit.thing] = edit;
+    if (latestEdits_.size() <= 2 * settings_.maximumPendingEdits)
+        return;
+    latestEdits_.erase(std::min_element(latestEdits_.begin(), latestEdits_.end(), [](const auto& a, const auto& b) {
+        return a.second.editedAt < b.second.editedAt;
+    }));
+}
+
+// An edit sent again after this server's sync that is older than the one
+// this copy applied last of the same thing is not taken: its sender gets
+// that later one instead.
+bool PeerLinkController::supersededEdit(std::optional<int> key, const QString& thing, const QByteArray& payload)
+{
+    if (!state().isServer())
+        return false;
+    const auto editedAt = messages::editTime(payload);
+    const auto latest = latestEdits_.find(thing);
+    if (!editedAt || latest == latestEdits_.end() || latest->second.editedAt <= *editedAt)
+        return false;
+    qCInfo(peerLinkLog).noquote() << "Kept the later edit of" << thing << "over an earlier one sent again";
+    if (key) {
+        if (const auto found = devices_.find(*key); found != devices_.end() && found->second.connection)
+            found->second.connection->write(latest->second.frame);
+    }
+    return true;
+}
+
+// Our clients are let go and the search starts afresh, remembering which
+// servers did not answer: a new browse reports the names this copy held itself,
+// now that they are another's.
+void PeerLinkController::yieldToRival()
+{
+    // Sent after the other server's sync, which would undo them.
+    pendingEdits_ = std::move(servedEdits_);
+    servedEdits_.clear();
+    devices_.clear();
+    discovery_->stopBrowsing();
+    knownServices_.clear();
+    assign(PeerRole::client(false));
+}
+
+// A rival is looked up (its name may have moved to a live server since it
+// last failed us) and asked whether it answers.
+void PeerLinkController::recheckRival(const QString& name)
+{
+    if (probe_ || resolving_)
+        return;
+    resolving_ = name;
+    discovery_->resolve(name);
+}
+
+// MARK: Client side
+
+void PeerLinkController::resolveBestService()
+{
+    if (isStopped_ || !state().isClient() || state().isConnectedClient() || serverConnection_)
+        return;
+    for (const QString& name : knownServices_) {
+        // The name our publication holds now is ours, whoever had it when found.
+        if (isRefused(name) || name == establishedName_)
+            continue;
+        if (resolving_ == name)
+            return;
+        resolving_ = name;
+        qCInfo(peerLinkLog) << "Resolving NetService...";
+        discovery_->resolve(name);
+        return;
+    }
+    if (!resolving_ && !unreachable_.empty() && !refusedRecheck_->isActive())
+        refusedRecheck_->start();
+}
+
+// A rival answers when a connection to it hears anything (its sync or its
+// heartbeat) within the silence bound; else its mark is renewed.
+void PeerLinkController::probeRival(const QString& name, const Endpoint& at)
+{
+    if (probe_)
+        return;
+    probe_.reset(new QTcpSocket());
+    QTcpSocket* probe = probe_.get();
+    const auto finish = [this, name, at, probe](bool alive) {
+        if (probe_.get() != probe)
+            return;
+        probe_.reset();
+        if (alive) {
+            unreachable_.erase(name);
+            if (state().isServer() && isLowerRival(name)) {
+                qCInfo(peerLinkLog).noquote() << "Another server" << name << "answers; joining it";
+                yieldToRival();
+                // Where it just answered: a lookup of its name may for a while
+                // give our own record, lost to it without a goodbye.
+                connectTo(name, at.address, at.port);
+                return;
+            }
+        } else {
+            const auto refused = unreachable_.find(name);
+            markUnreachable(name, at,
+                            refused != unreachable_.end() ? refused->second.grace : settings_.refusedRecheck);
+        }
+        yieldToLowerServer();
+    };
+    QObject::connect(probe, &QTcpSocket::readyRead, context_.get(), [finish] { finish(true); });
+    QObject::connect(probe, &QTcpSocket::errorOccurred, context_.get(), [finish] { finish(false); });
+    QTimer::singleShot(settings_.keepAlive.silence, probe, [finish] { finish(false); });
+    probe->connectToHost(at.address, at.port);
+}
+
+void PeerLinkController::markUnreachable(const QString& name, const Endpoint& at, std::chrono::milliseconds grace)
+{
+    unreachable_[name] = Refusal{at, grace, QDeadlineTimer(grace)};
+}
+
+// Within its grace a service that did not answer is not tried again.
+bool PeerLinkController::isRefused(const QString& name) const
+{
+    const auto found = unreachable_.find(name);
+    return found != unreachable_.end() && !found->second.until.hasExpired();
+}
+
+// A service that refused us may since have been published anew by another
+// copy under the same name: its resolve then gives another address or port.
+void PeerLinkController::recheckRefused()
+{
+    if (isStopped_ || state() != PeerRole::client(false) || serverConnection_ || resolving_)
+        return;
+    for (const auto& [name, refusal] : unreachable_) {
+        if (knownServices_.count(name)) {
+            resolving_ = name;
+            discovery_->resolve(name);
+            return;
+        }
+    }
+}
+
+void PeerLinkController::connectTo(const QString& serviceName, const QHostAddress& address, std::uint16_t port)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    const std::uint64_t serial = ++connectionSerial_;
+    PeerConnection::Handlers handlers;
+    handlers.connected = [this, serial] {
+        if (serial == serverConnectionSerial_ && serverConnection_)
+            qCInfo(peerLinkLog).noquote() << QStringLiteral("Connected to %1:%2")
+                                                .arg(serverConnection_->peerHost().value_or(QString()))
+                                                .arg(serverConnection_->peerPort());
+    };
+    handlers.frame = [this, serial](const QByteArray& frame) {
+        if (serial == serverConnectionSerial_)
+            serverAnswered();
+        handleFrame(std::nullopt, frame);
+    };
+    handlers.closed = [this, serial](const QString& error) { clientClosed(serial, error); };
+    QTcpSocket* raw = socket.get();
+    serverConnection_.reset(new PeerConnection(std::move(socket), connectionLimits(), settings_.keepAlive,
+                                               std::move(handlers)));
+    serverConnectionSerial_ = serial;
+    connectingTo_ = serviceName;
+    connectingAt_ = Endpoint{address, port};
+    raw->connectToHost(address, port);
+}
+
+PeerConnection::Limits PeerLinkController::connectionLimits()
+{
+    PeerConnection::Limits limits;
+    limits.maximumFrameSize = settings_.maximumFrameSize;
+    limits.maximumWriteBacklog = settings_.maximumWriteBacklog;
+    limits.budget = partialFrames_.get();
+    return limits;
+}
+
+// The server's first message (its sync, sent on accepting us) makes this copy
+// its client. Counts only while searching: a server or a stopped copy has
+// dropped its attempt.
+void PeerLinkController::serverAnswered()
+{
+    if (!serverConnection_ || isStopped_ || state() != PeerRole::client(false))
+        return;
+    if (connectingTo_)
+        unreachable_.erase(*connectingTo_);
+    assign(PeerRole::client(true));
+    sendSystemInfo();
+    // What we send now follows the server's sync.
+    sendPendingEdits();
+}
+
+void PeerLinkController::dropAttempt()
+{
+    serverConnection_.reset();
+    connectingTo_.reset();
+    connectingAt_.reset();
+}
+
+void PeerLinkController::clientClosed(std::uint64_t serial, const QString& error)
+{
+    if (serial != serverConnectionSerial_ || !serverConnection_)
+        return;
+    const bool wasConnected = state().isConnectedClient();
+    // A service that never answered, or a server that fell silent (it hangs,
+    // though its system still answers for it), is left alone for a while.
+    if (connectingTo_ && connectingAt_) {
+        if (error == PeerConnection::silenceError())
+            markUnreachable(*connectingTo_, *connectingAt_, settings_.silentServerGrace);
+        else if (!wasConnected)
+            markUnreachable(*connectingTo_, *connectingAt_, settings_.refusedRecheck);
+    }
+    dropAttempt();
+    qCInfo(peerLinkLog) << "Disconnected from Server";
+    if (!error.isEmpty())
+        qCCritical(peerLinkLog).noquote() << error;
+    // A lost server starts a new search; a failed attempt leaves the search,
+    // and its period, running, so that retries cannot put off the server role.
+    if (wasConnected)
+        assign(PeerRole::client(false));
+    else if (state().isClient())
+        resolveBestService();
+}
+
+// MARK: Server side
+
+// Connections that come while this copy searches (published ahead) wait
+// until it serves.
+void PeerLinkController::accept()
+{
+    if (!state().isServer())
+        return;
+    while (listener_ && listener_->hasPendingConnections()) {
+        std::unique_ptr<QTcpSocket> socket(listener_->nextPendingConnection());
+        makeRoomForStranger();
+        std::set<int> keys{0};   // this copy's own, also before it is published
+        for (const auto& [key, record] : devices_)
+            keys.insert(key);
+        const int key = smallestFreeKey(keys);
+        const std::uint64_t serial = ++connectionSerial_;
+        PeerConnection::Handlers handlers;
+        handlers.frame = [this, key](const QByteArray& frame) { handleFrame(key, frame); };
+        handlers.closed = [this, key, serial](const QString& error) { clientLeft(key, serial, error); };
+        Record record;
+        record.connection.reset(
+            new PeerConnection(std::move(socket), connectionLimits(), settings_.keepAlive, std::move(handlers)));
+        record.serial = serial;
+        record.device.deviceIP = record.connection->peerHost();
+        record.device.devicePort = record.connection->peerPort();
+        qCInfo(peerLinkLog).noquote() << QStringLiteral("New client connected: %1:%2")
+                                            .arg(record.device.deviceIP.value_or(QStringLiteral("???.???.???.???")))
+                                            .arg(record.connection->peerPort());
+        PeerConnection& connection = *record.connection;
+        devices_[key] = std::move(record);
+        QTimer::singleShot(settings_.introductionDeadline, &connection,
+                           [this, key, serial] { strangerDeadline(key, serial); });
+        sendInitialSync(connection);
+    }
+}
+
+// Strangers cannot keep copies out: they are bounded apart from the clients,
+// and the oldest goes first.
+void PeerLinkController::makeRoomForStranger()
+{
+    int strangers = 0;
+    auto oldest = devices_.end();
+    for (auto entry = devices_.begin(); entry != devices_.end(); ++entry) {
+        if (!entry->second.connection || entry->second.introduced)
+            continue;
+        ++strangers;
+        if (oldest == devices_.end() || entry->second.serial < oldest->second.serial)
+            oldest = entry;
+    }
+    if (strangers < settings_.maximumStrangers || oldest == devices_.end())
+        return;
+    qCWarning(peerLinkLog).noquote() << "Dropped a peer connection from" << oldest->second.device.deviceIP.value_or(QString())
+                                    << "that has not introduced itself: already" << settings_.maximumStrangers
+                                    << "such connections";
+    devices_.erase(oldest);
+}
+
+void PeerLinkController::strangerDeadline(int key, std::uint64_t serial)
+{
+    const auto found = devices_.find(key);
+    if (found == devices_.end() || found->second.serial != serial || found->second.introduced)
+        return;
+    qCWarning(peerLinkLog).noquote() << "Peer" << found->second.device.deviceIP.value_or(QString())
+                                    << "has not introduced itself in time; disconnecting it";
+    devices_.erase(found);
+}
+
+void PeerLinkController::clientLeft(int key, std::uint64_t serial, const QString& error)
+{
+    const auto found = devices_.find(key);
+    if (found == devices_.end() || found->second.serial != serial)
+        return;
+    if (found->second.device.deviceName)
+        qCInfo(peerLinkLog).noquote() << "Client disconnected:" << *found->second.device.deviceName;
+    devices_.erase(found);
+    if (!error.isEmpty())
+        qCCritical(peerLinkLog).noquote() << error;
+}
+
+// MARK: Discovery events
+
+void PeerLinkController::discoveryAvailabilityChanged(bool available)
+{
+    if (!available) {
+        qCWarning(peerLinkLog) << "DNS-SD service gone: this copy cannot find or be found until it is back";
+        knownServices_.clear();
+        resolving_.reset();
+        establishedName_.reset();
+        std::lock_guard lock(stateMutex_);
+        publishedName_.reset();
+        return;
+    }
+    qCInfo(peerLinkLog) << "DNS-SD service available";
+    if (isStopped_)
+        return;
+    if (!discovery_->isBrowsing())
+        discovery_->browse();
+    if (listener_) {
+        qCInfo(peerLinkLog) << "Publishing NetService...";
+        discovery_->publish(QString::fromLatin1(NetworkRequirement::dnsSdServiceName), listener_->serverPort());
+    }
+}
+
+void PeerLinkController::serviceFound(const QString& name)
+{
+    qCInfo(peerLinkLog).noquote() << "NetServiceBrowser found service:" << name;
+    knownServices_.insert(name);
+    if (state().isServer())
+        yieldToLowerServer();
+    else
+        resolveBestService();
+}
+
+void PeerLinkController::serviceRemoved(const QString& name)
+{
+    qCInfo(peerLinkLog).noquote() << "NetServiceBrowser removed service:" << name;
+    knownServices_.erase(name);
+    unreachable_.erase(name);
+    if (steppingDown_ == name)
+        steppingDown_.reset();
+    if (resolving_ == name) {
+        discovery_->stopResolving();
+        resolving_.reset();
+        resolveBestService();
+    }
+    // Only the loss of our own server, or of the one we are reaching, matters to a client.
+    if (connectingTo_ == name) {
+        if (state().isConnectedClient()) {
+            dropAttempt();
+            assign(PeerRole::client(false));
+        } else if (serverConnection_) {
+            dropAttempt();
+            resolveBestService();
+        }
+    }
+}
+
+void PeerLinkController::serviceResolved(const ServiceDiscovery::ResolvedService& service)
+{
+    if (resolving_ != service.name || isStopped_ || state().isConnectedClient())
+        return;
+    resolving_.reset();
+    if (!service.addresses) {
+        qCInfo(peerLinkLog) << "NetService did resolve address (but no address provided)";
+        if (state().isServer())
+            rivalStillUnanswered(service.name);
+        return;
+    }
+    for (const QHostAddress& address : *service.addresses)
+        qCInfo(peerLinkLog).noquote() << "NetService did resolve address:" << address.toString();
+    const std::optional<QHostAddress> chosen = reachableAddress(service);
+    if (state().isServer()) {
+        if (chosen)
+            probeRival(service.name, Endpoint{*chosen, service.port});
+        else
+            rivalStillUnanswered(service.name);
+        return;
+    }
+    if (serverConnection_) {
+        qCDebug(peerLinkLog) << "socket already connected";
+        return;
+    }
+    if (service.name == establishedName_) {
+        resolveBestService();
+        return;
+    }
+    if (chosen) {
+        if (const auto refused = unreachable_.find(service.name); refused != unreachable_.end()) {
+            if (!refused->second.at.sameListenerAs(Endpoint{*chosen, service.port})) {
+                qCInfo(peerLinkLog).noquote() << service.name << "now answers at another address; trying it";
+                unreachable_.erase(refused);
+            } else if (!refused->second.until.hasExpired()) {
+                resolveBestService();
+                return;
+            }
+        }
+        connectTo(service.name, *chosen, service.port);
+        return;
+    }
+    qCInfo(peerLinkLog) << "Unable to connect to any resolved address";
+    becomeServerNow();
+}
+
+// IPv4 first; an IPv6 answer (a link-local one carries its interface) is
+// tried when there is no other, as a dual-stack LAN may give only that.
+std::optional<QHostAddress> PeerLinkController::reachableAddress(const ServiceDiscovery::ResolvedService& service) const
+{
+    std::optional<QHostAddress> chosen;
+    for (const QHostAddress& address : service.addresses.value_or(std::vector<QHostAddress>())) {
+        const bool usable = !address.isNull() && address != QHostAddress(QHostAddress::AnyIPv4)
+            && address != QHostAddress(QHostAddress::AnyIPv6);
+        if (usable && (!chosen || (address.protocol() == QAbstractSocket::IPv4Protocol
+                                   && chosen->protocol() != QAbstractSocket::IPv4Protocol)))
+            chosen = address;
+    }
+    return chosen;
+}
+
+void PeerLinkController::resolveFailed(const QString& name, const QString& error)
+{
+    qCCritical(peerLinkLog).noquote() << "NetService did not resolve." << name << ":" << error;
+    if (resolving_ != name)
+        return;
+    resolving_.reset();
+    if (state().isServer())
+        rivalStillUnanswered(name);
+    else if (!refusedRecheck_->isActive())
+        refusedRecheck_->start();
+}
+
+// A rival that could not be looked up or reached is marked, or keeps its mark a while longer.
+void PeerLinkController::rivalStillUnanswered(const QString& name)
+{
+    if (const auto refused = unreachable_.find(name); refused != unreachable_.end())
+        markUnreachable(name, refused->second.at, refused->second.grace);
+    else
+        markUnreachable(name, Endpoint{}, settings_.refusedRecheck);
+    yieldToLowerServer();
+}
+
+void PeerLinkController::published(const QString& name)
+{
+    if (!listener_)
+        return;
+    establishedName_ = name;
+    if (!state().isServer()) {
+        qCInfo(peerLinkLog).noquote() << "Bonjour Service published ahead of serving as" << name;
+        return;
+    }
+    announceServer(name);
+}
+
+void PeerLinkController::announceServer(const QString& name)
+{
+    qCInfo(peerLinkLog).noquote() << "Bonjour Service published as" << name;
+    {
+        std::lock_guard lock(stateMutex_);
+        publishedName_ = name;
+    }
+    Record own;
+    own.device.deviceName = settings_.deviceName;
+    own.device.deviceIP = listener_->serverAddress().toString();
+    own.device.devicePort = listener_->serverPort();
+    own.device.controlledMixerID = selectedMixerID();
+    devices_[0] = std::move(own);
+    reportDevices();
+    yieldToLowerServer();
+}
+
+// Another server holds our name: ours becomes a greater one, so we yield.
+// Later, outside the discovery's own callback.
+void PeerLinkController::publicationCollided(const QString& name)
+{
+    if (listener_)
+        namesLost_.insert(name);
+    // A server that did not answer us (a hung one) still holds its name; it is
+    // yielded to only once it answers.
+    const bool yield = state().isServer() && !unreachable_.count(name);
+    if (yield)
+        qCInfo(peerLinkLog).noquote() << "Another server publishes" << name << "; joining it";
+    QTimer::singleShot(0, context_.get(), [this, yield] {
+        if (!yield)
+            browseAfresh();
+        else if (state().isServer())
+            yieldToRival();
+    });
+}
+
+// Two servers that published one name while the network was split: the one
+// that ranks later joins the other, and its edits follow that one's sync.
+void PeerLinkController::publicationRivalled(const QString& name, bool rivalRanksFirst)
+{
+    if (!rivalRanksFirst || !state().isServer())
+        return;
+    qCInfo(peerLinkLog).noquote() << "Another server publishes" << name << "from another host; joining it";
+    QTimer::singleShot(0, context_.get(), [this] {
+        if (state().isServer())
+            yieldToRival();
+    });
+}
+
+// The daemon reports a service that carries the name ours has at that moment
+// as our own, and so it was left out: once ours is renamed, a new browse
+// reports it.
+void PeerLinkController::browseAfresh()
+{
+    if (isStopped_ || !discovery_->isBrowsing())
+        return;
+    discovery_->stopBrowsing();
+    knownServices_.clear();
+    discovery_->browse();
+}
+
+void PeerLinkController::publishFailed(const QString& error)
+{
+    qCWarning(peerLinkLog).noquote() << "Failed to publish Bonjour Service:" << error;
+    if (state().isServer())
+        restartAfterFailure();
+    else
+        dropPublication();   // the search's end tries again
+}
+
+// MARK: Reader
+
+void PeerLinkController::handleFrame(std::optional<int> key, const QByteArray& frame)
+{
+    if (!key && !unreturnedEdits_.empty())
+        editReturned(frame);
+    const auto message = messages::split(frame);
+    if (!message) {
+        qCWarning(peerLinkLog) << "Dropped a peer frame of unknown type"
+                              << (frame.isEmpty() ? -1 : static_cast<int>(static_cast<std::uint8_t>(frame.front())));
+        return;
+    }
+    switch (message->type) {
+    case PacketType::heartbeat: return;
+    case PacketType::systemInfo: return handleSystemInfo(key, message->payload);
+    case PacketType::requestToBecomeServer: return resignNow();
+    case PacketType::channelNames: return handleChannels(message->payload);
+    case PacketType::channelName: return handleChannel(key, message->payload);
+    case PacketType::submixes: return handleSubmixes(message->payload);
+    case PacketType::submix:
+    case PacketType::removeSubmix: return handleSubmix(key, message->type, message->payload);
+    case PacketType::mixers: return handleMixers(message->payload);
+    }
+}
+
+void PeerLinkController::handleSystemInfo(std::optional<int> key, const QByteArray& payload)
+{
+    const auto decoded = messages::decodeDevice(payload);
+    if (!decoded.value) {
+        qCCritical(peerLinkLog).noquote() << "Could not receive device info:" << decoded.error;
+        return;
+    }
+    if (key) {
+        const auto found = devices_.find(*key);
+        if (found == devices_.end() || !found->second.connection)
+            return;
+        if (!found->second.introduced) {
+            const auto clients = std::count_if(devices_.begin(), devices_.end(), [](const auto& entry) {
+                return entry.second.connection && entry.second.introduced;
+            });
+            if (clients >= settings_.maximumClients) {
+                qCWarning(peerLinkLog).noquote() << "Refused a peer connection from"
+                                                << found->second.device.deviceIP.value_or(QString()) << ": already"
+                                                << settings_.maximumClients << "clients";
+                devices_.erase(found);
+                return;
+            }
+            found->second.introduced = true;
+        }
+        found->second.device.deviceName = decoded.value->deviceName;
+        found->second.device.controlledMixerID = decoded.value->controlledMixerID;
+    }
+    const auto& controlled = decoded.value->controlledMixerID;
+    qCInfo(peerLinkLog).noquote() << QStringLiteral("Read data from client:\t%1 -- %2")
+                                        .arg(decoded.value->deviceName.value_or(QStringLiteral("no name")),
+                                             controlled ? QStringLiteral("controlling mixer ")
+                                                     + messages::hexIdentifier(*controlled)
+                                                        : QStringLiteral("not controlling a mixer"));
+    reportDevices();
+}
+
+void PeerLinkController::handleChannels(const QByteArray& payload)
+{
+    const auto decoded = messages::decodeChannels(payload);
+    if (!decoded.value) {
+        qCCritical(peerLinkLog).noquote() << "Could not receive channel names:" << decoded.error;
+        return;
+    }
+    qCInfo(peerLinkLog) << "Received" << decoded.value->size() << "channels from Server";
+    const std::vector<InputChannel> accepted = messages::acceptedChannels(*decoded.value);
+    modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedChannelNames(accepted); });
+}
+
+void PeerLinkController::handleChannel(std::optional<int> key, const QByteArray& payload)
+{
+    const auto decoded = messages::decodeChannel(payload);
+    if (!decoded.value) {
+        qCCritical(peerLinkLog).noquote() << "Could not receive channel name:" << decoded.error;
+        return;
+    }
+    const InputChannel& channel = *decoded.value;
+    if (!isChannelNumber(channel.channelNumber)) {
+        qCWarning(peerLinkLog) << "Ignored a peer's channel numbered" << channel.channelNumber;
+        return;
+    }
+    if (!messages::isBoundedName(channel.name)) {
+        qCWarning(peerLinkLog) << "Ignored a peer's channel" << channel.channelNumber << "with an overlong name";
+        return;
+    }
+    qCInfo(peerLinkLog) << "Received channel" << channel.channelNumber + 1;
+    const QString thing = channelThing(channel.channelNumber);
+    if (supersededEdit(key, thing, payload))
+        return;
+    const Edit relay = edit(PacketType::channelName, messages::frame(PacketType::channelName, channel.toJson()), thing,
+                            messages::editTime(payload));
+    noteLatestEdit(relay);
+    if (state().isServer())
+        sendToPeers(relay);
+    modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedInputChannel(channel); });
+}
+
+void PeerLinkController::handleSubmixes(const QByteArray& payload)
+{
+    const auto decoded = messages::decodeSubmixes(payload);
+    if (!decoded.value) {
+        qCCritical(peerLinkLog).noquote() << "Could not receive submixes:" << decoded.error;
+        return;
+    }
+    qCInfo(peerLinkLog) << "Received" << decoded.value->size() << "submixes";
+    std::vector<Submix> accepted;
+    for (const Submix& submix : *decoded.value) {
+        if (const auto fault = submixFault(submix))
+            qCWarning(peerLinkLog).noquote() << "Ignored submix" << messages::hexIdentifier(submix.slotID()) << *fault;
+        else
+            accepted.push_back(submix);
+    }
+    modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedSubmixes(accepted); });
+}
+
+void PeerLinkController::handleSubmix(std::optional<int> key, PacketType type, const QByteArray& payload)
+{
+    const bool removal = type == PacketType::removeSubmix;
+    const auto decoded = messages::decodeSubmix(payload);
+    if (!decoded.value) {
+        qCCritical(peerLinkLog).noquote() << (removal ? "Could not receive submix to remove:"
+                                                     : "Could not receive submix:")
+                                         << decoded.error;
+        return;
+    }
+    const Submix& submix = *decoded.value;
+    if (const auto fault = submixFault(submix)) {
+        qCWarning(peerLinkLog).noquote() << "Ignored submix" << messages::hexIdentifier(submix.slotID()) << *fault;
+        return;
+    }
+    if (removal)
+        qCInfo(peerLinkLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID()) << "to remove";
+    else
+        qCInfo(peerLinkLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID());
+    const QString thing = submixThing(submix);
+    if (supersededEdit(key, thing, payload))
+        return;
+    const Edit relay = edit(type, messages::frame(type, submix.toJson()), thing, messages::editTime(payload));
+    noteLatestEdit(relay);
+    if (state().isServer())
+        sendToPeers(relay);
+    modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) {
+        if (removal)
+            delegate.receivedSubmixToRemove(submix);
+        else
+            delegate.receivedSubmix(submix);
+    });
+}
+
+// A list is merged in one change; what a peer may send is bounded, so that
+// a stranger's made-up mixers cannot stall or bloat the copies.
+void PeerLinkController::handleMixers(const QByteArray& payload)
+{
+    const std::shared_ptr<const Session> session = sessions_.sessionSnapshot();
+    // Counted before a mixer is decoded: a long list is refused cheaply.
+    const auto decoded = messages::decodeMixers(payload, *session, messages::maximumMixersPerMessage);
+    if (!decoded.value) {
+        qCCritical(peerLinkLog).noquote() << "Could not receive Mixer names:" << decoded.error;
+        return;
+    }
+    qCInfo(peerLinkLog) << "Received" << decoded.value->size() << "Mixer's info";
+    std::vector<Mixer> accepted;
+    std::set<std::uint16_t> added;
+    for (const Mixer& mixer : *decoded.value) {
+        if (!messages::isBoundedName(mixer.name)) {
+            qCWarning(peerLinkLog).noquote() << "Ignored mixer" << messages::hexIdentifier(mixer.id)
+                                            << "with an overlong name";
+            continue;
+        }
+        if (!session->mixer(mixer.id) && !added.count(mixer.id)) {
+            if (session->mixers.size() + added.size() >= messages::maximumMixersInSession) {
+                qCWarning(peerLinkLog).noquote() << "Ignored mixer" << messages::hexIdentifier(mixer.id)
+                                                << ": the session holds as many mixers as it may";
+                continue;
+            }
+            added.insert(mixer.id);
+        }
+        accepted.push_back(mixer);
+    }
+    // Passed on as one list: a message per mixer would multiply a peer's cost by its length.
+    if (state().isServer() && !accepted.empty())
+        sendToPeers(edit(PacketType::mixers, mixersFrame(accepted), std::nullopt));
+    modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedMixers(accepted); });
+}
+
+} // namespace kestrow

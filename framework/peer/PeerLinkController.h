@@ -1,0 +1,289 @@
+#pragma once
+
+#include "coordinator/PeerMessaging.h"
+#include "coordinator/PeerModelUpdateDelegate.h"
+#include "model/PeerRole.h"
+#include "model/SessionSource.h"
+#include "network/PeerLinkDelegate.h"
+#include "network/PeerLink.h"
+#include "peer/AppDevice.h"
+#include "peer/PeerConnection.h"
+#include "peer/PeerFrameReader.h"
+#include "peer/ServiceDiscovery.h"
+#include "runtime/DelegateSlot.h"
+#include "runtime/SerialQueue.h"
+
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+
+namespace kestrow {
+
+// Decides this copy's role among the copies on the network and carries the
+// peer messages. Searching, it browses for the peer service and connects to the
+// one it finds, and counts as connected once that server has spoken (a hung
+// server's system still accepts connections); when none answers within the
+// search period it becomes the server: it listens on a port of the system's
+// choosing, publishes the service, accepts the other copies and sends each the
+// names, submixes and mixers. The service is published shortly before the
+// search ends, so that its name is settled when the copy serves; whoever
+// connects meanwhile waits until then. A server keeps browsing: of two servers
+// the one with the greater service name, or the one whose name collides,
+// yields and joins the other once that one answers.
+//
+// Threads: everything (discovery, sockets, timers, records, the calls to both
+// delegates) runs on the peer queue "kestrow.PeerLinkQueue".
+// The public operations may be called from any thread and are carried there in
+// call order; state() reads a copy kept under a lock.
+class PeerLinkController final : public PeerLink, public PeerMessaging, private ServiceDiscovery::Observer {
+public:
+    struct Settings {
+        std::chrono::milliseconds searchPeriod{6000};
+        // The service is published this long before the search ends, so that
+        // the network's probing of its name (about a second) is over when this
+        // copy serves; a copy that finds it meanwhile waits for it to serve.
+        // Zero publishes only on serving.
+        std::chrono::milliseconds publishAhead{1000};
+        std::chrono::milliseconds resignRestartDelay{6000};
+        // A failed publication or listener restarts after a delay drawn from this range.
+        std::chrono::milliseconds restartAfterFailureMinimum{100};
+        std::chrono::milliseconds restartAfterFailureMaximum{300};
+        std::size_t maximumFrameSize = PeerFrameReader::defaultMaximumFrameSize;
+        PeerConnection::KeepAlive keepAlive;
+        // Both IPv4 and IPv6: a dual-stack LAN may resolve us to either.
+        QHostAddress listenAddress = QHostAddress(QHostAddress::Any);
+        // Beyond these the server refuses new clients, and drops a client that
+        // does not read or the one that passes the partial-frame bound.
+        int maximumClients = 32;
+        // A connection counts as a client once it has introduced itself (its
+        // system information), which a copy does when the sync reaches it.
+        // Until then it is a stranger: dropped when it has not within the
+        // deadline, and beyond this many the oldest makes room.
+        std::chrono::milliseconds introductionDeadline{5000};
+        int maximumStrangers = 16;
+        qint64 maximumWriteBacklog = 16 * 1024 * 1024;
+        std::size_t maximumPartialFrameBytes = 16 * 1024 * 1024;
+        // Edits kept to be sent after a server's sync: those made while
+        // searching, and a server's latest ones for when it yields.
+        std::size_t maximumPendingEdits = 512;
+        // A service that refused us is left alone this long, and while every
+        // service found has, they are resolved again this often: a record
+        // withdrawn without a goodbye lingers in the caches for a while.
+        std::chrono::milliseconds refusedRecheck{1000};
+        // A server that fell silent is neither joined nor yielded to for this long.
+        std::chrono::milliseconds silentServerGrace{10000};
+        // The name this copy reports to its peers; the host name's first label by default.
+        std::optional<QString> deviceName = hostName();
+    };
+    // Made on the peer queue, where the discovery lives.
+    using DiscoveryFactory = std::function<std::unique_ptr<ServiceDiscovery>()>;
+
+    // `sessions` must outlive the controller.
+    PeerLinkController(const SessionSource& sessions, DiscoveryFactory makeDiscovery, Settings settings);
+    PeerLinkController(const SessionSource& sessions, DiscoveryFactory makeDiscovery);
+    ~PeerLinkController() override;
+
+    PeerLinkController(const PeerLinkController&) = delete;
+    PeerLinkController& operator=(const PeerLinkController&) = delete;
+
+    // PeerMessaging: the delegate hears what the peers send, on the peer queue.
+    void setModelDelegate(PeerModelUpdateDelegate* delegate) override;
+
+    // PeerLink
+    void setDelegate(PeerLinkDelegate* delegate) override;
+    void start() override;
+    void stop() override;
+    void selectedMixerChanged() override;
+    PeerRole state() const override;
+    // This copy is the server when the call returns (its publication follows).
+    void becomeServer() override;
+    void resignServer() override;
+
+    // PeerMessageSender: to the server as a client, to every client as the server.
+    void sendMixer(const Mixer& mixer) override;
+    void sendSubmix(const Submix& submix) override;
+    void sendChannelName(const InputChannel& channel) override;
+    void removeSubmix(const Submix& submix) override;
+    void inOrder(const std::function<void()>& step) override;
+
+    // The records of this copy (key 0) and its clients while it is the server.
+    std::map<int, AppDevice> devices() const;
+    // The name this copy's service was published under, while it is.
+    std::optional<QString> publishedName() const;
+
+    static QByteArray messageSeparator() { return PeerFrameReader::separator(); }
+    // The first label of the system host name; none when it is empty.
+    static std::optional<QString> hostName();
+    // The smallest non-negative number that is not yet a key.
+    static int smallestFreeKey(const std::set<int>& keys);
+
+private:
+    struct ConnectionDeleter {
+        void operator()(PeerConnection* connection) const;
+    };
+    using Connection = std::unique_ptr<PeerConnection, ConnectionDeleter>;
+    struct Record {
+        AppDevice device;
+        Connection connection;   // none for this copy's own record
+        std::uint64_t serial = 0;
+        bool introduced = false;
+    };
+
+    // One change sent to the peers, and what and when it changed.
+    struct Edit {
+        AppDevice::PacketType type;
+        QByteArray frame;
+        std::optional<QString> thing;   // none for mixer records
+        qint64 editedAt = 0;            // ms since the epoch, where it was made or first taken
+    };
+    static Edit edit(AppDevice::PacketType type, QByteArray frame, std::optional<QString> thing,
+                     std::optional<qint64> editedAt = std::nullopt);
+
+    // All below run on the peer queue.
+    void assign(PeerRole state);
+    void startLink();
+    void stopLink();
+    void becomeServerNow();
+    void startServerTimer();
+    void serverTimerFired();
+    void publishAheadOfServing();
+    bool openListener();
+    void dropPublication();
+    void announceServer(const QString& name);
+    void restartAfterFailure();
+    void resignNow();
+    void yieldToLowerServer();
+    bool isLowerRival(const QString& name) const;
+    void yieldToRival();
+    void keepServedEdit(const Edit& edit);
+    void noteLatestEdit(const Edit& edit);
+    bool supersededEdit(std::optional<int> key, const QString& thing, const QByteArray& payload);
+    void browseAfresh();
+    void recheckRival(const QString& name);
+    void resolveBestService();
+    void recheckRefused();
+    void connectTo(const QString& serviceName, const QHostAddress& address, std::uint16_t port);
+    PeerConnection::Limits connectionLimits();
+    void dispatchLocalEdit(Edit edit);
+    void sendLocalEdit(Edit edit);
+    void sendPendingEdits();
+    void serverAnswered();
+    void dropAttempt();
+    void clientClosed(std::uint64_t serial, const QString& error);
+    void accept();
+    void clientLeft(int key, std::uint64_t serial, const QString& error);
+    void makeRoomForStranger();
+    void strangerDeadline(int key, std::uint64_t serial);
+    void reportDevices();
+    void sendToPeers(const Edit& edit, bool again = false);
+    void editReturned(const QByteArray& frame);
+    void sendInitialSync(PeerConnection& connection);
+    void sendSystemInfo();
+    void handleFrame(std::optional<int> key, const QByteArray& frame);
+    void handleSystemInfo(std::optional<int> key, const QByteArray& payload);
+    void handleChannels(const QByteArray& payload);
+    void handleChannel(std::optional<int> key, const QByteArray& payload);
+    void handleSubmixes(const QByteArray& payload);
+    void handleSubmix(std::optional<int> key, AppDevice::PacketType type, const QByteArray& payload);
+    void handleMixers(const QByteArray& payload);
+    std::optional<std::uint16_t> selectedMixerID() const;
+
+    // ServiceDiscovery::Observer
+    void discoveryAvailabilityChanged(bool available) override;
+    void serviceFound(const QString& name) override;
+    void serviceRemoved(const QString& name) override;
+    void serviceResolved(const ServiceDiscovery::ResolvedService& service) override;
+    void resolveFailed(const QString& name, const QString& error) override;
+    void published(const QString& name) override;
+    void publicationCollided(const QString& name) override;
+    void publicationRivalled(const QString& name, bool rivalRanksFirst) override;
+    void publishFailed(const QString& error) override;
+
+    const SessionSource& sessions_;
+    const Settings settings_;
+    DelegateSlot<PeerLinkDelegate> delegate_;
+    DelegateSlot<PeerModelUpdateDelegate> modelDelegate_;
+
+    mutable std::mutex stateMutex_;
+    PeerRole state_ = PeerRole::client(false);   // guarded by stateMutex_
+    std::optional<QString> publishedName_;                                   // guarded by stateMutex_
+
+    mutable SerialQueue queue_;
+    // Owned by queue_: made there in the constructor, destroyed there.
+    std::unique_ptr<QObject> context_;
+    std::unique_ptr<ServiceDiscovery> discovery_;
+    std::unique_ptr<QTcpServer> listener_;   // also while searching, once published ahead
+    std::optional<QString> establishedName_;  // our publication's name once the network took it
+    std::set<QString> namesLost_;             // names our publication lost: other copies hold them
+    std::unique_ptr<QTimer> serverTimer_;
+    std::unique_ptr<QTimer> publishAheadTimer_;
+    std::unique_ptr<QTimer> pendingStart_;   // the restart after resignServer(), cancellable
+    Connection serverConnection_;            // a client's one connection
+    std::uint64_t serverConnectionSerial_ = 0;
+    std::uint64_t connectionSerial_ = 0;     // numbers every connection made
+    std::optional<QString> connectingTo_;    // the service serverConnection_ belongs to
+    std::optional<QString> resolving_;
+    std::set<QString> knownServices_;        // found and not yet removed
+    struct Endpoint {
+        QHostAddress address;
+        std::uint16_t port = 0;
+        // A dual-stack host is resolved now to its IPv4, now to its IPv6
+        // address: the same port over the other protocol is the same listener.
+        bool sameListenerAs(const Endpoint& other) const
+        {
+            return port == other.port && (address == other.address || address.protocol() != other.address.protocol());
+        }
+    };
+    // A service that did not answer us at `at`: left alone until its grace
+    // has passed, then tried again. A resolve that gives another endpoint
+    // (a new server under the same name) ends it at once.
+    struct Refusal {
+        Endpoint at;
+        std::chrono::milliseconds grace{0};
+        QDeadlineTimer until;
+    };
+    void markUnreachable(const QString& name, const Endpoint& at, std::chrono::milliseconds grace);
+    bool isRefused(const QString& name) const;
+    void probeRival(const QString& name, const Endpoint& at);
+    void rivalStillUnanswered(const QString& name);
+    std::optional<QHostAddress> reachableAddress(const ServiceDiscovery::ResolvedService& service) const;
+    struct SocketDeleter {
+        void operator()(QTcpSocket* socket) const
+        {
+            socket->abort();
+            socket->deleteLater();
+        }
+    };
+    std::optional<Endpoint> connectingAt_;   // where serverConnection_ goes
+    // Refused our connection at this address since last found; a resolve
+    // that gives another one (a new server under the same name) clears it.
+    std::map<QString, Refusal> unreachable_;
+    std::unique_ptr<QTimer> rivalRecheck_;   // a server looks again at a rival that did not answer
+    std::unique_ptr<QTcpSocket, SocketDeleter> probe_;   // whether that rival answers now
+    std::unique_ptr<QTimer> refusedRecheck_;
+    std::deque<Edit> pendingEdits_;   // sent after the sync of the server this copy joins
+    std::deque<Edit> unreturnedEdits_;   // sent to our server, not yet passed back
+    // What this server applied and sent (its own edits and its clients'), in
+    // order, but for mixer records: the sync of a server it yields to would undo them.
+    std::deque<Edit> servedEdits_;
+    // The latest edit this copy applied of each thing, of which a server
+    // keeps the later when an earlier one comes after its sync.
+    std::map<QString, Edit> latestEdits_;
+    std::unique_ptr<PartialFrameBudget> partialFrames_;
+    std::optional<QString> steppingDown_;    // the server this copy asked to hand over
+    std::map<int, Record> devices_;
+    bool isStopped_ = false;
+};
+
+} // namespace kestrow

@@ -1,0 +1,365 @@
+#include "persistence/SqliteStore.h"
+
+#include "persistence/StoreModel.h"
+#include "persistence/PersistenceLog.h"
+#include "persistence/SchemaShape.h"
+#include "persistence/StoreConnection.h"
+#include "persistence/StoreContext.h"
+#include "persistence/StoreProblem.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMetaObject>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <variant>
+
+namespace kestrow {
+
+SqliteStore::LoadResult SqliteStore::unreadableLoad(QString reason)
+{
+    return {LoadOutcome::unreadable, std::move(reason)};
+}
+
+SqliteStore::LoadResult SqliteStore::failedLoad(const StoreFailure& failure) const
+{
+    return isDamage(failure.code) ? unreadableLoad(failure.description)
+                                  : LoadResult{LoadOutcome::unavailable, storeProblemInWords(storePath_, failure)};
+}
+
+SqliteStore::LoadResult SqliteStore::failedLoad(const QSqlError& error) const
+{
+    return failedLoad(StoreFailure{error.text().trimmed(), error.nativeErrorCode().toInt()});
+}
+
+std::variant<int, SqliteStore::LoadResult>
+SqliteStore::judgeSchema(StoreContext& context, const std::vector<SchemaMigration>& migrations) const
+{
+    const int latest = static_cast<int>(migrations.size());
+    int version = 0;
+    if (QSqlQuery* query = context.execute(QStringLiteral("PRAGMA user_version")); query && query->next()) {
+        version = query->value(0).toInt();
+        // A statement left open would keep a migration step from dropping a table.
+        query->finish();
+    }
+    const std::optional<QStringList> shape = SchemaShape::read(context);
+    if (!shape)
+        return failedLoad(context.commit().value_or(StoreFailure{QStringLiteral("its tables cannot be read")}));
+    if (version < 0 || version > latest)
+        return unreadableLoad(QStringLiteral("schema version %1 is unknown (this program knows up to %2)")
+                                  .arg(version)
+                                  .arg(latest));
+    if (*shape != SchemaShape::ofVersion(migrations, version))
+        return unreadableLoad(version == 0 ? QStringLiteral("the file holds the tables of another program")
+                                           : QStringLiteral("the file does not hold the tables of schema version %1")
+                                                 .arg(version));
+    return version;
+}
+
+SqliteStore::SqliteStore(const QString& storeFolder, std::vector<SchemaMigration> migrations,
+                                 std::chrono::milliseconds busyTimeout)
+    : storePath_(QDir(storeFolder).filePath(StoreModel::storeFileName)),
+      busyTimeout_(busyTimeout),
+      backgroundPool_(std::make_unique<QThreadPool>()),
+      foreground_(std::make_unique<QObject>())
+{
+    // Pool threads are kept for the life of the store, and with them their connections.
+    backgroundPool_->setExpiryTimeout(-1);
+    // One writer at a time is all SQLite allows anyway; one thread keeps the order.
+    backgroundPool_->setMaxThreadCount(1);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        foreground_->moveToThread(application->thread());
+    // A locked or slow store must not hold the thread that makes the service.
+    loader_ = std::thread([this, storeFolder, migrations = std::move(migrations)] {
+        keepLoading(storeFolder, migrations);
+    });
+}
+
+SqliteStore::~SqliteStore()
+{
+    {
+        std::lock_guard lock(loadLock_);
+        stopping_ = true;
+    }
+    loadChanged_.notify_all();
+    loader_.join();
+    backgroundPool_->waitForDone();
+    backgroundPool_.reset();
+    foreground_.reset();
+    std::lock_guard lock(connectionsLock_);
+    connections_.clear();
+}
+
+void SqliteStore::performBackgroundTask(Task task)
+{
+    backgroundPool_->start([this, task = std::move(task)] { runTask(task); });
+}
+
+void SqliteStore::performForegroundTask(Task task)
+{
+    std::lock_guard lock(loadLock_);
+    if (!firstAttemptEnded_) {
+        waitingForegroundTasks_.push_back(std::move(task));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        foreground_.get(), [this, task = std::move(task)] { runTask(task); }, Qt::QueuedConnection);
+}
+
+void SqliteStore::waitForBackgroundTasks()
+{
+    backgroundPool_->waitForDone();
+}
+
+bool SqliteStore::isStoreLoaded() const
+{
+    return loadedState().first.isEmpty();
+}
+
+QString SqliteStore::unavailableReason() const
+{
+    std::lock_guard lock(loadLock_);
+    return unavailableReason_;
+}
+
+std::pair<QString, StoreConnection::Access> SqliteStore::loadedState() const
+{
+    std::unique_lock lock(loadLock_);
+    loadChanged_.wait(lock, [this] { return firstAttemptEnded_; });
+    return {unavailableReason_, access_};
+}
+
+void SqliteStore::runTask(const Task& task)
+{
+    const auto [unavailableReason, access] = loadedState();
+    StoreContext context(unavailableReason.isEmpty() ? connectionForCurrentThread(access) : nullptr,
+                         unavailableReason);
+    task(context);
+    // While the store is unavailable, that is what the user is told.
+    if (unavailableReason.isEmpty() && context.hasWritten())
+        noteWrite(context.lastWriteFailure());
+}
+
+void SqliteStore::noteWrite(const std::optional<StoreFailure>& failure)
+{
+    // A failure of the task's own making says nothing of the store.
+    if (failure && !isEnvironmentFailure(failure->code))
+        return;
+    const QString reason = failure ? storeProblemInWords(storePath_, *failure) : QString();
+    {
+        std::lock_guard lock(writeLock_);
+        if (reason == writeFailure_)
+            return;
+        writeFailure_ = reason;
+    }
+    if (failure)
+        qCCritical(persistenceLog).noquote() << "Saves to the store fail:" << reason;
+    else
+        qCInfo(persistenceLog).noquote() << "Saves to the store" << storePath_ << "work again";
+    QMetaObject::invokeMethod(
+        this, [this, reason] { emit writingChanged(reason.isEmpty(), reason); }, Qt::QueuedConnection);
+}
+
+void SqliteStore::keepLoading(const QString& storeFolder, const std::vector<SchemaMigration>& migrations)
+{
+    std::chrono::milliseconds delay = firstRetryDelay;
+    for (;;) {
+        const LoadResult result =
+            QDir().mkpath(storeFolder)
+                ? loadStore(migrations)
+                : LoadResult{LoadOutcome::unavailable, QStringLiteral("cannot create the folder %1").arg(storeFolder)};
+        const QString reason = result.outcome == LoadOutcome::loaded ? QString() : result.reason;
+        bool changed = false;
+        bool wasUnavailable = false;
+        {
+            std::lock_guard lock(loadLock_);
+            changed = !firstAttemptEnded_ || reason != unavailableReason_;
+            wasUnavailable = !unavailableReason_.isEmpty();
+            unavailableReason_ = reason;
+            access_ = result.access;
+            if (!firstAttemptEnded_) {
+                firstAttemptEnded_ = true;
+                // Posted under the lock, so that tasks handed over later queue behind them.
+                for (Task& task : waitingForegroundTasks_)
+                    QMetaObject::invokeMethod(
+                        foreground_.get(), [this, task = std::move(task)] { runTask(task); }, Qt::QueuedConnection);
+                waitingForegroundTasks_.clear();
+            }
+        }
+        loadChanged_.notify_all();
+        if (changed) {
+            if (!reason.isEmpty())
+                qCCritical(persistenceLog).noquote() << "The store cannot be used:" << reason;
+            else if (wasUnavailable)
+                qCInfo(persistenceLog).noquote() << "The store" << storePath_ << "can be read again and is loaded";
+            // Emitted from the event loop of the service's thread, after whoever
+            // made the service has connected to it.
+            QMetaObject::invokeMethod(
+                this, [this, reason] { emit availabilityChanged(reason.isEmpty(), reason); }, Qt::QueuedConnection);
+        }
+        if (reason.isEmpty())
+            return;
+
+        std::unique_lock lock(loadLock_);
+        if (loadChanged_.wait_for(lock, delay, [this] { return stopping_; }))
+            return;
+        delay = std::min(delay * 2, longestRetryDelay);
+    }
+}
+
+StoreConnection* SqliteStore::connectionForCurrentThread(StoreConnection::Access access)
+{
+    std::lock_guard lock(connectionsLock_);
+    std::unique_ptr<StoreConnection>& connection = connections_[QThread::currentThread()];
+    if (!connection)
+        connection = std::make_unique<StoreConnection>(storePath_, busyTimeout_, access);
+    return connection.get();
+}
+
+SqliteStore::LoadResult SqliteStore::loadStore(const std::vector<SchemaMigration>& migrations) const
+{
+    LoadResult result = loadStoreFile(migrations);
+    if (result.outcome == LoadOutcome::unreadable) {
+        const QString damage = result.reason;
+        if (const std::optional<QString> movedTo = moveStoreAside(damage)) {
+            result = loadStoreFile(migrations);
+            if (result.outcome == LoadOutcome::loaded)
+                qCWarning(persistenceLog).noquote() << "The store could not be read (" + damage + "); moved it aside to"
+                                                    << *movedTo << "and started a fresh store";
+            else
+                qCCritical(persistenceLog).noquote()
+                    << "The store could not be read (" + damage + "); moved it aside to" << *movedTo
+                    << "but no fresh store could be made:" << result.reason;
+        } else {
+            result = {LoadOutcome::unavailable, damage + QStringLiteral("; it could not be moved aside")};
+        }
+    }
+    return result;
+}
+
+SqliteStore::LoadResult SqliteStore::loadStoreFile(const std::vector<SchemaMigration>& migrations) const
+{
+    const StoreConnection::Access access = StoreConnection::accessTo(storePath_);
+    if (access == StoreConnection::Access::readWrite && QFileInfo::exists(storePath_ + QStringLiteral("-journal"))) {
+        if (std::optional<LoadResult> refused = rollBackJournal())
+            return *refused;
+    }
+    if (QFileInfo::exists(storePath_)) {
+        if (std::optional<LoadResult> refused = checkStoreFile(migrations, access))
+            return *refused;
+    }
+
+    StoreConnection connection(storePath_, busyTimeout_, access);
+    if (!connection.isOpen())
+        return failedLoad(connection.openError());
+    StoreContext context(&connection);
+
+    // A store that cannot switch (a read-only file) is still read in the mode it has.
+    context.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+    if (const std::optional<StoreFailure> failure = context.commit())
+        qCWarning(persistenceLog).noquote() << "The store stays in its journal mode:" << failure->description;
+
+    // The version is judged again inside the transaction that migrates: another
+    // copy opening the same folder has then either finished its steps, which are
+    // seen here, or waits for ours.
+    if (access == StoreConnection::Access::readWrite)
+        context.beginWriting();
+    else
+        context.beginReading();
+    const std::variant<int, LoadResult> verdict = judgeSchema(context, migrations);
+    if (const auto* refused = std::get_if<LoadResult>(&verdict))
+        return *refused;
+    const int version = std::get<int>(verdict);
+    const int latest = static_cast<int>(migrations.size());
+    for (int step = version; step < latest; ++step) {
+        migrations[static_cast<std::size_t>(step)](context);
+        // user_version takes no bound parameter; the number is our own.
+        context.execute(QStringLiteral("PRAGMA user_version = %1").arg(step + 1));
+    }
+    // A step that fails on this file's contents cannot bring it to the current schema.
+    if (const std::optional<StoreFailure> failure = context.commit())
+        return isEnvironmentFailure(failure->code) ? failedLoad(*failure) : unreadableLoad(failure->description);
+    if (version > 0 && version < latest)
+        qCInfo(persistenceLog) << "Store migrated to schema version" << latest;
+    return {LoadOutcome::loaded, {}, access};
+}
+
+std::optional<SqliteStore::LoadResult>
+SqliteStore::checkStoreFile(const std::vector<SchemaMigration>& migrations, StoreConnection::Access access) const
+{
+    const StoreConnection::Access reading =
+        access == StoreConnection::Access::readWrite ? StoreConnection::Access::readOnly : access;
+    StoreConnection connection(storePath_, busyTimeout_, reading);
+    if (!connection.isOpen())
+        return failedLoad(connection.openError());
+    StoreContext context(&connection);
+
+    // The first read finds out whether it is a database.
+    QStringList problems;
+    context.beginReading();
+    if (QSqlQuery* check = context.execute(QStringLiteral("PRAGMA quick_check"))) {
+        while (check->next()) {
+            if (const QString line = check->value(0).toString(); line != QLatin1String("ok"))
+                problems << line;
+        }
+    }
+    if (problems.isEmpty()) {
+        const std::variant<int, LoadResult> verdict = judgeSchema(context, migrations);
+        if (const auto* refused = std::get_if<LoadResult>(&verdict))
+            return *refused;
+    }
+    if (const std::optional<StoreFailure> failure = context.commit())
+        return failedLoad(*failure);
+    if (!problems.isEmpty())
+        return unreadableLoad(QStringLiteral("damaged: ") + problems.join(QLatin1String("; ")));
+    return std::nullopt;
+}
+
+std::optional<SqliteStore::LoadResult> SqliteStore::rollBackJournal() const
+{
+    StoreConnection connection(storePath_, busyTimeout_, StoreConnection::Access::readWrite);
+    if (!connection.isOpen())
+        return failedLoad(connection.openError());
+    StoreContext context(&connection);
+    // The first read of a writable connection rolls a hot journal back, as
+    // SQLite does after any crash; a journal that is not hot is left alone.
+    context.beginReading();
+    context.execute(QStringLiteral("PRAGMA schema_version"));
+    if (const std::optional<StoreFailure> failure = context.commit())
+        return failedLoad(*failure);
+    if (!QFileInfo::exists(storePath_ + QStringLiteral("-journal")))
+        qCInfo(persistenceLog).noquote() << "Rolled back the write a stopped run left unfinished in" << storePath_;
+    return std::nullopt;
+}
+
+std::optional<QString> SqliteStore::moveStoreAside(const QString& reason) const
+{
+    const QFileInfo store(storePath_);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = store.dir().filePath(StoreModel::modelName + QStringLiteral("-unreadable-") + stamp);
+    QString target = base + QStringLiteral(".sqlite");
+    for (int n = 2; QFile::exists(target) || QFile::exists(target + QStringLiteral("-wal")); ++n)
+        target = base + QStringLiteral("-%1.sqlite").arg(n);
+
+    if (!QFile::rename(storePath_, target)) {
+        qCCritical(persistenceLog).noquote()
+            << "The store" << storePath_ << "cannot be read (" + reason + ") and cannot be moved aside";
+        return std::nullopt;
+    }
+    // The log files belong to the file they were found with, and one left beside
+    // a fresh store would be replayed into it.
+    for (const QLatin1StringView suffix : {QLatin1StringView("-wal"), QLatin1StringView("-shm"),
+                                           QLatin1StringView("-journal")}) {
+        if (QFile::exists(storePath_ + suffix) && !QFile::rename(storePath_ + suffix, target + suffix)) {
+            qCCritical(persistenceLog).noquote() << "Cannot move" << storePath_ + suffix << "aside";
+            return std::nullopt;
+        }
+    }
+    return target;
+}
+
+} // namespace kestrow

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "persistence/StoreStack.h"
+#include "persistence/StoreConnection.h"
+#include "persistence/StoreContext.h"
+#include "persistence/StoreSchema.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+class QThread;
+class QThreadPool;
+
+namespace kestrow {
+
+
+// Opens the store "KestrowModel.sqlite" in a folder and hands out the contexts
+// the worker runs in. The store is opened, checked and migrated on a thread of
+// its own, started by the constructor; tasks handed over before that ends wait
+// for it (foreground ones without holding the main thread). A file that cannot
+// be read is moved aside under a dated name and replaced by a fresh store. A
+// store that cannot be opened now (locked by another program, disk full, an I/O
+// error) is tried again with growing pauses until it loads; meanwhile every
+// task fails at once with the reason. Each thread gets a connection of its own.
+//
+// Create and destroy it on the main thread (the thread of the application
+// object); the destructor waits for the background tasks and drops foreground
+// tasks that have not run yet.
+class SqliteStore final : public QObject, public StoreStack {
+    Q_OBJECT
+public:
+    // The pauses between attempts to load a store that is unavailable.
+    static constexpr std::chrono::milliseconds firstRetryDelay{250};
+    static constexpr std::chrono::milliseconds longestRetryDelay{30'000};
+
+    explicit SqliteStore(const QString& storeFolder,
+                             std::vector<SchemaMigration> migrations = StoreSchema::migrations(),
+                             std::chrono::milliseconds busyTimeout = std::chrono::seconds(5));
+    ~SqliteStore() override;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+
+    // Background tasks run one at a time, in the order handed over: a save and
+    // a deletion asked in that order reach the file in that order.
+    void performBackgroundTask(Task task) override;
+    void performForegroundTask(Task task) override;
+
+    // Returns once every background task handed over so far has run, so that
+    // no save is cut off when the program quits.
+    void waitForBackgroundTasks();
+
+    QString storePath() const { return storePath_; }
+    // False when the store could neither be opened nor replaced: every task then
+    // fails with the reason until a later attempt loads it. Waits for the first
+    // attempt to end.
+    bool isStoreLoaded() const;
+    // Why the store cannot be used now; empty once it is loaded and while the
+    // first attempt runs. Does not wait.
+    QString unavailableReason() const;
+
+signals:
+    // An attempt to load the store ended with another outcome than the one
+    // before: loaded (an empty reason), or unavailable for `reason`. Emitted on
+    // the thread the service was made on, from its event loop.
+    void availabilityChanged(bool loaded, const QString& reason);
+    // Writes to a loaded store started failing for `reason` (worded for the
+    // user: which file and why), failed for another reason, or work again.
+    // Emitted like availabilityChanged.
+    void writingChanged(bool working, const QString& reason);
+
+private:
+    enum class LoadOutcome { loaded, unreadable, unavailable };
+    struct LoadResult {
+        LoadOutcome outcome;
+        QString reason;
+        StoreConnection::Access access = StoreConnection::Access::readWrite; // of the file that loaded
+    };
+
+    static LoadResult unreadableLoad(QString reason);
+    LoadResult failedLoad(const StoreFailure& failure) const;
+    LoadResult failedLoad(const QSqlError& error) const;
+    // The version the file says it has, once its tables are those of that version.
+    std::variant<int, LoadResult> judgeSchema(StoreContext& context,
+                                              const std::vector<SchemaMigration>& migrations) const;
+
+    // Tries to load the store until it loads or the service goes.
+    void keepLoading(const QString& storeFolder, const std::vector<SchemaMigration>& migrations);
+    LoadResult loadStore(const std::vector<SchemaMigration>& migrations) const;
+    LoadResult loadStoreFile(const std::vector<SchemaMigration>& migrations) const;
+    // Reads the file through a connection that cannot write it: nothing reaches
+    // the file before it has passed, not even a leftover write-ahead log.
+    std::optional<LoadResult> checkStoreFile(const std::vector<SchemaMigration>& migrations,
+                                             StoreConnection::Access access) const;
+    // Rolls back the write a killed run left in a rollback journal beside the
+    // store, through a connection that may write: the read-only check cannot.
+    std::optional<LoadResult> rollBackJournal() const;
+    // The name the store and its log files were moved to; none when they stay.
+    std::optional<QString> moveStoreAside(const QString& reason) const;
+    // Once the first attempt to load has ended: the reason the store is
+    // unavailable, or none and the access to open it with.
+    std::pair<QString, StoreConnection::Access> loadedState() const;
+    void runTask(const Task& task);
+    // A task's write transaction ended so: tells when saves start or stop failing.
+    void noteWrite(const std::optional<StoreFailure>& failure);
+    StoreConnection* connectionForCurrentThread(StoreConnection::Access access);
+
+    const QString storePath_;
+    const std::chrono::milliseconds busyTimeout_;
+    mutable std::mutex loadLock_;
+    mutable std::condition_variable loadChanged_; // the first attempt ended, or the service goes
+    // Guarded by loadLock_:
+    bool firstAttemptEnded_ = false;
+    bool stopping_ = false;
+    // Worked out at each load, after a damaged file has been moved aside.
+    StoreConnection::Access access_ = StoreConnection::Access::readWrite;
+    QString unavailableReason_;
+    std::vector<Task> waitingForegroundTasks_; // handed over before the first attempt ended
+    std::unique_ptr<QThreadPool> backgroundPool_;
+    // Lives on the main thread; foreground tasks are queued to it and dropped with it.
+    std::unique_ptr<QObject> foreground_;
+
+    std::mutex writeLock_;
+    QString writeFailure_;   // guarded by writeLock_; empty while writes work
+
+    std::mutex connectionsLock_;
+    // One per thread that ran a task; guarded by connectionsLock_ (each entry is
+    // used only by its own thread).
+    std::unordered_map<QThread*, std::unique_ptr<StoreConnection>> connections_;
+    // Declared last: it runs while everything above exists.
+    std::thread loader_;
+};
+
+} // namespace kestrow

@@ -1,0 +1,113 @@
+#include "coordinator/KestrowSystem.h"
+#include "composition/CompositionRoot.h"
+#include "shell/EmptyStateScreen.h"
+#include "shell/PrimaryNavigationController.h"
+#include "shell/SecondaryNavigationController.h"
+#include "support/OfflineSystem.h"
+#include "support/WaitFor.h"
+#include "viewmodel/DeviceListScreenContract.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kestrow {
+namespace {
+
+using namespace std::chrono_literals;
+using test::waitFor;
+
+// A device list that only counts what its contract tells it.
+class CountingDeviceList final : public QWidget, public DeviceListScreenContract {
+public:
+    explicit CountingDeviceList(Coordinator& coordinator) : DeviceListScreenContract(coordinator)
+    {
+        startObserving();
+    }
+    ~CountingDeviceList() override { stopObserving(); }
+
+    void modelDidChange(const DeviceListModel::Diff&) override { ++modelChanges; }
+    void stateDidChange(bool) override {}
+
+    int modelChanges = 0;
+};
+
+// What the factory was asked for; it outlives the root, which owns the factory.
+struct Made {
+    std::vector<KestrowSystem*> systems;
+    std::vector<QPointer<CountingDeviceList>> screens;
+};
+
+// Makes a device list for the primary column and nothing for the detail.
+class FakeScreens final : public ScreenFactory {
+public:
+    explicit FakeScreens(Made& made) : made_(made) {}
+
+    QWidget* makePrimaryScreen(KestrowSystem& system) override
+    {
+        made_.systems.push_back(&system);
+        auto* screen = new CountingDeviceList(system.coordinator());
+        made_.screens.emplace_back(screen);
+        return screen;
+    }
+    QWidget* makeSecondaryScreen(KestrowSystem& system) override
+    {
+        made_.systems.push_back(&system);
+        return nullptr;
+    }
+
+private:
+    Made& made_;
+};
+
+TEST(CompositionRoot, StartsTheProgramWithTheFactorysScreensOnItsSystemAndTakesThemDownFirst)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Made factory;
+    auto root = std::make_unique<CompositionRoot>(
+        *qApp, test::offlineSystemSettings(folder), std::make_unique<FakeScreens>(factory),
+        ApplicationShell::Options{
+            .launchTiming = {.stepInterval = 5ms, .fadeDelay = 10ms, .fadeDuration = 10ms},
+            .makeMonitor = [] { return std::make_unique<ReachabilityMonitor>(
+                                    [] { return ReachabilityMonitor::Connection::localNetwork; }, 5ms); },
+            .screenSaverService = QStringLiteral("org.kestrow.test.NoSuchScreenSaver")});
+    // No screen before the window shows; the shell is registered with the system.
+    EXPECT_TRUE(factory.systems.empty());
+    EXPECT_EQ(root->system().coordinator().platformHost(), &root->shell().appLifecycle());
+
+    root->show();
+    ASSERT_TRUE(waitFor([&] { return root->shell().window().isTransitionComplete(); }));
+    DeviceSplitView* split = root->shell().splitView();
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(factory.systems, (std::vector<KestrowSystem*>{&root->system(), &root->system()}));
+    ASSERT_EQ(factory.screens.size(), 1u);
+    CountingDeviceList* list = factory.screens.front();
+    EXPECT_EQ(split->primaryNavigationController()->screens(), (std::vector<QWidget*>{list}));
+    // A column its factory left empty keeps its empty state.
+    ASSERT_EQ(split->secondaryNavigationController()->screens().size(), 1u);
+    EXPECT_NE(qobject_cast<EmptyStateScreen*>(split->secondaryNavigationController()->topScreen()), nullptr);
+    // The split view follows the network through its contract.
+    ReachabilitySplitScreenContract& contract = *split;
+    ASSERT_TRUE(waitFor([&] { return contract.reachability()->isAnnouncing(); }));
+
+    // The screen's contract works on the root's coordinator.
+    list->withValues([](DeviceListModel&, DeviceListState::State&) {});
+    ASSERT_TRUE(waitFor([&] { return list->modelChanges >= 1; }));
+
+    // A screen popped just before the end is destroyed with the shell, before
+    // the system it observes (ASan sees any use after the coordinator went).
+    QPointer<CountingDeviceList> pushed = new CountingDeviceList(root->system().coordinator());
+    split->primaryNavigationController()->push(pushed);
+    ASSERT_TRUE(split->primaryNavigationController()->pop());
+    EXPECT_FALSE(pushed.isNull());
+    root.reset();
+    EXPECT_TRUE(pushed.isNull());
+    EXPECT_TRUE(factory.screens.front().isNull());
+}
+
+} // namespace
+} // namespace kestrow

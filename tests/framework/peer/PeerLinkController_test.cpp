@@ -1,0 +1,628 @@
+#include "support/PeerFixture.h"
+
+#include "model/Session.h"
+#include "peer/PeerMessages.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace kestrow::test {
+namespace {
+
+using State = PeerRole;
+
+TEST(SmallestFreeKey, TakesTheFirstGap)
+{
+    struct Case {
+        std::set<int> keys;
+        int expected;
+    };
+    for (const Case& c : {Case{{}, 0}, Case{{0}, 1}, Case{{0, 2}, 1}, Case{{0, 1, 2}, 3}, Case{{1, 2}, 0}})
+        EXPECT_EQ(PeerLinkController::smallestFreeKey(c.keys), c.expected);
+}
+
+TEST(PeerLinkController, AloneBecomesTheServerAfterTheSearchAndPublishesItsPort)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy copy(dnsSd);
+    copy.delegates.selected = 0x012C;
+    EXPECT_EQ(copy.controller.state(), State::client(false));
+
+    copy.controller.start();
+    ASSERT_TRUE(copy.becomes(State::server()));
+    ASSERT_TRUE(waitFor([&] { return copy.isPublished(); }));
+    EXPECT_EQ(*copy.controller.publishedName(), QStringLiteral("Kestrow"));
+
+    const auto devices = copy.controller.devices();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices.at(0).deviceName, QStringLiteral("test-host"));
+    EXPECT_EQ(devices.at(0).controlledMixerID, 0x012C);
+    EXPECT_EQ(dnsSd.services().at(QStringLiteral("Kestrow")).port, devices.at(0).devicePort);
+    // The heartbeats hear of the role and of this copy's open mixer.
+    EXPECT_TRUE(copy.delegates.read([](const auto& d) {
+        return d.states.front() == State::client(false) && d.states.back() == State::server()
+            && !d.deviceLists.empty() && d.deviceLists.back() == std::vector<std::optional<std::uint16_t>>{0x012C};
+    }));
+
+    copy.controller.stop();
+    ASSERT_TRUE(copy.becomes(State::client(false)));
+    EXPECT_TRUE(waitFor([&] { return dnsSd.services().empty(); }));
+}
+
+Session sessionWithData()
+{
+    Session session;
+    session.inputChannels = {InputChannel{QStringLiteral("KICK"), ChannelMode::mono, 0},
+                             InputChannel{QStringLiteral("SNARE"), ChannelMode::mono, 1}};
+    Submix submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, 0}, 200, 127, 255, false}},
+                  QStringLiteral("DRUMS"));
+    session.submixes = {submix};
+    session.mixers = {Mixer(QStringLiteral("Bass"), MixerType::KestrowMixer, 300)};
+    return session;
+}
+
+TEST(PeerLinkController, AClientJoinsGetsTheInitialSyncAndIsRecordedUnderTheFirstFreeKey)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy server(dnsSd, sessionWithData());
+    server.controller.start();
+    ASSERT_TRUE(server.becomes(State::server()));
+    ASSERT_TRUE(waitFor([&] { return server.isPublished(); }));
+
+    PeerLinkController::Settings slow = patientPeerSettings();
+    slow.deviceName = QStringLiteral("stage-left");
+    PeerCopy client(dnsSd, Session(), slow);
+    client.delegates.selected = 0x0ABC;
+    client.controller.start();
+    ASSERT_TRUE(client.becomes(State::client(true)));
+
+    ASSERT_TRUE(waitFor([&] {
+        return client.delegates.read([](const auto& d) { return !d.mixers.empty(); });
+    }));
+    client.delegates.read([](const auto& d) {
+        ASSERT_EQ(d.channelLists.size(), 1u);
+        ASSERT_EQ(d.channelLists[0].size(), 2u);
+        EXPECT_EQ(d.channelLists[0][1].name, QStringLiteral("SNARE"));
+        ASSERT_EQ(d.submixLists.size(), 1u);
+        EXPECT_EQ(d.submixLists[0].at(0).name, QStringLiteral("DRUMS"));
+        EXPECT_EQ(d.mixers.at(0).id, 300);
+        EXPECT_EQ(d.mixers.at(0).name, QStringLiteral("Bass"));
+    });
+
+    ASSERT_TRUE(waitFor([&] {
+        const auto devices = server.controller.devices();
+        return devices.count(1) && devices.at(1).deviceName == QStringLiteral("stage-left");
+    }));
+    EXPECT_EQ(server.controller.devices().at(1).controlledMixerID, 0x0ABC);
+    // The focused heartbeat follows the client's open mixer.
+    EXPECT_TRUE(server.delegates.read([](const auto& d) {
+        return d.deviceLists.back() == std::vector<std::optional<std::uint16_t>>{std::nullopt, 0x0ABC};
+    }));
+
+    client.delegates.read([](const auto&) {});
+    {
+        std::lock_guard lock(client.delegates.mutex);
+        client.delegates.selected = 0x0ABD;
+    }
+    client.controller.selectedMixerChanged();
+    EXPECT_TRUE(waitFor([&] { return server.controller.devices().at(1).controlledMixerID == 0x0ABD; }));
+}
+
+TEST(PeerLinkController, AJoiningClientGetsEveryMixerOfTheLargestSession)
+{
+    Session session;
+    for (std::size_t i = 0; i < peer_messages::maximumMixersInSession; ++i)
+        session.mixers.emplace_back(QStringLiteral("M%1").arg(i), MixerType::KestrowMixer,
+                                    static_cast<std::uint16_t>(1000 + i));
+    FakeDnsSd dnsSd;
+    PeerCopy server(dnsSd, session);
+    server.controller.start();
+    ASSERT_TRUE(server.becomes(State::server()));
+    ASSERT_TRUE(waitFor([&] { return server.isPublished(); }));
+
+    PeerCopy client(dnsSd, Session(), patientPeerSettings());
+    client.controller.start();
+    ASSERT_TRUE(client.becomes(State::client(true)));
+    EXPECT_TRUE(waitFor([&] {
+        return client.delegates.read([&](const auto& d) { return d.mixers.size() >= session.mixers.size(); });
+    }));
+    client.delegates.read([&](const auto& d) {
+        std::set<std::uint16_t> ids;
+        for (const Mixer& mixer : d.mixers)
+            ids.insert(mixer.id);
+        EXPECT_EQ(ids.size(), session.mixers.size());
+    });
+}
+
+TEST(PeerLinkController, ReadKeysOfClientsThatLeftAreGivenAgain)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy server(dnsSd);
+    server.controller.becomeServer();
+    EXPECT_EQ(server.controller.state(), State::server());   // at once
+    ASSERT_TRUE(waitFor([&] { return server.isPublished(); }));
+    const std::uint16_t port = *server.controller.devices().at(0).devicePort;
+
+    auto connect = [&] {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(socket->waitForConnected(5000));
+        return socket;
+    };
+    auto first = connect();
+    auto second = connect();
+    ASSERT_TRUE(waitFor([&] { return server.controller.devices().size() == 3; }));
+    first->abort();
+    ASSERT_TRUE(waitFor([&] { return !server.controller.devices().count(1); }));
+    auto third = connect();
+    ASSERT_TRUE(waitFor([&] { return server.controller.devices().size() == 3; }));
+    EXPECT_EQ(server.controller.devices().at(1).devicePort, third->localPort());
+    EXPECT_EQ(server.controller.devices().at(2).devicePort, second->localPort());
+}
+
+// A dual-stack LAN may resolve the server to an IPv6 address only.
+TEST(PeerLinkController, AnIPv6OnlyAnswerIsReachedOverIPv6)
+{
+    FakeDnsSd dnsSd;
+    dnsSd.answerIPv6Only(true);
+    PeerLinkController::Settings dualStack = fastPeerSettings();
+    dualStack.listenAddress = QHostAddress(QHostAddress::Any);
+    PeerCopy server(dnsSd, Session(), dualStack);
+    server.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return server.isPublished(); }));
+    PeerCopy client(dnsSd, Session(), patientPeerSettings());
+    client.controller.start();
+    EXPECT_TRUE(client.becomes(State::client(true)));
+    EXPECT_TRUE(waitFor([&] { return server.controller.devices().size() == 2; }));
+}
+
+// A listener whose accept queue is full: a connection to it stays under way.
+class StalledListener {
+public:
+    StalledListener()
+    {
+        descriptor_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(descriptor_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(descriptor_, 0) != 0
+            || ::getsockname(descriptor_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        // This fills the queue; later attempts get no answer until it drains.
+        filler_.connectToHost(QHostAddress::LocalHost, port_);
+        filler_.waitForConnected(2000);
+    }
+    ~StalledListener() { ::close(descriptor_); }
+    std::uint16_t port() const { return port_; }
+    // Takes the queued connections: the stalled attempt goes through at its next try.
+    void drain()
+    {
+        for (int i = 0; i < 4; ++i) {
+            const int accepted = ::accept(descriptor_, nullptr, nullptr);
+            if (accepted >= 0)
+                kept_.push_back(accepted);
+        }
+    }
+    void closeAccepted()
+    {
+        for (const int descriptor : kept_)
+            ::close(descriptor);
+        kept_.clear();
+    }
+
+private:
+    int descriptor_ = -1;
+    std::uint16_t port_ = 0;
+    QTcpSocket filler_;
+    std::vector<int> kept_;
+};
+
+// A server as far as a client can tell: it says one heartbeat to every
+// connection, and then nothing more (as a server that hangs). A quiet one
+// holds its connections without a word until it speaks (as a copy that
+// published ahead of serving).
+class OneWordServer {
+public:
+    enum class Start { speaking, quiet };
+    explicit OneWordServer(Start start = Start::speaking) : speaking_(start == Start::speaking)
+    {
+        listener_.listen(QHostAddress::LocalHost);
+        QObject::connect(&listener_, &QTcpServer::newConnection, [this] {
+            while (listener_.hasPendingConnections()) {
+                accepted_.emplace_back(listener_.nextPendingConnection());
+                if (speaking_)
+                    sayOneWord(*accepted_.back());
+            }
+        });
+    }
+    void speak()
+    {
+        speaking_ = true;
+        for (auto& connection : accepted_)
+            sayOneWord(*connection);
+    }
+    std::uint16_t port() const { return listener_.serverPort(); }
+    std::size_t connections() const { return accepted_.size(); }
+    // What the copies sent on the first connection.
+    QByteArray heardOnFirst()
+    {
+        if (accepted_.empty())
+            return {};
+        accepted_.front()->waitForReadyRead(20);
+        heard_ += accepted_.front()->readAll();
+        return heard_;
+    }
+
+private:
+    static void sayOneWord(QTcpSocket& connection)
+    {
+        connection.write(peer_messages::frame(AppDevice::PacketType::heartbeat));
+    }
+
+    QTcpServer listener_;
+    std::vector<std::unique_ptr<QTcpSocket>> accepted_;
+    QByteArray heard_;
+    bool speaking_;
+};
+
+TEST(PeerLinkController, AConnectionUnderWayWhenTheSearchEndsIsDropped)
+{
+    FakeDnsSd dnsSd;
+    StalledListener listener;
+    ASSERT_NE(listener.port(), 0);
+    // Named after ours, so that the copy, once server, has no lower server to yield to.
+    dnsSd.announce(QStringLiteral("Kestrow stalled"), listener.port());
+    PeerCopy copy(dnsSd);   // searches 300 ms
+    copy.controller.start();
+    ASSERT_TRUE(copy.becomes(State::server()));
+    listener.drain();
+    // The attempt's next try would have completed by now.
+    QThread::msleep(2500);
+    listener.drain();
+    EXPECT_EQ(copy.controller.state(), State::server());
+    EXPECT_TRUE(copy.delegates.read([](const auto& d) {
+        return std::count(d.states.begin(), d.states.end(), State::client(true)) == 0;
+    }));
+    listener.closeAccepted();
+}
+
+// The last part of the search overlaps the network's probing of our name: the
+// name stands when the copy serves, and a copy that found it meanwhile is
+// held until then.
+TEST(PeerLinkController, ASearchingCopyPublishesAheadAndServesUnderThatName)
+{
+    FakeDnsSd dnsSd;
+    PeerLinkController::Settings early = patientPeerSettings();
+    early.publishAhead = early.searchPeriod - std::chrono::milliseconds(100);
+    PeerCopy first(dnsSd, Session(), early);
+    first.controller.start();
+    ASSERT_TRUE(waitFor([&] { return dnsSd.services().count(QStringLiteral("Kestrow")) == 1; }));
+    EXPECT_EQ(first.controller.state(), State::client(false));
+    EXPECT_FALSE(first.isPublished());
+
+    PeerCopy second(dnsSd, Session(), patientPeerSettings());
+    second.controller.start();
+    QThread::msleep(300);   // found and connected by then, and held
+    EXPECT_EQ(second.controller.state(), State::client(false));
+
+    first.controller.becomeServer();   // as the end of its search does
+    EXPECT_EQ(first.controller.publishedName(), QStringLiteral("Kestrow"));
+    EXPECT_TRUE(second.becomes(State::client(true)));
+    EXPECT_TRUE(waitFor([&] { return first.controller.devices().size() == 2; }));
+    // Joining a server withdraws what the client had published ahead.
+    EXPECT_EQ(dnsSd.services().size(), 1u);
+}
+
+// Two copies whose searches end together: the one whose search ended first
+// dropped its attempt to the other, which serves a moment later. It is asked
+// at once, not when the mark of a dropped attempt ends, and joined.
+TEST(PeerLinkController, AnAttemptDroppedWhenTheSearchEndsIsAskedAgainAtOnce)
+{
+    FakeDnsSd dnsSd;
+    OneWordServer later(OneWordServer::Start::quiet);
+    ASSERT_NE(later.port(), 0);
+    dnsSd.announce(QStringLiteral("Kestrow"), later.port());
+    PeerLinkController::Settings settings = fastPeerSettings();
+    settings.refusedRecheck = std::chrono::seconds(60);
+    PeerCopy copy(dnsSd, Session(), settings);
+    copy.controller.start();
+    ASSERT_TRUE(copy.becomes(State::server()));
+    ASSERT_TRUE(waitFor([&] { return copy.isPublished(); }));
+    EXPECT_EQ(*copy.controller.publishedName(), QStringLiteral("Kestrow #2"));
+
+    later.speak();
+    EXPECT_TRUE(copy.becomes(State::client(true), std::chrono::seconds(5)));
+}
+
+// A name that refused us answers later at another endpoint without being
+// announced anew: a new server under the old name, or, after a collision, the
+// live server behind a name whose loser's record (withdrawn without a goodbye,
+// our own among them) answered first. It is joined, while this copy searches
+// and once it has become a server.
+TEST(PeerLinkController, ANameThatRefusedIsTriedAgainWhenItAnswersElsewhere)
+{
+    for (const bool serving : {false, true}) {
+        SCOPED_TRACE(serving ? "serving" : "searching");
+        FakeDnsSd dnsSd;
+        std::uint16_t closedPort = 0;
+        {
+            QTcpServer gone;
+            ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
+            closedPort = gone.serverPort();
+        }
+        dnsSd.announce(QStringLiteral("Kestrow"), closedPort);
+        PeerCopy copy(dnsSd, Session(), serving ? fastPeerSettings() : patientPeerSettings());
+        copy.controller.start();
+        if (serving) {
+            ASSERT_TRUE(copy.becomes(State::server()));
+            ASSERT_TRUE(waitFor([&] { return copy.isPublished(); }));
+        } else {
+            QThread::msleep(500);   // refused by then
+            EXPECT_EQ(copy.controller.state(), State::client(false));
+        }
+
+        OneWordServer live;
+        ASSERT_NE(live.port(), 0);
+        dnsSd.repoint(QStringLiteral("Kestrow"), live.port());
+        EXPECT_TRUE(copy.becomes(State::client(true), std::chrono::seconds(5)));
+    }
+}
+
+// The copy heard the one channel renamed "LEAD", and last the mixer renamed "Wedge".
+bool heardLeadThenWedge(const PeerCopy& copy)
+{
+    return waitFor([&] {
+        return copy.delegates.read([](const auto& d) {
+            return d.channels.size() == 1 && d.channels[0].name == QStringLiteral("LEAD") && !d.mixers.empty()
+                && d.mixers.back().name == QStringLiteral("Wedge");
+        });
+    });
+}
+
+TEST(PeerLinkController, EditsMadeWhileSearchingReachTheOthersAfterTheSync)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy late(dnsSd, Session(), patientPeerSettings());
+    late.controller.start();
+    late.controller.sendChannelName(InputChannel{QStringLiteral("LEAD"), ChannelMode::mono, 3});
+    const Mixer renamed(QStringLiteral("Wedge"), MixerType::KestrowMixer, 300);
+    late.controller.sendMixer(renamed);
+
+    PeerCopy server(dnsSd, sessionWithData());
+    server.controller.becomeServer();
+    ASSERT_TRUE(late.becomes(State::client(true)));
+    for (PeerCopy* copy : {&server, &late})
+        EXPECT_TRUE(heardLeadThenWedge(*copy));
+    // The edits came after the sync, so they stand on the late copy too.
+    EXPECT_TRUE(late.delegates.read([](const auto& d) { return d.channelLists.size() == 1 && d.mixerMessages == 2; }));
+}
+
+TEST(PeerLinkController, AServerThatFallsSilentIsLeftAndNotYieldedTo)
+{
+    FakeDnsSd dnsSd;
+    OneWordServer hung;
+    ASSERT_NE(hung.port(), 0);
+    dnsSd.announce(QStringLiteral("Kestrow"), hung.port());
+    PeerLinkController::Settings settings = fastPeerSettings();
+    settings.keepAlive.heartbeat = std::chrono::milliseconds(100);
+    settings.keepAlive.silence = std::chrono::milliseconds(500);
+    settings.silentServerGrace = std::chrono::seconds(60);
+    PeerCopy copy(dnsSd, Session(), settings);
+    copy.controller.start();
+    ASSERT_TRUE(copy.becomes(State::client(true)));
+    // Heartbeats arrive, and the silence ends the connection.
+    EXPECT_TRUE(waitFor([&] { return hung.heardOnFirst().contains(QByteArray("\r\n\r\n\x00\r\n\r\n", 9)); }));
+    ASSERT_TRUE(copy.becomes(State::server()));
+    ASSERT_TRUE(waitFor([&] { return copy.isPublished(); }));
+    EXPECT_EQ(*copy.controller.publishedName(), QStringLiteral("Kestrow #2"));
+    QThread::msleep(500);
+    EXPECT_EQ(copy.controller.state(), State::server());
+}
+
+// A hung server's system still takes connections: one that never speaks is
+// never joined, and what was edited meanwhile waits for a server that does.
+TEST(PeerLinkController, AServerThatNeverSpeaksIsNotJoined)
+{
+    FakeDnsSd dnsSd;
+    QTcpServer mute;
+    ASSERT_TRUE(mute.listen(QHostAddress::LocalHost));
+    dnsSd.announce(QStringLiteral("Kestrow"), mute.serverPort());
+    PeerCopy copy(dnsSd, Session(), patientPeerSettings());
+    copy.controller.start();
+    copy.controller.sendChannelName(InputChannel{QStringLiteral("LEAD"), ChannelMode::mono, 3});
+    ASSERT_TRUE(waitFor([&] { return mute.hasPendingConnections(); }));
+    std::unique_ptr<QTcpSocket> accepted(mute.nextPendingConnection());
+    QThread::msleep(300);
+    EXPECT_EQ(copy.controller.state(), State::client(false));
+    accepted->waitForReadyRead(50);
+    EXPECT_TRUE(accepted->readAll().isEmpty()) << "nothing is sent before the server speaks";
+}
+
+TEST(PeerLinkController, HandOverMakesTheClientServerAndTheOldServerRejoins)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy first(dnsSd);
+    first.controller.start();
+    ASSERT_TRUE(first.becomes(State::server()));
+    ASSERT_TRUE(waitFor([&] { return first.isPublished(); }));
+    PeerCopy second(dnsSd, Session(), patientPeerSettings());
+    second.controller.start();
+    ASSERT_TRUE(second.becomes(State::client(true)));
+
+    second.controller.becomeServer();
+    EXPECT_EQ(second.controller.state(), State::server());
+    // The request reaches the old server, which steps down and joins after its pause.
+    ASSERT_TRUE(first.becomes(State::client(false)));
+    EXPECT_TRUE(first.becomes(State::client(true)));
+    EXPECT_TRUE(waitFor([&] { return second.controller.devices().size() == 2; }));
+    EXPECT_TRUE(second.isPublished());
+}
+
+TEST(PeerLinkController, ResigningIsCancelledByBecomingServerAgain)
+{
+    FakeDnsSd dnsSd;
+    PeerLinkController::Settings settings = fastPeerSettings();
+    settings.resignRestartDelay = std::chrono::seconds(60);
+    PeerCopy copy(dnsSd, Session(), settings);
+    copy.controller.resignServer();   // not the server: nothing
+    copy.controller.becomeServer();
+    copy.controller.becomeServer();   // already: nothing
+    copy.controller.resignServer();
+    ASSERT_TRUE(copy.becomes(State::client(false)));
+    copy.controller.becomeServer();
+    EXPECT_EQ(copy.controller.state(), State::server());
+    EXPECT_TRUE(waitFor([&] { return copy.isPublished(); }));
+}
+
+TEST(PeerLinkController, AFailedPublicationIsRetriedUntilTheServerCanBeFound)
+{
+    FakeDnsSd dnsSd;
+    dnsSd.failPublications(2);
+    PeerLinkController::Settings settings = fastPeerSettings();
+    settings.publishAhead = std::chrono::milliseconds(0);   // every publication on serving
+    PeerCopy copy(dnsSd, Session(), settings);
+    copy.controller.becomeServer();
+    // Each failure stops the link and starts a new search, which ends in a new attempt.
+    EXPECT_TRUE(waitFor([&] { return copy.isPublished(); }));
+    EXPECT_EQ(copy.controller.state(), State::server());
+    EXPECT_TRUE(copy.delegates.read([](const auto& d) {
+        return std::count(d.states.begin(), d.states.end(), State::server()) == 3;
+    }));
+}
+
+TEST(PeerLinkController, TwoServersSettleOnOne)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy first(dnsSd);
+    PeerCopy second(dnsSd);
+    first.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return first.isPublished(); }));
+    second.controller.becomeServer();   // publishes as "Kestrow #2"
+    // The greater name yields and joins the other.
+    EXPECT_TRUE(second.becomes(State::client(true)));
+    EXPECT_EQ(first.controller.state(), State::server());
+    EXPECT_TRUE(waitFor([&] { return first.controller.devices().size() == 2; }));
+    EXPECT_EQ(dnsSd.services().size(), 1u);
+}
+
+// The sync of the server it yields to would undo what was edited on the
+// yielding one: those edits are sent after it. Mixer records are not: the rig
+// reports its mixers to the new server, and an old record would bring an old mix.
+TEST(PeerLinkController, EditsMadeOnAServerThatYieldsReachTheOthers)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy first(dnsSd, sessionWithData());
+    first.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return first.isPublished(); }));
+    PeerCopy second(dnsSd, Session(), patientPeerSettings());
+    const Mixer renamed(QStringLiteral("Wedge"), MixerType::KestrowMixer, 300);
+    second.controller.inOrder([&] {
+        second.controller.becomeServer();   // publishes as "Kestrow #2"
+        ASSERT_EQ(second.controller.state(), State::server());
+        second.controller.sendChannelName(InputChannel{QStringLiteral("LEAD"), ChannelMode::mono, 3});
+        second.controller.sendMixer(renamed);
+    });
+    ASSERT_TRUE(second.becomes(State::client(true)));
+    for (PeerCopy* copy : {&first, &second}) {
+        EXPECT_TRUE(waitFor([&] {
+            return copy->delegates.read([](const auto& d) {
+                return d.channels.size() == 1 && d.channels[0].name == QStringLiteral("LEAD");
+            });
+        }));
+    }
+    EXPECT_TRUE(first.delegates.read([](const auto& d) {
+        return std::none_of(d.mixers.begin(), d.mixers.end(),
+                            [](const Mixer& mixer) { return mixer.name == QStringLiteral("Wedge"); });
+    }));
+}
+
+TEST(PeerLinkController, AClientLeavesOnlyWhenItsOwnServerGoes)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy server(dnsSd);
+    server.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return server.isPublished(); }));
+    PeerCopy client(dnsSd, Session(), patientPeerSettings());
+    client.controller.start();
+    ASSERT_TRUE(client.becomes(State::client(true)));
+
+    dnsSd.announce(QStringLiteral("Other"), 1);
+    dnsSd.withdraw(QStringLiteral("Other"));
+    client.controller.devices();   // the client has handled both announcements
+    EXPECT_EQ(client.controller.state(), State::client(true));
+    server.controller.stop();
+    EXPECT_TRUE(client.becomes(State::client(false)));
+}
+
+TEST(PeerLinkController, WithoutDnsSdTheCopyServesAloneAndPublishesWhenItIsBack)
+{
+    FakeDnsSd dnsSd;
+    dnsSd.setAvailable(false);
+    PeerCopy copy(dnsSd);
+    copy.controller.start();
+    ASSERT_TRUE(copy.becomes(State::server()));
+    EXPECT_FALSE(copy.isPublished());
+    dnsSd.setAvailable(true);
+    EXPECT_TRUE(waitFor([&] { return copy.isPublished(); }));
+    EXPECT_EQ(copy.controller.state(), State::server());
+}
+
+// A client's change reaches the server, which applies it and sends it to every
+// client, the sender included.
+TEST(PeerLinkController, TheServerRelaysEveryChangeToEveryClient)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy server(dnsSd);
+    server.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return server.isPublished(); }));
+    const PeerLinkController::Settings slow = patientPeerSettings();
+    PeerCopy a(dnsSd, Session(), slow);
+    PeerCopy b(dnsSd, Session(), slow);
+    a.controller.start();
+    b.controller.start();
+    ASSERT_TRUE(a.becomes(State::client(true)));
+    ASSERT_TRUE(b.becomes(State::client(true)));
+    ASSERT_TRUE(waitFor([&] { return server.controller.devices().size() == 3; }));
+
+    const Submix submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, 5}, 10, 20, 30, false}},
+                        QStringLiteral("VOX"));
+    a.controller.sendChannelName(InputChannel{QStringLiteral("GTR"), ChannelMode::mono, 7});
+    a.controller.sendSubmix(submix);
+    a.controller.removeSubmix(submix);
+    Mixer mixer(QStringLiteral("Drums"), MixerType::KestrowMixer, 301);
+    a.controller.sendMixer(mixer);
+
+    for (PeerCopy* copy : {&server, &a, &b}) {
+        EXPECT_TRUE(waitFor([&] {
+            return copy->delegates.read([](const auto& d) {
+                return d.channels.size() == 1 && d.submixes.size() == 1 && d.removed.size() == 1
+                    && d.mixers.size() == 1;
+            });
+        }));
+        copy->delegates.read([&](const auto& d) {
+            EXPECT_EQ(d.channels[0].name, QStringLiteral("GTR"));
+            EXPECT_EQ(d.channels[0].channelNumber, 7);
+            EXPECT_EQ(d.submixes[0].name, QStringLiteral("VOX"));
+            EXPECT_EQ(d.removed[0], submix);
+            EXPECT_EQ(d.mixers[0].name, QStringLiteral("Drums"));
+        });
+    }
+
+    // A change made on the server goes straight to the clients.
+    server.controller.sendChannelName(InputChannel{QStringLiteral("BASS"), ChannelMode::mono, 8});
+    for (PeerCopy* copy : {&a, &b})
+        EXPECT_TRUE(waitFor([&] { return copy->delegates.read([](const auto& d) { return d.channels.size() == 2; }); }));
+    EXPECT_EQ(server.delegates.read([](const auto& d) { return d.channels.size(); }), 1u);
+}
+
+} // namespace
+} // namespace kestrow::test

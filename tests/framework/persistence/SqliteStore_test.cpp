@@ -1,0 +1,553 @@
+#include "persistence/SqliteStore.h"
+#include "persistence/StoreContext.h"
+#include "persistence/StoreProblem.h"
+
+#include "StoreTestSupport.h"
+#include "support/WaitFor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <atomic>
+#include <latch>
+#include <numeric>
+#include <thread>
+#include <set>
+
+using namespace kestrow;
+using kestrow::test::LogCapture;
+using kestrow::test::RawStore;
+using kestrow::test::waitFor;
+
+namespace {
+
+class StoreFolder : public ::testing::Test {
+protected:
+    QString storePath() const { return folder_.filePath(QStringLiteral("KestrowModel.sqlite")); }
+    QStringList unreadableFiles() const
+    {
+        return QDir(folder_.path()).entryList({QStringLiteral("KestrowModel-unreadable-*.sqlite")}, QDir::Files);
+    }
+    void writeFile(const QByteArray& bytes)
+    {
+        QFile file(storePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray readFile(const QString& path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir folder_;
+};
+
+// Runs `task` on the store in the background and waits for it.
+template <typename Task>
+void inBackground(SqliteStore& store, Task task)
+{
+    std::atomic<bool> done{false};
+    store.performBackgroundTask([&](StoreContext& context) {
+        task(context);
+        done = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return done.load(); }));
+}
+
+TEST_F(StoreFolder, FreshStoreIsTheLatestVersionInWalModeWithEveryTable)
+{
+    {
+        SqliteStore store(folder_.path());
+        EXPECT_TRUE(store.isStoreLoaded());
+        EXPECT_EQ(store.storePath(), storePath());
+    }
+    RawStore raw(storePath());
+    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    QStringList tables;
+    for (const QVariant& name :
+         raw.column(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name")))
+        tables << name.toString();
+    EXPECT_EQ(tables, QStringList({"AppSettingsModelMO", "HubMO", "InputChannelMO", "MixMO", "MixerChannelMO",
+                                   "MixerMO", "SessionHubs", "SessionMO", "SubmixMO"}));
+    EXPECT_TRUE(raw.column(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+}
+
+TEST_F(StoreFolder, ForeignKeysHoldAndCascade)
+{
+    SqliteStore store(folder_.path());
+    inBackground(store, [](StoreContext& context) {
+        context.beginWriting();
+        // A mix of a mixer that is not stored is refused.
+        context.execute(QStringLiteral("INSERT INTO MixMO (mixer, auxVolume, intercomVolume, links, masterVolume) "
+                                       "VALUES (?, 0, 0, 0, 0)"),
+                        {QStringLiteral("7")});
+        EXPECT_TRUE(context.commit().has_value());
+
+        context.beginWriting();
+        context.execute(QStringLiteral("INSERT INTO MixerMO (id, brightnessLevel, connection, \"group\", "
+                                       "lastResponseTime, lockouts, mixerType) VALUES (?, 0, 1, 0, 0, 0, 0)"),
+                        {QStringLiteral("7")});
+        context.execute(QStringLiteral("INSERT INTO MixMO (mixer, auxVolume, intercomVolume, links, masterVolume) "
+                                       "VALUES (?, 0, 0, 0, 0)"),
+                        {QStringLiteral("7")});
+        context.execute(QStringLiteral("DELETE FROM MixerMO WHERE id = ?"), {QStringLiteral("7")});
+        EXPECT_FALSE(context.commit().has_value());
+    });
+    RawStore raw(storePath());
+    EXPECT_EQ(raw.value(QStringLiteral("SELECT count(*) FROM MixMO")).toInt(), 0);
+}
+
+TEST_F(StoreFolder, FailedStatementRollsBackTheWholeTransaction)
+{
+    SqliteStore store(folder_.path());
+    inBackground(store, [](StoreContext& context) {
+        context.beginWriting();
+        context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES (?, 1)"), {QStringLiteral("a")});
+        EXPECT_EQ(context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES (?, 1)"),
+                                  {QStringLiteral("a")}),
+                  nullptr);
+        // Skipped: the transaction is already lost.
+        EXPECT_EQ(context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES (?, 2)"),
+                                  {QStringLiteral("b")}),
+                  nullptr);
+        const std::optional<StoreFailure> failure = context.commit();
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_TRUE(failure->description.contains(QStringLiteral("UNIQUE"))) << failure->description.toStdString();
+
+        // The context goes on with the next transaction.
+        context.beginWriting();
+        context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES (?, 3)"), {QStringLiteral("c")});
+        EXPECT_FALSE(context.commit().has_value());
+    });
+    RawStore raw(storePath());
+    EXPECT_EQ(raw.column(QStringLiteral("SELECT id FROM SessionMO")), QVariantList({QStringLiteral("c")}));
+}
+
+TEST_F(StoreFolder, SecondSchemaVersionMigratesAStoreOfTheFirst)
+{
+    {
+        SqliteStore store(folder_.path());
+        inBackground(store, [](StoreContext& context) {
+            context.beginWriting();
+            context.execute(QStringLiteral("INSERT INTO SubmixMO (id, name, slots, timeBuilt) VALUES (?, ?, ?, 0)"),
+                            {QStringLiteral("4660"), QStringLiteral("Drums"), QByteArray("[]")});
+            EXPECT_FALSE(context.commit().has_value());
+        });
+    }
+
+    std::vector<SchemaMigration> migrations = StoreSchema::migrations();
+    migrations.push_back([](StoreContext& context) {
+        context.execute(QStringLiteral("ALTER TABLE SubmixMO ADD COLUMN colour TEXT"));
+        context.execute(QStringLiteral("UPDATE SubmixMO SET colour = ?"), {QStringLiteral("red")});
+    });
+    LogCapture log("kestrow.persistence");
+    {
+        SqliteStore store(folder_.path(), migrations);
+        EXPECT_TRUE(store.isStoreLoaded());
+    }
+    EXPECT_TRUE(log.contains(QtInfoMsg, QStringLiteral("schema version %1").arg(migrations.size())));
+    RawStore raw(storePath());
+    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), static_cast<int>(migrations.size()));
+    EXPECT_EQ(raw.value(QStringLiteral("SELECT name || '/' || colour FROM SubmixMO")).toString(),
+              QStringLiteral("Drums/red"));
+    EXPECT_TRUE(unreadableFiles().isEmpty());
+}
+
+TEST_F(StoreFolder, NewStoreRunsEveryStepInOrder)
+{
+    std::vector<SchemaMigration> migrations = StoreSchema::migrations();
+    migrations.push_back([](StoreContext& context) {
+        context.execute(QStringLiteral("ALTER TABLE SubmixMO ADD COLUMN colour TEXT"));
+    });
+    { SqliteStore store(folder_.path(), migrations); }
+    RawStore raw(storePath());
+    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), static_cast<int>(migrations.size()));
+    EXPECT_EQ(raw.column(QStringLiteral("SELECT name FROM pragma_table_info('SubmixMO') WHERE name = 'colour'")).size(),
+              1);
+}
+
+struct UnreadableCase {
+    const char* name;
+    // Makes the file in the folder; gets the folder's store path.
+    std::function<void(const QString&)> make;
+    std::vector<SchemaMigration> migrations = StoreSchema::migrations();
+};
+
+class UnreadableStore : public StoreFolder, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableStore, IsMovedAsideLoggedAndReplaced)
+{
+    GetParam().make(storePath());
+    const QByteArray original = readFile(storePath());
+    const QByteArray originalLog = readFile(storePath() + QStringLiteral("-wal"));
+    ASSERT_FALSE(original.isEmpty());
+
+    LogCapture log("kestrow.persistence");
+    SqliteStore store(folder_.path(), GetParam().migrations);
+    EXPECT_TRUE(store.isStoreLoaded());
+
+    const QStringList movedAside = unreadableFiles();
+    ASSERT_EQ(movedAside.size(), 1);
+    const QString movedPath = QDir(folder_.path()).filePath(movedAside.first());
+    EXPECT_EQ(readFile(movedPath), original) << "nothing is lost, nothing is merged into it";
+    if (!originalLog.isEmpty()) {
+        EXPECT_EQ(readFile(movedPath + QStringLiteral("-wal")), originalLog) << "the log goes with its file";
+    }
+    EXPECT_TRUE(log.contains(QtWarningMsg, movedAside.first()));
+    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("started a fresh store")));
+
+    // The fresh store takes writes.
+    bool saved = false;
+    inBackground(store, [&](StoreContext& context) {
+        context.beginWriting();
+        context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES (?, 1)"), {QStringLiteral("s")});
+        saved = !context.commit().has_value();
+    });
+    EXPECT_TRUE(saved);
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, UnreadableStore,
+    ::testing::Values(
+        UnreadableCase{"NotADatabase",
+                       [](const QString& path) { writeBytes(path, QByteArray(8192, 'x')); }},
+        UnreadableCase{"DamagedPages",
+                       [](const QString& path) {
+                           { SqliteStore store(QFileInfo(path).path()); }
+                           {
+                               RawStore raw(path);
+                               raw.run(QStringLiteral("PRAGMA journal_mode = DELETE"));
+                           }
+                           QFile file(path);
+                           ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                           QByteArray bytes = file.readAll();
+                           // Scribble over every page but the header page.
+                           for (qsizetype i = 4096; i < bytes.size(); ++i)
+                               bytes[i] = static_cast<char>(i * 7);
+                           file.seek(0);
+                           file.write(bytes);
+                       }},
+        UnreadableCase{"AnotherProgramsDatabase",
+                       [](const QString& path) {
+                           RawStore raw(path);
+                           raw.run(QStringLiteral("CREATE TABLE notes (text TEXT)"));
+                       }},
+        UnreadableCase{"AnotherProgramsDatabaseWithAVersion",
+                       [](const QString& path) {
+                           RawStore raw(path);
+                           raw.run(QStringLiteral("CREATE TABLE notes (text TEXT)"));
+                           raw.run(QStringLiteral("PRAGMA user_version = 1"));
+                       }},
+        UnreadableCase{"OursWithATableGone",
+                       [](const QString& path) {
+                           { SqliteStore store(QFileInfo(path).path()); }
+                           RawStore raw(path);
+                           raw.run(QStringLiteral("DROP TABLE SessionHubs"));
+                       }},
+        UnreadableCase{"OursWithTheSameNamesWithoutTypesOrKeys",
+                       [](const QString& path) {
+                           { SqliteStore store(QFileInfo(path).path()); }
+                           RawStore raw(path);
+                           raw.run(QStringLiteral("INSERT INTO MixerMO (session, id, brightnessLevel, connection, "
+                                                  "\"group\", lastResponseTime, lockouts, mixerType, name) "
+                                                  "VALUES ('', '7', 1, 1, 0, 0, 0, 1, 'Drums')"));
+                           // The same tables and columns, their types and keys gone.
+                           raw.run(QStringLiteral("CREATE TABLE Loose AS SELECT * FROM MixerMO"));
+                           raw.run(QStringLiteral("DROP TABLE MixerMO"));
+                           raw.run(QStringLiteral("CREATE TABLE MixerMO AS SELECT * FROM Loose"));
+                           raw.run(QStringLiteral("DROP TABLE Loose"));
+                       }},
+        UnreadableCase{"OursWithAColumnOfAnotherType",
+                       [](const QString& path) {
+                           { SqliteStore store(QFileInfo(path).path()); }
+                           RawStore raw(path);
+                           raw.run(QStringLiteral("ALTER TABLE HubMO DROP COLUMN temperature"));
+                           raw.run(QStringLiteral("ALTER TABLE HubMO ADD COLUMN temperature TEXT"));
+                       }},
+        UnreadableCase{"OursWithTheLogOfAnotherDatabase",
+                       [](const QString& path) {
+                           { SqliteStore store(QFileInfo(path).path()); }
+                           {
+                               RawStore raw(path);
+                               raw.run(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES ('mine', 1)"));
+                           }
+                           // Another database's log, left beside ours with our name.
+                           const QString other = QFileInfo(path).path() + QStringLiteral("/other.db");
+                           RawStore raw(other);
+                           raw.run(QStringLiteral("PRAGMA journal_mode = WAL"));
+                           raw.run(QStringLiteral("CREATE TABLE notes (text TEXT)"));
+                           raw.run(QStringLiteral("INSERT INTO notes VALUES ('not yours')"));
+                           ASSERT_TRUE(QFile::copy(other + QStringLiteral("-wal"), path + QStringLiteral("-wal")));
+                       }},
+        UnreadableCase{"NewerSchemaVersion",
+                       [](const QString& path) {
+                           RawStore raw(path);
+                           raw.run(QStringLiteral("CREATE TABLE future (x)"));
+                           raw.run(QStringLiteral("PRAGMA user_version = 99"));
+                       }},
+        UnreadableCase{"MigrationThatCannotApply",
+                       [](const QString& path) {
+                           { SqliteStore store(QFileInfo(path).path()); }
+                           RawStore raw(path);
+                           for (const char* id : {"1", "2"})
+                               raw.run(QStringLiteral("INSERT INTO SubmixMO (id, name, slots, timeBuilt) "
+                                                      "VALUES (?, 'Vocals', '[]', 0)"),
+                                       {QString::fromLatin1(id)});
+                       },
+                       [] {
+                           // Fine on an empty store, impossible on the one above.
+                           std::vector<SchemaMigration> migrations = StoreSchema::migrations();
+                           migrations.push_back([](StoreContext& context) {
+                               context.execute(QStringLiteral("CREATE UNIQUE INDEX SubmixNames ON SubmixMO(name)"));
+                           });
+                           return migrations;
+                       }()}),
+    [](const ::testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StoreFolder, FolderThatCannotBeMadeLeavesTheStoreUnavailable)
+{
+    writeBytes(folder_.filePath(QStringLiteral("file")), "x");
+    SqliteStore store(folder_.filePath(QStringLiteral("file/store")));
+    EXPECT_FALSE(store.isStoreLoaded());
+
+    std::optional<StoreFailure> failure;
+    inBackground(store, [&](StoreContext& context) {
+        context.beginReading();
+        failure = context.commit();
+    });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->description.contains(QStringLiteral("folder")));
+}
+
+TEST_F(StoreFolder, TasksRunOnTheirThreadsAndSeeEachOthersCommits)
+{
+    SqliteStore store(folder_.path());
+    QThread* const mainThread = QCoreApplication::instance()->thread();
+
+    std::atomic<bool> foregroundRan{false};
+    QThread* foregroundThread = nullptr;
+    int sessionsSeen = -1;
+    inBackground(store, [&](StoreContext& context) {
+        EXPECT_NE(QThread::currentThread(), mainThread);
+        context.beginWriting();
+        context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES (?, 1)"), {QStringLiteral("s")});
+        EXPECT_FALSE(context.commit().has_value());
+    });
+    store.performForegroundTask([&](StoreContext& context) {
+        foregroundThread = QThread::currentThread();
+        context.beginReading();
+        QSqlQuery* query = context.execute(QStringLiteral("SELECT count(*) FROM SessionMO"));
+        if (query && query->next())
+            sessionsSeen = query->value(0).toInt();
+        context.commit();
+        foregroundRan = true;
+    });
+    EXPECT_FALSE(foregroundRan) << "a foreground task runs later, not within the call";
+    ASSERT_TRUE(waitFor([&] { return foregroundRan.load(); }));
+    EXPECT_EQ(foregroundThread, mainThread);
+    EXPECT_EQ(sessionsSeen, 1);
+}
+
+// Writes land in the order they were asked: the last one asked is the one
+// the file keeps, as a deletion asked after a save must be.
+TEST_F(StoreFolder, WritersAllCommitInTheOrderAsked)
+{
+    SqliteStore store(folder_.path());
+    constexpr int writers = 64;
+    std::atomic<int> committed{0};
+    std::atomic<int> finished{0};
+    std::mutex orderLock;
+    std::vector<int> order;
+    for (int i = 0; i < writers; ++i) {
+        store.performBackgroundTask([&, i](StoreContext& context) {
+            context.beginWriting();
+            context.execute(QStringLiteral("INSERT OR REPLACE INTO SessionMO (id, saveOrder) VALUES ('s', ?)"), {i});
+            committed += !context.commit().has_value();
+            {
+                std::lock_guard lock(orderLock);
+                order.push_back(i);
+            }
+            ++finished;
+        });
+    }
+    ASSERT_TRUE(waitFor([&] { return finished.load() == writers; }));
+    EXPECT_EQ(committed.load(), writers);
+    std::vector<int> asked(writers);
+    std::iota(asked.begin(), asked.end(), 0);
+    EXPECT_EQ(order, asked);
+    RawStore raw(storePath());
+    EXPECT_EQ(raw.value(QStringLiteral("SELECT saveOrder FROM SessionMO WHERE id = 's'")).toInt(), writers - 1);
+}
+
+// Two copies of the program starting on one folder at the same moment.
+std::pair<std::unique_ptr<SqliteStore>, std::unique_ptr<SqliteStore>>
+openTogether(const QString& folder, const std::vector<SchemaMigration>& migrations)
+{
+    std::unique_ptr<SqliteStore> first;
+    std::unique_ptr<SqliteStore> second;
+    std::latch start(2);
+    std::thread other([&] {
+        start.arrive_and_wait();
+        second = std::make_unique<SqliteStore>(folder, migrations);
+    });
+    start.arrive_and_wait();
+    first = std::make_unique<SqliteStore>(folder, migrations);
+    other.join();
+    return {std::move(first), std::move(second)};
+}
+
+TEST_F(StoreFolder, CopiesCreatingOrMigratingOneStoreAtOnceBothLoadItAndLoseNothing)
+{
+    std::vector<SchemaMigration> secondVersion = StoreSchema::migrations();
+    secondVersion.push_back([](StoreContext& context) {
+        context.execute(QStringLiteral("ALTER TABLE SubmixMO ADD COLUMN colour TEXT"));
+    });
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const QString folder = folder_.filePath(QString::number(round));
+        {
+            auto [first, second] = openTogether(folder, StoreSchema::migrations());
+            ASSERT_TRUE(first->isStoreLoaded() && second->isStoreLoaded());
+            inBackground(*second, [](StoreContext& context) {
+                context.beginWriting();
+                context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES ('kept', 1)"));
+                EXPECT_FALSE(context.commit().has_value());
+            });
+        }
+        {
+            auto [first, second] = openTogether(folder, secondVersion);
+            EXPECT_TRUE(first->isStoreLoaded() && second->isStoreLoaded());
+        }
+        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("KestrowModel-unreadable-*")}).isEmpty());
+        RawStore raw(QDir(folder).filePath(QStringLiteral("KestrowModel.sqlite")));
+        EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), static_cast<int>(secondVersion.size()));
+        EXPECT_EQ(raw.column(QStringLiteral("SELECT id FROM SessionMO")), QVariantList{QStringLiteral("kept")});
+    }
+}
+
+TEST_F(StoreFolder, StoreLockedByAnotherProgramAtStartLoadsOnceTheLockGoes)
+{
+    { SqliteStore created(folder_.path()); }
+    RawStore other(storePath());
+    other.run(QStringLiteral("BEGIN IMMEDIATE"));
+    SqliteStore store(folder_.path(), StoreSchema::migrations(), std::chrono::milliseconds(50));
+    QSignalSpy availability(&store, &SqliteStore::availabilityChanged);
+    EXPECT_FALSE(store.isStoreLoaded());
+    ASSERT_TRUE(waitFor([&] { return availability.size() == 1; }));
+    EXPECT_EQ(availability.at(0).at(0).toBool(), false);
+    EXPECT_FALSE(availability.at(0).at(1).toString().isEmpty()) << "the reason is told";
+    other.run(QStringLiteral("COMMIT"));
+
+    ASSERT_TRUE(waitFor([&] { return availability.size() == 2; })) << "tried again until it loads";
+    EXPECT_EQ(availability.at(1).at(0).toBool(), true);
+    EXPECT_TRUE(store.isStoreLoaded());
+    std::optional<StoreFailure> failure = StoreFailure{};
+    inBackground(store, [&](StoreContext& context) {
+        context.beginWriting();
+        context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES ('s', 1)"));
+        failure = context.commit();
+    });
+    EXPECT_FALSE(failure.has_value()) << failure->description.toStdString();
+    EXPECT_TRUE(store.isStoreLoaded());
+    EXPECT_TRUE(unreadableFiles().isEmpty());
+}
+
+TEST_F(StoreFolder, LockedStoreHoldsNeitherTheThreadThatOpensItNorEachTask)
+{
+    { SqliteStore created(folder_.path()); }
+    RawStore other(storePath());
+    other.run(QStringLiteral("BEGIN IMMEDIATE"));
+
+    const std::chrono::milliseconds busyTimeout(3000);
+    QElapsedTimer clock;
+    clock.start();
+    SqliteStore store(folder_.path(), StoreSchema::migrations(), busyTimeout);
+    EXPECT_LT(clock.elapsed(), busyTimeout.count() / 2) << "the store opens on a thread of its own";
+    std::atomic<bool> foregroundRan{false};
+    store.performForegroundTask([&](StoreContext&) { foregroundRan = true; });
+    ASSERT_FALSE(store.isStoreLoaded());
+
+    // Each task fails at once with the reason while the store is retried behind it.
+    clock.restart();
+    for (int task = 0; task < 3; ++task) {
+        std::optional<StoreFailure> failure;
+        inBackground(store, [&](StoreContext& context) {
+            context.beginReading();
+            failure = context.commit();
+        });
+        ASSERT_TRUE(failure.has_value());
+    }
+    EXPECT_LT(clock.elapsed(), busyTimeout.count() / 2);
+    EXPECT_TRUE(waitFor([&] { return foregroundRan.load(); })) << "a foreground task waits without blocking";
+    other.run(QStringLiteral("COMMIT"));
+    EXPECT_TRUE(waitFor([&] { return store.isStoreLoaded(); }, std::chrono::seconds(20)));
+}
+
+} // namespace
+
+// A store that can still be read but no longer grows (a full disk) says so
+// while its writes fail, in words that name the file and the cause, and says
+// so again once a write works.
+TEST_F(StoreFolder, WritesThatFailOnAFullDiskAreToldWithTheFileUntilOneWorks)
+{
+    SqliteStore store(folder_.path());
+    ASSERT_TRUE(store.isStoreLoaded());
+    QSignalSpy writing(&store, &SqliteStore::writingChanged);
+    const auto writeRow = [&](const char* id) {
+        std::optional<StoreFailure> failure;
+        inBackground(store, [&](StoreContext& context) {
+            context.beginWriting();
+            context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES (?, 1)"),
+                            {QString::fromLatin1(id).repeated(2000000)});
+            failure = context.commit();
+        });
+        return failure;
+    };
+    // The store's writer may not grow the file past its size: as on a full disk.
+    inBackground(store, [](StoreContext& context) { context.execute(QStringLiteral("PRAGMA max_page_count = 1")); });
+    ASSERT_TRUE(writeRow("a").has_value());
+    ASSERT_TRUE(writeRow("b").has_value());
+    ASSERT_TRUE(waitFor([&] { return writing.size() == 1; }));
+    EXPECT_FALSE(writing.at(0).at(0).toBool());
+    const QString reason = writing.at(0).at(1).toString();
+    EXPECT_TRUE(reason.contains(storePath()) && reason.contains(QStringLiteral("full"))) << reason.toStdString();
+    EXPECT_TRUE(store.isStoreLoaded()) << "it can still be read";
+
+    inBackground(store, [](StoreContext& context) { context.execute(QStringLiteral("PRAGMA max_page_count = 100000")); });
+    ASSERT_FALSE(writeRow("c").has_value());
+    ASSERT_TRUE(waitFor([&] { return writing.size() == 2; }));
+    EXPECT_TRUE(writing.at(1).at(0).toBool());
+    waitFor([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(writing.size(), 2) << "said once each way";
+}
+
+TEST(StoreProblem, SaysWhichFileAndWhatToDoForEachCause)
+{
+    const QString file = QStringLiteral("/data/KestrowModel.sqlite");
+    struct Case {
+        int code;
+        const char* words;
+    };
+    for (const Case& c : {Case{8, "not allowed to write"}, Case{14, "not allowed to write"}, Case{13, "is full"},
+                          Case{5, "Another program"}, Case{10, "disk reported an error"}, Case{11, "damaged"},
+                          Case{1, "cannot be used"}}) {
+        SCOPED_TRACE(c.code);
+        const QString words = storeProblemInWords(file, StoreFailure{QStringLiteral("raw text"), c.code});
+        EXPECT_TRUE(words.contains(file)) << words.toStdString();
+        EXPECT_TRUE(words.contains(QString::fromLatin1(c.words))) << words.toStdString();
+        EXPECT_TRUE(words.contains(QStringLiteral("raw text"))) << words.toStdString();
+    }
+}
