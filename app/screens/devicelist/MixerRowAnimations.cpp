@@ -1,23 +1,11 @@
 #include "screens/devicelist/MixerRowAnimations.h"
 
+#include "drawing/ColorMix.h"
 #include "widgets/ViewAnimations.h"
 
 #include <algorithm>
 
 namespace kestrow {
-
-namespace {
-
-QColor mixed(const QColor& from, const QColor& to, double progress)
-{
-    // The spring overshoots its target; a colour stops there.
-    const double t = std::clamp(progress, 0.0, 1.0);
-    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
-                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
-                            float(from.blueF() + (to.blueF() - from.blueF()) * t), 1.0f);
-}
-
-} // namespace
 
 const QColor MixerRowAnimations::highlighted = QColor::fromRgbF(0.333f, 0.333f, 0.333f, 1.0f);
 const QColor MixerRowAnimations::plain = Qt::black;
@@ -68,7 +56,8 @@ void MixerRowAnimations::setHighlighted(const std::set<std::uint16_t>& ids, bool
         auto step = [this, id, generation, from, to](double progress) {
             if (generations_[id] != generation)
                 return;
-            backgrounds_[id] = mixed(from, to, progress);
+            // The spring overshoots its target; a colour stops there.
+            backgrounds_[id] = mixed(from, to, std::clamp(progress, 0.0, 1.0));
             emit changed();
         };
         if (on)

@@ -5,6 +5,7 @@
 #include "screens/firmware/FirmwareAlert.h"
 #include "shell/NavigationController.h"
 #include "widgets/AlertDialog.h"
+#include "widgets/Enclosing.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -197,13 +198,8 @@ void FirmwareUpdatePromptScreen::respond(Response response)
 
 void FirmwareUpdatePromptScreen::closePrompt()
 {
-    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-        if (auto* stack = qobject_cast<NavigationController*>(up)) {
-            if (stack->topScreen() == this)
-                stack->pop();
-            return;
-        }
-    }
+    if (auto* stack = enclosing<NavigationController>(this); stack && stack->topScreen() == this)
+        stack->pop();
 }
 
 void FirmwareUpdatePromptScreen::downloadButtonTapped()
@@ -219,9 +215,7 @@ void FirmwareUpdatePromptScreen::installButtonTapped()
 {
     if (!latestVersion_ || !file_ || !options_.makeInstallScreen)
         return;
-    NavigationController* stack = nullptr;
-    for (QWidget* up = parentWidget(); up && !stack; up = up->parentWidget())
-        stack = qobject_cast<NavigationController*>(up);
+    NavigationController* stack = enclosing<NavigationController>(this);
     if (!stack)
         return;
     if (QWidget* install = options_.makeInstallScreen(*latestVersion_, notes_, *file_))
