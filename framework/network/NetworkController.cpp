@@ -255,6 +255,10 @@ void NetworkController::readDatagrams()
 
 void NetworkController::watchDeadlines()
 {
+    // Called after every datagram: on a busy link the timer already runs, and
+    // asking the decoder would take its locks for nothing.
+    if (deadlineTimer_->isRunning())
+        return;
     if (filter_->isAcceptingPackets() && filter_->hasDeadlines())
         deadlineTimer_->start();
 }
