@@ -43,7 +43,8 @@ int runBenchmarks(int argc, char** argv)
 
 // The latency figures every latency benchmark reports, in milliseconds; a
 // benchmark that measures two clocks names the second's with `prefix`.
-inline void reportLatencies(benchmark::State& state, std::vector<double> latenciesMs, const std::string& prefix = {})
+// Returns the median.
+inline double reportLatencies(benchmark::State& state, std::vector<double> latenciesMs, const std::string& prefix = {})
 {
     std::sort(latenciesMs.begin(), latenciesMs.end());
     const auto at = [&](double fraction) {
@@ -54,6 +55,7 @@ inline void reportLatencies(benchmark::State& state, std::vector<double> latenci
     state.counters[prefix + "p99_ms"] = at(0.99);
     state.counters[prefix + "max_ms"] = latenciesMs.back();
     state.counters[prefix + "samples"] = double(latenciesMs.size());
+    return at(0.5);
 }
 
 // False, and the benchmark skipped, outside scripts/in-test-network.sh.

@@ -89,12 +89,6 @@ std::map<std::tuple<Scene, bool, int>, double>& medians()
     return kept;
 }
 
-double medianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[(values.size() - 1) / 2];
-}
-
 void BM_ControlSurfacePaint(benchmark::State& state)
 {
     const int ratioPercent = int(state.range(0));
@@ -159,11 +153,10 @@ void BM_ControlSurfacePaint(benchmark::State& state)
         wallFrames.push_back(wall.count() * 1e3);
         state.SetIterationTime(wall.count());
     }
-    const double median = medianOf(wallFrames);
+    const double median = bench::reportLatencies(state, std::move(wallFrames));
     medians()[{scene, warm, ratioPercent}] = median;
     if (const auto ratio1 = medians().find({scene, warm, 100}); ratioPercent != 100 && ratio1 != medians().end())
         state.counters["vs_ratio_1"] = median / ratio1->second;
-    bench::reportLatencies(state, std::move(wallFrames));
     bench::reportLatencies(state, std::move(cpuFrames), "cpu_");
     std::sort(allocations.begin(), allocations.end());
     state.counters["allocations_median"] = double(allocations[allocations.size() / 2]);
