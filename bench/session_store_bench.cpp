@@ -127,7 +127,7 @@ void BM_AutoSaveTick(benchmark::State& state)
         if (oneChanged) {
             state.PauseTiming();
             level = level > 0.5f ? 0.0f : level + 0.01f;
-            session.mixers[17].mix.channels[3].volume.level = level;
+            session.mixers.modify(17, [&](Mixer& mixer) { mixer.mix.channels[3].volume.level = level; });
             state.ResumeTiming();
         }
         autosave.saveCurrentSession();

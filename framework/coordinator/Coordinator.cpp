@@ -186,14 +186,15 @@ void Coordinator::checkConnectionTimeouts()
     const auto examine = [&]<typename SessionValue>(SessionValue& session) {
         constexpr bool mark = !std::is_const_v<SessionValue>;
         Outcome result;
-        for (auto& mixer : session.mixers) {
+        for (std::size_t i = 0; i < session.mixers.size(); ++i) {
+            const Mixer& mixer = session.mixers[i];
             if (mixer.connection() != HardwareConnection::connected)
                 continue;
             result.anyConnected = true;
             if (now - mixer.lastResponseTime > mixerLimit) {
-                if constexpr (mark)
-                    mixer.setConnection(HardwareConnection::disconnected);
                 result.silentMixers.push_back(mixer.id);
+                if constexpr (mark)
+                    session.mixers.modify(i, [](Mixer& silent) { silent.setConnection(HardwareConnection::disconnected); });
             }
         }
         const std::vector<Hub> hubs = session.hubs;
@@ -295,12 +296,10 @@ void Coordinator::receivedMixerData(const Mixer& mixer)
             return true;
         }
         // The user's edits stand; only the liveness is taken.
-        Mixer* held = session.mixer(mixer.id);
-        if (!held)
-            return false;
-        held->lastResponseTime = mixer.lastResponseTime;
-        held->setConnection(HardwareConnection::connected);
-        return true;
+        return session.modifyMixer(mixer.id, [&](Mixer& held) {
+            held.lastResponseTime = mixer.lastResponseTime;
+            held.setConnection(HardwareConnection::connected);
+        });
     });
     if (stored)
         notify(MixerUpdated{mixer.id});
@@ -487,25 +486,24 @@ void Coordinator::receivedMixers(const std::vector<Mixer>& mixers)
     setUserInteractionDebounceActive(true);
     workspace_.modifySession([&](Session& session) {
         for (const Mixer& mixer : mixers) {
-            Mixer* held = session.mixer(mixer.id);
-            if (!held) {
-                session.mixers.push_back(mixer);
-                continue;
-            }
             // The surface's controls, brightness, partition and model never travel.
             // Whether a mixer answers is this copy's own hearing: a peer's record
             // may bring a mixer back, never silence one that answers here.
-            if (held->connection() == HardwareConnection::disconnected) {
-                held->lastResponseTime = mixer.lastResponseTime;
-                held->setConnection(mixer.connection());
-            }
-            held->name = mixer.name;
-            held->group = mixer.group;
-            held->firmware = mixer.firmware;
-            held->bootloaderFirmware = mixer.bootloaderFirmware;
-            held->state = mixer.state;
-            held->lockout = mixer.lockout;
-            held->mix = mixer.mix;
+            const bool held = session.modifyMixer(mixer.id, [&](Mixer& held) {
+                if (held.connection() == HardwareConnection::disconnected) {
+                    held.lastResponseTime = mixer.lastResponseTime;
+                    held.setConnection(mixer.connection());
+                }
+                held.name = mixer.name;
+                held.group = mixer.group;
+                held.firmware = mixer.firmware;
+                held.bootloaderFirmware = mixer.bootloaderFirmware;
+                held.state = mixer.state;
+                held.lockout = mixer.lockout;
+                held.mix = mixer.mix;
+            });
+            if (!held)
+                session.mixers.push_back(mixer);
         }
     });
     for (const Mixer& mixer : mixers)

@@ -15,10 +15,8 @@ void Coordinator::mixerNameChanged(const Mixer& mixer)
     // Only the name: the screen's copy may be older than what the mixer reported since.
     intent_steps::inPeerOrder(*this, [&] {
         const Mixer renamed = modifySession([&](Session& session) {
-            if (Mixer* stored = session.mixer(mixer.id)) {
-                stored->name = mixer.name;
-                return *stored;
-            }
+            if (session.modifyMixer(mixer.id, [&](Mixer& stored) { stored.name = mixer.name; }))
+                return *session.mixer(mixer.id);
             session.mixers.push_back(mixer);
             return mixer;
         });

@@ -37,16 +37,18 @@ void Coordinator::submixNameChanged(const Submix& submix)
     intent_steps::inPeerOrder(*this, [&] {
         renamed = modifySession([&](Session& session) {
             std::vector<Mixer> changed;
-            for (Mixer& mixer : session.mixers) {
-                bool plays = false;
-                for (MixerChannel& channel : mixer.mix.channels) {
-                    if (!channel.plays(submix))
-                        continue;
-                    channel.source = MapsToKnob(submix);
-                    plays = true;
-                }
-                if (plays)
-                    changed.push_back(mixer);
+            for (std::size_t i = 0; i < session.mixers.size(); ++i) {
+                const std::vector<MixerChannel>& channels = session.mixers[i].mix.channels;
+                if (std::none_of(channels.begin(), channels.end(),
+                                 [&](const MixerChannel& channel) { return channel.plays(submix); }))
+                    continue;
+                session.mixers.modify(i, [&](Mixer& mixer) {
+                    for (MixerChannel& channel : mixer.mix.channels) {
+                        if (channel.plays(submix))
+                            channel.source = MapsToKnob(submix);
+                    }
+                });
+                changed.push_back(session.mixers[i]);
             }
             return changed;
         });

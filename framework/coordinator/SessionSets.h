@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/MixerList.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -37,6 +39,15 @@ bool remove(std::vector<T>& set, const T& value)
         return false;
     set.erase(found);
     return true;
+}
+
+// The session's mixers, found by id.
+inline void updateWith(MixerList& set, const Mixer& value)
+{
+    if (const std::optional<std::size_t> at = set.positionOf(value.id))
+        set.replace(*at, value);
+    else
+        set.push_back(value);
 }
 
 } // namespace kestrow::session_sets

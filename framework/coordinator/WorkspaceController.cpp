@@ -108,8 +108,8 @@ Session& WorkspaceController::workingCopy()
 {
     const std::shared_ptr<const Session> latest = sessionSnapshot();
     // A change reports a mixer at a time: assigning the latest session over a
-    // spare one reuses the storage of every mixer's channels and knobs, where a
-    // fresh copy would allocate all of it for each report.
+    // spare one a change behind takes over only what differs, where a fresh
+    // copy would allocate every list again for each report.
     if (spare_ && spare_.use_count() == 1) {
         // The last reader's release happens before the spare is written over.
         std::atomic_thread_fence(std::memory_order_acquire);

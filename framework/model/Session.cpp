@@ -10,12 +10,12 @@ namespace kestrow {
 namespace {
 
 // Equality of two collections that hold at most one element per identity.
-template <typename T>
-bool sameMembers(const std::vector<T>& a, const std::vector<T>& b)
+template <typename Elements>
+bool sameMembers(const Elements& a, const Elements& b)
 {
     return a.size() == b.size()
         && std::all_of(a.begin(), a.end(),
-                       [&b](const T& element) { return std::find(b.begin(), b.end(), element) != b.end(); });
+                       [&b](const auto& element) { return std::find(b.begin(), b.end(), element) != b.end(); });
 }
 
 // The element whose key is `key`, const when `elements` is.
@@ -27,7 +27,6 @@ auto findBy(Elements& elements, Key key, KeyOf keyOf)
     return found == elements.end() ? nullptr : &*found;
 }
 
-const auto mixerID = [](const Mixer& mixer) { return mixer.id; };
 const auto submixHash = [](const Submix& submix) { return submix.hashValue(); };
 
 } // namespace
@@ -58,12 +57,7 @@ Session::Session(QString identifier, std::vector<Hub> chain, std::vector<Mixer> 
 
 const Mixer* Session::mixer(std::uint16_t deviceID) const
 {
-    return findBy(mixers, deviceID, mixerID);
-}
-
-Mixer* Session::mixer(std::uint16_t deviceID)
-{
-    return findBy(mixers, deviceID, mixerID);
+    return mixers.find(deviceID);
 }
 
 const Submix* Session::submix(std::uint16_t hash) const

@@ -3,6 +3,7 @@
 #include "model/Hub.h"
 #include "model/InputChannel.h"
 #include "model/Mixer.h"
+#include "model/MixerList.h"
 #include "model/Submix.h"
 
 #include <QString>
@@ -29,7 +30,7 @@ struct Session {
 
     QString id;                                // text of a UUID, upper case
     std::vector<Hub> hubs;                     // chain order, one slot per position
-    std::vector<Mixer> mixers;                 // at most one per device id
+    MixerList mixers;                          // at most one per device id
     std::vector<Submix> submixes;              // at most one per hash
     std::vector<InputChannel> inputChannels;   // position n holds channel n
     std::optional<std::uint16_t> selectedMixerID;
@@ -47,7 +48,15 @@ struct Session {
                      std::vector<InputChannel> channels = defaultInputChannels());
 
     const Mixer* mixer(std::uint16_t deviceID) const;
-    Mixer* mixer(std::uint16_t deviceID);
+    // Runs `change` on the held mixer with that id; false when none is held.
+    template <typename Change>
+    bool modifyMixer(std::uint16_t deviceID, Change&& change)
+    {
+        const std::optional<std::size_t> at = mixers.positionOf(deviceID);
+        if (at)
+            mixers.modify(*at, std::forward<Change>(change));
+        return at.has_value();
+    }
     // The mixers that answer now, in the session's order.
     std::vector<Mixer> connectedMixers() const;
     const Submix* submix(std::uint16_t hash) const;

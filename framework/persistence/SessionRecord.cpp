@@ -46,9 +46,10 @@ std::vector<QString> storedIDsExcept(StoreContext& context, QLatin1StringView en
 }
 
 // The stored identifiers of `values` (the session's mixers or submixes).
-template <typename Value>
-QJsonArray identifiers(const std::vector<Value>& values)
+template <typename Values>
+QJsonArray identifiers(const Values& values)
 {
+    using Value = typename Values::value_type;
     QJsonArray ids;
     for (const Value& value : values)
         ids.append(*RecordConvertible<Value>::identifier(value));
@@ -56,9 +57,10 @@ QJsonArray identifiers(const std::vector<Value>& values)
 }
 
 // Takes out of `goneIDs` the rows that `held` holds again.
-template <typename Value>
-std::vector<QString> heldAgain(std::vector<QString>& goneIDs, const std::vector<Value>& held)
+template <typename Values>
+std::vector<QString> heldAgain(std::vector<QString>& goneIDs, const Values& held)
 {
+    using Value = typename Values::value_type;
     std::vector<QString> kept;
     std::erase_if(goneIDs, [&](const QString& id) {
         const bool isHeld = std::ranges::any_of(

@@ -155,7 +155,7 @@ FirmwareInstallReport summarize(const FirmwareInstallMixers& mixers)
     return report;
 }
 
-FirmwareInstallMixers withCurrentNames(FirmwareInstallMixers mixers, const std::vector<Mixer>& sessionMixers)
+FirmwareInstallMixers withCurrentNames(FirmwareInstallMixers mixers, const MixerList& sessionMixers)
 {
     const auto renamed = [&sessionMixers](const std::unordered_set<Mixer>& records) {
         std::unordered_set<Mixer> result;
@@ -196,7 +196,7 @@ bool FirmwareRebootVerification::isVerified(const std::vector<Mixer>& connectedM
 }
 
 FirmwareRebootVerification::Tick FirmwareRebootVerification::tick(const std::vector<Mixer>& connectedMixers,
-                                                                   const std::vector<Mixer>& sessionMixers)
+                                                                   const MixerList& sessionMixers)
 {
     Tick tick;
     if (finished_) {

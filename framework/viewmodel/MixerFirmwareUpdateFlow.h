@@ -3,6 +3,7 @@
 #include "coordinator/MixerFirmwareUpdateScreenState.h"
 #include "model/Firmware.h"
 #include "model/Mixer.h"
+#include "model/MixerList.h"
 #include "network/firmware/FirmwareInstallSummary.h"
 
 #include <QString>
@@ -91,7 +92,7 @@ FirmwareInstallReport summarize(const FirmwareInstallMixers& mixers);
 // The install's records with the names the session gives their mixers now, so
 // that a message names a mixer renamed since the install began as the user
 // knows it; every other field stays as recorded.
-FirmwareInstallMixers withCurrentNames(FirmwareInstallMixers mixers, const std::vector<Mixer>& sessionMixers);
+FirmwareInstallMixers withCurrentNames(FirmwareInstallMixers mixers, const MixerList& sessionMixers);
 
 } // namespace mixer_firmware_update
 
@@ -118,7 +119,7 @@ public:
     // `connectedMixers`: the session's connected mixers now; `sessionMixers`:
     // all of its mixers, whose names the closing message uses. A tick after
     // the verification has finished does nothing.
-    Tick tick(const std::vector<Mixer>& connectedMixers, const std::vector<Mixer>& sessionMixers = {});
+    Tick tick(const std::vector<Mixer>& connectedMixers, const MixerList& sessionMixers = {});
 
     int unverifiedTicks() const { return unverifiedTicks_; }
     bool isFinished() const { return finished_; }

@@ -67,10 +67,8 @@ void MixerModelScreen<Model, Delegate>::storeInSession(const std::function<void(
         return;
     Mixer shown = *mixer_;
     coordinator_.modifySession([&](Session& session) {
-        if (Mixer* stored = session.mixer(shown.id)) {
-            apply(*stored);
+        if (session.modifyMixer(shown.id, apply))
             return;
-        }
         apply(shown);
         session.mixers.push_back(shown);
     });

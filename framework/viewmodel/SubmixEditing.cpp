@@ -47,11 +47,12 @@ void SubmixEditing::deleteSubmix(const Submix& submix, DeviceInterfaceController
     }
     const std::vector<std::uint16_t> offline = coordinator_.modifySession([&](Session& session) {
         std::vector<std::uint16_t> changed;
-        for (Mixer& mixer : session.mixers) {
+        for (std::size_t i = 0; i < session.mixers.size(); ++i) {
+            const Mixer& mixer = session.mixers[i];
             if (mixer.connection() != HardwareConnection::connected) {
                 if (std::optional<Mixer> cleared = withoutSubmix(mixer, submix)) {
-                    mixer = std::move(*cleared);
                     changed.push_back(mixer.id);
+                    session.mixers.replace(i, std::move(*cleared));
                 }
             }
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "coordinator/SessionSets.h"
 #include "network/NetworkModelUpdateDelegate.h"
 #include "support/InMemorySessionSource.h"
 
@@ -32,10 +33,7 @@ public:
         std::lock_guard lock(mutex_);
         mixers_.push_back(mixer);
         merge([&](Session& session) {
-            if (Mixer* known = session.mixer(mixer.id))
-                *known = mixer;
-            else
-                session.mixers.push_back(mixer);
+            session_sets::updateWith(session.mixers, mixer);
         });
     }
 

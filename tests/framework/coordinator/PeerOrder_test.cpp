@@ -253,7 +253,7 @@ TEST_P(PeerOrderTest, ALocalChangeThatCrossesARelayedOneLeavesTheCopiesAlike)
 TEST_F(CrossingTest, AMixerRenamedBetweenTheStepsOfASubmixRenameEndsAlike)
 {
     Session session = startingSession();
-    session.mixer(mixerID)->mix.channels[0].source = MapsToKnob(vox());
+    session.modifyMixer(mixerID, [](Mixer& mixer) { mixer.mix.channels[0].source = MapsToKnob(vox()); });
     link(session);
 
     bool crossed = false;

@@ -33,7 +33,7 @@ TEST_F(CoordinatorTest, ChangesFromManyThreadsToDifferentMixersAreAllKept)
     for (std::uint16_t id = 1; id <= 4; ++id)
         writers.push_back([this, id] {
             for (int round = 0; round < rounds; ++round)
-                workspace->modifySession([id](Session& session) { ++session.mixer(id)->group; });
+                workspace->modifySession([id](Session& session) { session.modifyMixer(id, [](Mixer& mixer) { ++mixer.group; }); });
         });
     writers.push_back([this] {
         for (int round = 0; round < rounds; ++round)

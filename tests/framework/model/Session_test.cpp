@@ -126,8 +126,7 @@ TEST(Session, EqualityHoldsMixersAndSubmixesAsSets)
     a.mixers = {Mixer(QStringLiteral("One"), MixerType::KestrowMixer, 1),
                 Mixer(QStringLiteral("Two"), MixerType::KestrowMixer, 2)};
     Session b = a;
-    std::swap(b.mixers[0], b.mixers[1]);
-    b.mixers[0].name = QStringLiteral("Renamed");
+    b.mixers = {Mixer(QStringLiteral("Renamed"), MixerType::KestrowMixer, 2), a.mixers[0]};
     EXPECT_EQ(a, b);
 
     b.selectedMixerID = 2;
@@ -151,7 +150,7 @@ TEST(Session, Lookups)
 
     ASSERT_TRUE(session.mixer(0x0203));
     EXPECT_EQ(session.mixer(0x0203)->name, "Bass");
-    session.mixer(0x0203)->name = QStringLiteral("Bass 2");
+    EXPECT_TRUE(session.modifyMixer(0x0203, [](Mixer& mixer) { mixer.name = QStringLiteral("Bass 2"); }));
     EXPECT_EQ(std::as_const(session).mixer(0x0203)->name, "Bass 2");
     EXPECT_FALSE(session.mixer(0x0204));
 

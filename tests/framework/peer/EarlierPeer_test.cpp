@@ -27,7 +27,7 @@ QByteArray earlierFrames()
 Session sentSession()
 {
     Session session = sampleSession();
-    session.mixers[1].lastResponseTime = 1'700'000'200.5;
+    session.mixers.modify(1, [](Mixer& mixer) { mixer.lastResponseTime = 1'700'000'200.5; });
     return session;
 }
 

@@ -157,30 +157,34 @@ protected:
         std::chrono::hours(1));
 };
 
-Mixer& alice(Session& session) { return *session.mixer(7); }
+template <typename Change>
+void changeAlice(Session& session, Change change)
+{
+    session.modifyMixer(7, change);
+}
 
 TEST_F(ChangedOnlyAutoSave, EveryKindOfChangeReachesTheStore)
 {
     const std::vector<std::pair<const char*, std::function<void(Session&)>>> changes = {
-        {"mixer name", [](Session& s) { alice(s).name = QStringLiteral("Alicia"); }},
-        {"connection", [](Session& s) { alice(s).setConnection(HardwareConnection::connected); }},
-        {"group", [](Session& s) { alice(s).group = 41; }},
-        {"model", [](Session& s) { alice(s).mixerType = MixerType::KestrowMixer; }},
-        {"response time", [](Session& s) { alice(s).lastResponseTime += 10; }},
-        {"brightness", [](Session& s) { alice(s).brightnessLevel = 91; }},
-        {"lockouts", [](Session& s) { alice(s).lockout.set2 = Mixer::Lockout::Set2(0x01); }},
-        {"firmware", [](Session& s) { alice(s).firmware = Firmware(6, 1); }},
-        {"bootloader", [](Session& s) { alice(s).bootloaderFirmware = Firmware(2, 0); }},
-        {"knob volume", [](Session& s) { alice(s).mix.channels[4].volume.level = 0.125f; }},
-        {"knob pan", [](Session& s) { alice(s).mix.channels[4].pan.level = 0.0f; }},
-        {"knob width", [](Session& s) { alice(s).mix.channels[4].width.level = 0.5f; }},
-        {"knob on another channel", [](Session& s) { alice(s).mix.channels[4].source = s.inputChannels[40]; }},
-        {"knob on a submix", [](Session& s) { alice(s).mix.channels[5].source = MapsToKnob(s.submixes[1]); }},
-        {"knob without source", [](Session& s) { alice(s).mix.channels[6].source.reset(); }},
-        {"master", [](Session& s) { alice(s).mix.masterVolume.level = 0.1f; }},
-        {"aux", [](Session& s) { alice(s).mix.auxVolume.level = 0.2f; }},
-        {"intercom", [](Session& s) { alice(s).mix.intercomVolume.level = 0.3f; }},
-        {"links", [](Session& s) { alice(s).mix.links = 0x03; }},
+        {"mixer name", [](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.name = QStringLiteral("Alicia"); }); }},
+        {"connection", [](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.setConnection(HardwareConnection::connected); }); }},
+        {"group", [](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.group = 41; }); }},
+        {"model", [](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.mixerType = MixerType::KestrowMixer; }); }},
+        {"response time", [](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.lastResponseTime += 10; }); }},
+        {"brightness", [](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.brightnessLevel = 91; }); }},
+        {"lockouts", [](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.lockout.set2 = Mixer::Lockout::Set2(0x01); }); }},
+        {"firmware", [](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.firmware = Firmware(6, 1); }); }},
+        {"bootloader", [](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.bootloaderFirmware = Firmware(2, 0); }); }},
+        {"knob volume", [](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.mix.channels[4].volume.level = 0.125f; }); }},
+        {"knob pan", [](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.mix.channels[4].pan.level = 0.0f; }); }},
+        {"knob width", [](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.mix.channels[4].width.level = 0.5f; }); }},
+        {"knob on another channel", [](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.mix.channels[4].source = s.inputChannels[40]; }); }},
+        {"knob on a submix", [](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.mix.channels[5].source = MapsToKnob(s.submixes[1]); }); }},
+        {"knob without source", [](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.mix.channels[6].source.reset(); }); }},
+        {"master", [](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.mix.masterVolume.level = 0.1f; }); }},
+        {"aux", [](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.mix.auxVolume.level = 0.2f; }); }},
+        {"intercom", [](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.mix.intercomVolume.level = 0.3f; }); }},
+        {"links", [](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.mix.links = 0x03; }); }},
         {"channel name", [](Session& s) { s.inputChannels[5].name = QStringLiteral("Vox 2"); }},
         {"channel mode", [](Session& s) { s.inputChannels[5].mode = ChannelMode::stereo; }},
         {"submix name", [](Session& s) { s.submixes[0].name = QStringLiteral("Kit"); }},
@@ -218,14 +222,14 @@ TEST_F(ChangedOnlyAutoSave, WritesOnlyWhatChanged)
     raw.run(QStringLiteral("UPDATE SubmixMO SET name = 'untouched' WHERE name = 'Drums' AND session <> ''"));
     raw.run(QStringLiteral("UPDATE InputChannelMO SET name = 'untouched' WHERE position = 127"));
 
-    change([](Session& s) { alice(s).lastResponseTime += 1; });
+    change([](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.lastResponseTime += 1; }); });
     tick();
     EXPECT_EQ(storedValue(QStringLiteral("SELECT lastResponseTime FROM MixerMO WHERE id = '7' AND session <> ''")),
               held().mixer(7)->lastResponseTime);
     EXPECT_EQ(storedValue(QStringLiteral("SELECT width FROM MixerChannelMO WHERE mix = '7' AND position = 0")), 0.5)
         << "a mixer's own row is written without its mix";
 
-    change([](Session& s) { alice(s).mix.channels[3].volume.level = 0.25f; });
+    change([](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.mix.channels[3].volume.level = 0.25f; }); });
     tick();
     EXPECT_EQ(storedValue(QStringLiteral("SELECT width FROM MixerChannelMO WHERE mix = '7' AND position = 0")), 0.0)
         << "a changed mix is written whole";
@@ -246,9 +250,9 @@ TEST_F(ChangedOnlyAutoSave, AChangeMadeWhileASaveRunsIsSavedByTheNextTick)
 {
     RawStore blocker(storePath());
     blocker.run(QStringLiteral("BEGIN IMMEDIATE")); // the save waits for the store
-    change([](Session& s) { alice(s).name = QStringLiteral("First"); });
+    change([](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.name = QStringLiteral("First"); }); });
     autosave_->saveCurrentSession();
-    change([](Session& s) { alice(s).mix.channels[0].volume.level = 0.9f; });
+    change([](Session& s) { changeAlice(s, [&](Mixer& alice) { alice.mix.channels[0].volume.level = 0.9f; }); });
     autosave_->saveCurrentSession(); // skipped while the first runs
     blocker.run(QStringLiteral("COMMIT"));
     store().waitForBackgroundTasks();
@@ -265,8 +269,10 @@ TEST_F(ChangedOnlyAutoSave, AFailedSaveIsWrittenAgainByTheNextOne)
         "CREATE TRIGGER refuse BEFORE UPDATE ON MixerChannelMO BEGIN SELECT RAISE(ABORT, 'refused'); END");
     RawStore(storePath()).run(refuse);
     change([](Session& s) {
-        alice(s).name = QStringLiteral("Written before the failure");
-        alice(s).mix.channels[0].volume.level = 0.9f;
+        changeAlice(s, [](Mixer& alice) {
+            alice.name = QStringLiteral("Written before the failure");
+            alice.mix.channels[0].volume.level = 0.9f;
+        });
     });
     tick();
     EXPECT_TRUE(log_.contains(QtCriticalMsg, QStringLiteral("refused")));

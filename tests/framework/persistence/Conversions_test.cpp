@@ -136,14 +136,16 @@ TEST_F(Conversions, NumbersThatAreNotFiniteAndTextsThatStartWithAMarkStillSave)
     constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
     constexpr double infinity = std::numeric_limits<double>::infinity();
     Session session = sampleSession();
-    Mixer& bass = session.mixers[0];
-    bass.name = QChar(0xFFFE) + QStringLiteral("Bass");
-    bass.lastResponseTime = notANumber;
-    bass.mix.masterVolume.level = static_cast<float>(notANumber);
-    bass.mix.channels[0].volume.level = static_cast<float>(infinity);
-    bass.mix.channels[0].pan.level = static_cast<float>(notANumber);
-    bass.mix.channels[0].width.level = static_cast<float>(-infinity);
-    session.mixers[1].name = QChar(0xFEFF) + QStringLiteral("Keys");
+    session.mixers.modify(0, [&](Mixer& bass) {
+        bass.name = QChar(0xFFFE) + QStringLiteral("Bass");
+        bass.lastResponseTime = notANumber;
+        bass.mix.masterVolume.level = static_cast<float>(notANumber);
+        bass.mix.channels[0].volume.level = static_cast<float>(infinity);
+        bass.mix.channels[0].pan.level = static_cast<float>(notANumber);
+        bass.mix.channels[0].width.level = static_cast<float>(-infinity);
+    });
+    session.mixers.modify(1, [](Mixer& keys) { keys.name = QChar(0xFEFF) + QStringLiteral("Keys"); });
+    const Mixer& bass = session.mixers[0];
     session.submixes[0].name = QString(QChar(0xFFFE)) + QChar(0xFEFF);
     session.submixes[0].timeBuilt = infinity;
     session.inputChannels[1].name = QChar(0xFFFE) + QStringLiteral("Gtr");
@@ -230,8 +232,10 @@ TEST_F(Conversions, EachSessionKeepsItsOwnMixersAndSubmixes)
 {
     Session first = sampleSession();
     Session second = sampleSession();
-    second.mixers[0].name = QStringLiteral("Other");
-    second.mixers[0].mix.masterVolume.level = 0.125f;
+    second.mixers.modify(0, [](Mixer& mixer) {
+        mixer.name = QStringLiteral("Other");
+        mixer.mix.masterVolume.level = 0.125f;
+    });
     second.submixes[0].name = QStringLiteral("Other drums");
     const std::uint16_t sharedMixer = first.mixers[0].id;
     const std::int64_t sharedSubmix = first.submixes[0].hashValue();

@@ -50,7 +50,7 @@ TEST_F(EarlierStore, OpensWithEveryRecordIntact)
     const std::vector<Session> sessions = load<Session>();
     ASSERT_EQ(sessions.size(), 1u);
     Session expected = sampleSession();
-    expected.mixers[1].lastResponseTime = 1'700'000'200.5;
+    expected.mixers.modify(1, [](Mixer& mixer) { mixer.lastResponseTime = 1'700'000'200.5; });
     expected.id = RawStore(storePath()).value(QStringLiteral("SELECT id FROM SessionMO")).toString();
     expectSameSession(sessions.front(), expected);
 

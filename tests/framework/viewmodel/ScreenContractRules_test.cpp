@@ -1,6 +1,7 @@
 #include "support/RecordingScreens.h"
 
 #include "coordinator/Coordinator.h"
+#include "coordinator/SessionSets.h"
 #include "coordinator/UserDefaults.h"
 #include "coordinator/WorkspaceController.h"
 #include "model/MixerActionBytes.h"
@@ -213,7 +214,7 @@ TEST_F(ScreenContractRules, ABurstOfReportsCostsEachScreenOneChange)
         for (int round = 1; round <= 20; ++round) {
             for (int id = 1; id <= mixers; ++id) {
                 workspace.modifySession([&](Session& session) {
-                    session.mixer(std::uint16_t(id))->mix.masterVolume.level = float(round) / 20.0f;
+                    session.modifyMixer(std::uint16_t(id), [&](Mixer& mixer) { mixer.mix.masterVolume.level = float(round) / 20.0f; });
                 });
                 coordinator.notify(MixerUpdated{std::uint16_t(id)});
             }
@@ -310,7 +311,7 @@ TEST_F(ScreenContractRules, TheSettingsScreenFollowsTheSessionAndTellsItsOwnDele
 
     Mixer updated = stored(0x0202);
     updated.firmware = Firmware{5, 30};
-    workspace.modifySession([&](Session& session) { *session.mixer(0x0202) = updated; });
+    workspace.modifySession([&](Session& session) { session_sets::updateWith(session.mixers, updated); });
     coordinator.notify(MixerUpdated{0x0202});
     ASSERT_TRUE(waitFor([&] { return screen.mixer()->firmware == Firmware(5, 30); }));
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coordinator/DeviceListControllerDelegate.h"
+#include "coordinator/SessionSets.h"
 #include "screens/devicelist/DeviceListItemModel.h"
 #include "screens/devicelist/DeviceListScreen.h"
 #include "screens/devicelist/MixerTable.h"
@@ -72,10 +73,7 @@ protected:
     void put(const Mixer& value)
     {
         workspace->modifySession([&](Session& session) {
-            if (Mixer* stored = session.mixer(value.id))
-                *stored = value;
-            else
-                session.mixers.push_back(value);
+            session_sets::updateWith(session.mixers, value);
         });
         coordinator->notify(MixerUpdated{value.id});
     }

@@ -61,7 +61,9 @@ TEST_F(SystemTest, TwoSystemsInOneProcessEachFollowOnlyTheirOwnHardware)
 
     // The first system's decoder keeps reading its own session after the
     // second is gone: a mixer it knows keeps the name given here.
-    workspace->modifySession([](Session& session) { session.mixer(firstMixerID)->name = QStringLiteral("Drums"); });
+    workspace->modifySession([](Session& session) {
+        session.modifyMixer(firstMixerID, [](Mixer& mixer) { mixer.name = QStringLiteral("Drums"); });
+    });
     other.reset();
     otherSimulator.stop();
     const double before = workspace->session().mixer(firstMixerID)->lastResponseTime;

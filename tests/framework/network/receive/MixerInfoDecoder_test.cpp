@@ -1,5 +1,7 @@
 #include "support/ReceiveFixture.h"
 
+#include "coordinator/SessionSets.h"
+
 namespace kestrow {
 namespace {
 
@@ -54,7 +56,7 @@ TEST_F(MixerInfoDecoder, ABootloaderOfZeroIsBusy)
         SCOPED_TRACE(testing::Message() << int(c.major) << "." << int(c.minor));
         EXPECT_EQ(decode({0x05, 0x18, c.major, c.minor}).bootloaderFirmware, c.expected);
         Session session = source.session(); // undo the merge
-        *session.mixer(mixerID) = known;
+        session_sets::updateWith(session.mixers, known);
         source.setSession(session);
     }
 }
