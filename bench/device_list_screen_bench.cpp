@@ -3,7 +3,7 @@
 // second case the hub screen pushed over it and a mixer's control surface open
 // in the detail column. The mixers sit in 8 groups and every one turns its
 // master and its first knob every 100 ms, so that every level report the
-// program subscribed to carries a change. Two figures:
+// program subscribed to carries a change. Three figures:
 // - the GUI thread's share of one core while the shell follows that traffic
 //   for 5 s, at 64, 128, 256, 512 and 1024 mixers (goal: under 5 % at 128,
 //   growing no faster than the mixers);
@@ -12,7 +12,8 @@
 // - the time from a rename reaching the coordinator from the network's intake
 //   (a record handed over from another thread, as the decoder does) to its
 //   row repainted, median and p99 over 40 renames of rows on screen, at 128
-//   mixers (goal: p99 under 50 ms).
+//   mixers (goal: p99 under 50 ms) and at 1024 (every change handled within a
+//   second).
 #include "BenchSupport.h"
 #include "HardwareSimulator.h"
 #include "screens/devicelist/DeviceListItemModel.h"
@@ -281,7 +282,7 @@ BENCHMARK(deviceListOverMinutes)->Arg(512)->Arg(1024)->Iterations(1)->Unit(bench
 
 void renameToRepaint(benchmark::State& state)
 {
-    const std::unique_ptr<Rig> ready = readyRig(state, 128);
+    const std::unique_ptr<Rig> ready = readyRig(state, int(state.range(0)));
     if (!ready)
         return;
     Rig& rig = *ready;
@@ -330,7 +331,7 @@ void renameToRepaint(benchmark::State& state)
     }
     bench::reportLatencies(state, latencies);
 }
-BENCHMARK(renameToRepaint)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(renameToRepaint)->Arg(128)->Arg(1024)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -176,6 +176,9 @@ bool HardwareSimulator::start()
             d_->boundPort = socket->localPort();
             d_->running = true;
         }
+        // A rig of a thousand mixers hears its own reports too: the kernel's
+        // default room drops bursts of them, and with them the program's requests.
+        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 * 1024 * 1024);
         QObject::connect(socket.get(), &QUdpSocket::readyRead, socket.get(), [this] { d_->readPending(); });
         auto timer = std::make_unique<QTimer>();
         QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this] { d_->tick(); });
