@@ -16,6 +16,7 @@
 //   second).
 #include "BenchSupport.h"
 #include "HardwareSimulator.h"
+#include "support/MovingMixers.h"
 #include "screens/devicelist/DeviceListItemModel.h"
 #include "screens/devicelist/DeviceListScreen.h"
 #include "screens/devicelist/MixerTable.h"
@@ -93,25 +94,12 @@ public:
         root->show();
         for (const SimulatedMixer& mixer : config.mixers)
             ids.push_back(mixer.id);
-        mover = std::thread([this] {
-            int round = 0;
-            while (!stopping) {
-                ++round;
-                for (const std::uint16_t id : ids) {
-                    simulator->updateMixer(id, [round](SimulatedMixer& mixer) {
-                        mixer.mix.master = std::uint8_t(0x80 + round % 64);
-                        mixer.mix.knobs[0].volume = std::uint8_t(round * 7 % 256);
-                    });
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-        });
+        moving.emplace(*simulator, ids);
     }
 
     ~Rig()
     {
-        stopping = true;
-        mover.join();
+        moving.reset();
         root.reset();
         simulator->stop();
     }
@@ -164,8 +152,7 @@ public:
     std::unique_ptr<HardwareSimulator> simulator;
     std::unique_ptr<CompositionRoot> root;
     std::vector<std::uint16_t> ids;
-    std::atomic<bool> stopping{false};
-    std::thread mover;
+    std::optional<test::MovingMixers> moving;
     bool started = false;
 };
 

@@ -9,6 +9,7 @@
 //   scripts/in-test-network.sh build-release/bench/bench_quit_under_load
 #include "BenchSupport.h"
 #include "HardwareSimulator.h"
+#include "support/MovingMixers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,9 +19,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <csignal>
-#include <thread>
+#include <optional>
 
 namespace {
 
@@ -46,18 +46,7 @@ void sigtermToExitUnderLoad(benchmark::State& state)
         state.SkipWithError("the simulator did not start");
         return;
     }
-    std::atomic<bool> stopping{false};
-    std::thread mover([&] {
-        for (int round = 1; !stopping; ++round) {
-            for (const std::uint16_t id : ids) {
-                simulator.updateMixer(id, [round](SimulatedMixer& mixer) {
-                    mixer.mix.master = std::uint8_t(0x80 + round % 64);
-                    mixer.mix.knobs[0].volume = std::uint8_t(round * 7 % 256);
-                });
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-    });
+    std::optional<test::MovingMixers> moving(std::in_place, simulator, ids);
 
     QTemporaryDir data;
     QProcess program;
@@ -92,8 +81,7 @@ void sigtermToExitUnderLoad(benchmark::State& state)
         program.kill();
         program.waitForFinished(10000);
     }
-    stopping = true;
-    mover.join();
+    moving.reset();
     simulator.stop();
     state.counters["sigterm_to_exit_ms"] = exitMs;
     state.counters["exit_code"] = program.exitCode();

@@ -2,6 +2,7 @@
 // SIGTERM: it ends, and its quit's save holds the last change it heard.
 #include "HardwareSimulator.h"
 #include "model/LevelConversion.h"
+#include "support/MovingMixers.h"
 #include "support/TestNetwork.h"
 #include "support/WaitFor.h"
 
@@ -14,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <optional>
 #include <csignal>
 #include <thread>
 
@@ -33,61 +34,40 @@ constexpr std::uint8_t caughtUpMaster = 0x21;
 constexpr std::uint16_t lastChanged = caughtUp + 1;
 constexpr std::uint8_t lastMaster = 0x42;
 
-// Every mixer turns its master and first knob every 100 ms, until told to calm down.
-class MovingRig {
-public:
-    explicit MovingRig(quint16 port)
+// A rig whose mixers all turn their master and first knob every 100 ms.
+struct MovingRig {
+    explicit MovingRig(quint16 port) : setup(config(port)), simulator(setup)
+    {
+        for (const SimulatedMixer& mixer : setup.mixers)
+            ids.push_back(mixer.id);
+        started = simulator.start();
+        if (started)
+            moving.emplace(simulator, ids);
+    }
+
+    static SimulatorConfig config(quint16 port)
     {
         SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_32, mixerCount);
         config.port = port;
         config.destination = QHostAddress::Broadcast;
-        for (const SimulatedMixer& mixer : config.mixers)
-            ids_.push_back(mixer.id);
-        simulator = std::make_unique<HardwareSimulator>(config);
-        started = simulator->start();
-        mover_ = std::thread([this] {
-            for (int round = 1; !stopping_; ++round) {
-                for (std::size_t n = 0; n < ids_.size(); ++n) {
-                    if (calm_ && n >= std::size_t(stillMoving))
-                        break;
-                    const std::uint16_t id = ids_[n];
-                    simulator->updateMixer(id, [round](SimulatedMixer& mixer) {
-                        mixer.mix.master = std::uint8_t(0x80 + round % 64);
-                        mixer.mix.knobs[0].volume = std::uint8_t(round * 7 % 256);
-                    });
-                }
-                std::this_thread::sleep_for(100ms);
-            }
-        });
-    }
-    ~MovingRig()
-    {
-        stopping_ = true;
-        mover_.join();
-        simulator->stop();
+        return config;
     }
 
-    // Only the first few keep moving.
-    void calmDown() { calm_ = true; }
-    // A change of a mixer that no longer moves.
     void setMaster(std::uint16_t id, std::uint8_t master)
     {
-        simulator->updateMixer(id, [master](SimulatedMixer& mixer) { mixer.mix.master = master; });
+        simulator.updateMixer(id, [master](SimulatedMixer& mixer) { mixer.mix.master = master; });
     }
 
     int subscribed() const
     {
-        return int(std::count_if(ids_.begin(), ids_.end(), [&](std::uint16_t id) { return simulator->subscription(id).has_value(); }));
+        return int(std::count_if(ids.begin(), ids.end(), [&](std::uint16_t id) { return simulator.subscription(id).has_value(); }));
     }
 
-    std::unique_ptr<HardwareSimulator> simulator;
+    const SimulatorConfig setup;
+    HardwareSimulator simulator;
+    std::vector<std::uint16_t> ids;
     bool started = false;
-
-private:
-    std::vector<std::uint16_t> ids_;
-    std::atomic<bool> stopping_{false};
-    std::atomic<bool> calm_{false};
-    std::thread mover_;
+    std::optional<MovingMixers> moving;
 };
 
 // The master volume of a mixer in the store, read beside the program.
@@ -117,7 +97,7 @@ TEST(QuitUnderLoad, SigtermEndsTheProgramAndItsSaveHoldsTheLastChange)
         GTEST_SKIP() << "broadcasts only inside scripts/in-test-network.sh";
     const quint16 port = freeUdpPort();
     MovingRig rig(port);
-    ASSERT_TRUE(rig.started) << rig.simulator->errorString().toStdString();
+    ASSERT_TRUE(rig.started) << rig.simulator.errorString().toStdString();
 
     QTemporaryDir data;
     QProcess program;
@@ -136,7 +116,7 @@ TEST(QuitUnderLoad, SigtermEndsTheProgramAndItsSaveHoldsTheLastChange)
     waitFor([] { return false; }, 8s);
     // The decoder catches up with what it holds (its queue is bounded), as
     // the autosave shows; the screens must have kept up all along.
-    rig.calmDown();
+    rig.moving->keepMoving(stillMoving);
     const QString store = data.filePath(QStringLiteral("store"));
     rig.setMaster(caughtUp, caughtUpMaster);
     ASSERT_TRUE(waitFor([&] { return storedMaster(store, caughtUp) == toChannelValue(caughtUpMaster); }, 120s));
