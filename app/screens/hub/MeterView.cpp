@@ -7,12 +7,6 @@
 
 namespace kestrow {
 
-namespace {
-
-constexpr std::chrono::milliseconds frameInterval{16};
-
-} // namespace
-
 MeterView::MeterView(QWidget* parent) : QWidget(parent)
 {
     setMinimumSize(8, 40);
@@ -20,8 +14,7 @@ MeterView::MeterView(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     // A meter starts at the height of a light that is off.
     layer_.animateMeter(HubMeterLeds{HubMeterLedState::off});
-    frames_.setInterval(frameInterval);
-    connect(&frames_, &QTimer::timeout, this, [this] {
+    connect(&frames_, &FrameTimer::timeout, this, [this] {
         update();
         if (animationClock_.elapsed() > animationLength_.count())
             frames_.stop();

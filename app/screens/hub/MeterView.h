@@ -1,9 +1,9 @@
 #pragma once
 
 #include "layout/MeterLayer.h"
+#include "widgets/FrameTimer.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QWidget>
 
 namespace kestrow {
@@ -25,7 +25,7 @@ protected:
 
 private:
     MeterLayer layer_;
-    QTimer frames_;
+    FrameTimer frames_;
     QElapsedTimer animationClock_;
     std::chrono::milliseconds animationLength_{0};
 };

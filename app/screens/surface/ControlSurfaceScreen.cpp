@@ -189,7 +189,9 @@ void ControlSurfaceScreen::mixerNameDidChange()
 
 void ControlSurfaceScreen::modelChangesApplied()
 {
-    updateNavigationItems();
+    // Most changes are levels: the bar is built again only when its buttons change.
+    if (!mixer() || !barItems_->follow(*mixer()))
+        updateNavigationItems();
     // The source of a knob can be chosen on mixers of firmware 5.0 and newer.
     if (mixer() && mixer()->firmware) {
         for (ChannelLabelView* label : channelLabels_)

@@ -23,7 +23,6 @@ using namespace std::chrono_literals;
 
 // A level the mixer reports glides there, as the hardware's own knob ring does.
 const AnimationTiming reportedLevelTiming{250ms, QEasingCurve::InOutQuad};
-constexpr int frameIntervalMs = 16;
 
 } // namespace
 
@@ -35,8 +34,7 @@ KnobControlView::KnobControlView(qreal growScale, std::function<bool()> touchesO
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    frames_.setInterval(frameIntervalMs);
-    connect(&frames_, &QTimer::timeout, this, &KnobControlView::animationFrame);
+    connect(&frames_, &FrameTimer::timeout, this, &KnobControlView::animationFrame);
     connect(&layer_, &KnobLayer::needsDisplay, this, [this] {
         update(levelRect());
         if (layer_.isAnimating() && !frames_.isActive())

@@ -4,9 +4,9 @@
 #include "layout/KnobLayer.h"
 #include "screens/surface/KnobTurn.h"
 #include "viewmodel/ContinuousChange.h"
+#include "widgets/FrameTimer.h"
 #include "widgets/ViewAnimations.h"
 
-#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -71,7 +71,7 @@ private:
 
     qreal growScale_;
     KnobLayer layer_;
-    QTimer frames_;
+    FrameTimer frames_;
     QSizeF laidOutSize_;   // before rounding
     KnobImageCache* images_ = nullptr;
     KnobImageCache::KnobSlot imageSlot_;

@@ -61,6 +61,8 @@ private:
 
 void tint(QToolButton& button, const QColor& color)
 {
+    if (button.palette().color(QPalette::ButtonText) == color)
+        return;
     QPalette palette = button.palette();
     palette.setColor(QPalette::ButtonText, color);
     button.setPalette(palette);
@@ -105,12 +107,31 @@ void SurfaceBarItems::remove(NavigationBar* bar)
 
 void SurfaceBarItems::install(NavigationBar& bar, const Mixer& mixer)
 {
-    tint(*saveMixButton(), saveMixButtonTint(mixer.mix) == SaveMixTint::panIndicator ? StyleKit::panIndicator()
-                                                                                      : StyleKit::darkGray());
+    tintSaveMix(mixer);
     bar.setLargeTitleIndent(largeTitleIndent);
     bar.pinToBottomCorner(renameMixerButton(), Qt::LeftEdge, renameSize);
-    if (mixer.firmware.value_or(Firmware{}) >= Mixer::v5_FW_MIN_VERSION)
+    if (offersSaveMix(mixer))
         bar.pinToBottomCorner(saveMixButton(), Qt::RightEdge, saveMixSize);
+}
+
+bool SurfaceBarItems::follow(const Mixer& mixer)
+{
+    auto* bar = qobject_cast<NavigationBar*>(renameMixerButton()->parentWidget());
+    if (!bar || offersSaveMix(mixer) != (saveMixButton()->parentWidget() == bar))
+        return false;
+    tintSaveMix(mixer);
+    return true;
+}
+
+bool SurfaceBarItems::offersSaveMix(const Mixer& mixer)
+{
+    return mixer.firmware.value_or(Firmware{}) >= Mixer::v5_FW_MIN_VERSION;
+}
+
+void SurfaceBarItems::tintSaveMix(const Mixer& mixer)
+{
+    tint(*saveMixButton(), saveMixButtonTint(mixer.mix) == SaveMixTint::panIndicator ? StyleKit::panIndicator()
+                                                                                      : StyleKit::darkGray());
 }
 
 QToolButton* SurfaceBarItems::makeButton(int glyph, const QString& tip, void (SurfaceBarItems::*clicked)())

@@ -37,12 +37,18 @@ public:
     void remove(NavigationBar* bar);
     // Puts the buttons that `mixer` has on `bar`.
     void install(NavigationBar& bar, const Mixer& mixer);
+    // Re-tints the buttons on the bar for `mixer`, leaving the bar as it is;
+    // false when they are off the bar or `mixer` has other buttons, which
+    // takes install().
+    bool follow(const Mixer& mixer);
 
 signals:
     void renameRequested();
     void saveMixRequested();
 
 private:
+    static bool offersSaveMix(const Mixer& mixer);
+    void tintSaveMix(const Mixer& mixer);
     // `glyph` picks the picture the button draws.
     QToolButton* makeButton(int glyph, const QString& tip, void (SurfaceBarItems::*clicked)());
 

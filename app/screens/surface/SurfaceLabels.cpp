@@ -92,6 +92,8 @@ QString ChannelLabelView::numberText() const
 
 void ChannelLabelView::setShowSelectionArrow(bool shows)
 {
+    if (shows == showSelectionArrow_)
+        return;
     showSelectionArrow_ = shows;
     // Without a choice to offer the label lets the mouse through to its knob,
     // and the keys pass it by.

@@ -8,16 +8,20 @@
 namespace kestrow::test {
 namespace {
 
-// Counts the paints a widget gets.
+// Counts the paints a widget gets (its window: the passes over it).
 class PaintCount final : public QObject {
 public:
+    explicit PaintCount(QEvent::Type type = QEvent::Paint) : type_(type) {}
     int paints = 0;
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == type_)
             ++paints;
         return false;
     }
+
+private:
+    QEvent::Type type_;
 };
 
 // A hub reports every meter light at once; only those that change cost a paint,
@@ -43,6 +47,34 @@ TEST(MeterView, RedrawsOnlyALightThatChangesAndNothingUnderIt)
     meter->animateMeter({HubMeterLedState::red}, {});
     waitFor([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(meterPaints.paints, 1);
+}
+
+// Meters set moving half a frame apart are drawn in the same passes over the
+// window: one per frame, not one per meter.
+TEST(MeterView, MetersMovingTogetherShareTheirFrames)
+{
+    QWidget screen;
+    screen.resize(60, 200);
+    auto* first = new MeterView(&screen);
+    first->setGeometry(10, 10, 18, 120);
+    auto* second = new MeterView(&screen);
+    second->setGeometry(32, 10, 18, 120);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    waitFor([] { return false; }, std::chrono::milliseconds(50));
+    PaintCount passes(QEvent::UpdateRequest);
+    PaintCount firstPaints;
+    screen.installEventFilter(&passes);
+    first->installEventFilter(&firstPaints);
+
+    const AnimationTiming timing{std::chrono::milliseconds(300), QEasingCurve::InOutQuad};
+    first->animateMeter({HubMeterLedState::red}, timing);
+    QTest::qSleep(8);
+    second->animateMeter({HubMeterLedState::red}, timing);
+    waitFor([] { return false; }, std::chrono::milliseconds(500));
+    ASSERT_GT(firstPaints.paints, 5);
+    // The first frame of each meter is its own.
+    EXPECT_LE(passes.paints, firstPaints.paints + 2);
 }
 
 } // namespace

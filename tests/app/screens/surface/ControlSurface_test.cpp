@@ -107,6 +107,17 @@ protected:
         return screen;
     }
 
+    // The surface on the detail column's navigation stack, under its bar.
+    SecondaryNavigationController* makeStackedScreen()
+    {
+        auto recorded = std::make_unique<RecordedPresenter>();
+        presenter = recorded.get();
+        screen = new ControlSurfaceScreen(*coordinator, std::move(recorded));
+        auto* stack = host(new SecondaryNavigationController(ShellDrawings::WifiUnreachableIconDrawing{}), QSize(900, 700));
+        stack->push(screen);
+        return stack;
+    }
+
     // A mixer the session does not hold, so nothing the network says reaches it.
     static Mixer handMade(std::optional<Firmware> firmware)
     {
@@ -364,11 +375,7 @@ TEST_F(ControlSurface, StereoPartnersFollowATurnedKnob)
 TEST_F(ControlSurface, TheBarNamesTheMixerAndOffersRenameAndSaveMixInItsCorners)
 {
     startSystem();
-    auto recorded = std::make_unique<RecordedPresenter>();
-    presenter = recorded.get();
-    screen = new ControlSurfaceScreen(*coordinator, std::move(recorded));
-    auto* stack = host(new SecondaryNavigationController(ShellDrawings::WifiUnreachableIconDrawing{}), QSize(900, 700));
-    stack->push(screen);
+    SecondaryNavigationController* stack = makeStackedScreen();
     NavigationBar& bar = *stack->navigationBar();
     bar.setPrefersLargeTitles(true);
     open(handMade(Firmware{4, 9}));
@@ -402,6 +409,69 @@ TEST_F(ControlSurface, TheBarNamesTheMixerAndOffersRenameAndSaveMixInItsCorners)
     stack->hide();
     EXPECT_NE(screen->renameMixerButton()->parentWidget(), &bar);
     EXPECT_EQ(bar.largeTitleIndent(), 0);
+}
+
+// Counts the events of one type its objects receive.
+class EventCount final : public QObject {
+public:
+    explicit EventCount(QEvent::Type type) : type_(type) {}
+    void watch(QObject& object) { object.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == type_ ? 1 : 0;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+};
+
+// A level report changes a knob: the bar keeps its buttons where they stand
+// and the channel labels are not drawn again; a change of the mix that the
+// save-mix tint follows re-tints the button on the bar.
+TEST_F(ControlSurface, ALevelReportRedrawsNeitherTheBarNorTheLabels)
+{
+    startSystem();
+    NavigationBar& bar = *makeStackedScreen()->navigationBar();
+    Mixer mixer = handMade(Firmware{5, 0});
+    open(mixer);
+    ASSERT_EQ(screen->saveMixButton()->parentWidget(), &bar);
+    ASSERT_EQ(screen->saveMixTint(), StyleKit::panIndicator());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->knobImages().picturesMissing() == 0; }, 30000));
+    settle();
+
+    EventCount moved(QEvent::ParentChange);
+    moved.watch(*screen->renameMixerButton());
+    moved.watch(*screen->saveMixButton());
+    // The labels clear of the master knob, which glides under the others.
+    EventCount labelPaints(QEvent::Paint);
+    int watched = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (!screen->channelLabel(i).geometry().intersects(screen->masterKnob().geometry())) {
+            labelPaints.watch(screen->channelLabel(i));
+            ++watched;
+        }
+    }
+    ASSERT_GT(watched, 8);
+    for (const float level : {0.25f, 0.5f, 0.75f}) {
+        mixer.mix.masterVolume.level = level;
+        screen->updateModel(mixer);
+        QTest::qWait(300);   // the glide's end
+    }
+    EXPECT_FLOAT_EQ(screen->masterKnob().knob()->level, 0.75f);
+    EXPECT_EQ(moved.count, 0);
+    EXPECT_EQ(labelPaints.count, 0);
+
+    for (MixerChannel& channel : mixer.mix.channels)
+        channel.source.reset();
+    screen->updateModel(mixer);
+    settle();
+    EXPECT_EQ(screen->saveMixTint(), StyleKit::darkGray());
+    EXPECT_EQ(moved.count, 0);
+    EXPECT_TRUE(screen->saveMixButton()->isVisible());
 }
 
 // How many times each of the threads Qt keeps in its pools has gone to sleep:
