@@ -15,6 +15,7 @@
 //   mixers (goal: p99 under 50 ms) and at 1024 (every change handled within a
 //   second).
 #include "BenchSupport.h"
+#include "DeviceListScreenSupport.h"
 #include "HardwareSimulator.h"
 #include "support/MovingMixers.h"
 #include "screens/devicelist/DeviceListItemModel.h"
@@ -107,13 +108,7 @@ public:
     KestrowSystem& system() { return root->system(); }
 
     // The device list at the bottom of the primary column, once shown.
-    DeviceListScreen* list() const
-    {
-        DeviceSplitView* split = root->shell().splitView();
-        if (!split)
-            return nullptr;
-        return split->primaryNavigationController()->findChild<DeviceListScreen*>();
-    }
+    DeviceListScreen* list() const { return bench::deviceListScreen(*root); }
 
     // Every mixer reports its changes on its own, as the program asked it to.
     bool allSubscribed() const
@@ -123,14 +118,7 @@ public:
 
     bool allShown() const
     {
-        const DeviceListScreen* screen = list();
-        if (!screen)
-            return false;
-        int rows = 0;
-        const DeviceListItemModel& items = *screen->itemModel();
-        for (int s = 0; s < items.rowCount(); ++s)
-            rows += items.rowCount(items.index(s, 0));
-        return rows == mixerCount && bench::mixersFollowed(root->system()) == mixerCount;
+        return bench::rowsListed(*root) == mixerCount && bench::mixersFollowed(root->system()) == mixerCount;
     }
 
     // Opens the first mixer's surface in the detail column and pushes the hub

@@ -11,11 +11,9 @@
 // KESTROW_SIM names the simulator binary; by default it is looked for beside
 // this build's bench folder.
 #include "BenchSupport.h"
-#include "screens/devicelist/DeviceListItemModel.h"
-#include "screens/devicelist/DeviceListScreen.h"
+#include "DeviceListScreenSupport.h"
 #include "composition/CompositionRoot.h"
 #include "shell/KitDrawings.h"
-#include "shell/PrimaryNavigationController.h"
 #include "composition/ProgramScreens.h"
 
 #include <QApplication>
@@ -33,19 +31,6 @@ using namespace std::chrono_literals;
 constexpr int mixerCount = 32;
 constexpr auto measured = 60s;
 
-int rowsListed(CompositionRoot& root)
-{
-    DeviceSplitView* split = root.shell().splitView();
-    const DeviceListScreen* screen = split ? split->primaryNavigationController()->findChild<DeviceListScreen*>() : nullptr;
-    if (!screen)
-        return 0;
-    int rows = 0;
-    const DeviceListItemModel& items = *screen->itemModel();
-    for (int section = 0; section < items.rowCount(); ++section)
-        rows += items.rowCount(items.index(section, 0));
-    return rows;
-}
-
 void BM_DeviceListFollowingMixersIdle(benchmark::State& state)
 {
     bench::besideSimulatorProcess(state, mixerCount, [&](const QString& folder, quint16 port) {
@@ -56,7 +41,7 @@ void BM_DeviceListFollowingMixersIdle(benchmark::State& state)
         KestrowSystem& system = root.system();
         // The heartbeat subscribes at its next turn once it knows every mixer's firmware.
         const bool ready = bench::runUntil([&] {
-            return rowsListed(root) == mixerCount && bench::mixersFollowed(system) == mixerCount
+            return bench::rowsListed(root) == mixerCount && bench::mixersFollowed(system) == mixerCount
                 && system.coordinator().network()->heartbeatType() == LevelsRequestResponseType::slowSubscription;
         }, 60s);
         if (!ready) {
@@ -67,7 +52,7 @@ void BM_DeviceListFollowingMixersIdle(benchmark::State& state)
         bench::idleFor(5s);
 
         state.counters["cpu_percent_of_one_core"] = bench::idleCpuPercent(measured);
-        state.counters["rows_listed"] = rowsListed(root);
+        state.counters["rows_listed"] = bench::rowsListed(root);
         state.counters["mixers_followed"] = bench::mixersFollowed(system);
     });
 }

@@ -236,18 +236,25 @@ qreal knobSide(Style style, const ControlSurfaceGeometry& g, const DeviceInforma
     return 0;
 }
 
-// A room of any shape takes the style of the largest knobs; the first of
-// regular, wide and tall on a tie.
-Style largestKnobsStyle(const ControlSurfaceGeometry& g, const DeviceInformation& device)
+// A style and the knob side it takes from the room.
+struct SizedStyle {
+    Style style;
+    qreal knobSide;
+};
+
+// The style the surface's width and the device call for; a room of any shape
+// takes the style of the largest knobs, the first of regular, wide and tall on a tie.
+SizedStyle surfaceStyle(const ControlSurfaceGeometry& g, const DeviceInformation& device)
 {
-    Style best = Style::regular;
-    qreal bestSide = knobSide(best, g, device);
+    if (!device.anyShape) {
+        const Style style = controlSurfaceLayoutStyle(g.bounds.width(), device);
+        return {style, knobSide(style, g, device)};
+    }
+    SizedStyle best{Style::regular, knobSide(Style::regular, g, device)};
     for (Style style : {Style::wide, Style::tall}) {
         const qreal side = knobSide(style, g, device);
-        if (side > bestSide) {
-            best = style;
-            bestSide = side;
-        }
+        if (side > best.knobSide)
+            best = {style, side};
     }
     return best;
 }
@@ -288,11 +295,11 @@ ChannelKnobGrid channelKnobGrid(ControlSurfaceLayoutStyle style, DeviceInformati
 ControlSurfaceFrames controlSurfaceFrames(const ControlSurfaceGeometry& geometry, const DeviceInformation& device)
 {
     Frames frames;
-    frames.style = device.anyShape ? largestKnobsStyle(geometry, device)
-                                   : controlSurfaceLayoutStyle(geometry.bounds.width(), device);
+    const SizedStyle sized = surfaceStyle(geometry, device);
+    frames.style = sized.style;
     frames.contentSize = geometry.bounds.size();
     const ChannelKnobGrid grid = channelKnobGrid(frames.style, device.idiom);
-    const qreal k = knobSide(frames.style, geometry, device);
+    const qreal k = sized.knobSide;
     switch (frames.style) {
     case Style::wide:
         layOutWide(frames, geometry, grid, k);

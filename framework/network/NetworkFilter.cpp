@@ -40,6 +40,21 @@ QString hex(std::uint16_t value)
     return QString::number(value, 16).toUpper();
 }
 
+// An old-format levels answer: the links it should carry and the mixer's record.
+// Before the settings are loaded nobody has asked for the sync: the links stay the mixer's.
+struct OldMix {
+    decoders::OldMixLinks links;
+    decoders::MixerLevels levels;
+};
+
+OldMix decodeOldMix(const Frame& frame, const Session& session, const SessionSource& sessions, double heardAt)
+{
+    const auto settings = sessions.globalSettings();
+    const decoders::OldMixLinks links =
+        decoders::oldMixLinks(frame, session, settings && settings->syncMixerLinksWithSources);
+    return {links, decoders::oldMixerLevels(frame, session, links.links, heardAt)};
+}
+
 } // namespace
 
 NetworkFilter::NetworkFilter(const SessionSource& sessions) : NetworkFilter(sessions, Settings()) {}
@@ -141,20 +156,15 @@ void NetworkFilter::processOldMixerLevelsResponse(Datagram datagram)
         return;
     }
     unconfirmed_.remove(frame->deviceID);
-    // Before the settings are loaded nobody has asked for the sync: leave the mixer alone.
-    const auto settings = sessions_.globalSettings();
-    const decoders::OldMixLinks links =
-        decoders::oldMixLinks(*frame, *session, settings && settings->syncMixerLinksWithSources);
-    const decoders::MixerLevels levels =
-        decoders::oldMixerLevels(*frame, *session, links.links, Mixer::currentEpochTime());
-    if (links.differsFromTheMixer) {
+    const OldMix decoded = decodeOldMix(*frame, *session, sessions_, Mixer::currentEpochTime());
+    if (decoded.links.differsFromTheMixer) {
         sendToHardware([&](HardwareControlHandlerProtocol& controller) {
-            controller.send(Parameters::LINK, links.links, frame->deviceID, 2);
+            controller.send(Parameters::LINK, decoded.links.links, frame->deviceID, 2);
         });
     }
-    if (levels.lacksFirmware || levels.bootloaderBusy)
+    if (decoded.levels.lacksFirmware || decoded.levels.bootloaderBusy)
         requestFirmwareVersions();
-    reportMixer(levels.mixer);
+    reportMixer(decoded.levels.mixer);
 }
 
 void NetworkFilter::processNewMixerLevelsResponse(Datagram datagram)
@@ -378,10 +388,7 @@ std::optional<Mixer> NetworkFilter::heldRecord(Datagram levels, const Session& s
         const std::optional<Frame> frame = decoders::frameOf(levels, MinimumLength::oldMix);
         if (!frame)
             return std::nullopt;
-        const auto settings = sessions_.globalSettings();
-        const decoders::OldMixLinks links =
-            decoders::oldMixLinks(*frame, session, settings && settings->syncMixerLinksWithSources);
-        return decoders::oldMixerLevels(*frame, session, links.links, heardAt).mixer;
+        return decodeOldMix(*frame, session, sessions_, heardAt).levels.mixer;
     }
     const std::optional<Frame> frame = decoders::frameOf(levels, MinimumLength::newMix);
     if (!frame)

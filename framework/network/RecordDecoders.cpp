@@ -123,11 +123,7 @@ std::optional<ChannelNames> channelNames(const Frame& frame, const Session& sess
     // its chain position, and no others: the name it reports for any other
     // channel is one it was never given, and would undo the name the mixers
     // took (or another hub's).
-    const auto hub = std::find_if(session.hubs.begin(), session.hubs.end(),
-                                  [&](const Hub& held) {
-                                      return held.id == frame.deviceID && held.channelCount != Hub::ChannelCount::_0;
-                                  });
-    if (hub != session.hubs.end()) {
+    if (const Hub* hub = HubPackets::hubWithChannels(session, frame.deviceID)) {
         const Hub::ChannelRange own = hub->channelRange(session.hubs);
         const std::int64_t blockFirst = HubPackets::channelsPerHub * hub->positionInHubChain;
         const int kept = static_cast<int>(std::max<std::int64_t>({first, blockFirst, own.first}));

@@ -36,18 +36,28 @@ bool UnconfirmedMixers::hear(std::uint16_t mixerID, std::span<const std::uint8_t
     if (const auto known = held_.find(mixerID); known != held_.end()) {
         Held& held = known->second;
         held.levels = levelsOf(datagram);
-        std::list<std::uint16_t>& from = orderOf(held);
-        held.heardAgain = held.heardAgain || again;
-        orderOf(held).splice(orderOf(held).end(), from, held.inOrder);
+        moveToBack(held, again);
         return true;
     }
+    hold(mixerID, levelsOf(datagram), when, again);
+    return false;
+}
+
+void UnconfirmedMixers::moveToBack(Held& held, bool again)
+{
+    std::list<std::uint16_t>& from = orderOf(held);
+    held.heardAgain = held.heardAgain || again;
+    orderOf(held).splice(orderOf(held).end(), from, held.inOrder);
+}
+
+void UnconfirmedMixers::hold(std::uint16_t mixerID, const Levels& levels, TimePoint when, bool again)
+{
     if (capacity_ == 0)
-        return false;
+        return;
     makeRoom();
     std::list<std::uint16_t>& order = again ? heardAgain_ : heardOnce_;
     order.push_back(mixerID);
-    held_.emplace(mixerID, Held{levelsOf(datagram), when, std::nullopt, false, again, std::prev(order.end())});
-    return false;
+    held_.emplace(mixerID, Held{levels, when, std::nullopt, false, again, std::prev(order.end())});
 }
 
 void UnconfirmedMixers::makeRoom()
@@ -63,16 +73,10 @@ void UnconfirmedMixers::answeredAll(std::uint16_t mixerID, TimePoint when)
     const std::lock_guard lock(mutex_);
     heardRecently(mixerID, when);
     if (const auto known = held_.find(mixerID); known != held_.end()) {
-        Held& held = known->second;
-        heardAgain_.splice(heardAgain_.end(), orderOf(held), held.inOrder);
-        held.heardAgain = true;
+        moveToBack(known->second, true);
         return;
     }
-    if (capacity_ == 0)
-        return;
-    makeRoom();
-    heardAgain_.push_back(mixerID);
-    held_.emplace(mixerID, Held{Levels(), when, std::nullopt, false, true, std::prev(heardAgain_.end())});
+    hold(mixerID, Levels(), when, true);
 }
 
 void UnconfirmedMixers::erase(std::unordered_map<std::uint16_t, Held>::iterator entry)

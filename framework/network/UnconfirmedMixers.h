@@ -71,6 +71,10 @@ private:
     std::list<std::uint16_t>& orderOf(const Held& held) { return held.heardAgain ? heardAgain_ : heardOnce_; }
     // Whether `mixerID` was heard within the repeat window before `when`; notes this hearing.
     bool heardRecently(std::uint16_t mixerID, TimePoint when);
+    // To the back of its order: that of the mixers heard again, once `again`.
+    void moveToBack(Held& held, bool again);
+    // Holds a mixer not held yet, first heard at `when`, making room for it; none are held at capacity 0.
+    void hold(std::uint16_t mixerID, const Levels& levels, TimePoint when, bool again);
     // Makes room for one more when all places are taken.
     void makeRoom();
     void erase(std::unordered_map<std::uint16_t, Held>::iterator entry);

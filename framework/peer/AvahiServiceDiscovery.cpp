@@ -294,8 +294,7 @@ void AvahiServiceDiscovery::resolverEvent(AvahiIfIndex interface, AvahiResolverE
         return;
     const char* ownHost = client_ ? avahi_client_get_host_name_fqdn(client_) : nullptr;
     if (event == AVAHI_RESOLVER_FOUND && host && ownHost && qstricmp(host, ownHost) == 0) {
-        const auto withdrawn = withdrawn_.find(resolving_);
-        if (withdrawn != withdrawn_.end() && withdrawn->second.count(port)) {
+        if (withdrew(resolving_, port)) {
             qCInfo(peerLinkLog).noquote() << "Passed over our own withdrawn record of" << resolving_;
             // The resolve keeps giving it first; the live holder's record
             // is looked for among all the name's records.
@@ -368,10 +367,7 @@ void AvahiServiceDiscovery::holderEvent(AvahiIfIndex interface, AvahiProtocol pr
     const char* ownHost = avahi_client_get_host_name_fqdn(client_);
     if (!target || !ownHost)
         return;
-    const auto withdrawn = withdrawn_.find(resolving_);
-    const bool ours = target->host == QByteArray(ownHost).toLower() + '.' && withdrawn != withdrawn_.end()
-        && withdrawn->second.count(target->port);
-    if (ours)
+    if (target->host == QByteArray(ownHost).toLower() + '.' && withdrew(resolving_, target->port))
         return;
     holderPort_ = target->port;
     holderAddress_ = avahi_host_name_resolver_new(client_, interface, protocol, target->host.constData(),
@@ -401,6 +397,12 @@ void AvahiServiceDiscovery::forgetPublication(const QString& name, std::uint16_t
     if (withdrawn_.size() > 16)
         withdrawn_.clear();
     withdrawn_[name].insert(port);
+}
+
+bool AvahiServiceDiscovery::withdrew(const QString& name, std::uint16_t port) const
+{
+    const auto withdrawn = withdrawn_.find(name);
+    return withdrawn != withdrawn_.end() && withdrawn->second.contains(port);
 }
 
 void AvahiServiceDiscovery::publish(const QString& name, std::uint16_t port)

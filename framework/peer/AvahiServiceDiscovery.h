@@ -66,6 +66,8 @@ private:
                      std::size_t size, AvahiLookupResultFlags flags);
     void holderAddressEvent(AvahiIfIndex interface, AvahiResolverEvent event, const AvahiAddress* address);
     void forgetPublication(const QString& name, std::uint16_t port);
+    // Whether we published `name` at `port` and have withdrawn it since.
+    bool withdrew(const QString& name, std::uint16_t port) const;
     void groupStateChanged(AvahiEntryGroupState state);
     void checkName();
     void stopNameCheck();

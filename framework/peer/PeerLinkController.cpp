@@ -654,11 +654,10 @@ void PeerLinkController::noteLatestEdit(const Edit& edit)
 // An edit sent again after this server's sync that is older than the one
 // this copy applied last of the same thing is not taken: its sender gets
 // that later one instead.
-bool PeerLinkController::supersededEdit(std::optional<int> key, const QString& thing, const QByteArray& payload)
+bool PeerLinkController::supersededEdit(std::optional<int> key, const QString& thing, std::optional<qint64> editedAt)
 {
     if (!state().isServer())
         return false;
-    const auto editedAt = messages::editTime(payload);
     const auto latest = latestEdits_.find(thing);
     if (!editedAt || latest == latestEdits_.end() || latest->second.editedAt <= *editedAt)
         return false;
@@ -1252,10 +1251,11 @@ void PeerLinkController::handleChannel(std::optional<int> key, const QByteArray&
     }
     qCInfo(peerLinkLog) << "Received channel" << channel.channelNumber + 1;
     const QString thing = channelThing(channel.channelNumber);
-    if (supersededEdit(key, thing, payload))
+    const std::optional<qint64> editedAt = messages::editTime(payload);
+    if (supersededEdit(key, thing, editedAt))
         return;
-    const Edit relay = edit(PacketType::channelName, messages::frame(PacketType::channelName, channel.toJson()), thing,
-                            messages::editTime(payload));
+    const Edit relay =
+        edit(PacketType::channelName, messages::frame(PacketType::channelName, channel.toJson()), thing, editedAt);
     noteLatestEdit(relay);
     if (state().isServer())
         sendToPeers(relay);
@@ -1300,9 +1300,10 @@ void PeerLinkController::handleSubmix(std::optional<int> key, PacketType type, c
     else
         qCInfo(peerLinkLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID());
     const QString thing = submixThing(submix);
-    if (supersededEdit(key, thing, payload))
+    const std::optional<qint64> editedAt = messages::editTime(payload);
+    if (supersededEdit(key, thing, editedAt))
         return;
-    const Edit relay = edit(type, messages::frame(type, submix.toJson()), thing, messages::editTime(payload));
+    const Edit relay = edit(type, messages::frame(type, submix.toJson()), thing, editedAt);
     noteLatestEdit(relay);
     if (state().isServer())
         sendToPeers(relay);

@@ -168,7 +168,7 @@ private:
     void yieldToRival();
     void keepServedEdit(const Edit& edit);
     void noteLatestEdit(const Edit& edit);
-    bool supersededEdit(std::optional<int> key, const QString& thing, const QByteArray& payload);
+    bool supersededEdit(std::optional<int> key, const QString& thing, std::optional<qint64> editedAt);
     void browseAfresh();
     void recheckRival(const QString& name);
     void resolveBestService();

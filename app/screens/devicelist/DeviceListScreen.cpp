@@ -252,8 +252,13 @@ void DeviceListScreen::placeEmptyTableImage()
     if (side < 1)
         return;
     const qreal ratio = devicePixelRatioF();
-    QImage fitted = noMixersPicture_.scaled((QSizeF(side, side) * ratio).toSize(), Qt::KeepAspectRatio,
-                                            Qt::SmoothTransformation);
+    const QSize pixels = (QSizeF(side, side) * ratio).toSize();
+    // Every list change comes here: the smooth scale is redone only when its result would differ.
+    if (pixels == fittedPixels_ && ratio == fittedRatio_)
+        return;
+    fittedPixels_ = pixels;
+    fittedRatio_ = ratio;
+    QImage fitted = noMixersPicture_.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     fitted.setDevicePixelRatio(ratio);
     emptyImage_->setPixmap(QPixmap::fromImage(fitted));
 }

@@ -164,6 +164,9 @@ private:
     MixerRowDelegate* rows_;
     QLabel* emptyImage_;
     QImage noMixersPicture_;
+    // What the label's picture was scaled to, in device pixels and at which ratio.
+    QSize fittedPixels_;
+    qreal fittedRatio_ = 0;
     MoveInTitle* title_;
     QPushButton* textButton_;
     QPushButton* settingsButton_;

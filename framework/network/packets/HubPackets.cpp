@@ -32,6 +32,14 @@ bool nameBlockHolds(const Hub& hub, std::int64_t channel)
     return channel >= first && channel < first + channelsPerHub;
 }
 
+const Hub* hubWithChannels(const Session& session, std::uint16_t id)
+{
+    const auto hub = std::find_if(session.hubs.begin(), session.hubs.end(), [id](const Hub& held) {
+        return held.id == id && held.channelCount != Hub::ChannelCount::_0;
+    });
+    return hub != session.hubs.end() ? &*hub : nullptr;
+}
+
 std::optional<Packet> settings(const Session& session, const Hub& hub, Hub::SendablePacket::Parameters parameter,
                                Hub::SendablePacket::IdentifyByteType identify)
 {
@@ -73,10 +81,8 @@ Packet asItIsNow(const Session& session, Packet packet)
     if (!isSettings(packet))
         return packet;
     const auto id = static_cast<std::uint16_t>(packet[0] << 8 | packet[1]);
-    const auto hub = std::find_if(session.hubs.begin(), session.hubs.end(), [id](const Hub& held) {
-        return held.id == id && held.channelCount != Hub::ChannelCount::_0;
-    });
-    if (hub == session.hubs.end())
+    const Hub* hub = hubWithChannels(session, id);
+    if (!hub)
         return packet;
     const auto identify = static_cast<Hub::SendablePacket::IdentifyByteType>(packet[identifyByte]);
     return settings(session, *hub, Hub::SendablePacket::Parameters::HUBSETTINGS, identify).value_or(std::move(packet));

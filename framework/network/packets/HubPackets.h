@@ -28,6 +28,9 @@ constexpr std::int64_t namesPerBlock = HubReceivablePacket::InputChannelNamesRes
 // 32 channels its chain position gives it, whichever channels it carries.
 bool nameBlockHolds(const Hub& hub, std::int64_t channel);
 
+// The session's hub of `id` when it has channels; none otherwise.
+const Hub* hubWithChannels(const Session& session, std::uint16_t id);
+
 // None for a parameter other than HUBSETTINGS, and for a hub without channels.
 std::optional<Packet> settings(const Session& session, const Hub& hub, Hub::SendablePacket::Parameters parameter,
                                Hub::SendablePacket::IdentifyByteType identify);

@@ -90,6 +90,23 @@ TEST_F(DeviceListTest, TheNoMixersPictureFitsTheColumnWhole)
     }
 }
 
+// A list change keeps the picture scaled for the column; a new size scales it afresh.
+TEST_F(DeviceListTest, TheNoMixersPictureIsScaledAgainOnlyForANewSize)
+{
+    start();
+    open();
+    window->resize(385, 700);
+    QCoreApplication::processEvents();
+    const QLabel& picture = *screen->emptyTableImageView();
+    const qint64 scaled = picture.pixmap().cacheKey();
+    put(mixer(0x21, 0));
+    ASSERT_TRUE(waitFor([&] { return shows(0x21); }));
+    EXPECT_EQ(picture.pixmap().cacheKey(), scaled);
+    window->resize(280, 500);
+    QCoreApplication::processEvents();
+    EXPECT_NE(picture.pixmap().cacheKey(), scaled);
+}
+
 // A row draws its mixer icon, made far larger than it shows, smoothly scaled
 // whatever painter the table hands it.
 TEST_F(DeviceListTest, RowsScaleTheirMixerIconsSmoothly)
