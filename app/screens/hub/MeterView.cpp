@@ -1,11 +1,25 @@
 #include "screens/hub/MeterView.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrow {
+
+namespace {
+
+constexpr QRgb background = qRgb(0x1C, 0x1C, 0x1E);
+
+// The colour `fraction` of the way from `from` to `to`, as a gradient or an
+// antialiased edge blends them; meant for a frame's every row, so no QColor.
+QRgb mixed(QRgb from, QRgb to, qreal fraction)
+{
+    const auto channel = [fraction](int a, int b) { return qRound(a + (b - a) * fraction); };
+    return qRgb(channel(qRed(from), qRed(to)), channel(qGreen(from), qGreen(to)), channel(qBlue(from), qBlue(to)));
+}
+
+} // namespace
 
 MeterView::MeterView(QWidget* parent) : QWidget(parent)
 {
@@ -34,20 +48,40 @@ void MeterView::animateMeter(const HubMeterLeds& led, const AnimationTiming& tim
         frames_.start();
 }
 
+void MeterView::drawFrame(const MeterLayer::Presentation& shown)
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(qMax(1, qCeil(width() * ratio)), qMax(1, qCeil(height() * ratio)));
+    if (frame_.size() != pixels) {
+        frame_ = QImage(pixels, QImage::Format_RGB32);
+        frame_.setDevicePixelRatio(ratio);
+    }
+    const int rows = pixels.height();
+    // The scale is negative once lit: the bar is flipped to grow upwards.
+    const qreal barRows = rows * std::min<qreal>(1, std::abs(shown.verticalScale));
+    const qreal barTop = rows - barRows;
+    const QRgb start = shown.startColor.rgb();
+    const QRgb end = shown.endColor.rgb();
+    // Rows found through scanLine() would each check the picture for sharing first.
+    uchar* const pictureBits = frame_.bits();
+    for (int row = 0; row < rows; ++row) {
+        // The gradient runs over the whole meter, from the start colour at its
+        // bottom edge to the end colour at its top edge.
+        const qreal fromBottom = (rows - (row + 0.5)) / rows;
+        const QRgb bar = mixed(start, end, fromBottom);
+        // The row the bar's top edge crosses shows the bar as much as it covers it.
+        const qreal covered = std::clamp<qreal>(row + 1 - barTop, 0, 1);
+        const QRgb shownColor = covered >= 1 ? bar : covered <= 0 ? background : mixed(background, bar, covered);
+        auto* line = reinterpret_cast<QRgb*>(pictureBits + qsizetype(row) * frame_.bytesPerLine());
+        std::fill(line, line + pixels.width(), shownColor);
+    }
+}
+
 void MeterView::paintEvent(QPaintEvent*)
 {
-    const MeterLayer::Presentation shown = layer_.presentation();
+    drawFrame(layer_.presentation());
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF full = rect();
-    painter.fillRect(full, QColor(0x1C, 0x1C, 0x1E));
-    // The scale is negative once lit: the bar is flipped to grow upwards.
-    const qreal barHeight = full.height() * std::min<qreal>(1, std::abs(shown.verticalScale));
-    const QRectF bar(full.left(), full.bottom() - barHeight, full.width(), barHeight);
-    QLinearGradient gradient(full.bottomLeft(), full.topLeft());
-    gradient.setColorAt(0, shown.startColor);
-    gradient.setColorAt(1, shown.endColor);
-    painter.fillRect(bar, gradient);
+    painter.drawImage(QPointF(0, 0), frame_);
 }
 
 } // namespace kestrow

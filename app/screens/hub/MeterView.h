@@ -4,6 +4,7 @@
 #include "widgets/FrameTimer.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QWidget>
 
 namespace kestrow {
@@ -24,10 +25,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Every row of the meter is one colour: a frame fills the rows of a
+    // picture kept at the meter's device size and puts it on screen in one
+    // copy, instead of running a gradient fill over the meter each frame.
+    void drawFrame(const MeterLayer::Presentation& shown);
+
     MeterLayer layer_;
     FrameTimer frames_;
     QElapsedTimer animationClock_;
     std::chrono::milliseconds animationLength_{0};
+    QImage frame_;
 };
 
 } // namespace kestrow

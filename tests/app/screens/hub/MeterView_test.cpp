@@ -1,6 +1,9 @@
+#include "app/drawing/RenderedImage.h"
 #include "screens/hub/MeterView.h"
 #include "support/WaitFor.h"
 
+#include <QLinearGradient>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -75,6 +78,42 @@ TEST(MeterView, MetersMovingTogetherShareTheirFrames)
     ASSERT_GT(firstPaints.paints, 5);
     // The first frame of each meter is its own.
     EXPECT_LE(passes.paints, firstPaints.paints + 2);
+}
+
+// The meter as a gradient fill over the whole meter draws it: the bar from
+// the off colour at the bottom to the light's colour at the top, its top edge
+// antialiased, the dark background above it.
+QImage gradientMeter(QSize size, HubMeterLedState state)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF full(QPointF(0, 0), size);
+    painter.fillRect(full, QColor(0x1C, 0x1C, 0x1E));
+    const qreal barHeight = full.height() * heightRatio(state);
+    QLinearGradient gradient(full.bottomLeft(), full.topLeft());
+    gradient.setColorAt(0, color(HubMeterLedState::off));
+    gradient.setColorAt(1, color(state));
+    painter.fillRect(QRectF(0, full.bottom() - barHeight, full.width(), barHeight), gradient);
+    return picture;
+}
+
+// A meter at rest looks as the gradient fill of its bar, whatever its size
+// (a bar whose top edge falls inside a pixel row included).
+TEST(MeterView, ShowsItsBarAsAGradientFillWould)
+{
+    for (const QSize size : {QSize(18, 120), QSize(13, 171), QSize(8, 40)}) {
+        for (const HubMeterLedState state : {HubMeterLedState::off, HubMeterLedState::blue, HubMeterLedState::green,
+                                             HubMeterLedState::yellow, HubMeterLedState::red}) {
+            MeterView meter;
+            meter.resize(size);
+            meter.animateMeter({state}, {});
+            const QImage shown = meter.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(shown.size(), size);
+            EXPECT_LE(largestDifference(shown, gradientMeter(size, state)), 2)
+                << size.width() << "x" << size.height() << " state " << int(state);
+        }
+    }
 }
 
 } // namespace
