@@ -669,6 +669,22 @@ bool PeerLinkController::supersededEdit(std::optional<int> key, const QString& t
     return true;
 }
 
+// A peer's edit of `thing`, made when its payload says: not taken when a later
+// edit of the same thing was applied; else noted as the latest and, by a
+// server, relayed to the other copies.
+bool PeerLinkController::takePeerEdit(std::optional<int> key, PacketType type, const QJsonObject& record,
+                                      const QString& thing, const QByteArray& payload)
+{
+    const std::optional<qint64> editedAt = messages::editTime(payload);
+    if (supersededEdit(key, thing, editedAt))
+        return false;
+    const Edit relay = edit(type, messages::frame(type, record), thing, editedAt);
+    noteLatestEdit(relay);
+    if (state().isServer())
+        sendToPeers(relay);
+    return true;
+}
+
 // Our clients are let go and the search starts afresh, remembering which
 // servers did not answer: a new browse reports the names this copy held itself,
 // now that they are another's.
@@ -1250,15 +1266,8 @@ void PeerLinkController::handleChannel(std::optional<int> key, const QByteArray&
         return;
     }
     qCInfo(peerLinkLog) << "Received channel" << channel.channelNumber + 1;
-    const QString thing = channelThing(channel.channelNumber);
-    const std::optional<qint64> editedAt = messages::editTime(payload);
-    if (supersededEdit(key, thing, editedAt))
+    if (!takePeerEdit(key, PacketType::channelName, channel.toJson(), channelThing(channel.channelNumber), payload))
         return;
-    const Edit relay =
-        edit(PacketType::channelName, messages::frame(PacketType::channelName, channel.toJson()), thing, editedAt);
-    noteLatestEdit(relay);
-    if (state().isServer())
-        sendToPeers(relay);
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedInputChannel(channel); });
 }
 
@@ -1299,14 +1308,8 @@ void PeerLinkController::handleSubmix(std::optional<int> key, PacketType type, c
         qCInfo(peerLinkLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID()) << "to remove";
     else
         qCInfo(peerLinkLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID());
-    const QString thing = submixThing(submix);
-    const std::optional<qint64> editedAt = messages::editTime(payload);
-    if (supersededEdit(key, thing, editedAt))
+    if (!takePeerEdit(key, type, submix.toJson(), submixThing(submix), payload))
         return;
-    const Edit relay = edit(type, messages::frame(type, submix.toJson()), thing, editedAt);
-    noteLatestEdit(relay);
-    if (state().isServer())
-        sendToPeers(relay);
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) {
         if (removal)
             delegate.receivedSubmixToRemove(submix);

@@ -15,6 +15,7 @@
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -169,6 +170,8 @@ private:
     void keepServedEdit(const Edit& edit);
     void noteLatestEdit(const Edit& edit);
     bool supersededEdit(std::optional<int> key, const QString& thing, std::optional<qint64> editedAt);
+    bool takePeerEdit(std::optional<int> key, AppDevice::PacketType type, const QJsonObject& record,
+                      const QString& thing, const QByteArray& payload);
     void browseAfresh();
     void recheckRival(const QString& name);
     void resolveBestService();
