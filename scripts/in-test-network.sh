@@ -5,17 +5,24 @@
 # private mount namespace gives it its own /run, where a system D-Bus and an
 # avahi-daemon serve DNS-SD to the command (KESTROW_TEST_DNSSD=1 tells it so).
 # The user's runtime folder stays visible in it (a Wayland socket, an X cookie).
+# Making the namespaces and starting the daemons takes root.
 #   in-test-network.sh [--quiet] COMMAND...   (--quiet: the command reports missing DNS-SD)
+#   in-test-network.sh --check                (whether this user can make the namespace, and what to do if not)
 set -euo pipefail
 # The daemons live in sbin, which a normal user's PATH may lack.
 [[ ":$PATH:" == *:/usr/sbin:* ]] || PATH="$PATH:/usr/sbin:/sbin"
 
 if [[ "${1:-}" != "--inside" ]]; then
   if ! unshare -n -m true 2>/dev/null; then
-    echo "in-test-network: cannot create a private network namespace (needs root or user namespaces);" >&2
-    echo "refusing to run network tests on the real network" >&2
+    if [[ $(id -u) -eq 0 ]]; then
+      echo "in-test-network: cannot create a private network namespace: this system or container forbids it even to root;" >&2
+    else
+      echo "in-test-network: cannot create a private network namespace: that takes root, run it with sudo;" >&2
+    fi
+    echo "in-test-network: refusing to run network tests on the real network" >&2
     exit 1
   fi
+  [[ "${1:-}" == "--check" ]] && exit 0
   exec unshare -n -m -- "$0" --inside "$@"
 fi
 shift

@@ -6,6 +6,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The tests run in a private network namespace, which takes root: find out
+# before spending half an hour on set-up and build.
+if ! scripts/in-test-network.sh --check; then
+  [[ $(id -u) -eq 0 ]] || echo "run-tests: run the test command as root: sudo $0${*:+ $*}" >&2
+  exit 1
+fi
+
 cores=$(nproc)
 echo "run-tests: $cores cores; every phase uses all of them"
 phase_started=$SECONDS
