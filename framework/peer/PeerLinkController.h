@@ -86,9 +86,10 @@ public:
         // A server that fell silent is neither joined nor yielded to for this long.
         std::chrono::milliseconds silentServerGrace{10000};
         // A copy that yielded to another server searches for it this long at
-        // most before it serves again: a publication withdrawn without a
-        // goodbye answers for the name in the caches for up to half a minute.
-        std::chrono::milliseconds seekYieldedTo{30000};
+        // most before it serves again: the service record of a publication
+        // withdrawn without a goodbye (120 s to live) may answer for the name
+        // in the caches, its own daemon's among them, until it expires.
+        std::chrono::milliseconds seekYieldedTo{130000};
         // The name this copy reports to its peers; the host name's first label by default.
         std::optional<QString> deviceName = hostName();
     };

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -474,18 +475,20 @@ TEST_P(PeerCopiesOnHosts, TheServerThatYieldsAfterAHealNeverServesBesideTheOther
         QThread::msleep(100);
 
     ASSERT_TRUE(split.second->setLinked(true));
-    const QDeadlineTimer healed(60s);
+    QElapsedTimer sinceHeal;
+    sinceHeal.start();
     ASSERT_TRUE(waitFor([&] { return !a->isServer() || !b->isServer(); }, 60s));
-    const qint64 yieldedAfter = 60000 - healed.remainingTime();
-    QDeadlineTimer watch(30s);
-    while (!watch.hasExpired()) {
+    const qint64 yieldedAfter = sinceHeal.elapsed();
+    // The yielding copy's own withdrawn record may answer for the name until it expires.
+    const QDeadlineTimer found(150s);
+    while (!oneServer({a, b})) {
+        ASSERT_FALSE(found.hasExpired()) << "the copy that yielded did not find the other";
         const QString roles = a->role() + QLatin1Char('/') + b->role();
-        ASSERT_NE(roles, QStringLiteral("server/server"))
-            << "both serve again " << (30000 - watch.remainingTime()) << " ms after one yielded";
+        ASSERT_NE(roles, QStringLiteral("server/server")) << "both serve again " << sinceHeal.elapsed() << " ms after the heal";
         QThread::msleep(200);
     }
-    EXPECT_TRUE(oneServer({a, b}));
-    std::fprintf(stderr, "one yielded %lld ms after the heal\n", static_cast<long long>(yieldedAfter));
+    std::fprintf(stderr, "one yielded %lld ms and joined the other %lld ms after the heal\n",
+                 static_cast<long long>(yieldedAfter), static_cast<long long>(sinceHeal.elapsed()));
 }
 
 TEST_P(PeerCopiesOnHosts, AHungServerIsLeftAndTheCopiesSettleWhenItResumes)
