@@ -78,7 +78,8 @@ bool NavigationController::hasKeys() const
 
 void NavigationController::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && pop())
+    // Only as far as the back button reaches: a screen that hides the bar keeps its own ways out.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !bar_->isHidden() && pop())
         return;
     QWidget::keyPressEvent(event);
 }

@@ -62,7 +62,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected:
-    // Escape goes back, as the back button does.
+    // Escape goes back, as the back button does, while the bar is shown.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

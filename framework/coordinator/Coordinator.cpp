@@ -146,6 +146,7 @@ void Coordinator::didLoadGlobalSettings(const AppSettingsModel& settings)
 {
     if (PlatformHost* application = platformHost_)
         application->setIdleTimerDisabled(settings.keepScreenFromDimming);
+    emit globalSettingsLoaded();
 }
 
 void Coordinator::didPopulateSessionData()

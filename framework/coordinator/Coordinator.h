@@ -240,6 +240,8 @@ signals:
     void sessionPopulated();
     // The user-is-interacting flag has fallen back to false.
     void userInteractionEnded();
+    // The stored settings are in the workspace; on the main thread.
+    void globalSettingsLoaded();
 
 private:
     class NetworkEvents final : public NetworkControllerDelegate {

@@ -53,6 +53,15 @@ void AppSettingsControllerProtocol::screenLockSwitchToggled(bool on)
         application->setIdleTimerDisabled(on);
 }
 
+void AppSettingsControllerProtocol::mixerFirmwareUpdateFound(bool available)
+{
+    std::optional<AppSettingsModel> settings = coordinator_.workspace().globalSettings();
+    if (!settings || settings->mixerFirmwareUpdateAvailable == available)
+        return;
+    settings->mixerFirmwareUpdateAvailable = available;
+    setAppSettings(*settings);
+}
+
 QString AppSettingsControllerProtocol::autoNamingDescription(bool on)
 {
     return on ? QStringLiteral("Upon initial Hub discovery, this app will be updated with the channel names stored on "

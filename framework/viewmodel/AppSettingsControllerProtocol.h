@@ -30,6 +30,10 @@ public:
     // Writes only when the stored value differs.
     void autoNamingSwitchToggled(bool on);
     void screenLockSwitchToggled(bool on);
+    // What the firmware check learned: whether newer firmware waits for a
+    // connected mixer. Written only when it differs, and only once the stored
+    // settings are loaded (the defaults would overwrite them).
+    void mixerFirmwareUpdateFound(bool available);
 
     static QString autoNamingDescription(bool on);
 

@@ -54,6 +54,12 @@ const InputChannel* playedInputChannel(const Session& session, const std::option
     return &session.inputChannels[std::size_t(number)];
 }
 
+// What a channel's label reads: its source's slot name, none without a source.
+std::optional<QString> titleOf(const MixerChannel& channel, const Session& session)
+{
+    return channel.source ? std::optional(channel.source->slotName(session)) : std::nullopt;
+}
+
 // The mode the knobs show: width wins over pan, as in the mixer's own status.
 Kind knobMode(const MixerState& state)
 {
@@ -361,7 +367,7 @@ void DeviceInterfaceScreenContract::showSource(int index, const Mixer& mixer)
         return;
     const MixerChannel& channel = mixer.mix.channels[std::size_t(index)];
     const std::shared_ptr<const Session> session = coordinator_.workspace().sessionSnapshot();
-    label->setTitle(channel.source ? std::optional(channel.source->slotName(*session)) : std::nullopt);
+    label->setTitle(titleOf(channel, *session));
     if (isStereoPairedWithAdjacentKnob(index)) {
         ChannelKnobCellContract* partner = channelKnobCell(partnerOf(index));
         cell->setKnob(partner ? partner->knob() : std::nullopt);
@@ -375,6 +381,15 @@ void DeviceInterfaceScreenContract::showSource(int index, const Mixer& mixer)
     }
     const std::optional<MixerChannelKnob> shown = cell->knob();
     cell->setActive(knobIsActive(channel, shown ? shown->control : ChannelKnobControl::volume));
+}
+
+void DeviceInterfaceScreenContract::showChannelTitles(const Mixer& mixer)
+{
+    const std::shared_ptr<const Session> session = coordinator_.workspace().sessionSnapshot();
+    for (int i = 0; i < knobCount && i < static_cast<int>(mixer.mix.channels.size()); ++i) {
+        if (ChannelLabelProtocol* label = channelLabelView(i))
+            label->setTitle(titleOf(mixer.mix.channels[std::size_t(i)], *session));
+    }
 }
 
 bool DeviceInterfaceScreenContract::knobIsActive(const MixerChannel& channel, ChannelKnobControl control) const

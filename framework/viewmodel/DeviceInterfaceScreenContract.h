@@ -82,6 +82,11 @@ public:
 
 protected:
     Coordinator& coordinator() const { return coordinator_; }
+    // Titles every channel label from the mixer, as when the screen is first
+    // set up for it: a channel without a source gets no title. A diff names
+    // only the channels whose source changed, so a mixer shown after another
+    // needs this to shed the last one's titles.
+    void showChannelTitles(const Mixer& mixer);
 
 private:
     using Change = DeviceInterfaceModel::Diff::ModelChange;

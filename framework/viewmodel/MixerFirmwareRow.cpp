@@ -61,4 +61,13 @@ bool anyLacksFirmware(const std::vector<Mixer>& connectedMixers)
                        [](const Mixer& mixer) { return !mixer.firmware; });
 }
 
+std::optional<bool> updateAvailableFlag(const Redraw& shown, const std::vector<Mixer>& connectedMixers)
+{
+    if (shown.state == State::updateAvailable)
+        return true;
+    if (shown.state == State::upToDate && !anyLacksFirmware(connectedMixers))
+        return false;
+    return std::nullopt;
+}
+
 } // namespace kestrow::mixer_firmware_row

@@ -49,6 +49,11 @@ Redraw redraw(const std::vector<Mixer>& connectedMixers, std::optional<Firmware>
 // asks while there are any.
 bool anyLacksFirmware(const std::vector<Mixer>& connectedMixers);
 
+// What a redraw says of the stored flag of waiting mixer firmware: set when
+// an update waits for a connected mixer, cleared when none does and every
+// connected mixer's version is known; none when the row cannot tell.
+std::optional<bool> updateAvailableFlag(const Redraw& shown, const std::vector<Mixer>& connectedMixers);
+
 } // namespace mixer_firmware_row
 
 } // namespace kestrow

@@ -1,5 +1,6 @@
 #include "viewmodel/MixerFirmwareUpdatePrompt.h"
 
+#include "model/Hub.h"
 #include "network/firmware/MixerFirmwareUpdateDataModel.h"
 
 #include <QUrl>
@@ -30,6 +31,19 @@ QString versionText(Firmware version)
 {
     return QStringLiteral("Version ") + QString::number(version.major) + QLatin1Char('.')
            + QString::number(version.minor);
+}
+
+QString noFirmwareOffered()
+{
+    return QStringLiteral("No Firmware Available");
+}
+
+QString nothingToInstall(std::optional<Firmware> hubFirmware)
+{
+    if (hubFirmware && *hubFirmware < Hub::v5_FW_MIN_VERSION)
+        return QStringLiteral("The firmware server offers no Mixer firmware for a Hub older than 5.0, so there is "
+                              "nothing to install.");
+    return QStringLiteral("The firmware server offers no newer Mixer firmware, so there is nothing to install.");
 }
 
 QString findingFirmware()
@@ -134,7 +148,7 @@ QString emailLink(const SupportContact& contact)
     return encodedLink(QStringLiteral("mailto:") + contact.email
                        + QStringLiteral("?subject=Request for Mixer Bootloader Update Card&body=Dear Quenvar,\nI would "
                                         "like to request an update card so that I may continue to update my mixers "
-                                        "via the iOS App.\n\nThanks!"));
+                                        "with Kestrow.\n\nThanks!"));
 }
 
 QString callLink(const SupportContact& contact)

@@ -33,6 +33,9 @@ enum class BootloaderCheckOutcome {
 namespace mixer_firmware_update_prompt {
 
 QString versionText(Firmware version);        // "Version 5.24"
+// Opened without a version: the version line and why nothing can be installed.
+QString noFirmwareOffered();
+QString nothingToInstall(std::optional<Firmware> hubFirmware);
 QString findingFirmware();
 QString readyToDownload();
 QString fetchingFirmwareFile();

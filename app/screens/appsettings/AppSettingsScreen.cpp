@@ -252,9 +252,12 @@ void AppSettingsScreen::updateMixerFirmwareCell()
 {
     const Session session = coordinator().session();
     const std::optional<Firmware> hubFirmware = session.hubs.empty() ? std::nullopt : session.hubs.front().firmware;
-    const mixer_firmware_row::Redraw shown =
-        mixer_firmware_row::redraw(session.connectedMixers(), hubFirmware, latestFirmwareVersion_);
+    const std::vector<Mixer> connected = session.connectedMixers();
+    const mixer_firmware_row::Redraw shown = mixer_firmware_row::redraw(connected, hubFirmware, latestFirmwareVersion_);
     showRow(shown.state, shown.outOfDate);
+    // The device list's Settings button carries a badge from this.
+    if (const std::optional<bool> waiting = mixer_firmware_row::updateAvailableFlag(shown, connected))
+        mixerFirmwareUpdateFound(*waiting);
 }
 
 void AppSettingsScreen::firmwareRowTapped()

@@ -6,6 +6,7 @@
 #include "widgets/ViewLayout.h"
 
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -35,6 +36,8 @@ InputChannelCell::InputChannelCell(QWidget* parent)
     small.setPointSizeF(small.pointSizeF() - 1);
     modeIndicator_->setFont(small);
     modeIndicator_->setAlignment(Qt::AlignCenter);
+
+    nameField_->installEventFilter(this);
 
     connect(modeToggleSwitch_, &ToggleSwitch::clicked, this, &InputChannelCell::toggleStereo);
     setMinimumHeight(44);
@@ -86,6 +89,20 @@ void InputChannelCell::updateModeDisplay()
     setAttribute(Qt::WA_TransparentForMouseEvents, secondOfPair);
     nameField_->setVisible(!secondOfPair);
     modeToggleSwitch_->setVisible(!secondOfPair);
+}
+
+// Escape abandons the edit: the name shown before stays, so ending the editing hands nothing over.
+bool InputChannelCell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != nameField_ || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
+        return QWidget::eventFilter(watched, event);
+    nameField_->setText(channel_ ? channel_->name.value_or(QString()) : QString());
+    nameField_->setModified(false);
+    emit nameEditAbandoned();
+    return true;
 }
 
 void InputChannelCell::resizeEvent(QResizeEvent* event)

@@ -48,8 +48,13 @@ public:
     // The last channel with a name field: Return there ends the editing.
     bool returnKeyIsDone() const { return returnKeyIsDone_; }
 
+signals:
+    // Escape in the name field put the shown name back; the field has let the keys go.
+    void nameEditAbandoned();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void toggleStereo();

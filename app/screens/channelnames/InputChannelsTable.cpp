@@ -112,6 +112,8 @@ void InputChannelsTable::makeMissingCells()
         cell->setDelegate(this);
         connect(cell->nameField(), &QLineEdit::editingFinished, this, [this, cell] { nameEdited(*cell); });
         connect(cell->nameField(), &QLineEdit::returnPressed, this, [this, cell] { nameReturned(*cell); });
+        // The rows keep the keys, so a second Escape leaves the screen.
+        connect(cell, &InputChannelCell::nameEditAbandoned, this, [this] { setFocus(Qt::OtherFocusReason); });
         setIndexWidget(rows_.indexOf({0, row}), cell);
         refreshCells(row, row);
     }

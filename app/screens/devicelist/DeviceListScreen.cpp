@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <QtMath>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -37,13 +38,22 @@ namespace kestrow {
 
 namespace {
 
+constexpr int barButtonPadding = 8;
+
+QString barButtonStyle(const QColor& color, int rightPadding = barButtonPadding)
+{
+    return QStringLiteral("QPushButton { color: %1; font-size: 13pt; padding: 4px %2px 4px %3px; border: none; }")
+        .arg(color.name())
+        .arg(rightPadding)
+        .arg(barButtonPadding);
+}
+
 QPushButton* barButton(const QString& text, const QColor& color, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 13pt; padding: 4px 8px; border: none; }")
-                              .arg(color.name()));
+    button->setStyleSheet(barButtonStyle(color));
     return button;
 }
 
@@ -147,6 +157,8 @@ DeviceListScreen::DeviceListScreen(Coordinator& coordinator, DeviceListOptions o
     connect(header_, &HubAndSourcesView::hubSettingsButtonTapped, this, &DeviceListScreen::hubSettingsButtonTapped);
     connect(textButton_, &QPushButton::clicked, this, &DeviceListScreen::textMessageButtonTapped);
     connect(settingsButton_, &QPushButton::clicked, this, &DeviceListScreen::settingsButtonTapped);
+    // The list may be on screen before the stored settings are read.
+    connect(&coordinator, &Coordinator::globalSettingsLoaded, this, &DeviceListScreen::updateFirmwareBadge);
     connect(cancelButton_, &QPushButton::clicked, this, &DeviceListScreen::goBackToViewingState);
     connect(sendMixButton_, &QPushButton::clicked, this, &DeviceListScreen::handleSelectedRows);
     connect(status_, &QAbstractButton::clicked, this, &DeviceListScreen::serverClientStatusViewTapped);
@@ -288,6 +300,12 @@ void DeviceListScreen::updateFirmwareBadge()
 {
     const bool waiting = coordinator_.workspace().globalSettings().value_or(AppSettingsModel()).mixerFirmwareUpdateAvailable;
     updateBadge(*settingsButton_, waiting ? QStringLiteral("!") : QString());
+    // The badge sits in the button's top right corner: the title makes room for it.
+    const BarButtonBadge* shown = badge(*settingsButton_);
+    const QString style = barButtonStyle(
+        StyleKit::panIndicator(), barButtonPadding + (shown ? qCeil(shown->boxInButton().width()) : 0));
+    if (settingsButton_->styleSheet() != style)
+        settingsButton_->setStyleSheet(style);
 }
 
 // Model and state

@@ -3,13 +3,14 @@
 #include "network/HardwareControlHandlerProtocol.h"
 #include "widgets/ScaleFadeEffect.h"
 
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
-#include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,6 +21,10 @@ TextMessageEdit::TextMessageEdit(QWidget* parent) : QPlainTextEdit(parent)
 {
     setTabChangesFocus(false);
     setPlaceholderText(QStringLiteral("Message"));
+    // Set here, not in a style sheet, which would keep the refusal's size from taking hold.
+    QFont regular = font();
+    regular.setPointSize(15);
+    setFont(regular);
 }
 
 bool TextMessageEdit::allow(const QString& text, int before, int after)
@@ -33,16 +38,15 @@ bool TextMessageEdit::allow(const QString& text, int before, int after)
     }
     const TextMessageComposer::Edit edit = composer_.shouldChangeText(toPlainText(), start, length, text);
     if (edit.replacedText) {
-        setPlainText(*edit.replacedText);
-        QTextBlockFormat centred;
-        centred.setAlignment(Qt::AlignCenter);
-        QTextCursor all(document());
-        all.select(QTextCursor::Document);
-        all.mergeBlockFormat(centred);
-        QFont bold = font();
+        QFont bold = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
         bold.setBold(true);
         bold.setPointSize(17);
         setFont(bold);
+        setPlainText(*edit.replacedText);
+        // A plain text field lays out its lines by the document's option, not by block formats.
+        QTextOption centred = document()->defaultTextOption();
+        centred.setAlignment(Qt::AlignHCenter);
+        document()->setDefaultTextOption(centred);
         moveCursor(QTextCursor::End);
     }
     if (edit.endsEditing)
@@ -66,10 +70,8 @@ void TextMessageEdit::keyPressEvent(QKeyEvent* event)
         allowed = event->matches(QKeySequence::Paste);   // a paste is checked when it inserts
     else if (!event->text().isEmpty() && event->text().at(0).isPrint())
         allowed = allow(event->text());
-    if (!allowed)
-        return;
-    QPlainTextEdit::keyPressEvent(event);
-    emit edited();
+    if (allowed)
+        QPlainTextEdit::keyPressEvent(event);
 }
 
 void TextMessageEdit::insertFromMimeData(const QMimeData* source)
@@ -77,7 +79,6 @@ void TextMessageEdit::insertFromMimeData(const QMimeData* source)
     if (!source || !source->hasText() || !allow(source->text()))
         return;
     QPlainTextEdit::insertFromMimeData(source);
-    emit edited();
 }
 
 TextMessagePopup::TextMessagePopup(HardwareControlHandlerProtocol* hardware, std::uint16_t target, QWidget* parent)
@@ -88,7 +89,7 @@ TextMessagePopup::TextMessagePopup(HardwareControlHandlerProtocol* hardware, std
     setAttribute(Qt::WA_DeleteOnClose);
     panel_->setObjectName(QStringLiteral("textPanel"));
     panel_->setStyleSheet(QStringLiteral("#textPanel { background: #222; border-radius: 10px; }"
-                                         "QPlainTextEdit { background: black; color: white; font-size: 15pt; }"
+                                         "QPlainTextEdit { background: black; color: white; }"
                                          "QLabel { color: rgba(255, 255, 255, 0.6); }"));
     auto* title = new QLabel(target == allMixers ? QStringLiteral("Text to all mixers")
                                                  : QStringLiteral("Text to mixer %1").arg(QString::number(target, 16).toUpper()),
@@ -103,7 +104,8 @@ TextMessagePopup::TextMessagePopup(HardwareControlHandlerProtocol* hardware, std
     layout->addLayout(buttons);
     connect(close_, &QPushButton::clicked, this, &TextMessagePopup::closeTextMessagePopUp);
     connect(send_, &QPushButton::clicked, this, &TextMessagePopup::sendTextMessage);
-    connect(edit_, &TextMessageEdit::edited, this, &TextMessagePopup::showBytesLeft);
+    // Every change of the text, the refusal's included, is counted.
+    connect(edit_, &QPlainTextEdit::textChanged, this, &TextMessagePopup::showBytesLeft);
     if (parent) {
         coverParent();
         parent->installEventFilter(this);

@@ -26,9 +26,6 @@ public:
     TextMessageComposer& composer() { return composer_; }
     const TextMessageComposer& composer() const { return composer_; }
 
-signals:
-    void edited();
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;

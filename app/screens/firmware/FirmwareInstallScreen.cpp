@@ -14,6 +14,7 @@
 #include "widgets/Enclosing.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -123,6 +124,25 @@ void FirmwareInstallScreen::showEvent(QShowEvent* event)
     started_ = true;
     setState(State::readyToInstall);
     setState(State::installing);
+}
+
+void FirmwareInstallScreen::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window hides it too, and brings it back with a show.
+    if (!event->spontaneous())
+        setNavigationBarShown(true);
+}
+
+void FirmwareInstallScreen::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // Kept here: the image must not be cut off by a key that reaches the stack.
+    if (!exit_->isHidden())
+        exitButtonTapped();
 }
 
 void FirmwareInstallScreen::setState(State state)

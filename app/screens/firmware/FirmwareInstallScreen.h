@@ -80,6 +80,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // However the screen goes, the bar it hid comes back.
+    void hideEvent(QHideEvent* event) override;
+    // Escape is Exit while Exit is shown; otherwise nothing.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showProgress();

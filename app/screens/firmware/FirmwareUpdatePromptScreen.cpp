@@ -74,8 +74,16 @@ FirmwareUpdatePromptScreen::FirmwareUpdatePromptScreen(Coordinator& coordinator,
     downloader_->setDelegate(this);
     setButtonEnabled(download_, false);
     setButtonEnabled(install_, false);
-    if (!latestVersion_)
+    if (!latestVersion_) {
+        // Grey buttons under an empty title would leave the user guessing.
+        const Session session = coordinator_.session();
+        versionLabel_->setText(prompt::noFirmwareOffered());
+        status_->setText(prompt::nothingToInstall(session.hubs.empty() ? std::nullopt : session.hubs.front().firmware));
+        status_->setWordWrap(true);
+        download_->hide();
+        install_->hide();
         return;
+    }
     QPointer<FirmwareUpdatePromptScreen> self(this);
     downloader_->downloadReleaseNotes(*latestVersion_, downloader_->firmwareUrl(),
                                       [self](const FirmwareDownloadController::NotesResult& result) {
@@ -102,8 +110,10 @@ FirmwareUpdatePromptScreen::~FirmwareUpdatePromptScreen()
 void FirmwareUpdatePromptScreen::setButtonEnabled(QPushButton* button, bool enabled)
 {
     button->setEnabled(enabled);
+    // The keys' button is outlined white, thicker, at the same size.
     button->setStyleSheet(enabled ? QStringLiteral("QPushButton { color: #0A84FF; border: 1px solid #0A84FF; "
-                                                   "border-radius: 6px; padding: 6px 18px; }")
+                                                   "border-radius: 6px; padding: 6px 18px; }"
+                                                   "QPushButton:focus { border: 2px solid white; padding: 5px 17px; }")
                                   : QStringLiteral("QPushButton { color: #555; border: 1px solid rgba(64,64,64,128); "
                                                    "border-radius: 6px; padding: 6px 18px; }"));
 }

@@ -62,13 +62,14 @@ void MeterView::drawFrame(const MeterLayer::Presentation& shown)
     const qreal barTop = rows - barRows;
     const QRgb start = shown.startColor.rgb();
     const QRgb end = shown.endColor.rgb();
+    // The whole gradient lies in the bar: its bottom row shows the start
+    // colour and the row its top edge crosses the end colour.
+    const int bottomRow = rows - 1;
+    const qreal gradientRows = std::max<qreal>(1, bottomRow - std::floor(barTop));
     // Rows found through scanLine() would each check the picture for sharing first.
     uchar* const pictureBits = frame_.bits();
     for (int row = 0; row < rows; ++row) {
-        // The gradient runs over the whole meter, from the start colour at its
-        // bottom edge to the end colour at its top edge.
-        const qreal fromBottom = (rows - (row + 0.5)) / rows;
-        const QRgb bar = mixed(start, end, fromBottom);
+        const QRgb bar = mixed(start, end, std::min<qreal>(1, (bottomRow - row) / gradientRows));
         // The row the bar's top edge crosses shows the bar as much as it covers it.
         const qreal covered = std::clamp<qreal>(row + 1 - barTop, 0, 1);
         const QRgb shownColor = covered >= 1 ? bar : covered <= 0 ? background : mixed(background, bar, covered);

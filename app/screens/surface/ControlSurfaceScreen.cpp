@@ -121,6 +121,7 @@ void ControlSurfaceScreen::showMixer(const std::optional<Mixer>& mixer)
     if (mixer && another) {
         for (ButtonCell* cell : buttons_)
             cell->setButton(MixerButton(cell->type(), buttonOf(*mixer, cell->type()).state));
+        showChannelTitles(*mixer);
     }
     setMixer(mixer);
     showSurface(mixer.has_value());

@@ -1,4 +1,6 @@
+#include "screens/surface/ChannelKnobCell.h"
 #include "screens/surface/ControlSurfaceScreen.h"
+#include "screens/surface/SurfaceLabels.h"
 #include "shell/DisplayModeButton.h"
 #include "shell/NavigationBar.h"
 #include "shell/PrimaryNavigationController.h"
@@ -49,6 +51,59 @@ protected:
         FAIL() << "no menu entry " << text.toStdString();
     }
 };
+
+// A mixer opened after another is drawn whole: a knob without a source has no
+// title, whatever the mixer shown before had there.
+TEST_F(Tour, AMixerOpenedAfterAnotherShowsOnlyItsOwnTitles)
+{
+    SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_32, 3);
+    config.mixers[1].mix.knobs[4].source = SimulatedKnobSource::none();
+    const SimulatedSubmix drums{QStringLiteral("Drums"), {{4, 0xA0, 0x40, 0xFF}, {5, 0x90, 0xC0, 0xFF}}};
+    for (std::size_t knob = 0; knob < config.mixers[2].mix.knobs.size(); ++knob)
+        config.mixers[2].mix.knobs[knob].source =
+            knob == 0 ? SimulatedKnobSource::submixOf(drums) : SimulatedKnobSource::none();
+    const std::uint16_t full = config.mixers[0].id;
+    const std::uint16_t missingFifth = config.mixers[1].id;
+    const std::uint16_t onlySubmix = config.mixers[2].id;
+    startSimulator(config);
+    startProgram();
+    const auto heard = [&](std::uint16_t id) { return *workspace->session().mixer(id); };
+    ASSERT_TRUE(waitFor([&] {
+        return allMixersHeard() && heard(full).mix.channels[4].source && !heard(missingFifth).mix.channels[4].source
+               && heard(onlySubmix).mix.channels[0].source && workspace->session().submix(drums.hash());
+    }));
+    SecondaryNavigationController* detail = splitView()->secondaryNavigationController();
+    auto* surface = dynamic_cast<ControlSurfaceScreen*>(detail->screens().front());
+    ASSERT_NE(surface, nullptr);
+    splitView()->showDetailScreen(detail);
+    const auto open = [&](std::uint16_t id) {
+        surface->showMixer(heard(id));
+        QTest::qWait(400);
+    };
+    const auto titles = [&] {
+        std::vector<QString> shown;
+        for (int knob = 0; knob < 16; ++knob)
+            shown.push_back(surface->channelLabel(knob).title());
+        return shown;
+    };
+
+    open(full);
+    const QString fifth = titles()[4];
+    ASSERT_FALSE(fifth.isEmpty());
+    open(missingFifth);
+    EXPECT_EQ(titles()[4], QString());
+    EXPECT_FALSE(surface->channelKnob(4).isActive());
+    open(full);
+    EXPECT_EQ(titles()[4], fifth);
+    open(missingFifth);
+    EXPECT_EQ(titles()[4], QString());
+
+    open(onlySubmix);
+    std::vector<QString> expected(16);
+    expected[0] = workspace->session().submix(drums.hash())->slotName();
+    EXPECT_EQ(titles(), expected);
+    snap(QStringLiteral("control-surface"), QStringLiteral("after-another-empty-knobs"));
+}
 
 // In a 5:4 window the room beside the list is tall enough that the regular
 // style gives the largest knobs; across the whole width the wide one does.

@@ -1,5 +1,6 @@
 #include "support/TourFixture.h"
 
+#include "persistence/AppSettingsDataControllerProtocol.h"
 #include "screens/devicelist/DeviceListItemModel.h"
 #include "screens/devicelist/DeviceListScreen.h"
 #include "screens/devicelist/MixerTable.h"
@@ -7,12 +8,16 @@
 #include "screens/devicelist/TextMessagePopup.h"
 #include "shell/PrimaryNavigationController.h"
 #include "support/WidgetDrag.h"
+#include "widgets/BarButtonBadge.h"
 #include "widgets/MoveInTitle.h"
 
 #include <QPushButton>
 
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
+
+#include <algorithm>
 
 namespace kestrow::test {
 namespace {
@@ -136,6 +141,49 @@ TEST_F(DeviceListTour, DeviceList)
     snap(QStringLiteral("device-list"), QStringLiteral("new-group-zone"));
     drag.moveTo(QPoint(1, 1));
     dragTable.dragEnded();
+}
+
+// With waiting mixer firmware stored, the Settings button carries its badge
+// from the launch on, in its top right corner and clear of its title; then the
+// text pop-up's refusal.
+TEST_F(DeviceListTour, TheBadgeFromLaunchAndTheTextRefusal)
+{
+    startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return workspace->globalSettings().has_value(); }));
+    AppSettingsModel stored = *workspace->globalSettings();
+    stored.mixerFirmwareUpdateAvailable = true;
+    workspace->globalSettingsController()->update({stored});
+    stopSystem();
+
+    startProgram(QSize(1024, 768));
+    DeviceListScreen* list = deviceList();
+    QPushButton& settings = *list->settingsButton();
+    ASSERT_TRUE(waitFor([&] { return badge(settings) && badge(settings)->isVisible(); }));
+    const BarButtonBadge& shown = *badge(settings);
+    const QRectF box = shown.boxInButton();
+    EXPECT_NEAR(box.right(), settings.width(), 0.5);
+    EXPECT_NEAR(box.top(), 0, 0.5);
+    // The button's own picture holds the title, not the badge beside it.
+    const QImage title = settings.grab().toImage();
+    int titleRight = -1;
+    for (int y = 0; y < title.height(); ++y) {
+        for (int x = 0; x < title.width(); ++x) {
+            if (qAlpha(title.pixel(x, y)) > 128)
+                titleRight = std::max(titleRight, x);
+        }
+    }
+    ASSERT_GT(titleRight, 0);
+    EXPECT_LT(titleRight / title.devicePixelRatio(), box.left());
+    snap(QStringLiteral("device-list"), QStringLiteral("badge-at-launch"));
+
+    list->textMessageButtonTapped();
+    QPointer<TextMessagePopup> text = list->textMessagePopup();
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(waitFor([&] { return !text->transition(); }));
+    QTest::keyClicks(text->textView(), QString(13, QLatin1Char(' ')) + QLatin1Char('a'));
+    QTest::qWait(100);
+    snap(QStringLiteral("device-list"), QStringLiteral("text-refusal"));
 }
 
 // No hardware on the network: the first thing a new user sees.

@@ -4,6 +4,7 @@
 #include "screens/firmware/FirmwareInstallViews.h"
 #include "screens/firmware/FirmwareUpdatePromptScreen.h"
 #include "screens/surface/ControlSurfaceScreen.h"
+#include "shell/NavigationBar.h"
 #include "shell/PrimaryNavigationController.h"
 #include "shell/SecondaryNavigationController.h"
 #include "support/FirmwareRig.h"
@@ -68,6 +69,13 @@ TEST_F(Tour, FirmwareUpdate)
     ASSERT_NE(install->overlay(), nullptr);
     EXPECT_EQ(install->overlay()->parentWidget(), surface);
     snap(QStringLiteral("firmware-install"), QStringLiteral("installing-half"));
+
+    // Escape cuts nothing short: the screen and its install stay, the bar stays away.
+    QTest::keyClick(install, Qt::Key_Escape);
+    ASSERT_EQ(stack->topScreen(), install);
+    EXPECT_EQ(install->state(), FirmwareInstallScreen::State::installing);
+    EXPECT_FALSE(stack->navigationBar()->isVisible());
+    snap(QStringLiteral("firmware-install"), QStringLiteral("after-escape"));
 
     ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("NOT successfully updated")) != nullptr; }, 120s));
     AlertDialog* summary = alertSaying(QStringLiteral("NOT successfully updated"));

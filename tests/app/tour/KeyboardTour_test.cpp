@@ -1,10 +1,12 @@
 #include "drawing/StyleKit.h"
+#include "screens/channelnames/InputChannelsTable.h"
 #include "screens/channelsource/ChannelSourcePopup.h"
 #include "screens/channelsource/SurfaceSubmixActions.h"
 #include "screens/devicelist/DeviceListItemModel.h"
 #include "screens/devicelist/DeviceListScreen.h"
 #include "screens/devicelist/MixerTable.h"
 #include "screens/devicelist/TextMessagePopup.h"
+#include "screens/hub/HubSettingsScreen.h"
 #include "screens/mixersettings/MixerSettingsScreen.h"
 #include "screens/surface/ControlSurfaceScreen.h"
 #include "screens/surface/SurfaceLabels.h"
@@ -12,6 +14,7 @@
 #include "shell/SecondaryNavigationController.h"
 #include "support/TourFixture.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 
@@ -156,6 +159,45 @@ TEST_F(KeyboardTour, EscapeGoesBackFromEveryPushedScreenAndClosesTheTextPopUp)
     press(Qt::Key_Escape);
     EXPECT_TRUE(!popUp || !popUp->isVisible());
     EXPECT_EQ(primary().screens().size(), 1u);
+}
+
+// In a channel's name field Return hands the name over and moves on; Escape
+// puts the name back and hands nothing over, and only a second Escape, from
+// the rows, leaves the hub screen.
+TEST_F(KeyboardTour, EscapeInAChannelNameAbandonsTheEdit)
+{
+    DeviceListScreen& list = startWithMixers();
+    ASSERT_TRUE(waitFor([&] { return list.hubSettingsView()->hubSettingsButton()->isEnabled(); }));
+    list.hubSettingsButtonTapped();
+    auto* hub = qobject_cast<HubSettingsScreen*>(primary().topScreen());
+    ASSERT_NE(hub, nullptr);
+    InputChannelsTable* names = hub->inputChannelsTable();
+    ASSERT_TRUE(waitFor([&] { return names->rowCount() > 3 && names->cellForRow(2); }));
+    const auto nameOf = [&](int channel) { return workspace->session().inputChannels[std::size_t(channel)].name; };
+    const auto retype = [&](int row, const QString& text) {
+        QLineEdit* field = names->cellForRow(row)->nameField();
+        field->setFocus(Qt::TabFocusReason);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    };
+
+    retype(1, QStringLiteral("GTRX"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return nameOf(1) == QStringLiteral("GTRX"); }));
+    QLineEdit* third = names->cellForRow(2)->nameField();
+    EXPECT_TRUE(third->hasFocus());
+
+    const std::optional<QString> before = nameOf(2);
+    retype(2, QStringLiteral("BASS"));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(primary().topScreen(), hub);
+    EXPECT_EQ(third->text(), before.value_or(QString()));
+    EXPECT_FALSE(third->hasFocus());
+    EXPECT_EQ(nameOf(2), before);
+
+    press(Qt::Key_Escape);
+    EXPECT_EQ(primary().screens().size(), 1u);
+    EXPECT_EQ(nameOf(2), before);
 }
 
 // A knob focused by a click shows its focus ring, as one reached with Tab does.

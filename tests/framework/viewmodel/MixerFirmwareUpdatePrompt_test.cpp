@@ -102,7 +102,7 @@ TEST(MixerFirmwareUpdatePrompt, SupportLinksAreEncodedInOnePass)
     const QString mail = prompt::emailLink(contact);
     EXPECT_TRUE(mail.startsWith("mailto:cards@example.com?subject=Request%20for%20Mixer%20Bootloader%20Update%20Card"
                                 "&body=Dear%20Quenvar,%0AI%20would"));
-    EXPECT_TRUE(mail.endsWith("iOS%20App.%0A%0AThanks!"));
+    EXPECT_TRUE(mail.endsWith("my%20mixers%20with%20Kestrow.%0A%0AThanks!"));
     EXPECT_EQ(prompt::callLink(contact), "tel:18005551234,42");
 }
 

@@ -172,6 +172,40 @@ TEST_F(AppSettingsScreenTest, FirmwareRowCountsTheMixersBehindTheVersionOnOfferA
     EXPECT_EQ(promptsAsked.front(), (Firmware{5, 30}));
 }
 
+// The check keeps the stored word on waiting mixer firmware, which the device
+// list's badge shows: set by an update for a connected mixer, kept through a
+// network error, cleared once the mixers are found up to date.
+TEST_F(AppSettingsScreenTest, TheFirmwareCheckStoresWhetherAnUpdateWaits)
+{
+    startRig(Firmware{5, 3}, Firmware{5, 10});
+    ASSERT_TRUE(waitFor([&] { return workspace->globalSettings().has_value(); }));
+    ASSERT_FALSE(workspace->globalSettings()->mixerFirmwareUpdateAvailable);
+    const auto offer = [&](const char* image) {
+        server.route(QStringLiteral("/firmware/released_firmware/"),
+                     listing((QByteArray("<a href=\"") + image + "\">" + image + "</a>").constData()));
+    };
+    const auto checkAgain = [&] {
+        screen->hide();
+        screen->show();
+    };
+    offer("kestrow_mixer_v5_24.bin");
+    open();
+    ASSERT_TRUE(waitFor([&] { return screen->firmwareRowState() == RowState::updateAvailable; }, 10s));
+    EXPECT_TRUE(workspace->globalSettings()->mixerFirmwareUpdateAvailable);
+
+    server.route(QStringLiteral("/firmware/released_firmware/"), {404, "text/html", "gone"});
+    checkAgain();
+    ASSERT_TRUE(waitFor([&] { return screen->firmwareRowState() == RowState::networkError; }));
+    EXPECT_TRUE(workspace->globalSettings()->mixerFirmwareUpdateAvailable);
+
+    offer("kestrow_mixer_v5_10.bin");
+    checkAgain();
+    ASSERT_TRUE(waitFor([&] { return screen->firmwareRowState() == RowState::upToDate; }, 10s));
+    EXPECT_FALSE(workspace->globalSettings()->mixerFirmwareUpdateAvailable);
+    // The other settings are written back as they were.
+    EXPECT_TRUE(workspace->globalSettings()->getNamesFromDevices);
+}
+
 // A page in the listing's place that names no image is no listing: the row
 // says it could not be read instead of calling the mixers up to date.
 TEST_F(AppSettingsScreenTest, APageThatNamesNoImageIsAnUnreadListing)

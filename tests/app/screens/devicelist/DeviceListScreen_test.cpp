@@ -14,6 +14,10 @@
 #include "support/RecordingHandler.h"
 
 #include <QAction>
+#include <QFontDatabase>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QDropEvent>
 #include <QMenu>
 #include <QLabel>
@@ -521,6 +525,41 @@ TEST(TextMessagePopupTest, ScalesInAndOutAndSendsOnce)
     EXPECT_TRUE(popUp->isClosing());
     ASSERT_TRUE(waitFor([&] { return !popUp; }));
     EXPECT_EQ(hardware.packets().size(), 2u);   // one message, queued twice
+}
+
+// Thirteen spaces and a letter: the field shows the refusal centred, in the
+// bold system font of 17 points, and the counter counts what it shows.
+TEST(TextMessagePopupTest, TheRefusalIsCentredBoldAndCounted)
+{
+    QWidget list;
+    list.resize(600, 500);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    RecordingHandler hardware;
+    auto* popUp = new TextMessagePopup(&hardware, TextMessagePopup::allMixers, &list);
+    TextMessageEdit* field = popUp->textView();
+    QTest::keyClicks(field, QString(13, QLatin1Char(' ')));
+    EXPECT_EQ(popUp->bytesLeftText(), QStringLiteral("30 bytes left"));
+    QTest::keyClicks(field, QStringLiteral("a"));
+
+    const QString refusal = QStringLiteral("Kestrow Jack Says, \"Don't Do That Mack\"");
+    ASSERT_EQ(field->toPlainText(), refusal);
+    EXPECT_TRUE(field->font().bold());
+    EXPECT_EQ(field->font().pointSize(), 17);
+    EXPECT_EQ(field->font().family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    // Each line has as much room on its left as on its right.
+    QCoreApplication::processEvents();
+    const QTextLayout* layout = field->document()->firstBlock().layout();
+    ASSERT_GT(layout->lineCount(), 0);
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        const qreal left = line.naturalTextRect().left() - line.rect().left();
+        const qreal right = line.rect().right() - line.naturalTextRect().right();
+        EXPECT_GT(left, 10) << "line " << i;
+        EXPECT_NEAR(left, right, 2) << "line " << i;
+    }
+    // 39 of the text packet's 43 bytes.
+    EXPECT_EQ(popUp->bytesLeftText(), QStringLiteral("4 bytes left"));
 }
 
 TEST_F(DeviceListTest, OpeningAMixerKeepsItsKnobsSubmixes)

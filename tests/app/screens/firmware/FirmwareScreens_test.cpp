@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QUrlQuery>
 
 namespace kestrow::test {
 namespace {
@@ -72,6 +73,17 @@ protected:
         auto* prompt = qobject_cast<FirmwareUpdatePromptScreen*>(stack->topScreen());
         EXPECT_NE(prompt, nullptr);
         return prompt;
+    }
+
+    // The install screen on its own over the settings, installing a small image at once.
+    FirmwareInstallScreen* pushInstallScreen(std::chrono::milliseconds verificationPeriod = 1000ms)
+    {
+        auto* install = new FirmwareInstallScreen(
+            *coordinator, system->firmwareInstall().engine(),
+            {.latestVersion = rig::offered, .notes = rig::releaseNotes, .image = {1, 2, 3, 4},
+             .verificationPeriod = verificationPeriod, .releaseLink = [this] { system->releaseFirmwareInstall(); }});
+        stack->push(install);
+        return install;
     }
 
     LocalHttpServer server;
@@ -156,12 +168,8 @@ TEST_F(FirmwareScreensTest, UpdatesEveryMixerNamesTheOneThatFailedAndVerifiesThe
 // Exit, and an install with no mixer connected is refused with its reason.
 TEST_F(FirmwareScreensTest, StopsMidTransferAndRefusesAnInstallWithoutMixers)
 {
+    FirmwareInstallScreen* install = pushInstallScreen();
     FirmwareInstallLink& link = system->firmwareInstall();
-    auto* install = new FirmwareInstallScreen(
-        *coordinator, link.engine(),
-        {.latestVersion = rig::offered, .notes = rig::releaseNotes, .image = {1, 2, 3, 4},
-         .releaseLink = [this] { system->releaseFirmwareInstall(); }});
-    stack->push(install);
     ASSERT_TRUE(waitFor([&] { return link.engine().sequenceNumber() > 200; }, 20s));
     ASSERT_FALSE(application.idleTimerDisabled.empty());
     EXPECT_TRUE(application.idleTimerDisabled.back());
@@ -188,6 +196,57 @@ TEST_F(FirmwareScreensTest, StopsMidTransferAndRefusesAnInstallWithoutMixers)
     EXPECT_FALSE(system->holdsFirmwareInstall());
 }
 
+// The install screen hides the bar and its back button: Escape cuts no image
+// short, and is Exit only while Exit is shown. However the screen goes, the
+// bar comes back.
+TEST_F(FirmwareScreensTest, EscapeLeavesOnlyThroughExitAndTheBarComesBackHoweverTheScreenGoes)
+{
+    const auto streamingInstall = [&] {
+        FirmwareInstallScreen* install = pushInstallScreen();
+        EXPECT_TRUE(waitFor([&] { return system->firmwareInstall().engine().sequenceNumber() > 0; }, 20s));
+        EXPECT_FALSE(stack->navigationBar()->isVisible());
+        return install;
+    };
+
+    FirmwareInstallScreen* install = streamingInstall();
+    QTest::keyClick(install, Qt::Key_Escape);
+    ASSERT_EQ(stack->topScreen(), install);
+    EXPECT_EQ(install->state(), State::installing);
+    EXPECT_TRUE(system->firmwareInstall().engine().isTransferring());
+    EXPECT_FALSE(stack->navigationBar()->isVisible());
+
+    click(install->stopButton());
+    ASSERT_TRUE(install->exitButton()->isVisible());
+    QTest::keyClick(install, Qt::Key_Escape);
+    EXPECT_EQ(stack->topScreen(), settingsScreen);
+    EXPECT_TRUE(stack->navigationBar()->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Taken off the stack some other way in the middle of an install.
+    streamingInstall();
+    stack->pop();
+    EXPECT_TRUE(stack->navigationBar()->isVisible());
+}
+
+// The button the keys are on is outlined white, as a Tab and Space would use it.
+TEST_F(FirmwareScreensTest, ThePromptShowsWhichButtonHasTheKeys)
+{
+    FirmwareUpdatePromptScreen* prompt = openPrompt();
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(waitFor([&] { return prompt->checkingBootloadersAlert() == nullptr; }, 10s));
+    QPushButton* download = prompt->downloadButton();
+    ASSERT_TRUE(download->isEnabled());
+    const auto topEdge = [&] {
+        const QImage shown = download->grab().toImage();
+        return shown.pixelColor(shown.width() / 2, 1);
+    };
+    EXPECT_LT(topEdge().red(), 128) << topEdge().name().toStdString();
+    download->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_GT(topEdge().red(), 200) << topEdge().name().toStdString();
+    EXPECT_GT(topEdge().green(), 200);
+}
+
 // The closing messages of the reboot verification, closed without a choice,
 // lead back out of the install as their one button does.
 TEST_F(FirmwareScreensTest, TheClosingMessagesClosedWithoutAChoiceLeadBack)
@@ -195,12 +254,8 @@ TEST_F(FirmwareScreensTest, TheClosingMessagesClosedWithoutAChoiceLeadBack)
     // An install screen whose transfer is stopped at once, as the user may;
     // without mixers it is refused by itself.
     const auto installScreen = [&](bool streams) {
+        FirmwareInstallScreen* install = pushInstallScreen(5ms);
         FirmwareInstallLink& link = system->firmwareInstall();
-        auto* install = new FirmwareInstallScreen(
-            *coordinator, link.engine(),
-            {.latestVersion = rig::offered, .notes = rig::releaseNotes, .image = {1, 2, 3, 4},
-             .verificationPeriod = 5ms, .releaseLink = [this] { system->releaseFirmwareInstall(); }});
-        stack->push(install);
         if (streams) {
             EXPECT_TRUE(waitFor([&] { return link.engine().sequenceNumber() > 0; }, 20s));
             click(install->stopButton());
@@ -249,7 +304,8 @@ class BootloaderCheckTest : public ScreenTest {
 protected:
     // A hub of `hubFirmware` and two mixers, the second with `bootloader`
     // (none: it reports 0.0, busy); opens the prompt over a first screen.
-    FirmwareUpdatePromptScreen* openPrompt(Firmware hubFirmware, std::optional<Firmware> bootloader)
+    FirmwareUpdatePromptScreen* openPrompt(Firmware hubFirmware, std::optional<Firmware> bootloader,
+                                           std::optional<Firmware> offered = rig::offered)
     {
         SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_16, 2);
         config.hubs.front().firmware = hubFirmware;
@@ -260,16 +316,17 @@ protected:
         EXPECT_TRUE(waitFor([&] { return allMixersHeard() && workspace->session().hubs.front().firmware; }, 10s));
         stack = new NavigationController({});
         stack->push(new QWidget);
-        FirmwareUpdatePromptScreen* prompt = pushPrompt();
+        FirmwareUpdatePromptScreen* prompt = pushPrompt({QStringLiteral("mailto"), QStringLiteral("tel")}, offered);
         host(stack);
         return prompt;
     }
 
     // Another prompt over the first screen; the desktop opens the links of `schemes`.
-    FirmwareUpdatePromptScreen* pushPrompt(QStringList schemes = {QStringLiteral("mailto"), QStringLiteral("tel")})
+    FirmwareUpdatePromptScreen* pushPrompt(QStringList schemes = {QStringLiteral("mailto"), QStringLiteral("tel")},
+                                           std::optional<Firmware> offered = rig::offered)
     {
         auto* prompt = new FirmwareUpdatePromptScreen(
-            *coordinator, rig::offered,
+            *coordinator, offered,
             {.firmwareServerUrl = server.url(rig::folder),
              .support = {QStringLiteral("cards@kestrow.example"), QStringLiteral("+1 (555) 010-0199"),
                          QStringLiteral("+15550100199"), QStringLiteral("12")},
@@ -311,6 +368,9 @@ TEST_F(BootloaderCheckTest, AnOldBootloaderOffersTheUpdateCardByMail)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened.front().toString(QUrl::FullyEncoded)
                     .startsWith(QStringLiteral("mailto:cards@kestrow.example?subject=Request%20for%20Mixer")));
+    // The request names the program it was sent from.
+    const QString body = QUrlQuery(opened.front()).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+    EXPECT_TRUE(body.contains(QStringLiteral("update my mixers with Kestrow."))) << body.toStdString();
     EXPECT_NE(stack->topScreen(), prompt);
 }
 
@@ -365,6 +425,20 @@ TEST_F(BootloaderCheckTest, TheRefusalClosedWithoutAChoiceStillClosesThePrompt)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         prompt = nullptr;
     }
+}
+
+// Behind a hub older than 5.0 the listing may hold no image for the mixers:
+// the prompt says so instead of offering buttons that do nothing.
+TEST_F(BootloaderCheckTest, WithNothingOnOfferThePromptSaysWhy)
+{
+    FirmwareUpdatePromptScreen* prompt = openPrompt(Firmware{4, 9}, Firmware{2, 17}, std::nullopt);
+    EXPECT_EQ(prompt->firmwareVersionLabel()->text(), QStringLiteral("No Firmware Available"));
+    EXPECT_EQ(prompt->statusLabel()->text(),
+              QStringLiteral("The firmware server offers no Mixer firmware for a Hub older than 5.0, so there is "
+                             "nothing to install."));
+    EXPECT_TRUE(prompt->statusLabel()->isVisible());
+    EXPECT_FALSE(prompt->downloadButton()->isVisible());
+    EXPECT_FALSE(prompt->installButton()->isVisible());
 }
 
 TEST_F(BootloaderCheckTest, TheMinimumBootloaderPassesAndThePromptStays)
