@@ -27,14 +27,45 @@ namespace kestrow {
 
 namespace {
 
+// A stored mixer heard before the store loaded: hearing brings its levels,
+// group, state and liveness, and joins it as a bare record. A field the
+// record still holds as a bare one starts is one nobody brought or set
+// meanwhile, so the stored value stands: the name, each knob's source and the
+// links, and the versions with the brightness and lockouts, which the mixer
+// reports together in one answer.
+Mixer withStoredFieldsKept(const Mixer& stored, Mixer heard)
+{
+    const Mixer bare;
+    if (heard.name == bare.name)
+        heard.name = stored.name;
+    if (!heard.firmware) {
+        heard.firmware = stored.firmware;
+        heard.bootloaderFirmware = stored.bootloaderFirmware;
+        heard.brightnessLevel = stored.brightnessLevel;
+        heard.lockout = stored.lockout;
+    }
+    const std::size_t knobs =
+        std::min({heard.mix.channels.size(), stored.mix.channels.size(), bare.mix.channels.size()});
+    for (std::size_t knob = 0; knob < knobs; ++knob) {
+        std::optional<MapsToKnob>& source = heard.mix.channels[knob].source;
+        if (source == bare.mix.channels[knob].source)
+            source = stored.mix.channels[knob].source;
+    }
+    if (heard.mix.links == bare.mix.links)
+        heard.mix.links = stored.mix.links;
+    return heard;
+}
+
 // The stored session with what the session in memory gained before it loaded
 // laid over it (the store may load long after the start): mixers heard or
 // edited, submixes made, channels renamed, hubs heard. Records the session
 // gained are newer than the stored ones.
 Session withChangesMadeMeanwhile(Session stored, const Session& meanwhile)
 {
-    for (const Mixer& mixer : meanwhile.mixers)
-        session_sets::updateWith(stored.mixers, mixer);
+    for (const Mixer& mixer : meanwhile.mixers) {
+        const Mixer* known = stored.mixer(mixer.id);
+        session_sets::updateWith(stored.mixers, known ? withStoredFieldsKept(*known, mixer) : mixer);
+    }
     for (const Submix& submix : meanwhile.submixes)
         session_sets::updateWith(stored.submixes, submix);
     const Session untouched;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace kestrow::test {
@@ -148,6 +149,85 @@ TEST_F(WorkspaceTest, ReadBeforeTheLoadGivesTheDefaultWhoseChangesTheLoadedSessi
     EXPECT_EQ(session.id, stored.id);
     EXPECT_NE(session.mixer(5), nullptr);
     EXPECT_NE(session.mixer(6), nullptr);
+}
+
+// A stored mixer heard before the load keeps what hearing did not bring
+// (it joined as a bare record), while what was heard or set meanwhile wins.
+TEST_F(WorkspaceTest, AStoredMixerHeardBeforeTheLoadKeepsWhatHearingDidNotBring)
+{
+    constexpr std::uint16_t id = 5;
+    Mixer storedMixer(QStringLiteral("Drums"), MixerType::KestrowMixer, id);
+    storedMixer.brightnessLevel = 40;
+    storedMixer.lockout = Mixer::Lockout(Mixer::Lockout::Set1::panButton, Mixer::Lockout::Set2::preset2);
+    storedMixer.firmware = Firmware{5, 24};
+    storedMixer.bootloaderFirmware = Firmware{2, 1};
+    storedMixer.mix.channels[2].source = InputChannel{std::nullopt, ChannelMode::mono, 9};
+    storedMixer.mix.links = BIT0 | BIT1;
+    Session stored;
+    stored.mixers = {storedMixer};
+
+    struct Case {
+        const char* name;
+        std::function<void(Mixer&)> meanwhile;
+        std::function<void(Mixer&)> expected;   // applied to the stored record
+    };
+    const auto heardLevels = [](Mixer& mixer) {
+        mixer.group = 3;
+        mixer.mix.masterVolume.level = 0.5f;
+    };
+    const std::vector<Case> cases = {
+        {"levels alone", [](Mixer&) {}, heardLevels},
+        {"with its versions, brightness and lockouts",
+         [](Mixer& mixer) {
+             mixer.firmware = Firmware{5, 30};
+             mixer.bootloaderFirmware = Firmware{2, 2};
+             mixer.brightnessLevel = 200;
+             mixer.lockout = Mixer::Lockout(Mixer::Lockout::Set1::masterKnob);
+         },
+         [&](Mixer& mixer) {
+             heardLevels(mixer);
+             mixer.firmware = Firmware{5, 30};
+             mixer.bootloaderFirmware = Firmware{2, 2};
+             mixer.brightnessLevel = 200;
+             mixer.lockout = Mixer::Lockout(Mixer::Lockout::Set1::masterKnob);
+         }},
+        {"renamed, a knob given a source and linked by the user",
+         [](Mixer& mixer) {
+             mixer.name = QStringLiteral("Vocals");
+             mixer.mix.channels[3].source = InputChannel{std::nullopt, ChannelMode::mono, 11};
+             mixer.mix.links = BIT2;
+         },
+         [&](Mixer& mixer) {
+             heardLevels(mixer);
+             mixer.name = QStringLiteral("Vocals");
+             mixer.mix.channels[3].source = InputChannel{std::nullopt, ChannelMode::mono, 11};
+             mixer.mix.links = BIT2;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeSessions({stored});
+        restart();
+        // The bare record a levels answer of an unknown id joins as.
+        Mixer early(QStringLiteral("New Mixer"), MixerType::KestrowMixer, id);
+        heardLevels(early);
+        c.meanwhile(early);
+        workspace->modifySession([&](Session& session) { session.mixers = {early}; });
+
+        const Session session = loaded();
+        ASSERT_EQ(session.mixers.size(), 1u);
+        const Mixer& merged = session.mixers.front();
+        Mixer expected = storedMixer;
+        c.expected(expected);
+        EXPECT_EQ(merged.name, expected.name);
+        EXPECT_EQ(merged.group, expected.group);
+        EXPECT_EQ(merged.mix, expected.mix);
+        EXPECT_EQ(merged.mix.links, expected.mix.links);
+        EXPECT_EQ(merged.firmware, expected.firmware);
+        EXPECT_EQ(merged.bootloaderFirmware, expected.bootloaderFirmware);
+        EXPECT_EQ(merged.brightnessLevel, expected.brightnessLevel);
+        EXPECT_EQ(merged.lockout, expected.lockout);
+    }
 }
 
 TEST_F(WorkspaceTest, SettingsAreLoadedOrCreatedAndReported)

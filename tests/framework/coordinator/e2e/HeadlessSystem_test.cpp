@@ -1,3 +1,4 @@
+#include "support/ScratchDisk.h"
 #include "support/SystemFixture.h"
 
 #include <QDateTime>
@@ -371,6 +372,72 @@ TEST_F(SystemTest, EditsMadeWhileTheStoreCannotBeReadAreKeptWhenItLoads)
     ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
     expectEdits(workspace->session());
 }
+
+// How the store is kept from loading at the start: another program holds
+// it, or its disk is full. Either way it loads once that ends.
+enum class LateStore { locked, onAFullDisk };
+
+class LateStoreTest : public SystemTest, public ::testing::WithParamInterface<LateStore> {
+protected:
+    std::optional<ScratchDisk> disk;   // goes after the system, in TearDown
+};
+
+// The rig answers before a late store loads, so its mixers join as bare
+// records: the load keeps every stored name (and the user's renames
+// meanwhile), in this run and the next.
+TEST_P(LateStoreTest, EveryStoredMixerKeepsItsNameThoughTheRigAnsweredBeforeTheLoad)
+{
+    if (GetParam() == LateStore::onAFullDisk) {
+        disk.emplace(ScratchDisk::small(folder.path()));
+        if (!disk->made())
+            GTEST_SKIP() << "no disk can be mounted here";
+    }
+    startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 4));
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated() && allMixersHeard(); }));
+    const auto storedName = [](std::uint16_t id) { return QStringLiteral("Stored %1").arg(id); };
+    workspace->modifySession([&](Session& session) {
+        for (const SimulatedMixer& mixer : simulator->mixers())
+            session.modifyMixer(mixer.id, [&](Mixer& held) { held.name = storedName(mixer.id); });
+    });
+    ASSERT_TRUE(workspace->saveSession());
+    stopSystem();
+
+    std::optional<StoreWriteLock> otherProgram;
+    if (disk)
+        disk->fill();
+    else
+        otherProgram.emplace(folder);
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
+    ASSERT_FALSE(workspace->isSessionPopulated());
+    const std::uint16_t renamedID = firstMixerID + 1;
+    workspace->modifySession([&](Session& session) {
+        session.modifyMixer(renamedID, [](Mixer& held) { held.name = QStringLiteral("Renamed meanwhile"); });
+    });
+    if (disk)
+        disk->makeRoom();
+    otherProgram.reset();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }, 40s));
+
+    const auto expectNames = [&](const Session& session) {
+        for (const SimulatedMixer& mixer : simulator->mixers()) {
+            const Mixer* held = session.mixer(mixer.id);
+            ASSERT_NE(held, nullptr) << mixer.id;
+            EXPECT_EQ(held->name, mixer.id == renamedID ? QStringLiteral("Renamed meanwhile") : storedName(mixer.id));
+        }
+    };
+    expectNames(workspace->session());
+    coordinator->applicationWillTerminate();
+    restart();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    expectNames(workspace->session());
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, LateStoreTest, ::testing::Values(LateStore::locked, LateStore::onAFullDisk),
+                         [](const ::testing::TestParamInfo<LateStore>& info) {
+                             return info.param == LateStore::locked ? "Locked" : "OnAFullDisk";
+                         });
 
 } // namespace
 } // namespace kestrow::test
