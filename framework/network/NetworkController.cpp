@@ -21,7 +21,10 @@ NetworkController::NetworkController(const SessionSource& sessions, Settings set
                         "dropped")
 {
     socket_->moveToThread(linkQueue_.thread());
-    QObject::connect(socket_.get(), &QUdpSocket::readyRead, socket_.get(), [this] { readDatagrams(); });
+    // What is left waits for the next turn of the event loop: the socket
+    // reports it again, after the timers that are due.
+    QObject::connect(socket_.get(), &QUdpSocket::readyRead, socket_.get(),
+                     [this] { readDatagrams(settings_.maximumDatagramsPerWakeUp); });
     QObject::connect(socket_.get(), &QAbstractSocket::stateChanged, socket_.get(),
                      [this](QAbstractSocket::SocketState state) { socketStateChanged(state); });
 
@@ -31,7 +34,13 @@ NetworkController::NetworkController(const SessionSource& sessions, Settings set
                                                         settings_.port, NetworkScheduler::defaultCapacity, &sessions_);
         scheduler_->setSentObserver([this](const Packet& packet) {
             echoGuard_.sent(packet);
-            filter_->sent(packet);
+            if (!NetworkFilter::isVersionsRequest(packet))
+                return;
+            // An answer confirms a mixer only when it came after the request
+            // left: what the socket holds now came before, so the decoder
+            // takes it first.
+            readDatagrams(settings_.maximumPendingDatagrams);
+            filterQueue_.async([this, packet] { filter_->sent(packet); });
         });
     });
     filter_ = std::make_unique<NetworkFilter>(sessions_, settings_.filterSettings);
@@ -229,11 +238,9 @@ void NetworkController::socketDidClose(std::uint64_t generation, const std::opti
     delegate_.call([](NetworkControllerDelegate& delegate) { delegate.hardwareCommunicationStopped(); });
 }
 
-void NetworkController::readDatagrams()
+void NetworkController::readDatagrams(std::size_t limit)
 {
-    // What is left waits for the next turn of the event loop: the socket
-    // reports it again, after the timers that are due.
-    for (std::size_t read = 0; read < settings_.maximumDatagramsPerWakeUp && socket_->hasPendingDatagrams(); ++read) {
+    for (std::size_t read = 0; read < limit && socket_->hasPendingDatagrams(); ++read) {
         QByteArray datagram = socket_->receiveDatagram().data();
         if (echoGuard_.isEcho(datagram))
             continue;

@@ -117,7 +117,8 @@ private:
     void cancelRetry();
     void socketStateChanged(QAbstractSocket::SocketState state);
     void socketDidClose(std::uint64_t generation, const std::optional<QString>& error);
-    void readDatagrams();
+    // Hands at most `limit` datagrams the socket holds to the decoder.
+    void readDatagrams(std::size_t limit);
     // After the link opens and after each datagram: the deadline checks run
     // once the decoder has something to watch.
     void watchDeadlines();

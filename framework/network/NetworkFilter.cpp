@@ -72,6 +72,8 @@ NetworkFilter::NetworkFilter(const SessionSource& sessions, Settings settings)
           settings_.submixBuildExpiry, settings_.clock)
     , refusals_(&networkLog, settings_.clock)
     , unconfirmed_(settings_.maximumUnconfirmedMixers, settings_.unconfirmedRepeatWindow)
+    , asks_(settings_.maximumMixersAskedByID, settings_.askBudgetPeriod)
+    , joinsByAll_(settings_.mixersJoinedByAll, settings_.joinByAllPeriod)
 {
     submixBuilder_.setDelegate(this);
 }
@@ -256,20 +258,24 @@ void NetworkFilter::processMixerInfoResponse(Datagram datagram)
         reportMixer(*mixer);
         return;
     }
-    // A mixer held apart joins only by answering what this copy asked it.
+    // A mixer held apart joins only by answering what this copy asked it:
+    // by its own id, or, once it has talked long enough, the request to every mixer.
     const std::uint16_t mixerID = frame->deviceID;
     if (const std::optional<UnconfirmedMixers::Levels> levels = unconfirmed_.takeAnswered(mixerID)) {
-        std::optional<Mixer> heard = heldRecord(levels->datagram(), *session);
-        const bool heardLevels = heard.has_value();
-        confirmMixer(decoders::mixerInfo(*frame, heard ? std::move(*heard) : decoders::newMixer(mixerID, *session)),
-                     heardLevels);
+        confirmMixer(*frame, *levels, *session);
         return;
     }
-    // One that answers the request to every mixer is asked by its own id first.
     const auto now = settings_.clock();
     const auto askedAll = TimePoint(TimePoint::duration(askedAllLeft_.load()));
-    if (askedAllLeft_.load() != noneLeft && now - askedAll <= settings_.firmwareRequestThrottle)
-        unconfirmed_.answeredAll(mixerID, now);
+    if (askedAllLeft_.load() == noneLeft || now - askedAll > settings_.firmwareRequestThrottle)
+        return;
+    unconfirmed_.answeredAll(mixerID, now);
+    if (!joinsByAll_.hasRoom(now))
+        return;
+    if (const std::optional<UnconfirmedMixers::Levels> levels = unconfirmed_.takeTalker(mixerID, settings_.minimumTalk)) {
+        joinsByAll_.take(now);
+        confirmMixer(*frame, *levels, *session);
+    }
 }
 
 void NetworkFilter::processFirmwareResponsePacket(Datagram datagram)
@@ -308,12 +314,20 @@ void NetworkFilter::checkDeadlines()
     const std::lock_guard lock(decodeMutex_);
     submixBuilder_.checkDeadlines();
     const auto now = settings_.clock();
-    if (const std::size_t dropped = unconfirmed_.dropExpired(now, settings_.unconfirmedMixerLifetime)) {
+    if (const std::size_t dropped = unconfirmed_.dropSilent(now, settings_.unconfirmedMixerLifetime)) {
         refusals_.refused([&] {
-            return QStringLiteral("Gave up %1 new mixers: they never answered what was sent to them").arg(dropped);
+            return QStringLiteral("Gave up %1 new mixers: silent for %2 s without answering what was sent to them")
+                .arg(dropped)
+                .arg(std::chrono::duration_cast<std::chrono::seconds>(settings_.unconfirmedMixerLifetime).count());
         });
     }
-    for (const std::uint16_t mixerID : unconfirmed_.toAsk(now - settings_.confirmationRetry, settings_.mixersAskedPerCheck)) {
+    const bool flooded = unconfirmed_.size() > settings_.maximumMixersAskedByID;
+    // Those that talk on are confirmed by their answer to it.
+    if (flooded)
+        requestFirmwareVersions();
+    const UnconfirmedMixers::Duration talk = flooded ? settings_.minimumTalk : UnconfirmedMixers::Duration::zero();
+    for (const std::uint16_t mixerID :
+         unconfirmed_.toAsk(now, now - settings_.confirmationRetry, talk, settings_.mixersAskedPerCheck)) {
         if (!askToConfirm(mixerID))
             break;
     }
@@ -353,27 +367,28 @@ void NetworkFilter::holdApart(std::uint16_t mixerID, Datagram levels)
 bool NetworkFilter::askToConfirm(std::uint16_t mixerID)
 {
     const auto now = settings_.clock();
-    if (!askPeriodStart_ || now - *askPeriodStart_ >= settings_.askBudgetPeriod) {
-        askPeriodStart_ = now;
-        asksInPeriod_ = 0;
-    }
-    if (asksInPeriod_ >= settings_.maximumMixersAskedByID)
+    if (!asks_.take(now))
         return false;
-    ++asksInPeriod_;
     unconfirmed_.asked(mixerID, now);
     requestFirmwareVersionsOf(mixerID);
     return true;
 }
 
-void NetworkFilter::sent(const Packet& packet)
+bool NetworkFilter::isVersionsRequest(const Packet& packet)
 {
     if (packet.size() < 5 || packet[3] != Parameters::ACTIONBYTE
         || packet[4] != ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST)
+        return false;
+    const auto mixerID = static_cast<std::uint16_t>(packet[0] << 8 | packet[1]);
+    return packet == MixerCommandPackets::setParameter(mixerID, Parameters::ACTIONBYTE,
+                                                       ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST);
+}
+
+void NetworkFilter::sent(const Packet& packet)
+{
+    if (!isVersionsRequest(packet))
         return;
     const auto mixerID = static_cast<std::uint16_t>(packet[0] << 8 | packet[1]);
-    if (packet != MixerCommandPackets::setParameter(mixerID, Parameters::ACTIONBYTE,
-                                                    ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST))
-        return;
     if (mixerID == allMixers)
         askedAllLeft_ = settings_.clock().time_since_epoch().count();
     else
@@ -399,19 +414,21 @@ std::optional<Mixer> NetworkFilter::heldRecord(Datagram levels, const Session& s
     return std::move(decoded->mixer);
 }
 
-void NetworkFilter::confirmMixer(const Mixer& answered, bool heardLevels)
+void NetworkFilter::confirmMixer(const Frame& answer, const UnconfirmedMixers::Levels& levels, const Session& session)
 {
-    const std::uint16_t mixerID = answered.id;
-    if (joined_ >= settings_.maximumMixers) {
+    const std::uint16_t mixerID = answer.deviceID;
+    if (connectedJoined(session) >= settings_.maximumMixers) {
         refusals_.refused([&] {
-            return QStringLiteral("Refused new mixer 0x%1: %2 mixers joined the session in this run already")
+            return QStringLiteral("Refused new mixer 0x%1: %2 mixers that joined in this run are connected already")
                 .arg(hex(mixerID))
                 .arg(settings_.maximumMixers);
         });
         return;
     }
-    ++joined_;
-    reportMixer(answered);
+    std::optional<Mixer> heard = heldRecord(levels.datagram(), session);
+    const bool heardLevels = heard.has_value();
+    joined_.insert(mixerID);
+    reportMixer(decoders::mixerInfo(answer, heard ? std::move(*heard) : decoders::newMixer(mixerID, session)));
     // Its knob map was not taken while it was held apart, nor perhaps its levels.
     if (!heardLevels) {
         sendToHardware([&](HardwareControlHandlerProtocol& controller) {
@@ -421,6 +438,13 @@ void NetworkFilter::confirmMixer(const Mixer& answered, bool heardLevels)
     }
     mapsAsked_.insert(mixerID);
     askForKnobMap(mixerID);
+}
+
+std::size_t NetworkFilter::connectedJoined(const Session& session) const
+{
+    return static_cast<std::size_t>(std::count_if(session.mixers.begin(), session.mixers.end(), [&](const Mixer& mixer) {
+        return mixer.connection() == HardwareConnection::connected && joined_.contains(mixer.id);
+    }));
 }
 
 void NetworkFilter::askForKnobMap(std::uint16_t mixerID)

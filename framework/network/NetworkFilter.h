@@ -3,6 +3,7 @@
 #include "network/HardwareResponseHandlerProtocol.h"
 #include "network/NetworkFirmwareResponsePacketDelegate.h"
 #include "network/NetworkModelUpdateDelegate.h"
+#include "network/PeriodBudget.h"
 #include "network/RefusalLog.h"
 #include "network/SubmixBuilder.h"
 #include "network/SubmixBuilderDelegate.h"
@@ -28,6 +29,7 @@ namespace kestrow {
 class HardwareControlHandlerProtocol;
 struct Session;
 namespace decoders {
+struct Frame;
 struct MixerLevels;
 }
 
@@ -46,35 +48,41 @@ public:
         std::chrono::milliseconds firmwareRequestThrottle{3000};
         // A submix read-back that hears nothing for this long is given up.
         std::chrono::milliseconds submixBuildExpiry = SubmixBuilder::defaultExpiry;
-        // The most mixers the intake adds to the session in a run: far above
-        // any real rig and as many as the largest one we simulate (four hubs,
-        // 1024 mixers), yet a bound, so the session and its store stay
-        // bounded. A mixer joins only once it answers a request this copy sent
-        // to its id (UnconfirmedMixers); stored mixers do not count, so ids a
-        // run once took cannot keep a real mixer out of the next.
+        // The most mixers that joined the session in this run and are still
+        // connected: far above any real rig and as many as the largest one we
+        // simulate (four hubs, 1024 mixers), yet a bound, so the session and
+        // its store stay bounded. A mixer joins only once it answers a request
+        // this copy sent (UnconfirmedMixers); stored mixers do not count, so
+        // ids a run once took cannot keep a real mixer out of the next, and
+        // nor can ids that joined and fell silent.
         std::size_t maximumMixers = 1024;
         // The most mixers held apart while they have not answered: a newer one
-        // takes the place of one heard longest ago, so forged ids can never
-        // lock a real mixer out.
+        // takes the place of one silent or one that has talked the shortest,
+        // so forged ids can never lock a real mixer out.
         std::size_t maximumUnconfirmedMixers = 1024;
-        // An unconfirmed mixer is given up this long after it was first heard;
-        // a real one answers the next request and joins.
+        // An unconfirmed mixer silent this long is given up.
         std::chrono::milliseconds unconfirmedMixerLifetime{30000};
-        // Heard twice within this, an id is taken for a talking device (a real
-        // mixer answers every heartbeat) rather than one of a flood of ever-new ids.
-        std::chrono::milliseconds unconfirmedRepeatWindow{3000};
+        // Heard again within this, an id talks on: a real mixer answers every
+        // heartbeat and the throttled request to every mixer.
+        std::chrono::milliseconds unconfirmedRepeatWindow{5000};
         // While at most this many mixers are unconfirmed, each is asked for its
         // versions by its own id as soon as it is heard. Beyond (a flood of
-        // forged ids, a large rig heard at once), each deadline check asks
-        // `mixersAskedPerCheck` of those heard again, and an id heard once
-        // is asked nothing: so a flood of ever-new ids puts no requests in
-        // the follow-up lane, and a real mixer among them is asked within a check.
+        // forged ids, a large rig heard at once), the throttled request to
+        // every mixer is sent and each deadline check asks `mixersAskedPerCheck`
+        // of those that have talked for `minimumTalk`, longest talkers first:
+        // a forger's ever-new ids fall silent sooner and are asked nothing.
         std::size_t maximumMixersAskedByID = 64;
         std::size_t mixersAskedPerCheck = 4;
+        std::chrono::milliseconds minimumTalk{2000};
         // However they are asked, at most `maximumMixersAskedByID` requests
-        // to new ids leave per this period: a forger that answers every
-        // request it sees joins at that pace at most.
+        // to new ids leave per this period: a forger that talks like a mixer
+        // and answers every request it sees joins at that pace at most.
         std::chrono::milliseconds askBudgetPeriod{5000};
+        // A mixer that has talked for `minimumTalk` joins by answering the
+        // request to every mixer, so a whole rig starting at once joins as
+        // fast as it answers; at most `mixersJoinedByAll` a period join so.
+        std::size_t mixersJoinedByAll = 1024;
+        std::chrono::milliseconds joinByAllPeriod{600000};
         // A mixer asked that has not answered is asked again after this.
         std::chrono::milliseconds confirmationRetry{2000};
         SubmixBuilder::Clock clock = &std::chrono::steady_clock::now;
@@ -109,10 +117,11 @@ public:
     void processHubPacket(Datagram datagram) override;
     void processFirmwareResponsePacket(Datagram datagram) override;
 
-    // A datagram this copy sent has left the socket (the network
-    // controller's sent observer, on the link thread): a held mixer's answer
-    // counts only after its request has.
+    // A versions request this copy sent has left the socket: a held mixer's
+    // answer counts only when decoded after this, so the caller hands it over
+    // behind every datagram received before the request left.
     void sent(const Packet& packet);
+    static bool isVersionsRequest(const Packet& packet);
 
     // The mixers heard that have not answered yet, kept apart from the session.
     const UnconfirmedMixers& unconfirmedMixers() const { return unconfirmed_; }
@@ -142,9 +151,12 @@ private:
     // Asks an unconfirmed mixer for its versions by its own id, within the
     // budget; false when it is spent.
     bool askToConfirm(std::uint16_t mixerID);
-    // An answer to what this copy asked: the mixer joins the session, unless
-    // that would pass the cap, and is asked for its knob map.
-    void confirmMixer(const Mixer& answered, bool heardLevels);
+    // An answer to what this copy asked, with the levels held for it: the
+    // mixer joins the session, unless that would pass the cap, and is asked
+    // for its knob map.
+    void confirmMixer(const decoders::Frame& answer, const UnconfirmedMixers::Levels& levels, const Session& session);
+    // How many mixers that joined in this run `session` holds connected.
+    std::size_t connectedJoined(const Session& session) const;
     // Asks a mixer for its knob map, through the follow-up lane.
     void askForKnobMap(std::uint16_t mixerID);
     // False, and logged, for a status from a hub the session lacks whose id no
@@ -171,11 +183,12 @@ private:
     // Whether this copy polls the rig: only then does a mixer first heard in this run get asked for its knob map.
     std::atomic<bool> pollsHardware_{true};
     UnconfirmedMixers unconfirmed_;
-    // Guarded by decodeMutex_: how many mixers joined the session in this
-    // run, and the requests to new ids in the current budget period.
-    std::size_t joined_ = 0;
-    std::optional<std::chrono::steady_clock::time_point> askPeriodStart_;
-    std::size_t asksInPeriod_ = 0;
+    // Guarded by decodeMutex_: the mixers that joined the session in this
+    // run, and the budgets of requests to new ids and of joins by the request
+    // to every mixer.
+    std::set<std::uint16_t> joined_;
+    PeriodBudget asks_;
+    PeriodBudget joinsByAll_;
     // When the last request to every mixer for its versions left (set on the link thread).
     using TimePoint = std::chrono::steady_clock::time_point;
     static constexpr TimePoint::rep noneLeft = std::numeric_limits<TimePoint::rep>::min();

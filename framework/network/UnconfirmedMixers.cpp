@@ -4,19 +4,6 @@
 
 namespace kestrow {
 
-UnconfirmedMixers::UnconfirmedMixers(std::size_t capacity, std::chrono::milliseconds repeatWindow)
-    : capacity_(capacity), repeatWindow_(repeatWindow), lastHeard_(0x10000)
-{
-}
-
-bool UnconfirmedMixers::heardRecently(std::uint16_t mixerID, TimePoint when)
-{
-    const bool recently = everHeard_.test(mixerID) && when - lastHeard_[mixerID] <= repeatWindow_;
-    everHeard_.set(mixerID);
-    lastHeard_[mixerID] = when;
-    return recently;
-}
-
 namespace {
 
 UnconfirmedMixers::Levels levelsOf(std::span<const std::uint8_t> datagram)
@@ -29,60 +16,83 @@ UnconfirmedMixers::Levels levelsOf(std::span<const std::uint8_t> datagram)
 
 } // namespace
 
+UnconfirmedMixers::UnconfirmedMixers(std::size_t capacity, std::chrono::milliseconds repeatWindow)
+    : capacity_(capacity), repeatWindow_(repeatWindow), hearings_(0x10000)
+{
+}
+
 bool UnconfirmedMixers::hear(std::uint16_t mixerID, std::span<const std::uint8_t> datagram, TimePoint when)
 {
     const std::lock_guard lock(mutex_);
-    const bool again = heardRecently(mixerID, when);
-    if (const auto known = held_.find(mixerID); known != held_.end()) {
-        Held& held = known->second;
-        held.levels = levelsOf(datagram);
-        moveToBack(held, again);
-        return true;
-    }
-    hold(mixerID, levelsOf(datagram), when, again);
-    return false;
-}
-
-void UnconfirmedMixers::moveToBack(Held& held, bool again)
-{
-    std::list<std::uint16_t>& from = orderOf(held);
-    held.heardAgain = held.heardAgain || again;
-    orderOf(held).splice(orderOf(held).end(), from, held.inOrder);
-}
-
-void UnconfirmedMixers::hold(std::uint16_t mixerID, const Levels& levels, TimePoint when, bool again)
-{
-    if (capacity_ == 0)
-        return;
-    makeRoom();
-    std::list<std::uint16_t>& order = again ? heardAgain_ : heardOnce_;
-    order.push_back(mixerID);
-    held_.emplace(mixerID, Held{levels, when, std::nullopt, false, again, std::prev(order.end())});
-}
-
-void UnconfirmedMixers::makeRoom()
-{
-    if (held_.size() < capacity_)
-        return;
-    const std::list<std::uint16_t>& givesWay = heardOnce_.empty() ? heardAgain_ : heardOnce_;
-    erase(held_.find(givesWay.front()));
+    const bool wasHeld = held_.contains(mixerID);
+    if (Held* held = heard(mixerID, when))
+        held->levels = levelsOf(datagram);
+    return wasHeld;
 }
 
 void UnconfirmedMixers::answeredAll(std::uint16_t mixerID, TimePoint when)
 {
     const std::lock_guard lock(mutex_);
-    heardRecently(mixerID, when);
+    heard(mixerID, when);
+}
+
+UnconfirmedMixers::Held* UnconfirmedMixers::heard(std::uint16_t mixerID, TimePoint when)
+{
+    Hearing& hearing = hearings_[mixerID];
+    const bool talksOn = everHeard_.test(mixerID) && when - hearing.last <= repeatWindow_;
+    everHeard_.set(mixerID);
+    hearing.last = when;
+    if (!talksOn)
+        hearing.talkingSince = when;
+
     if (const auto known = held_.find(mixerID); known != held_.end()) {
-        moveToBack(known->second, true);
-        return;
+        Held& held = known->second;
+        bySilence_.splice(bySilence_.end(), bySilence_, held.bySilence);
+        if (held.byTalk->first != hearing.talkingSince) {
+            byTalk_.erase(held.byTalk);
+            held.byTalk = byTalk_.emplace(hearing.talkingSince, mixerID).first;
+        }
+        return &held;
     }
-    hold(mixerID, Levels(), when, true);
+    if (capacity_ == 0)
+        return nullptr;
+    makeRoom(when);
+    bySilence_.push_back(mixerID);
+    Held held{Levels(), std::nullopt, false, std::prev(bySilence_.end()),
+              byTalk_.emplace(hearing.talkingSince, mixerID).first};
+    return &held_.emplace(mixerID, held).first->second;
+}
+
+void UnconfirmedMixers::makeRoom(TimePoint now)
+{
+    if (held_.size() < capacity_)
+        return;
+    const std::uint16_t silentLongest = bySilence_.front();
+    erase(held_.find(talking(silentLongest, now) ? std::prev(byTalk_.end())->second : silentLongest));
+}
+
+bool UnconfirmedMixers::talking(std::uint16_t mixerID, TimePoint now) const
+{
+    return now - hearings_[mixerID].last <= repeatWindow_;
+}
+
+UnconfirmedMixers::Duration UnconfirmedMixers::talkSpan(std::uint16_t mixerID) const
+{
+    return hearings_[mixerID].last - hearings_[mixerID].talkingSince;
 }
 
 void UnconfirmedMixers::erase(std::unordered_map<std::uint16_t, Held>::iterator entry)
 {
-    orderOf(entry->second).erase(entry->second.inOrder);
+    bySilence_.erase(entry->second.bySilence);
+    byTalk_.erase(entry->second.byTalk);
     held_.erase(entry);
+}
+
+std::optional<UnconfirmedMixers::Levels> UnconfirmedMixers::take(std::unordered_map<std::uint16_t, Held>::iterator entry)
+{
+    const Levels levels = entry->second.levels;
+    erase(entry);
+    return levels;
 }
 
 std::optional<UnconfirmedMixers::Levels> UnconfirmedMixers::takeAnswered(std::uint16_t mixerID)
@@ -91,9 +101,16 @@ std::optional<UnconfirmedMixers::Levels> UnconfirmedMixers::takeAnswered(std::ui
     const auto known = held_.find(mixerID);
     if (known == held_.end() || !known->second.requestLeft)
         return std::nullopt;
-    const Levels levels = known->second.levels;
-    erase(known);
-    return levels;
+    return take(known);
+}
+
+std::optional<UnconfirmedMixers::Levels> UnconfirmedMixers::takeTalker(std::uint16_t mixerID, Duration span)
+{
+    const std::lock_guard lock(mutex_);
+    const auto known = held_.find(mixerID);
+    if (known == held_.end() || talkSpan(mixerID) < span)
+        return std::nullopt;
+    return take(known);
 }
 
 bool UnconfirmedMixers::remove(std::uint16_t mixerID)
@@ -132,30 +149,31 @@ void UnconfirmedMixers::requestLeft(std::uint16_t mixerID)
         known->second.requestLeft = true;
 }
 
-std::vector<std::uint16_t> UnconfirmedMixers::toAsk(TimePoint askedBefore, std::size_t count) const
+std::vector<std::uint16_t> UnconfirmedMixers::toAsk(TimePoint now, TimePoint askedBefore, Duration span,
+                                                    std::size_t count) const
 {
     const std::lock_guard lock(mutex_);
     std::vector<std::uint16_t> ids;
-    // Heard most recently first: those are the ones still talking.
-    for (auto id = heardAgain_.rbegin(); id != heardAgain_.rend() && ids.size() < count; ++id) {
-        const std::optional<TimePoint>& askedAt = held_.at(*id).askedAt;
-        if (!askedAt || *askedAt < askedBefore)
-            ids.push_back(*id);
+    for (const bool neverAsked : {true, false}) {
+        for (auto talker = byTalk_.begin(); talker != byTalk_.end() && ids.size() < count; ++talker) {
+            const std::uint16_t id = talker->second;
+            const std::optional<TimePoint>& askedAt = held_.at(id).askedAt;
+            if (askedAt.has_value() == neverAsked || (askedAt && *askedAt >= askedBefore))
+                continue;
+            if (talking(id, now) && talkSpan(id) >= span)
+                ids.push_back(id);
+        }
     }
     return ids;
 }
 
-std::size_t UnconfirmedMixers::dropExpired(TimePoint now, std::chrono::milliseconds lifetime)
+std::size_t UnconfirmedMixers::dropSilent(TimePoint now, std::chrono::milliseconds lifetime)
 {
     const std::lock_guard lock(mutex_);
     std::size_t dropped = 0;
-    for (auto entry = held_.begin(); entry != held_.end();) {
-        const auto next = std::next(entry);
-        if (now - entry->second.firstHeard >= lifetime) {
-            erase(entry);
-            ++dropped;
-        }
-        entry = next;
+    while (!bySilence_.empty() && now - hearings_[bySilence_.front()].last >= lifetime) {
+        erase(held_.find(bySilence_.front()));
+        ++dropped;
     }
     return dropped;
 }

@@ -9,12 +9,14 @@
 
 #include <QFile>
 #include <QNetworkDatagram>
+#include <QScopeGuard>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
+#include <semaphore>
 
 namespace kestrow {
 namespace {
@@ -443,6 +445,88 @@ TEST_F(NetworkControllerTest, ASilentReadBackIsGivenUpWithoutAnotherDatagram)
     EXPECT_TRUE(test::waitFor([&] { return knobMapRequests() > 1; }, 2s)) << "the knob map was not asked for again";
     EXPECT_TRUE(test::waitFor([&] { return !controller->checksDeadlines(); }, 3s))
         << "the deadline checks outlived what they watched";
+}
+
+// Stops the decoder at each report of `gatedID` until the test lets it on,
+// and notes every mixer reported.
+class GatedModelDelegate final : public NetworkModelUpdateDelegate {
+public:
+    explicit GatedModelDelegate(std::uint16_t gatedID) : gatedID_(gatedID) {}
+    void receivedMixerData(const Mixer& mixer) override
+    {
+        reported_ += mixer.id == gatedID_ ? 0 : 1;
+        if (mixer.id == gatedID_ && !opened_)
+            passes_.acquire();
+        gatedReports_ += mixer.id == gatedID_ ? 1 : 0;
+    }
+    void receivedSubmixData(const Submix&, std::optional<std::uint16_t>) override {}
+    void receivedHubData(const Hub&) override {}
+    void receivedInputChannelNames(int, int, const QStringList&) override {}
+
+    void letOne() { passes_.release(); }
+    void open()
+    {
+        opened_ = true;
+        passes_.release(64);
+    }
+    int gatedReports() const { return gatedReports_; }
+    int otherReports() const { return reported_; }
+
+private:
+    const std::uint16_t gatedID_;
+    std::counting_semaphore<> passes_{0};
+    std::atomic<bool> opened_{false};
+    std::atomic<int> gatedReports_{0};
+    std::atomic<int> reported_{0};
+};
+
+// A forger's answer to a new id that reached the socket before the request to
+// that id left confirms nothing, however late the decoder comes to it; the
+// mixer's answer after the request left still does. The decoder is held at a
+// known mixer's levels, so the request leaves between the new id's levels and
+// the answer that came with them.
+TEST_F(NetworkControllerTest, AnAnswerThatCameBeforeItsRequestLeftConfirmsNothing)
+{
+    constexpr std::uint16_t knownID = 0x0101;
+    constexpr std::uint16_t newID = 0x2000;
+    Session session;
+    session.mixers.push_back(Mixer(QStringLiteral("Drums"), MixerType::KestrowMixer, knownID, Mix(session)));
+    source.setSession(session);
+    listen();
+    makeController();
+    GatedModelDelegate gate(knownID);
+    controller->hardwareFilter().setDelegate(&gate);
+    const auto detach = qScopeGuard([&] {
+        gate.open();
+        controller->hardwareFilter().setDelegate(nullptr);
+    });
+    ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 1; }));
+
+    const auto datagram = [](std::uint16_t id, std::uint8_t type, int length) {
+        QByteArray bytes(length, '\0');
+        bytes[0] = char(id >> 8);
+        bytes[1] = char(id & 0xFF);
+        bytes[2] = char(type);
+        return bytes;
+    };
+    const auto versionsRequestHeard = [&] {
+        const QByteArray request = datagram(newID, 0x68, 48).replace(3, 2, QByteArray::fromHex("2C2E"));
+        return std::count(heard.begin(), heard.end(), request) > 0;
+    };
+    QUdpSocket forger;
+    for (const QByteArray& sent : {datagram(knownID, 0x73, 65), datagram(newID, 0x73, 65), datagram(knownID, 0x73, 65),
+                                   datagram(newID, 0x72, 48)})
+        forger.writeDatagram(sent, QHostAddress::LocalHost, port);
+    gate.letOne();
+    ASSERT_TRUE(test::waitFor([&] { return versionsRequestHeard(); })) << "the new id was never asked";
+    gate.open();
+    ASSERT_TRUE(test::waitFor([&] { return gate.gatedReports() == 2; }));
+    forger.writeDatagram(datagram(knownID, 0x73, 65), QHostAddress::LocalHost, port);
+    ASSERT_TRUE(test::waitFor([&] { return gate.gatedReports() == 3; }));
+    EXPECT_EQ(gate.otherReports(), 0) << "the answer sent before the request left confirmed the new id";
+
+    forger.writeDatagram(datagram(newID, 0x72, 48), QHostAddress::LocalHost, port);
+    EXPECT_TRUE(test::waitFor([&] { return gate.otherReports() == 1; })) << "an answer after the request left";
 }
 
 } // namespace

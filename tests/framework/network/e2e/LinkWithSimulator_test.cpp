@@ -19,7 +19,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <deque>
 #include <thread>
 
 namespace kestrow {
@@ -64,11 +66,27 @@ protected:
         ASSERT_TRUE(simulator->start()) << simulator->errorString().toStdString();
     }
 
-    void startLink()
+    void startLink(NetworkController::Settings settings)
     {
-        controller = std::make_unique<NetworkController>(source, linkSettings());
+        controller = std::make_unique<NetworkController>(source, std::move(settings));
         controller->setDelegate(&events);
         controller->hardwareFilter().setDelegate(&model);
+    }
+    void startLink() { startLink(linkSettings()); }
+    // With the program's own send pace and heartbeats.
+    void startLinkAtTheProgramsPace()
+    {
+        NetworkController::Settings settings = linkSettings();
+        settings.packetSpacing = NetworkRequirement::packetSpacing;
+        settings.heartbeatPeriods = HeartbeatPeriods();
+        startLink(std::move(settings));
+    }
+    // Notes in the test's report how long something took since `start`.
+    void recordSince(const char* name, std::chrono::steady_clock::time_point start)
+    {
+        RecordProperty(name, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - start)
+                                                  .count()));
     }
 
     std::optional<Mixer> sessionMixer(std::uint16_t id) const
@@ -347,41 +365,89 @@ TEST_F(LinkWithSimulatorTest, ForgedAnswersMakeNoFalseMixersAndNeverHoldBackAKno
     EXPECT_LE(session.mixers.size(), ids.size() - 2);
 }
 
-// New-form levels answers from ids never heard before to the link's port on
-// loopback, about `perSecond` a second, until `limit` or until destroyed.
+// New-form levels answers from ids never heard before, about `perSecond` new
+// ids a second broadcast to the link's port, until `limit` or until destroyed;
+// with `repeatAfter`, each id is sent once more that much later. One that
+// answers also answers every versions request it hears for its ids: one to
+// its own id, and, for the ids it sent within the last second, one to every
+// mixer.
 class ForgedIdFlood {
 public:
     static constexpr std::uint16_t firstID = 0x2000;
+    static constexpr int idCount = 0xD000;
+    struct Forger {
+        int perSecond = 0;
+        int limit = 0;
+        std::optional<std::chrono::milliseconds> repeatAfter;
+        bool answers = false;
+    };
 
-    ForgedIdFlood(quint16 port, int perSecond, int limit)
-        : sender_([this, port, perSecond, limit] {
-              const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-              sockaddr_in to{};
-              to.sin_family = AF_INET;
-              to.sin_port = htons(port);
-              to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-              const int perTick = std::max(1, perSecond / 100);
-              for (int n = 0; n < limit && !stop_; ++n) {
-                  const QByteArray levels =
-                      test::DatagramBytes(static_cast<std::uint16_t>(firstID + n % 0xD000), 0x73, 65).toByteArray();
-                  ::sendto(fd, levels.constData(), static_cast<std::size_t>(levels.size()), 0,
-                           reinterpret_cast<const sockaddr*>(&to), sizeof to);
-                  ++sent_;
-                  if (n % perTick == perTick - 1)
-                      std::this_thread::sleep_for(10ms);
-              }
-              ::close(fd);
-          })
-    {
-    }
+    ForgedIdFlood(quint16 port, Forger forger) : sender_([this, port, forger] { run(port, forger); }) {}
     ~ForgedIdFlood()
     {
         stop_ = true;
         sender_.join();
     }
     int sent() const { return sent_; }
+    static bool isForged(std::uint16_t id) { return id >= firstID && id < firstID + idCount; }
 
 private:
+    static constexpr auto tick = 10ms;
+
+    void run(quint16 port, const Forger& forger)
+    {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        if (forger.answers) {
+            sockaddr_in any = to;
+            any.sin_addr.s_addr = htonl(INADDR_ANY);
+            ::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any);
+        }
+        to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+        const auto send = [&](std::uint16_t id, std::uint8_t type, std::size_t length) {
+            const QByteArray bytes = test::DatagramBytes(id, type, length).toByteArray();
+            ::sendto(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0,
+                     reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        };
+        const int perTick = std::max(1, forger.perSecond / 100);
+        std::deque<std::vector<std::uint16_t>> ticks;
+        for (int n = 0; n < forger.limit && !stop_;) {
+            std::vector<std::uint16_t> ids;
+            for (int i = 0; i < perTick && n < forger.limit; ++i, ++n) {
+                ids.push_back(static_cast<std::uint16_t>(firstID + n % idCount));
+                send(ids.back(), 0x73, 65);
+                ++sent_;
+            }
+            ticks.push_back(std::move(ids));
+            if (ticks.size() > static_cast<std::size_t>(forger.repeatAfter.value_or(1s) / tick)) {
+                if (forger.repeatAfter) {
+                    for (const std::uint16_t id : ticks.front())
+                        send(id, 0x73, 65);
+                }
+                ticks.pop_front();
+            }
+            std::array<std::uint8_t, 128> heard{};
+            for (ssize_t length; forger.answers && (length = ::recv(fd, heard.data(), heard.size(), 0)) >= 0;) {
+                const auto to = static_cast<std::uint16_t>(heard[0] << 8 | heard[1]);
+                if (length != 48 || heard[2] != 0x68 || heard[3] != 0x2C || heard[4] != 0x2E)
+                    continue;
+                if (isForged(to))
+                    send(to, 0x72, 48);
+                for (const auto& sentIDs : to == 0xFFFF ? ticks : std::deque<std::vector<std::uint16_t>>()) {
+                    for (const std::uint16_t id : sentIDs)
+                        send(id, 0x72, 48);
+                }
+            }
+            std::this_thread::sleep_for(tick);
+        }
+        ::close(fd);
+    }
+
     std::atomic<bool> stop_{false};
     std::atomic<int> sent_{0};
     std::thread sender_;
@@ -399,16 +465,11 @@ TEST_F(LinkWithSimulatorTest, AFloodOfEverNewIdsKeepsTheRigHeardAndANewMixerJoin
     constexpr std::uint16_t newID = 0x0104;
     constexpr Firmware firmware{5, 10}; // answers every heartbeat: no subscription
     startSimulator(rig(static_cast<int>(knownIDs.size()), firmware));
-    NetworkController::Settings settings = linkSettings();
-    settings.packetSpacing = NetworkRequirement::packetSpacing;
-    settings.heartbeatPeriods = HeartbeatPeriods();
-    controller = std::make_unique<NetworkController>(source, settings);
-    controller->setDelegate(&events);
-    controller->hardwareFilter().setDelegate(&model);
+    startLinkAtTheProgramsPace();
     for (const std::uint16_t id : knownIDs)
         ASSERT_TRUE(test::waitFor([&] { return discovered(id, firmware); }, 15s)) << "mixer " << id;
 
-    const ForgedIdFlood flood(port, 2000, 40000);
+    const ForgedIdFlood flood(port, {.perSecond = 2000, .limit = 40000, .repeatAfter = std::nullopt, .answers = false});
     SimulatedMixer plugged;
     plugged.id = newID;
     plugged.firmware = firmware;
@@ -430,6 +491,64 @@ TEST_F(LinkWithSimulatorTest, AFloodOfEverNewIdsKeepsTheRigHeardAndANewMixerJoin
 
     for (const Mixer& mixer : source.session().mixers)
         EXPECT_LT(mixer.id, ForgedIdFlood::firstID) << "forged id " << mixer.id << " joined";
+}
+
+struct RepeatingFlood {
+    const char* name;
+    bool answers;
+};
+
+class LinkUnderARepeatingForger : public LinkWithSimulatorTest, public ::testing::WithParamInterface<RepeatingFlood> {};
+
+// A forger sending each new id twice, a second apart, at 3,000 ids a second,
+// answering what it hears or not, with the program's own settings and pace: a
+// mixer plugged once the flood has taken hold joins, and of the forged ids
+// only those asked before the flood took hold may join.
+TEST_P(LinkUnderARepeatingForger, APluggedMixerJoins)
+{
+    constexpr std::uint16_t knownID = 0x0101;
+    constexpr std::uint16_t newID = 0x0102;
+    constexpr Firmware firmware{5, 10};
+    startSimulator(rig(1, firmware));
+    startLinkAtTheProgramsPace();
+    ASSERT_TRUE(test::waitFor([&] { return discovered(knownID, firmware); }, 15s));
+
+    const ForgedIdFlood flood(port, {.perSecond = 3000, .limit = 3000 * 60, .repeatAfter = 1s,
+                                     .answers = GetParam().answers});
+    ASSERT_TRUE(test::waitFor([&] {
+        return controller->hardwareFilter().unconfirmedMixers().size() > NetworkFilter::Settings().maximumMixersAskedByID;
+    }, 10s));
+    test::waitFor([] { return false; }, 2s);
+    SimulatedMixer plugged;
+    plugged.id = newID;
+    plugged.firmware = firmware;
+    simulator->addMixer(plugged);
+    const auto pluggedAt = std::chrono::steady_clock::now();
+    EXPECT_TRUE(test::waitFor([&] { return discovered(newID, firmware); }, 30s)) << "the new mixer never joined";
+    recordSince("joinedAfterMs", pluggedAt);
+    const Session session = source.session();
+    EXPECT_LE(std::count_if(session.mixers.begin(), session.mixers.end(),
+                            [](const Mixer& mixer) { return ForgedIdFlood::isForged(mixer.id); }),
+              NetworkFilter::Settings().maximumMixersAskedByID);
+}
+
+INSTANTIATE_TEST_SUITE_P(Floods, LinkUnderARepeatingForger,
+                         ::testing::Values(RepeatingFlood{"Silent", false}, RepeatingFlood{"Answering", true}),
+                         [](const ::testing::TestParamInfo<RepeatingFlood>& info) { return std::string(info.param.name); });
+
+// A whole rig of 1,024 mixers starting at once, with the program's own
+// settings and pace, is listed whole.
+TEST_F(LinkWithSimulatorTest, AWholeRigStartingAtOnceIsListedWhole)
+{
+    constexpr int mixers = 1024;
+    SimulatorConfig config = SimulatorConfig::standard(HubChannelCount::_32, mixers, Firmware{5, 24}, 4);
+    startLinkAtTheProgramsPace();
+    ASSERT_TRUE(test::waitFor([&] { return events.count("started") == 1; }));
+    startSimulator(std::move(config));
+    const auto startedAt = std::chrono::steady_clock::now();
+    EXPECT_TRUE(test::waitFor([&] { return source.session().mixers.size() == mixers; }, 120s))
+        << source.session().mixers.size() << " of " << mixers << " listed";
+    recordSince("listedAfterMs", startedAt);
 }
 
 // Lost, doubled and swapped datagrams cost time, never records.

@@ -134,8 +134,8 @@ TEST_F(DeviceCap, StoredMixersDoNotKeepANewOneOut)
 
 // Ever-new forged ids are held apart from the session: none is reported (no
 // change of the session per id), none past the first few is asked anything,
-// and a real mixer heard among them again and again is asked at the next
-// deadline check, answers and joins. Ids that never answer are given up.
+// and a real mixer that has talked among them for two seconds is asked at the
+// next deadline check, answers and joins. Ids that fall silent are given up.
 TEST_F(DeviceCap, EverNewIdsStayOutOfTheSessionAndARealMixerAmongThemJoins)
 {
     constexpr std::uint16_t firstForged = 0x4000;
@@ -144,7 +144,7 @@ TEST_F(DeviceCap, EverNewIdsStayOutOfTheSessionAndARealMixerAmongThemJoins)
         feed(DatagramBytes(id, formats[id % 2].type, formats[id % 2].length));
         if (id % 100 == 0) {
             feed(DatagramBytes(realID, formats[1].type, formats[1].length));
-            now += std::chrono::milliseconds(100);
+            now += 250ms;
         }
     }
     EXPECT_EQ(delegate.reportCount(), 0u);
@@ -153,7 +153,7 @@ TEST_F(DeviceCap, EverNewIdsStayOutOfTheSessionAndARealMixerAmongThemJoins)
     const auto packets = hardware.packets();
     EXPECT_EQ(packets.size(), askedByID) << "forged ids asked one by one past the first few";
 
-    now += NetworkFilter::Settings().askBudgetPeriod;
+    now += NetworkFilter::Settings().askBudgetPeriod / 2;
     filter.checkDeadlines();
     answerVersions(realID);
     EXPECT_TRUE(sessionHolds(realID));
@@ -210,8 +210,8 @@ TEST_F(DeviceCap, KnobMapsOfUnconfirmedMixersStartNoReadBack)
 
     constexpr std::uint16_t realID = 0x0300;
     now += NetworkFilter::Settings().askBudgetPeriod;
-    feed(DatagramBytes(realID, formats[1].type, formats[1].length));
-    feed(DatagramBytes(realID, formats[1].type, formats[1].length));
+    for (int heartbeat = 0; heartbeat < 3; ++heartbeat, now += 1s)
+        feed(DatagramBytes(realID, formats[1].type, formats[1].length));
     filter.checkDeadlines();
     feed(test::knobMap(realID, allSubmixes, unknownSubmixes(0x8000)));
     EXPECT_EQ(requestsWithSelector(realID, knobMapSelector), 0);
