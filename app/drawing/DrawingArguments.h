@@ -52,14 +52,18 @@ struct PRESETButtonArgs {
     ResizingBehavior resizing = ResizingBehavior::Fit;
     bool panButtonPressed = false; // accepted, changes nothing
 };
+// markHalo: a colour to outline the red marks with, for a background as red
+// as they are; none by default.
 struct WifiUnreachableOutlineArgs {
     QRectF frame{0, 0, 80, 80};
     qreal wifiUnreachableOpacity = 1;
+    QColor markHalo{};
 };
 struct WifiUnreachableIconArgs {
     QRectF frame{0, 0, 80, 80};
     ResizingBehavior resizing = ResizingBehavior::Fit;
     qreal wifiUnreachableOpacity = 1;
+    QColor markHalo{};
 };
 struct BrightnessArgs {
     QRectF frame{0, 0, 44, 44};

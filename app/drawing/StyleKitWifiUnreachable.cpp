@@ -30,6 +30,17 @@ QPainterPath wifiArc(const Group& g, qreal leftX, qreal endY, qreal apexY)
     return arc;
 }
 
+// How far a mark's halo reaches beyond the mark, in canvas units.
+constexpr qreal haloWidth = 2.5;
+
+// Strokes `path` at `width` plus the halo on both sides, in the halo's colour.
+void strokeHalo(GraphicsContext& context, const QPainterPath& path, qreal width, const QColor& halo)
+{
+    context.setStrokeColor(halo);
+    context.setLineWidth(width + 2 * haloWidth);
+    context.strokePath(path);
+}
+
 } // namespace
 
 void StyleKit::drawWifiUnreachableOutline(GraphicsContext& context, const WifiUnreachableOutlineArgs& args)
@@ -62,11 +73,17 @@ void StyleKit::drawWifiUnreachableOutline(GraphicsContext& context, const WifiUn
     QPainterPath ring;
     ring.addEllipse(QRectF(r.x() + fl(0.5), r.y() + fl(0.5), fl(r.width() * 0.75556 + 0.5) - fl(0.5),
                            fl(r.height() + 0.5) - fl(0.5)));
+    QPainterPath slash(g.at(0.65926, 0.14706));
+    slash.lineTo(g.at(0.11111, 0.87255));
+    const QColor& halo = args.markHalo;
+    // Under the marks and in their group, so the halo pulses with them.
+    if (halo.isValid()) {
+        strokeHalo(context, ring, 3, halo);
+        strokeHalo(context, slash, 3, halo);
+    }
     context.setStrokeColor(auxIndicator());
     context.setLineWidth(3);
     context.strokePath(ring);
-    QPainterPath slash(g.at(0.65926, 0.14706));
-    slash.lineTo(g.at(0.11111, 0.87255));
     context.strokePath(slash);
     context.endTransparencyLayer();
     context.restore();
@@ -84,6 +101,11 @@ void StyleKit::drawWifiUnreachableOutline(GraphicsContext& context, const WifiUn
                                 fl(r.width() * 0.99259 + 0.5) - fl(r.width() * 0.88889 + 0.5),
                                 fl(r.height() + 0.5) - fl(r.height() * 0.86275 + 0.5)),
                          1, 1);
+    if (halo.isValid()) {
+        context.setLineJoin(Qt::RoundJoin);
+        strokeHalo(context, bar, 0, halo);
+        strokeHalo(context, point, 0, halo);
+    }
     context.setFillColor(auxIndicator());
     context.fillPath(bar);
     context.fillPath(point);
@@ -95,7 +117,7 @@ void StyleKit::drawWifiUnreachableIcon(GraphicsContext& context, const WifiUnrea
 {
     const DrawingCanvas canvas(context, {80, 80}, args.frame, args.resizing);
     placeDrawing(context, QRectF(0, 0, 80, 80), [&](const QRectF& frame) {
-        drawWifiUnreachableOutline(context, {frame, args.wifiUnreachableOpacity});
+        drawWifiUnreachableOutline(context, {frame, args.wifiUnreachableOpacity, args.markHalo});
     });
 }
 

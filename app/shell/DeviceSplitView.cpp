@@ -65,6 +65,8 @@ DeviceSplitView::DeviceSplitView(ShellDrawings drawings, ColumnScreens screens, 
         connect(stack, &NavigationController::willShowScreen, this, largeTitles);
         connect(stack, &NavigationController::didShowScreen, this, largeTitles);
     }
+    // The detail's back button in one column names the primary stack's top screen.
+    connect(primary_, &NavigationController::didShowScreen, this, &DeviceSplitView::applyDisplayMode);
     primary_->push(bottomScreen(screens.primary, [] {
         return new EmptyStateScreen(tr("Devices"), tr("Looking for the hub and mixers on the network"));
     }));
@@ -149,7 +151,8 @@ void DeviceSplitView::applyDisplayMode()
     primary_->setMaximumWidth(collapsed ? QWIDGETSIZE_MAX : primaryMaximumWidth_);
     primary_->setVisible(primaryShown);
     secondary_->setVisible(!collapsed || detailRequested_);
-    secondary_->setOffersBackFromBottom(collapsed);
+    const QWidget* under = primary_->topScreen();
+    secondary_->setOffersBackFromBottom(collapsed, under ? under->windowTitle() : QString());
     displayModeButton_->setAvailable(!collapsed);
     displayModeButton_->setPrimaryColumnShown(primaryShown);
 }

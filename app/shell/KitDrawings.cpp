@@ -28,10 +28,11 @@ ShellDrawings kitDrawings()
                 });
             },
         .wifiUnreachableIcon =
-            [](QPainter& painter, const QRectF& frame, double unreachableOpacity) {
+            [](QPainter& painter, const QRectF& frame, double unreachableOpacity, const QColor& markHalo) {
                 drawInFrame(painter, frame, [&](GraphicsContext& context) {
                     StyleKit::drawWifiUnreachableIcon(context, {.frame = frame, .resizing = ResizingBehavior::Fit,
-                                                                .wifiUnreachableOpacity = unreachableOpacity});
+                                                                .wifiUnreachableOpacity = unreachableOpacity,
+                                                                .markHalo = markHalo});
                 });
             },
         .checkmark =

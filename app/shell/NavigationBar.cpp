@@ -1,10 +1,10 @@
 #include "shell/NavigationBar.h"
 
+#include "shell/BackButton.h"
 #include "widgets/FittedCaption.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -21,7 +21,7 @@ constexpr int largeTitleMargin = 16;
 NavigationBar::NavigationBar(QWidget* parent)
     : QWidget(parent),
       topRow_(new QHBoxLayout),
-      back_(new QToolButton(this)),
+      back_(new BackButton(this)),
       titleLabel_(new FittedCaption(QString(), font(), this)),
       largeTitle_(new FittedCaption(QString(), font(), this))
 {
@@ -31,8 +31,6 @@ NavigationBar::NavigationBar(QWidget* parent)
     rows->addLayout(topRow_, 1);
     rows->addWidget(largeTitle_);
     topRow_->setContentsMargins(8, 4, 8, 4);
-    back_->setArrowType(Qt::LeftArrow);
-    back_->setAutoRaise(true);
     back_->setVisible(false);
     titleLabel_->setAlignment(Qt::AlignCenter);
     // A long title shrinks or is elided, never widens the column.
@@ -49,7 +47,7 @@ NavigationBar::NavigationBar(QWidget* parent)
     largeTitle_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setLargeTitleIndent(0);
     setPrefersLargeTitles(false);
-    connect(back_, &QToolButton::clicked, this, &NavigationBar::backRequested);
+    connect(back_, &BackButton::clicked, this, &NavigationBar::backRequested);
     connect(&fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         background_ = value.value<QColor>();
         update();
@@ -73,8 +71,9 @@ QString NavigationBar::title() const
     return titleLabel_->caption();
 }
 
-void NavigationBar::setBackVisible(bool visible)
+void NavigationBar::setBack(bool visible, const QString& title)
 {
+    back_->setTitle(title);
     back_->setVisible(visible);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/BackButton.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QVariantAnimation>
@@ -8,7 +10,6 @@
 #include <vector>
 
 class QHBoxLayout;
-class QToolButton;
 
 namespace kestrow {
 
@@ -34,8 +35,9 @@ public:
     QWidget* titleView() const { return titleView_; }
     QString title() const;
 
-    void setBackVisible(bool visible);
-    QToolButton* backButton() const { return back_; }
+    // `title`: the screen the back button leads to.
+    void setBack(bool visible, const QString& title);
+    BackButton* backButton() const { return back_; }
 
     // Shows `item` (not owned; nullptr: none) beside the back button.
     void setLeadingItem(QWidget* item);
@@ -77,7 +79,7 @@ private:
     void showTitle();
 
     QHBoxLayout* topRow_;
-    QToolButton* back_;
+    BackButton* back_;
     FittedCaption* titleLabel_;
     FittedCaption* largeTitle_;
     QPointer<QWidget> titleView_;

@@ -128,9 +128,10 @@ void NavigationController::setLeftBarButtonItem(QWidget* screen, QWidget* item)
     refreshBar();
 }
 
-void NavigationController::setOffersBackFromBottom(bool offers)
+void NavigationController::setOffersBackFromBottom(bool offers, const QString& title)
 {
     backFromBottom_ = offers;
+    backFromBottomTitle_ = title;
     refreshBar();
 }
 
@@ -146,10 +147,10 @@ void NavigationController::setShowsUnreachableBanner(bool shows)
     refreshBar();
 }
 
-// A screen that retitles itself while on top retitles the bar.
+// A screen that retitles itself on top, or under the top one, retitles the bar.
 bool NavigationController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::WindowTitleChange && watched == topScreen())
+    if (event->type() == QEvent::WindowTitleChange && entryFor(static_cast<QWidget*>(watched)))
         refreshBar();
     return QWidget::eventFilter(watched, event);
 }
@@ -182,7 +183,9 @@ void NavigationController::adoptTitleView(QWidget* view)
 void NavigationController::refreshBar()
 {
     QWidget* top = topScreen();
-    bar_->setBackVisible(entries_.size() > 1 || backFromBottom_);
+    const bool underAnother = entries_.size() > 1;
+    bar_->setBack(underAnother || backFromBottom_,
+                  underAnother ? entries_[entries_.size() - 2].screen->windowTitle() : backFromBottomTitle_);
     bar_->setTitle(top ? top->windowTitle() : QString(), top ? titleView(top) : nullptr);
     const Entry* shown = top ? entryFor(top) : nullptr;
     bar_->setLeadingItem(shown ? shown->leftItem.data() : nullptr);

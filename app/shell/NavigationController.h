@@ -46,8 +46,9 @@ public:
     void setLeftBarButtonItem(QWidget* screen, QWidget* item);
 
     // Whether the bottom screen also offers the back button, for a stack shown
-    // over another one; pressing it then asks to leave the stack.
-    void setOffersBackFromBottom(bool offers);
+    // over another one (whose top screen has `title`); pressing it then asks
+    // to leave the stack.
+    void setOffersBackFromBottom(bool offers, const QString& title = {});
     bool offersBackFromBottom() const { return backFromBottom_; }
 
     void setShowsUnreachableBanner(bool shows);
@@ -85,6 +86,7 @@ private:
     QStackedWidget* stack_;
     std::vector<Entry> entries_;
     bool bannerShown_ = false;
+    QString backFromBottomTitle_;
     bool backFromBottom_ = false;
 };
 

@@ -36,7 +36,8 @@ void WifiUnreachableView::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    drawing_(painter, QRectF(rect()), opacity_);
+    // The marks are as red as the bar under them: outlined in the bar's text colour.
+    drawing_(painter, QRectF(rect()), opacity_, palette().color(QPalette::WindowText));
 }
 
 void WifiUnreachableView::showEvent(QShowEvent* event)

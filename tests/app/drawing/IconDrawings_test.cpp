@@ -42,6 +42,18 @@ TEST_P(IconDrawingTest, PaintsThePointsTheirGeometryNames)
         {"half red at opacity 0.5", {80, 80},
          [](GraphicsContext& c) { StyleKit::drawWifiUnreachableOutline(c, {{0, 0, 80, 80}, 0.5}); }, {69.5, 30},
          QColor(255, 0, 0, 128), 6},
+        // a halo outlines the marks and pulses with them; the marks stay red
+        {"marks red inside their halo", {80, 80},
+         [](GraphicsContext& c) { StyleKit::drawWifiUnreachableOutline(c, {{0, 0, 80, 80}, 1, Qt::white}); }, {69.5, 30}, red, 10},
+        {"halo beside the exclamation bar", {80, 80},
+         [](GraphicsContext& c) { StyleKit::drawWifiUnreachableOutline(c, {{0, 0, 80, 80}, 1, Qt::white}); }, {64.5, 30},
+         Qt::white, 10},
+        {"halo outside the ring", {80, 80},
+         [](GraphicsContext& c) { StyleKit::drawWifiUnreachableOutline(c, {{0, 0, 80, 80}, 1, Qt::white}); }, {3, 39.5},
+         Qt::white, 40},
+        {"no halo at opacity 0", {80, 80},
+         [](GraphicsContext& c) { StyleKit::drawWifiUnreachableOutline(c, {{0, 0, 80, 80}, 0, Qt::white}); }, {64.5, 30},
+         Qt::transparent, 4},
         // the icon at half size is the default outline scaled by 0.5
         {"icon bar at half size", {40, 40},
          [](GraphicsContext& c) { StyleKit::drawWifiUnreachableIcon(c, {{0, 0, 40, 40}, ResizingBehavior::Fit, 1}); },

@@ -66,7 +66,7 @@ TEST(KitDrawings, LookTheSameInAChildWidgetAsOnAnImageOfTheirOwn)
         Drawing draw;
     };
     const Case cases[] = {
-        {"network symbol", [&](QPainter& p, const QRectF& f) { kit.wifiUnreachableIcon(p, f, 0.8); }},
+        {"network symbol", [&](QPainter& p, const QRectF& f) { kit.wifiUnreachableIcon(p, f, 0.8, Qt::white); }},
         {"launch logo", [&](QPainter& p, const QRectF& f) { kit.jackLogo(p, f, Qt::white); }},
         {"tick", [&](QPainter& p, const QRectF& f) { kit.checkmark(p, f); }},
     };
