@@ -18,6 +18,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace kestrow::test {
 namespace {
@@ -164,12 +165,16 @@ TEST_F(DeviceListTour, TheBadgeFromLaunchAndTheTextRefusal)
     const QRectF box = shown.boxInButton();
     EXPECT_NEAR(box.right(), settings.width(), 0.5);
     EXPECT_NEAR(box.top(), 0, 0.5);
-    // The button's own picture holds the title, not the badge beside it.
+    // The button's own picture holds the title, not the badge beside it: the
+    // title is what differs from the background.
     const QImage title = settings.grab().toImage();
+    const QColor background = title.pixelColor(0, 0);
     int titleRight = -1;
     for (int y = 0; y < title.height(); ++y) {
         for (int x = 0; x < title.width(); ++x) {
-            if (qAlpha(title.pixel(x, y)) > 128)
+            const QColor shown = title.pixelColor(x, y);
+            if (std::abs(shown.red() - background.red()) + std::abs(shown.green() - background.green())
+                    + std::abs(shown.blue() - background.blue()) > 60)
                 titleRight = std::max(titleRight, x);
         }
     }

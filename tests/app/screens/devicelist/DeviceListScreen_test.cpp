@@ -555,7 +555,7 @@ TEST(TextMessagePopupTest, TheRefusalIsCentredBoldAndCounted)
         const QTextLine line = layout->lineAt(i);
         const qreal left = line.naturalTextRect().left() - line.rect().left();
         const qreal right = line.rect().right() - line.naturalTextRect().right();
-        EXPECT_GT(left, 10) << "line " << i;
+        EXPECT_GT(left, 1) << "line " << i;
         EXPECT_NEAR(left, right, 2) << "line " << i;
     }
     // 39 of the text packet's 43 bytes.

@@ -237,11 +237,15 @@ TEST_F(FirmwareScreensTest, ThePromptShowsWhichButtonHasTheKeys)
     QPushButton* download = prompt->downloadButton();
     ASSERT_TRUE(download->isEnabled());
     const auto topEdge = [&] {
-        const QImage shown = download->grab().toImage();
+        // Over the prompt's own background, as it stands on screen.
+        const QImage shown = prompt->grab(download->geometry()).toImage();
         return shown.pixelColor(shown.width() / 2, 1);
     };
     EXPECT_LT(topEdge().red(), 128) << topEdge().name().toStdString();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     download->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(download->hasFocus());
     QCoreApplication::processEvents();
     EXPECT_GT(topEdge().red(), 200) << topEdge().name().toStdString();
     EXPECT_GT(topEdge().green(), 200);
