@@ -46,6 +46,15 @@ int answerTextOnly(int argc, char** argv)
         .value_or(0);
 }
 
+// A message on screen beside the window, gone once read.
+QMessageBox* nonModalMessage(QMessageBox::Icon icon, const QString& text)
+{
+    auto* message = new QMessageBox(icon, QStringLiteral("Kestrow"), text);
+    message->setAttribute(Qt::WA_DeleteOnClose);
+    message->setWindowModality(Qt::NonModal);
+    return message;
+}
+
 // A warning that stays on screen while something of the store fails, with the
 // reason, and goes once it works again; `workingAgain`, if any, is then said.
 std::function<void(bool, const QString&)> storeAlert(QString text, QString advice, QString workingAgain = {})
@@ -56,26 +65,20 @@ std::function<void(bool, const QString&)> storeAlert(QString text, QString advic
             if (!*alert)
                 return;
             (*alert)->deleteLater();
-            if (!workingAgain.isEmpty()) {
-                auto* told = new QMessageBox(QMessageBox::Information, QStringLiteral("Kestrow"), workingAgain);
-                told->setAttribute(Qt::WA_DeleteOnClose);
-                told->setWindowModality(Qt::NonModal);
-                told->show();
-            }
+            if (!workingAgain.isEmpty())
+                nonModalMessage(QMessageBox::Information, workingAgain)->show();
             return;
         }
-        if (!*alert) {
-            *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrow"), text);
-            (*alert)->setAttribute(Qt::WA_DeleteOnClose);
-            (*alert)->setWindowModality(Qt::NonModal);
-        }
+        if (!*alert)
+            *alert = nonModalMessage(QMessageBox::Warning, text);
         (*alert)->setInformativeText(advice + QStringLiteral("\n\n") + reason);
         (*alert)->show();
     };
 }
 
 // Says on screen while the store cannot be read (it is tried again meanwhile),
-// and while saves to it fail, until they work again.
+// and while saves to it fail, until they work again; and once, that a saved
+// session that could not be read was put aside.
 void showStoreProblems(SqliteStore& store)
 {
     const auto unreadable = storeAlert(QStringLiteral("The saved session cannot be read."),
@@ -90,6 +93,8 @@ void showStoreProblems(SqliteStore& store)
                                 QStringLiteral("Kestrow keeps trying; what changed since the last save is lost if "
                                                "Kestrow ends before saving works again."),
                                 QStringLiteral("The session is saved again.")));
+    QObject::connect(&store, &SqliteStore::movedAside, &store,
+                     [](const QString& notice) { nonModalMessage(QMessageBox::Warning, notice)->show(); });
 }
 
 } // namespace

@@ -191,6 +191,10 @@ void SqliteStore::keepLoading(const QString& storeFolder, const std::vector<Sche
             }
         }
         loadChanged_.notify_all();
+        if (!result.movedAsideNotice.isEmpty()) {
+            QMetaObject::invokeMethod(
+                this, [this, notice = result.movedAsideNotice] { emit movedAside(notice); }, Qt::QueuedConnection);
+        }
         if (changed) {
             if (!reason.isEmpty())
                 qCCritical(persistenceLog).noquote() << "The store cannot be used:" << reason;
@@ -227,6 +231,10 @@ SqliteStore::LoadResult SqliteStore::loadStore(const std::vector<SchemaMigration
         const QString damage = result.reason;
         if (const std::optional<QString> movedTo = moveStoreAside(damage)) {
             result = loadStoreFile(migrations);
+            result.movedAsideNotice =
+                QStringLiteral("The saved session could not be read: Kestrow put the old file aside as %1 and "
+                               "starts with an empty session. (%2)")
+                    .arg(QDir::toNativeSeparators(*movedTo), damage);
             if (result.outcome == LoadOutcome::loaded)
                 qCWarning(persistenceLog).noquote() << "The store could not be read (" + damage + "); moved it aside to"
                                                     << *movedTo << "and started a fresh store";

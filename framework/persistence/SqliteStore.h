@@ -79,6 +79,10 @@ signals:
     // user: which file and why), failed for another reason, or work again.
     // Emitted like availabilityChanged.
     void writingChanged(bool working, const QString& reason);
+    // A store that could not be read was moved aside and a fresh one started:
+    // `notice` tells the user so, and where the old file went. Emitted once
+    // for each file moved, like availabilityChanged.
+    void movedAside(const QString& notice);
 
 private:
     enum class LoadOutcome { loaded, unreadable, unavailable };
@@ -86,6 +90,7 @@ private:
         LoadOutcome outcome;
         QString reason;
         StoreConnection::Access access = StoreConnection::Access::readWrite; // of the file that loaded
+        QString movedAsideNotice{}; // for the user, when a file that could not be read was moved aside
     };
 
     static LoadResult unreadableLoad(QString reason);

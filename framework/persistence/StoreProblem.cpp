@@ -1,10 +1,19 @@
 #include "persistence/StoreProblem.h"
 
+#include <QFileInfo>
+#include <QStorageInfo>
+
 namespace kestrow {
 
 namespace {
 
-enum class Cause { permission, full, busy, inputOutput, damaged, other };
+enum class Cause { permission, readOnlyDisk, full, busy, inputOutput, damaged, other };
+
+// Below this the disk is taken as full: a save writes a log of the changed
+// pages and its index beside the store before the store itself.
+constexpr qint64 leastRoomToSave = 1024 * 1024;
+
+constexpr int cantOpen = 14; // SQLITE_CANTOPEN
 
 Cause causeOf(int code)
 {
@@ -30,7 +39,28 @@ Cause causeOf(int code)
     }
 }
 
+// The cause SQLite reports, unless the disk tells a truer one.
+Cause causeOf(int code, const StoreDisk& disk)
+{
+    const Cause reported = causeOf(code);
+    const bool diskWasBlamed = reported == Cause::inputOutput || reported == Cause::permission;
+    if (disk.readOnly && diskWasBlamed)
+        return Cause::readOnlyDisk;
+    if (disk.full && (reported == Cause::inputOutput || (code & 0xff) == cantOpen))
+        return Cause::full;
+    return reported;
+}
+
 } // namespace
+
+StoreDisk StoreDisk::holding(const QString& file)
+{
+    // A store file mounted on its own is a disk of its own.
+    const QStorageInfo storage(QFileInfo::exists(file) ? file : QFileInfo(file).absolutePath());
+    if (!storage.isValid())
+        return {};
+    return {storage.bytesAvailable() < leastRoomToSave, storage.isReadOnly()};
+}
 
 bool isDamage(int code)
 {
@@ -60,11 +90,20 @@ bool isEnvironmentFailure(int code)
 
 QString storeProblemInWords(const QString& file, const StoreFailure& failure)
 {
+    return storeProblemInWords(file, failure, StoreDisk::holding(file));
+}
+
+QString storeProblemInWords(const QString& file, const StoreFailure& failure, const StoreDisk& disk)
+{
     QString words;
-    switch (causeOf(failure.code)) {
+    switch (causeOf(failure.code, disk)) {
     case Cause::permission:
         words = QStringLiteral("Kestrow is not allowed to write %1. Check that your account may write that file "
                                "and its folder.");
+        break;
+    case Cause::readOnlyDisk:
+        words = QStringLiteral("The disk that holds %1 is mounted read-only, so nothing can be saved on it. "
+                               "Mount it for writing.");
         break;
     case Cause::full:
         words = QStringLiteral("The disk that holds %1 is full. Free some space on it.");

@@ -6,9 +6,21 @@
 
 namespace kestrow {
 
+// What the disk that holds a store says of itself. SQLite reports a disk
+// too full for its log files as an I/O error, and a read-only mount as a
+// refusal to write, so the disk is asked before either is blamed.
+struct StoreDisk {
+    bool full = false;       // less room left than the store needs to grow
+    bool readOnly = false;   // mounted read-only
+
+    static StoreDisk holding(const QString& file);
+};
+
 // Why the store `file` cannot be used, in words its user can act on: the
-// cause (a permission, a full disk, another program, a damaged file) and what
-// to do, then SQLite's own text for whoever looks further.
+// cause (a permission, a read-only or full disk, another program, a damaged
+// file) and what to do, then SQLite's own text for whoever looks further.
+QString storeProblemInWords(const QString& file, const StoreFailure& failure, const StoreDisk& disk);
+// As above, with the disk that holds `file` as it is now.
 QString storeProblemInWords(const QString& file, const StoreFailure& failure);
 
 // Whether the failure says the file's contents are damaged or not a database.

@@ -31,6 +31,9 @@ HeadlessNode::HeadlessNode(const Options& options)
                              std::fprintf(stderr, "kestrow-headless: the store can be read again and is loaded\n");
                          failed = !loaded;
                      });
+    QObject::connect(&store, &SqliteStore::movedAside, &store, [](const QString& notice) {
+        std::fprintf(stderr, "kestrow-headless: %s\n", qPrintable(notice));
+    });
 }
 
 QStringList HeadlessNode::command(const QString& line)

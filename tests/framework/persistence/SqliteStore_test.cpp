@@ -3,6 +3,7 @@
 #include "persistence/StoreProblem.h"
 
 #include "StoreTestSupport.h"
+#include "support/ScratchDisk.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 using namespace kestrow;
 using kestrow::test::LogCapture;
 using kestrow::test::RawStore;
+using kestrow::test::ScratchDisk;
 using kestrow::test::waitFor;
 
 namespace {
@@ -190,6 +192,7 @@ TEST_P(UnreadableStore, IsMovedAsideLoggedAndReplaced)
 
     LogCapture log("kestrow.persistence");
     SqliteStore store(folder_.path(), GetParam().migrations);
+    QSignalSpy told(&store, &SqliteStore::movedAside);
     EXPECT_TRUE(store.isStoreLoaded());
 
     const QStringList movedAside = unreadableFiles();
@@ -201,6 +204,11 @@ TEST_P(UnreadableStore, IsMovedAsideLoggedAndReplaced)
     }
     EXPECT_TRUE(log.contains(QtWarningMsg, movedAside.first()));
     EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("started a fresh store")));
+    // The user is told once, with where the old file is.
+    ASSERT_TRUE(waitFor([&] { return told.size() == 1; }));
+    const QString notice = told.at(0).at(0).toString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("could not be read"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(movedPath))) << notice.toStdString();
 
     // The fresh store takes writes.
     bool saved = false;
@@ -210,6 +218,7 @@ TEST_P(UnreadableStore, IsMovedAsideLoggedAndReplaced)
         saved = !context.commit().has_value();
     });
     EXPECT_TRUE(saved);
+    EXPECT_EQ(told.size(), 1);
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes)
@@ -330,6 +339,52 @@ TEST_F(StoreFolder, FolderThatCannotBeMadeLeavesTheStoreUnavailable)
     });
     ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(failure->description.contains(QStringLiteral("folder")));
+}
+
+// SQLite reports a disk too full for the store's log files as an I/O error:
+// the user is told the disk is full, and the store loads once there is room.
+TEST_F(StoreFolder, AFullDiskAtStartIsToldAsFullAndTheStoreLoadsOnceThereIsRoom)
+{
+    ScratchDisk disk = ScratchDisk::small(folder_.path());
+    if (!disk.made())
+        GTEST_SKIP() << "no disk can be mounted here";
+    { SqliteStore created(folder_.path()); }
+    disk.fill();
+
+    SqliteStore store(folder_.path());
+    QSignalSpy availability(&store, &SqliteStore::availabilityChanged);
+    ASSERT_TRUE(waitFor([&] { return availability.size() == 1; }));
+    EXPECT_FALSE(availability.at(0).at(0).toBool());
+    const QString reason = availability.at(0).at(1).toString();
+    EXPECT_TRUE(reason.contains(QStringLiteral("is full"))) << reason.toStdString();
+    EXPECT_FALSE(reason.contains(QStringLiteral("disk reported an error"))) << reason.toStdString();
+
+    disk.makeRoom();
+    ASSERT_TRUE(waitFor([&] { return availability.size() == 2; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(availability.at(1).at(0).toBool());
+    EXPECT_TRUE(unreadableFiles().isEmpty());
+}
+
+// Writes refused by a read-only mount blame the mount, not the account.
+TEST_F(StoreFolder, WritesToAStoreOnAReadOnlyMountAreToldAsTheMounts)
+{
+    { SqliteStore created(folder_.path()); }
+    ScratchDisk disk = ScratchDisk::readOnly(folder_.path());
+    if (!disk.made())
+        GTEST_SKIP() << "no disk can be mounted here";
+
+    SqliteStore store(folder_.path());
+    ASSERT_TRUE(store.isStoreLoaded());
+    QSignalSpy writing(&store, &SqliteStore::writingChanged);
+    inBackground(store, [](StoreContext& context) {
+        context.beginWriting();
+        context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES ('s', 1)"));
+        EXPECT_TRUE(context.commit().has_value());
+    });
+    ASSERT_TRUE(waitFor([&] { return writing.size() == 1; }));
+    const QString reason = writing.at(0).at(1).toString();
+    EXPECT_TRUE(reason.contains(QStringLiteral("read-only"))) << reason.toStdString();
+    EXPECT_FALSE(reason.contains(QStringLiteral("account"))) << reason.toStdString();
 }
 
 TEST_F(StoreFolder, TasksRunOnTheirThreadsAndSeeEachOthersCommits)
@@ -537,15 +592,25 @@ TEST_F(StoreFolder, WritesThatFailOnAFullDiskAreToldWithTheFileUntilOneWorks)
 TEST(StoreProblem, SaysWhichFileAndWhatToDoForEachCause)
 {
     const QString file = QStringLiteral("/data/KestrowModel.sqlite");
+    const StoreDisk fine;
+    const StoreDisk full{.full = true};
+    const StoreDisk readOnly{.readOnly = true};
     struct Case {
         int code;
+        StoreDisk disk;
         const char* words;
     };
-    for (const Case& c : {Case{8, "not allowed to write"}, Case{14, "not allowed to write"}, Case{13, "is full"},
-                          Case{5, "Another program"}, Case{10, "disk reported an error"}, Case{11, "damaged"},
-                          Case{1, "cannot be used"}}) {
-        SCOPED_TRACE(c.code);
-        const QString words = storeProblemInWords(file, StoreFailure{QStringLiteral("raw text"), c.code});
+    // 4874: the I/O error of a log index that cannot grow.
+    for (const Case& c : {Case{8, fine, "not allowed to write"}, Case{14, fine, "not allowed to write"},
+                          Case{13, fine, "is full"}, Case{5, fine, "Another program"},
+                          Case{10, fine, "disk reported an error"}, Case{11, fine, "damaged"},
+                          Case{1, fine, "cannot be used"}, Case{10, full, "is full"}, Case{4874, full, "is full"},
+                          Case{14, full, "is full"}, Case{8, full, "not allowed to write"},
+                          Case{8, readOnly, "mounted read-only"}, Case{14, readOnly, "mounted read-only"},
+                          Case{10, readOnly, "mounted read-only"}, Case{5, readOnly, "Another program"},
+                          Case{11, full, "damaged"}}) {
+        SCOPED_TRACE(testing::Message() << c.code << " full " << c.disk.full << " read-only " << c.disk.readOnly);
+        const QString words = storeProblemInWords(file, StoreFailure{QStringLiteral("raw text"), c.code}, c.disk);
         EXPECT_TRUE(words.contains(file)) << words.toStdString();
         EXPECT_TRUE(words.contains(QString::fromLatin1(c.words))) << words.toStdString();
         EXPECT_TRUE(words.contains(QStringLiteral("raw text"))) << words.toStdString();
