@@ -1,8 +1,12 @@
 #include "widgets/ConfirmationView.h"
 
+#include "widgets/RingedText.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace kestrow {
 
@@ -92,11 +96,13 @@ void ConfirmationView::paintEvent(QPaintEvent*)
     panel.addRoundedRect(QRectF(rect()), 10, 10);
     painter.setClipPath(panel);
     painter.fillPath(panel, panelColor_);
+    // The panel lets what lies behind show through; the tick and the words are
+    // whole once shown, the words ringed in the panel's look over a black
+    // screen, so that no label behind crosses them.
+    painter.setOpacity(std::min(1.0, alpha_ / shownAlpha));
     if (checkmark_)
         checkmark_(painter, checkmarkFrame_);
-    painter.setPen(textColor_);
-    const QString shown = fontMetrics().elidedText(text_, Qt::ElideRight, int(labelFrame_.width()));
-    painter.drawText(labelFrame_, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    drawRingedText(painter, labelFrame_, text_, textColor_, overBlack(panelColor_, shownAlpha));
 }
 
 } // namespace kestrow

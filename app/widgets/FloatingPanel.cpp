@@ -100,24 +100,20 @@ void FloatingPanel::presentBeside(QWidget& anchor, Side side, std::optional<QRec
 
 bool FloatingPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress && isVisible()) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == window() && widget != this && !isAncestorOf(widget)) {
-            hide();
-            emit dismissed();
-        }
-    }
-    return QFrame::eventFilter(watched, event);
-}
-
-void FloatingPanel::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!isVisible() || !widget || widget->window() != window())
+        return QFrame::eventFilter(watched, event);
+    // Escape wherever the keys are in the window: a row deleted under the
+    // focus, or a dialog closed, leaves them outside the panel.
+    const bool escape = event->type() == QEvent::KeyPress
+                        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    const bool pressElsewhere = event->type() == QEvent::MouseButtonPress && widget != this && !isAncestorOf(widget);
+    if (escape || pressElsewhere) {
         hide();
         emit dismissed();
-        return;
+        return escape;
     }
-    QFrame::keyPressEvent(event);
+    return QFrame::eventFilter(watched, event);
 }
 
 void FloatingPanel::hideEvent(QHideEvent* event)

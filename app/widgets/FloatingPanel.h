@@ -8,9 +8,9 @@
 namespace kestrow {
 
 // A pop-over drawn over its window: shown beside an anchor widget, with an
-// arrow pointing at it, it closes on Escape and on a press anywhere else in
-// that window (dialogs, being windows of their own, leave it open). It says
-// so with `dismissed`.
+// arrow pointing at it, it closes on Escape wherever the keys are in that
+// window and on a press anywhere else in it (dialogs, being windows of their
+// own, leave it open). It says so with `dismissed`.
 class FloatingPanel : public QFrame {
     Q_OBJECT
 public:
@@ -33,7 +33,6 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

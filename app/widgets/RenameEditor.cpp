@@ -14,6 +14,18 @@ bool isApplicable(const QString& name)
     return !name.trimmed().isEmpty();
 }
 
+// Typing stops at the limit, so blanks at the end of a full field are where a
+// longer name was cut, not part of the name.
+QString withoutCutBlanks(const QString& name, std::optional<qsizetype> byteLimit)
+{
+    if (!byteLimit || name.toUtf8().size() < *byteLimit)
+        return name;
+    qsizetype end = name.size();
+    while (end > 0 && name.at(end - 1).isSpace())
+        --end;
+    return name.left(end);
+}
+
 } // namespace
 
 QValidator::State Utf8LengthValidator::validate(QString& input, int&) const
@@ -32,7 +44,7 @@ RenameEditor::RenameEditor(AlertDialog& alert, const QString& currentName, std::
     alert_.setCloseAction(alert_.addAction(tr("Cancel"), AlertDialog::ActionStyle::destructive,
                                            std::move(cancelHandler)));
     done_ = alert_.addAction(tr("Done"), AlertDialog::ActionStyle::normal,
-                             [this] { applyName_(alert_.textField()->text()); });
+                             [this] { applyName_(withoutCutBlanks(alert_.textField()->text(), byteLimit_)); });
     done_->setEnabled(false);
 
     field->setPlaceholderText(currentName);

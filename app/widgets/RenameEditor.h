@@ -28,7 +28,8 @@ private:
 // the text field ends with it. The field starts empty with the old name as its
 // placeholder; "Done", and Return alike, apply only a name that is not blank;
 // with a limit, every accepted edit shows how many bytes of the hardware's name
-// field are left.
+// field are left, and a name that fills the field is applied without the
+// blanks it ends in.
 class RenameEditor final : public QObject {
     Q_OBJECT
 public:

@@ -2,7 +2,10 @@
 
 #include "drawing/StyleKit.h"
 
+#include <QDrag>
 #include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QHeaderView>
 
 namespace kestrow {
@@ -83,11 +86,74 @@ void MixerTable::showDropMarker(const QModelIndex& section)
     dropMarker_->raise();
 }
 
+// The keys move between mixers only: a group's title is nothing to open or act on.
+QModelIndex MixerTable::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex target = QTreeView::moveCursor(cursorAction, modifiers);
+    if (!target.isValid() || target.parent().isValid())
+        return target;
+    bool upward = false;
+    switch (cursorAction) {
+    case MoveUp:
+    case MovePageUp:
+    case MovePrevious:
+    case MoveEnd:
+        upward = true;
+        break;
+    case MoveDown:
+    case MovePageDown:
+    case MoveNext:
+    case MoveHome:
+        break;
+    default:
+        return currentIndex();
+    }
+    // On past the title the way the key goes; at the list's end, back to the nearest mixer.
+    for (const bool up : {upward, !upward}) {
+        for (QModelIndex row = up ? indexAbove(target) : indexBelow(target); row.isValid();
+             row = up ? indexAbove(row) : indexBelow(row)) {
+            if (row.parent().isValid())
+                return row;
+        }
+    }
+    return currentIndex();
+}
+
+MixerTable::DragPicture MixerTable::dragPicture(const QModelIndexList& rows, QPoint grabbedAt) const
+{
+    QRect drawn;
+    for (const QModelIndex& row : rows)
+        drawn |= visualRect(row);
+    // A line of text's height below the pointer: the target's caption at the pointer stays clear.
+    const int clearance = fontMetrics().height() * 3 / 2;
+    return {viewport()->grab(drawn), QPoint(grabbedAt.x() - drawn.left(), -clearance)};
+}
+
+void MixerTable::mousePressEvent(QMouseEvent* event)
+{
+    pressedAt_ = event->position().toPoint();
+    QTreeView::mousePressEvent(event);
+}
+
 void MixerTable::startDrag(Qt::DropActions supportedActions)
 {
+    QModelIndexList rows;
+    for (const QModelIndex& index : selectedIndexes())
+        if (model()->flags(index).testFlag(Qt::ItemIsDragEnabled))
+            rows.append(index);
+    QMimeData* data = rows.isEmpty() ? nullptr : model()->mimeData(rows);
+    if (!data)
+        return;
     if (dragBegan)
         dragBegan();
-    QTreeView::startDrag(supportedActions);
+    const DragPicture picture = dragPicture(rows, pressedAt_);
+    // The drag manager deletes it once the drag is over.
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->setPixmap(picture.pixmap);
+    drag->setHotSpot(picture.hotSpot);
+    // The rows follow the model's own change; whatever the drop answered, none is removed here.
+    drag->exec(supportedActions, defaultDropAction());
     dropMarker_->hide();
     if (dragEnded)
         dragEnded();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QTreeView>
 
 #include <functional>
@@ -24,10 +25,21 @@ public:
     // The section (a top-level index) a drop at `point` of the viewport lands in.
     QModelIndex sectionAt(const QPoint& point) const;
 
+    // What a drag of `rows` grabbed at `grabbedAt` (viewport coordinates)
+    // carries under the pointer: the rows' picture, held below the pointer so
+    // that the drop target it points at stays readable.
+    struct DragPicture {
+        QPixmap pixmap;
+        QPoint hotSpot;
+    };
+    DragPicture dragPicture(const QModelIndexList& rows, QPoint grabbedAt) const;
+
     std::function<void()> dragBegan;
     std::function<void()> dragEnded;
 
 protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -39,6 +51,7 @@ private:
     void showDropMarker(const QModelIndex& section);
 
     QWidget* dropMarker_;
+    QPoint pressedAt_;
 };
 
 } // namespace kestrow

@@ -1,5 +1,7 @@
 #include "screens/firmware/InstallOverlay.h"
 
+#include "widgets/RingedText.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,12 +50,13 @@ void InstallOverlay::paintEvent(QPaintEvent*)
     const QRectF box(width() / 2.0 - 200, height() / 2.0 - 100, 400, 200);
     QPainterPath rounded;
     rounded.addRoundedRect(box, 10, 10);
-    painter.fillPath(rounded, QColor::fromRgbF(0.15, 0.15, 0.15, 0.8));
+    const QColor boxColor = QColor::fromRgbF(0.15f, 0.15f, 0.15f, 0.8f);
+    painter.fillPath(rounded, boxColor);
     QFont font = painter.font();
     font.setPixelSize(24);
     painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("Firmware Update in progress"));
+    // The box lets the surface show through; its knob labels must not cross the words.
+    drawRingedText(painter, box, QStringLiteral("Firmware Update in progress"), Qt::white, overBlack(boxColor));
 }
 
 } // namespace kestrow

@@ -5,7 +5,9 @@
 #include "screens/hub/MeterView.h"
 #include "screens/hub/SlidingPanel.h"
 #include "widgets/FittedCaption.h"
+#include "widgets/FittedText.h"
 
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace kestrow {
 
@@ -35,6 +38,10 @@ QPushButton* pageButton(const QString& text)
     auto* button = new QPushButton(text);
     button->setFixedWidth(36);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    // The buttons' green is the same in every state; a button with no page to go to is greyed.
+    QPalette colors = button->palette();
+    colors.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x4A, 0x4A, 0x4A));
+    button->setPalette(colors);
     return button;
 }
 
@@ -82,10 +89,9 @@ QWidget* HubSettingsView::makeStatistics()
     for (int k = 0; k < statisticsCount; ++k) {
         QLabel* name = whiteLabel(tr(statisticNames[k]));
         name->setStyleSheet(QStringLiteral("color: #8E8E93;"));
+        // The value as large as its caption, a space apart, so it reads at any window size.
         QLabel* value = whiteLabel();
-        QFont smaller = value->font();
-        smaller.setPointSizeF(std::max(6.0, smaller.pointSizeF() - 3.0));
-        value->setFont(smaller);
+        value->setIndent(value->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
         // Two statistics a line, so a narrow column holds them.
         grid->addWidget(name, k / 2, 2 * (k % 2), Qt::AlignRight);
         grid->addWidget(value, k / 2, 2 * (k % 2) + 1, Qt::AlignLeft);
@@ -113,6 +119,7 @@ QWidget* HubSettingsView::makeMeters()
         number->setStyleSheet(QStringLiteral("color: white;"));
         number->setAlignment(Qt::AlignCenter);
         number->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        number->installEventFilter(this);
         grid->addWidget(meter, 0, k);
         grid->addWidget(number, 1, k);
         grid->setColumnStretch(k, 1);
@@ -151,6 +158,7 @@ void HubSettingsView::pageChanged(int oldPage, int newPage)
 {
     for (std::size_t i = 0; i < meterNumbers_.size(); ++i)
         meterNumbers_[i]->setCaption(QString::number(newPage * metersPerPage + int(i) + 1));
+    fitMeterNumbers();
     const int lastPage = workspace_.totalNumOfInputChannels() / metersPerPage - 1;
     previous_->setEnabled(newPage != 0);
     // Below the last page rather than apart from it: with no channels there is no page to go to.
@@ -174,6 +182,25 @@ void HubSettingsView::pageChanged(int oldPage, int newPage)
     }
     if (delegate_)
         delegate_->metersPageDidChange();
+}
+
+// One size for the page's numbers: the largest at which the widest of them
+// fits under the narrowest meter.
+void HubSettingsView::fitMeterNumbers()
+{
+    int room = std::numeric_limits<int>::max();
+    QString widest;
+    const QFontMetricsF metrics(font());
+    for (const FittedCaption* number : meterNumbers_) {
+        room = std::min(room, number->contentsRect().width());
+        if (metrics.horizontalAdvance(number->caption()) > metrics.horizontalAdvance(widest))
+            widest = number->caption();
+    }
+    if (room <= 0)
+        return;
+    const QFont shared = fitText(widest, font(), room).font;
+    for (FittedCaption* number : meterNumbers_)
+        number->setCaptionFont(shared);
 }
 
 void HubSettingsView::updateHubStatus(bool connected, double lastConnected)
@@ -247,6 +274,11 @@ void HubSettingsView::animatePageChange(Direction direction, bool hubChanged)
 
 bool HubSettingsView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize
+        && std::find(meterNumbers_.begin(), meterNumbers_.end(), watched) != meterNumbers_.end()) {
+        fitMeterNumbers();
+        return false;
+    }
     if (!metersPanel_ || watched != metersPanel_->content())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {

@@ -86,6 +86,7 @@ private:
     QWidget* makeMeters();
     void setUpView();
     void pageChanged(int oldPage, int newPage);
+    void fitMeterNumbers();
     void animatePageChange(Direction direction, bool hubChanged);
 
     const WorkspaceController& workspace_;

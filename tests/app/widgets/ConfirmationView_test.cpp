@@ -1,6 +1,7 @@
 #include "widgets/ConfirmationView.h"
 #include "support/WaitFor.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -40,6 +41,53 @@ TEST(ConfirmationView, GrowsInHoldsShrinksOutAndRemovesItself)
     ASSERT_TRUE(waitFor([&] { return first && first->alpha() == 0.75 && first->scale() == 1.0; }));
     ASSERT_TRUE(waitFor([&] { return first.isNull() && second.isNull(); }));
     EXPECT_TRUE(screen.children().isEmpty());
+}
+
+// The panel lets what lies behind it show, but not through its words: shown
+// over white, or over white lettering, every pixel of the words reads as it
+// does over a black screen.
+TEST(ConfirmationView, TheWordsReadTheSameOverWhateverIsBehind)
+{
+    const auto shownOver = [](const std::function<void(QWidget&)>& behind) {
+        QWidget screen;
+        screen.resize(400, 400);
+        screen.setAutoFillBackground(true);
+        screen.setPalette(QPalette(Qt::black));
+        behind(screen);
+        const ConfirmationTiming held{.appear = 10ms, .hold = 60s, .disappear = 10ms};
+        auto* popUp = new ConfirmationView(ConfirmationView::centredFrame(screen), QStringLiteral("Saved to Preset 1!"),
+                                           {}, &screen, QColor(85, 85, 85), Qt::white, held);
+        screen.show();
+        EXPECT_TRUE(waitFor([&] { return popUp->alpha() == 0.75 && popUp->scale() == 1.0; }));
+        const QRect words = popUp->labelFrame().toRect().translated(popUp->pos());
+        return screen.grab(words).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage overBlack = shownOver([](QWidget&) {});
+    const std::pair<const char*, std::function<void(QWidget&)>> backgrounds[] = {
+        {"white", [](QWidget& screen) { screen.setPalette(QPalette(Qt::white)); }},
+        {"white lettering",
+         [](QWidget& screen) {
+             auto* labels = new QLabel(QStringLiteral("Vox 3 Vox 3 Vox 3\n").repeated(12), &screen);
+             labels->setStyleSheet(QStringLiteral("color: white; font-size: 28px;"));
+             labels->setGeometry(screen.rect());
+         }},
+    };
+    for (const auto& [what, behind] : backgrounds) {
+        const QImage over = shownOver(behind);
+        ASSERT_EQ(over.size(), overBlack.size());
+        int letterPixels = 0;
+        int changed = 0;
+        for (int y = 0; y < over.height(); ++y) {
+            for (int x = 0; x < over.width(); ++x) {
+                if (qGray(overBlack.pixel(x, y)) < 128)
+                    continue;
+                ++letterPixels;
+                changed += over.pixel(x, y) != overBlack.pixel(x, y);
+            }
+        }
+        EXPECT_GT(letterPixels, 100) << what;
+        EXPECT_EQ(changed, 0) << what;
+    }
 }
 
 } // namespace

@@ -123,6 +123,33 @@ TEST(RenameAlert, DoneHandsOverTheNameAsTyped)
     EXPECT_EQ(rename.cancelled, 0);
 }
 
+// Typing runs into the limit in the middle of a longer name: the blanks the
+// cut leaves at the end are not part of the name. A name short of the limit
+// keeps its blanks as typed.
+TEST(RenameAlert, ANameCutAtTheLimitLosesTheBlanksItEndsIn)
+{
+    struct CutCase {
+        const char* what;
+        QString typed;
+        QString done;
+    };
+    const auto applied = []<typename T>(T value, const QString& typed) {
+        Rename<T> rename(std::move(value));
+        QTest::keyClicks(&rename.field(), typed);
+        rename.doneButton().click();
+        return rename.done.value_or(QStringLiteral("(nothing)")).toStdString();
+    };
+    const CutCase submixes[] = {
+        {"cut after a word", QStringLiteral("Drummers Kit"), QStringLiteral("Drummers")},
+        {"cut after several blanks", QStringLiteral("Bass     Amp"), QStringLiteral("Bass")},
+        {"full without a blank", QStringLiteral("Drums Mix"), QStringLiteral("Drums Mix")},
+        {"short of the limit", QStringLiteral(" Side "), QStringLiteral(" Side ")},
+    };
+    for (const CutCase& c : submixes)
+        EXPECT_EQ(applied(Submix{}, c.typed), c.done.toStdString()) << c.what;
+    EXPECT_EQ(applied(mixerNamed(QStringLiteral("Old")), QStringLiteral("Stage Right Wedge")), "Stage Right");
+}
+
 TEST(RenameAlert, ReturnAppliesOnlyWhatDoneWould)
 {
     struct ReturnCase {

@@ -457,6 +457,40 @@ TEST_F(SubmixDeletion, OneConnectedMixer_AskedThenItsKnobsCleared)
     expectGoneForGood(drums);
 }
 
+// The chooser stays open after a deletion with the mouse, asked about or not,
+// and Escape still closes it, wherever the keys went meanwhile.
+TEST_F(SubmixDeletion, EscapeStillClosesTheChooserAfterADeletion)
+{
+    startRig();
+    const Submix spare = storeSubmix(QStringLiteral("Spare"), {0, 1});
+    const Submix drums = storeSubmix(QStringLiteral("Drums"), {2, 3});
+    playOn(firstMixer, {2}, MapsToKnob(drums));
+    ASSERT_TRUE(waitFor([&] { return heard(firstMixer, 2).kind == Kind::submix; }));
+    openSurface();
+    for (const Submix& submix : {spare, drums}) {
+        SCOPED_TRACE(submix.name.toStdString());
+        ChannelSourcePopup& popup = openChooser(15);
+        popup.showSegment(ChannelSourceSegment::submixes);
+        SubmixSelectionCell* cell = nullptr;
+        for (int row = 0; row < popup.rowCount() && !cell; ++row) {
+            cell = qobject_cast<SubmixSelectionCell*>(popup.cellForRow(row));
+            if (cell && cell->name() != submix.name)
+                cell = nullptr;
+        }
+        ASSERT_NE(cell, nullptr);
+        QTest::mouseClick(&cell->dropdownButton(), Qt::LeftButton);
+        QTest::mouseClick(&cell->deleteButton(), Qt::LeftButton);
+        if (submix.name == drums.name)
+            answer(QStringLiteral("Yes, continue"));
+        ASSERT_TRUE(waitFor([&] { return !inSession(submix); }));
+        QTest::qWait(50);
+        ASSERT_TRUE(popup.isVisible());
+        QWidget* keys = QApplication::focusWidget();
+        QTest::keyClick(keys ? keys : window.get(), Qt::Key_Escape);
+        EXPECT_FALSE(popup.isVisible());
+    }
+}
+
 // The question closed without a choice is its Cancel: the submix stays, and plays on.
 TEST_F(SubmixDeletion, TheQuestionClosedWithoutAChoiceKeepsTheSubmix)
 {

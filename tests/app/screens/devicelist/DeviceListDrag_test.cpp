@@ -163,6 +163,36 @@ TEST_F(DeviceListDragTest, ADropOnTheNewGroupZoneOpensAGroupTheMixerHears)
     EXPECT_TRUE(waitFor([&] { return !screen->newGroupDropZone() && !zone; }));
 }
 
+// The drag's picture, the grabbed row, is held below the pointer: pointing at
+// the caption of NEW GROUP, UNGROUP or CREATE GROUP leaves its line clear.
+TEST_F(DeviceListDragTest, TheDragPictureLeavesTheCaptionUnderThePointerClear)
+{
+    MixerTable& table = *screen->mixerTable();
+    const QModelIndex row = screen->itemModel()->indexOf(pathOf(dragged));
+    const QRect grabbedRow = table.visualRect(row);
+    const MixerTable::DragPicture picture = table.dragPicture({row}, grabbedRow.center());
+    ASSERT_EQ(picture.pixmap.deviceIndependentSize().toSize(), grabbedRow.size());
+
+    std::unique_ptr<WidgetDrag> drag = startDrag(dragged);
+    ASSERT_TRUE(waitFor([&] { return screen->newGroupDropZone() != nullptr; }));
+    HubAndSourcesView& header = *screen->hubSettingsView();
+    const std::pair<const char*, QWidget*> targets[] = {{"NEW GROUP", header.newGroupButton()},
+                                                        {"UNGROUP", header.ungroupButton()},
+                                                        {"CREATE GROUP", screen->newGroupDropZone()}};
+    for (const auto& [caption, target] : targets) {
+        SCOPED_TRACE(caption);
+        ASSERT_TRUE(target && target->isVisible());
+        const QPoint pointer = target->mapTo(window.get(), target->rect().center());
+        drag->moveTo(pointer);
+        EXPECT_TRUE(drag->accepted());
+        const int line = target->fontMetrics().height();
+        const QRect captionLine(target->mapTo(window.get(), QPoint(0, 0)).x(), pointer.y() - line / 2, target->width(), line);
+        const QRect pictured(pointer - picture.hotSpot, grabbedRow.size());
+        EXPECT_FALSE(pictured.intersects(captionLine)) << "picture " << pictured.y() << " caption " << captionLine.y();
+    }
+    endDrag(std::move(drag));
+}
+
 // A key as the user presses it: to the open menu, else to the table.
 void press(QWidget& table, Qt::Key key)
 {

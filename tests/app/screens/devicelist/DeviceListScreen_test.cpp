@@ -76,6 +76,39 @@ TEST_F(DeviceListTest, ShowsEveryMixerByGroupWithTheDisconnectedLast)
     EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Name"));
 }
 
+// The arrows, Home and End move between mixers, over the groups' titles, and
+// stop at either end; Down with no current row goes to the first mixer.
+TEST_F(DeviceListTest, TheKeysMoveBetweenMixersOnly)
+{
+    start();
+    open();
+    put(mixer(0x11, 0));
+    put(mixer(0x12, 2));
+    put(mixer(0x13, 7));
+    put(mixer(0x14, 2));
+    put(mixer(0x15, 3, HardwareConnection::disconnected));
+    ASSERT_TRUE(waitFor([&] { return shown().size() == 4; }));
+    MixerTable& table = *screen->mixerTable();
+    table.setFocus();
+    table.setCurrentIndex({});
+    const auto walk = [&](std::initializer_list<Qt::Key> keys) {
+        std::vector<int> visited;
+        for (const Qt::Key key : keys) {
+            QTest::keyClick(&table, key);
+            const QModelIndex current = table.currentIndex();
+            visited.push_back(current.parent().isValid() ? current.data(DeviceListItemModel::mixerIdRole).toInt() : -1);
+        }
+        return visited;
+    };
+    using K = Qt::Key;
+    EXPECT_EQ(walk({K::Key_Down, K::Key_Down, K::Key_Down, K::Key_Down, K::Key_Down, K::Key_Down}),
+              (std::vector<int>{0x11, 0x12, 0x14, 0x13, 0x15, 0x15}));
+    EXPECT_EQ(walk({K::Key_Up, K::Key_Up, K::Key_Up, K::Key_Up, K::Key_Up}),
+              (std::vector<int>{0x13, 0x14, 0x12, 0x11, 0x11}));
+    EXPECT_EQ(walk({K::Key_End, K::Key_Home, K::Key_PageDown, K::Key_PageUp}),
+              (std::vector<int>{0x15, 0x11, 0x15, 0x11}));
+}
+
 // The empty list's picture shows whole and as large as the column lets it,
 // up to the size it was drawn at, whatever the column's shape.
 TEST_F(DeviceListTest, TheNoMixersPictureFitsTheColumnWhole)

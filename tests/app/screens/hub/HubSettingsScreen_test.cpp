@@ -2,11 +2,14 @@
 
 #include "coordinator/HubInfoControllerDelegate.h"
 #include "screens/hub/MeterView.h"
+#include "shell/AppLifecycle.h"
 #include "support/OpenAlerts.h"
 #include "support/ScreenFixture.h"
 #include "widgets/AlertDialog.h"
 #include "widgets/FittedCaption.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
@@ -25,8 +28,24 @@ struct RecordingHubDelegate final : HubInfoControllerDelegate {
     std::vector<int> pages;
 };
 
+// The program's own look, black with green buttons, for the widgets made while it lives.
+class ProgramLook {
+public:
+    ProgramLook() { AppLifecycle::configureAppearance(*qApp); }
+    ~ProgramLook()
+    {
+        QApplication::setPalette(plain_);
+        QApplication::setPalette(plain_, "QMenu");
+    }
+
+private:
+    QPalette plain_ = QApplication::palette();
+};
+
 class HubScreenTest : public ScreenTest {
 protected:
+    ProgramLook look;
+
     // A session whose chain holds hubs of these channel counts, without hardware.
     void startWithHubs(const std::vector<HubChannelCount>& counts)
     {
@@ -154,6 +173,68 @@ TEST_F(HubScreenTest, ADisconnectedHubShowsWhenItWasLastHeard)
         EXPECT_TRUE(name->isVisible());
 }
 
+// The numbers under the meters share one size, the largest at which the
+// widest of the page fits, however narrow the meters and whatever the page;
+// none is cut.
+TEST_F(HubScreenTest, TheMeterNumbersShareOneSize)
+{
+    startWithHubs({HubChannelCount::_128});
+    const qreal base = view().font().pointSizeF();
+    // At 400 points the three-figure numbers cannot fit at any readable size: that page is left out there.
+    const std::pair<int, int> shapes[] = {{1024, 0}, {1024, 7}, {560, 0}, {560, 7}, {400, 0}};
+    for (const auto& [width, page] : shapes) {
+        window->resize(width, 700);
+        {
+            SCOPED_TRACE(testing::Message() << width << " wide, page " << page);
+            view().setCurrentPage(page);
+            QCoreApplication::processEvents();
+            const std::vector<FittedCaption*>& numbers = view().meterNumberLabels();
+            const QFont shared = numbers.front()->font();
+            for (std::size_t i = 0; i < numbers.size(); ++i) {
+                EXPECT_EQ(numbers[i]->font().pointSizeF(), shared.pointSizeF()) << "meter " << i + 1;
+                EXPECT_EQ(numbers[i]->text().toStdString(), std::to_string(page * 16 + int(i) + 1));
+            }
+            // Measured at a larger size, the widest number would not fit the narrowest meter.
+            const auto widest = [&](const QFont& font) {
+                qreal wide = 0;
+                for (const FittedCaption* number : numbers)
+                    wide = std::max(wide, QFontMetricsF(font).horizontalAdvance(number->text()));
+                return wide;
+            };
+            int room = width;
+            for (const FittedCaption* number : numbers)
+                room = std::min(room, number->contentsRect().width());
+            EXPECT_LE(widest(shared), room);
+            if (shared.pointSizeF() < base) {
+                QFont larger = shared;
+                larger.setPointSizeF(shared.pointSizeF() + 0.5);
+                EXPECT_GT(widest(larger), room) << "a larger size would fit";
+            }
+        }
+    }
+}
+
+// A page button with no page to go to looks it: grey, where one that turns a page is green.
+TEST_F(HubScreenTest, APageButtonShowsWhetherItTurnsAPage)
+{
+    startWithHubs({HubChannelCount::_16, HubChannelCount::_16});
+    const auto drawnGreen = [](QPushButton* button) {
+        const QImage picture = button->grab().toImage();
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                if (pixel.green() > 120 && pixel.red() < 80 && pixel.blue() < 80)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_FALSE(drawnGreen(view().previousButton()));
+    EXPECT_TRUE(drawnGreen(view().nextButton()));
+    click(view().nextButton());
+    EXPECT_TRUE(drawnGreen(view().previousButton()));
+    EXPECT_FALSE(drawnGreen(view().nextButton()));
+}
+
 class HubScreenOnHardwareTest : public HubScreenTest {
 protected:
     void SetUp() override
@@ -192,6 +273,34 @@ TEST_F(HubScreenOnHardwareTest, ShowsTheHubsMetersAndStatistics)
             return meter->layer().verticalScale() < -heightRatio(HubMeterLedState::off);
         });
     }));
+}
+
+// Each statistic's value is as large as its caption and stands a space apart
+// from it, as drawn.
+TEST_F(HubScreenOnHardwareTest, TheStatisticsReadAsLargeAsTheirCaptions)
+{
+    ASSERT_TRUE(waitFor([&] { return !view().statsLabels().back()->text().isEmpty(); }));
+    QCoreApplication::processEvents();
+    const QImage drawn = view().grab().toImage();
+    const auto inkColumns = [&](const QLabel* label) {
+        const QRect place(label->mapTo(&view(), QPoint(0, 0)), label->size());
+        std::pair<int, int> columns{place.right(), place.left()};
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            for (int x = place.left(); x <= place.right(); ++x)
+                if (qGray(drawn.pixel(x, y)) > 60) {
+                    columns.first = std::min(columns.first, x);
+                    columns.second = std::max(columns.second, x);
+                }
+        return columns;
+    };
+    for (std::size_t k = 0; k < view().statsLabels().size(); ++k) {
+        const QLabel* name = view().statNameLabels()[k];
+        const QLabel* value = view().statsLabels()[k];
+        SCOPED_TRACE(name->text().toStdString());
+        EXPECT_EQ(value->font().pointSizeF(), name->font().pointSizeF());
+        const int gap = inkColumns(value).first - inkColumns(name).second - 1;
+        EXPECT_GE(gap, name->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+    }
 }
 
 TEST_F(HubScreenOnHardwareTest, IdentifiesTheDisplayedHubUntilStop)

@@ -32,7 +32,7 @@ protected:
         AlertDialog* naming = alert();
         ASSERT_NE(naming, nullptr);
         EXPECT_EQ(naming->windowTitle(), QStringLiteral("Name New Submix"));
-        naming->textField()->setText(name);
+        QTest::keyClicks(naming->textField(), name);
         answer(QStringLiteral("Done"));
     }
 
@@ -93,6 +93,20 @@ TEST_F(SaveMix, ANamedSubmixIsStoredAndCanReplaceTheMixOnKnob1)
 
     ASSERT_TRUE(restartSystem(Ending::quit));
     EXPECT_TRUE(sessionSubmixNamed(QStringLiteral("Drums"))) << "stored";
+}
+
+// A name typed past the field's limit is stored, and asked about, as far as
+// its last letter.
+TEST_F(SaveMix, ANameCutAtTheLimitIsStoredWithoutTheBlankItEndsIn)
+{
+    startRig();
+    openSurface();
+    saveAs(QStringLiteral("Drummers Kit"));
+    AlertDialog* question = alert();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->message(), QStringLiteral("Clear the current mix and map Drummers to Knob 1?"));
+    EXPECT_TRUE(sessionSubmixNamed(QStringLiteral("Drummers")));
+    answer(QStringLiteral("No"));
 }
 
 TEST_F(SaveMix, NoKeepsTheMixAndTheSubmix)
