@@ -4,10 +4,11 @@
 #include "shell/ShellLog.h"
 #include "widgets/ViewLayout.h"
 
+#include <QMetaObject>
 #include <QPainter>
-#include <QVariantAnimation>
-#include <QTimer>
 
+#include <algorithm>
+#include <functional>
 
 namespace kestrow {
 
@@ -28,29 +29,45 @@ QColor cycleColour(int step)
     }
 }
 
+// The launch's own clock, from the first step to the end of the fade or of
+// the steps, whichever is later. Moves on Qt's animation clock, so a late
+// tick skips ahead rather than stretching the launch.
+class LaunchTimeline final : public QAbstractAnimation {
+public:
+    LaunchTimeline(std::chrono::milliseconds length, std::function<void(std::chrono::milliseconds)> show,
+                   QObject* parent)
+        : QAbstractAnimation(parent), length_(length), show_(std::move(show))
+    {
+    }
+
+    int duration() const override { return int(length_.count()); }
+
+protected:
+    void updateCurrentTime(int currentTime) override { show_(std::chrono::milliseconds(currentTime)); }
+
+private:
+    const std::chrono::milliseconds length_;
+    const std::function<void(std::chrono::milliseconds)> show_;
+};
+
+std::chrono::milliseconds launchLength(const LaunchTiming& timing)
+{
+    return std::max(timing.stepInterval * (JackView::colourSteps - 1), timing.fadeDelay + timing.fadeDuration);
+}
+
 } // namespace
 
-JackView::JackView(ShellDrawings::JackLogoDrawing drawing, LaunchTiming timing, QWidget* parent)
-    : QWidget(parent), drawing_(std::move(drawing)), timing_(timing)
+JackView::JackView(ShellDrawings::JackLogoDrawing drawing, QWidget* parent)
+    : QWidget(parent), drawing_(std::move(drawing))
 {
 }
 
 void JackView::setOvalColor(const QColor& color)
 {
+    if (color == ovalColor_)
+        return;
     ovalColor_ = color;
     update();
-    emit ovalColorChanged(color);
-}
-
-void JackView::animate()
-{
-    for (int step = 0; step < colourSteps; ++step) {
-        QTimer::singleShot(timing_.stepInterval * step, this, [this, step] {
-            if (step == 0 && launchScreen_)
-                launchScreen_->showMain();
-            setOvalColor(cycleColour(step));
-        });
-    }
 }
 
 void JackView::setCoverOpacity(qreal opacity)
@@ -85,14 +102,16 @@ const QImage& JackView::frame()
 
 LaunchScreen::LaunchScreen(ShellDrawings::JackLogoDrawing drawing, MainViewFactory makeMain, LaunchTiming timing,
                            QWidget* parent)
-    : QWidget(parent), makeMain_(std::move(makeMain)), timing_(timing), jackView_(new JackView(std::move(drawing), timing, this))
+    : QWidget(parent), makeMain_(std::move(makeMain)), timing_(timing),
+      jackView_(new JackView(std::move(drawing), this)),
+      timeline_(new LaunchTimeline(launchLength(timing), [this](std::chrono::milliseconds elapsed) { showAt(elapsed); },
+                                   this))
 {
     // What shows behind the logo is the window's own black.
     setAutoFillBackground(true);
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
-    jackView_->setLaunchScreen(this);
     jackView_->setGeometry(rect());
 }
 
@@ -105,16 +124,45 @@ void LaunchScreen::showMain()
         qFatal("The launch screen has no main view to present");
     main_ = view.release();
     qCDebug(shellLog) << "Main view presented";
-    animateTransition(main_);
+    // In the window at once, but the logo stays in front of it and covers it
+    // whole; as the cover thins the view fades in. (An opacity effect on the
+    // view cannot do this: the backing store takes the view's opaque children
+    // as covering the logo, which then stops being repainted under them.)
+    main_->setParent(this);
+    main_->setGeometry(rect());
+    main_->show();
+    jackView_->raise();
     emit mainViewPresented(main_);
+}
+
+void LaunchScreen::showAt(std::chrono::milliseconds elapsed)
+{
+    showMain();
+    const auto step = timing_.stepInterval.count() > 0 ? elapsed / timing_.stepInterval : JackView::colourSteps;
+    jackView_->setOvalColor(cycleColour(int(std::min<std::int64_t>(step, JackView::colourSteps - 1))));
+
+    const auto fading = elapsed - timing_.fadeDelay;
+    const bool complete = fading >= timing_.fadeDuration;
+    if (fading.count() <= 0)
+        jackView_->setCoverOpacity(1.0);
+    else if (!complete)
+        jackView_->setCoverOpacity(1.0 - double(fading.count()) / double(timing_.fadeDuration.count()));
+    jackView_->setVisible(!complete);
+    if (complete && !transitionComplete_) {
+        transitionComplete_ = true;
+        qCDebug(shellLog) << "Main view shown";
+        emit transitionCompleted();
+    }
+    transitionComplete_ = complete;
 }
 
 void LaunchScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!animated_) {
-        animated_ = true;
-        jackView_->animate();
+    if (!started_) {
+        started_ = true;
+        // Started once shown, not while showing: the first step builds the main view.
+        QMetaObject::invokeMethod(timeline_, [this] { timeline_->start(); }, Qt::QueuedConnection);
     }
 }
 
@@ -141,35 +189,6 @@ qreal LaunchScreen::mainViewAlpha() const
     if (!main_)
         return 0.0;
     return jackView_->isVisible() ? 1.0 - jackView_->coverOpacity() : 1.0;
-}
-
-void LaunchScreen::animateTransition(QWidget* view)
-{
-    // In the window at once, but the logo stays in front of it and covers it
-    // whole; as the cover thins the view fades in. (An opacity effect on the
-    // view cannot do this: the backing store takes the view's opaque children
-    // as covering the logo, which then stops being repainted under them.)
-    view->setParent(this);
-    view->setGeometry(rect());
-    view->show();
-    jackView_->setCoverOpacity(1.0);
-    jackView_->raise();
-
-    QTimer::singleShot(timing_.fadeDelay, this, [this] {
-        auto* fade = new QVariantAnimation(this);
-        fade->setDuration(int(timing_.fadeDuration.count()));
-        fade->setStartValue(1.0);
-        fade->setEndValue(0.0);
-        connect(fade, &QVariantAnimation::valueChanged, jackView_,
-                [this](const QVariant& cover) { jackView_->setCoverOpacity(cover.toReal()); });
-        connect(fade, &QAbstractAnimation::finished, this, [this] {
-            transitionComplete_ = true;
-            jackView_->hide();
-            qCDebug(shellLog) << "Main view shown";
-            emit transitionCompleted();
-        });
-        fade->start(QAbstractAnimation::DeleteWhenStopped);
-    });
 }
 
 } // namespace kestrow

@@ -2,6 +2,7 @@
 
 #include "shell/ShellDrawings.h"
 
+#include <QAbstractAnimation>
 #include <QColor>
 #include <QImage>
 #include <QPointer>
@@ -30,26 +31,15 @@ class JackView final : public QWidget {
 public:
     static constexpr int colourSteps = 12;
 
-    JackView(ShellDrawings::JackLogoDrawing drawing, LaunchTiming timing, QWidget* parent = nullptr);
-
-    // Not owned; the first step asks it to present the main view if it still exists.
-    void setLaunchScreen(LaunchScreen* screen) { launchScreen_ = screen; }
+    JackView(ShellDrawings::JackLogoDrawing drawing, QWidget* parent = nullptr);
 
     QColor ovalColor() const { return ovalColor_; }
-    // Every assignment repaints, also one of the colour already shown.
     void setOvalColor(const QColor& color);
 
     // How strongly the logo, over the window's black, covers what lies below
     // it: 1 hides it whole, 0 shows it whole.
     qreal coverOpacity() const { return coverOpacity_; }
     void setCoverOpacity(qreal opacity);
-
-    // Schedules the twelve steps: the first presents the main view and turns the
-    // logo red; then green, cyan, white, three times round, every step interval.
-    void animate();
-
-signals:
-    void ovalColorChanged(const QColor& color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,8 +48,6 @@ private:
     const QImage& frame();
 
     ShellDrawings::JackLogoDrawing drawing_;
-    LaunchTiming timing_;
-    QPointer<LaunchScreen> launchScreen_;
     QColor ovalColor_ = Qt::white;
     qreal coverOpacity_ = 1.0;
     // The logo over black as last drawn; made again for a new colour or size.
@@ -70,6 +58,11 @@ private:
 // The first window: the logo plays its colours while the main view is put in
 // the window, invisible for the fade delay and then fading in. The launch
 // screen stays beneath the main view for the rest of the program.
+//
+// Every moment of the launch is a function of the launch's own time, kept by
+// one animation on Qt's animation clock: the first step (time 0) presents the
+// main view and turns the logo red; then green, cyan, white, three times
+// round, a step interval apart; the fade begins at the fade delay.
 class LaunchScreen final : public QWidget {
     Q_OBJECT
 public:
@@ -85,8 +78,9 @@ public:
     // How much of the presented view shows: 0 until the fade begins, 1 once it is over.
     qreal mainViewAlpha() const;
 
-    // Presents the main view through the delayed fade.
-    void showMain();
+    // The launch's time line, started when the window first shows. A test
+    // pauses it and sets its time to see any moment of the launch.
+    QAbstractAnimation* timeline() const { return timeline_; }
 
 signals:
     void mainViewPresented(QWidget* view);
@@ -98,13 +92,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void animateTransition(QWidget* view);
+    // The launch as it is `elapsed` after its first step.
+    void showAt(std::chrono::milliseconds elapsed);
+    void showMain();
 
     MainViewFactory makeMain_;
     LaunchTiming timing_;
     JackView* jackView_;
+    QAbstractAnimation* timeline_;
     QPointer<QWidget> main_;
-    bool animated_ = false;
+    bool started_ = false;
     bool painted_ = false;
     bool transitionComplete_ = false;
 };

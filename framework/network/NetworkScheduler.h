@@ -87,6 +87,15 @@ public:
     // Told of every datagram as it leaves, on the socket's thread. Set before start().
     void setSentObserver(std::function<void(const Packet&)> observer);
 
+    // When a datagram was due and when it left: a tick that ran late shows as
+    // the difference, apart from the pace the scheduler kept.
+    struct Departure {
+        std::chrono::steady_clock::time_point due;
+        std::chrono::steady_clock::time_point sent;
+    };
+    // The datagram the sent observer is told of; on the socket's thread.
+    Departure lastDeparture() const { return {deadline_, lastSent_.value_or(deadline_)}; }
+
     // The closest two datagrams may follow each other at `interval`.
     static std::chrono::steady_clock::duration spacingFloor(std::chrono::steady_clock::duration interval);
 

@@ -46,6 +46,16 @@ struct SystemTiming {
     // The firmware server, when a test runs one.
     std::optional<QUrl> firmwareServerUrl;
 
+    // Mixers and hubs never go silent: on a loaded machine the short periods
+    // above mark them silent for a moment, and what follows (the list
+    // regrouping, the versions asked for again) upsets checks about something else.
+    void neverSilent()
+    {
+        coordinator.mixerSilenceSeconds = 3600;
+        coordinator.subscribedMixerSilenceSeconds = 3600;
+        coordinator.hubSilenceSeconds = 3600;
+    }
+
     // The program's settings with these periods, on `port`, its store in `folder`.
     SystemSettings settings(const QString& folder, quint16 port) const
     {

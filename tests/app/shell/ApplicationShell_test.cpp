@@ -2,6 +2,7 @@
 #include "shell/ApplicationShell.h"
 #include "shell/PrimaryNavigationController.h"
 #include "support/BroadcastTest.h"
+#include "support/HeldLaunch.h"
 #include "support/WaitFor.h"
 
 #include <QApplication>
@@ -32,9 +33,12 @@ TEST(ApplicationShell, StartRegistersWithTheSystemThenHandsTheLaunchScreenToTheS
     EXPECT_EQ(shell.splitView(), nullptr);
 
     shell.show();
-    ASSERT_TRUE(waitFor([&] { return shell.splitView() != nullptr; }));
+    ASSERT_TRUE(test::holdLaunch(shell.window()));
+    test::showLaunchAt(shell.window(), 0ms);
+    ASSERT_NE(shell.splitView(), nullptr);
     EXPECT_FALSE(shell.window().isTransitionComplete());
-    ASSERT_TRUE(waitFor([&] { return shell.window().isTransitionComplete(); }));
+    test::showLaunchAt(shell.window(), std::chrono::milliseconds(shell.window().timeline()->duration()));
+    ASSERT_TRUE(shell.window().isTransitionComplete());
     EXPECT_TRUE(shell.splitView()->isVisible());
     EXPECT_EQ(shell.splitView()->primaryNavigationController()->screens().size(), 1u);
 

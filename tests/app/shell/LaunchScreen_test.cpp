@@ -1,60 +1,77 @@
 #include "shell/LaunchScreen.h"
+#include "support/HeldLaunch.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
-
-#include <vector>
 
 namespace kestrow {
 namespace {
 
 using namespace std::chrono_literals;
+using test::holdLaunch;
+using test::showLaunchAt;
 using test::waitFor;
 
-const LaunchTiming quick{.stepInterval = 5ms, .fadeDelay = 40ms, .fadeDuration = 20ms};
-
-TEST(LaunchScreen, PresentsTheMainViewAtTheFirstStepAndFadesItInAfterTheDelay)
+// The program's own pace: a colour step every 250 ms, the fade from 2 s to 3 s.
+TEST(LaunchScreen, EachMomentOfTheLaunchFollowsItsOwnTime)
 {
     int made = 0;
-    LaunchScreen screen(
-        {},
-        [&] {
-            ++made;
-            return std::make_unique<QWidget>();
-        },
-        LaunchTiming{.stepInterval = 5ms, .fadeDelay = 300ms, .fadeDuration = 20ms});
+    LaunchScreen screen({}, [&] {
+        ++made;
+        return std::make_unique<QWidget>();
+    });
     screen.resize(800, 600);
-    EXPECT_EQ(screen.mainView(), nullptr);
     screen.show();
+    EXPECT_EQ(screen.mainView(), nullptr) << "the main view is built after the window shows";
+    ASSERT_TRUE(holdLaunch(screen));
 
-    ASSERT_TRUE(waitFor([&] { return screen.mainView() != nullptr; }));
+    const QColor red(255, 0, 0), green(0, 255, 0), cyan(0, 255, 255), white(Qt::white);
+    struct Moment {
+        std::chrono::milliseconds at;
+        QColor colour;
+        qreal alpha;
+    };
+    // Three rounds of red, green, cyan and white; white stays. The main view is
+    // in the window from the first step but invisible until the fade begins.
+    const Moment moments[] = {
+        {0ms, red, 0.0},       {249ms, red, 0.0},     {250ms, green, 0.0},  {500ms, cyan, 0.0},
+        {750ms, white, 0.0},   {1000ms, red, 0.0},    {1999ms, white, 0.0}, {2000ms, red, 0.0},
+        {2250ms, green, 0.25}, {2500ms, cyan, 0.5},   {2750ms, white, 0.75}, {2999ms, white, 0.999},
+    };
+    for (const Moment& moment : moments) {
+        showLaunchAt(screen, moment.at);
+        SCOPED_TRACE(moment.at.count());
+        EXPECT_EQ(screen.jackView()->ovalColor(), moment.colour);
+        EXPECT_NEAR(screen.mainViewAlpha(), moment.alpha, 1e-9);
+        EXPECT_FALSE(screen.isTransitionComplete());
+        EXPECT_TRUE(screen.jackView()->isVisible());
+    }
     QWidget* main = screen.mainView();
+    ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->parentWidget(), &screen);
     EXPECT_EQ(main->geometry(), screen.rect());
-    // In the window, but invisible until the delay has passed.
     EXPECT_TRUE(main->isVisible());
-    EXPECT_EQ(screen.mainViewAlpha(), 0.0);
-    EXPECT_FALSE(screen.isTransitionComplete());
 
-    ASSERT_TRUE(waitFor([&] { return screen.isTransitionComplete(); }));
+    showLaunchAt(screen, 3000ms);
+    EXPECT_TRUE(screen.isTransitionComplete());
     EXPECT_EQ(screen.mainViewAlpha(), 1.0);
+    EXPECT_FALSE(screen.jackView()->isVisible());
+    EXPECT_EQ(screen.jackView()->ovalColor(), white);
     EXPECT_EQ(made, 1);
-    // Three rounds of red, green, cyan and white; white stays.
-    ASSERT_TRUE(waitFor([&] { return screen.jackView()->ovalColor() == QColor(Qt::white); }));
 }
 
-TEST(LaunchScreen, ColourStepsRunThreeRoundsAndEndWhite)
+// Left to itself the launch runs to its end, on a short pace or none.
+TEST(LaunchScreen, RunsByItselfToTheWholeMainView)
 {
-    std::vector<QColor> seen;
-    JackView view({}, quick);
-    EXPECT_EQ(view.ovalColor(), QColor(Qt::white));
-    QObject::connect(&view, &JackView::ovalColorChanged, [&](const QColor& color) { seen.push_back(color); });
-    // Without a launch screen the first step presents nothing; the colours still run.
-    view.animate();
-    ASSERT_TRUE(waitFor([&] { return seen.size() == std::size_t(JackView::colourSteps); }));
-    const std::vector<QColor> round{QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 255, 255), QColor(Qt::white)};
-    for (std::size_t i = 0; i < seen.size(); ++i)
-        EXPECT_EQ(seen[i], round[i % round.size()]) << i;
+    for (const LaunchTiming timing : {LaunchTiming{.stepInterval = 5ms, .fadeDelay = 40ms, .fadeDuration = 20ms},
+                                      LaunchTiming{.stepInterval = 0ms, .fadeDelay = 0ms, .fadeDuration = 0ms}}) {
+        LaunchScreen screen({}, [] { return std::make_unique<QWidget>(); }, timing);
+        screen.resize(800, 600);
+        screen.show();
+        ASSERT_TRUE(waitFor([&] { return screen.isTransitionComplete(); }));
+        EXPECT_EQ(screen.mainViewAlpha(), 1.0);
+        EXPECT_EQ(screen.jackView()->ovalColor(), QColor(Qt::white));
+    }
 }
 
 } // namespace

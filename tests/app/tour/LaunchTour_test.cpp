@@ -1,8 +1,8 @@
 #include "shell/LaunchScreen.h"
 #include "shell/PrimaryNavigationController.h"
+#include "support/HeldLaunch.h"
 #include "support/TourFixture.h"
 
-#include <QElapsedTimer>
 #include <QScreen>
 
 namespace kestrow::test {
@@ -11,17 +11,16 @@ namespace {
 using namespace std::chrono_literals;
 
 // The launch as the window really shows it: its flushed pixels, read back
-// from the screen, against the logo alone in the colour of the moment.
+// from the screen, against the logo alone in the colour of the moment. The
+// launch runs on the program's own pace, held at the moments pictured.
 class LaunchTour : public Tour {
 protected:
-    static constexpr LaunchTiming slow{.stepInterval = 150ms, .fadeDelay = 1500ms, .fadeDuration = 2000ms};
-
     void launch()
     {
         startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 3));
-        clock.start();
-        launchProgram(QSize(1180, 820), slow);
-        ASSERT_TRUE(waitFor([&] { return splitView() != nullptr; }));
+        launchProgram(QSize(1180, 820), LaunchTiming{});
+        ASSERT_TRUE(holdLaunch(launchScreen()));
+        ASSERT_NE(splitView(), nullptr);
     }
 
     LaunchScreen& launchScreen() { return program->shell().window(); }
@@ -41,13 +40,6 @@ protected:
         return image;
     }
 
-    // Waits until the logo turns `color` and everything has been painted.
-    void awaitLogo(const QColor& color)
-    {
-        ASSERT_TRUE(waitFor([&] { return launchScreen().jackView()->ovalColor() == color; }));
-        QCoreApplication::processEvents();
-    }
-
     // The mean difference of the two pictures' channels over `area`.
     static double meanDifference(const QImage& a, const QImage& b, const QRect& area)
     {
@@ -61,36 +53,37 @@ protected:
         }
         return sum / (double(area.width()) * area.height() / 4);
     }
-
-    QElapsedTimer clock;
 };
 
-// Until the fade begins the window shows the logo and nothing else, the whole
-// logo in each colour as it comes, the part under the list column too. Then
-// the split view fades in whole: part way through, the list column and the
-// detail alike lie between the logo and the split view at full strength.
+// Until the fade begins (2 s) the window shows the logo and nothing else, the
+// whole logo in each colour as it comes, the part under the list column too.
+// Then the split view fades in whole: half way (2.5 s), the list column and
+// the detail alike lie between the logo and the split view at full strength.
 TEST_F(LaunchTour, TheLogoAloneThenTheWholeSplitViewFadingIn)
 {
     launch();
-    for (const QColor& color : {QColor(0, 255, 0), QColor(0, 255, 255), QColor(Qt::white), QColor(255, 0, 0)}) {
-        awaitLogo(color);
+    const struct {
+        std::chrono::milliseconds at;
+        QColor colour;
+    } moments[] = {{0ms, QColor(255, 0, 0)},       {250ms, QColor(0, 255, 0)},  {500ms, QColor(0, 255, 255)},
+                   {750ms, QColor(Qt::white)},     {1000ms, QColor(255, 0, 0)}, {2000ms, QColor(255, 0, 0)}};
+    for (const auto& moment : moments) {
+        showLaunchAt(launchScreen(), moment.at);
+        ASSERT_EQ(launchScreen().jackView()->ovalColor(), moment.colour) << moment.at.count();
         const QImage shown = onScreen();
-        ASSERT_LT(clock.elapsed(), slow.fadeDelay.count()) << "the machine was too slow to see the logo alone";
-        EXPECT_EQ(meanDifference(shown, logoAlone(), shown.rect()), 0.0) << color.name().toStdString();
-        if (color == QColor(0, 255, 255))
+        EXPECT_EQ(meanDifference(shown, logoAlone(), shown.rect()), 0.0) << moment.at.count();
+        if (moment.at == 500ms)
             keep(QStringLiteral("launch"), QStringLiteral("logo"), shown);
     }
 
-    ASSERT_TRUE(waitFor([&] { return launchScreen().mainViewAlpha() >= 0.35; }, 10s));
-    QCoreApplication::processEvents();
+    showLaunchAt(launchScreen(), 2500ms);
     const QImage middle = onScreen();
-    const qreal alpha = launchScreen().mainViewAlpha();
+    EXPECT_DOUBLE_EQ(launchScreen().mainViewAlpha(), 0.5);
     const QImage logo = logoAlone();
     keep(QStringLiteral("launch"), QStringLiteral("fading"), middle);
-    ASSERT_TRUE(waitFor([&] { return launchScreen().isTransitionComplete(); }, 10s));
-    QTest::qWait(100);
+    showLaunchAt(launchScreen(), 3000ms);
+    ASSERT_TRUE(launchScreen().isTransitionComplete());
     const QImage full = onScreen();
-    ASSERT_LT(alpha, 0.8) << "the fade had gone too far before it was seen";
 
     const int column = splitView()->primaryNavigationController()->width();
     const QRect list(0, 0, column, full.height());

@@ -68,47 +68,58 @@ protected:
     std::vector<Received> received;
 };
 
-// The kernel's arrival stamps: a fixed 40 ms rate (a tick that runs late does
-// not push the later ones back, so the median spacing stays near 40 ms even
-// on a busy machine, where counting from each tick drifts to 42-48 ms) and
-// never two datagrams closer than the 39 ms floor.
+// A fixed 40 ms rate, read from the scheduler's own stamps so that a tick the
+// machine ran late does not count against it: each datagram is due at the
+// later of one interval after the previous one was due (not after it left,
+// which drifts) and the 39 ms floor after the previous one left, and leaves
+// no earlier. The kernel's arrival stamps never put two closer than the floor.
 TEST_F(NetworkSchedulerTest, SendsQueuedPacketsInOrderAtAFixedRate)
 {
     constexpr std::uint8_t count = 25;
     auto scheduler = makeScheduler();
+    std::vector<NetworkScheduler::Departure> departures;
+    scheduler->setSentObserver([&](const Packet&) { departures.push_back(scheduler->lastDeparture()); });
     for (std::uint8_t i = 0; i < count; ++i)
         scheduler->enqueuePacket(packet(i));
     scheduler->start();
     ASSERT_TRUE(test::waitFor([&] { return received.size() >= count; }));
     spinFor(100ms);
     ASSERT_EQ(received.size(), std::size_t(count));
-    std::vector<std::chrono::nanoseconds> gaps;
+    ASSERT_EQ(departures.size(), std::size_t(count));
+    // Nanoseconds after the first datagram was due.
+    const auto since = [&](std::chrono::steady_clock::time_point at) { return (at - departures[0].due).count(); };
     for (std::uint8_t i = 0; i < count; ++i) {
         EXPECT_EQ(received[i].bytes, packet(i));
-        if (i > 0)
-            gaps.push_back(received[i].at - received[i - 1].at);
+        EXPECT_GE(since(departures[i].sent), since(departures[i].due)) << "left before it was due: packet " << int(i);
+        if (i == 0)
+            continue;
+        const NetworkScheduler::Departure& previous = departures[i - 1];
+        EXPECT_EQ(since(departures[i].due), since(std::max(previous.due + 40ms, previous.sent + 39ms)))
+            << "packet " << int(i);
+        EXPECT_GE(received[i].at - received[i - 1].at, 39ms - 300us) << "closer than the floor before packet " << int(i);
     }
-    for (std::size_t i = 0; i < gaps.size(); ++i)
-        EXPECT_GE(gaps[i], 39ms - 300us) << "closer than the floor before packet " << i + 1;
-    std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
-    const auto median = gaps[gaps.size() / 2];
-    EXPECT_LE(median, 41ms) << "the spacing drifts: median " << median.count() << " ns";
     EXPECT_EQ(NetworkScheduler::spacingFloor(40ms), 39ms);
 }
 
-// With nothing queued the scheduler sleeps; a packet after a pause leaves at
-// once rather than at the next slot of a timer that kept running.
+// With nothing queued the scheduler sleeps; a packet after a pause is due at
+// once rather than at the next slot of a timer that kept running, most of an
+// interval away after a pause of 1.1 intervals. The scheduler's own stamp of
+// when it was due leaves out how late a loaded machine ran the send.
 TEST_F(NetworkSchedulerTest, AfterAPauseTheNextPacketLeavesAtOnce)
 {
-    auto scheduler = makeScheduler(200ms);
+    constexpr auto interval = 1000ms;
+    auto scheduler = makeScheduler(interval);
+    std::vector<NetworkScheduler::Departure> departures;
+    scheduler->setSentObserver([&](const Packet&) { departures.push_back(scheduler->lastDeparture()); });
     scheduler->start();
     for (std::uint8_t round = 0; round < 3; ++round) {
-        spinFor(250ms);
+        spinFor(interval + 100ms);
         const auto enqueued = std::chrono::steady_clock::now();
         scheduler->enqueuePacket(packet(round));
-        ASSERT_TRUE(test::waitFor([&] { return received.size() > round; }));
-        EXPECT_LT(std::chrono::steady_clock::now() - enqueued, 100ms) << "round " << int(round);
+        ASSERT_TRUE(test::waitFor([&] { return departures.size() > round; }));
+        EXPECT_LT(departures[round].due - enqueued, interval / 2) << "round " << int(round);
     }
+    ASSERT_TRUE(test::waitFor([&] { return received.size() == 3; }));
 }
 
 TEST_F(NetworkSchedulerTest, BuildersEndOnTheWire)

@@ -504,7 +504,9 @@ TEST(PeerLinkController, TwoServersSettleOnOne)
 {
     FakeDnsSd dnsSd;
     PeerCopy first(dnsSd);
-    PeerCopy second(dnsSd);
+    // Once it yields it searches until it finds the other, however late the
+    // answer comes on a loaded machine, instead of serving again after 300 ms.
+    PeerCopy second(dnsSd, Session(), patientPeerSettings());
     first.controller.becomeServer();
     ASSERT_TRUE(waitFor([&] { return first.isPublished(); }));
     second.controller.becomeServer();   // publishes as "Kestrow #2"
@@ -512,7 +514,9 @@ TEST(PeerLinkController, TwoServersSettleOnOne)
     EXPECT_TRUE(second.becomes(State::client(true)));
     EXPECT_EQ(first.controller.state(), State::server());
     EXPECT_TRUE(waitFor([&] { return first.controller.devices().size() == 2; }));
-    EXPECT_EQ(dnsSd.services().size(), 1u);
+    // The yielding copy withdraws its publication on its own thread, maybe after it joined.
+    EXPECT_TRUE(waitFor([&] { return dnsSd.services().size() == 1u; }));
+    EXPECT_EQ(dnsSd.services().count(QStringLiteral("Kestrow")), 1u);
 }
 
 // The sync of the server it yields to would undo what was edited on the

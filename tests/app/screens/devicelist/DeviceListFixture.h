@@ -49,9 +49,7 @@ protected:
 
     void start()
     {
-        timing.coordinator.mixerSilenceSeconds = 3600;
-        timing.coordinator.subscribedMixerSilenceSeconds = 3600;
-        timing.coordinator.hubSilenceSeconds = 3600;
+        timing.neverSilent();
         startSystem();
     }
 

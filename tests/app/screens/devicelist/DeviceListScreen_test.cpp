@@ -471,6 +471,10 @@ TEST_F(DeviceListTest, TheRoleButtonAndPopUpFollowThePeerLink)
     int resignServer = 0;
     open({.peerRequests = {.becomeServer = [&] { ++becomeServer; }, .resignServer = [&] { ++resignServer; }}});
     ServerClientStatusView& button = *screen->serverClientStatusView();
+    // The link's own role first: arriving late on a loaded machine, it would
+    // fall among the roles below.
+    ASSERT_TRUE(waitFor([&] { return announced.contains("role server"); }));
+    ASSERT_TRUE(waitFor([&] { return button.title() == QStringLiteral("Server"); }));
     struct Case {
         PeerRole state;
         QString title;

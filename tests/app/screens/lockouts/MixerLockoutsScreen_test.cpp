@@ -29,12 +29,25 @@ protected:
     {
         ScreenTest::SetUp();
         startSimulator(SimulatorConfig::standard(HubChannelCount::_16, 2));
+        // Only the screen asks the mixers for their versions from here on: none
+        // goes silent, and both have answered the requests of their first levels.
+        timing.neverSilent();
         startSystem();
-        ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
+        ASSERT_TRUE(waitFor([&] { return allMixersHeard() && versionsKnown(); }));
         screen = host(new MixerLockoutsScreen(*coordinator));
         screen->showMixer(*workspace->session().mixer(shownMixer));
         QCoreApplication::processEvents();
         simulator->clearReceivedPackets();
+    }
+
+    bool versionsKnown() const
+    {
+        const Session session = workspace->session();
+        const std::vector<SimulatedMixer> mixers = simulator->mixers();
+        return std::all_of(mixers.begin(), mixers.end(), [&](const SimulatedMixer& simulated) {
+            const Mixer* mixer = session.mixer(simulated.id);
+            return mixer && mixer->firmware && mixer->bootloaderFirmware;
+        });
     }
 
     std::size_t sent(const Packet& packet) const
@@ -114,7 +127,7 @@ TEST_F(LockoutsScreenTest, AskTheMixerWhatItHoldsASecondAfterAChange)
                 found.push_back(received);
         return found;
     };
-    ASSERT_TRUE(waitFor([&] { return requests().size() >= 2; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitFor([&] { return requests().size() >= 2; }));
     EXPECT_GE(requests().front().at - clicked, std::chrono::milliseconds(950));
     EXPECT_EQ(sent(action(0x3F)), 2u);
 }
