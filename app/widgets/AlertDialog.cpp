@@ -1,8 +1,11 @@
 #include "widgets/AlertDialog.h"
 
+#include "widgets/PanelColors.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -15,6 +18,11 @@ AlertDialog::AlertDialog(const QString& title, const QString& message, QWidget* 
 {
     setWindowTitle(title);
     setAttribute(Qt::WA_DeleteOnClose);
+    // Over a black screen a black alert has no edge: it takes the pop-overs' face.
+    QPalette face = palette();
+    face.setColor(QPalette::Window, panelColors::face);
+    setPalette(face);
+    setAutoFillBackground(true);
     auto* heading = new QLabel(title, this);
     QFont bold = heading->font();
     bold.setBold(true);
@@ -102,6 +110,13 @@ void AlertDialog::showEvent(QShowEvent* event)
     // Every way out answers: with several buttons the alert cannot guess which.
     Q_ASSERT_X(actions_.empty() || closeAction(), "AlertDialog", qPrintable(windowTitle()));
     QDialog::showEvent(event);
+}
+
+void AlertDialog::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(panelColors::edge);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 QLineEdit* AlertDialog::textField()

@@ -1,5 +1,7 @@
 #include "widgets/FloatingPanel.h"
 
+#include "widgets/PanelColors.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -14,8 +16,6 @@ namespace {
 // The arrow fills the gap between the anchor and the panel.
 constexpr int anchorGap = 9;
 constexpr int arrowWidth = 18;
-const QColor panelFill(0x33, 0x33, 0x33);
-const QColor panelEdge(0x55, 0x55, 0x55);
 
 // A triangle from the panel's edge to its tip on the anchor's.
 class PanelArrow final : public QWidget {
@@ -46,8 +46,8 @@ protected:
         triangle.moveTo(0, base);
         triangle.lineTo(w / 2, tip);
         triangle.lineTo(w, base);
-        painter.fillPath(triangle, panelFill);
-        painter.setPen(QPen(panelEdge, 1));
+        painter.fillPath(triangle, panelColors::face);
+        painter.setPen(QPen(panelColors::edge, 1));
         painter.drawLine(QPointF(0.5, base), QPointF(w / 2, tip));
         painter.drawLine(QPointF(w / 2, tip), QPointF(w - 0.5, base));
     }

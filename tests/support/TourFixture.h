@@ -78,21 +78,31 @@ protected:
                 continue;
             // A pop-up's own window paints its background; its grab leaves it out.
             const QRect place(window().mapFromGlobal(popUp->mapToGlobal(QPoint())), popUp->size());
+            // One shaped by a mask draws its own edge; only its shape shows.
+            const bool shaped = !popUp->mask().isEmpty();
+            painter.save();
+            if (shaped)
+                painter.setClipRegion(popUp->mask().translated(place.topLeft()));
             painter.fillRect(place, QColor(40, 40, 40));
             painter.drawPixmap(place.topLeft(), popUp->grab());
-            painter.setPen(QColor(110, 110, 110));
-            painter.drawRect(place.adjusted(0, 0, -1, -1));
+            painter.restore();
+            if (!shaped) {
+                painter.setPen(QColor(110, 110, 110));
+                painter.drawRect(place.adjusted(0, 0, -1, -1));
+            }
         }
         painter.end();
         keep(screen, state, picture.toImage());
     }
 
-    // Saves `picture` as tour/<screen>-<state>.png.
+    // Saves `picture` as tour/<screen>-<state>.png, or <screen>-<state>@2x.png
+    // when taken at device-pixel ratio 2.
     static void keep(const QString& screen, const QString& state, const QImage& picture)
     {
         const QDir folder(QStringLiteral(KESTROW_TOUR_DIR));
         ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
-        const QString file = folder.filePath(screen + QLatin1Char('-') + state + QStringLiteral(".png"));
+        const QString ratio = picture.devicePixelRatio() == 2 ? QStringLiteral("@2x") : QString();
+        const QString file = folder.filePath(screen + QLatin1Char('-') + state + ratio + QStringLiteral(".png"));
         ASSERT_TRUE(picture.save(file)) << file.toStdString();
     }
 

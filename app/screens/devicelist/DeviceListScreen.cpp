@@ -698,9 +698,12 @@ void DeviceListScreen::pushScreen(const std::function<QWidget*()>& make)
         stack->push(screen);
 }
 
+// The pop-up points at the chevron: as wide as it, from its top to the button's bottom edge.
 void DeviceListScreen::serverClientStatusViewTapped()
 {
-    serverClientSelection().present(status_, status_->chevronRect(), status_->connectionState());
+    const QRect chevron = status_->chevronRect();
+    const QRect anchor(chevron.left(), chevron.top(), chevron.width(), status_->height() - chevron.top());
+    serverClientSelection().present(status_, anchor, status_->connectionState());
 }
 
 } // namespace kestrow

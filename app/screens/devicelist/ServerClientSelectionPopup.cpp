@@ -1,21 +1,35 @@
 #include "screens/devicelist/ServerClientSelectionPopup.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrow {
+
+namespace {
+
+constexpr QSize boxSize(400, 160);
+constexpr int arrowHeight = 10;
+constexpr int arrowWidth = 20;
+constexpr qreal cornerRadius = 8;
+const QColor fill = QColor::fromRgbF(0.1f, 0.1f, 0.1f);
+const QColor edge(0x55, 0x55, 0x55);
+
+} // namespace
 
 ServerClientSelectionPopup::ServerClientSelectionPopup(Coordinator& coordinator, PeerRequests requests,
                                                        QWidget* parent)
     : QFrame(parent, Qt::Popup), PeerRoleViewContract(coordinator), requests_(std::move(requests)),
-      server_(new QPushButton(this)), client_(new QPushButton(this))
+      server_(new QPushButton(this)), client_(new QPushButton(this)), tipX_(boxSize.width() / 2)
 {
-    setObjectName(QStringLiteral("roleChooser"));
-    setStyleSheet(QStringLiteral("#roleChooser { background: #1a1a1a; border: 1px solid #555; border-radius: 8px; }"
-                                 "QPushButton { text-align: left; padding: 14px; border: none; font-size: 14pt; }"));
-    setFixedSize(400, 160);
+    setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 14px; border: none; font-size: 14pt; }"));
+    setFixedSize(boxSize + QSize(0, arrowHeight));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setContentsMargins(8, 8 + arrowHeight, 8, 8);
     layout->addWidget(server_);
     layout->addWidget(client_);
     connect(server_, &QPushButton::clicked, this, [this] {
@@ -32,10 +46,40 @@ ServerClientSelectionPopup::ServerClientSelectionPopup(Coordinator& coordinator,
 
 void ServerClientSelectionPopup::present(QWidget* anchorOwner, const QRect& anchor, PeerRole state)
 {
-    const QPoint below = anchorOwner->mapToGlobal(QPoint(anchor.center().x(), anchor.bottom() + 4));
-    move(below.x() - width() / 2, below.y());
+    const QPoint tip = anchorOwner->mapToGlobal(QPoint(anchor.center().x(), anchor.top() + anchor.height()));
+    const QRect screen = anchorOwner->screen()->availableGeometry();
+    const int x = std::clamp(tip.x() - width() / 2, screen.left(), std::max(screen.left(), screen.right() + 1 - width()));
+    // The arrow stays off the box's rounded corners.
+    const int inset = int(cornerRadius) + arrowWidth / 2;
+    tipX_ = std::clamp(tip.x() - x, inset, width() - inset);
+    // Placed by its inside: a window frame, where there is one, goes around it.
+    setGeometry(QRect(QPoint(x, tip.y()), size()));
+    // Nothing of the window shows beside the arrow.
+    setMask(QRegion(outline().toFillPolygon().toPolygon()));
     show();
     setConnectionState(state);
+}
+
+// The box with the arrow rising from its top edge, as one shape.
+QPainterPath ServerClientSelectionPopup::outline() const
+{
+    QPainterPath box;
+    box.addRoundedRect(QRectF(0.5, arrowHeight + 0.5, width() - 1, height() - arrowHeight - 1), cornerRadius,
+                       cornerRadius);
+    QPainterPath arrow(QPointF(tipX_ - arrowWidth / 2.0, arrowHeight + 1));
+    arrow.lineTo(tipX_, 0.5);
+    arrow.lineTo(tipX_ + arrowWidth / 2.0, arrowHeight + 1);
+    arrow.closeSubpath();
+    return box.united(arrow);
+}
+
+void ServerClientSelectionPopup::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(edge, 1));
+    painter.setBrush(fill);
+    painter.drawPath(outline());
 }
 
 void ServerClientSelectionPopup::showRow(QPushButton* row, const QString& title, bool current, bool searching)

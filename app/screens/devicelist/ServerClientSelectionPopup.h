@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class QLabel;
+class QPainterPath;
 class QPushButton;
 
 namespace kestrow {
@@ -28,8 +28,11 @@ public:
 
     ServerClientSelectionPopup(Coordinator& coordinator, PeerRequests requests, QWidget* parent = nullptr);
 
-    // Shows the pop-up under `anchor` (in `anchorOwner`'s coordinates), pointing at it.
+    // Shows the pop-up under `anchor` (in `anchorOwner`'s coordinates), its
+    // arrow's tip on the anchor's bottom edge; the box keeps to the screen.
     void present(QWidget* anchorOwner, const QRect& anchor, PeerRole state);
+    // Where the arrow's tip is, in the pop-up's coordinates.
+    QPoint arrowTip() const { return {tipX_, 0}; }
 
     PeerRole connectionState() const { return state_; }
     void setConnectionState(PeerRole state);
@@ -39,13 +42,18 @@ public:
 
     void peerRoleChanged(const PeerRole& state) override { setConnectionState(state); }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    QPainterPath outline() const;
     void showRow(QPushButton* row, const QString& title, bool current, bool searching);
 
     PeerRequests requests_;
     QPushButton* server_;
     QPushButton* client_;
     PeerRole state_ = PeerRole::client(false);
+    int tipX_;
 };
 
 } // namespace kestrow

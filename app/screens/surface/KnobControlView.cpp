@@ -24,6 +24,17 @@ using namespace std::chrono_literals;
 // A level the mixer reports glides there, as the hardware's own knob ring does.
 const AnimationTiming reportedLevelTiming{250ms, QEasingCurve::InOutQuad};
 
+// Both knob drawings put the pot, a disc of radius 100, at (171, 189.78) of
+// their 340-unit canvas. The focus ring circles it just outside its rim,
+// inside the brackets and the tracks, clear of the label over the knob.
+QRectF focusRing(const QRectF& knob)
+{
+    const qreal unit = knob.width() / 340;
+    const qreal radius = 103 * unit;
+    const QPointF pot = knob.topLeft() + QPointF(171, 189.78) * unit;
+    return {pot.x() - radius, pot.y() - radius, 2 * radius, 2 * radius};
+}
+
 } // namespace
 
 KnobControlView::KnobControlView(qreal growScale, std::function<bool()> touchesOccurring, QWidget* parent)
@@ -99,7 +110,7 @@ void KnobControlView::paintEvent(QPaintEvent*)
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(StyleKit::volumeIndicator(), 1.5));
         painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(knobFrame().adjusted(2, 2, -2, -2));
+        painter.drawEllipse(focusRing(knobFrame()));
     }
 }
 

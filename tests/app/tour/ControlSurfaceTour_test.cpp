@@ -1,5 +1,6 @@
 #include "screens/surface/ChannelKnobCell.h"
 #include "screens/surface/ControlSurfaceScreen.h"
+#include "screens/surface/PresetLightsCell.h"
 #include "screens/surface/SurfaceLabels.h"
 #include "shell/DisplayModeButton.h"
 #include "shell/NavigationBar.h"
@@ -32,6 +33,20 @@ protected:
         splitView()->showDetailScreen(detail);
         settle();
         return *surface;
+    }
+
+    // The length of the lit and unlit lights' strip as drawn, in points, along
+    // whichever side it stands.
+    static double shownStripLength(ControlSurfaceScreen& surface)
+    {
+        PresetLightsCell& lights = surface.presetLights();
+        const QImage picture = lights.grab().toImage();
+        QRect ink;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(picture.pixel(x, y)) > 128 && qGray(picture.pixel(x, y)) > 60)
+                    ink |= QRect(x, y, 1, 1);
+        return std::max(ink.width(), ink.height()) / picture.devicePixelRatio();
     }
 
     // Lets the diff land and the knobs glide to their levels.
@@ -178,7 +193,7 @@ TEST_F(ControlSurfaceTour, OneColumnInAnUprightWindow)
     EXPECT_FALSE(splitView()->isPrimaryColumnVisible());
     EXPECT_EQ(surface.width(), window().width());
     EXPECT_FALSE(splitView()->displayModeButtonItem()->isVisible());
-    QToolButton* back = splitView()->secondaryNavigationController()->navigationBar()->backButton();
+    QAbstractButton* back = splitView()->secondaryNavigationController()->navigationBar()->backButton();
     ASSERT_TRUE(back->isVisible());
     snap(QStringLiteral("control-surface"), QStringLiteral("upright"));
 
@@ -209,6 +224,7 @@ TEST_F(ControlSurfaceTour, KnobsGrowWithTheWindow)
                             {{1600, 560}, false}, {{1920, 700}, false}, {{700, 1000}, true}};
     ControlSurfaceScreen& surface = openFirstMixer(shapes[0].size);
     std::vector<std::pair<QSize, int>> sides;
+    std::vector<std::pair<double, int>> lightStrips;   // the strip's length and PRESET's side
     for (const Shape& shape : shapes) {
         window().resize(shape.size);
         settle();
@@ -232,7 +248,15 @@ TEST_F(ControlSurfaceTour, KnobsGrowWithTheWindow)
         sides.emplace_back(shape.size, surface.channelKnob(0).width());
         if (shape.pictured)
             snap(QStringLiteral("control-surface"), name);
+        if (shape.size == QSize(1366, 768) || shape.size == QSize(2560, 1080))
+            lightStrips.push_back({shownStripLength(surface), surface.button(MixerButton::ButtonType::preset).width()});
     }
+    // From 1366 x 768 to 2560 x 1080 the preset lights grow with the PRESET button.
+    ASSERT_EQ(lightStrips.size(), 2u);
+    const auto& [smallStrip, smallPreset] = lightStrips[0];
+    const auto& [largeStrip, largePreset] = lightStrips[1];
+    EXPECT_GT(largePreset, smallPreset);
+    EXPECT_NEAR(largeStrip / largePreset, smallStrip / smallPreset, 0.05 * smallStrip / smallPreset);
     for (const auto& [smaller, smallerSide] : sides) {
         for (const auto& [larger, largerSide] : sides) {
             if (smaller.width() <= larger.width() && smaller.height() <= larger.height()) {

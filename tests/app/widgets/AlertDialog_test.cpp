@@ -1,4 +1,5 @@
 #include "support/OpenAlerts.h"
+#include "widgets/PanelColors.h"
 #include "widgets/RenameAlertController.h"
 
 #include <QLineEdit>
@@ -101,6 +102,25 @@ TEST(AlertDialog, AChoiceOrTheProgramsRemovalNeverAlsoRunsTheCloseAction)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(ran.empty());
     EXPECT_TRUE(removed.isNull());
+}
+
+// Over the black screens an alert shows the pop-overs' lighter face inside a
+// lighter edge, whatever the window around it draws.
+TEST(AlertDialog, StandsOutWithTheFaceAndEdgeOfThePopOvers)
+{
+    auto* alert = new AlertDialog(QStringLiteral("Use New Submix?"), QStringLiteral("Clear the current mix?"));
+    alert->setCloseAction(alert->addAction(QStringLiteral("No"), AlertDialog::ActionStyle::normal, {}));
+    alert->addAction(QStringLiteral("Yes"), AlertDialog::ActionStyle::normal, {});
+    alert->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+    const QImage picture = alert->grab().toImage();
+    const int w = picture.width();
+    const int h = picture.height();
+    for (const QPoint edge : {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, 0), QPoint(w / 2, h - 1)})
+        EXPECT_EQ(picture.pixelColor(edge).rgb(), panelColors::edge.rgb()) << edge.x() << "," << edge.y();
+    EXPECT_EQ(picture.pixelColor(2, 2).rgb(), panelColors::face.rgb());
+    EXPECT_NE(panelColors::face.rgb(), QColor(Qt::black).rgb());
+    alert->dismiss();
 }
 
 } // namespace

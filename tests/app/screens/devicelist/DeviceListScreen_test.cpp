@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 
 namespace kestrow::test {
@@ -504,6 +505,44 @@ TEST_F(DeviceListTest, TheRoleButtonAndPopUpFollowThePeerLink)
     chooser.hide();
     click(&button);
     EXPECT_EQ(&screen->serverClientSelection(), &chooser);
+}
+
+// The role chooser opens under the role button with an arrow whose tip
+// touches the button's bottom edge under its chevron, in a wide window and in
+// a narrow one against the screen's edge, where the box moves in and the
+// arrow still points at the chevron.
+TEST_F(DeviceListTest, TheRoleChooserPointsAtTheRoleButtonWithAnArrow)
+{
+    start();
+    open();
+    ServerClientStatusView& button = *screen->serverClientStatusView();
+    const QRect screenArea = window->screen()->availableGeometry();
+    struct Case {
+        const char* name;
+        QRect frame;
+    };
+    const Case cases[] = {{"wide", {screenArea.topLeft(), QSize(640, 480)}},
+                          {"narrow at the screen's edge", {screenArea.right() + 1 - 360, screenArea.top(), 360, 480}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->setGeometry(c.frame);
+        QCoreApplication::processEvents();
+        click(&button);
+        ServerClientSelectionPopup& chooser = screen->serverClientSelection();
+        ASSERT_TRUE(waitFor([&] { return chooser.isVisible(); }));
+        EXPECT_TRUE(screenArea.contains(chooser.geometry()));
+
+        const QPoint tip = chooser.mapToGlobal(chooser.arrowTip());
+        EXPECT_NEAR(tip.x(), button.mapToGlobal(button.chevronRect().center()).x(), 1);
+        EXPECT_EQ(tip.y(), button.mapToGlobal(QPoint(0, button.height())).y());
+        // The arrow shows, in the chooser's face; beside it nothing of the window does.
+        const QPoint inArrow = chooser.arrowTip() + QPoint(0, 6);
+        EXPECT_TRUE(chooser.mask().contains(inArrow));
+        EXPECT_FALSE(chooser.mask().contains(chooser.arrowTip() + QPoint(12, 2)));
+        EXPECT_FALSE(chooser.mask().contains(QPoint(1, 1)));
+        EXPECT_EQ(chooser.grab().toImage().pixelColor(inArrow).rgb(), QColor::fromRgbF(0.1f, 0.1f, 0.1f).rgb());
+        chooser.hide();
+    }
 }
 
 TEST_F(DeviceListTest, TextGoesToTheChosenMixerThenToAllMixers)

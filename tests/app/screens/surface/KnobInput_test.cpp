@@ -195,5 +195,45 @@ TEST_F(KnobInput, TheGrowOnPressStaysInsideTheCell)
     mouse(QEvent::MouseButtonRelease, {60, 60});
 }
 
+// A click focuses the knob; its ring circles the pot inside the corner
+// brackets, never over the label that stands on the cell's top edge.
+TEST_F(KnobInput, TheFocusRingAfterAClickStaysInsideTheBrackets)
+{
+    startAt(128);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell->displayLevel() == toByteValue(cell->knob()->level); }, 2000));
+    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(60, 60));
+    ASSERT_TRUE(cell->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell->scale() == 1.0; }, 2000));
+    // Once the knob is drawn exactly, in place of its stand-in while it moved.
+    const auto settled = [this] {
+        QImage shown = cell->grab().toImage();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QImage next = cell->grab().toImage();
+                const bool same = next == shown;
+                shown = std::move(next);
+                return same;
+            },
+            2000));
+        return shown;
+    };
+    const QImage focused = settled();
+    cell->clearFocus();
+    const QImage unfocused = settled();
+
+    QRect ring;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            if (focused.pixel(x, y) != unfocused.pixel(x, y))
+                ring |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ring.isEmpty());
+    // The brackets run along x 9 to 331, y 52 to 307 of the knob's 340-unit canvas.
+    const QRectF knob = cell->knobFrame();
+    const qreal unit = knob.width() / 340;
+    const QRectF brackets(knob.x() + 9 * unit, knob.y() + 52 * unit, 322 * unit, 255 * unit);
+    EXPECT_TRUE(brackets.contains(QRectF(ring))) << "ring " << ring.x() << "," << ring.y() << " " << ring.width()
+                                                 << "x" << ring.height();
+}
+
 } // namespace
 } // namespace kestrow::test

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QColor>
+
+namespace kestrow::panelColors {
+
+// What opens over the black screens (pop-overs, alerts) stands out from them
+// by a lighter face and a lighter edge still.
+inline const QColor face{0x33, 0x33, 0x33};
+inline const QColor edge{0x55, 0x55, 0x55};
+
+} // namespace kestrow::panelColors
