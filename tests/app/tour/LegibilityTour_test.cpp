@@ -22,8 +22,7 @@ namespace {
 // What must stay readable on a desktop, pictured in a 1366 x 768 window: the
 // hub screen's numbers, statistics and page buttons, the saved-preset message
 // and the install box over the surface's labels, and the caption a dragged
-// mixer points at. The same tour runs again on a screen of ratio 2, whose
-// pictures carry "-ratio2" in their names.
+// mixer points at. The same tour runs again on a screen of ratio 2.
 class LegibilityTour : public Tour {
 protected:
     static constexpr QSize desktop{1366, 768};
@@ -34,12 +33,6 @@ protected:
         startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
         startProgram(desktop);
         ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
-    }
-
-    QString pictured(const QString& state)
-    {
-        const qreal ratio = window().devicePixelRatio();
-        return ratio == 1 ? state : state + QStringLiteral("-ratio%1").arg(ratio);
     }
 
     DeviceListScreen& deviceList() const
@@ -66,11 +59,11 @@ TEST_F(LegibilityTour, HubNumbersStatisticsAndPageButtons)
     ASSERT_NE(hub, nullptr);
     ASSERT_TRUE(waitFor([&] { return !hub->hubView()->statsLabels().back()->text().isEmpty(); }));
     QTest::qWait(600);
-    snap(QStringLiteral("hub"), pictured(QStringLiteral("legible-first-page")));
+    snap(QStringLiteral("hub"), QStringLiteral("legible-first-page"));
     for (const QSize size : {QSize(2560, 1080), desktop}) {
         window().resize(size);
         QTest::qWait(400);
-        snap(QStringLiteral("hub"), pictured(QStringLiteral("legible-%1x%2").arg(size.width()).arg(size.height())));
+        snap(QStringLiteral("hub"), QStringLiteral("legible-%1x%2").arg(size.width()).arg(size.height()));
     }
 }
 
@@ -93,12 +86,12 @@ TEST_F(LegibilityTour, MessagesOverTheSurfacesLabels)
         const auto* message = surface.findChild<ConfirmationView*>();
         return message && message->alpha() == 0.75;
     }));
-    snap(QStringLiteral("control-surface"), pictured(QStringLiteral("saved-to-preset-1")));
+    snap(QStringLiteral("control-surface"), QStringLiteral("saved-to-preset-1"));
 
     ASSERT_TRUE(waitFor([&] { return surface.findChild<ConfirmationView*>() == nullptr; }));
     auto* overlay = new InstallOverlay(&surface);
     QTest::qWait(100);
-    snap(QStringLiteral("firmware-install"), pictured(QStringLiteral("overlay-over-labels")));
+    snap(QStringLiteral("firmware-install"), QStringLiteral("overlay-over-labels"));
     delete overlay;
 }
 
@@ -123,7 +116,7 @@ TEST_F(LegibilityTour, ADraggedMixerOverNewGroup)
     painter.setOpacity(0.8);
     painter.drawPixmap(pointer - picture.hotSpot, picture.pixmap);
     painter.end();
-    keep(QStringLiteral("device-list"), pictured(QStringLiteral("drag-over-new-group")), shown.toImage());
+    keep(QStringLiteral("device-list"), QStringLiteral("drag-over-new-group"), shown.toImage());
     drag.moveTo(QPoint(1, 1));
     table.dragEnded();
 }
