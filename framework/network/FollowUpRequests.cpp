@@ -1,5 +1,7 @@
 #include "network/FollowUpRequests.h"
 
+#include "network/packets/MixerCommandPackets.h"
+
 #include <algorithm>
 
 namespace kestrow {
@@ -11,49 +13,53 @@ bool FollowUpRequests::want(const Packet& packet)
     std::string key(packet.begin(), packet.end());
     const std::lock_guard lock(mutex_);
     if (const auto known = byKey_.find(key); known != byKey_.end()) {
-        known->second->copies = std::min(known->second->copies + 1, maximumCopies);
+        Entry& entry = *known->second;
+        entry.copies = std::min(entry.copies + 1, maximumCopies);
         return true;
     }
-    if (order_.size() >= capacity_)
+    if (versionsRequests_.size() + others_.size() >= capacity_)
         return false;
-    order_.push_back(Entry{key, packet, 1});
-    byKey_.emplace(std::move(key), std::prev(order_.end()));
+    Order& order = MixerCommandPackets::isVersionsRequest(packet) ? versionsRequests_ : others_;
+    order.push_back(Entry{key, packet, 1});
+    byKey_.emplace(std::move(key), std::prev(order.end()));
     return true;
 }
 
 std::optional<Packet> FollowUpRequests::next()
 {
     const std::lock_guard lock(mutex_);
-    if (order_.empty())
+    Order& order = versionsRequests_.empty() ? others_ : versionsRequests_;
+    if (order.empty())
         return std::nullopt;
-    Entry& oldest = order_.front();
+    Entry& oldest = order.front();
     if (--oldest.copies > 0) {
         Packet packet = oldest.packet;
-        order_.splice(order_.end(), order_, order_.begin());
+        order.splice(order.end(), order, order.begin());
         return packet;
     }
     Packet packet = std::move(oldest.packet);
     byKey_.erase(oldest.key);
-    order_.pop_front();
+    order.pop_front();
     return packet;
 }
 
 bool FollowUpRequests::isEmpty() const
 {
     const std::lock_guard lock(mutex_);
-    return order_.empty();
+    return versionsRequests_.empty() && others_.empty();
 }
 
 std::size_t FollowUpRequests::size() const
 {
     const std::lock_guard lock(mutex_);
-    return order_.size();
+    return versionsRequests_.size() + others_.size();
 }
 
 void FollowUpRequests::clear()
 {
     const std::lock_guard lock(mutex_);
-    order_.clear();
+    versionsRequests_.clear();
+    others_.clear();
     byKey_.clear();
 }
 

@@ -17,7 +17,9 @@ namespace kestrow {
 // A request is one packet (its device id, type and selector make it the
 // request it is); asking for it `count` times keeps up to `maximumCopies`
 // copies, each sent at its own turn, so the hardware still hears it twice.
-// Entries leave oldest first. Thread-safe: every call takes the table's lock.
+// Entries leave oldest first, a versions request ahead of the rest: it is what
+// lets a new mixer join, while the knob maps of a whole rig that just joined
+// would keep it waiting for a minute. Thread-safe: every call takes the table's lock.
 class FollowUpRequests {
 public:
     static constexpr int maximumCopies = 2;
@@ -43,11 +45,14 @@ private:
         Packet packet;
         int copies;
     };
+    // The waiting requests of one rank, oldest first.
+    using Order = std::list<Entry>;
 
     const std::size_t capacity_;
     mutable std::mutex mutex_;
-    std::list<Entry> order_;   // oldest first
-    std::unordered_map<std::string, std::list<Entry>::iterator> byKey_;
+    Order versionsRequests_;
+    Order others_;
+    std::unordered_map<std::string, Order::iterator> byKey_;
 };
 
 } // namespace kestrow

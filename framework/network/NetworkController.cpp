@@ -2,6 +2,7 @@
 
 #include "network/NetworkLog.h"
 #include "network/StandalonePeerLink.h"
+#include "network/packets/MixerCommandPackets.h"
 
 #include <QNetworkDatagram>
 
@@ -34,7 +35,7 @@ NetworkController::NetworkController(const SessionSource& sessions, Settings set
                                                         settings_.port, NetworkScheduler::defaultCapacity, &sessions_);
         scheduler_->setSentObserver([this](const Packet& packet) {
             echoGuard_.sent(packet);
-            if (!NetworkFilter::isVersionsRequest(packet))
+            if (!MixerCommandPackets::isVersionsRequest(packet))
                 return;
             // An answer confirms a mixer only when it came after the request
             // left: what the socket holds now came before, so the decoder

@@ -374,19 +374,9 @@ bool NetworkFilter::askToConfirm(std::uint16_t mixerID)
     return true;
 }
 
-bool NetworkFilter::isVersionsRequest(const Packet& packet)
-{
-    if (packet.size() < 5 || packet[3] != Parameters::ACTIONBYTE
-        || packet[4] != ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST)
-        return false;
-    const auto mixerID = static_cast<std::uint16_t>(packet[0] << 8 | packet[1]);
-    return packet == MixerCommandPackets::setParameter(mixerID, Parameters::ACTIONBYTE,
-                                                       ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST);
-}
-
 void NetworkFilter::sent(const Packet& packet)
 {
-    if (!isVersionsRequest(packet))
+    if (!MixerCommandPackets::isVersionsRequest(packet))
         return;
     const auto mixerID = static_cast<std::uint16_t>(packet[0] << 8 | packet[1]);
     if (mixerID == allMixers)
@@ -417,7 +407,8 @@ std::optional<Mixer> NetworkFilter::heldRecord(Datagram levels, const Session& s
 void NetworkFilter::confirmMixer(const Frame& answer, const UnconfirmedMixers::Levels& levels, const Session& session)
 {
     const std::uint16_t mixerID = answer.deviceID;
-    if (connectedJoined(session) >= settings_.maximumMixers) {
+    // Counting the connected ones walks the session: only worth it once enough joined.
+    if (joined_.size() >= settings_.maximumMixers && connectedJoined(session) >= settings_.maximumMixers) {
         refusals_.refused([&] {
             return QStringLiteral("Refused new mixer 0x%1: %2 mixers that joined in this run are connected already")
                 .arg(hex(mixerID))

@@ -121,7 +121,6 @@ public:
     // answer counts only when decoded after this, so the caller hands it over
     // behind every datagram received before the request left.
     void sent(const Packet& packet);
-    static bool isVersionsRequest(const Packet& packet);
 
     // The mixers heard that have not answered yet, kept apart from the session.
     const UnconfirmedMixers& unconfirmedMixers() const { return unconfirmed_; }

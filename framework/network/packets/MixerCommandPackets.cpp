@@ -9,6 +9,7 @@
 namespace kestrow::MixerCommandPackets {
 
 using Parameters = MixerSendablePacket::Parameters;
+using ActionBytes = MixerSendablePacket::ActionBytes;
 
 Packet setParameter(std::uint16_t deviceID, std::uint8_t parameter, std::uint8_t value)
 {
@@ -17,6 +18,15 @@ Packet setParameter(std::uint16_t deviceID, std::uint8_t parameter, std::uint8_t
         .byte(value)
         .padTo(packetLength)
         .take();
+}
+
+bool isVersionsRequest(const Packet& packet)
+{
+    if (packet.size() < 5 || packet[3] != Parameters::ACTIONBYTE
+        || packet[4] != ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST)
+        return false;
+    const auto deviceID = static_cast<std::uint16_t>(packet[0] << 8 | packet[1]);
+    return packet == setParameter(deviceID, Parameters::ACTIONBYTE, ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST);
 }
 
 Packet name(std::uint16_t deviceID, std::uint8_t slot, const QString& name, std::size_t capacity)

@@ -24,6 +24,8 @@ constexpr std::size_t channelNameCapacity = 9;
 constexpr std::size_t mixerNameCapacity = 12;
 
 Packet setParameter(std::uint16_t deviceID, std::uint8_t parameter, std::uint8_t value);
+// Whether `packet` asks one mixer, or every mixer (0xFFFF), for its versions.
+bool isVersionsRequest(const Packet& packet);
 // A name for a slot: an input channel's number, 0x80 + knob, or 0x90; the
 // name is cut to `capacity` bytes on a character boundary.
 Packet name(std::uint16_t deviceID, std::uint8_t slot, const QString& name, std::size_t capacity);

@@ -1,5 +1,7 @@
 #include "network/FollowUpRequests.h"
 
+#include "network/packets/MixerCommandPackets.h"
+
 #include <gtest/gtest.h>
 
 namespace kestrow {
@@ -50,6 +52,26 @@ TEST(FollowUpRequests, RefusesOnlyNewRequestsBeyondItsCapacity)
     requests.clear();
     EXPECT_TRUE(requests.isEmpty());
     EXPECT_TRUE(requests.want(request(3, 0)));
+}
+
+// A versions request leaves ahead of the knob maps that wait, however many:
+// a new mixer joins by answering it while a whole rig that just joined still
+// has its maps asked for. Among themselves each rank keeps its order.
+TEST(FollowUpRequests, VersionsRequestsLeaveAheadOfTheRest)
+{
+    const auto versions = [](std::uint16_t id) {
+        return MixerCommandPackets::setParameter(id, 0x2C, 0x2E);
+    };
+    FollowUpRequests requests(8);
+    const Packet mapA = request(0x0101, 0xFF);
+    const Packet mapB = request(0x0102, 0xFF);
+    EXPECT_TRUE(requests.want(mapA));
+    EXPECT_TRUE(requests.want(mapA));
+    EXPECT_TRUE(requests.want(versions(0x0201)));
+    EXPECT_TRUE(requests.want(mapB));
+    EXPECT_TRUE(requests.want(versions(0xFFFF)));
+    EXPECT_EQ(requests.size(), 4u);
+    EXPECT_EQ(drain(requests), (std::vector<Packet>{versions(0x0201), versions(0xFFFF), mapA, mapB, mapA}));
 }
 
 } // namespace

@@ -546,8 +546,9 @@ TEST_F(LinkWithSimulatorTest, AWholeRigStartingAtOnceIsListedWhole)
     ASSERT_TRUE(test::waitFor([&] { return events.count("started") == 1; }));
     startSimulator(std::move(config));
     const auto startedAt = std::chrono::steady_clock::now();
-    EXPECT_TRUE(test::waitFor([&] { return source.session().mixers.size() == mixers; }, 120s))
-        << source.session().mixers.size() << " of " << mixers << " listed";
+    // Read without copying the session: a copy a millisecond would slow the decoder it waits for.
+    const auto listed = [&] { return source.sessionSnapshot()->mixers.size(); };
+    EXPECT_TRUE(test::waitFor([&] { return listed() == mixers; }, 120s)) << listed() << " of " << mixers << " listed";
     recordSince("listedAfterMs", startedAt);
 }
 

@@ -159,7 +159,7 @@ private:
 
     void requestLeaves(const Packet& packet)
     {
-        if (!NetworkFilter::isVersionsRequest(packet))
+        if (!MixerCommandPackets::isVersionsRequest(packet))
             return;
         filter.sent(packet);
         const auto to = static_cast<std::uint16_t>(packet[0] << 8 | packet[1]);
