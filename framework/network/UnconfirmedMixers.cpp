@@ -5,15 +5,19 @@
 namespace kestrow {
 
 UnconfirmedMixers::UnconfirmedMixers(std::size_t capacity, std::chrono::milliseconds repeatWindow)
-    : capacity_(capacity), repeatWindow_(repeatWindow), lastHeard_(0x10000)
+    : capacity_(capacity), repeatWindow_(repeatWindow)
 {
 }
 
 bool UnconfirmedMixers::heardRecently(std::uint16_t mixerID, TimePoint when)
 {
-    const bool recently = everHeard_.test(mixerID) && when - lastHeard_[mixerID] <= repeatWindow_;
+    std::unique_ptr<HeardBlock>& block = lastHeard_[mixerID >> 8];
+    if (!block)
+        block = std::make_unique<HeardBlock>();
+    TimePoint& last = (*block)[mixerID & 0xFF];
+    const bool recently = everHeard_.test(mixerID) && when - last <= repeatWindow_;
     everHeard_.set(mixerID);
-    lastHeard_[mixerID] = when;
+    last = when;
     return recently;
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -86,8 +87,11 @@ private:
     std::list<std::uint16_t> heardOnce_;    // heard longest ago first
     std::list<std::uint16_t> heardAgain_;   // heard longest ago first
     // The last hearing of every id, held or given up: one given up to make
-    // room still counts as heard again when it comes back soon.
-    std::vector<TimePoint> lastHeard_;
+    // room still counts as heard again when it comes back soon. In blocks of
+    // ids made at the first hearing in each, so that a new filter (one per
+    // fuzz input) costs no table of every id.
+    using HeardBlock = std::array<TimePoint, 0x100>;
+    std::array<std::unique_ptr<HeardBlock>, 0x100> lastHeard_;
     std::bitset<0x10000> everHeard_;
 };
 
