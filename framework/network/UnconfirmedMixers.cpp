@@ -17,7 +17,7 @@ UnconfirmedMixers::Levels levelsOf(std::span<const std::uint8_t> datagram)
 } // namespace
 
 UnconfirmedMixers::UnconfirmedMixers(std::size_t capacity, std::chrono::milliseconds repeatWindow)
-    : capacity_(capacity), repeatWindow_(repeatWindow), hearings_(0x10000)
+    : capacity_(capacity), repeatWindow_(repeatWindow)
 {
 }
 
@@ -38,7 +38,7 @@ void UnconfirmedMixers::answeredAll(std::uint16_t mixerID, TimePoint when)
 
 UnconfirmedMixers::Held* UnconfirmedMixers::heard(std::uint16_t mixerID, TimePoint when)
 {
-    Hearing& hearing = hearings_[mixerID];
+    Hearing& hearing = hearingOf(mixerID);
     const bool talksOn = everHeard_.test(mixerID) && when - hearing.last <= repeatWindow_;
     everHeard_.set(mixerID);
     hearing.last = when;
@@ -71,14 +71,28 @@ void UnconfirmedMixers::makeRoom(TimePoint now)
     erase(held_.find(talking(silentLongest, now) ? std::prev(byTalk_.end())->second : silentLongest));
 }
 
+UnconfirmedMixers::Hearing& UnconfirmedMixers::hearingOf(std::uint16_t mixerID)
+{
+    std::unique_ptr<HearingBlock>& block = hearings_[mixerID >> 8];
+    if (!block)
+        block = std::make_unique<HearingBlock>();
+    return (*block)[mixerID & 0xFF];
+}
+
+const UnconfirmedMixers::Hearing& UnconfirmedMixers::hearingOf(std::uint16_t mixerID) const
+{
+    return (*hearings_[mixerID >> 8])[mixerID & 0xFF];
+}
+
 bool UnconfirmedMixers::talking(std::uint16_t mixerID, TimePoint now) const
 {
-    return now - hearings_[mixerID].last <= repeatWindow_;
+    return now - hearingOf(mixerID).last <= repeatWindow_;
 }
 
 UnconfirmedMixers::Duration UnconfirmedMixers::talkSpan(std::uint16_t mixerID) const
 {
-    return hearings_[mixerID].last - hearings_[mixerID].talkingSince;
+    const Hearing& hearing = hearingOf(mixerID);
+    return hearing.last - hearing.talkingSince;
 }
 
 void UnconfirmedMixers::erase(std::unordered_map<std::uint16_t, Held>::iterator entry)
@@ -171,7 +185,7 @@ std::size_t UnconfirmedMixers::dropSilent(TimePoint now, std::chrono::millisecon
 {
     const std::lock_guard lock(mutex_);
     std::size_t dropped = 0;
-    while (!bySilence_.empty() && now - hearings_[bySilence_.front()].last >= lifetime) {
+    while (!bySilence_.empty() && now - hearingOf(bySilence_.front()).last >= lifetime) {
         erase(held_.find(bySilence_.front()));
         ++dropped;
     }

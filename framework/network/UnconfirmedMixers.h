@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -88,6 +89,9 @@ private:
     Held* heard(std::uint16_t mixerID, TimePoint when);
     // Makes room for one more when all places are taken.
     void makeRoom(TimePoint now);
+    // The hearings of an id, made at its first; the const one only for an id heard.
+    Hearing& hearingOf(std::uint16_t mixerID);
+    const Hearing& hearingOf(std::uint16_t mixerID) const;
     bool talking(std::uint16_t mixerID, TimePoint now) const;
     Duration talkSpan(std::uint16_t mixerID) const;
     std::optional<Levels> take(std::unordered_map<std::uint16_t, Held>::iterator entry);
@@ -99,8 +103,11 @@ private:
     std::unordered_map<std::uint16_t, Held> held_;
     std::list<std::uint16_t> bySilence_;   // heard longest ago first
     TalkOrder byTalk_;
-    // Every id, held or given up: one given up to make room talks on when it comes back soon.
-    std::vector<Hearing> hearings_;
+    // Every id, held or given up: one given up to make room talks on when it
+    // comes back soon. In blocks of ids made at the first hearing in each, so
+    // that a new set (one per fuzz input) costs no table of every id.
+    using HearingBlock = std::array<Hearing, 0x100>;
+    std::array<std::unique_ptr<HearingBlock>, 0x100> hearings_;
     std::bitset<0x10000> everHeard_;
 };
 
