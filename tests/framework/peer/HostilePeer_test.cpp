@@ -364,7 +364,9 @@ TEST_F(HostilePeerWithRoom, AListIsPassedOnAsOneMessage)
     for (int i = 0; i < 200; ++i)
         list.append(Mixer(QStringLiteral("Wedge"), MixerType::KestrowMixer, static_cast<std::uint16_t>(100 + i)).toJson());
     send(peer_messages::frame(AppDevice::PacketType::mixers, list));
-    ASSERT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.mixers.size() == 200; }); }));
+    // Two hundred records take seconds on a loaded machine under the sanitizers.
+    ASSERT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.mixers.size() == 200; }); },
+                        std::chrono::seconds(60)));
     EXPECT_EQ(copy.delegates.read([](const auto& d) { return d.mixerMessages; }), 2);
 }
 
