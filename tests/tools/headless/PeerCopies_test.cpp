@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace kestrow::test {
@@ -249,15 +250,20 @@ TEST_F(SubscribedPeerCopies, NoMixerFallsSilentWhenAClientTakesOverFromADeadServ
     copies.server->kill();
 
     Copy& client = *copies.client;
-    QDeadlineTimer watch(30s);
-    while (!watch.hasExpired()) {
+    QElapsedTimer sinceDeath;
+    sinceDeath.start();
+    std::optional<qint64> tookOverAfter;
+    while (sinceDeath.elapsed() < 30000) {
         const Dump dump = client.dump();
         ASSERT_TRUE(dump.silentMixers.empty())
             << dump.role.toStdString() << " marked " << dump.silentMixers.size() << " mixers disconnected, "
-            << (30000 - watch.remainingTime()) << " ms after the server died";
+            << sinceDeath.elapsed() << " ms after the server died";
+        if (!tookOverAfter && dump.role == QStringLiteral("server"))
+            tookOverAfter = sinceDeath.elapsed();
         QThread::msleep(250);
     }
-    EXPECT_TRUE(client.isServer());
+    ASSERT_TRUE(tookOverAfter);
+    std::fprintf(stderr, "the client served %lld ms after the server died\n", static_cast<long long>(*tookOverAfter));
 }
 
 // Copies each on a host of its own, meeting through real mDNS between two
