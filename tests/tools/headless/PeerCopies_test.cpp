@@ -620,6 +620,9 @@ void PeerCopiesOnHosts::strangersDoNotKeepAJoiningCopyOut(bool introducing)
         std::vector<std::chrono::steady_clock::time_point> droppedAt(count);
         while (!stop.stop_requested()) {
             int open = 0;
+            // Those that introduce themselves come a few at a time, so that
+            // each is read before the server's bound on strangers drops it.
+            int made = 0;
             const auto now = std::chrono::steady_clock::now();
             for (int i = 0; i < count; ++i) {
                 auto& connection = connections[static_cast<std::size_t>(i)];
@@ -628,7 +631,7 @@ void PeerCopiesOnHosts::strangersDoNotKeepAJoiningCopyOut(bool introducing)
                     droppedAt[static_cast<std::size_t>(i)] = now;
                 }
                 // Back a second after it was dropped.
-                if (!connection && now - droppedAt[static_cast<std::size_t>(i)] > 1s) {
+                if (!connection && now - droppedAt[static_cast<std::size_t>(i)] > 1s && (!introducing || made++ < 4)) {
                     connection = std::make_unique<HostConnection>(elsewhere, a.address, a.port);
                     if (introducing)
                         connection->send(introduction(), 100ms);
@@ -642,12 +645,14 @@ void PeerCopiesOnHosts::strangersDoNotKeepAJoiningCopyOut(bool introducing)
     // Those that introduce themselves hold every client's place.
     ASSERT_TRUE(waitFor([&] { return held >= (introducing ? 32 : 40); }, 10s));
 
+    // What is renamed on the copy reaches the server: the copy is served, not
+    // merely handed the server's sync each time it tries.
     auto b = startCopy(addHost(), QStringLiteral("b"));
-    EXPECT_TRUE(settled({a.copy.get(), b.get()}, 4, QStringLiteral("VOX")));
+    EXPECT_TRUE(settled({b.get(), a.copy.get()}, 4, QStringLiteral("VOX")));
     EXPECT_TRUE(a.copy->isServer());
     // Still one group a while later, while the strangers come back.
     QThread::msleep(3000);
-    EXPECT_TRUE(settled({a.copy.get(), b.get()}, 6, QStringLiteral("SAX")));
+    EXPECT_TRUE(settled({b.get(), a.copy.get()}, 6, QStringLiteral("SAX")));
 }
 
 TEST_P(PeerCopiesOnHosts, StrangersHoldingConnectionsDoNotKeepAJoiningCopyOut)
