@@ -172,7 +172,7 @@ TEST_F(HostilePeer, ClientsBeyondTheBoundAreRefusedAndTheOthersStay)
         more.back()->write(introduction());
         ASSERT_TRUE(more.back()->waitForBytesWritten(5000));
     }
-    // Three clients at most: two of the four are closed as they introduce themselves.
+    // Three clients at most: two of the four are closed, each giving its place to the next.
     EXPECT_TRUE(waitFor([&] {
         int closed = 0;
         for (auto& socket : more) {

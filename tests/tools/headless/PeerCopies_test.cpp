@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace kestrow::test {
@@ -249,15 +250,20 @@ TEST_F(SubscribedPeerCopies, NoMixerFallsSilentWhenAClientTakesOverFromADeadServ
     copies.server->kill();
 
     Copy& client = *copies.client;
-    QDeadlineTimer watch(30s);
-    while (!watch.hasExpired()) {
+    QElapsedTimer sinceDeath;
+    sinceDeath.start();
+    std::optional<qint64> tookOverAfter;
+    while (sinceDeath.elapsed() < 30000) {
         const Dump dump = client.dump();
         ASSERT_TRUE(dump.silentMixers.empty())
             << dump.role.toStdString() << " marked " << dump.silentMixers.size() << " mixers disconnected, "
-            << (30000 - watch.remainingTime()) << " ms after the server died";
+            << sinceDeath.elapsed() << " ms after the server died";
+        if (!tookOverAfter && dump.role == QStringLiteral("server"))
+            tookOverAfter = sinceDeath.elapsed();
         QThread::msleep(250);
     }
-    EXPECT_TRUE(client.isServer());
+    ASSERT_TRUE(tookOverAfter);
+    std::fprintf(stderr, "the client served %lld ms after the server died\n", static_cast<long long>(*tookOverAfter));
 }
 
 // Copies each on a host of its own, meeting through real mDNS between two
@@ -614,6 +620,9 @@ void PeerCopiesOnHosts::strangersDoNotKeepAJoiningCopyOut(bool introducing)
         std::vector<std::chrono::steady_clock::time_point> droppedAt(count);
         while (!stop.stop_requested()) {
             int open = 0;
+            // Those that introduce themselves come a few at a time, so that
+            // each is read before the server's bound on strangers drops it.
+            int made = 0;
             const auto now = std::chrono::steady_clock::now();
             for (int i = 0; i < count; ++i) {
                 auto& connection = connections[static_cast<std::size_t>(i)];
@@ -622,7 +631,7 @@ void PeerCopiesOnHosts::strangersDoNotKeepAJoiningCopyOut(bool introducing)
                     droppedAt[static_cast<std::size_t>(i)] = now;
                 }
                 // Back a second after it was dropped.
-                if (!connection && now - droppedAt[static_cast<std::size_t>(i)] > 1s) {
+                if (!connection && now - droppedAt[static_cast<std::size_t>(i)] > 1s && (!introducing || made++ < 4)) {
                     connection = std::make_unique<HostConnection>(elsewhere, a.address, a.port);
                     if (introducing)
                         connection->send(introduction(), 100ms);
@@ -636,12 +645,14 @@ void PeerCopiesOnHosts::strangersDoNotKeepAJoiningCopyOut(bool introducing)
     // Those that introduce themselves hold every client's place.
     ASSERT_TRUE(waitFor([&] { return held >= (introducing ? 32 : 40); }, 10s));
 
+    // What is renamed on the copy reaches the server: the copy is served, not
+    // merely handed the server's sync each time it tries.
     auto b = startCopy(addHost(), QStringLiteral("b"));
-    EXPECT_TRUE(settled({a.copy.get(), b.get()}, 4, QStringLiteral("VOX")));
+    EXPECT_TRUE(settled({b.get(), a.copy.get()}, 4, QStringLiteral("VOX")));
     EXPECT_TRUE(a.copy->isServer());
     // Still one group a while later, while the strangers come back.
     QThread::msleep(3000);
-    EXPECT_TRUE(settled({a.copy.get(), b.get()}, 6, QStringLiteral("SAX")));
+    EXPECT_TRUE(settled({b.get(), a.copy.get()}, 6, QStringLiteral("SAX")));
 }
 
 TEST_P(PeerCopiesOnHosts, StrangersHoldingConnectionsDoNotKeepAJoiningCopyOut)
