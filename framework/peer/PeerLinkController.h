@@ -88,8 +88,8 @@ public:
         // The name this copy reports to its peers; the host name's first label by default.
         std::optional<QString> deviceName = hostName();
         // This copy's clock as its user set it, ms since the epoch. Edits are
-        // ordered by a steady clock of their own; only the time older copies
-        // read from an edit sent again comes from this one.
+        // ordered by a steady clock of their own; this one only writes and
+        // reads the time of an edit sent again as older copies know it.
         std::function<qint64()> wallClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     };
     // Made on the peer queue, where the discovery lives.
