@@ -55,9 +55,9 @@ std::chrono::milliseconds HardwareHeartbeats::focusedPeriod(std::size_t mixerCou
     return std::max(share, periods.focusedMinimum);
 }
 
-void HardwareHeartbeats::startHeartbeat()
+void HardwareHeartbeats::startHeartbeat(FirstRequest first)
 {
-    runOnQueue([this] { start(); });
+    runOnQueue([this, first] { start(first); });
 }
 
 void HardwareHeartbeats::stopHeartbeat()
@@ -101,7 +101,7 @@ void HardwareHeartbeats::runOnQueue(const std::function<void()>& work) const
     queue_.sync(work);
 }
 
-void HardwareHeartbeats::start()
+void HardwareHeartbeats::start(FirstRequest first)
 {
     const bool subscription = subscriptionSupported();
     heartbeatType_ = subscription ? LevelsRequestResponseType::slowSubscription : LevelsRequestResponseType::immediate;
@@ -112,6 +112,8 @@ void HardwareHeartbeats::start()
     if (subscription)
         qCInfo(networkLog) << "SUBSCRIBING";
     qCInfo(networkLog) << "Hardware heartbeat started";
+    if (first == FirstRequest::atOnce)
+        askEveryMixer(subscription);
 }
 
 void HardwareHeartbeats::stop()
@@ -162,8 +164,12 @@ void HardwareHeartbeats::broadcastTick()
         startFocused(std::nullopt);
         return;
     }
-    send_(allMixers,
-          subscription ? LevelsRequestResponseType::slowSubscription : LevelsRequestResponseType::immediate);
+    askEveryMixer(subscription);
+}
+
+void HardwareHeartbeats::askEveryMixer(bool subscription)
+{
+    send_(allMixers, subscription ? LevelsRequestResponseType::slowSubscription : LevelsRequestResponseType::immediate);
 }
 
 void HardwareHeartbeats::focusedTick(bool subscription)

@@ -58,8 +58,13 @@ public:
     static std::chrono::milliseconds focusedPeriod(std::size_t mixerCount, bool subscription,
                                                    const HeartbeatPeriods& periods);
 
-    // (Re)starts the broadcast heartbeat; its first request leaves one period later.
-    void startHeartbeat();
+    // When a start sends its first request: a copy that takes over from
+    // another server asks at once, or the mixers the other one subscribed
+    // would fall silent for a whole period.
+    enum class FirstRequest { afterOnePeriod, atOnce };
+
+    // (Re)starts the broadcast heartbeat.
+    void startHeartbeat(FirstRequest first = FirstRequest::afterOnePeriod);
     void stopHeartbeat();
     // (Re)starts the focused heartbeat with the given mixers, or with the
     // current ones when none are given; an empty list stops it.
@@ -78,11 +83,12 @@ public:
 private:
     void runOnQueue(const std::function<void()>& work) const;
     bool subscriptionSupported() const;
-    void start();
+    void start(FirstRequest first = FirstRequest::afterOnePeriod);
     void stop();
     void startFocused(std::optional<std::set<std::uint16_t>> mixerIDs);
     void stopFocused();
     void broadcastTick();
+    void askEveryMixer(bool subscription);
     void focusedTick(bool subscription);
 
     const SessionSource& sessions_;

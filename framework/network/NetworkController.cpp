@@ -272,7 +272,7 @@ void NetworkController::changedState(PeerRole state)
 {
     filter_->setPollsHardware(state.isServer());
     if (state.isServer()) {
-        heartbeats_->startHeartbeat();
+        heartbeats_->startHeartbeat(HardwareHeartbeats::FirstRequest::atOnce);
     } else {
         heartbeats_->stopHeartbeat();
         heartbeats_->forgetFocusedMixers();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 namespace kestrow {
 
@@ -82,6 +83,14 @@ QString mixerThing(std::uint16_t id)
     return QStringLiteral("mixer ") + messages::hexIdentifier(id);
 }
 
+void tellSubmix(PeerModelUpdateDelegate& delegate, PacketType type, const Submix& submix)
+{
+    if (type == PacketType::removeSubmix)
+        delegate.receivedSubmixToRemove(submix);
+    else
+        delegate.receivedSubmix(submix);
+}
+
 } // namespace
 
 void PeerLinkController::ConnectionDeleter::operator()(PeerConnection* connection) const
@@ -100,6 +109,7 @@ PeerLinkController::PeerLinkController(const SessionSource& sessions, DiscoveryF
                                      Settings settings)
     : sessions_(sessions)
     , settings_(std::move(settings))
+    , refusedMixers_(&peerLinkLog, &std::chrono::steady_clock::now)
     , queue_(QString::fromLatin1(NetworkRequirement::peerLinkQueueLabel))
 {
     queue_.sync([this, &makeDiscovery] {
@@ -109,7 +119,7 @@ PeerLinkController::PeerLinkController(const SessionSource& sessions, DiscoveryF
         // A coarse timer may end the search up to 5 % late.
         serverTimer_->setTimerType(Qt::PreciseTimer);
         serverTimer_->setInterval(settings_.searchPeriod);
-        QObject::connect(serverTimer_.get(), &QTimer::timeout, context_.get(), [this] { serverTimerFired(); });
+        QObject::connect(serverTimer_.get(), &QTimer::timeout, context_.get(), [this] { searchEnded(); });
         publishAheadTimer_ = std::make_unique<QTimer>();
         publishAheadTimer_->setSingleShot(true);
         publishAheadTimer_->setTimerType(Qt::PreciseTimer);
@@ -358,6 +368,26 @@ void PeerLinkController::sendToPeers(const Edit& edit, bool again)
     }
 }
 
+void PeerLinkController::restoreOwnEdits(const std::deque<Edit>& edits)
+{
+    for (const Edit& own : edits) {
+        const auto message = messages::split(own.frame.chopped(messageSeparator().size()));
+        if (!message)
+            continue;
+        if (message->type == PacketType::channelName) {
+            if (const auto channel = messages::decodeChannel(message->payload).value)
+                modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedInputChannel(*channel); });
+        } else if (message->type == PacketType::mixerName) {
+            if (const auto renamed = messages::decodeMixerName(message->payload).value)
+                modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) {
+                    delegate.receivedMixerName(renamed->id, renamed->name);
+                });
+        } else if (const auto submix = messages::decodeSubmix(message->payload).value) {
+            modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { tellSubmix(delegate, message->type, *submix); });
+        }
+    }
+}
+
 void PeerLinkController::keepSentEdit(const Edit& edit)
 {
     if (!edit.thing)
@@ -429,8 +459,10 @@ void PeerLinkController::assign(PeerRole newState)
     delegate_.call([newState](PeerLinkDelegate& delegate) { delegate.changedState(newState); });
 
     // What was sent to the lost server goes to the next one, before what was
-    // edited since.
+    // edited since. Its sync may have undone them here: a server that refused
+    // us, or died, may never have passed them back.
     if (!newState.isConnectedClient()) {
+        restoreOwnEdits(sentEdits_);
         pendingEdits_.insert(pendingEdits_.begin(), sentEdits_.begin(), sentEdits_.end());
         sentEdits_.clear();
         while (pendingEdits_.size() > settings_.maximumPendingEdits)
@@ -501,10 +533,14 @@ void PeerLinkController::assign(PeerRole newState)
     }
 }
 
+// Without a DNS-SD daemon the service starts only once the daemon is back.
 void PeerLinkController::startLink()
 {
     isStopped_ = false;
-    qCInfo(peerLinkLog) << "Bonjour service started";
+    if (discovery_->isAvailable())
+        qCInfo(peerLinkLog) << "Bonjour service started";
+    else
+        qCWarning(peerLinkLog) << "Bonjour service not started: no DNS-SD service; it starts when one is back";
     assign(PeerRole::client(false));
 }
 
@@ -515,6 +551,7 @@ void PeerLinkController::stopLink()
             record.connection.reset();
     }
     isStopped_ = true;
+    yieldedTo_.reset();
     qCInfo(peerLinkLog) << "Bonjour service stopped";
     assign(PeerRole::client(false));
 }
@@ -543,8 +580,27 @@ void PeerLinkController::becomeServerNow()
     serverTimerFired();
 }
 
+// A copy that yielded to another server knows there is one: while the caches
+// still give its own withdrawn record for the name, it goes on looking for
+// that server instead of serving beside it.
+void PeerLinkController::searchEnded()
+{
+    if (seekingYieldedTo()) {
+        qCInfo(peerLinkLog).noquote() << "Still looking for" << *yieldedTo_ << ", the server this copy yielded to";
+        startServerTimer();
+        return;
+    }
+    serverTimerFired();
+}
+
+bool PeerLinkController::seekingYieldedTo() const
+{
+    return yieldedTo_ && !isStopped_ && !yieldedToUntil_.hasExpired() && knownServices_.count(*yieldedTo_);
+}
+
 void PeerLinkController::serverTimerFired()
 {
+    yieldedTo_.reset();
     serverTimer_->stop();
     publishAheadTimer_->stop();
     assign(PeerRole::server());
@@ -573,7 +629,8 @@ void PeerLinkController::serverTimerFired()
 // unanswered; joining another server withdraws the publication.
 void PeerLinkController::publishAheadOfServing()
 {
-    if (isStopped_ || state() != PeerRole::client(false) || listener_ || !discovery_->isAvailable())
+    if (isStopped_ || state() != PeerRole::client(false) || listener_ || !discovery_->isAvailable()
+        || seekingYieldedTo())
         return;
     if (!openListener())
         return;   // the search's end tries again
@@ -696,6 +753,7 @@ bool PeerLinkController::takePeerEdit(std::optional<int> key, PacketType type, c
         return false;
     noteLatestEdit(relay);
     std::erase_if(sentEdits_, [&](const Edit& sent) { return sent.thing == thing && sent.frame != relay.frame; });
+    noteSpoke(key);
     if (state().isServer())
         sendToPeers(relay);
     return true;
@@ -704,8 +762,10 @@ bool PeerLinkController::takePeerEdit(std::optional<int> key, PacketType type, c
 // Our clients are let go and the search starts afresh, remembering which
 // servers did not answer: a new browse reports the names this copy held itself,
 // now that they are another's.
-void PeerLinkController::yieldToRival()
+void PeerLinkController::yieldToRival(const QString& name)
 {
+    yieldedTo_ = name;
+    yieldedToUntil_ = QDeadlineTimer(settings_.seekYieldedTo);
     // Sent after the other server's sync, which would undo them.
     pendingEdits_ = std::move(servedEdits_);
     servedEdits_.clear();
@@ -762,7 +822,7 @@ void PeerLinkController::probeRival(const QString& name, const Endpoint& at)
             unreachable_.erase(name);
             if (state().isServer() && isLowerRival(name)) {
                 qCInfo(peerLinkLog).noquote() << "Another server" << name << "answers; joining it";
-                yieldToRival();
+                yieldToRival(name);
                 // Where it just answered: a lookup of its name may for a while
                 // give our own record, lost to it without a goodbye.
                 connectTo(name, at.address, at.port);
@@ -806,6 +866,8 @@ void PeerLinkController::recheckRefused()
             return;
         }
     }
+    // A resolve that failed (only our own withdrawn record answered) is tried again.
+    resolveBestService();
 }
 
 void PeerLinkController::connectTo(const QString& serviceName, const QHostAddress& address, std::uint16_t port)
@@ -852,6 +914,7 @@ void PeerLinkController::serverAnswered()
         return;
     if (connectingTo_)
         unreachable_.erase(*connectingTo_);
+    yieldedTo_.reset();
     assign(PeerRole::client(true));
     sendSystemInfo();
     // What we send now follows the server's sync.
@@ -947,6 +1010,47 @@ void PeerLinkController::makeRoomForStranger()
     devices_.erase(oldest);
 }
 
+// Introducing itself costs a stranger nothing, so a client that has sent
+// nothing else holds its place only until a newcomer needs it: one of the
+// address holding the most places gives way, the newcomer's own first, then
+// the youngest, so that one address cannot keep the others out.
+bool PeerLinkController::makeRoomForClient(const std::optional<QString>& newcomerAddress)
+{
+    std::map<std::optional<QString>, int> places{{newcomerAddress, 1}};
+    int clients = 0;
+    for (const auto& [key, record] : devices_) {
+        if (record.connection && record.introduced) {
+            ++clients;
+            ++places[record.device.deviceIP];
+        }
+    }
+    if (clients < settings_.maximumClients)
+        return true;
+    auto idlest = devices_.end();
+    const auto ranks = [&](const Record& record) {
+        return std::tuple(places[record.device.deviceIP], record.device.deviceIP == newcomerAddress, record.serial);
+    };
+    for (auto entry = devices_.begin(); entry != devices_.end(); ++entry) {
+        const Record& record = entry->second;
+        if (record.connection && record.introduced && !record.spoke
+            && (idlest == devices_.end() || ranks(record) > ranks(idlest->second)))
+            idlest = entry;
+    }
+    if (idlest == devices_.end())
+        return false;
+    qCWarning(peerLinkLog).noquote() << "Dropped client" << idlest->second.device.deviceIP.value_or(QString())
+                                    << "that has sent nothing but its introduction: a newcomer needs its place";
+    devices_.erase(idlest);
+    return true;
+}
+
+// A client whose change was taken keeps its place.
+void PeerLinkController::noteSpoke(std::optional<int> key)
+{
+    if (const auto found = key ? devices_.find(*key) : devices_.end(); found != devices_.end())
+        found->second.spoke = true;
+}
+
 void PeerLinkController::strangerDeadline(int key, std::uint64_t serial)
 {
     const auto found = devices_.find(key);
@@ -985,6 +1089,7 @@ void PeerLinkController::discoveryAvailabilityChanged(bool available)
     qCInfo(peerLinkLog) << "DNS-SD service available";
     if (isStopped_)
         return;
+    qCInfo(peerLinkLog) << "Bonjour service started";
     if (!discovery_->isBrowsing())
         discovery_->browse();
     if (listener_) {
@@ -1146,15 +1251,15 @@ void PeerLinkController::publicationCollided(const QString& name)
     if (listener_)
         namesLost_.insert(name);
     // A server that did not answer us (a hung one) still holds its name; it is
-    // yielded to only once it answers.
-    const bool yield = state().isServer() && !unreachable_.count(name);
+    // yielded to only once it answers, or once its mark has run out.
+    const bool yield = state().isServer() && !isRefused(name);
     if (yield)
         qCInfo(peerLinkLog).noquote() << "Another server publishes" << name << "; joining it";
-    QTimer::singleShot(0, context_.get(), [this, yield] {
+    QTimer::singleShot(0, context_.get(), [this, yield, name] {
         if (!yield)
             browseAfresh();
         else if (state().isServer())
-            yieldToRival();
+            yieldToRival(name);
     });
 }
 
@@ -1165,9 +1270,9 @@ void PeerLinkController::publicationRivalled(const QString& name, bool rivalRank
     if (!rivalRanksFirst || !state().isServer())
         return;
     qCInfo(peerLinkLog).noquote() << "Another server publishes" << name << "from another host; joining it";
-    QTimer::singleShot(0, context_.get(), [this] {
+    QTimer::singleShot(0, context_.get(), [this, name] {
         if (state().isServer())
-            yieldToRival();
+            yieldToRival(name);
     });
 }
 
@@ -1211,7 +1316,7 @@ void PeerLinkController::handleFrame(std::optional<int> key, const QByteArray& f
     case PacketType::submixes: return handleSubmixes(message->payload);
     case PacketType::submix:
     case PacketType::removeSubmix: return handleSubmix(key, message->type, message->payload);
-    case PacketType::mixers: return handleMixers(message->payload);
+    case PacketType::mixers: return handleMixers(key, message->payload);
     case PacketType::mixerName: return handleMixerName(key, message->payload);
     }
 }
@@ -1228,10 +1333,7 @@ void PeerLinkController::handleSystemInfo(std::optional<int> key, const QByteArr
         if (found == devices_.end() || !found->second.connection)
             return;
         if (!found->second.introduced) {
-            const auto clients = std::count_if(devices_.begin(), devices_.end(), [](const auto& entry) {
-                return entry.second.connection && entry.second.introduced;
-            });
-            if (clients >= settings_.maximumClients) {
+            if (!makeRoomForClient(found->second.device.deviceIP)) {
                 qCWarning(peerLinkLog).noquote() << "Refused a peer connection from"
                                                 << found->second.device.deviceIP.value_or(QString()) << ": already"
                                                 << settings_.maximumClients << "clients";
@@ -1325,23 +1427,18 @@ void PeerLinkController::handleSubmix(std::optional<int> key, PacketType type, c
         qCInfo(peerLinkLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID());
     if (!takePeerEdit(key, type, submix.toJson(), submixThing(submix), payload))
         return;
-    modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) {
-        if (removal)
-            delegate.receivedSubmixToRemove(submix);
-        else
-            delegate.receivedSubmix(submix);
-    });
+    modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { tellSubmix(delegate, type, submix); });
 }
 
 // A list is merged in one change; what a peer may send is bounded, so that
 // a stranger's made-up mixers cannot stall or bloat the copies.
-void PeerLinkController::handleMixers(const QByteArray& payload)
+void PeerLinkController::handleMixers(std::optional<int> key, const QByteArray& payload)
 {
     const std::shared_ptr<const Session> session = sessions_.sessionSnapshot();
     // Counted before a mixer is decoded: a long list is refused cheaply.
     const auto decoded = messages::decodeMixers(payload, *session, messages::maximumMixersPerMessage);
     if (!decoded.value) {
-        qCCritical(peerLinkLog).noquote() << "Could not receive Mixer names:" << decoded.error;
+        refusedMixers_.refused([&] { return QStringLiteral("Could not receive Mixer names: ") + decoded.error; });
         return;
     }
     qCInfo(peerLinkLog) << "Received" << decoded.value->size() << "Mixer's info";
@@ -1349,20 +1446,25 @@ void PeerLinkController::handleMixers(const QByteArray& payload)
     std::set<std::uint16_t> added;
     for (const Mixer& mixer : *decoded.value) {
         if (!messages::isBoundedName(mixer.name)) {
-            qCWarning(peerLinkLog).noquote() << "Ignored mixer" << messages::hexIdentifier(mixer.id)
-                                            << "with an overlong name";
+            refusedMixers_.refused([&] {
+                return QStringLiteral("Ignored mixer %1 with an overlong name").arg(messages::hexIdentifier(mixer.id));
+            });
             continue;
         }
         if (!session->mixer(mixer.id) && !added.count(mixer.id)) {
             if (session->mixers.size() + added.size() >= messages::maximumMixersInSession) {
-                qCWarning(peerLinkLog).noquote() << "Ignored mixer" << messages::hexIdentifier(mixer.id)
-                                                << ": the session holds as many mixers as it may";
+                refusedMixers_.refused([&] {
+                    return QStringLiteral("Ignored mixer %1: the session holds as many mixers as it may")
+                        .arg(messages::hexIdentifier(mixer.id));
+                });
                 continue;
             }
             added.insert(mixer.id);
         }
         accepted.push_back(mixer);
     }
+    if (!accepted.empty())
+        noteSpoke(key);
     // Passed on as one list: a message per mixer would multiply a peer's cost by its length.
     if (state().isServer() && !accepted.empty())
         sendToPeers(edit(PacketType::mixers, mixersFrame(accepted), std::nullopt));

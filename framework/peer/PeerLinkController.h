@@ -6,6 +6,7 @@
 #include "model/SessionSource.h"
 #include "network/PeerLinkDelegate.h"
 #include "network/PeerLink.h"
+#include "network/RefusalLog.h"
 #include "peer/AppDevice.h"
 #include "peer/PeerConnection.h"
 #include "peer/PeerFrameReader.h"
@@ -85,6 +86,11 @@ public:
         std::chrono::milliseconds refusedRecheck{1000};
         // A server that fell silent is neither joined nor yielded to for this long.
         std::chrono::milliseconds silentServerGrace{10000};
+        // A copy that yielded to another server searches for it this long at
+        // most before it serves again: the service record of a publication
+        // withdrawn without a goodbye (120 s to live) may answer for the name
+        // in the caches, its own daemon's among them, until it expires.
+        std::chrono::milliseconds seekYieldedTo{130000};
         // The name this copy reports to its peers; the host name's first label by default.
         std::optional<QString> deviceName = hostName();
         // This copy's clock as its user set it, ms since the epoch. Edits are
@@ -145,6 +151,7 @@ private:
         Connection connection;   // none for this copy's own record
         std::uint64_t serial = 0;
         bool introduced = false;
+        bool spoke = false;   // a change of it was taken: more than its introduction and heartbeats
     };
 
     // One change sent to the peers, and what and when it changed.
@@ -165,6 +172,8 @@ private:
     void stopLink();
     void becomeServerNow();
     void startServerTimer();
+    void searchEnded();
+    bool seekingYieldedTo() const;
     void serverTimerFired();
     void publishAheadOfServing();
     bool openListener();
@@ -174,7 +183,7 @@ private:
     void resignNow();
     void yieldToLowerServer();
     bool isLowerRival(const QString& name) const;
-    void yieldToRival();
+    void yieldToRival(const QString& name);
     void keepServedEdit(const Edit& edit);
     void noteLatestEdit(const Edit& edit);
     bool supersededEdit(std::optional<int> key, const Edit& received);
@@ -196,9 +205,13 @@ private:
     void accept();
     void clientLeft(int key, std::uint64_t serial, const QString& error);
     void makeRoomForStranger();
+    bool makeRoomForClient(const std::optional<QString>& newcomerAddress);
+    void noteSpoke(std::optional<int> key);
     void strangerDeadline(int key, std::uint64_t serial);
     void reportDevices();
     void sendToPeers(const Edit& edit, bool again = false);
+    // Lays this copy's own edits over its session again.
+    void restoreOwnEdits(const std::deque<Edit>& edits);
     void sendInitialSync(PeerConnection& connection);
     void sendSystemInfo();
     void handleFrame(std::optional<int> key, const QByteArray& frame);
@@ -207,7 +220,7 @@ private:
     void handleChannel(std::optional<int> key, const QByteArray& payload);
     void handleSubmixes(const QByteArray& payload);
     void handleSubmix(std::optional<int> key, AppDevice::PacketType type, const QByteArray& payload);
-    void handleMixers(const QByteArray& payload);
+    void handleMixers(std::optional<int> key, const QByteArray& payload);
     void handleMixerName(std::optional<int> key, const QByteArray& payload);
     std::optional<std::uint16_t> selectedMixerID() const;
 
@@ -226,6 +239,9 @@ private:
     const Settings settings_;
     DelegateSlot<PeerLinkDelegate> delegate_;
     DelegateSlot<PeerModelUpdateDelegate> modelDelegate_;
+
+    // A peer's stream of refused mixers costs a line a period, as the hardware's does.
+    RefusalLog refusedMixers_;   // on the peer queue
 
     mutable std::mutex stateMutex_;
     PeerRole state_ = PeerRole::client(false);   // guarded by stateMutex_
@@ -297,6 +313,8 @@ private:
     std::map<QString, Edit> latestEdits_;
     std::unique_ptr<PartialFrameBudget> partialFrames_;
     std::optional<QString> steppingDown_;    // the server this copy asked to hand over
+    std::optional<QString> yieldedTo_;       // the server this copy yielded to, until it joins one
+    QDeadlineTimer yieldedToUntil_;
     std::map<int, Record> devices_;
     bool isStopped_ = false;
 };

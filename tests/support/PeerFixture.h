@@ -44,6 +44,11 @@ public:
     // Points a service at another port without a word to the browsers, as a
     // new server publishing a name whose old record is still cached.
     void repoint(const QString& name, std::uint16_t port);
+    // Drops a service without a word to the browsers, as a record that
+    // expires without a goodbye.
+    void forget(const QString& name);
+    // Tells the copy that published `name` that another host claims it.
+    void collide(const QString& name);
     std::map<QString, Entry> services() const;
 
     // Used by FakeDiscovery, on its thread.
@@ -201,6 +206,20 @@ inline void FakeDnsSd::repoint(const QString& name, std::uint16_t port)
 {
     std::lock_guard lock(mutex_);
     services_[name].port = port;
+}
+
+inline void FakeDnsSd::forget(const QString& name)
+{
+    std::lock_guard lock(mutex_);
+    services_.erase(name);
+}
+
+inline void FakeDnsSd::collide(const QString& name)
+{
+    std::lock_guard lock(mutex_);
+    const auto found = services_.find(name);
+    if (found != services_.end() && found->second.owner)
+        found->second.owner->post([name](ServiceDiscovery::Observer& o) { o.publicationCollided(name); });
 }
 
 inline std::map<QString, FakeDnsSd::Entry> FakeDnsSd::services() const

@@ -83,9 +83,10 @@ protected:
         return result;
     }
 
-    void makeController(std::unique_ptr<PeerLink> peerLink = nullptr)
+    void makeController(std::unique_ptr<PeerLink> peerLink = nullptr,
+                        std::optional<NetworkController::Settings> chosen = std::nullopt)
     {
-        controller = std::make_unique<NetworkController>(source, settings(), std::move(peerLink));
+        controller = std::make_unique<NetworkController>(source, chosen.value_or(settings()), std::move(peerLink));
         controller->setDelegate(&delegate);
     }
 
@@ -330,6 +331,29 @@ TEST_F(NetworkControllerTest, OnlyTheServerRunsTheHeartbeats)
     peers->assign(PeerRole::server());
     peers->reportCopies({});
     EXPECT_TRUE(controller->heartbeats().focusedMixerIDs().empty());
+}
+
+// Mixers a lost server subscribed answer only at its renewals: the copy that
+// takes over subscribes as it becomes the server, not a period later.
+TEST_F(NetworkControllerTest, ACopyThatBecomesTheServerSubscribesAtOnce)
+{
+    Session session;
+    Mixer subscribing(QStringLiteral("Wedge"), MixerType::KestrowMixer, 0x012C);
+    subscribing.firmware = Firmware{5, 30};
+    subscribing.setConnection(HardwareConnection::connected);
+    session.mixers.push_back(subscribing);
+    source.setSession(session);
+    NetworkController::Settings slow = settings();
+    slow.heartbeatPeriods.subscription = std::chrono::hours(1);
+    auto link = std::make_unique<ScriptedPeerLink>();
+    ScriptedPeerLink* peers = link.get();
+    listen();
+    makeController(std::move(link), slow);
+    ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 1; }));
+
+    peers->assign(PeerRole::server());
+    ASSERT_TRUE(waitForRequestsTo(0xFFFF, 1));
+    EXPECT_EQ(levelsRequests().front().response, static_cast<std::uint8_t>(Response::slowSubscription));
 }
 
 // An input flood must not starve the send ticks: the socket's thread reads a

@@ -1,3 +1,4 @@
+#include "support/LogCapture.h"
 #include "support/PeerFixture.h"
 
 #include "peer/PeerMessages.h"
@@ -46,9 +47,13 @@ protected:
         return peer_messages::frame(AppDevice::PacketType::systemInfo, device.toJson());
     }
 
-    std::unique_ptr<QTcpSocket> connectedPeer() const
+    // From `from` when given: another computer of the LAN, as far as the server sees.
+    std::unique_ptr<QTcpSocket> connectedPeer(std::optional<QHostAddress> from = std::nullopt) const
     {
         auto socket = std::make_unique<QTcpSocket>();
+        if (from) {
+            EXPECT_TRUE(socket->bind(*from));
+        }
         socket->connectToHost(QHostAddress::LocalHost, *server->controller.devices().at(0).devicePort);
         EXPECT_TRUE(socket->waitForConnected(5000));
         return socket;
@@ -199,7 +204,7 @@ TEST_F(HostilePeer, ClientsBeyondTheBoundAreRefusedAndTheOthersStay)
         more.back()->write(introduction());
         ASSERT_TRUE(more.back()->waitForBytesWritten(5000));
     }
-    // Three clients at most: two of the four are closed as they introduce themselves.
+    // Three clients at most: two of the four are closed, each giving its place to the next.
     EXPECT_TRUE(waitFor([&] {
         int closed = 0;
         for (auto& socket : more) {
@@ -213,6 +218,70 @@ TEST_F(HostilePeer, ClientsBeyondTheBoundAreRefusedAndTheOthersStay)
     send(channelFrame(9));
     EXPECT_TRUE(waitFor([&] { return channelsHeard() == 1; }));
     EXPECT_EQ(server->controller.state(), State::server());
+}
+
+// Introducing itself costs a stranger nothing: clients that have sent nothing
+// else make room for a copy that joins, the one address holding the most
+// places first, and a stranger that comes back takes its own kind's place.
+TEST_F(HostilePeer, ClientsThatOnlyIntroducedThemselvesMakeRoomForACopyThatJoins)
+{
+    send(channelFrame(9));   // the raw peer has spoken: it keeps its place
+    ASSERT_TRUE(waitFor([&] { return channelsHeard() == 1; }));
+    const QHostAddress elsewhere(QStringLiteral("127.0.0.2"));
+    std::vector<std::unique_ptr<QTcpSocket>> strangers;
+    const auto introduceStranger = [&] {
+        strangers.push_back(connectedPeer(elsewhere));
+        strangers.back()->write(introduction());
+        strangers.back()->waitForBytesWritten(1000);
+    };
+    introduceStranger();
+    introduceStranger();
+    ASSERT_TRUE(waitFor([&] { return server->controller.devices().size() == 4; }));
+
+    PeerCopy copy(dnsSd, Session(), patientPeerSettings());
+    copy.controller.start();
+    const auto joined = [&] {
+        const auto devices = server->controller.devices();
+        return std::any_of(devices.begin(), devices.end(), [](const auto& entry) {
+            return entry.first != 0 && entry.second.deviceName == QStringLiteral("test-host");
+        });
+    };
+    ASSERT_TRUE(waitFor(joined));
+    EXPECT_TRUE(closedByServer(*strangers[1]));
+
+    introduceStranger();
+    EXPECT_TRUE(closedByServer(*strangers[0]));
+    EXPECT_EQ(strangers[2]->state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(joined());
+    EXPECT_EQ(copy.controller.state(), State::client(true));
+    send(channelFrame(10));
+    EXPECT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.channels.size() == 1; }); }));
+}
+
+// When every place is held by a client that has spoken, a copy is refused,
+// and what was edited on it stays, though the server's sync came first.
+TEST_F(HostilePeer, ACopyRefusedForWantOfRoomKeepsItsOwnEdits)
+{
+    send(channelFrame(9));
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < 2; ++i) {
+        clients.push_back(connectedPeer(QHostAddress(QStringLiteral("127.0.0.2"))));
+        clients.back()->write(introduction() + channelFrame(10 + i));
+        clients.back()->waitForBytesWritten(1000);
+    }
+    ASSERT_TRUE(waitFor([&] { return channelsHeard() == 3; }));
+
+    PeerCopy copy(dnsSd, Session(), patientPeerSettings());
+    copy.controller.start();
+    copy.controller.sendChannelName(InputChannel{QStringLiteral("LEAD"), ChannelMode::mono, 3});
+    copy.controller.sendMixerName(Mixer(QStringLiteral("Wedge"), MixerType::KestrowMixer, 300));
+    EXPECT_TRUE(waitFor([&] {
+        return copy.delegates.read([](const auto& d) {
+            return !d.channelLists.empty() && !d.channels.empty() && d.channels.back().name == QStringLiteral("LEAD")
+                && !d.mixerNames.empty() && d.mixerNames.back().second == QStringLiteral("Wedge");
+        });
+    })) << "the sync undid the edits";
+    EXPECT_EQ(channelsHeard(), 3u) << "the refused copy's edit was taken";
 }
 
 // Connections that never introduce themselves neither fill the clients' room
@@ -296,6 +365,26 @@ TEST_F(HostilePeerWithRoom, AListOfMixersIsMergedInOneChangeAndBounded)
         EXPECT_EQ(d.mixers[3].name, QStringLiteral("Last"));
     });
     EXPECT_EQ(peer.state(), QAbstractSocket::ConnectedState);
+}
+
+// A stream of refused mixers costs a line a period, not a line a mixer.
+TEST_F(HostilePeerWithRoom, RefusedMixersAreLoggedOnceAPeriod)
+{
+    test::LogCapture log("kestrow.peer");
+    const QString overlong(peer_messages::maximumNameLength + 1, QLatin1Char('n'));
+    for (int list = 0; list < 3; ++list) {
+        QJsonArray mixers;
+        for (int i = 0; i < 200; ++i)
+            mixers.append(Mixer(overlong, MixerType::KestrowMixer, static_cast<std::uint16_t>(100 + i)).toJson());
+        send(peer_messages::frame(AppDevice::PacketType::mixers, mixers));
+    }
+    send(peer_messages::frame(AppDevice::PacketType::mixers,
+                              QJsonArray{Mixer(QStringLiteral("Last"), MixerType::KestrowMixer, 400).toJson()}));
+    ASSERT_TRUE(waitFor([&] { return server->delegates.read([](const auto& d) { return d.mixers.size() == 1; }); }));
+    const auto entries = log.entries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const auto& entry) { return entry.message.contains(QStringLiteral("Ignored mixer")); }),
+              1);
 }
 
 // Passed on as it came: a copy per mixer would multiply what a stranger costs.

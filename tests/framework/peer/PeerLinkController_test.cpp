@@ -1,3 +1,4 @@
+#include "support/LogCapture.h"
 #include "support/PeerFixture.h"
 
 #include "model/Session.h"
@@ -568,17 +569,79 @@ TEST(PeerLinkController, AClientLeavesOnlyWhenItsOwnServerGoes)
     EXPECT_TRUE(client.becomes(State::client(false)));
 }
 
+// After a collision the caches may for a while give only the loser's own
+// withdrawn record for the name: the copy that yielded keeps looking for the
+// server it yielded to, and does not serve beside it.
+TEST(PeerLinkController, ACopyThatYieldedLooksForTheOtherServerInsteadOfServing)
+{
+    LogCapture log("kestrow.peer");
+    FakeDnsSd dnsSd;
+    PeerLinkController::Settings settings = fastPeerSettings();
+    settings.publishAhead = std::chrono::milliseconds(0);
+    PeerCopy copy(dnsSd, Session(), settings);
+    copy.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return copy.controller.publishedName() == QStringLiteral("Kestrow"); }));
+    dnsSd.collide(QStringLiteral("Kestrow"));
+    ASSERT_TRUE(copy.becomes(State::client(false)));
+    const std::size_t yieldedAt = copy.delegates.read([](const auto& d) { return d.states.size(); });
+
+    // Found, but no resolve answers.
+    dnsSd.announce(QStringLiteral("Kestrow"), 1);
+    dnsSd.forget(QStringLiteral("Kestrow"));
+    ASSERT_TRUE(waitFor([&] {
+        const auto entries = log.entries();
+        return std::count_if(entries.begin(), entries.end(), [](const auto& entry) {
+            return entry.message.startsWith(QStringLiteral("Still looking for"));
+        }) >= 2;
+    }));
+    OneWordServer winner;
+    ASSERT_NE(winner.port(), 0);
+    dnsSd.announce(QStringLiteral("Kestrow"), winner.port());
+    EXPECT_TRUE(copy.becomes(State::client(true)));
+    copy.delegates.read([&](const auto& d) {
+        EXPECT_EQ(std::count(d.states.begin() + static_cast<std::ptrdiff_t>(yieldedAt), d.states.end(), State::server()), 0);
+    });
+}
+
+// The log says the service started only once it has.
 TEST(PeerLinkController, WithoutDnsSdTheCopyServesAloneAndPublishesWhenItIsBack)
 {
+    LogCapture log("kestrow.peer");
     FakeDnsSd dnsSd;
     dnsSd.setAvailable(false);
     PeerCopy copy(dnsSd);
     copy.controller.start();
     ASSERT_TRUE(copy.becomes(State::server()));
     EXPECT_FALSE(copy.isPublished());
+    EXPECT_EQ(log.count(QStringLiteral("Bonjour service started")), 0);
     dnsSd.setAvailable(true);
     EXPECT_TRUE(waitFor([&] { return copy.isPublished(); }));
     EXPECT_EQ(copy.controller.state(), State::server());
+    EXPECT_EQ(log.count(QStringLiteral("Bonjour service started")), 1);
+}
+
+// A mark on a server that did not answer us lasts its grace: once that has
+// run out, a collision on the name is yielded to.
+TEST(PeerLinkController, AServerYieldsOnACollisionWithANameWhoseMarkHasRunOut)
+{
+    FakeDnsSd dnsSd;
+    auto refusing = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(refusing->listen(QHostAddress::LocalHost));
+    dnsSd.announce(QStringLiteral("Kestrow"), refusing->serverPort());
+    PeerLinkController::Settings settings = patientPeerSettings();
+    settings.refusedRecheck = std::chrono::milliseconds(100);
+    PeerCopy copy(dnsSd, Session(), settings);
+    copy.controller.start();
+    // It takes our connection and goes before it has said a word: marked.
+    ASSERT_TRUE(waitFor([&] { return refusing->hasPendingConnections(); }));
+    refusing.reset();
+    dnsSd.forget(QStringLiteral("Kestrow"));
+    copy.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return copy.controller.publishedName() == QStringLiteral("Kestrow"); }));
+    QThread::msleep(300);   // past the mark's grace
+
+    dnsSd.collide(QStringLiteral("Kestrow"));
+    EXPECT_TRUE(copy.becomes(State::client(false)));
 }
 
 // A client's change reaches the server, which applies it and sends it to every

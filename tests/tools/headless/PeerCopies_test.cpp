@@ -3,6 +3,7 @@
 #include "HardwareSimulator.h"
 
 #include "model/Mixer.h"
+#include "network/LevelsRequestType.h"
 #include "peer/AppDevice.h"
 #include "peer/PeerMessages.h"
 
@@ -14,12 +15,14 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace kestrow::test {
@@ -228,6 +231,41 @@ TEST_F(SubscribedPeerCopies, AServerAndAClientKeepSubscribedMixersConnectedForAM
     EXPECT_EQ(server->dump().mixers[mixer], QStringLiteral("Drums"));
 }
 
+// The server dies well into a subscription's period: the client that takes
+// over subscribes as it does, so no mixer it lists falls silent meanwhile.
+TEST_F(SubscribedPeerCopies, NoMixerFallsSilentWhenAClientTakesOverFromADeadServer)
+{
+    ServerAndClient copies = startServerAndClient();
+    ASSERT_FALSE(HasFailure());
+    const auto renewalHeard = [&] {
+        const auto heard = simulator->receivedPackets();
+        return std::any_of(heard.begin(), heard.end(), [](const ReceivedPacket& packet) {
+            return packet.deviceId() == 0xFFFF && packet.type() == 0x70
+                && packet.bytes[4] == static_cast<std::uint8_t>(LevelsRequestResponseType::slowSubscription);
+        });
+    };
+    simulator->clearReceivedPackets();
+    ASSERT_TRUE(waitFor(renewalHeard, 30s));
+    QThread::msleep(8000);   // the mixers answered that renewal 8 s ago
+    copies.server->kill();
+
+    Copy& client = *copies.client;
+    QElapsedTimer sinceDeath;
+    sinceDeath.start();
+    std::optional<qint64> tookOverAfter;
+    while (sinceDeath.elapsed() < 30000) {
+        const Dump dump = client.dump();
+        ASSERT_TRUE(dump.silentMixers.empty())
+            << dump.role.toStdString() << " marked " << dump.silentMixers.size() << " mixers disconnected, "
+            << sinceDeath.elapsed() << " ms after the server died";
+        if (!tookOverAfter && dump.role == QStringLiteral("server"))
+            tookOverAfter = sinceDeath.elapsed();
+        QThread::msleep(250);
+    }
+    ASSERT_TRUE(tookOverAfter);
+    std::fprintf(stderr, "the client served %lld ms after the server died\n", static_cast<long long>(*tookOverAfter));
+}
+
 // Copies each on a host of its own, meeting through real mDNS between two
 // avahi-daemons: once with the test network's settings and once with the
 // daemon's shipped ones, where answers come over IPv6 too.
@@ -306,6 +344,27 @@ protected:
         return copies;
     }
 
+    // A copy serving on each side of a split network; the second host is the
+    // one split off. No copies when the hosts did not come up or split.
+    struct SplitServers {
+        TestHost* second = nullptr;
+        std::unique_ptr<Copy> a;
+        std::unique_ptr<Copy> b;
+    };
+    SplitServers serversOfASplit()
+    {
+        TestHost& first = addHost();
+        SplitServers split{&addHost(), nullptr, nullptr};
+        if (HasFailure() || !split.second->setLinked(false)) {
+            ADD_FAILURE() << "the network did not split";
+            return split;
+        }
+        split.a = startCopy(first, QStringLiteral("a"));
+        split.b = startCopy(*split.second, QStringLiteral("b"));
+        EXPECT_TRUE(waitFor([&] { return split.a->isServer() && split.b->isServer(); }, 20s)) << "both sides serve";
+        return split;
+    }
+
     // A copy on a host of its own that serves, and where it listens.
     struct Served {
         std::unique_ptr<Copy> copy;
@@ -339,6 +398,8 @@ protected:
     }
     static QByteArray heartbeat() { return peer_messages::frame(AppDevice::PacketType::heartbeat); }
 
+    void strangersDoNotKeepAJoiningCopyOut(bool introducing);
+
     QString serviceType;
     quint16 port = 0;
     std::vector<std::unique_ptr<TestHost>> hosts;   // outlive the copies on them
@@ -353,21 +414,18 @@ TEST_P(PeerCopiesOnHosts, CopiesStartedTogetherSettleOnOneServer)
 
 TEST_P(PeerCopiesOnHosts, ServersOfASplitNetworkSettleOnOneWhenItHeals)
 {
-    TestHost& first = addHost();
-    TestHost& second = addHost();
+    const SplitServers split = serversOfASplit();
     ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(second.setLinked(false));
-    auto a = startCopy(first, QStringLiteral("a"));
-    auto b = startCopy(second, QStringLiteral("b"));
-    ASSERT_TRUE(waitFor([&] { return a->isServer() && b->isServer(); }, 20s));
+    Copy* a = split.a.get();
+    Copy* b = split.b.get();
     // Whichever yields, what was renamed on it is not undone by the other's sync.
     a->command(QStringLiteral("channel 6 KEYS"));
     b->command(QStringLiteral("channel 8 BASS"));
     QThread::msleep(1500);   // both publish under the same name
 
-    ASSERT_TRUE(second.setLinked(true));
-    EXPECT_TRUE(settled({a.get(), b.get()}, 7, QStringLiteral("HORNS")));
-    for (Copy* copy : {a.get(), b.get()}) {
+    ASSERT_TRUE(split.second->setLinked(true));
+    EXPECT_TRUE(settled({a, b}, 7, QStringLiteral("HORNS")));
+    for (Copy* copy : {a, b}) {
         EXPECT_TRUE(waitFor([&] {
             Dump d = copy->dump();
             return d.channels[6] == QStringLiteral("KEYS") && d.channels[8] == QStringLiteral("BASS");
@@ -380,14 +438,11 @@ TEST_P(PeerCopiesOnHosts, ServersOfASplitNetworkSettleOnOneWhenItHeals)
 // server is left with the edits of both, the later of two of one channel.
 TEST_P(PeerCopiesOnHosts, ServersApartForHalfAMinuteSettleOnOneWithTheEditsOfBoth)
 {
-    TestHost& first = addHost();
-    TestHost& second = addHost();
-    ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(second.setLinked(false));
     const QDeadlineTimer apart(30s);
-    auto a = startCopy(first, QStringLiteral("a"));
-    auto b = startCopy(second, QStringLiteral("b"));
-    ASSERT_TRUE(waitFor([&] { return a->isServer() && b->isServer(); }, 20s));
+    const SplitServers split = serversOfASplit();
+    ASSERT_FALSE(HasFailure());
+    Copy* a = split.a.get();
+    Copy* b = split.b.get();
     a->command(QStringLiteral("channel 6 KEYS"));
     b->command(QStringLiteral("channel 8 BASS"));
     // Whichever side yields, one of these has its later edit on each side.
@@ -399,17 +454,47 @@ TEST_P(PeerCopiesOnHosts, ServersApartForHalfAMinuteSettleOnOneWithTheEditsOfBot
     while (!apart.hasExpired())
         QThread::msleep(100);
 
-    ASSERT_TRUE(second.setLinked(true));
+    ASSERT_TRUE(split.second->setLinked(true));
     // The loser's withdrawn record lingers in the caches a while before the
     // winner's answers for the name.
-    for (Copy* copy : {a.get(), b.get()}) {
+    for (Copy* copy : {a, b}) {
         EXPECT_TRUE(waitFor([&] {
             Dump d = copy->dump();
             return d.channels[6] == QStringLiteral("KEYS") && d.channels[8] == QStringLiteral("BASS")
                 && d.channels[9] == QStringLiteral("LATE") && d.channels[10] == QStringLiteral("LATE");
         }, 60s)) << copy->dump().channels[9].toStdString() << " " << copy->dump().channels[10].toStdString();
     }
-    EXPECT_TRUE(settled({a.get(), b.get()}, 7, QStringLiteral("HORNS")));
+    EXPECT_TRUE(settled({a, b}, 7, QStringLiteral("HORNS")));
+}
+
+// Once one of the two servers of a long split has yielded, it looks for the
+// other until it finds it and never serves beside it again: only one copy
+// polls the hardware.
+TEST_P(PeerCopiesOnHosts, TheServerThatYieldsAfterAHealNeverServesBesideTheOther)
+{
+    const QDeadlineTimer apart(30s);
+    const SplitServers split = serversOfASplit();
+    ASSERT_FALSE(HasFailure());
+    Copy* a = split.a.get();
+    Copy* b = split.b.get();
+    while (!apart.hasExpired())
+        QThread::msleep(100);
+
+    ASSERT_TRUE(split.second->setLinked(true));
+    QElapsedTimer sinceHeal;
+    sinceHeal.start();
+    ASSERT_TRUE(waitFor([&] { return !a->isServer() || !b->isServer(); }, 60s));
+    const qint64 yieldedAfter = sinceHeal.elapsed();
+    // The yielding copy's own withdrawn record may answer for the name until it expires.
+    const QDeadlineTimer found(150s);
+    while (!oneServer({a, b})) {
+        ASSERT_FALSE(found.hasExpired()) << "the copy that yielded did not find the other";
+        const QString roles = a->role() + QLatin1Char('/') + b->role();
+        ASSERT_NE(roles, QStringLiteral("server/server")) << "both serve again " << sinceHeal.elapsed() << " ms after the heal";
+        QThread::msleep(200);
+    }
+    std::fprintf(stderr, "one yielded %lld ms and joined the other %lld ms after the heal\n",
+                 static_cast<long long>(yieldedAfter), static_cast<long long>(sinceHeal.elapsed()));
 }
 
 // Mixer records are not sent again after a heal (an old one would bring back
@@ -555,9 +640,10 @@ TEST_P(PeerCopiesOnHosts, AStreamOfMixerListsLeavesTheGroupServed)
     EXPECT_GT(streamed, 4 * 1024 * 1024) << "the stream ran";
 }
 
-// Connections that never introduce themselves, made again as soon as each is
-// dropped, do not keep a copy that joins from the server.
-TEST_P(PeerCopiesOnHosts, StrangersHoldingConnectionsDoNotKeepAJoiningCopyOut)
+// Forty connections from one host, each made again a second after it was
+// dropped, that introduce themselves or not and send only heartbeats, while a
+// copy joins from another host: it is served and stays.
+void PeerCopiesOnHosts::strangersDoNotKeepAJoiningCopyOut(bool introducing)
 {
     const Served a = serverOnNewHost(QStringLiteral("a"));
     ASSERT_NE(a.port, 0);
@@ -569,6 +655,9 @@ TEST_P(PeerCopiesOnHosts, StrangersHoldingConnectionsDoNotKeepAJoiningCopyOut)
         std::vector<std::chrono::steady_clock::time_point> droppedAt(count);
         while (!stop.stop_requested()) {
             int open = 0;
+            // Those that introduce themselves come a few at a time, so that
+            // each is read before the server's bound on strangers drops it.
+            int made = 0;
             const auto now = std::chrono::steady_clock::now();
             for (int i = 0; i < count; ++i) {
                 auto& connection = connections[static_cast<std::size_t>(i)];
@@ -577,22 +666,38 @@ TEST_P(PeerCopiesOnHosts, StrangersHoldingConnectionsDoNotKeepAJoiningCopyOut)
                     droppedAt[static_cast<std::size_t>(i)] = now;
                 }
                 // Back a second after it was dropped.
-                if (!connection && now - droppedAt[static_cast<std::size_t>(i)] > 1s)
+                if (!connection && now - droppedAt[static_cast<std::size_t>(i)] > 1s && (!introducing || made++ < 4)) {
                     connection = std::make_unique<HostConnection>(elsewhere, a.address, a.port);
+                    if (introducing)
+                        connection->send(introduction(), 100ms);
+                }
                 open += connection && connection->isOpen() ? 1 : 0;
             }
             held = open;
             std::this_thread::sleep_for(200ms);
         }
     });
-    ASSERT_TRUE(waitFor([&] { return held == 40; }, 10s));
+    // Those that introduce themselves hold every client's place.
+    ASSERT_TRUE(waitFor([&] { return held >= (introducing ? 32 : 40); }, 10s));
 
+    // What is renamed on the copy reaches the server: the copy is served, not
+    // merely handed the server's sync each time it tries.
     auto b = startCopy(addHost(), QStringLiteral("b"));
-    EXPECT_TRUE(settled({a.copy.get(), b.get()}, 4, QStringLiteral("VOX")));
+    EXPECT_TRUE(settled({b.get(), a.copy.get()}, 4, QStringLiteral("VOX")));
     EXPECT_TRUE(a.copy->isServer());
     // Still one group a while later, while the strangers come back.
     QThread::msleep(3000);
-    EXPECT_TRUE(settled({a.copy.get(), b.get()}, 6, QStringLiteral("SAX")));
+    EXPECT_TRUE(settled({b.get(), a.copy.get()}, 6, QStringLiteral("SAX")));
+}
+
+TEST_P(PeerCopiesOnHosts, StrangersHoldingConnectionsDoNotKeepAJoiningCopyOut)
+{
+    strangersDoNotKeepAJoiningCopyOut(false);
+}
+
+TEST_P(PeerCopiesOnHosts, StrangersThatIntroduceThemselvesDoNotKeepAJoiningCopyOut)
+{
+    strangersDoNotKeepAJoiningCopyOut(true);
 }
 
 // A long run, for figures: rounds of a server killed just after a client's
