@@ -511,6 +511,14 @@ void Coordinator::receivedMixers(const std::vector<Mixer>& mixers)
         notify(MixerUpdated{mixer.id});
 }
 
+void Coordinator::receivedMixerName(std::uint16_t id, const QString& name)
+{
+    const bool held = workspace_.modifySession(
+        [&](Session& session) { return session.modifyMixer(id, [&](Mixer& mixer) { mixer.name = name; }); });
+    if (held)
+        notify(MixerUpdated{id});
+}
+
 // MARK: Firmware installation
 
 void Coordinator::stateChanged(MixerFirmwareUpdateScreenState state)

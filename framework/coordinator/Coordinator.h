@@ -159,6 +159,7 @@ public:
     void receivedChannelNames(const std::vector<InputChannel>& channels) override;
     void receivedSubmixes(const std::vector<Submix>& submixes) override;
     void receivedMixers(const std::vector<Mixer>& mixers) override;
+    void receivedMixerName(std::uint16_t id, const QString& name) override;
 
     // MixerFirmwareUpdateScreenDelegate.
     void stateChanged(MixerFirmwareUpdateScreenState state) override;

@@ -21,7 +21,7 @@ void Coordinator::mixerNameChanged(const Mixer& mixer)
             return mixer;
         });
         if (PeerMessageSender* peers = peerMessages())
-            peers->sendMixer(renamed);
+            peers->sendMixerName(renamed);
     });
     notify(MixerUpdated{mixer.id});
 }

@@ -15,6 +15,9 @@ public:
     virtual ~PeerMessageSender() = default;
 
     virtual void sendMixer(const Mixer& mixer) = 0;
+    // The user renamed the mixer: a rename is kept and may be sent again, the
+    // rest of the record is not.
+    virtual void sendMixerName(const Mixer& mixer) { sendMixer(mixer); }
     virtual void sendSubmix(const Submix& submix) = 0;
     virtual void sendChannelName(const InputChannel& channel) = 0;
     // This copy deleted the submix: the others delete it too.

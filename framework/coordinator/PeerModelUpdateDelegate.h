@@ -26,6 +26,8 @@ public:
     // The mixers of one mixers message, merged in one change of the session
     // and announced one by one.
     virtual void receivedMixers(const std::vector<Mixer>& mixers) = 0;
+    // A mixer's new name alone; nothing else of the mixer changes.
+    virtual void receivedMixerName(std::uint16_t id, const QString& name) = 0;
 };
 
 } // namespace kestrow

@@ -7,7 +7,7 @@ namespace kestrow {
 
 std::optional<AppDevice::PacketType> AppDevice::packetType(std::uint8_t raw)
 {
-    if (raw > static_cast<std::uint8_t>(PacketType::removeSubmix))
+    if (raw > static_cast<std::uint8_t>(PacketType::mixerName))
         return std::nullopt;
     return static_cast<PacketType>(raw);
 }

@@ -25,8 +25,11 @@ struct AppDevice {
         submix = 6,
         mixers = 7,
         removeSubmix = 8,
+        // A mixer's name alone, kept and sent again like a channel's or a
+        // submix's; older copies drop it unread.
+        mixerName = 9,
     };
-    // None for a byte outside 0-8.
+    // None for a byte outside 0-9.
     static std::optional<PacketType> packetType(std::uint8_t raw);
 
     std::optional<QString> deviceName;

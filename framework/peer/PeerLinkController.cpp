@@ -4,7 +4,6 @@
 #include "network/NetworkRequirement.h"
 #include "peer/PeerMessages.h"
 
-#include <QDateTime>
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <QTcpSocket>
@@ -30,6 +29,7 @@ const char* writeLogLine(PacketType type)
     case PacketType::submixes: return "Sent submixes";
     case PacketType::submix: return "Sent single submix";
     case PacketType::mixers: return "Sent Mixer(s)";
+    case PacketType::mixerName: return "Sent mixer name";
     case PacketType::heartbeat:
     case PacketType::removeSubmix: return nullptr;
     }
@@ -76,6 +76,11 @@ QString channelThing(std::int64_t number)
 QString submixThing(const Submix& submix)
 {
     return QStringLiteral("submix ") + messages::hexIdentifier(submix.slotID());
+}
+
+QString mixerThing(std::uint16_t id)
+{
+    return QStringLiteral("mixer ") + messages::hexIdentifier(id);
 }
 
 void tellSubmix(PeerModelUpdateDelegate& delegate, PacketType type, const Submix& submix)
@@ -240,14 +245,24 @@ int PeerLinkController::smallestFreeKey(const std::set<int>& keys)
 // MARK: Senders
 
 PeerLinkController::Edit PeerLinkController::edit(PacketType type, QByteArray frame, std::optional<QString> thing,
-                                                std::optional<qint64> editedAt)
+                                                std::optional<std::chrono::milliseconds> age)
 {
-    return Edit{type, std::move(frame), std::move(thing), editedAt.value_or(QDateTime::currentMSecsSinceEpoch())};
+    return Edit{type, std::move(frame), std::move(thing), SteadyClock::now() - age.value_or(std::chrono::milliseconds(0))};
 }
 
 void PeerLinkController::sendMixer(const Mixer& mixer)
 {
     dispatchLocalEdit(edit(PacketType::mixers, mixersFrame({mixer}), std::nullopt));
+}
+
+// The record, for copies that know no other way, and the name alone, which
+// is kept and may be sent again.
+void PeerLinkController::sendMixerName(const Mixer& mixer)
+{
+    sendMixer(mixer);
+    const messages::MixerName renamed{mixer.id, mixer.name};
+    dispatchLocalEdit(edit(PacketType::mixerName, messages::frame(PacketType::mixerName, renamed.toJson()),
+                           mixerThing(mixer.id)));
 }
 
 void PeerLinkController::sendSubmix(const Submix& submix)
@@ -325,12 +340,15 @@ void PeerLinkController::selectedMixerChanged()
     });
 }
 
-// An edit sent again tells when it was made, so that the server keeps a
-// later edit of its own. A client keeps what it sends until the server passes
-// it back: a server that dies first has not passed it on.
+// An edit sent again tells how long ago it was made, so that the server
+// keeps a later edit of its own.
 void PeerLinkController::sendToPeers(const Edit& edit, bool again)
 {
-    const QByteArray frame = again && edit.thing ? messages::stampedFrame(edit.frame, edit.editedAt) : edit.frame;
+    QByteArray frame = edit.frame;
+    if (again && edit.thing) {
+        const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - edit.madeAt);
+        frame = messages::stampedFrame(edit.frame, settings_.wallClock() - age.count(), age);
+    }
     const PeerRole current = state();
     const char* line = writeLogLine(edit.type);
     if (current.isServer()) {
@@ -343,11 +361,7 @@ void PeerLinkController::sendToPeers(const Edit& edit, bool again)
                 qCInfo(peerLinkLog) << line;
         }
     } else if (current.isConnectedClient() && serverConnection_) {
-        if (edit.thing) {
-            if (unreturnedEdits_.size() >= settings_.maximumPendingEdits)
-                unreturnedEdits_.pop_front();
-            unreturnedEdits_.push_back(edit);
-        }
+        keepSentEdit(edit);
         serverConnection_->write(frame);
         if (line)
             qCInfo(peerLinkLog) << line;
@@ -363,20 +377,25 @@ void PeerLinkController::restoreOwnEdits(const std::deque<Edit>& edits)
         if (message->type == PacketType::channelName) {
             if (const auto channel = messages::decodeChannel(message->payload).value)
                 modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedInputChannel(*channel); });
+        } else if (message->type == PacketType::mixerName) {
+            if (const auto renamed = messages::decodeMixerName(message->payload).value)
+                modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) {
+                    delegate.receivedMixerName(renamed->id, renamed->name);
+                });
         } else if (const auto submix = messages::decodeSubmix(message->payload).value) {
             modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { tellSubmix(delegate, message->type, *submix); });
         }
     }
 }
 
-// The server passes an edit back as it was sent, but for its time.
-void PeerLinkController::editReturned(const QByteArray& frame)
+void PeerLinkController::keepSentEdit(const Edit& edit)
 {
-    const auto returned = std::find_if(unreturnedEdits_.begin(), unreturnedEdits_.end(), [&](const Edit& sent) {
-        return sent.frame.size() == frame.size() + messageSeparator().size() && sent.frame.startsWith(frame);
-    });
-    if (returned != unreturnedEdits_.end())
-        unreturnedEdits_.erase(returned);
+    if (!edit.thing)
+        return;
+    std::erase_if(sentEdits_, [&](const Edit& sent) { return sent.thing == edit.thing; });
+    if (sentEdits_.size() >= settings_.maximumPendingEdits)
+        sentEdits_.pop_front();
+    sentEdits_.push_back(edit);
 }
 
 void PeerLinkController::sendInitialSync(PeerConnection& connection)
@@ -439,13 +458,13 @@ void PeerLinkController::assign(PeerRole newState)
     }
     delegate_.call([newState](PeerLinkDelegate& delegate) { delegate.changedState(newState); });
 
-    // What the lost server never passed back goes to the next one, before
-    // what was edited since. Its sync may have undone them here: a server
-    // that refused us, or died, never sent them back.
+    // What was sent to the lost server goes to the next one, before what was
+    // edited since. Its sync may have undone them here: a server that refused
+    // us, or died, may never have passed them back.
     if (!newState.isConnectedClient()) {
-        restoreOwnEdits(unreturnedEdits_);
-        pendingEdits_.insert(pendingEdits_.begin(), unreturnedEdits_.begin(), unreturnedEdits_.end());
-        unreturnedEdits_.clear();
+        restoreOwnEdits(sentEdits_);
+        pendingEdits_.insert(pendingEdits_.begin(), sentEdits_.begin(), sentEdits_.end());
+        sentEdits_.clear();
         while (pendingEdits_.size() > settings_.maximumPendingEdits)
             pendingEdits_.pop_front();
     }
@@ -695,25 +714,25 @@ void PeerLinkController::noteLatestEdit(const Edit& edit)
 {
     if (!edit.thing)
         return;
-    latestEdits_[*edit.thing] = edit;
+    latestEdits_.insert_or_assign(*edit.thing, edit);
     if (latestEdits_.size() <= 2 * settings_.maximumPendingEdits)
         return;
     latestEdits_.erase(std::min_element(latestEdits_.begin(), latestEdits_.end(), [](const auto& a, const auto& b) {
-        return a.second.editedAt < b.second.editedAt;
+        return a.second.madeAt < b.second.madeAt;
     }));
 }
 
 // An edit sent again after this server's sync that is older than the one
 // this copy applied last of the same thing is not taken: its sender gets
 // that later one instead.
-bool PeerLinkController::supersededEdit(std::optional<int> key, const QString& thing, std::optional<qint64> editedAt)
+bool PeerLinkController::supersededEdit(std::optional<int> key, const Edit& received)
 {
     if (!state().isServer())
         return false;
-    const auto latest = latestEdits_.find(thing);
-    if (!editedAt || latest == latestEdits_.end() || latest->second.editedAt <= *editedAt)
+    const auto latest = latestEdits_.find(*received.thing);
+    if (latest == latestEdits_.end() || latest->second.madeAt <= received.madeAt)
         return false;
-    qCInfo(peerLinkLog).noquote() << "Kept the later edit of" << thing << "over an earlier one sent again";
+    qCInfo(peerLinkLog).noquote() << "Kept the later edit of" << *received.thing << "over an earlier one sent again";
     if (key) {
         if (const auto found = devices_.find(*key); found != devices_.end() && found->second.connection)
             found->second.connection->write(latest->second.frame);
@@ -721,17 +740,19 @@ bool PeerLinkController::supersededEdit(std::optional<int> key, const QString& t
     return true;
 }
 
-// A peer's edit of `thing`, made when its payload says: not taken when a later
-// edit of the same thing was applied; else noted as the latest and, by a
-// server, relayed to the other copies.
+// A peer's edit of `thing`, made when its payload says, else now: not taken
+// when a later edit of the same thing was applied; else noted as the latest
+// and, by a server, relayed to the other copies. An edit of ours that it
+// replaces is no longer ours to send again.
 bool PeerLinkController::takePeerEdit(std::optional<int> key, PacketType type, const QJsonObject& record,
                                       const QString& thing, const QByteArray& payload)
 {
-    const std::optional<qint64> editedAt = messages::editTime(payload);
-    if (supersededEdit(key, thing, editedAt))
+    const std::optional<std::chrono::milliseconds> age = messages::editAge(payload, settings_.wallClock());
+    const Edit relay = edit(type, messages::frame(type, record), thing, age);
+    if (age && supersededEdit(key, relay))
         return false;
-    const Edit relay = edit(type, messages::frame(type, record), thing, editedAt);
     noteLatestEdit(relay);
+    std::erase_if(sentEdits_, [&](const Edit& sent) { return sent.thing == thing && sent.frame != relay.frame; });
     noteSpoke(key);
     if (state().isServer())
         sendToPeers(relay);
@@ -1280,8 +1301,6 @@ void PeerLinkController::publishFailed(const QString& error)
 
 void PeerLinkController::handleFrame(std::optional<int> key, const QByteArray& frame)
 {
-    if (!key && !unreturnedEdits_.empty())
-        editReturned(frame);
     const auto message = messages::split(frame);
     if (!message) {
         qCWarning(peerLinkLog) << "Dropped a peer frame of unknown type"
@@ -1298,6 +1317,7 @@ void PeerLinkController::handleFrame(std::optional<int> key, const QByteArray& f
     case PacketType::submix:
     case PacketType::removeSubmix: return handleSubmix(key, message->type, message->payload);
     case PacketType::mixers: return handleMixers(key, message->payload);
+    case PacketType::mixerName: return handleMixerName(key, message->payload);
     }
 }
 
@@ -1449,6 +1469,25 @@ void PeerLinkController::handleMixers(std::optional<int> key, const QByteArray& 
     if (state().isServer() && !accepted.empty())
         sendToPeers(edit(PacketType::mixers, mixersFrame(accepted), std::nullopt));
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedMixers(accepted); });
+}
+
+void PeerLinkController::handleMixerName(std::optional<int> key, const QByteArray& payload)
+{
+    const auto decoded = messages::decodeMixerName(payload);
+    if (!decoded.value) {
+        qCCritical(peerLinkLog).noquote() << "Could not receive a mixer's name:" << decoded.error;
+        return;
+    }
+    const messages::MixerName& renamed = *decoded.value;
+    if (!messages::isBoundedName(renamed.name)) {
+        qCWarning(peerLinkLog).noquote() << "Ignored mixer" << messages::hexIdentifier(renamed.id)
+                                        << "with an overlong name";
+        return;
+    }
+    qCInfo(peerLinkLog).noquote() << "Received the name of mixer" << messages::hexIdentifier(renamed.id);
+    if (!takePeerEdit(key, PacketType::mixerName, renamed.toJson(), mixerThing(renamed.id), payload))
+        return;
+    modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedMixerName(renamed.id, renamed.name); });
 }
 
 } // namespace kestrow

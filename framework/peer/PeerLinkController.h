@@ -14,6 +14,7 @@
 #include "runtime/DelegateSlot.h"
 #include "runtime/SerialQueue.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QJsonObject>
@@ -92,6 +93,10 @@ public:
         std::chrono::milliseconds seekYieldedTo{130000};
         // The name this copy reports to its peers; the host name's first label by default.
         std::optional<QString> deviceName = hostName();
+        // This copy's clock as its user set it, ms since the epoch. Edits are
+        // ordered by a steady clock of their own; this one only writes and
+        // reads the time of an edit sent again as older copies know it.
+        std::function<qint64()> wallClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     };
     // Made on the peer queue, where the discovery lives.
     using DiscoveryFactory = std::function<std::unique_ptr<ServiceDiscovery>()>;
@@ -119,6 +124,7 @@ public:
 
     // PeerMessageSender: to the server as a client, to every client as the server.
     void sendMixer(const Mixer& mixer) override;
+    void sendMixerName(const Mixer& mixer) override;
     void sendSubmix(const Submix& submix) override;
     void sendChannelName(const InputChannel& channel) override;
     void removeSubmix(const Submix& submix) override;
@@ -149,14 +155,16 @@ private:
     };
 
     // One change sent to the peers, and what and when it changed.
+    using SteadyClock = std::chrono::steady_clock;
     struct Edit {
         AppDevice::PacketType type;
         QByteArray frame;
         std::optional<QString> thing;   // none for mixer records
-        qint64 editedAt = 0;            // ms since the epoch, where it was made or first taken
+        SteadyClock::time_point madeAt;   // where it was made or first taken, on this copy's clock
     };
+    // Made `age` ago; now without one.
     static Edit edit(AppDevice::PacketType type, QByteArray frame, std::optional<QString> thing,
-                     std::optional<qint64> editedAt = std::nullopt);
+                     std::optional<std::chrono::milliseconds> age = std::nullopt);
 
     // All below run on the peer queue.
     void assign(PeerRole state);
@@ -178,7 +186,8 @@ private:
     void yieldToRival(const QString& name);
     void keepServedEdit(const Edit& edit);
     void noteLatestEdit(const Edit& edit);
-    bool supersededEdit(std::optional<int> key, const QString& thing, std::optional<qint64> editedAt);
+    bool supersededEdit(std::optional<int> key, const Edit& received);
+    void keepSentEdit(const Edit& edit);
     bool takePeerEdit(std::optional<int> key, AppDevice::PacketType type, const QJsonObject& record,
                       const QString& thing, const QByteArray& payload);
     void browseAfresh();
@@ -201,7 +210,6 @@ private:
     void strangerDeadline(int key, std::uint64_t serial);
     void reportDevices();
     void sendToPeers(const Edit& edit, bool again = false);
-    void editReturned(const QByteArray& frame);
     // Lays this copy's own edits over its session again.
     void restoreOwnEdits(const std::deque<Edit>& edits);
     void sendInitialSync(PeerConnection& connection);
@@ -213,6 +221,7 @@ private:
     void handleSubmixes(const QByteArray& payload);
     void handleSubmix(std::optional<int> key, AppDevice::PacketType type, const QByteArray& payload);
     void handleMixers(std::optional<int> key, const QByteArray& payload);
+    void handleMixerName(std::optional<int> key, const QByteArray& payload);
     std::optional<std::uint16_t> selectedMixerID() const;
 
     // ServiceDiscovery::Observer
@@ -292,7 +301,10 @@ private:
     std::unique_ptr<QTcpSocket, SocketDeleter> probe_;   // whether that rival answers now
     std::unique_ptr<QTimer> refusedRecheck_;
     std::deque<Edit> pendingEdits_;   // sent after the sync of the server this copy joins
-    std::deque<Edit> unreturnedEdits_;   // sent to our server, not yet passed back
+    // Sent to our server, the latest of each thing, kept for the next one: a
+    // server may pass an edit back to its sender and die before the others
+    // have it. A peer's later edit of the thing replaces ours.
+    std::deque<Edit> sentEdits_;
     // What this server applied and sent (its own edits and its clients'), in
     // order, but for mixer records: the sync of a server it yields to would undo them.
     std::deque<Edit> servedEdits_;

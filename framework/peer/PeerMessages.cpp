@@ -1,10 +1,13 @@
 #include "peer/PeerMessages.h"
 
+#include "model/JsonDecoding.h"
 #include "network/NetworkLog.h"
 #include "peer/PeerFrameReader.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+
+#include <algorithm>
 
 namespace kestrow::peer_messages {
 
@@ -133,6 +136,23 @@ Decoded<std::vector<Mixer>> decodeMixers(const QByteArray& payload, const Sessio
         payload, [&session](const QJsonValue& json) { return Mixer::fromJson(json, session); }, maximumCount);
 }
 
+QJsonObject MixerName::toJson() const
+{
+    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("name"), name}};
+}
+
+Decoded<MixerName> decodeMixerName(const QByteArray& payload)
+{
+    return decodeObject<MixerName>(payload, [](const QJsonValue& json) -> std::optional<MixerName> {
+        const QJsonObject object = json.toObject();
+        const auto id = json::integer<std::uint16_t>(object, QStringLiteral("id"));
+        const auto name = json::string(object, QStringLiteral("name"));
+        if (!id || !name)
+            return std::nullopt;
+        return MixerName{*id, *name};
+    });
+}
+
 bool isBoundedName(const QString& name)
 {
     return name.size() <= maximumNameLength;
@@ -160,9 +180,10 @@ std::vector<InputChannel> acceptedChannels(const std::vector<InputChannel>& chan
 
 namespace {
 const QString editTimeKey = QStringLiteral("editedAt");
+const QString editAgeKey = QStringLiteral("editedAgo");
 } // namespace
 
-QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt)
+QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt, std::chrono::milliseconds editedAgo)
 {
     const qsizetype separator = PeerFrameReader::separator().size();
     const auto message = split(frame.endsWith(PeerFrameReader::separator()) ? frame.chopped(separator) : frame);
@@ -173,17 +194,28 @@ QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt)
         return frame;
     QJsonObject object = document.object();
     object.insert(editTimeKey, static_cast<double>(editedAt));
+    object.insert(editAgeKey, static_cast<double>(editedAgo.count()));
     return peer_messages::frame(message->type, object);
 }
 
-std::optional<qint64> editTime(const QByteArray& payload)
+std::optional<std::chrono::milliseconds> editAge(const QByteArray& payload, qint64 now)
 {
-    if (!payload.contains(editTimeKey.toLatin1()))
+    // Both keys begin so: a payload without it is not parsed again.
+    if (!payload.contains("editedA"))
         return std::nullopt;
-    const QJsonValue value = QJsonDocument::fromJson(payload).object().value(editTimeKey);
-    if (!value.isDouble())
+    const QJsonObject object = QJsonDocument::fromJson(payload).object();
+    double age = 0;
+    if (const auto ago = json::number(object, editAgeKey))
+        age = *ago;
+    else if (const auto at = json::number(object, editTimeKey))
+        age = static_cast<double>(now) - *at;
+    else
         return std::nullopt;
-    return static_cast<qint64>(value.toDouble());
+    // Checked as a double: a forged 1e300 has no 64-bit value.
+    if (!(age > 0))
+        return std::chrono::milliseconds(0);
+    return std::chrono::milliseconds(
+        static_cast<qint64>(std::min(age, static_cast<double>(maximumEditAge.count()))));
 }
 
 QString hexIdentifier(std::int64_t value)

@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <chrono>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -45,6 +47,14 @@ Decoded<InputChannel> decodeChannel(const QByteArray& payload);
 Decoded<std::vector<InputChannel>> decodeChannels(const QByteArray& payload);
 Decoded<Submix> decodeSubmix(const QByteArray& payload);
 Decoded<std::vector<Submix>> decodeSubmixes(const QByteArray& payload);
+// A mixer's new name, without the rest of its record: an old record sent
+// again would bring back an old mix.
+struct MixerName {
+    std::uint16_t id = 0;
+    QString name;
+    QJsonObject toJson() const;
+};
+Decoded<MixerName> decodeMixerName(const QByteArray& payload);
 // Knob sources are looked up in `session`, the receiver's own. A list longer
 // than `maximumCount` is refused before any mixer is decoded.
 Decoded<std::vector<Mixer>> decodeMixers(const QByteArray& payload, const Session& session,
@@ -63,12 +73,17 @@ bool isBoundedName(const std::optional<QString>& name);
 // table (0-127); the others are logged and left out.
 std::vector<InputChannel> acceptedChannels(const std::vector<InputChannel>& channels);
 
-// An edit sent again after a server's sync carries the time it was made (ms
-// since the epoch) beside its own keys, so that a server keeps the later of
-// two edits of one thing; copies that do not know the key ignore it. Only
-// object payloads carry it.
-QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt);
-std::optional<qint64> editTime(const QByteArray& payload);
+// An edit sent again after a server's sync says how long ago it was made
+// ("editedAgo", ms), which the receiver turns into its own clock: two copies'
+// clocks may differ by minutes. "editedAt" (the sender's clock, ms since the
+// epoch) stays for copies that read only that; copies that know neither
+// ignore both. Only object payloads carry them.
+QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt, std::chrono::milliseconds editedAgo);
+// How long before `now` (the receiver's clock, ms since the epoch) the edit
+// was made, by "editedAgo", else by "editedAt": never in the future nor older
+// than the bound, whatever a peer claims. None when the payload has neither.
+std::optional<std::chrono::milliseconds> editAge(const QByteArray& payload, qint64 now);
+constexpr std::chrono::milliseconds maximumEditAge = std::chrono::hours(24 * 7);
 
 // "0x" and upper-case hexadecimal digits, as identifiers appear in log lines.
 QString hexIdentifier(std::int64_t value);

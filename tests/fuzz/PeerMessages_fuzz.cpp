@@ -5,7 +5,8 @@
 // place; each complete frame is taken apart and its payload decoded as its
 // type's body, and channel lists and submixes are checked as a receiver checks
 // them. Mixers are decoded against a small session with input channels and a
-// stored submix, as the receiver's own.
+// stored submix, as the receiver's own. An edit's time is read from every
+// payload, as a receiver reads it from the edits it may order.
 #include "peer/PeerFrameReader.h"
 #include "peer/PeerMessages.h"
 
@@ -37,6 +38,7 @@ void decode(const QByteArray& frame)
     const auto message = messages::split(frame);
     if (!message)
         return;
+    (void)messages::editAge(message->payload, 1'700'000'000'000);
     switch (message->type) {
     case AppDevice::PacketType::heartbeat:
     case AppDevice::PacketType::requestToBecomeServer: return;
@@ -56,6 +58,10 @@ void decode(const QByteArray& frame)
     case AppDevice::PacketType::removeSubmix:
         if (const auto submix = messages::decodeSubmix(message->payload); submix.value)
             (void)submix.value->toJson();
+        return;
+    case AppDevice::PacketType::mixerName:
+        if (const auto renamed = messages::decodeMixerName(message->payload); renamed.value)
+            (void)messages::isBoundedName(renamed.value->name);
         return;
     case AppDevice::PacketType::mixers:
         if (const auto mixers = messages::decodeMixers(message->payload, receiverSession()); mixers.value) {

@@ -341,6 +341,10 @@ public:
     void receivedSubmixes(const std::vector<Submix>& list) override { locked([&] { submixLists.push_back(list); }); }
     void receivedSubmix(const Submix& submix) override { locked([&] { submixes.push_back(submix); }); }
     void receivedSubmixToRemove(const Submix& submix) override { locked([&] { removed.push_back(submix); }); }
+    void receivedMixerName(std::uint16_t id, const QString& name) override
+    {
+        locked([&] { mixerNames.emplace_back(id, name); });
+    }
     void receivedMixers(const std::vector<Mixer>& list) override
     {
         locked([&] {
@@ -366,6 +370,7 @@ public:
     std::vector<Submix> submixes;
     std::vector<Submix> removed;
     std::vector<Mixer> mixers;
+    std::vector<std::pair<std::uint16_t, QString>> mixerNames;
     int mixerMessages = 0;
 
 private:

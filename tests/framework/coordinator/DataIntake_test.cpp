@@ -415,6 +415,29 @@ TEST_F(CoordinatorTest, PeerMixerKeepsTheLocalSurfaceAndTakesWhatTravels)
     EXPECT_EQ(announced.events(), (std::vector<std::string>{"mixer 300", "mixer 301"}));
 }
 
+// A name travels without its record: the held mixer keeps its mix and group,
+// and a name for a mixer this copy does not hold makes no mixer.
+TEST_F(CoordinatorTest, APeersMixerNameRenamesAHeldMixerAndNothingElse)
+{
+    makeCoordinator();
+    Mixer held(QStringLiteral("Held"), MixerType::KestrowMixer, 300, Mix(), 4, 100.0, HardwareConnection::connected);
+    held.mix.masterVolume.level = 0.25f;
+    Session s;
+    s.mixers = {held};
+    setSession(s);
+
+    coordinator->receivedMixerName(300, QStringLiteral("Wedge"));
+    coordinator->receivedMixerName(301, QStringLiteral("Stray"));
+
+    const Session after = session();
+    ASSERT_EQ(after.mixers.size(), 1u);
+    const Mixer& renamed = *after.mixer(300);
+    EXPECT_EQ(renamed.name, QStringLiteral("Wedge"));
+    EXPECT_EQ(renamed.group, 4);
+    EXPECT_EQ(renamed.mix, held.mix);
+    EXPECT_EQ(announced.events(), (std::vector<std::string>{"mixer 300"}));
+}
+
 // Whether a mixer answers is each copy's own hearing: a peer that has not
 // heard it lately may bring it back, never silence it here.
 TEST_F(CoordinatorTest, APeersRecordBringsAMixerBackButNeverSilencesOneThatAnswers)

@@ -75,6 +75,11 @@ public:
         holdIfArmed();
         forward([&](PeerModelUpdateDelegate& d) { d.receivedMixers(mixers); });
     }
+    void receivedMixerName(std::uint16_t id, const QString& name) override
+    {
+        holdIfArmed();
+        forward([&](PeerModelUpdateDelegate& d) { d.receivedMixerName(id, name); });
+    }
 
 private:
     void holdIfArmed()

@@ -3,6 +3,7 @@
 
 #include "peer/PeerMessages.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QTcpSocket>
 
@@ -105,7 +106,7 @@ TEST_F(HostilePeer, SplitAndBatchedFramesAreReadWhole)
 
 TEST_F(HostilePeer, UnknownTypesAndBadPayloadsAreDroppedAndTheConnectionStays)
 {
-    send(QByteArray("\x09{}\r\n\r\n"));                  // unknown type
+    send(QByteArray("\x0a{}\r\n\r\n"));                  // unknown type
     send(QByteArray("\xff\r\n\r\n"));
     send(QByteArray("\x04{not json\r\n\r\n"));          // invalid JSON
     send(QByteArray("\x04[]\r\n\r\n"));                 // wrong shape
@@ -119,6 +120,37 @@ TEST_F(HostilePeer, UnknownTypesAndBadPayloadsAreDroppedAndTheConnectionStays)
     EXPECT_EQ(server->delegates.read([](const auto& d) { return d.channels[0].channelNumber; }), 9);
     EXPECT_EQ(server->delegates.read([](const auto& d) { return d.mixers.size(); }), 0u);
     EXPECT_EQ(peer.state(), QAbstractSocket::ConnectedState);
+}
+
+// An edit sent again may claim any time: one far ahead, or beyond what a
+// 64-bit time holds, does not block a later edit of the same channel.
+TEST_F(HostilePeer, AForgedEditTimeDoesNotBlockALaterEdit)
+{
+    const auto stamped = [](std::int64_t number, const char* name, const QByteArray& stamp) {
+        QByteArray frame = peer_messages::frame(AppDevice::PacketType::channelName,
+                                                InputChannel{QString::fromLatin1(name), ChannelMode::mono, number}.toJson());
+        return frame.replace("}\r\n\r\n", "," + stamp + "}\r\n\r\n");
+    };
+    // As a copy stamps an edit it sends again: its own clock, and how long ago.
+    const QByteArray justMade = "\"editedAt\":" + QByteArray::number(QDateTime::currentMSecsSinceEpoch())
+        + ",\"editedAgo\":0";
+    const std::vector<QByteArray> forged = {"\"editedAt\":32503680000000", "\"editedAt\":1e300", "\"editedAt\":9.3e18",
+                                            "\"editedAt\":-9.3e18", "\"editedAgo\":-1e300,\"editedAt\":32503680000000"};
+    for (std::size_t i = 0; i < forged.size(); ++i) {
+        const auto number = static_cast<std::int64_t>(10 + i);
+        send(stamped(number, "FORGED", forged[i]));
+        send(stamped(number, "LATER", justMade));
+    }
+    ASSERT_TRUE(waitFor([&] { return channelsHeard() >= 2 * forged.size(); })) << channelsHeard();
+    server->delegates.read([&](const auto& d) {
+        for (std::size_t i = 0; i < forged.size(); ++i) {
+            const auto number = static_cast<std::int64_t>(10 + i);
+            const auto last = std::find_if(d.channels.rbegin(), d.channels.rend(),
+                                           [&](const InputChannel& c) { return c.channelNumber == number; });
+            ASSERT_NE(last, d.channels.rend()) << forged[i].toStdString();
+            EXPECT_EQ(last->name, QStringLiteral("LATER")) << forged[i].toStdString();
+        }
+    });
 }
 
 TEST_F(HostilePeer, AnEndlessFrameIsCutOff)
@@ -242,11 +274,13 @@ TEST_F(HostilePeer, ACopyRefusedForWantOfRoomKeepsItsOwnEdits)
     PeerCopy copy(dnsSd, Session(), patientPeerSettings());
     copy.controller.start();
     copy.controller.sendChannelName(InputChannel{QStringLiteral("LEAD"), ChannelMode::mono, 3});
+    copy.controller.sendMixerName(Mixer(QStringLiteral("Wedge"), MixerType::KestrowMixer, 300));
     EXPECT_TRUE(waitFor([&] {
         return copy.delegates.read([](const auto& d) {
-            return !d.channelLists.empty() && !d.channels.empty() && d.channels.back().name == QStringLiteral("LEAD");
+            return !d.channelLists.empty() && !d.channels.empty() && d.channels.back().name == QStringLiteral("LEAD")
+                && !d.mixerNames.empty() && d.mixerNames.back().second == QStringLiteral("Wedge");
         });
-    })) << "the sync undid the edit";
+    })) << "the sync undid the edits";
     EXPECT_EQ(channelsHeard(), 3u) << "the refused copy's edit was taken";
 }
 

@@ -529,12 +529,14 @@ TEST(PeerLinkController, EditsMadeOnAServerThatYieldsReachTheOthers)
     first.controller.becomeServer();
     ASSERT_TRUE(waitFor([&] { return first.isPublished(); }));
     PeerCopy second(dnsSd, Session(), patientPeerSettings());
+    const Mixer rewired(QStringLiteral("Drums"), MixerType::KestrowMixer, 301);
     const Mixer renamed(QStringLiteral("Wedge"), MixerType::KestrowMixer, 300);
     second.controller.inOrder([&] {
         second.controller.becomeServer();   // publishes as "Kestrow #2"
         ASSERT_EQ(second.controller.state(), State::server());
         second.controller.sendChannelName(InputChannel{QStringLiteral("LEAD"), ChannelMode::mono, 3});
-        second.controller.sendMixer(renamed);
+        second.controller.sendMixer(rewired);
+        second.controller.sendMixerName(renamed);
     });
     ASSERT_TRUE(second.becomes(State::client(true)));
     for (PeerCopy* copy : {&first, &second}) {
@@ -544,10 +546,13 @@ TEST(PeerLinkController, EditsMadeOnAServerThatYieldsReachTheOthers)
             });
         }));
     }
-    EXPECT_TRUE(first.delegates.read([](const auto& d) {
-        return std::none_of(d.mixers.begin(), d.mixers.end(),
-                            [](const Mixer& mixer) { return mixer.name == QStringLiteral("Wedge"); });
+    // A rename travels on as the name alone.
+    EXPECT_TRUE(waitFor([&] {
+        return first.delegates.read([](const auto& d) {
+            return d.mixerNames == std::vector<std::pair<std::uint16_t, QString>>{{300, QStringLiteral("Wedge")}};
+        });
     }));
+    EXPECT_TRUE(first.delegates.read([](const auto& d) { return d.mixers.empty(); }));
 }
 
 TEST(PeerLinkController, AClientLeavesOnlyWhenItsOwnServerGoes)
@@ -689,6 +694,118 @@ TEST(PeerLinkController, TheServerRelaysEveryChangeToEveryClient)
     for (PeerCopy* copy : {&a, &b})
         EXPECT_TRUE(waitFor([&] { return copy->delegates.read([](const auto& d) { return d.channels.size() == 2; }); }));
     EXPECT_EQ(server.delegates.read([](const auto& d) { return d.channels.size(); }), 1u);
+}
+
+PeerLinkController::Settings withClockAhead(PeerLinkController::Settings settings, std::chrono::minutes ahead)
+{
+    settings.wallClock = [ahead] {
+        return QDateTime::currentMSecsSinceEpoch() + std::chrono::milliseconds(ahead).count();
+    };
+    return settings;
+}
+
+bool lastChannelHeard(const PeerCopy& copy, const QString& name)
+{
+    return waitFor([&] {
+        return copy.delegates.read([&](const auto& d) { return !d.channels.empty() && d.channels.back().name == name; });
+    });
+}
+
+// The copies' clocks are minutes apart, as their users set them: a rename
+// made while a copy searches, after the server's own, still stands on both.
+TEST(PeerLinkController, ALaterEditStandsWhicheverCopysClockRunsAhead)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        std::chrono::minutes serverAhead;
+        std::chrono::minutes clientAhead;
+    };
+    for (const Case& c : {Case{"server 5 min ahead", 5min, 0min}, Case{"client 5 min behind", 0min, -5min}}) {
+        SCOPED_TRACE(c.name);
+        FakeDnsSd dnsSd;
+        dnsSd.setAvailable(false);   // they meet once both renames are made
+        PeerCopy server(dnsSd, Session(), withClockAhead(fastPeerSettings(), c.serverAhead));
+        server.controller.becomeServer();
+        server.controller.sendChannelName(InputChannel{QStringLiteral("EARLY"), ChannelMode::mono, 3});
+        PeerCopy client(dnsSd, Session(), withClockAhead(patientPeerSettings(), c.clientAhead));
+        client.controller.start();
+        client.controller.sendChannelName(InputChannel{QStringLiteral("LATE"), ChannelMode::mono, 3});
+        server.controller.devices();   // the server has made its rename
+        dnsSd.setAvailable(true);
+        ASSERT_TRUE(client.becomes(State::client(true)));
+        EXPECT_TRUE(lastChannelHeard(server, QStringLiteral("LATE")));
+        EXPECT_TRUE(lastChannelHeard(client, QStringLiteral("LATE")));
+    }
+}
+
+// A server that speaks the peer protocol only so far: it sends an empty sync,
+// passes the first edit a client sends back to that client alone, and dies.
+class ServerDyingAfterOneReturn {
+public:
+    ServerDyingAfterOneReturn()
+    {
+        listener_.listen(QHostAddress::LocalHost);
+        QObject::connect(&listener_, &QTcpServer::newConnection, [this] {
+            client_.reset(listener_.nextPendingConnection());
+            for (auto type : {AppDevice::PacketType::channelNames, AppDevice::PacketType::submixes,
+                              AppDevice::PacketType::mixers})
+                client_->write(peer_messages::frame(type, QByteArray("[]")));
+        });
+    }
+    std::uint16_t port() const { return listener_.serverPort(); }
+    // Once the client's first edit of `type` has come: back to it, and gone.
+    bool returnFirstEditAndDie(AppDevice::PacketType type)
+    {
+        QByteArray heard;
+        qsizetype start = -1;
+        const bool found = waitFor([&] {
+            if (client_) {
+                client_->waitForReadyRead(5);
+                heard += client_->readAll();
+            }
+            start = heard.indexOf(QByteArray(1, static_cast<char>(type)) + '{');
+            return start >= 0 && heard.indexOf("\r\n\r\n", start) > start;
+        });
+        if (!found)
+            return false;
+        client_->write(heard.mid(start, heard.indexOf("\r\n\r\n", start) + 4 - start));
+        client_->waitForBytesWritten(5000);
+        return true;
+    }
+    void die()
+    {
+        client_->abort();
+        listener_.close();
+    }
+
+private:
+    QTcpServer listener_;
+    std::unique_ptr<QTcpSocket> client_;
+};
+
+// The copy that becomes the next server never heard the edit: the sender,
+// which saw it come back, sends it again.
+TEST(PeerLinkController, AnEditPassedBackToItsSenderAloneReachesTheNextServer)
+{
+    FakeDnsSd dnsSd;
+    ServerDyingAfterOneReturn dying;
+    ASSERT_NE(dying.port(), 0);
+    dnsSd.announce(QStringLiteral("Kestrow"), dying.port());
+    PeerCopy client(dnsSd, Session(), patientPeerSettings());
+    client.controller.start();
+    ASSERT_TRUE(client.becomes(State::client(true)));
+    client.controller.sendChannelName(InputChannel{QStringLiteral("LEAD"), ChannelMode::mono, 3});
+    ASSERT_TRUE(dying.returnFirstEditAndDie(AppDevice::PacketType::channelName));
+    ASSERT_TRUE(lastChannelHeard(client, QStringLiteral("LEAD")));
+    dnsSd.withdraw(QStringLiteral("Kestrow"));
+    dying.die();
+    ASSERT_TRUE(client.becomes(State::client(false)));
+
+    PeerCopy next(dnsSd);
+    next.controller.becomeServer();
+    ASSERT_TRUE(client.becomes(State::client(true)));
+    EXPECT_TRUE(lastChannelHeard(next, QStringLiteral("LEAD")));
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "peer/PeerFrameReader.h"
 #include "peer/PeerMessages.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 namespace kestrow {
@@ -83,7 +86,8 @@ TEST(PeerMessages, SplitNamesTheTypeOrNothing)
     };
     for (const Case& c : {Case{QByteArray("\x00", 1), PacketType::heartbeat, ""},
                           Case{"\x07[]", PacketType::mixers, "[]"}, Case{"\x08{}", PacketType::removeSubmix, "{}"},
-                          Case{"\x09{}", std::nullopt, ""}, Case{"{}", std::nullopt, ""}, Case{"", std::nullopt, ""}}) {
+                          Case{"\x09{}", PacketType::mixerName, "{}"}, Case{"\x0a{}", std::nullopt, ""},
+                          Case{"{}", std::nullopt, ""}, Case{"", std::nullopt, ""}}) {
         const auto message = messages::split(c.frame);
         ASSERT_EQ(message.has_value(), c.type.has_value()) << c.frame.toHex().toStdString();
         if (message) {
@@ -160,6 +164,67 @@ TEST(PeerMessages, ModelValuesSurviveTheirTrip)
     ASSERT_TRUE(decoded.value);
     EXPECT_EQ(decoded.value->name, QStringLiteral("DRUMS"));
     EXPECT_EQ(*decoded.value, submix);
+}
+
+// What a payload's time claims, read on a copy whose clock says `now`: a
+// peer's clock may be minutes off and its claims anything at all.
+TEST(PeerMessages, AnEditsAgeIsBoundedWhateverItsPayloadClaims)
+{
+    using std::chrono::milliseconds;
+    const qint64 now = 1'700'000'000'000;
+    const milliseconds oldest = messages::maximumEditAge;
+    struct Case {
+        QByteArray payload;
+        std::optional<milliseconds> age;
+    };
+    for (const Case& c : {
+             Case{R"({"name":"A"})", std::nullopt},
+             Case{R"({"editedAgo":1500})", milliseconds(1500)},
+             // How long ago, not the sender's clock, when a payload has both.
+             Case{R"({"editedAt":1000,"editedAgo":1500})", milliseconds(1500)},
+             Case{R"({"editedAt":1699999998000})", milliseconds(2000)},
+             Case{R"({"editedAgo":"soon","editedAt":1699999998000})", milliseconds(2000)},
+             Case{R"({"editedAt":32503680000000})", milliseconds(0)},   // the year 3000
+             Case{R"({"editedAt":1e300})", milliseconds(0)},
+             Case{R"({"editedAt":9.3e18})", milliseconds(0)},
+             Case{R"({"editedAt":-1e300})", oldest},
+             Case{R"({"editedAgo":-1e300})", milliseconds(0)},
+             Case{R"({"editedAgo":1e300})", oldest},
+             Case{R"({"editedAgo":9.3e18})", oldest},
+         }) {
+        EXPECT_EQ(messages::editAge(c.payload, now), c.age) << c.payload.toStdString();
+    }
+}
+
+TEST(PeerMessages, AnEditSentAgainKeepsItsKeysAndTellsItsAgeBothWays)
+{
+    const InputChannel channel{QStringLiteral("LEAD"), ChannelMode::mono, 3};
+    const QByteArray stamped = messages::stampedFrame(messages::frame(PacketType::channelName, channel.toJson()),
+                                                      1'700'000'000'000, std::chrono::milliseconds(2500));
+    ASSERT_TRUE(stamped.endsWith("\r\n\r\n"));
+    const auto message = messages::split(stamped.chopped(4));
+    ASSERT_TRUE(message);
+    const auto decoded = messages::decodeChannel(message->payload);
+    ASSERT_TRUE(decoded.value);
+    EXPECT_EQ(decoded.value->name, channel.name);
+    // A copy that reads only the sender's clock reads it where it always was.
+    EXPECT_EQ(QJsonDocument::fromJson(message->payload).object().value(QStringLiteral("editedAt")).toDouble(),
+              1'700'000'000'000.0);
+    EXPECT_EQ(messages::editAge(message->payload, 0), std::chrono::milliseconds(2500));
+}
+
+TEST(PeerMessages, AMixerNameTravelsAsItsIdAndNameAlone)
+{
+    const messages::MixerName renamed{300, QStringLiteral("Wedge")};
+    EXPECT_EQ(messages::frame(PacketType::mixerName, renamed.toJson()),
+              QByteArray("\x09{\"id\":300,\"name\":\"Wedge\"}\r\n\r\n"));
+    for (const QByteArray& bad : {QByteArray(R"({"id":70000,"name":"A"})"), QByteArray(R"({"id":3})"),
+                                  QByteArray(R"({"id":3,"name":4})"), QByteArray("[]")})
+        EXPECT_FALSE(messages::decodeMixerName(bad).value) << bad.toStdString();
+    const auto decoded = messages::decodeMixerName(R"({"id":3,"name":"A","editedAgo":5})");
+    ASSERT_TRUE(decoded.value);
+    EXPECT_EQ(decoded.value->id, 3);
+    EXPECT_EQ(decoded.value->name, QStringLiteral("A"));
 }
 
 } // namespace

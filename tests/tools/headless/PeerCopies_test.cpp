@@ -497,6 +497,41 @@ TEST_P(PeerCopiesOnHosts, TheServerThatYieldsAfterAHealNeverServesBesideTheOther
                  static_cast<long long>(yieldedAfter), static_cast<long long>(sinceHeal.elapsed()));
 }
 
+// Mixer records are not sent again after a heal (an old one would bring back
+// an old mix), but a mixer renamed on either side of a split, the side that
+// yields included, keeps its new name.
+TEST_P(PeerCopiesOnHosts, MixersRenamedOnBothSidesOfASplitKeepTheirNames)
+{
+    const Served a = serverOnNewHost(QStringLiteral("a"));
+    ASSERT_NE(a.port, 0);
+    {
+        HostConnection peer(addHost(), a.address, a.port);
+        ASSERT_TRUE(peer.isOpen());
+        ASSERT_TRUE(peer.send(introduction() + mixerList(300, 2, QStringLiteral("Wedge"))));
+        ASSERT_TRUE(waitFor([&] {
+            peer.send(heartbeat());
+            return a.copy->dump().mixers.size() == 2;
+        }, 20s));
+    }
+    TestHost& second = addHost();
+    auto b = startCopy(second, QStringLiteral("b"));
+    ASSERT_TRUE(waitFor([&] { return b->dump().mixers.size() == 2 && oneServer({a.copy.get(), b.get()}); }, 20s));
+
+    ASSERT_TRUE(second.setLinked(false));
+    ASSERT_TRUE(waitFor([&] { return a.copy->isServer() && b->isServer(); }, 20s));
+    a.copy->command(QStringLiteral("mixer-name 300 DRUMS"));
+    b->command(QStringLiteral("mixer-name 301 KEYS"));
+    QThread::msleep(1500);   // both publish under the one name
+    ASSERT_TRUE(second.setLinked(true));
+    for (Copy* copy : {a.copy.get(), b.get()}) {
+        EXPECT_TRUE(waitFor([&] {
+            Dump d = copy->dump();
+            return d.mixers[300] == QStringLiteral("DRUMS") && d.mixers[301] == QStringLiteral("KEYS");
+        }, 60s)) << copy->dump().mixers[300].toStdString() << " " << copy->dump().mixers[301].toStdString();
+    }
+    EXPECT_TRUE(oneServer({a.copy.get(), b.get()}));
+}
+
 TEST_P(PeerCopiesOnHosts, AHungServerIsLeftAndTheCopiesSettleWhenItResumes)
 {
     const auto copies = aServerAndTwoClients();
@@ -663,6 +698,81 @@ TEST_P(PeerCopiesOnHosts, StrangersHoldingConnectionsDoNotKeepAJoiningCopyOut)
 TEST_P(PeerCopiesOnHosts, StrangersThatIntroduceThemselvesDoNotKeepAJoiningCopyOut)
 {
     strangersDoNotKeepAJoiningCopyOut(true);
+}
+
+// A long run, for figures: rounds of a server killed just after a client's
+// rename, then of a split healed after renames on both sides; every copy
+// must end with every edit. KESTROW_PEER_ROUNDS="kills,splits" sets the
+// rounds; without it the test is skipped.
+TEST_P(PeerCopiesOnHosts, EveryEditOutlivesKilledServersAndHealedSplits)
+{
+    const QStringList rounds = qEnvironmentVariable("KESTROW_PEER_ROUNDS").split(QLatin1Char(','));
+    if (rounds.size() != 2)
+        GTEST_SKIP() << "KESTROW_PEER_ROUNDS=kills,splits runs it";
+    const int kills = rounds[0].toInt();
+    const int splits = rounds[1].toInt();
+    const auto hasChannels = [](Copy& copy, const std::map<int, QString>& expected) {
+        Dump d = copy.dump();
+        return std::all_of(expected.begin(), expected.end(),
+                           [&](const auto& entry) { return d.channels[entry.first] == entry.second; });
+    };
+
+    std::vector<std::unique_ptr<Copy>> copies = aServerAndTwoClients();
+    ASSERT_EQ(copies.size(), 3u);
+    std::vector<TestHost*> homes{hosts[0].get(), hosts[1].get(), hosts[2].get()};
+    const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    int keptKills = 0;
+    for (int round = 0; round < kills; ++round) {
+        std::size_t server = 0;
+        while (server < copies.size() && !copies[server]->isServer())
+            ++server;
+        ASSERT_LT(server, copies.size()) << "round " << round;
+        Copy& editor = *copies[(server + 1 + static_cast<std::size_t>(round) % 2) % copies.size()];
+        const int channel = 20 + round % 80;
+        const QString name = QStringLiteral("K%1").arg(round);
+        editor.command(QStringLiteral("channel %1 %2").arg(channel).arg(name));
+        copies[server]->kill();
+        const QDeadlineTimer elected(60s);
+        copies[server] = startCopy(*homes[server], names[static_cast<qsizetype>(server)]);
+        const bool kept = waitFor([&] {
+            std::vector<Copy*> all{copies[0].get(), copies[1].get(), copies[2].get()};
+            return oneServer(all) && std::all_of(all.begin(), all.end(), [&](Copy* copy) {
+                return hasChannels(*copy, {{channel, name}});
+            });
+        }, 60s);
+        keptKills += kept ? 1 : 0;
+        std::fprintf(stderr, "kill round %d: %s after %lld ms\n", round, kept ? "kept" : "LOST",
+                     static_cast<long long>(60000 - elected.remainingTime()));
+    }
+    copies.clear();
+
+    auto pair = startOnNewHosts({QStringLiteral("x"), QStringLiteral("y")});
+    ASSERT_EQ(pair.size(), 2u);
+    TestHost& split = *hosts.back();
+    std::vector<Copy*> both{pair[0].get(), pair[1].get()};
+    ASSERT_TRUE(waitFor([&] { return oneServer(both); }, 30s));
+    int keptSplits = 0;
+    for (int round = 0; round < splits; ++round) {
+        ASSERT_TRUE(split.setLinked(false));
+        ASSERT_TRUE(waitFor([&] { return pair[0]->isServer() && pair[1]->isServer(); }, 30s)) << "round " << round;
+        const std::map<int, QString> edits{{100 + round % 13, QStringLiteral("X%1").arg(round)},
+                                           {114 + round % 13, QStringLiteral("Y%1").arg(round)}};
+        pair[0]->command(QStringLiteral("channel %1 %2").arg(edits.begin()->first).arg(edits.begin()->second));
+        pair[1]->command(QStringLiteral("channel %1 %2").arg(edits.rbegin()->first).arg(edits.rbegin()->second));
+        QThread::msleep(1500);   // both publish under the one name
+        ASSERT_TRUE(split.setLinked(true));
+        const QDeadlineTimer healed(90s);
+        const bool kept = waitFor([&] {
+            return oneServer(both) && hasChannels(*pair[0], edits) && hasChannels(*pair[1], edits);
+        }, 90s);
+        keptSplits += kept ? 1 : 0;
+        std::fprintf(stderr, "healed split %d: %s after %lld ms\n", round, kept ? "kept" : "LOST",
+                     static_cast<long long>(90000 - healed.remainingTime()));
+    }
+    std::fprintf(stderr, "kept the edits of %d of %d kill rounds and %d of %d healed splits\n", keptKills, kills,
+                 keptSplits, splits);
+    EXPECT_EQ(keptKills, kills);
+    EXPECT_EQ(keptSplits, splits);
 }
 
 INSTANTIATE_TEST_SUITE_P(Avahi, PeerCopiesOnHosts, ::testing::Values(TestHost::Avahi::test, TestHost::Avahi::shipped),
