@@ -107,9 +107,10 @@ TEST(MeterView, EachBarRunsFromTheOffColourAtItsFootToItsLightsColourAtItsTop)
                 << shown.pixelColor(column, top).name().toStdString();
             EXPECT_TRUE(near(shown.pixelColor(column, size.height() - 1), color(HubMeterLedState::off)))
                 << shown.pixelColor(column, size.height() - 1).name().toStdString();
-            if (top > 0)
+            if (top > 0) {
                 EXPECT_TRUE(near(shown.pixelColor(column, top - 1), background))
                     << shown.pixelColor(column, top - 1).name().toStdString();
+            }
         }
     }
 }
