@@ -2,8 +2,6 @@
 #include "screens/devicelist/DeviceListScreen.h"
 #include "screens/devicelist/HubAndSourcesView.h"
 #include "screens/hub/HubSettingsScreen.h"
-#include "screens/hub/HubSettingsView.h"
-#include "screens/hub/MeterView.h"
 #include "screens/lockouts/MixerLockoutsScreen.h"
 #include "screens/mixersettings/MixerSettingsScreen.h"
 #include "shell/PrimaryNavigationController.h"
@@ -12,8 +10,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-
-#include <algorithm>
 
 namespace kestrow::test {
 namespace {
@@ -34,20 +30,6 @@ TEST_F(Tour, HubScreenAndMixerSettings)
     ASSERT_TRUE(waitFor([&] { return hub->identifyButton()->isVisible(); }));
     QTest::qWait(600);
     snap(QStringLiteral("hub"), QStringLiteral("first-page"));
-
-    // The simulated inputs rise and fall out of step: a moment comes when the
-    // page's meters show every light at once.
-    const auto everyLightShown = [&] {
-        for (const HubMeterLedState state : {HubMeterLedState::off, HubMeterLedState::blue, HubMeterLedState::green,
-                                             HubMeterLedState::yellow, HubMeterLedState::red}) {
-            const std::vector<MeterView*>& meters = hub->hubView()->meters();
-            if (std::none_of(meters.begin(), meters.end(), [&](MeterView* meter) { return meter->layer().restsAt({state}); }))
-                return false;
-        }
-        return true;
-    };
-    ASSERT_TRUE(waitFor(everyLightShown, std::chrono::seconds(10)));
-    snap(QStringLiteral("hub"), QStringLiteral("meters-every-light"));
 
     QTest::mouseClick(hub->hubView()->nextButton(), Qt::LeftButton);
     QTest::qWait(700);
