@@ -588,6 +588,8 @@ TEST(PeerLinkController, ACopyThatYieldedLooksForTheOtherServerInsteadOfServing)
     dnsSd.collide(QStringLiteral("Kestrow"));
     ASSERT_TRUE(copy.becomes(State::client(false)));
     const std::size_t yieldedAt = copy.delegates.read([](const auto& d) { return d.states.size(); });
+    // It withdraws its own publication on its thread; the other's must come after.
+    ASSERT_TRUE(waitFor([&] { return dnsSd.services().count(QStringLiteral("Kestrow")) == 0; }));
 
     // Found, but no resolve answers.
     dnsSd.announce(QStringLiteral("Kestrow"), 1);
