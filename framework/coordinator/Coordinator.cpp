@@ -293,7 +293,16 @@ void Coordinator::receivedMixerData(const Mixer& mixer)
     const bool interacting = userInteractionDebounceActive_;
     const bool stored = workspace_.modifySession([&](Session& session) {
         if (!interacting) {
-            session_sets::updateWith(session.mixers, mixer);
+            // No report carries a name: the record was decoded from an earlier
+            // session, whose name a load or a rename may have changed since.
+            const Mixer* held = session.mixer(mixer.id);
+            if (held && held->name != mixer.name) {
+                Mixer heard = mixer;
+                heard.name = held->name;
+                session_sets::updateWith(session.mixers, heard);
+            } else {
+                session_sets::updateWith(session.mixers, mixer);
+            }
             return true;
         }
         // The user's edits stand; only the liveness is taken.

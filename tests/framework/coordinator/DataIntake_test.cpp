@@ -49,14 +49,20 @@ protected:
     }
 };
 
-TEST_F(MixerIntakeTest, OutsideAnInteractionTheHeardMixerReplacesTheStoredOneWhole)
+// A report is decoded from the session as it was: the name it carries may be
+// one that the store's load or a rename has replaced since, and never wins.
+TEST_F(MixerIntakeTest, OutsideAnInteractionTheHeardMixerReplacesTheStoredOneButForItsName)
 {
     coordinator->receivedMixerData(heard(300));
-    const Mixer stored = *session().mixer(300);
-    EXPECT_EQ(stored.name, QStringLiteral("Heard"));
+    coordinator->receivedMixerData(heard(301));
+    const Session s = session();
+    const Mixer& stored = *s.mixer(300);
+    EXPECT_EQ(stored.name, QStringLiteral("Held"));
     EXPECT_EQ(stored.group, 9);
     EXPECT_EQ(stored.lastResponseTime, 200.0);
-    EXPECT_EQ(announced.events(), std::vector<std::string>{"mixer 300"});
+    ASSERT_NE(s.mixer(301), nullptr);
+    EXPECT_EQ(s.mixer(301)->name, QStringLiteral("Heard"));
+    EXPECT_EQ(announced.events(), (std::vector<std::string>{"mixer 300", "mixer 301"}));
 }
 
 TEST_F(MixerIntakeTest, DuringAnInteractionOnlyLivenessIsTakenAndUnknownMixersAreDropped)

@@ -67,7 +67,7 @@ TEST_F(CoordinatorTest, DecoderPeerReaderIntentsAndWatchNeverUndoEachOther)
         [&] {
             for (int round = 0; round < rounds; ++round) {
                 Mixer update = heard;
-                update.name = QStringLiteral("Heard %1").arg(round);
+                update.group = round;
                 update.lastResponseTime = start + round;
                 coordinator->receivedMixerData(update);
             }
@@ -97,8 +97,9 @@ TEST_F(CoordinatorTest, DecoderPeerReaderIntentsAndWatchNeverUndoEachOther)
 
     const Session after = session();
     // Peer mixers set the interaction flag, so the decoder's later reports may
-    // only have refreshed liveness: the name is the last one taken before that.
-    EXPECT_TRUE(after.mixer(1)->name.startsWith(QStringLiteral("Heard")));
+    // only have refreshed liveness: the group is one it sent before that.
+    EXPECT_LT(after.mixer(1)->group, rounds);
+    EXPECT_EQ(after.mixer(1)->name, QStringLiteral("Heard"));
     // Every report refreshes liveness, interaction or not: the last one stays.
     EXPECT_EQ(after.mixer(1)->lastResponseTime, start + rounds - 1);
     EXPECT_EQ(after.mixer(1)->connection(), HardwareConnection::connected);

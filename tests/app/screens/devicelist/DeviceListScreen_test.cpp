@@ -180,9 +180,7 @@ TEST_F(DeviceListTest, ARenameFromTheNetworkRepaintsOnlyItsRowAndALevelNone)
     QSignalSpy moved(screen->itemModel(), &QAbstractItemModel::rowsMoved);
     QSignalSpy inserted(screen->itemModel(), &QAbstractItemModel::rowsInserted);
 
-    Mixer renamed = mixer(0x22, 1);
-    renamed.name = QStringLiteral("Drums");
-    coordinator->receivedMixerData(renamed);
+    coordinator->receivedMixerName(0x22, QStringLiteral("Drums"));
     const QModelIndex row = screen->itemModel()->indexOf(pathOf(0x22));
     ASSERT_TRUE(waitFor([&] { return row.data().toString() == QStringLiteral("Drums"); }));
     QTest::qWait(50);
@@ -194,9 +192,7 @@ TEST_F(DeviceListTest, ARenameFromTheNetworkRepaintsOnlyItsRowAndALevelNone)
     Mixer moved21 = mixer(0x21, 1);
     moved21.mix.masterVolume.level = 0.5f;
     coordinator->receivedMixerData(moved21);
-    Mixer renamed23 = mixer(0x23, 1);
-    renamed23.name = QStringLiteral("Keys");
-    coordinator->receivedMixerData(renamed23);
+    coordinator->receivedMixerName(0x23, QStringLiteral("Keys"));
     const QModelIndex row23 = screen->itemModel()->indexOf(pathOf(0x23));
     ASSERT_TRUE(waitFor([&] { return row23.data().toString() == QStringLiteral("Keys"); }));
     QTest::qWait(50);

@@ -428,10 +428,6 @@ TEST_P(LateStoreTest, EveryStoredMixerKeepsItsNameThoughTheRigAnsweredBeforeTheL
         }
     };
     expectNames(workspace->session());
-    // Known fault, left open: after a full disk, the names as loaded are now and
-    // then not what the next start reads (one busy parallel run in two).
-    if (disk)
-        GTEST_SKIP() << "the names after the next start are not yet kept reliably after a full disk";
     coordinator->applicationWillTerminate();
     restart();
     ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
