@@ -3,6 +3,7 @@
 #include "coordinator/CoordinatorLog.h"
 #include "coordinator/SessionSets.h"
 #include "coordinator/UserDefaults.h"
+#include "network/SubmixBuilder.h"
 #include "persistence/AppSettingsDataController.h"
 #include "persistence/AppSettingsRecord.h"
 #include "persistence/StoreWorker.h"
@@ -66,8 +67,14 @@ Session withChangesMadeMeanwhile(Session stored, const Session& meanwhile)
         const Mixer* known = stored.mixer(mixer.id);
         session_sets::updateWith(stored.mixers, known ? withStoredFieldsKept(*known, mixer) : mixer);
     }
-    for (const Submix& submix : meanwhile.submixes)
-        session_sets::updateWith(stored.submixes, submix);
+    for (const Submix& submix : meanwhile.submixes) {
+        // One read back from a mixer carries the name of its knob: the stored
+        // one, the same submix, keeps the name the user gave it.
+        if (SubmixBuilder::isReadBackName(submix.name))
+            session_sets::insert(stored.submixes, submix);
+        else
+            session_sets::updateWith(stored.submixes, submix);
+    }
     const Session untouched;
     for (std::size_t index = 0; index < meanwhile.inputChannels.size(); ++index) {
         const InputChannel& channel = meanwhile.inputChannels[index];

@@ -244,6 +244,20 @@ void SubmixBuilder::expire(TimePoint now)
         giveUpSilent(record, now);
 }
 
+QString SubmixBuilder::readBackName(int knob)
+{
+    return QStringLiteral("Submix %1").arg(knob + 1, 2, 10, QLatin1Char('0'));
+}
+
+bool SubmixBuilder::isReadBackName(const QString& name)
+{
+    for (int knob = 0; knob < Mixer::knobCount; ++knob) {
+        if (name == readBackName(knob))
+            return true;
+    }
+    return false;
+}
+
 SubmixBuilder::UnfinishedSubmix* SubmixBuilder::find(std::uint16_t mixerID, int knob)
 {
     const auto found = unfinished_.find(mixerID);
@@ -254,7 +268,7 @@ SubmixBuilder::UnfinishedSubmix* SubmixBuilder::find(std::uint16_t mixerID, int 
 void SubmixBuilder::finishBuild(UnfinishedSubmix record)
 {
     erase(record.mixerID);
-    record.submix.name = QStringLiteral("Submix %1").arg(record.knob + 1, 2, 10, QLatin1Char('0'));
+    record.submix.name = readBackName(record.knob);
     qCInfo(submixBuilderLog).noquote() << describe("Successfully built submix 0x%1 on knob %2 of mixer 0x%3",
                                                    record.targetHash, record.knob, record.mixerID);
     if (delegate_)

@@ -51,6 +51,11 @@ public:
     // The longest wait before a silent submix is asked for again.
     static constexpr std::chrono::seconds maximumBackOff{80};
 
+    // The name a submix read back from knob `knob` (0-15) is given: "Submix 01" for the first.
+    static QString readBackName(int knob);
+    // Whether `name` is such a name, which no user gave.
+    static bool isReadBackName(const QString& name);
+
     explicit SubmixBuilder(RequestLevels requestLevels, std::chrono::milliseconds expiry = defaultExpiry,
                            Clock clock = &std::chrono::steady_clock::now);
 

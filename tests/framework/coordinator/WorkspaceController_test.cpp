@@ -1,6 +1,7 @@
 #include "coordinator/Coordinator.h"
 #include "coordinator/UserDefaults.h"
 #include "coordinator/WorkspaceController.h"
+#include "network/SubmixBuilder.h"
 #include "persistence/AppSettingsDataControllerProtocol.h"
 #include "persistence/SqliteStore.h"
 #include "persistence/SessionDataControllerProtocol.h"
@@ -227,6 +228,26 @@ TEST_F(WorkspaceTest, AStoredMixerHeardBeforeTheLoadKeepsWhatHearingDidNotBring)
         EXPECT_EQ(merged.bootloaderFirmware, expected.bootloaderFirmware);
         EXPECT_EQ(merged.brightnessLevel, expected.brightnessLevel);
         EXPECT_EQ(merged.lockout, expected.lockout);
+    }
+}
+
+// A stored submix read back from a mixer before the load (it carries the
+// name of its knob) keeps the user's name; one named meanwhile takes that name.
+TEST_F(WorkspaceTest, AStoredSubmixReadBackBeforeTheLoadKeepsItsName)
+{
+    std::vector<std::optional<Submix::Slot>> slotList(Submix::maxNumSlots);
+    slotList[0] = Submix::Slot{InputChannel{std::nullopt, ChannelMode::mono, 3}, 200, 127, 255, false};
+    Session stored;
+    stored.submixes = {Submix(slotList, QStringLiteral("Drums"))};
+    for (const auto& [meanwhile, expected] : {std::pair{SubmixBuilder::readBackName(0), QStringLiteral("Drums")},
+                                              std::pair{QStringLiteral("Kit"), QStringLiteral("Kit")}}) {
+        SCOPED_TRACE(expected.toStdString());
+        storeSessions({stored});
+        restart();
+        workspace->modifySession([&](Session& session) { session.submixes = {Submix(slotList, meanwhile)}; });
+        const Session session = loaded();
+        ASSERT_EQ(session.submixes.size(), 1u);
+        EXPECT_EQ(session.submixes.front().name.toStdString(), expected.toStdString());
     }
 }
 
