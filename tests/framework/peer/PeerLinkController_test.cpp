@@ -122,18 +122,28 @@ TEST(PeerLinkController, AJoiningClientGetsEveryMixerOfTheLargestSession)
     for (std::size_t i = 0; i < peer_messages::maximumMixersInSession; ++i)
         session.mixers.emplace_back(QStringLiteral("M%1").arg(i), MixerType::KestrowMixer,
                                     static_cast<std::uint16_t>(1000 + i));
+    // Writing and reading a list this long holds each copy's thread for
+    // seconds on a loaded sanitizer build, and no heartbeat goes out
+    // meanwhile: what is checked here is the list, not how soon a silent
+    // peer is dropped or how fast the list goes.
+    const auto unhurried = [](PeerLinkController::Settings settings) {
+        settings.keepAlive.silence = std::chrono::seconds(60);
+        settings.introductionDeadline = std::chrono::seconds(60);
+        return settings;
+    };
     FakeDnsSd dnsSd;
-    PeerCopy server(dnsSd, session);
+    PeerCopy server(dnsSd, session, unhurried(fastPeerSettings()));
     server.controller.start();
     ASSERT_TRUE(server.becomes(State::server()));
     ASSERT_TRUE(waitFor([&] { return server.isPublished(); }));
 
-    PeerCopy client(dnsSd, Session(), patientPeerSettings());
+    PeerCopy client(dnsSd, Session(), unhurried(patientPeerSettings()));
     client.controller.start();
-    ASSERT_TRUE(client.becomes(State::client(true)));
+    constexpr auto listTime = std::chrono::seconds(60);
+    ASSERT_TRUE(client.becomes(State::client(true), listTime));
     EXPECT_TRUE(waitFor([&] {
         return client.delegates.read([&](const auto& d) { return d.mixers.size() >= session.mixers.size(); });
-    }));
+    }, listTime));
     client.delegates.read([&](const auto& d) {
         std::set<std::uint16_t> ids;
         for (const Mixer& mixer : d.mixers)

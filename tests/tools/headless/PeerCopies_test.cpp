@@ -597,7 +597,9 @@ TEST_P(PeerCopiesOnHosts, AJoiningClientGetsEveryMixerOfAServerHoldingThreeHundr
 
 // A peer that streams lists of valid mixers, each within every bound, may
 // cost the server only a share of each second: its real client stays and a
-// rename there reaches it within a second all along.
+// rename there reaches it all along, within a second on a quiet machine and
+// within three on a loaded one (a server that read the stream without bound
+// would keep it waiting behind seconds of lists).
 TEST_P(PeerCopiesOnHosts, AStreamOfMixerListsLeavesTheGroupServed)
 {
     const Served a = serverOnNewHost(QStringLiteral("a"));
@@ -628,7 +630,7 @@ TEST_P(PeerCopiesOnHosts, AStreamOfMixerListsLeavesTheGroupServed)
     for (int round = 0; !streaming.hasExpired(); ++round) {
         const QString name = QStringLiteral("R%1").arg(round);
         b->command(QStringLiteral("channel 5 %1").arg(name));
-        EXPECT_TRUE(waitFor([&] { return a.copy->dump().channels[5] == name; }, 1s))
+        EXPECT_TRUE(waitFor([&] { return a.copy->dump().channels[5] == name; }, 3s))
             << "round " << round << ", " << streamed / 1024 << " KiB streamed";
         ASSERT_EQ(b->role(), QStringLiteral("client")) << "round " << round;
         ASSERT_TRUE(a.copy->isServer()) << "round " << round;

@@ -415,18 +415,27 @@ private:
                      reinterpret_cast<const sockaddr*>(&to), sizeof to);
         };
         const int perTick = std::max(1, forger.perSecond / 100);
-        std::deque<std::vector<std::uint16_t>> ticks;
+        // The ids of each tick of the last `window`, with the time they went.
+        struct Tick {
+            std::chrono::steady_clock::time_point at;
+            std::vector<std::uint16_t> ids;
+        };
+        std::deque<Tick> ticks;
+        const auto window = forger.repeatAfter.value_or(1s);
         for (int n = 0; n < forger.limit && !stop_;) {
+            const auto now = std::chrono::steady_clock::now();
             std::vector<std::uint16_t> ids;
             for (int i = 0; i < perTick && n < forger.limit; ++i, ++n) {
                 ids.push_back(static_cast<std::uint16_t>(firstID + n % idCount));
                 send(ids.back(), 0x73, 65);
                 ++sent_;
             }
-            ticks.push_back(std::move(ids));
-            if (ticks.size() > static_cast<std::size_t>(forger.repeatAfter.value_or(1s) / tick)) {
-                if (forger.repeatAfter) {
-                    for (const std::uint16_t id : ticks.front())
+            ticks.push_back({now, std::move(ids)});
+            while (now - ticks.front().at >= window) {
+                // A forger held back by a busy machine skips a repeat it would
+                // send late: its ids never talk for longer than it says.
+                if (forger.repeatAfter && now - ticks.front().at < window * 3 / 2) {
+                    for (const std::uint16_t id : ticks.front().ids)
                         send(id, 0x73, 65);
                 }
                 ticks.pop_front();
@@ -438,8 +447,8 @@ private:
                     continue;
                 if (isForged(to))
                     send(to, 0x72, 48);
-                for (const auto& sentIDs : to == 0xFFFF ? ticks : std::deque<std::vector<std::uint16_t>>()) {
-                    for (const std::uint16_t id : sentIDs)
+                for (const Tick& sentIDs : to == 0xFFFF ? ticks : std::deque<Tick>()) {
+                    for (const std::uint16_t id : sentIDs.ids)
                         send(id, 0x72, 48);
                 }
             }
@@ -478,8 +487,13 @@ TEST_F(LinkWithSimulatorTest, AFloodOfEverNewIdsKeepsTheRigHeardAndANewMixerJoin
         const auto mixer = sessionMixer(id);
         return mixer && Mixer::currentEpochTime() - mixer->lastResponseTime < seconds;
     };
+    // Five seconds, and on a busy machine until the flood has sent its ten thousand.
     const auto floodStart = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - floodStart < 5s) {
+    const auto flooding = [&] {
+        const auto elapsed = std::chrono::steady_clock::now() - floodStart;
+        return elapsed < 5s || (flood.sent() <= 10000 && elapsed < 60s);
+    };
+    while (flooding()) {
         for (const std::uint16_t id : knownIDs)
             EXPECT_TRUE(heardWithin(id, 2.5)) << "mixer " << id << " went silent under the flood";
         std::this_thread::sleep_for(250ms);
