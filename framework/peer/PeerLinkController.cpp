@@ -368,9 +368,9 @@ void PeerLinkController::sendToPeers(const Edit& edit, bool again)
     }
 }
 
-void PeerLinkController::restoreOwnEdits(const std::deque<Edit>& edits)
+void PeerLinkController::restoreSentEdits()
 {
-    for (const Edit& own : edits) {
+    for (const Edit& own : sentEdits_) {
         const auto message = messages::split(own.frame.chopped(messageSeparator().size()));
         if (!message)
             continue;
@@ -462,7 +462,7 @@ void PeerLinkController::assign(PeerRole newState)
     // edited since. Its sync may have undone them here: a server that refused
     // us, or died, may never have passed them back.
     if (!newState.isConnectedClient()) {
-        restoreOwnEdits(sentEdits_);
+        restoreSentEdits();
         pendingEdits_.insert(pendingEdits_.begin(), sentEdits_.begin(), sentEdits_.end());
         sentEdits_.clear();
         while (pendingEdits_.size() > settings_.maximumPendingEdits)

@@ -210,8 +210,8 @@ private:
     void strangerDeadline(int key, std::uint64_t serial);
     void reportDevices();
     void sendToPeers(const Edit& edit, bool again = false);
-    // Lays this copy's own edits over its session again.
-    void restoreOwnEdits(const std::deque<Edit>& edits);
+    // Lays the edits this copy sent to its server over its session again.
+    void restoreSentEdits();
     void sendInitialSync(PeerConnection& connection);
     void sendSystemInfo();
     void handleFrame(std::optional<int> key, const QByteArray& frame);

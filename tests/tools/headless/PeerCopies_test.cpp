@@ -350,6 +350,14 @@ protected:
         TestHost* second = nullptr;
         std::unique_ptr<Copy> a;
         std::unique_ptr<Copy> b;
+
+        // Heals the split once `apart` has run out.
+        bool healAfter(const QDeadlineTimer& apart) const
+        {
+            while (!apart.hasExpired())
+                QThread::msleep(100);
+            return second->setLinked(true);
+        }
     };
     SplitServers serversOfASplit()
     {
@@ -451,10 +459,8 @@ TEST_P(PeerCopiesOnHosts, ServersApartForHalfAMinuteSettleOnOneWithTheEditsOfBot
     QThread::msleep(1100);
     b->command(QStringLiteral("channel 9 LATE"));
     a->command(QStringLiteral("channel 10 LATE"));
-    while (!apart.hasExpired())
-        QThread::msleep(100);
 
-    ASSERT_TRUE(split.second->setLinked(true));
+    ASSERT_TRUE(split.healAfter(apart));
     // The loser's withdrawn record lingers in the caches a while before the
     // winner's answers for the name.
     for (Copy* copy : {a, b}) {
@@ -477,10 +483,7 @@ TEST_P(PeerCopiesOnHosts, TheServerThatYieldsAfterAHealNeverServesBesideTheOther
     ASSERT_FALSE(HasFailure());
     Copy* a = split.a.get();
     Copy* b = split.b.get();
-    while (!apart.hasExpired())
-        QThread::msleep(100);
-
-    ASSERT_TRUE(split.second->setLinked(true));
+    ASSERT_TRUE(split.healAfter(apart));
     QElapsedTimer sinceHeal;
     sinceHeal.start();
     ASSERT_TRUE(waitFor([&] { return !a->isServer() || !b->isServer(); }, 60s));
