@@ -80,6 +80,12 @@ void PeerConnection::write(const QByteArray& bytes)
     socket_->write(bytes);
 }
 
+void PeerConnection::flush()
+{
+    if (!finished_ && socket_->state() == QAbstractSocket::ConnectedState)
+        socket_->flush();
+}
+
 void PeerConnection::disconnectGracefully()
 {
     if (finished_)

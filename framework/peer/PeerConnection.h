@@ -77,6 +77,9 @@ public:
     ~PeerConnection() override;
 
     void write(const QByteArray& bytes);
+    // Hands what is written to the system now, as far as it takes it without
+    // waiting, rather than at the next turn of the event loop.
+    void flush();
     // Sends what is queued, then closes; `closed` follows.
     void disconnectGracefully();
     // Closes at once; `closed` is not called.

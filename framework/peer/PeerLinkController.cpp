@@ -408,6 +408,9 @@ void PeerLinkController::sendInitialSync(PeerConnection& connection)
     connection.write(messages::frame(
         PacketType::submixes, jsonArray(session->submixes, [](const Submix& submix) { return submix.toJson(); })));
     qCInfo(peerLinkLog) << writeLogLine(PacketType::submixes);
+    // The first message makes the joining copy a client: it leaves now, not
+    // once every page of mixers is written, which can take a while.
+    connection.flush();
     // In pages a client takes: a list longer than a peer may send is refused whole.
     const std::size_t page = messages::maximumMixersPerMessage;
     for (std::size_t first = 0; first == 0 || first < session->mixers.size(); first += page) {
@@ -415,6 +418,7 @@ void PeerLinkController::sendInitialSync(PeerConnection& connection)
         const auto end = session->mixers.begin()
             + static_cast<std::ptrdiff_t>(std::min(first + page, session->mixers.size()));
         connection.write(mixersFrame(std::vector<Mixer>(begin, end)));
+        connection.flush();
         qCInfo(peerLinkLog) << writeLogLine(PacketType::mixers);
     }
 }
