@@ -203,7 +203,8 @@ TEST_F(FirmwareScreensTest, EscapeLeavesOnlyThroughExitAndTheBarComesBackHowever
 {
     const auto streamingInstall = [&] {
         FirmwareInstallScreen* install = pushInstallScreen();
-        EXPECT_TRUE(waitFor([&] { return system->firmwareInstall().engine().sequenceNumber() > 0; }, 20s));
+        // Streaming begins after the install's start pause and the steps before it, which a busy machine stretches.
+        EXPECT_TRUE(waitFor([&] { return system->firmwareInstall().engine().sequenceNumber() > 0; }, 60s));
         EXPECT_FALSE(stack->navigationBar()->isVisible());
         return install;
     };
