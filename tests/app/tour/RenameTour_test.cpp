@@ -69,7 +69,12 @@ TEST_F(RenameTour, TheDeviceListsNameActionTakesTheKeyboardAndNamesTheCurrentNam
     const QString before = nameOf(firstMixer());
     auto* list = qobject_cast<DeviceListScreen*>(splitView()->primaryNavigationController()->screens().front());
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(waitFor([&] { return list->itemModel()->rowCount() > 0; }));
+    // The mixers reach the list one diff at a time: the first row is the first
+    // mixer only once it is listed.
+    ASSERT_TRUE(waitFor([&] {
+        const auto& sections = list->tableDiffCalculator()->sectionedValues().sections;
+        return !sections.empty() && !sections.front().rows.empty() && sections.front().rows.front().id == firstMixer();
+    }));
     std::unique_ptr<QMenu> menu(list->makeRowMenu({0, 0}, &window()));
     ASSERT_TRUE(menu);
     QAction* name = nullptr;
