@@ -9,6 +9,9 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kestrow {
 
 namespace {
@@ -29,7 +32,7 @@ PeerConnection::PeerConnection(std::unique_ptr<QTcpSocket> socket, Limits limits
 {
     socket_->setParent(nullptr);
     socket_->setReadBufferSize(readAhead);
-    busyWindow_.start();
+    busyClock_.start();
     heartbeat_.setInterval(keepAlive_.heartbeat);
     connect(&heartbeat_, &QTimer::timeout, this, [this] { beat(); });
     connect(socket_.get(), &QTcpSocket::readyRead, this, [this] { readAvailable(); });
@@ -210,21 +213,23 @@ bool PeerConnection::hasUnreadBytes() const
     return descriptor >= 0 && ::ioctl(descriptor, FIONREAD, &queued) == 0 && queued > 0;
 }
 
-// Past its share of this second the peer's frames wait for the next.
+// What the peer's frames took drains at its share of each second; while more
+// than one second's share is owed, its frames wait.
 bool PeerConnection::overBusyBound()
 {
-    const auto bound = limits_.maximumBusyPerSecond;
-    if (bound.count() <= 0)
+    const auto bound = std::chrono::duration<double, std::nano>(limits_.maximumBusyPerSecond).count();
+    if (bound <= 0)
         return false;
-    if (busyWindow_.elapsed() >= 1000) {
-        busyWindow_.start();
-        busyNanoseconds_ = 0;
-    }
-    if (busyNanoseconds_ < std::chrono::nanoseconds(bound).count())
+    const double share = bound / 1e9;
+    const qint64 now = busyClock_.nsecsElapsed();
+    busyOwed_ = std::max(0.0, busyOwed_ - static_cast<double>(now - drainedAt_) * share);
+    drainedAt_ = now;
+    if (busyOwed_ < bound)
         return false;
     if (!resumeScheduled_) {
         resumeScheduled_ = true;
-        QTimer::singleShot(std::max<qint64>(1, 1000 - busyWindow_.elapsed()), this, [this] {
+        const auto wait = static_cast<qint64>(std::ceil((busyOwed_ - bound) / share / 1e6));
+        QTimer::singleShot(std::max<qint64>(1, wait), this, [this] {
             resumeScheduled_ = false;
             readAvailable();
         });
@@ -246,7 +251,7 @@ void PeerConnection::readAvailable()
                 handlers_.frame(*frame);
             if (!guard)
                 return;
-            busyNanoseconds_ += handling.nsecsElapsed();
+            busyOwed_ += static_cast<double>(handling.nsecsElapsed());
             continue;
         }
         // What is left is part of a frame.

@@ -58,9 +58,10 @@ public:
         // reading is dropped rather than buffered for without end.
         qint64 maximumWriteBacklog = 16 * 1024 * 1024;
         PartialFrameBudget* budget = nullptr;   // optional, shared, outlives the connection
-        // The time the frames of one peer may take to handle in a second;
-        // beyond it its bytes wait (in the system, which slows the peer) until
-        // the next second, so that one peer cannot stall the others. Zero: no bound.
+        // The time the frames of one peer may take to handle in a second, on
+        // average; beyond it its bytes wait (in the system, which slows the
+        // peer) until the time it took has drained at that rate, however long
+        // one frame took, so that one peer cannot stall the others. Zero: no bound.
         std::chrono::milliseconds maximumBusyPerSecond{250};
     };
 
@@ -113,8 +114,9 @@ private:
     bool backlogged_ = false;   // being dropped for what it did not read
     QTimer heartbeat_;
     QElapsedTimer heard_;       // since the peer last sent a byte
-    QElapsedTimer busyWindow_;  // the second the handling time counts in
-    qint64 busyNanoseconds_ = 0;
+    QElapsedTimer busyClock_;
+    qint64 drainedAt_ = 0;      // on busyClock_, in nanoseconds
+    double busyOwed_ = 0;       // handling time in nanoseconds not yet drained
     bool resumeScheduled_ = false;
     Handlers handlers_;
     bool finished_ = false;

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kestrow::test {
 namespace {
@@ -102,34 +104,71 @@ TEST_F(WritingConnection, APeerThatNeverReadsIsDroppedOnceTheBacklogIsFull)
     EXPECT_FALSE(connection->isConnected());
 }
 
+// A connection whose peer's frames the test handles, its limits as a server's.
+class ReadingConnection : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(listener.listen(QHostAddress::LocalHost)); }
+
+    void connect(std::function<void(const QByteArray&)> handle)
+    {
+        std::unique_ptr<QTcpSocket> socket = acceptedFrom(listener, farEnd);
+        ASSERT_TRUE(socket);
+        PeerConnection::KeepAlive patient;
+        patient.silence = std::chrono::minutes(1);
+        PeerConnection::Limits limits;
+        limits.maximumBusyPerSecond = std::chrono::milliseconds(250);
+        connection = std::make_unique<PeerConnection>(std::move(socket), limits, patient,
+                                                      PeerConnection::Handlers{{}, std::move(handle), {}});
+    }
+
+    void send(int frames)
+    {
+        farEnd.write(QByteArray("x\r\n\r\n").repeated(frames));
+        ASSERT_TRUE(farEnd.waitForBytesWritten(5000));
+    }
+
+    QTcpServer listener;
+    QTcpSocket farEnd;
+    std::unique_ptr<PeerConnection> connection;
+};
+
 // Frames that take long to handle are spread over the seconds, so that one
 // peer cannot hold the thread its connections share; none is lost.
-TEST(ReadingConnection, APeersFramesTakeOnlyPartOfEachSecond)
+TEST_F(ReadingConnection, APeersFramesTakeOnlyPartOfEachSecond)
 {
-    QTcpServer listener;
-    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
-    QTcpSocket farEnd;
-    std::unique_ptr<QTcpSocket> socket = acceptedFrom(listener, farEnd);
-    ASSERT_TRUE(socket);
-    PeerConnection::KeepAlive patient;
-    patient.silence = std::chrono::minutes(1);
-    PeerConnection::Limits limits;
-    limits.maximumBusyPerSecond = std::chrono::milliseconds(250);
     int handled = 0;
-    PeerConnection connection(std::move(socket), limits, patient,
-                              PeerConnection::Handlers{{}, [&](const QByteArray&) {
-                                                           QThread::msleep(100);
-                                                           ++handled;
-                                                       }, {}});
+    connect([&](const QByteArray&) {
+        QThread::msleep(100);
+        ++handled;
+    });
     constexpr int frames = 12;   // 1.2 s of handling: about four seconds' shares
-    farEnd.write(QByteArray("x\r\n\r\n").repeated(frames));
-    ASSERT_TRUE(farEnd.waitForBytesWritten(5000));
+    send(frames);
     QElapsedTimer started;
     started.start();
     waitFor([&] { return handled == frames; }, std::chrono::milliseconds(2000));
     EXPECT_LT(handled, frames) << "handled within " << started.elapsed() << " ms";
     EXPECT_TRUE(waitFor([&] { return handled == frames; }));
-    EXPECT_TRUE(connection.isConnected());
+    EXPECT_TRUE(connection->isConnected());
+}
+
+// One frame that takes longer than a second is paid for in full: the next
+// waits for the shares of the seconds it took, not merely for the next second.
+TEST_F(ReadingConnection, AFrameLongerThanASecondHoldsBackThePeersNextFrame)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> startedAt;
+    std::vector<qint64> endedAt;
+    connect([&](const QByteArray&) {
+        startedAt.push_back(clock.elapsed());
+        if (startedAt.size() == 1)
+            QThread::msleep(1200);
+        endedAt.push_back(clock.elapsed());
+    });
+    send(2);
+    ASSERT_TRUE(waitFor([&] { return endedAt.size() == 2; }, std::chrono::seconds(30)));
+    // 1.2 s at a quarter of each second: about 2.6 s more to wait.
+    EXPECT_GE(startedAt[1] - endedAt[0], 2000);
 }
 
 } // namespace

@@ -580,10 +580,13 @@ TEST_P(PeerCopiesOnHosts, AJoiningClientGetsEveryMixerOfAServerHoldingThreeHundr
 {
     const Served a = serverOnNewHost(QStringLiteral("a"));
     ASSERT_NE(a.port, 0);
+    // Made before connecting: on a loaded machine the making may outlast the
+    // server's patience with a silent stranger.
+    const QByteArray rigging = introduction() + mixerList(100, 256, QStringLiteral("Wedge"))
+        + mixerList(356, 44, QStringLiteral("Fill"));
     HostConnection rig(addHost(), a.address, a.port);
     ASSERT_TRUE(rig.isOpen());
-    ASSERT_TRUE(rig.send(introduction() + mixerList(100, 256, QStringLiteral("Wedge"))
-                         + mixerList(356, 44, QStringLiteral("Fill"))));
+    ASSERT_TRUE(rig.send(rigging));
     ASSERT_TRUE(waitFor([&] {
         rig.send(heartbeat());
         return a.copy->dump().mixers.size() == 300;
@@ -612,10 +615,10 @@ TEST_P(PeerCopiesOnHosts, AStreamOfMixerListsLeavesTheGroupServed)
 
     TestHost& elsewhere = addHost();
     std::atomic<qint64> streamed = 0;
+    const QByteArray lists[] = {mixerList(100, 256, QStringLiteral("Wedge")),
+                                mixerList(100, 256, QStringLiteral("Fill"))};
     std::jthread stream([&](std::stop_token stop) {
         HostConnection peer(elsewhere, a.address, a.port);
-        const QByteArray lists[] = {mixerList(100, 256, QStringLiteral("Wedge")),
-                                    mixerList(100, 256, QStringLiteral("Fill"))};
         // About 4.5 MB a second, in steps of a tenth.
         const qint64 stepBytes = 450 * 1024;
         bool open = peer.send(introduction());
