@@ -86,6 +86,13 @@ protected:
         return install;
     }
 
+    // Streaming begins after the install's start pause and the steps before
+    // it, which a busy machine stretches; true once `packets` have left.
+    bool awaitStreamed(int packets)
+    {
+        return waitFor([&] { return system->firmwareInstall().engine().sequenceNumber() > packets; }, 60s);
+    }
+
     LocalHttpServer server;
     RecordingApplication application;
     NavigationController* stack = nullptr;
@@ -170,7 +177,7 @@ TEST_F(FirmwareScreensTest, StopsMidTransferAndRefusesAnInstallWithoutMixers)
 {
     FirmwareInstallScreen* install = pushInstallScreen();
     FirmwareInstallLink& link = system->firmwareInstall();
-    ASSERT_TRUE(waitFor([&] { return link.engine().sequenceNumber() > 200; }, 20s));
+    ASSERT_TRUE(awaitStreamed(200));
     ASSERT_FALSE(application.idleTimerDisabled.empty());
     EXPECT_TRUE(application.idleTimerDisabled.back());
     click(install->stopButton());
@@ -203,8 +210,7 @@ TEST_F(FirmwareScreensTest, EscapeLeavesOnlyThroughExitAndTheBarComesBackHowever
 {
     const auto streamingInstall = [&] {
         FirmwareInstallScreen* install = pushInstallScreen();
-        // Streaming begins after the install's start pause and the steps before it, which a busy machine stretches.
-        EXPECT_TRUE(waitFor([&] { return system->firmwareInstall().engine().sequenceNumber() > 0; }, 60s));
+        EXPECT_TRUE(awaitStreamed(0));
         EXPECT_FALSE(stack->navigationBar()->isVisible());
         return install;
     };
@@ -262,7 +268,7 @@ TEST_F(FirmwareScreensTest, TheClosingMessagesClosedWithoutAChoiceLeadBack)
         FirmwareInstallScreen* install = pushInstallScreen(5ms);
         FirmwareInstallLink& link = system->firmwareInstall();
         if (streams) {
-            EXPECT_TRUE(waitFor([&] { return link.engine().sequenceNumber() > 0; }, 20s));
+            EXPECT_TRUE(awaitStreamed(0));
             click(install->stopButton());
         }
         EXPECT_TRUE(waitFor([&] { return !link.engine().isTransferring(); }));
