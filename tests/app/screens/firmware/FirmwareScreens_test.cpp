@@ -78,6 +78,8 @@ protected:
     // The install screen on its own over the settings, installing a small image at once.
     FirmwareInstallScreen* pushInstallScreen(std::chrono::milliseconds verificationPeriod = 1000ms)
     {
+        // An install stopped a moment ago may still be winding down, and refuses the next.
+        EXPECT_TRUE(waitFor([&] { return !system->firmwareInstall().engine().isTransferring(); }, 60s));
         auto* install = new FirmwareInstallScreen(
             *coordinator, system->firmwareInstall().engine(),
             {.latestVersion = rig::offered, .notes = rig::releaseNotes, .image = {1, 2, 3, 4},
