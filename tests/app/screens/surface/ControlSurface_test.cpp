@@ -189,15 +189,18 @@ TEST_F(ControlSurface, KnobsPlayedWithMouseWheelAndKeysReachTheMixer)
     EXPECT_EQ(dragged.front(), setParameter(id, 0x04, 0x6A));
     EXPECT_EQ(dragged.back(), setParameter(id, 0x04, 0x6A));
 
+    // The wheel and the keys move the knob from where it stands: on a loaded
+    // machine a report sent before the drag may still come and show its level.
     simulator->clearReceivedPackets();
     QWheelEvent notch(QPointF(centre), knob.mapToGlobal(QPointF(centre)), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
+    const auto wheeled = std::uint8_t(shownByte(knob) + QApplication::wheelScrollLines());
     QApplication::sendEvent(&knob, &notch);
-    const auto wheeled = std::uint8_t(0x6A + QApplication::wheelScrollLines());
     EXPECT_EQ(awaitCommands(1).back(), setParameter(id, 0x04, wheeled));
     knob.setFocus();
+    const int raised = shownByte(knob) + 1;
     QTest::keyClick(&knob, Qt::Key_Up);
-    ASSERT_TRUE(waitFor([&] { return simulator->mixer(id)->mix.knobs[4].volume == wheeled + 1; }));
+    ASSERT_TRUE(waitFor([&] { return simulator->mixer(id)->mix.knobs[4].volume == raised; }));
 
     simulator->clearReceivedPackets();
     MasterKnobCell& master = screen->masterKnob();

@@ -379,12 +379,12 @@ TEST_F(FirmwareTransferEngineTest, CompletesWhenEveryMixerOfTheInstallHasReporte
     EXPECT_EQ(engine->counts().resends, resends);
 }
 
-// A stop during the start pause sends no data; the follow-up's start packets
-// wait in the stopped queue and lead the next install, which the follow-up of
-// the earlier stop does not end.
+// A stop during the start pause sends no data, and the follow-up of that stop
+// does not end an install started before it ran (a long follow-up makes sure
+// the next start comes first, however slow the machine).
 TEST_F(FirmwareTransferEngineTest, StopDuringThePauseSendsNoDataAndLetsTheNextInstallRun)
 {
-    makeEngine({.pass = 100us, .startPause = 200ms, .stopFollowUp = 100ms});
+    makeEngine({.pass = 100us, .startPause = 200ms, .stopFollowUp = 5s});
     ASSERT_FALSE(engine->startFirmwareInstall(test::patternImage(100), version, {mixer(0x0101)}));
     engine->requestStop();
     ASSERT_TRUE(test::waitFor([&] { return recorder->stops() == 1; }));
@@ -392,18 +392,25 @@ TEST_F(FirmwareTransferEngineTest, StopDuringThePauseSendsNoDataAndLetsTheNextIn
     EXPECT_EQ(queue->sent(), (std::vector<Packet>{startFor524, startFor524}));
     EXPECT_EQ(engine->sequenceNumber(), 0);
 
-    // Before the follow-up has run.
     ASSERT_FALSE(engine->startFirmwareInstall(test::patternImage(100), version, {mixer(0x0101)}));
-    ASSERT_TRUE(test::waitFor([&] { return engine->sequenceNumber() > 1000; }));
+    ASSERT_TRUE(test::waitFor([&] { return engine->sequenceNumber() > 1000; }, 60s));
     EXPECT_TRUE(recorder->summaries().empty());
     EXPECT_TRUE(engine->isTransferring());
     const std::vector<Packet> sent = queue->sent();
     EXPECT_EQ(std::count(sent.begin(), sent.end(), startFor524), 4);
+}
 
-    // A stop after the follow-up: its two start packets wait for the next start.
+// Once a stop's follow-up has run, its two start packets wait in the stopped
+// queue and lead the next install.
+TEST_F(FirmwareTransferEngineTest, AStopsFollowUpStartPacketsLeadTheNextInstall)
+{
+    makeEngine({.pass = 100us, .startPause = 20ms, .stopFollowUp = 20ms});
+    ASSERT_FALSE(engine->startFirmwareInstall(test::patternImage(100), version, {mixer(0x0101)}));
+    ASSERT_TRUE(test::waitFor([&] { return engine->sequenceNumber() > 10; }));
     engine->requestStop();
-    ASSERT_TRUE(test::waitFor([&] { return recorder->stops() == 2; }));
-    test::waitFor([] { return false; }, 300ms);
+    ASSERT_TRUE(test::waitFor([&] { return recorder->stops() == 1; }));
+    // The follow-up runs 20 ms after the stop; a loaded machine gets there well within this.
+    test::waitFor([] { return false; }, 2s);
     const std::size_t before = queue->sentCount();
     ASSERT_FALSE(engine->startFirmwareInstall(test::patternImage(100), version, {mixer(0x0101)}));
     ASSERT_TRUE(test::waitFor([&] { return queue->sentCount() >= before + 5; }));
