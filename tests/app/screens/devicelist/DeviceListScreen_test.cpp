@@ -302,7 +302,8 @@ TEST_F(DeviceListTest, TheSettingsButtonCarriesABadgeWhileMixerFirmwareWaits)
     ASSERT_TRUE(waitFor([&] { return shows(0x3A); }));
     screen->startSendingMix(0x3A);
     ASSERT_TRUE(waitFor([&] { return !settings.isVisible(); }));
-    EXPECT_FALSE(badge(settings)->isVisible());
+    const BarButtonBadge* hidden = badge(settings);
+    EXPECT_TRUE(!hidden || !hidden->isVisible());
 }
 
 // A row picked for a mix turns dark grey with the selection spring and black

@@ -15,6 +15,8 @@
 #include <QTextEdit>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace kestrow::test {
 namespace {
 
@@ -211,8 +213,17 @@ TEST_F(FirmwareScreensTest, StopsMidTransferAndRefusesAnInstallWithoutMixers)
 TEST_F(FirmwareScreensTest, EscapeLeavesOnlyThroughExitAndTheBarComesBackHoweverTheScreenGoes)
 {
     const auto streamingInstall = [&] {
+        // The last install held the heartbeats, so its mixers may yet count as
+        // gone, and none would be updated: each is heard again first.
+        const double since = Mixer::currentEpochTime();
+        EXPECT_TRUE(waitFor([&] {
+            const Session session = workspace->session();
+            return allMixersHeard() && std::all_of(session.mixers.begin(), session.mixers.end(), [&](const Mixer& m) {
+                return m.lastResponseTime > since;
+            });
+        }, 60s));
         FirmwareInstallScreen* install = pushInstallScreen();
-        EXPECT_TRUE(awaitStreamed(0));
+        EXPECT_TRUE(awaitStreamed(0)) << install->messageLabel()->text().toStdString();
         EXPECT_FALSE(stack->navigationBar()->isVisible());
         return install;
     };
