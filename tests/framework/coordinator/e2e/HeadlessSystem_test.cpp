@@ -11,8 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace kestrow::test {
 namespace {
@@ -82,8 +87,10 @@ TEST_F(SystemTest, FreshSystemFindsTheHubAndMixersAndPullsTheHubsNamesOnce)
     EXPECT_TRUE(userDefaults->boolValue(QString::fromLatin1(Coordinator::handledV53UpdateKey)));
 }
 
-// The watch ticks every 50 ms; a device is marked when its last report lies
-// more than its limit in the past, and not much later.
+// The watch looks every 50 ms; a device is marked at its first look that finds
+// its last report more than its limit in the past. Silence is measured on the
+// watch's own clock, read at each look, so a machine that holds the watch back
+// delays the marking without changing what the looks saw.
 class SilenceTest : public SystemTest {
 protected:
     // Mixers of 5.24 and newer let the heartbeat subscribe, which lengthens their limit.
@@ -91,7 +98,8 @@ protected:
 
     struct Marked {
         std::chrono::steady_clock::time_point at;
-        double silence = 0;   // seconds between the last report and the marking
+        double silence = 0;         // seconds between the last report and the look that marked
+        double silenceBefore = 0;   // the same at the look before it
     };
 
     void SetUp() override
@@ -99,28 +107,54 @@ protected:
         SystemTest::SetUp();
         if (IsSkipped())
             return;
+        timing.coordinator.clock = [this] {
+            const double now = Mixer::currentEpochTime();
+            std::lock_guard lock(markedMutex);
+            looks.push_back(now);
+            return now;
+        };
         startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2, simulatedFirmware()));
         startSystem();
-        ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
+        // The hub's first report may come after the mixers', and the watch
+        // starts only with the session: the devices fall silent once both are there.
+        ASSERT_TRUE(waitFor([&] { return allMixersHeard() && hubHeard() && watchHasLooked(); }));
         QObject::connect(coordinator, &Coordinator::mixerDataChanged, coordinator,
                          [this](MixerUpdated change) { noteIfDisconnected(change.id, false); }, Qt::DirectConnection);
         QObject::connect(coordinator, &Coordinator::hubDataChanged, coordinator,
                          [this](HubUpdated change) { noteIfDisconnected(change.id, true); }, Qt::DirectConnection);
     }
 
-    // Called on the watch's thread inside no session change.
+    bool hubHeard() const
+    {
+        const Session session = workspace->session();
+        return std::any_of(session.hubs.begin(), session.hubs.end(), [](const Hub& hub) {
+            return hub.id == hubID && hub.connection() == HardwareConnection::connected;
+        });
+    }
+
+    bool watchHasLooked()
+    {
+        std::lock_guard lock(markedMutex);
+        return !looks.empty();
+    }
+
+    // Called on the watch's thread inside no session change, in the look that marked.
     void noteIfDisconnected(std::uint16_t id, bool hub)
     {
         const Session session = workspace->session();
-        const double now = Mixer::currentEpochTime();
         std::lock_guard lock(markedMutex);
+        const auto marked = [&](double lastResponseTime) {
+            const double look = looks.back();
+            const double lookBefore = looks.size() > 1 ? looks[looks.size() - 2] : 0;
+            return Marked{std::chrono::steady_clock::now(), look - lastResponseTime, lookBefore - lastResponseTime};
+        };
         if (hub) {
             for (const Hub& held : session.hubs)
                 if (held.id == id && held.connection() == HardwareConnection::disconnected && !hubMarked)
-                    hubMarked = Marked{std::chrono::steady_clock::now(), now - held.lastResponseTime};
+                    hubMarked = marked(held.lastResponseTime);
         } else if (const Mixer* held = session.mixer(id);
                    held && held->connection() == HardwareConnection::disconnected && !mixerMarked.contains(id)) {
-            mixerMarked[id] = Marked{std::chrono::steady_clock::now(), now - held->lastResponseTime};
+            mixerMarked[id] = marked(held->lastResponseTime);
         }
     }
 
@@ -136,7 +170,28 @@ protected:
         return hubMarked;
     }
 
+    // The middle gap between the watch's looks: a busy machine stretches a few.
+    double typicalGapBetweenLooks()
+    {
+        std::lock_guard lock(markedMutex);
+        std::vector<double> gaps;
+        for (std::size_t i = 1; i < looks.size(); ++i)
+            gaps.push_back(looks[i] - looks[i - 1]);
+        if (gaps.empty())
+            return std::numeric_limits<double>::infinity();
+        std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+        return gaps[gaps.size() / 2];
+    }
+
+    // Marked at the first look past `limit`, not before it.
+    static void expectMarkedAtFirstLookPast(const char* device, const Marked& mark, double limit)
+    {
+        EXPECT_GT(mark.silence, limit) << device;
+        EXPECT_LE(mark.silenceBefore, limit) << device;
+    }
+
     std::mutex markedMutex;
+    std::vector<double> looks;                     // guarded by markedMutex
     std::map<std::uint16_t, Marked> mixerMarked;   // guarded by markedMutex
     std::optional<Marked> hubMarked;               // guarded by markedMutex
 };
@@ -153,10 +208,9 @@ TEST_F(PollingSilenceTest, SilentMixerAndHubAreMarkedAfterTheirLimits)
     simulator->updateHub(hubID, [](SimulatedHub& hub) { hub.silent = true; });
 
     ASSERT_TRUE(waitFor([&] { return mixerMark(firstMixerID) && hubMark(); }));
-    EXPECT_GT(mixerMark(firstMixerID)->silence, timing.coordinator.mixerSilenceSeconds);
-    EXPECT_LT(mixerMark(firstMixerID)->silence, timing.coordinator.mixerSilenceSeconds + 0.5);
-    EXPECT_GT(hubMark()->silence, timing.coordinator.hubSilenceSeconds);
-    EXPECT_LT(hubMark()->silence, timing.coordinator.hubSilenceSeconds + 0.5);
+    expectMarkedAtFirstLookPast("mixer", *mixerMark(firstMixerID), timing.coordinator.mixerSilenceSeconds);
+    expectMarkedAtFirstLookPast("hub", *hubMark(), timing.coordinator.hubSilenceSeconds);
+    EXPECT_LT(typicalGapBetweenLooks(), 0.5);
     EXPECT_EQ(workspace->session().mixer(firstMixerID + 1)->connection(), HardwareConnection::connected);
 }
 
@@ -175,9 +229,9 @@ TEST_F(SilenceTest, UnderSubscriptionMixersHaveTheLongerLimitAndHubsKeepTheirs)
 
     ASSERT_TRUE(waitFor([&] { return mixerMark(firstMixerID).has_value(); }));
     ASSERT_TRUE(hubMark().has_value());
-    EXPECT_GT(mixerMark(firstMixerID)->silence, timing.coordinator.subscribedMixerSilenceSeconds);
-    EXPECT_LT(mixerMark(firstMixerID)->silence, timing.coordinator.subscribedMixerSilenceSeconds + 0.5);
-    EXPECT_LT(hubMark()->silence, timing.coordinator.hubSilenceSeconds + 0.5);
+    expectMarkedAtFirstLookPast("mixer", *mixerMark(firstMixerID), timing.coordinator.subscribedMixerSilenceSeconds);
+    expectMarkedAtFirstLookPast("hub", *hubMark(), timing.coordinator.hubSilenceSeconds);
+    EXPECT_LT(typicalGapBetweenLooks(), 0.5);
     EXPECT_LT(hubMark()->at, mixerMark(firstMixerID)->at);
     // The mixer that still answers the renewals stays.
     EXPECT_EQ(workspace->session().mixer(firstMixerID + 1)->connection(), HardwareConnection::connected);
