@@ -5,26 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace kestrow::test {
 namespace {
 
-// Counts the paints a widget gets (its window: the passes over it).
+// Counts the paints a widget gets.
 class PaintCount final : public QObject {
 public:
-    explicit PaintCount(QEvent::Type type = QEvent::Paint) : type_(type) {}
     int paints = 0;
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == type_)
+        if (event->type() == QEvent::Paint)
             ++paints;
         return false;
     }
-
-private:
-    QEvent::Type type_;
 };
 
 // A hub reports every meter light at once; only those that change cost a paint,
@@ -52,6 +51,37 @@ TEST(MeterView, RedrawsOnlyALightThatChangesAndNothingUnderIt)
     EXPECT_EQ(meterPaints.paints, 1);
 }
 
+// Which meters each pass over a window paints.
+class PassLog final : public QObject {
+public:
+    PassLog(QWidget& window, QWidget& first, QWidget& second) : first_(&first), second_(&second)
+    {
+        window.installEventFilter(this);
+        first.installEventFilter(this);
+        second.installEventFilter(this);
+    }
+    enum Painted { firstMeter = 1, secondMeter = 2 };
+    std::vector<int> passes;   // per pass, the meters it painted
+
+    int paintsOf(Painted meter) const
+    {
+        return int(std::count_if(passes.begin(), passes.end(), [meter](int painted) { return painted & meter; }));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            passes.push_back(0);
+        else if (event->type() == QEvent::Paint && !passes.empty())
+            passes.back() |= watched == first_ ? firstMeter : watched == second_ ? secondMeter : 0;
+        return false;
+    }
+
+private:
+    QObject* first_;
+    QObject* second_;
+};
+
 // Meters set moving half a frame apart are drawn in the same passes over the
 // window: one per frame, not one per meter.
 TEST(MeterView, MetersMovingTogetherShareTheirFrames)
@@ -65,19 +95,30 @@ TEST(MeterView, MetersMovingTogetherShareTheirFrames)
     screen.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
     waitFor([] { return false; }, std::chrono::milliseconds(50));
-    PaintCount passes(QEvent::UpdateRequest);
-    PaintCount firstPaints;
-    screen.installEventFilter(&passes);
-    first->installEventFilter(&firstPaints);
+    PassLog log(screen, *first, *second);
 
-    const AnimationTiming timing{std::chrono::milliseconds(300), QEasingCurve::InOutQuad};
+    // Long enough that both move together for many frames however slowly the machine runs.
+    const AnimationTiming timing{std::chrono::milliseconds(1000), QEasingCurve::InOutQuad};
     first->animateMeter({HubMeterLedState::red}, timing);
     QTest::qSleep(8);
     second->animateMeter({HubMeterLedState::red}, timing);
-    waitFor([] { return false; }, std::chrono::milliseconds(500));
-    ASSERT_GT(firstPaints.paints, 5);
-    // The first frame of each meter is its own.
-    EXPECT_LE(passes.paints, firstPaints.paints + 2);
+    ASSERT_TRUE(waitFor([&] { return log.paintsOf(PassLog::secondMeter) > 5; }));
+
+    // The first frame of each meter is its own; from the second's first frame
+    // to the first's last, every pass paints both.
+    const auto secondStarts = std::find_if(log.passes.begin(), log.passes.end(),
+                                           [](int painted) { return painted & PassLog::secondMeter; });
+    const auto firstEnds = std::find_if(log.passes.rbegin(), log.passes.rend(), [](int painted) {
+                               return painted & PassLog::firstMeter;
+                           }).base();
+    ASSERT_LT(secondStarts, firstEnds);
+    std::vector<int> together;
+    std::copy_if(secondStarts + 1, firstEnds, std::back_inserter(together), [](int painted) { return painted != 0; });
+    ASSERT_GE(together.size(), 3u);
+    const auto alone = std::count_if(together.begin(), together.end(), [](int painted) {
+        return painted != (PassLog::firstMeter | PassLog::secondMeter);
+    });
+    EXPECT_EQ(alone, 0) << "passes painting one meter, of " << together.size();
 }
 
 // The bar of each light is as tall as its ratio of the meter, and its whole
