@@ -107,6 +107,13 @@ protected:
         SystemTest::SetUp();
         if (IsSkipped())
             return;
+        // Limits far past the answers' periods (15 polls, 4 renewals): a loaded
+        // machine can hold an answer back by half a second, and the mixer that
+        // still answers must stay.
+        timing.coordinator.mixerSilenceSeconds = 1.5;
+        timing.coordinator.hubSilenceSeconds = 1.5;
+        timing.coordinator.subscribedMixerSilenceSeconds = 4;
+        timing.heartbeats.subscription = 1s;
         timing.coordinator.clock = [this] {
             const double now = Mixer::currentEpochTime();
             std::lock_guard lock(markedMutex);
