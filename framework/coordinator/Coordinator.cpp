@@ -266,6 +266,12 @@ void Coordinator::roleChanged(PeerRole state)
     }
 }
 
+void Coordinator::noteChannelRenamed(std::int64_t number)
+{
+    std::lock_guard lock(renamedSinceNamesAskedLock_);
+    renamedSinceNamesAsked_.insert(number);
+}
+
 bool Coordinator::handleChannelNames(const Hub& hub)
 {
     // Asked for by a hub's report, not by the user: a forged report must not put them ahead of a knob turn.
@@ -281,6 +287,10 @@ bool Coordinator::handleChannelNames(const Hub& hub)
     qCInfo(coordinatorLog) << "Requesting Channel Names";
     if (!hardware)
         return false;
+    {
+        std::lock_guard lock(renamedSinceNamesAskedLock_);
+        renamedSinceNamesAsked_.clear();
+    }
     hardware->sendToHub(session(), hub, Hub::SendablePacket::Parameters::HUBSETTINGS,
                         Hub::SendablePacket::IdentifyByteType::CHANNEL_NAMES_REQUEST, 1);
     return true;
@@ -401,10 +411,14 @@ void Coordinator::receivedInputChannelNames(int first, int count, const QStringL
     std::vector<InputChannel> changed;
     intent_steps::inPeerOrder(*this, [&] {
         changed = workspace_.modifySession([&](Session& session) {
+            std::lock_guard lock(renamedSinceNamesAskedLock_);
             std::vector<InputChannel> renamed;
             for (int offset = 0; offset < count && offset < names.size(); ++offset) {
                 const int index = first + offset;
                 if (index < 0 || index >= static_cast<int>(session.inputChannels.size()))
+                    continue;
+                // The hub's name is older than ours, which is on its way to the hub.
+                if (renamedSinceNamesAsked_.contains(index))
                     continue;
                 InputChannel& channel = session.inputChannels[static_cast<std::size_t>(index)];
                 const QString name = trimmedChannelName(names[offset]);
@@ -436,6 +450,7 @@ void Coordinator::receivedInputChannel(const InputChannel& channel)
         if (channel.channelNumber < 0 || channel.channelNumber >= static_cast<std::int64_t>(session.inputChannels.size()))
             return false;
         InputChannel& held = session.inputChannels[static_cast<std::size_t>(channel.channelNumber)];
+        noteChannelRenamed(channel.channelNumber);
         const bool newHubs = !session.hubs.empty() && session.hubs.front().firmware
             && *session.hubs.front().firmware >= Hub::v5_FW_MIN_VERSION;
         // New hubs keep the stereo links themselves; only the name travels.

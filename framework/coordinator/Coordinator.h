@@ -33,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace kestrow {
 
@@ -262,6 +263,7 @@ private:
     // Requests the hub's channel names or sends it ours; true when the one-time
     // request was queued.
     bool handleChannelNames(const Hub& hub);
+    void noteChannelRenamed(std::int64_t number);
     void applyStereoLinks(const Hub& hub);
     // A discrete mixer command, sent twice, confirmed by an information request.
     void sendConfirmedAction(const Mixer& mixer, std::uint8_t action);
@@ -286,6 +288,11 @@ private:
 
     // Owned by watchQueue_: made, ticked and dropped there.
     std::unique_ptr<TickTimer> disconnectTimer_;
+
+    // Channels renamed since the hub was last asked for its names: its answer
+    // was made before their names reached it. Noted and read inside session changes.
+    std::mutex renamedSinceNamesAskedLock_;
+    std::set<std::int64_t> renamedSinceNamesAsked_;   // guarded by renamedSinceNamesAskedLock_
 
     std::mutex continuousUpdateLock_;   // guards continuousUpdateTimer_
     std::unique_ptr<TickTimer> continuousUpdateTimer_;

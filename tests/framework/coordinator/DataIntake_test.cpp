@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kestrow::test {
 namespace {
 
@@ -316,6 +318,34 @@ TEST_F(HubNamesTest, BecomingServerPullsOnceThenFollowsTheNamesSetting)
 
     events.deviceRoleChanged(PeerRole::client(false));
     EXPECT_EQ(namePackets(), 6u);
+}
+
+// The hub answers with the names it held when asked: a channel renamed here or
+// by a client meanwhile keeps its new name, which is on its way to the hub,
+// until the hub is asked again.
+TEST_F(HubNamesTest, ANameGivenAfterTheHubWasAskedOutlivesTheHubsAnswer)
+{
+    coordinator->receivedHubData(reconnecting());
+    ASSERT_EQ(identifyBytes(), std::vector<int>{static_cast<int>(Identify::CHANNEL_NAMES_REQUEST)});
+    coordinator->inputChannelUpdated(InputChannel{QStringLiteral("HORNS"), ChannelMode::mono, 10});
+    coordinator->receivedInputChannel(InputChannel{QStringLiteral("KEYS"), ChannelMode::mono, 9});
+
+    QStringList held;
+    for (int channel = 0; channel < 32; ++channel)
+        held << QStringLiteral("CHANNEL%1").arg(channel + 1);
+    held[0] = QStringLiteral("Kick");
+    coordinator->receivedInputChannelNames(0, 32, held);
+    EXPECT_EQ(session().inputChannels[10].name, QStringLiteral("HORNS"));
+    EXPECT_EQ(session().inputChannels[9].name, QStringLiteral("KEYS"));
+    EXPECT_EQ(session().inputChannels[0].name, QStringLiteral("Kick"));
+    EXPECT_EQ(session().inputChannels[11].name, QStringLiteral("CHANNEL12"));
+
+    coordinator->networkControllerDelegate().deviceRoleChanged(PeerRole::server());
+    const std::vector<int> identifies = identifyBytes();
+    ASSERT_EQ(std::count(identifies.begin(), identifies.end(), static_cast<int>(Identify::CHANNEL_NAMES_REQUEST)), 2);
+    held[10] = QStringLiteral("Brass");
+    coordinator->receivedInputChannelNames(0, 32, held);
+    EXPECT_EQ(session().inputChannels[10].name, QStringLiteral("Brass"));
 }
 
 // A hub's report, which anyone on the network can forge, makes this copy send

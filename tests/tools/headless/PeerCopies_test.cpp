@@ -194,7 +194,9 @@ TEST_F(PeerCopies, ThreeCopiesStartedTogetherSettleOnOneServerAndElectAnotherWhe
     server->kill();
     ASSERT_TRUE(waitFor([&] { return oneServer(clients); }, 30s));
     clients[1]->command(QStringLiteral("channel 10 HORNS"));
-    EXPECT_TRUE(waitFor([&] { return clients[0]->dump().channels[10] == QStringLiteral("HORNS"); }, 10s));
+    EXPECT_TRUE(waitFor([&] { return clients[0]->dump().channels[10] == QStringLiteral("HORNS"); }, 10s))
+        << clients[0]->role().toStdString() << " holds " << clients[0]->dump().channels[10].toStdString() << ", "
+        << clients[1]->role().toStdString() << " holds " << clients[1]->dump().channels[10].toStdString();
 }
 
 // Mixers that subscribe answer the server only at each renewal: no copy may
