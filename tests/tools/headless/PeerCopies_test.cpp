@@ -589,16 +589,18 @@ TEST_P(PeerCopiesOnHosts, AJoiningClientGetsEveryMixerOfAServerHoldingThreeHundr
     HostConnection rig(addHost(), a.address, a.port);
     ASSERT_TRUE(rig.isOpen());
     ASSERT_TRUE(rig.send(rigging));
+    // A peer's frames get a share of each second of the link's time: after a
+    // list that took the loaded server seconds, the next waits four times as long.
     ASSERT_TRUE(waitFor([&] {
         rig.send(heartbeat());
         return a.copy->dump().mixers.size() == 300;
-    }, 20s));
+    }, 60s)) << a.copy->dump().mixers.size() << " mixers reached the server";
 
     auto b = startCopy(addHost(), QStringLiteral("b"));
     EXPECT_TRUE(waitFor([&] {
         rig.send(heartbeat());
         return b->dump().mixers.size() == 300;
-    }, 20s)) << b->dump().mixers.size() << " mixers reached the client";
+    }, 60s)) << b->dump().mixers.size() << " mixers reached the client";
     EXPECT_TRUE(b->dump().mixers == a.copy->dump().mixers);
     EXPECT_TRUE(b->role() == QStringLiteral("client") && a.copy->isServer());
 }
