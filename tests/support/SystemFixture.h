@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,6 +163,14 @@ protected:
                 return false;
         }
         return true;
+    }
+
+    // Every mixer of the session has told its firmware version.
+    bool allMixerVersionsHeard() const
+    {
+        const Session session = workspace->session();
+        return std::all_of(session.mixers.begin(), session.mixers.end(),
+                           [](const Mixer& mixer) { return mixer.firmware.has_value(); });
     }
 
     // Every simulated mixer's four status pages are in the session. A mixer

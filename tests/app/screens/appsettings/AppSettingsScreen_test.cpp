@@ -50,16 +50,10 @@ protected:
         coordinator->setPlatformHost(&application);
         // Versions are asked after a mixer is heard; on a loaded machine their
         // answers may come after the screen's own survey has given up.
-        ASSERT_TRUE(waitFor([&] { return allMixersHeard() && hubReported() && mixersReported(); }, 30s));
+        ASSERT_TRUE(waitFor([&] { return allMixersHeard() && hubReported() && allMixerVersionsHeard(); }, 30s));
     }
 
     bool hubReported() const { return workspace->session().hubs.front().firmware.has_value(); }
-    bool mixersReported() const
-    {
-        const Session session = workspace->session();
-        return std::all_of(session.mixers.begin(), session.mixers.end(),
-                           [](const Mixer& mixer) { return mixer.firmware.has_value(); });
-    }
 
     AppSettingsScreen* open()
     {

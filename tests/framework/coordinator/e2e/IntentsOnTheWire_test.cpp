@@ -31,7 +31,7 @@ protected:
         config.hubs.front().firmware = hubFirmware;
         startSimulator(config);
         startSystem();
-        ASSERT_TRUE(waitFor([&] { return allMixersHeard() && firmwareKnown(); }));
+        ASSERT_TRUE(waitFor([&] { return allMixersHeard() && allMixerVersionsHeard(); }));
         if (hubFirmware >= SimulatedHub::storesNamesMinimumFirmware) {
             ASSERT_TRUE(
                 waitFor([&] { return workspace->session().inputChannels[31].name == QStringLiteral("Input 32"); }));
@@ -39,13 +39,6 @@ protected:
         // Let the start-up traffic drain before reading what the intents send.
         waitFor([] { return false; }, 300ms);
         simulator->clearReceivedPackets();
-    }
-
-    bool firmwareKnown() const
-    {
-        const Session session = workspace->session();
-        return std::all_of(session.mixers.begin(), session.mixers.end(),
-                           [](const Mixer& mixer) { return mixer.firmware.has_value(); });
     }
 
     Mixer sessionMixer(std::uint16_t id) const { return *workspace->session().mixer(id); }

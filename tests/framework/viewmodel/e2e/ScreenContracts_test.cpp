@@ -42,9 +42,7 @@ protected:
         ASSERT_TRUE(waitFor([&] {
             const Session session = workspace->session();
             return allMixersHeard() && allMixerStatesHeard()
-                && session.inputChannels[31].name == QStringLiteral("Input 32")
-                && std::all_of(session.mixers.begin(), session.mixers.end(),
-                               [](const Mixer& mixer) { return mixer.firmware.has_value(); });
+                && session.inputChannels[31].name == QStringLiteral("Input 32") && allMixerVersionsHeard();
         }));
     }
 
