@@ -124,7 +124,8 @@ std::vector<Packet> HardwareSimulator::Private::toWire(std::vector<Packet> answe
 {
     std::vector<Packet> wire;
     for (Packet& answer : answers) {
-        for (Packet& datagram : faults.process(std::move(answer))) {
+        const bool spared = config.sparedFromFaults && config.sparedFromFaults(answer);
+        for (Packet& datagram : spared ? std::vector<Packet>{std::move(answer)} : faults.process(std::move(answer))) {
             // Only what could pass for the application's packets needs
             // recognising when it comes back; the rest is told apart by type.
             if (SimulatedHardware::isApplicationPacket(datagram))

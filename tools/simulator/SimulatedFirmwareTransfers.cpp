@@ -43,6 +43,13 @@ Packet SimulatedFirmwareTransfers::response(std::uint16_t mixerId, std::uint16_t
     return packet;
 }
 
+bool SimulatedFirmwareTransfers::isCompletion(const Packet& answer)
+{
+    return answer.size() == responseLength
+        && answer[UDPPacket::PACKET_TYPE_INDEX] == UDPPacket::MIXER_MISSING_FIRMWARE_PACKET_RESPONSE_PACKET_TYPE
+        && MixerFirmwareUpdateDataModel::completionFromRawValue(static_cast<std::uint16_t>((answer[3] << 8) | answer[4]));
+}
+
 std::vector<Packet> SimulatedFirmwareTransfers::receive(const Packet& datagram,
                                                         const std::vector<SimulatedMixer*>& mixers,
                                                         Clock::time_point now)

@@ -44,6 +44,8 @@ public:
     static bool isFirmwarePacket(const Packet& datagram);
     // The answer of a mixer: 0x76, its id, and the code in bytes 3-4.
     static Packet response(std::uint16_t mixerId, std::uint16_t code);
+    // An answer that ends a mixer's transfer (received, or how it failed), not a missed number.
+    static bool isCompletion(const Packet& answer);
 
     // One firmware packet to all the addressed mixers; returns their answers.
     std::vector<Packet> receive(const Packet& datagram, const std::vector<SimulatedMixer*>& mixers,

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace kestrow {
@@ -43,6 +44,8 @@ struct SimulatorConfig {
 
     SimulatorTiming timing;
     FaultRates faults;
+    // When set, the answers it picks go out as made, whatever the faults.
+    std::function<bool(const Packet&)> sparedFromFaults;
     SimulatedFirmwareOptions firmware;
     std::uint64_t seed = 1;
 

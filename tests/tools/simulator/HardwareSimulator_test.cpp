@@ -2,6 +2,7 @@
 
 #include "Bytes.h"
 #include "network/EchoMemory.h"
+#include "network/UDPPacket.h"
 
 #include "support/WaitFor.h"
 
@@ -167,16 +168,17 @@ TEST_F(HardwareSimulatorTest, BroadcastsHubStatusOnItsOwn)
     EXPECT_EQ(heard(0xFF).front().size(), 48u);
 }
 
-TEST_F(HardwareSimulatorTest, LossAndDuplicationSwitches)
+TEST_F(HardwareSimulatorTest, LossAndDuplicationSwitchAndLeaveSparedAnswersAlone)
 {
     SimulatorConfig lossy = config();
     lossy.faults.drop = 1.0;
+    lossy.sparedFromFaults = [](const Packet& answer) { return answer[UDPPacket::PACKET_TYPE_INDEX] == 0xFF; };
     start(lossy);
     send(levelsRequest(0x00));
     ASSERT_TRUE(test::waitFor([&] { return simulator->statistics().received == 1; }));
+    ASSERT_TRUE(hears(0xFF, 1));
     settle();
     EXPECT_TRUE(heard(0x73).empty());
-    EXPECT_TRUE(heard(0xFF).empty());
     EXPECT_GE(simulator->statistics().faults.dropped, 1u);
 
     simulator->setFaultRates(FaultRates{.duplicate = 1.0});

@@ -22,7 +22,7 @@ const std::vector<std::uint16_t> intactMixers{0x0101, 0x0102, 0x0103};
 // network, on the install link a screen asks the system for: the engine sends
 // through its own queue on the link's socket, the simulated mixers answer, and
 // the link's decoder hands their answers back. Both directions lose, duplicate
-// and reorder datagrams.
+// and reorder datagrams, all but the mixers' completion answers.
 class FirmwareTransferWithSimulatorTest : public test::SystemTest {
 protected:
     void TearDown() override
@@ -42,6 +42,9 @@ protected:
         config.firmware.inbound = {.drop = 0.02, .duplicate = 0.01, .reorder = 0.02};
         config.firmware.faults[corruptingMixer] = SimulatedFirmwareFault::corruptsImage;
         config.firmware.repeatRequestsAfter = 100ms;
+        // A mixer's answer to its last packet goes out once and nothing asks for it again: the
+        // install would rightly time out without it (the engine's tests cover that ending).
+        config.sparedFromFaults = &SimulatedFirmwareTransfers::isCompletion;
         startSimulator(std::move(config));
         if (HasFatalFailure())
             return;
