@@ -204,9 +204,13 @@ protected:
         edit.get();
     }
 
-    // Once the server's next change has reached the client, every earlier one has.
+    // Once the server has taken the client's next change, it has taken every earlier one (a
+    // change may be more than one message); once the server's next change has reached the
+    // client, so has everything the server sent before it.
     void settle()
     {
+        client.coordinator.inputChannelUpdated(InputChannel{QStringLiteral("Sent"), ChannelMode::mono, 1});
+        ASSERT_TRUE(waitFor([&] { return server.session().inputChannels[1].name == QStringLiteral("Sent"); }));
         server.coordinator.inputChannelUpdated(InputChannel{QStringLiteral("Last"), ChannelMode::mono, 0});
         ASSERT_TRUE(waitFor([&] { return client.session().inputChannels[0].name == QStringLiteral("Last"); }));
     }
