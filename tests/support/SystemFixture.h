@@ -206,6 +206,21 @@ protected:
         return taken;
     }
 
+    // Waits until the devices have taken every packet the link has queued so far: a
+    // version request to an id no device holds, queued now, leaves after them.
+    bool everythingQueuedTaken()
+    {
+        constexpr std::uint16_t nobody = 0x7FFE;
+        system->network().hardwareScheduler().send(Mixer::SendablePacket::Parameters::ACTIONBYTE,
+                                                   Mixer::SendablePacket::ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST,
+                                                   nobody, 1);
+        return waitFor([&] {
+            const std::vector<ReceivedPacket> taken = simulator->receivedPackets();
+            return std::any_of(taken.begin(), taken.end(),
+                               [](const ReceivedPacket& received) { return received.deviceId() == nobody; });
+        });
+    }
+
     // Waits for `count` commands and returns them.
     std::vector<Packet> awaitCommands(std::size_t count) const
     {

@@ -346,7 +346,8 @@ TEST_F(HubScreenOnHardwareTest, LeavingTurnsIdentifyOffAndResetsEveryHubsMeters)
     screen->identifyAlert()->dismiss();   // still flashing as the user leaves
     click(view().nextButton());
     ASSERT_TRUE(waitFor([&] { return simulator->hub(second)->selectedMeters == 1; }));
-    QTest::qWait(200);
+    // A later copy of those commands is not what leaving sends.
+    ASSERT_TRUE(everythingQueuedTaken());
     simulator->clearReceivedPackets();
 
     screen->hide();
@@ -358,8 +359,8 @@ TEST_F(HubScreenOnHardwareTest, LeavingTurnsIdentifyOffAndResetsEveryHubsMeters)
         SCOPED_TRACE(id);
         ASSERT_FALSE(packets.empty());
         for (const Packet& packet : packets) {
-            EXPECT_EQ(packet[11], 0x00);   // meters: the first bank
-            EXPECT_EQ(packet[12], 0x00);   // IDENTIFY_OFF
+            EXPECT_EQ(packet[12], 0x00);   // meters: the first bank
+            EXPECT_NE(packet[13], 0x01);   // not IDENTIFY_ON (a names request asks with 0xFF)
         }
     }
     EXPECT_FALSE(simulator->hub(first)->identifying);
