@@ -46,6 +46,9 @@ protected:
         config.hubs.front().firmware = hubFirmware;
         config.mixers.back().firmware = fourthMixer;
         startSimulator(std::move(config));
+        // The row counts the connected mixers: one marked silent for a moment
+        // on a loaded machine would leave the count short.
+        timing.neverSilent();
         startSystem();
         coordinator->setPlatformHost(&application);
         // Versions are asked after a mixer is heard; on a loaded machine their
@@ -192,7 +195,8 @@ TEST_F(AppSettingsScreenTest, TheFirmwareCheckStoresWhetherAnUpdateWaits)
     };
     offer("kestrow_mixer_v5_24.bin");
     open();
-    ASSERT_TRUE(waitFor([&] { return screen->firmwareRowState() == RowState::updateAvailable; }, 10s));
+    ASSERT_TRUE(waitFor([&] { return screen->firmwareRowState() == RowState::updateAvailable; }, 10s))
+        << screen->firmwareRowLabel()->text().toStdString();
     EXPECT_TRUE(workspace->globalSettings()->mixerFirmwareUpdateAvailable);
 
     server.route(QStringLiteral("/firmware/released_firmware/"), {404, "text/html", "gone"});
