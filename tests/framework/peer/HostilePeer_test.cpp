@@ -390,7 +390,11 @@ TEST_F(HostilePeerWithRoom, RefusedMixersAreLoggedOnceAPeriod)
 // Passed on as it came: a copy per mixer would multiply what a stranger costs.
 TEST_F(HostilePeerWithRoom, AListIsPassedOnAsOneMessage)
 {
-    PeerCopy copy(dnsSd, Session(), patientPeerSettings());
+    // While the server takes the list it sends nothing, for seconds on a loaded machine under
+    // the sanitizers: a copy that dropped it as silent would miss the list passed on.
+    PeerLinkController::Settings patient = patientPeerSettings();
+    patient.keepAlive.silence = std::chrono::seconds(60);
+    PeerCopy copy(dnsSd, Session(), patient);
     copy.controller.start();
     ASSERT_TRUE(copy.becomes(State::client(true)));
     ASSERT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.mixerMessages == 1; }); }));
