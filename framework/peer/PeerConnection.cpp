@@ -89,13 +89,34 @@ void PeerConnection::flush()
         socket_->flush();
 }
 
-void PeerConnection::disconnectGracefully()
+void PeerConnection::leave(QObject& keeper, std::chrono::milliseconds linger)
 {
-    if (finished_)
+    setParent(&keeper);
+    handlers_ = Handlers();
+    leaving_ = true;
+    chargeBudget();   // what it held of a frame is dropped: the link may go before it
+    if (finished_ || socket_->state() != QAbstractSocket::ConnectedState) {
+        abort();
+        deleteLater();
         return;
-    // Hand the queued bytes to the system now: the connection may be dropped right after.
+    }
+    heartbeat_.stop();
+    QTimer::singleShot(linger, this, [this] {
+        abort();
+        deleteLater();
+    });
+    connect(socket_.get(), &QTcpSocket::bytesWritten, this, [this] { closeWritingWhenSent(); });
+    closeWritingWhenSent();
+    readAvailable();
+}
+
+// The system sends its end of the stream after what it holds of ours.
+void PeerConnection::closeWritingWhenSent()
+{
     socket_->flush();
-    socket_->disconnectFromHost();
+    const auto descriptor = static_cast<int>(socket_->socketDescriptor());
+    if (socket_->bytesToWrite() == 0 && descriptor >= 0)
+        ::shutdown(descriptor, SHUT_WR);
 }
 
 void PeerConnection::abort()
@@ -179,7 +200,7 @@ void PeerConnection::beat()
 // connection that asks for more is dropped.
 void PeerConnection::chargeBudget()
 {
-    const std::size_t now = finished_ ? 0 : reader_.pendingBytes();
+    const std::size_t now = finished_ || leaving_ ? 0 : reader_.pendingBytes();
     // Nothing to settle: also when the link and its budget are already gone.
     if (!limits_.budget || (now == 0 && charged_ == 0))
         return;
@@ -242,6 +263,11 @@ void PeerConnection::readAvailable()
 {
     const QPointer<PeerConnection> guard(this);
     while (guard && !finished_ && !resumeScheduled_) {
+        if (leaving_) {
+            while (socket_->bytesAvailable() > 0)
+                socket_->skip(socket_->bytesAvailable());
+            return;
+        }
         if (overBusyBound())
             return;
         if (const auto frame = reader_.takeFrame()) {
@@ -275,6 +301,8 @@ void PeerConnection::finish(const QString& error)
     finished_ = true;
     heartbeat_.stop();
     chargeBudget();
+    if (leaving_)
+        deleteLater();
     if (auto closed = std::move(handlers_.closed))
         closed(error);
 }

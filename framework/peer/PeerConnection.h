@@ -81,8 +81,12 @@ public:
     // Hands what is written to the system now, as far as it takes it without
     // waiting, rather than at the next turn of the event loop.
     void flush();
-    // Sends what is queued, then closes; `closed` follows.
-    void disconnectGracefully();
+    // Sends what is queued and closes this side only; what the peer still
+    // sends is read and dropped until it closes too, or at most for `linger`.
+    // Closing with unread bytes would make the system reset the connection
+    // and drop what the peer had not read yet. No handler is called any more;
+    // the connection deletes itself when done, or goes with `keeper`.
+    void leave(QObject& keeper, std::chrono::milliseconds linger);
     // Closes at once; `closed` is not called.
     void abort();
 
@@ -100,6 +104,7 @@ private:
     void startHeartbeat();
     void beat();
     void readAvailable();
+    void closeWritingWhenSent();
     bool overBusyBound();
     bool hasUnreadBytes() const;
     void chargeBudget();
@@ -120,6 +125,7 @@ private:
     bool resumeScheduled_ = false;
     Handlers handlers_;
     bool finished_ = false;
+    bool leaving_ = false;
 };
 
 } // namespace kestrow

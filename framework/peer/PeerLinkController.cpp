@@ -577,7 +577,9 @@ void PeerLinkController::becomeServerNow()
         steppingDown_ = connectingTo_;
         serverConnection_->write(messages::frame(PacketType::requestToBecomeServer));
         qCInfo(peerLinkLog) << writeLogLine(PacketType::requestToBecomeServer);
-        serverConnection_->disconnectGracefully();
+        // The rest of the server's sync may still be on its way: left unread,
+        // it would make the system reset the connection and drop the request.
+        serverConnection_.release()->leave(*context_, settings_.keepAlive.silence);
     }
     serverConnection_.reset();
     connectingTo_.reset();

@@ -116,21 +116,29 @@ TEST(PeerLinkController, AClientJoinsGetsTheInitialSyncAndIsRecordedUnderTheFirs
     EXPECT_TRUE(waitFor([&] { return server.controller.devices().at(1).controlledMixerID == 0x0ABD; }));
 }
 
-TEST(PeerLinkController, AJoiningClientGetsEveryMixerOfTheLargestSession)
+Session largestSession()
 {
     Session session;
     for (std::size_t i = 0; i < peer_messages::maximumMixersInSession; ++i)
         session.mixers.emplace_back(QStringLiteral("M%1").arg(i), MixerType::KestrowMixer,
                                     static_cast<std::uint16_t>(1000 + i));
-    // Writing and reading a list this long holds each copy's thread for
-    // seconds on a loaded sanitizer build, and no heartbeat goes out
-    // meanwhile: what is checked here is the list, not how soon a silent
-    // peer is dropped or how fast the list goes.
-    const auto unhurried = [](PeerLinkController::Settings settings) {
-        settings.keepAlive.silence = std::chrono::seconds(60);
-        settings.introductionDeadline = std::chrono::seconds(60);
-        return settings;
-    };
+    return session;
+}
+
+// Writing and reading the largest list holds each copy's thread for seconds
+// on a loaded sanitizer build, and no heartbeat goes out meanwhile: what is
+// checked with it is what arrives, not how soon a silent peer is dropped or
+// how fast the list goes.
+PeerLinkController::Settings unhurried(PeerLinkController::Settings settings)
+{
+    settings.keepAlive.silence = std::chrono::seconds(60);
+    settings.introductionDeadline = std::chrono::seconds(60);
+    return settings;
+}
+
+TEST(PeerLinkController, AJoiningClientGetsEveryMixerOfTheLargestSession)
+{
+    const Session session = largestSession();
     FakeDnsSd dnsSd;
     PeerCopy server(dnsSd, session, unhurried(fastPeerSettings()));
     server.controller.start();
@@ -476,6 +484,27 @@ TEST(PeerLinkController, HandOverMakesTheClientServerAndTheOldServerRejoins)
     EXPECT_TRUE(first.becomes(State::client(true)));
     EXPECT_TRUE(waitFor([&] { return second.controller.devices().size() == 2; }));
     EXPECT_TRUE(second.isPublished());
+}
+
+// The request goes out while most of the server's sync is still on its way:
+// it must reach the server all the same.
+TEST(PeerLinkController, AHandOverAskedDuringTheSyncOfTheLargestSessionReachesTheServer)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy first(dnsSd, largestSession(), unhurried(fastPeerSettings()));
+    first.controller.start();
+    ASSERT_TRUE(first.becomes(State::server()));
+    ASSERT_TRUE(waitFor([&] { return first.isPublished(); }));
+    PeerCopy second(dnsSd, Session(), unhurried(patientPeerSettings()));
+    second.controller.start();
+    constexpr auto listTime = std::chrono::seconds(60);
+    ASSERT_TRUE(second.becomes(State::client(true), listTime));
+
+    second.controller.becomeServer();
+    EXPECT_EQ(second.controller.state(), State::server());
+    ASSERT_TRUE(first.becomes(State::client(false), listTime));
+    EXPECT_TRUE(first.becomes(State::client(true), listTime));
+    EXPECT_TRUE(waitFor([&] { return second.controller.devices().size() == 2; }, listTime));
 }
 
 TEST(PeerLinkController, ResigningIsCancelledByBecomingServerAgain)
