@@ -5,20 +5,23 @@
 # system D-Bus and avahi-daemon, so that copies on two such hosts meet through
 # real mDNS as two computers would.
 #
-#   test-host.sh test|default
+#   test-host.sh test|default [late]
 #
 # "test" runs avahi with the test network's settings (IPv4 only), "default"
-# with the daemon's shipped ones (IPv4 and IPv6). When the host is up it prints
+# with the daemon's shipped ones (IPv4 and IPv6); "late" starts the host
+# without D-Bus and avahi-daemon. When the host is up it prints
 # "ready PID ADDRESS": run a command there with `nsenter -t PID -n -m -r -w --
 # command`; ADDRESS is its IPv4 address on the bridge.
 # Then it reads lines from its standard input: "down" takes the host off the
-# bridge, "up" puts it back; the end of the input (or SIGTERM) ends the host.
+# bridge, "up" puts it back, "daemons" starts a late host's D-Bus and
+# avahi-daemon; the end of the input (or SIGTERM) ends the host.
 set -euo pipefail
 
 if [[ "${1:-}" == "--inside" ]]; then
   config=$2
   link=$3
   address=$4
+  late=$6
   cleanup() {
     [[ -n "${sleeper:-}" ]] && kill "$sleeper" 2>/dev/null || true
     avahi-daemon -k 2>/dev/null || true
@@ -41,21 +44,30 @@ if [[ "${1:-}" == "--inside" ]]; then
   ip route add default dev "$link"
   mount --make-rprivate /
   mount -t tmpfs tmpfs /run
-  mkdir -p /run/dbus /run/avahi-daemon
-  dbus_pid=$(dbus-daemon --system --fork --nopidfile --print-pid)
-  avahi_conf=/run/avahi-daemon/kestrow.conf
-  if [[ "$config" == "default" ]]; then
-    # The shipped settings, on this host's one link.
-    { cat /etc/avahi/avahi-daemon.conf 2>/dev/null || printf '[server]\n'; } |
-      sed "s/^\[server\]$/[server]\nallow-interfaces=$link/" >"$avahi_conf"
+  start_daemons() {
+    [[ -z "${dbus_pid:-}" ]] || return 0
+    mkdir -p /run/dbus /run/avahi-daemon
+    dbus_pid=$(dbus-daemon --system --fork --nopidfile --print-pid)
+    avahi_conf=/run/avahi-daemon/kestrow.conf
+    if [[ "$config" == "default" ]]; then
+      # The shipped settings, on this host's one link.
+      { cat /etc/avahi/avahi-daemon.conf 2>/dev/null || printf '[server]\n'; } |
+        sed "s/^\[server\]$/[server]\nallow-interfaces=$link/" >"$avahi_conf"
+    else
+      printf '[server]\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=%s\nratelimit-interval-usec=0\n[publish]\npublish-hinfo=no\npublish-workstation=no\n' "$link" >"$avahi_conf"
+    fi
+    avahi-daemon --no-drop-root --no-chroot --no-rlimits -f "$avahi_conf" -D >/dev/null 2>&1
+    for _ in $(seq 100); do
+      avahi-daemon -c 2>/dev/null && break
+      sleep 0.05
+    done
+  }
+  # A late host starts its daemons when the outer half signals it.
+  if [[ "$late" == "late" ]]; then
+    trap start_daemons USR1
   else
-    printf '[server]\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=%s\nratelimit-interval-usec=0\n[publish]\npublish-hinfo=no\npublish-workstation=no\n' "$link" >"$avahi_conf"
+    start_daemons
   fi
-  avahi-daemon --no-drop-root --no-chroot --no-rlimits -f "$avahi_conf" -D >/dev/null 2>&1
-  for _ in $(seq 100); do
-    avahi-daemon -c 2>/dev/null && break
-    sleep 0.05
-  done
   echo "ready $$"
   # Lives until the outer half ends it.
   while true; do
@@ -66,7 +78,9 @@ if [[ "${1:-}" == "--inside" ]]; then
 fi
 
 config=${1:-test}
+late=${2:-}
 [[ "$config" == "test" || "$config" == "default" ]] || { echo "test-host: test or default" >&2; exit 2; }
+[[ -z "$late" || "$late" == "late" ]] || { echo "test-host: late or nothing after the settings" >&2; exit 2; }
 # Only ever inside the private test network: its veth pair tells it apart.
 if ! ip link show kestrow0 >/dev/null 2>&1; then
   echo "test-host: not inside scripts/in-test-network.sh; refusing" >&2
@@ -91,7 +105,7 @@ ready=$(mktemp -u /run/kestrow-hosts/ready.XXXXXX)
 mkfifo "$ready"
 exec 8<>"$ready"
 
-unshare -n -m -u -- "$0" --inside "$config" "$inner" "$address" "kestrow-host-$number" >"$ready" 2>"${KESTROW_TEST_HOST_LOG:-/dev/null}" &
+unshare -n -m -u -- "$0" --inside "$config" "$inner" "$address" "kestrow-host-$number" "$late" >"$ready" 2>"${KESTROW_TEST_HOST_LOG:-/dev/null}" &
 holder=$!
 finish() {
   kill "$holder" 2>/dev/null || true
@@ -123,6 +137,7 @@ while read -r command; do
     # so its copies go on serving instead of waiting for a network.
     down) ip link set "$outer" nomaster ;;
     up) ip link set "$outer" master kestrowbr ;;
+    daemons) kill -USR1 "$pid" ;;
   esac
   echo "done $command"
 done

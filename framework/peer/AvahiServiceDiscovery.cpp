@@ -8,6 +8,8 @@
 #include <avahi-common/error.h>
 #include <avahi-common/malloc.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QTimer>
 
@@ -104,13 +106,80 @@ AvahiServiceDiscovery::~AvahiServiceDiscovery()
 }
 
 // With AVAHI_CLIENT_NO_FAIL the client exists without a daemon and connects
-// when one appears.
+// when one appears; without a system bus it cannot be made, and is made
+// again when the bus appears.
 void AvahiServiceDiscovery::connectClient()
 {
     int error = 0;
     client_ = avahi_client_new(poll_.poll(), AVAHI_CLIENT_NO_FAIL, &AvahiServiceDiscovery::onClient, this, &error);
-    if (!client_)
-        qCWarning(peerLinkLog) << "No DNS-SD client:" << avahi_strerror(error);
+    if (client_) {
+        if (busWatch_)
+            qCInfo(peerLinkLog) << "DNS-SD client made: the system bus is back";
+        busWatch_.reset();
+        if (busRetry_)
+            busRetry_->stop();   // it may be what called us
+        busAttempts_ = 0;
+        return;
+    }
+    if (!busWatch_)
+        qCWarning(peerLinkLog).noquote() << QStringLiteral("No DNS-SD client: %1; trying again when the system bus appears")
+                                                .arg(QString::fromUtf8(avahi_strerror(error)));
+    watchForBus();
+}
+
+namespace {
+// The system bus's socket as libdbus finds it; none for an address that is no path.
+std::optional<QString> systemBusSocket()
+{
+    const QString address = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS",
+                                                 QStringLiteral("unix:path=/run/dbus/system_bus_socket"));
+    const QString prefix = QStringLiteral("unix:path=");
+    if (!address.startsWith(prefix))
+        return std::nullopt;
+    return address.mid(prefix.size()).section(QLatin1Char(';'), 0, 0).section(QLatin1Char(','), 0, 0);
+}
+} // namespace
+
+// The nearest folder on the way to the socket that exists is watched, so a
+// folder made later is seen too.
+void AvahiServiceDiscovery::watchForBus()
+{
+    if (!busWatch_) {
+        busWatch_ = std::make_unique<QFileSystemWatcher>();
+        QObject::connect(busWatch_.get(), &QFileSystemWatcher::directoryChanged, context_.get(),
+                         [this] { busFolderChanged(); });
+    }
+    if (!busRetry_) {
+        busRetry_ = std::make_unique<QTimer>();
+        busRetry_->setSingleShot(true);
+        QObject::connect(busRetry_.get(), &QTimer::timeout, context_.get(), [this] { connectClient(); });
+    }
+    const auto socket = systemBusSocket();
+    if (!socket) {
+        qCWarning(peerLinkLog) << "The system bus is not at a path: its return cannot be watched";
+        return;
+    }
+    QDir folder = QFileInfo(*socket).absoluteDir();
+    while (!folder.exists() && !folder.isRoot())
+        folder.setPath(QFileInfo(folder.path()).path());
+    const QString watched = folder.path();
+    if (busWatch_->directories() != QStringList{watched}) {
+        if (!busWatch_->directories().isEmpty())
+            busWatch_->removePaths(busWatch_->directories());
+        busWatch_->addPath(watched);
+    }
+    if (busAttempts_ > 0 && busAttempts_ < busAttemptsPerChange) {
+        busRetry_->start(firstBusRetry * (1 << busAttempts_));
+        ++busAttempts_;
+    }
+}
+
+void AvahiServiceDiscovery::busFolderChanged()
+{
+    if (client_)
+        return;
+    busAttempts_ = 1;
+    busRetry_->start(0);
 }
 
 void AvahiServiceDiscovery::clientStateChanged(AvahiClient* client, AvahiClientState state)

@@ -7,6 +7,7 @@
 #include <avahi-client/lookup.h>
 #include <avahi-client/publish.h>
 
+#include <QFileSystemWatcher>
 #include <QString>
 #include <QTimer>
 
@@ -54,6 +55,8 @@ private:
     using Sighting = std::pair<AvahiIfIndex, AvahiProtocol>;
 
     void connectClient();
+    void watchForBus();
+    void busFolderChanged();
     void clientStateChanged(AvahiClient* client, AvahiClientState state);
     void forgetClientObjects();
     void browserEvent(AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event, const char* name,
@@ -114,6 +117,14 @@ private:
     AvahiEntryGroup* group_ = nullptr;
     std::optional<Publication> publication_;   // wanted, also while the daemon is away
     bool reconnectScheduled_ = false;
+    // Without a system bus no client can be made: its socket's folder is
+    // watched, and a change there is followed by a few attempts, as the bus
+    // may listen a moment after its socket appears.
+    std::unique_ptr<QFileSystemWatcher> busWatch_;
+    std::unique_ptr<QTimer> busRetry_;
+    int busAttempts_ = 0;
+    static constexpr int busAttemptsPerChange = 8;
+    static constexpr std::chrono::milliseconds firstBusRetry{100};
     std::unique_ptr<QObject> context_;
     // A resolve's lookup goes on asking the network this long after its answer.
     static constexpr std::chrono::milliseconds lookupLinger{3000};

@@ -24,13 +24,18 @@ namespace kestrow::test {
 class TestHost {
 public:
     enum class Avahi { test, shipped };
+    // A late host has no D-Bus and avahi-daemon until startDaemons().
+    enum class Daemons { atStart, late };
 
-    explicit TestHost(Avahi avahi)
+    explicit TestHost(Avahi avahi, Daemons daemons = Daemons::atStart)
     {
         if (!insideTestNetwork())
             return;
         holder_.setProgram(QStringLiteral(KESTROW_SOURCE_DIR) + QStringLiteral("/scripts/test-host.sh"));
-        holder_.setArguments({avahi == Avahi::test ? QStringLiteral("test") : QStringLiteral("default")});
+        QStringList arguments{avahi == Avahi::test ? QStringLiteral("test") : QStringLiteral("default")};
+        if (daemons == Daemons::late)
+            arguments << QStringLiteral("late");
+        holder_.setArguments(arguments);
         holder_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         holder_.start();
         const QString line = readLine(std::chrono::seconds(20));
@@ -95,6 +100,13 @@ public:
         const QString word = linked ? QStringLiteral("up") : QStringLiteral("down");
         holder_.write((word + QLatin1Char('\n')).toUtf8());
         return readLine(std::chrono::seconds(10)) == QStringLiteral("done ") + word;
+    }
+
+    // Starts a late host's D-Bus and avahi-daemon; they come up a moment later.
+    bool startDaemons()
+    {
+        holder_.write("daemons\n");
+        return readLine(std::chrono::seconds(10)) == QStringLiteral("done daemons");
     }
 
 private:

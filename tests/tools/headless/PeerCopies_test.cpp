@@ -422,6 +422,21 @@ TEST_P(PeerCopiesOnHosts, CopiesStartedTogetherSettleOnOneServer)
     EXPECT_TRUE(settled({copies[0].get(), copies[1].get(), copies[2].get()}, 4, QStringLiteral("VOX")));
 }
 
+TEST_P(PeerCopiesOnHosts, ACopyStartedBeforeItsHostsDnsSdJoinsTheGroupOnceItRuns)
+{
+    auto copies = startOnNewHosts({QStringLiteral("a")});
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_TRUE(waitFor([&] { return copies[0]->isServer(); }, 20s));
+    hosts.push_back(std::make_unique<TestHost>(GetParam(), TestHost::Daemons::late));
+    ASSERT_TRUE(hosts.back()->isUp());
+    copies.push_back(startCopy(*hosts.back(), QStringLiteral("b")));
+    // Finding no one, it serves alone.
+    ASSERT_TRUE(waitFor([&] { return copies[1]->isServer(); }, 20s));
+
+    ASSERT_TRUE(hosts.back()->startDaemons());
+    EXPECT_TRUE(settled({copies[0].get(), copies[1].get()}, 3, QStringLiteral("KEYS")));
+}
+
 TEST_P(PeerCopiesOnHosts, ServersOfASplitNetworkSettleOnOneWhenItHeals)
 {
     const SplitServers split = serversOfASplit();
