@@ -221,8 +221,10 @@ void NetworkFilter::processChannelMapAssignmentResponse(Datagram datagram)
         return;
     }
 
-    for (const std::uint16_t hash : map->found)
-        qCDebug(networkLog).noquote() << "Workspace has submix 0x" + hex(hash);
+    for (const Submix* submix : map->heldSubmixes) {
+        if (submix)
+            qCDebug(networkLog).noquote() << "Workspace has submix 0x" + hex(submix->hashValue());
+    }
     bool waitingForSubmixes = false;
     for (const decoders::ChannelMap::Missing& entry : map->missing) {
         qCDebug(networkLog).noquote() << QStringLiteral("Workspace does not have submix 0x%1 (knob %2 of mixer 0x%3)")
@@ -235,7 +237,7 @@ void NetworkFilter::processChannelMapAssignmentResponse(Datagram datagram)
     // While a submix is being read back the map waits for it; one that cannot be
     // read keeps its stored source, and the rest of the map goes through.
     if (!waitingForSubmixes)
-        reportMixer(map->mixer);
+        reportMixer(decoders::mappedMixer(*frame, *session, *map));
 }
 
 void NetworkFilter::processSubmixLevelsResponse(Datagram datagram)

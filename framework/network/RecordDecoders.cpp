@@ -285,17 +285,12 @@ std::optional<MixerLevels> newMixerLevels(const Frame& frame, const Session& ses
 std::optional<ChannelMap> channelMap(const Frame& frame, const Session& session)
 {
     const Payload payload = frame.payload;
-    std::optional<Mixer> known = mixerIn(session, frame.deviceID);
-    if (!known)
+    ChannelMap result{payload[ChannelMapRange::associatedSlot], session.mixer(frame.deviceID), {}, {}};
+    if (!result.known)
         return std::nullopt;
-
-    const std::uint8_t associatedSlot = payload[ChannelMapRange::associatedSlot];
-    ChannelMap result{associatedSlot, std::move(*known), {}, {}};
-    if (associatedSlot != 0)
+    if (result.associatedSlot != 0)
         return result;
 
-    Mixer& mixer = result.mixer;
-    ensureKnobs(mixer.mix);
     // Each submix's hash is worked out from its slots: once per map, not once per knob.
     std::vector<std::uint16_t> submixHashes;
     const auto sessionSubmix = [&](std::uint16_t hash) -> const Submix* {
@@ -311,6 +306,33 @@ std::optional<ChannelMap> channelMap(const Frame& frame, const Session& session)
         const auto slotOffset = static_cast<std::size_t>(ChannelMapRange::slotAssignments.first + knob);
         if (slotOffset >= payload.size())
             break;
+        if (payload[slotOffset] != 0xFE)
+            continue;
+        // The knob plays a submix named by its hash; a short datagram may not carry it.
+        const auto hashOffset = static_cast<std::size_t>(ChannelMapRange::submixHashes.first + 2 * knob);
+        if (hashOffset + 1 >= payload.size())
+            continue;
+        const auto hash = static_cast<std::uint16_t>((payload[hashOffset] << 8) | payload[hashOffset + 1]);
+        if (const Submix* submix = sessionSubmix(hash)) {
+            result.heldSubmixes[static_cast<std::size_t>(knob)] = submix;
+        } else {
+            // A map that names one unknown submix mostly names several: one allocation for all.
+            result.missing.reserve(result.heldSubmixes.size());
+            result.missing.push_back({knob, hash});
+        }
+    }
+    return result;
+}
+
+Mixer mappedMixer(const Frame& frame, const Session& session, const ChannelMap& map)
+{
+    const Payload payload = frame.payload;
+    Mixer mixer = *map.known;
+    ensureKnobs(mixer.mix);
+    for (int knob = 0; knob < ChannelMapRange::slotAssignments.count(); ++knob) {
+        const auto slotOffset = static_cast<std::size_t>(ChannelMapRange::slotAssignments.first + knob);
+        if (slotOffset >= payload.size())
+            break;
         const std::uint8_t slot = payload[slotOffset];
         std::optional<MapsToKnob>& source = mixer.mix.channels[static_cast<std::size_t>(knob)].source;
         if (slot <= 0x7F) {
@@ -318,26 +340,13 @@ std::optional<ChannelMap> channelMap(const Frame& frame, const Session& session)
                 source = InputChannel{std::nullopt, ChannelMode::mono, slot};
             else if (!source || !source->isRecordOf(session.inputChannels[slot]))
                 source = session.inputChannels[slot];
-            continue;
-        }
-        if (slot != 0xFE) {
+        } else if (slot != 0xFE) {
             source.reset();
-            continue;
-        }
-        // The knob plays a submix named by its hash; a short datagram may not carry it.
-        const auto hashOffset = static_cast<std::size_t>(ChannelMapRange::submixHashes.first + 2 * knob);
-        if (hashOffset + 1 >= payload.size())
-            continue;
-        const auto hash = static_cast<std::uint16_t>((payload[hashOffset] << 8) | payload[hashOffset + 1]);
-        if (const Submix* submix = sessionSubmix(hash)) {
+        } else if (const Submix* submix = map.heldSubmixes[static_cast<std::size_t>(knob)]) {
             source = *submix;
-            result.found.push_back(hash);
-        } else {
-            result.missing.push_back({knob, hash});
         }
     }
-
-    return result;
+    return mixer;
 }
 
 std::optional<Mixer> mixerInfo(const Frame& frame, const Session& session)

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -84,20 +85,27 @@ std::optional<MixerLevels> newMixerLevels(const Frame& frame, const Session& ses
 // Whether a new-format levels answer comes from another bank than the mix's.
 bool isOtherBank(const Frame& frame);
 
-// A knob-map answer of a known mixer: the mixer with its new sources, and the
-// knobs that play a submix the session does not hold. A map of a submix's
-// contents (associated slot 1-16) is for the submix builder instead.
+// A knob-map answer of a known mixer: the submixes its knobs play, held by
+// the session or not. A map of a submix's contents (associated slot 1-16) is
+// for the submix builder instead. The mixer is not copied here: a map that
+// waits for a read-back is never reported, so mappedMixer() builds the record
+// only for a map that goes through.
 struct ChannelMap {
     struct Missing {
         int knob = 0;
         std::uint16_t hash = 0;
     };
     std::uint8_t associatedSlot = 0;
-    Mixer mixer;
-    std::vector<std::uint16_t> found;   // hashes of submixes the session holds
+    const Mixer* known = nullptr;   // the session's record, valid while that session is
+    // Knob k's submix when the session holds the one the map names, else null.
+    std::array<const Submix*, Mixer::knobCount> heldSubmixes{};
     std::vector<Missing> missing;
 };
 std::optional<ChannelMap> channelMap(const Frame& frame, const Session& session);
+// The mixer of a map of its own knobs (associated slot 0), read by
+// channelMap() from `session`, with the map's sources; a knob on a submix the
+// session does not hold keeps its source.
+Mixer mappedMixer(const Frame& frame, const Session& session, const ChannelMap& map);
 
 // A known mixer with the firmware, brightness and lockouts it reports.
 std::optional<Mixer> mixerInfo(const Frame& frame, const Session& session);

@@ -63,20 +63,24 @@ bool SubmixBuilder::insertUnfinished(std::uint16_t targetHash, std::uint16_t mix
         return false;
 
     // A knob holds one submix: a read-back of what it held before is moot.
-    const auto own = unfinished_.find(mixerID);
-    if (own != unfinished_.end() && own->second.knob == onKnob && own->second.targetHash != targetHash)
+    auto own = unfinished_.find(mixerID);
+    if (own != unfinished_.end() && own->second.knob == onKnob && own->second.targetHash != targetHash) {
         erase(mixerID);
+        own = unfinished_.end();
+    }
 
     const auto reading = readingHash_.find(targetHash);
     if (reading != readingHash_.end()) {
-        std::vector<std::uint16_t>& waiting = unfinished_.at(reading->second).waitingMixers;
-        if (reading->second != mixerID && std::find(waiting.begin(), waiting.end(), mixerID) == waiting.end())
-            waiting.push_back(mixerID);
+        if (reading->second != mixerID) {
+            std::vector<std::uint16_t>& waiting = unfinished_.at(reading->second).waitingMixers;
+            if (std::find(waiting.begin(), waiting.end(), mixerID) == waiting.end())
+                waiting.push_back(mixerID);
+        }
         return true;
     }
 
     // The map asked for when this mixer's read-back ends starts the next one.
-    if (unfinished_.contains(mixerID))
+    if (own != unfinished_.end())
         return true;
     const TimePoint now = clock_();
     if (!withinBudget(mixerID, now)) {
@@ -232,6 +236,8 @@ void SubmixBuilder::expire(TimePoint now)
         if (now - record.lastHeard >= expiry_)
             silent.push_back(record);
     }
+    // Given up in mixer order, whatever the table's.
+    std::ranges::sort(silent, {}, &UnfinishedSubmix::mixerID);
     for (const UnfinishedSubmix& record : silent)
         erase(record.mixerID);
     // Kept past its back-off for one more read-back, so that a submix silent again waits longer.

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -121,8 +122,9 @@ private:
     const std::chrono::milliseconds expiry_;
     const Clock clock_;
     SubmixBuilderDelegate* delegate_ = nullptr;
-    std::map<std::uint16_t, UnfinishedSubmix> unfinished_;  // by mixer: one read-back each
-    std::map<std::uint16_t, std::uint16_t> readingHash_;    // target hash -> the mixer reading it
+    // Hashed, not ordered: a knob map looks both up for every submix it names.
+    std::unordered_map<std::uint16_t, UnfinishedSubmix> unfinished_;  // by mixer: one read-back each
+    std::unordered_map<std::uint16_t, std::uint16_t> readingHash_;    // target hash -> the mixer reading it
     std::map<KnobKey, GivenUp> givenUp_;
     std::map<std::uint16_t, std::vector<TimePoint>> starts_; // by mixer, within the last second
     std::map<std::uint16_t, TimePoint> dueMaps_;             // by mixer

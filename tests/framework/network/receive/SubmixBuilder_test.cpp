@@ -150,6 +150,17 @@ TEST_F(SubmixBuilderTest, AKnobThatChangesSubmixDropsItsOlderReadBack)
     EXPECT_TRUE(requests.empty());
 }
 
+TEST_F(SubmixBuilderTest, AKnobThatChangesToASubmixNobodyReadsStartsItsReadBack)
+{
+    builder.insertUnfinished(hash, mixerA, 4);
+    requests.clear();
+    EXPECT_TRUE(builder.insertUnfinished(0x0BAD, mixerA, 4));
+    EXPECT_EQ(builder.unfinishedCount(), 1u);
+    EXPECT_EQ(requests, std::vector<Request>{channelsRequest(4, mixerA)});
+    channels(mixerA, 4, held); // the older read-back's answer: 0x0BAD is still unfinished
+    EXPECT_EQ(requests.back(), levelsRequest(4, mixerA));
+}
+
 TEST_F(SubmixBuilderTest, LevelsBeforeChannelsAskForTheChannelsAgain)
 {
     builder.insertUnfinished(hash, mixerA, 4);
