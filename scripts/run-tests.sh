@@ -2,7 +2,7 @@
 # Sets up a fresh Debian machine, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs every test inside a private network, then
 # fuzzes the receive filter for a minute and the peer messages for 30 seconds.
-# Each phase says how long it took, and the whole command its CPU time.
+# Each phase says how long it took and the CPU time it spent, and so does the whole command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,11 +14,25 @@ if ! scripts/in-test-network.sh --check; then
 fi
 
 cores=$(nproc)
-echo "run-tests: $cores cores; every phase uses all of them"
+echo "run-tests: $cores cores; every phase uses all of them, the tests three to a core"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# CPU seconds (user and system) of every finished child so far; `times` runs in
+# this shell, since a subshell would count only its own children.
+children_cpu() {
+  times >"$work/times"
+  sed -n 2p "$work/times" | awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }'
+}
 phase_started=$SECONDS
+children_cpu >"$work/cpu"
+phase_cpu=$(<"$work/cpu")
 phase_done() {
-  echo "run-tests: $1 took $((SECONDS - phase_started)) s"
+  local cpu
+  children_cpu >"$work/cpu"
+  cpu=$(<"$work/cpu")
+  echo "run-tests: $1 took $((SECONDS - phase_started)) s, $((cpu - phase_cpu)) CPU-seconds"
   phase_started=$SECONDS
+  phase_cpu=$cpu
 }
 
 scripts/setup.sh test
@@ -37,7 +51,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROW_SANITIZE=ON
 phase_done "configure"
 cmake --build build-asan -j"$cores"
 phase_done "sanitizer build"
-scripts/in-test-network.sh ctest --test-dir build-asan --output-on-failure -j"$cores" "$@"
+# The tests spend most of their time waiting for the hardware's pace and the
+# system's periods, a quarter of a core each, so the suite runs three to a core.
+scripts/in-test-network.sh ctest --test-dir build-asan --output-on-failure -j"$((cores * 3))" "$@"
 phase_done "tests"
 
 # Every drawing of the kit on one sheet, kept beside the build for a person to look at.
@@ -50,8 +66,8 @@ cmake --preset fuzz "${cache[@]}"
 phase_done "fuzz configure"
 cmake --build --preset fuzz -j"$cores"
 phase_done "fuzz build"
-fuzz_work=$(mktemp -d)
-trap 'rm -rf "$fuzz_work"' EXIT
+fuzz_work=$work/fuzz
+mkdir "$fuzz_work"
 # Each target keeps the program's log lines out of its report, which would drown in them.
 for target in "fuzz_NetworkFilter tests/fuzz/corpus" "fuzz_PeerMessages tests/fuzz/corpus-peer"; do
   read -r name seeds <<<"$target"
@@ -67,5 +83,5 @@ build-fuzz/tests/fuzz/fuzz_NetworkFilter -max_total_time=60 "$fuzz_work" tests/f
 mkdir -p "$fuzz_work/peer"
 build-fuzz/tests/fuzz/fuzz_PeerMessages -max_total_time=30 "$fuzz_work/peer" tests/fuzz/corpus-peer
 phase_done "fuzz runs"
-times >"$fuzz_work/times"
-echo "run-tests: CPU time of all phases, user and system: $(sed -n 2p "$fuzz_work/times")"
+times >"$work/times"
+echo "run-tests: CPU time of all phases, user and system: $(sed -n 2p "$work/times")"

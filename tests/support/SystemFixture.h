@@ -206,6 +206,26 @@ protected:
         return taken;
     }
 
+    // Every simulated hub that keeps channel names has been asked for them. The
+    // server asks each once as the hub connects, in the link's follow-up lane,
+    // which may still hold the request after the mixers were heard: a test that
+    // checks that nothing was sent waits for it before it starts looking.
+    bool hubNamesAsked() const
+    {
+        constexpr auto settings = std::uint8_t(Hub::SendablePacket::Parameters::HUBSETTINGS);
+        constexpr auto namesRequest = std::uint8_t(Hub::SendablePacket::IdentifyByteType::CHANNEL_NAMES_REQUEST);
+        constexpr std::size_t identifyByte = 13;
+        const std::vector<ReceivedPacket> taken = simulator->receivedPackets();
+        const std::vector<SimulatedHub> hubs = simulator->hubs();
+        return std::all_of(hubs.begin(), hubs.end(), [&](const SimulatedHub& hub) {
+            return hub.firmware < SimulatedHub::storesNamesMinimumFirmware
+                || std::any_of(taken.begin(), taken.end(), [&](const ReceivedPacket& received) {
+                       return received.deviceId() == hub.id && received.type() == settings
+                           && received.bytes[identifyByte] == namesRequest;
+                   });
+        });
+    }
+
     // Waits until the devices have taken every packet the link has queued so far: a
     // version request to an id no device holds, queued now, leaves after them.
     bool everythingQueuedTaken()

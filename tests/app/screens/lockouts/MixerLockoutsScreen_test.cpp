@@ -33,7 +33,7 @@ protected:
         // goes silent, and both have answered the requests of their first levels.
         timing.neverSilent();
         startSystem();
-        ASSERT_TRUE(waitFor([&] { return allMixersHeard() && versionsKnown(); }));
+        ASSERT_TRUE(waitFor([&] { return allMixersHeard() && versionsKnown() && hubNamesAsked(); }));
         screen = host(new MixerLockoutsScreen(*coordinator));
         screen->showMixer(*workspace->session().mixer(shownMixer));
         QCoreApplication::processEvents();

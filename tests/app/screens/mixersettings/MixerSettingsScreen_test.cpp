@@ -41,6 +41,7 @@ protected:
         startSystem();
         ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
         ASSERT_TRUE(waitFor([&] { return workspace->session().mixer(oldMixer)->firmware.has_value(); }));
+        ASSERT_TRUE(waitFor([&] { return hubNamesAsked(); }));
         screen = host(new MixerSettingsScreen(*coordinator));
         show(shownMixer);
         simulator->clearReceivedPackets();
