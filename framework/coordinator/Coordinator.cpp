@@ -3,6 +3,7 @@
 #include "coordinator/CoordinatorLog.h"
 #include "coordinator/IntentSteps.h"
 #include "coordinator/PeerMessageSender.h"
+#include "coordinator/SessionBound.h"
 #include "coordinator/SessionSets.h"
 #include "coordinator/UserDefaults.h"
 #include "network/HardwareHeartbeats.h"
@@ -301,11 +302,20 @@ bool Coordinator::handleChannelNames(const Hub& hub)
 void Coordinator::receivedMixerData(const Mixer& mixer)
 {
     const bool interacting = userInteractionDebounceActive_;
+    std::vector<std::uint16_t> gaveWay;
     const bool stored = workspace_.modifySession([&](Session& session) {
         if (!interacting) {
             // No report carries a name: the record was decoded from an earlier
             // session, whose name a load or a rename may have changed since.
             const Mixer* held = session.mixer(mixer.id);
+            if (!held) {
+                // A newcomer joins in the place of silent mixers nobody touched, if need be.
+                std::optional<std::vector<std::uint16_t>> left =
+                    session_bound::makeRoomForOneMore(session, session_bound::untouchedMixers());
+                if (!left)
+                    return false;
+                gaveWay = std::move(*left);
+            }
             if (held && held->name != mixer.name) {
                 Mixer heard = mixer;
                 heard.name = held->name;
@@ -321,6 +331,13 @@ void Coordinator::receivedMixerData(const Mixer& mixer)
             held.setConnection(HardwareConnection::connected);
         });
     });
+    if (!gaveWay.empty()) {
+        qCDebug(coordinatorLog).noquote() << QStringLiteral("%1 silent mixers nobody touched gave way to mixer 0x%2")
+                                                 .arg(gaveWay.size())
+                                                 .arg(mixer.id, 0, 16);
+    }
+    for (const std::uint16_t id : gaveWay)
+        notify(MixerUpdated{id});
     if (stored)
         notify(MixerUpdated{mixer.id});
 }

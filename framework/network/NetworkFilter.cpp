@@ -191,7 +191,7 @@ void NetworkFilter::processNewMixerLevelsResponse(Datagram datagram)
     if (!levels)
         return;
     if (levels->lacksFirmware)
-        requestFirmwareVersionsOf(deviceID);
+        refreshFirmwareVersionsOf(deviceID);
     else if (levels->bootloaderBusy)
         requestFirmwareVersions();
     // Back from silence, or first heard since this copy polls: its knobs may
@@ -362,6 +362,14 @@ void NetworkFilter::holdApart(std::uint16_t mixerID, Datagram levels)
     // or are heard again, are asked at the deadline checks.
     if (unconfirmed_.size() <= settings_.maximumMixersAskedByID)
         askToConfirm(mixerID);
+    else
+        requestFirmwareVersions();
+}
+
+void NetworkFilter::refreshFirmwareVersionsOf(std::uint16_t mixerID)
+{
+    if (asks_.take(settings_.clock(), settings_.askedByIDKeptForNewMixers))
+        requestFirmwareVersionsOf(mixerID);
     else
         requestFirmwareVersions();
 }

@@ -50,15 +50,18 @@ public:
         std::chrono::milliseconds submixBuildExpiry = SubmixBuilder::defaultExpiry;
         // The most mixers that joined the session in this run and are still
         // connected: far above any real rig and as many as the largest one we
-        // simulate (four hubs, 1024 mixers), yet a bound, so the session and
-        // its store stay bounded. A mixer joins only once it answers a request
-        // this copy sent (UnconfirmedMixers); stored mixers do not count, so
-        // ids a run once took cannot keep a real mixer out of the next, and
-        // nor can ids that joined and fell silent.
+        // simulate (four hubs, 1024 mixers). A mixer joins only once it
+        // answers a request this copy sent (UnconfirmedMixers); stored mixers
+        // do not count, nor do ids that joined and fell silent. The session
+        // holds at most as many mixers nobody touched (session_bound): beyond,
+        // the silent ones give way. Ids that answer like mixers and keep
+        // talking cannot be told from a rig: as many as this take every place,
+        // and a real mixer joins only once some of them fall silent.
         std::size_t maximumMixers = 1024;
         // The most mixers held apart while they have not answered: a newer one
         // takes the place of one silent or one that has talked the shortest,
-        // so forged ids can never lock a real mixer out.
+        // so ever-new forged ids cannot keep a real mixer that talks on from
+        // being held and asked.
         std::size_t maximumUnconfirmedMixers = 1024;
         // An unconfirmed mixer silent this long is given up.
         std::chrono::milliseconds unconfirmedMixerLifetime{30000};
@@ -74,10 +77,17 @@ public:
         std::size_t maximumMixersAskedByID = 64;
         std::size_t mixersAskedPerCheck = 4;
         std::chrono::milliseconds minimumTalk{2000};
-        // However they are asked, at most `maximumMixersAskedByID` requests
-        // to new ids leave per this period: a forger that talks like a mixer
-        // and answers every request it sees joins at that pace at most.
+        // However they are asked, at most `maximumMixersAskedByID` versions
+        // requests by id leave per this period: a forger that talks like a
+        // mixer and answers every request it sees joins by them at that pace
+        // at most.
         std::chrono::milliseconds askBudgetPeriod{5000};
+        // A session mixer that lacks its versions or is back from silence is
+        // asked by its own id from the same budget, but leaves this many of
+        // it to new ids; beyond, the throttled request to every mixer asks
+        // it. Thousands of stored mixers heard again at once cannot keep a
+        // new mixer's request waiting behind theirs.
+        std::size_t askedByIDKeptForNewMixers = 32;
         // A mixer that has talked for `minimumTalk` joins by answering the
         // request to every mixer, so a whole rig starting at once joins as
         // fast as it answers; at most `mixersJoinedByAll` a period join so.
@@ -150,6 +160,9 @@ private:
     // Asks an unconfirmed mixer for its versions by its own id, within the
     // budget; false when it is spent.
     bool askToConfirm(std::uint16_t mixerID);
+    // Asks a mixer of the session for its versions again: by its own id
+    // within what the budget spares, else with the request to every mixer.
+    void refreshFirmwareVersionsOf(std::uint16_t mixerID);
     // An answer to what this copy asked, with the levels held for it: the
     // mixer joins the session, unless that would pass the cap, and is asked
     // for its knob map.
@@ -183,8 +196,8 @@ private:
     std::atomic<bool> pollsHardware_{true};
     UnconfirmedMixers unconfirmed_;
     // Guarded by decodeMutex_: the mixers that joined the session in this
-    // run, and the budgets of requests to new ids and of joins by the request
-    // to every mixer.
+    // run, and the budgets of versions requests by id and of joins by the
+    // request to every mixer.
     std::set<std::uint16_t> joined_;
     PeriodBudget asks_;
     PeriodBudget joinsByAll_;

@@ -16,14 +16,15 @@ public:
 
     // Whether a use at `now` fits.
     bool hasRoom(TimePoint now) const { return (startedPeriod(now) ? 0 : used_) < limit_; }
-    // Takes a use at `now`; false, taking nothing, when the period's are spent.
-    bool take(TimePoint now)
+    // Takes a use at `now`, leaving `kept` of the period's for other uses;
+    // false, taking nothing, when there are no more.
+    bool take(TimePoint now, std::size_t kept = 0)
     {
         if (startedPeriod(now)) {
             periodStart_ = now;
             used_ = 0;
         }
-        if (used_ >= limit_)
+        if (used_ + kept >= limit_)
             return false;
         ++used_;
         return true;

@@ -56,18 +56,31 @@ void DeviceListScreenContract::insertAnnounced(const std::vector<MixerUpdated>& 
 {
     const std::shared_ptr<const Session> session = coordinator_.workspace().sessionSnapshot();
     std::vector<Mixer> mixers;
+    // Mixers the session no longer holds (they gave way to a new one) leave the list.
+    std::vector<Mixer> gone;
     for (const MixerUpdated& change : changes) {
-        if (std::optional<Mixer> mixer = announcedMixer(*session, change.id))
+        if (std::optional<Mixer> mixer = announcedMixer(*session, change.id)) {
             mixers.push_back(std::move(*mixer));
+        } else {
+            Mixer left;
+            left.id = change.id;
+            left.setConnection(HardwareConnection::disconnected);
+            if (model_[left])
+                gone.push_back(std::move(left));
+        }
     }
-    if (mixers.empty())
+    if (mixers.empty() && gone.empty())
         return;
     // Reports that keep every row in its section cost only their own rows.
-    if (std::optional<DeviceListModel::Diff> diff = model_.replaceInPlace(mixers)) {
-        tell(state_, std::move(*diff));
-        return;
+    if (gone.empty()) {
+        if (std::optional<DeviceListModel::Diff> diff = model_.replaceInPlace(mixers)) {
+            tell(state_, std::move(*diff));
+            return;
+        }
     }
     withValues([&](DeviceListModel& model, DeviceListState::State&) {
+        for (const Mixer& mixer : gone)
+            model.remove(mixer);
         for (const Mixer& mixer : mixers)
             model.insert(mixer);
     });

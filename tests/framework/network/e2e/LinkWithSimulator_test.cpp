@@ -1,4 +1,5 @@
 #include "HardwareSimulator.h"
+#include "support/ForgedIdFlood.h"
 #include "support/SubmixAnswers.h"
 
 #include "model/LevelConversion.h"
@@ -365,103 +366,6 @@ TEST_F(LinkWithSimulatorTest, ForgedAnswersMakeNoFalseMixersAndNeverHoldBackAKno
     EXPECT_LE(session.mixers.size(), ids.size() - 2);
 }
 
-// New-form levels answers from ids never heard before, about `perSecond` new
-// ids a second broadcast to the link's port, until `limit` or until destroyed;
-// with `repeatAfter`, each id is sent once more that much later. One that
-// answers also answers every versions request it hears for its ids: one to
-// its own id, and, for the ids it sent within the last second, one to every
-// mixer.
-class ForgedIdFlood {
-public:
-    static constexpr std::uint16_t firstID = 0x2000;
-    static constexpr int idCount = 0xD000;
-    struct Forger {
-        int perSecond = 0;
-        int limit = 0;
-        std::optional<std::chrono::milliseconds> repeatAfter;
-        bool answers = false;
-    };
-
-    ForgedIdFlood(quint16 port, Forger forger) : sender_([this, port, forger] { run(port, forger); }) {}
-    ~ForgedIdFlood()
-    {
-        stop_ = true;
-        sender_.join();
-    }
-    int sent() const { return sent_; }
-    static bool isForged(std::uint16_t id) { return id >= firstID && id < firstID + idCount; }
-
-private:
-    static constexpr auto tick = 10ms;
-
-    void run(quint16 port, const Forger& forger)
-    {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-        const int on = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        if (forger.answers) {
-            sockaddr_in any = to;
-            any.sin_addr.s_addr = htonl(INADDR_ANY);
-            ::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any);
-        }
-        to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-        const auto send = [&](std::uint16_t id, std::uint8_t type, std::size_t length) {
-            const QByteArray bytes = test::DatagramBytes(id, type, length).toByteArray();
-            ::sendto(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0,
-                     reinterpret_cast<const sockaddr*>(&to), sizeof to);
-        };
-        const int perTick = std::max(1, forger.perSecond / 100);
-        // The ids of each tick of the last `window`, with the time they went.
-        struct Tick {
-            std::chrono::steady_clock::time_point at;
-            std::vector<std::uint16_t> ids;
-        };
-        std::deque<Tick> ticks;
-        const auto window = forger.repeatAfter.value_or(1s);
-        for (int n = 0; n < forger.limit && !stop_;) {
-            const auto now = std::chrono::steady_clock::now();
-            std::vector<std::uint16_t> ids;
-            for (int i = 0; i < perTick && n < forger.limit; ++i, ++n) {
-                ids.push_back(static_cast<std::uint16_t>(firstID + n % idCount));
-                send(ids.back(), 0x73, 65);
-                ++sent_;
-            }
-            ticks.push_back({now, std::move(ids)});
-            while (now - ticks.front().at >= window) {
-                // A forger held back by a busy machine skips a repeat it would
-                // send late: its ids never talk for longer than it says.
-                if (forger.repeatAfter && now - ticks.front().at < window * 3 / 2) {
-                    for (const std::uint16_t id : ticks.front().ids)
-                        send(id, 0x73, 65);
-                }
-                ticks.pop_front();
-            }
-            std::array<std::uint8_t, 128> heard{};
-            for (ssize_t length; forger.answers && (length = ::recv(fd, heard.data(), heard.size(), 0)) >= 0;) {
-                const auto to = static_cast<std::uint16_t>(heard[0] << 8 | heard[1]);
-                if (length != 48 || heard[2] != 0x68 || heard[3] != 0x2C || heard[4] != 0x2E)
-                    continue;
-                if (isForged(to))
-                    send(to, 0x72, 48);
-                for (const Tick& sentIDs : to == 0xFFFF ? ticks : std::deque<Tick>()) {
-                    for (const std::uint16_t id : sentIDs.ids)
-                        send(id, 0x72, 48);
-                }
-            }
-            std::this_thread::sleep_for(tick);
-        }
-        ::close(fd);
-    }
-
-    std::atomic<bool> stop_{false};
-    std::atomic<int> sent_{0};
-    std::thread sender_;
-};
-
 // A flood of ever-new forged ids, with the program's own settings and pace:
 // the known mixers stay heard (never silent for longer than two heartbeats,
 // and a change on one reaches the session), a mixer plugged in meanwhile is
@@ -478,7 +382,7 @@ TEST_F(LinkWithSimulatorTest, AFloodOfEverNewIdsKeepsTheRigHeardAndANewMixerJoin
     for (const std::uint16_t id : knownIDs)
         ASSERT_TRUE(test::waitFor([&] { return discovered(id, firmware); }, 15s)) << "mixer " << id;
 
-    const ForgedIdFlood flood(port, {.perSecond = 2000, .limit = 40000, .repeatAfter = std::nullopt, .answers = false});
+    const test::ForgedIdFlood flood(port, {.perSecond = 2000, .limit = 40000, .repeatAfter = std::nullopt, .answers = false});
     SimulatedMixer plugged;
     plugged.id = newID;
     plugged.firmware = firmware;
@@ -504,7 +408,7 @@ TEST_F(LinkWithSimulatorTest, AFloodOfEverNewIdsKeepsTheRigHeardAndANewMixerJoin
     EXPECT_GT(flood.sent(), 10000);
 
     for (const Mixer& mixer : source.session().mixers)
-        EXPECT_LT(mixer.id, ForgedIdFlood::firstID) << "forged id " << mixer.id << " joined";
+        EXPECT_LT(mixer.id, test::ForgedIdFlood::firstID) << "forged id " << mixer.id << " joined";
 }
 
 struct RepeatingFlood {
@@ -527,7 +431,7 @@ TEST_P(LinkUnderARepeatingForger, APluggedMixerJoins)
     startLinkAtTheProgramsPace();
     ASSERT_TRUE(test::waitFor([&] { return discovered(knownID, firmware); }, 15s));
 
-    const ForgedIdFlood flood(port, {.perSecond = 3000, .limit = 3000 * 60, .repeatAfter = 1s,
+    const test::ForgedIdFlood flood(port, {.perSecond = 3000, .limit = 3000 * 60, .repeatAfter = 1s,
                                      .answers = GetParam().answers});
     ASSERT_TRUE(test::waitFor([&] {
         return controller->hardwareFilter().unconfirmedMixers().size() > NetworkFilter::Settings().maximumMixersAskedByID;
@@ -542,7 +446,7 @@ TEST_P(LinkUnderARepeatingForger, APluggedMixerJoins)
     recordSince("joinedAfterMs", pluggedAt);
     const Session session = source.session();
     EXPECT_LE(std::count_if(session.mixers.begin(), session.mixers.end(),
-                            [](const Mixer& mixer) { return ForgedIdFlood::isForged(mixer.id); }),
+                            [](const Mixer& mixer) { return test::ForgedIdFlood::isForged(mixer.id); }),
               NetworkFilter::Settings().maximumMixersAskedByID);
 }
 

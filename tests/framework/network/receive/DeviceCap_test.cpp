@@ -49,6 +49,7 @@ protected:
         settings.maximumMixers = cap;
         settings.maximumUnconfirmedMixers = unconfirmedCap;
         settings.maximumMixersAskedByID = askedByID;
+        settings.askedByIDKeptForNewMixers = 1;
         settings.clock = [this] { return now; };
         return settings;
     }
@@ -130,6 +131,35 @@ TEST_F(DeviceCap, StoredMixersDoNotKeepANewOneOut)
     feed(DatagramBytes(realID, formats[1].type, formats[1].length));
     answerVersions(realID);
     EXPECT_TRUE(sessionHolds(realID));
+}
+
+// Session mixers back from silence are asked again for their versions by id
+// only from what the asking budget spares beyond the share kept for new ids
+// (the rest hear the request to every mixer), so a new mixer heard among a
+// crowd of them is still asked by its id at once.
+TEST_F(DeviceCap, MixersBackFromSilenceLeaveTheAskingBudgetToNewMixers)
+{
+    Session session = source.session();
+    for (std::uint16_t id = 0x5000; id < 0x5000 + 20; ++id) {
+        Mixer stored = test::knownMixer(id);
+        stored.setConnection(HardwareConnection::disconnected);
+        session.mixers.push_back(stored);
+    }
+    source.setSession(std::move(session));
+    for (std::uint16_t id = 0x5000; id < 0x5000 + 20; ++id)
+        feed(DatagramBytes(id, formats[1].type, formats[1].length));
+    constexpr std::uint16_t newID = 0x0300;
+    feed(DatagramBytes(newID, formats[1].type, formats[1].length));
+
+    const auto packets = hardware.packets();
+    const auto askedByIDAmong = [&](std::uint16_t first, std::uint16_t last) {
+        return std::count_if(packets.begin(), packets.end(), [&](const Packet& packet) {
+            const int to = packet[0] << 8 | packet[1];
+            return to >= first && to <= last && isVersionRequestTo(packet, static_cast<std::uint16_t>(to));
+        });
+    };
+    EXPECT_EQ(askedByIDAmong(0x5000, 0x5000 + 19), static_cast<long>(askedByID - 1));
+    EXPECT_EQ(askedByIDAmong(newID, newID), 1);
 }
 
 // Ever-new forged ids are held apart from the session: none is reported (no

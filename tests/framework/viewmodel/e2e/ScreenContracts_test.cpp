@@ -202,6 +202,14 @@ TEST_F(ScreenContracts, DeviceListFollowsConnectRegroupDisconnectAndHub)
     ASSERT_TRUE(waitFor([&] { return list.stateChanges.size() > calls; }));
     EXPECT_TRUE(list.stateChanges[calls]);
     EXPECT_FALSE(list.diffs[calls].hasAnyChanges());
+
+    // Gone from the session (it gave way to a mixer that joined): its row goes.
+    workspace->modifySession([](Session& session) {
+        session.mixers.erase(session.mixers.begin() + static_cast<std::ptrdiff_t>(*session.mixers.positionOf(mixerB)));
+    });
+    coordinator->notify(MixerUpdated{mixerB});
+    ASSERT_TRUE(waitFor([&] { return keys() == std::vector<std::int64_t>{0}; }));
+    EXPECT_EQ(list.model()[gone], nullptr);
 }
 
 TEST_F(ScreenContracts, LockoutSwitchRoundTripsThroughTheMixer)

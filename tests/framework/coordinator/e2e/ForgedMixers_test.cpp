@@ -1,0 +1,202 @@
+#include "support/ForgedIdFlood.h"
+#include "support/SystemFixture.h"
+
+#include "coordinator/SessionBound.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+namespace kestrow::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr Firmware firmware{5, 10}; // answers every heartbeat: no subscription
+constexpr std::uint16_t realID = 0x0101;
+constexpr std::uint16_t pluggedID = 0x0102;
+constexpr std::uint16_t thirdID = 0x0103;
+
+// The whole system against the simulator, with a forger on the hardware port.
+class ForgedMixersTest : public SystemTest {
+protected:
+    static std::uint16_t forgedID(int n) { return static_cast<std::uint16_t>(ForgedIdFlood::firstID + n); }
+
+    // The session holds the mixer connected, with its versions.
+    bool joined(std::uint16_t id) const
+    {
+        const Session session = workspace->session();
+        const Mixer* mixer = session.mixer(id);
+        return mixer && mixer->firmware == firmware && mixer->connection() == HardwareConnection::connected;
+    }
+
+    // Plugs a mixer into the simulated rig and waits for it to join; the
+    // time it took goes into the test's report.
+    bool plugAndJoin(std::uint16_t id)
+    {
+        SimulatedMixer plugged;
+        plugged.id = id;
+        plugged.firmware = firmware;
+        simulator->addMixer(plugged);
+        const auto pluggedAt = std::chrono::steady_clock::now();
+        const bool didJoin = waitFor([&] { return joined(id); }, 30s);
+        RecordProperty("joinedAfterMs", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                             std::chrono::steady_clock::now() - pluggedAt)
+                                                             .count()));
+        return didJoin;
+    }
+};
+
+// Mixers nobody touched, stored or heard, in the session and its store.
+std::size_t untouched(const Session& session)
+{
+    return static_cast<std::size_t>(std::count_if(session.mixers.begin(), session.mixers.end(), [&](const Mixer& mixer) {
+        return !session_bound::touched(mixer, session);
+    }));
+}
+
+// At the bound a mixer that joins takes the place of the untouched mixer
+// silent longest, which leaves the session and the store; mixers a user named
+// or grouped never go, and while every untouched mixer answers nobody joins.
+TEST_F(ForgedMixersTest, AtTheBoundTheUntouchedMixerSilentLongestGivesWay)
+{
+    const std::size_t bound = session_bound::untouchedMixers();
+    constexpr std::uint16_t namedID = 0x0301;
+    constexpr std::uint16_t groupedID = 0x0302;
+    constexpr std::uint16_t oldestID = 0x0303;
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    const double lastShow = Mixer::currentEpochTime() - 86400;
+    const auto stored = [&](const Session& session, const QString& name, std::uint16_t id, std::int64_t group,
+                            double heardAt) {
+        return Mixer(name, MixerType::KestrowMixer, id, Mix(session), group, heardAt, HardwareConnection::disconnected);
+    };
+    workspace->modifySession([&](Session& session) {
+        session.mixers.push_back(stored(session, QStringLiteral("Stage left"), namedID, 0, lastShow - 3));
+        session.mixers.push_back(stored(session, QStringLiteral("New Mixer"), groupedID, 4, lastShow - 2));
+        session.mixers.push_back(stored(session, QStringLiteral("New Mixer"), oldestID, 0, lastShow - 1));
+        for (int n = 1; n < static_cast<int>(bound); ++n)
+            session.mixers.push_back(stored(session, QStringLiteral("New Mixer"), forgedID(n), 0, lastShow + n));
+    });
+    ASSERT_TRUE(workspace->saveSession(60s));
+    restart();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    ASSERT_EQ(untouched(workspace->session()), bound);
+
+    coordinator->receivedMixerData(Mixer(QStringLiteral("New Mixer"), MixerType::KestrowMixer, pluggedID));
+    Session session = workspace->session();
+    EXPECT_NE(session.mixer(pluggedID), nullptr);
+    EXPECT_EQ(session.mixer(oldestID), nullptr) << "the untouched mixer silent longest stayed";
+    EXPECT_NE(session.mixer(namedID), nullptr);
+    EXPECT_NE(session.mixer(groupedID), nullptr);
+    EXPECT_EQ(untouched(session), bound);
+
+    // Every untouched mixer answers: a newcomer stays out.
+    workspace->modifySession([](Session& held) {
+        for (std::size_t at = 0; at < held.mixers.size(); ++at)
+            held.mixers.modify(at, [](Mixer& mixer) { mixer.setConnection(HardwareConnection::connected); });
+    });
+    constexpr std::uint16_t laterID = 0x0104;
+    coordinator->receivedMixerData(Mixer(QStringLiteral("New Mixer"), MixerType::KestrowMixer, laterID));
+    session = workspace->session();
+    EXPECT_EQ(session.mixer(laterID), nullptr);
+    EXPECT_EQ(session.mixers.size(), bound + 2);
+
+    ASSERT_TRUE(workspace->saveSession(60s));
+    const Session saved = storedSessions().front();
+    EXPECT_EQ(saved.mixers.size(), bound + 2);
+    EXPECT_EQ(saved.mixer(oldestID), nullptr);
+    EXPECT_NE(saved.mixer(pluggedID), nullptr);
+}
+
+// The forger of ever-new ids, each talking for a few seconds and answering
+// every versions request: the session and the store hold at most the bound
+// of mixers nobody touched however many forged ids join, a mixer a user named
+// stays, and a mixer plugged in then joins (before, every forged id that
+// joined stayed, in the session and the store).
+TEST_F(ForgedMixersTest, EverNewIdsThatAnswerKeepTheSessionAndTheStoreWithinTheBound)
+{
+    const std::size_t bound = session_bound::untouchedMixers();
+    startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2, firmware));
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated() && allMixersHeard(); }, 30s));
+    coordinator->mixerNameChanged(Mixer(QStringLiteral("Drums"), MixerType::KestrowMixer, realID));
+
+    std::set<std::uint16_t> forgedJoined;
+    std::size_t mostUntouched = 0;
+    {
+        const ForgedIdFlood flood(port,
+                                  {.perSecond = 100, .limit = 100 * 300, .repeatAfter = 2500ms, .answers = true});
+        const bool joinedPastTheBound = waitFor([&] {
+            const std::shared_ptr<const Session> session = workspace->sessionSnapshot();
+            mostUntouched = std::max(mostUntouched, untouched(*session));
+            for (const Mixer& mixer : session->mixers) {
+                if (ForgedIdFlood::isForged(mixer.id))
+                    forgedJoined.insert(mixer.id);
+            }
+            return forgedJoined.size() >= bound + bound / 4;
+        }, 240s);
+        RecordProperty("forgedJoined", static_cast<int>(forgedJoined.size()));
+        RecordProperty("mostUntouched", static_cast<int>(mostUntouched));
+        ASSERT_TRUE(joinedPastTheBound) << forgedJoined.size() << " forged ids joined";
+        EXPECT_LE(mostUntouched, bound);
+        EXPECT_TRUE(plugAndJoin(thirdID)) << "the plugged mixer never joined";
+    }
+    const Session session = workspace->session();
+    RecordProperty("sessionMixers", static_cast<int>(session.mixers.size()));
+    EXPECT_LE(untouched(session), bound);
+    EXPECT_TRUE(session.mixer(realID) && session.mixer(realID)->name == QStringLiteral("Drums"));
+    // The autosave follows; one in flight may still write a mixer that gave
+    // way meanwhile, which the next one deletes.
+    Session saved;
+    EXPECT_TRUE(waitFor([&] {
+        const std::vector<Session> stored = storedSessions();
+        saved = stored.empty() ? Session() : stored.front();
+        return saved.mixer(thirdID) && untouched(saved) <= bound;
+    }, 30s)) << untouched(saved) << " untouched mixers stored";
+    RecordProperty("storedMixers", static_cast<int>(saved.mixers.size()));
+    EXPECT_NE(saved.mixer(realID), nullptr);
+}
+
+// Thousands of mixers earlier shows stored and named, heard again all at once
+// by a forger that answers like them: each is asked again for its versions,
+// yet a mixer plugged in meanwhile is asked at once and joins, and no named
+// mixer gives way (before, the requests to the stored ids went first, and the
+// new mixer waited a minute or more).
+TEST_F(ForgedMixersTest, ANewMixerJoinsBesideThousandsOfStoredMixersHeardAgain)
+{
+    constexpr int storedCount = 2000;
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    const double lastShow = Mixer::currentEpochTime() - 86400;
+    workspace->modifySession([&](Session& session) {
+        for (int n = 0; n < storedCount; ++n) {
+            session.mixers.push_back(Mixer(QStringLiteral("Show %1").arg(n), MixerType::KestrowMixer, forgedID(n),
+                                           Mix(session), 0, lastShow, HardwareConnection::disconnected));
+        }
+    });
+    ASSERT_TRUE(workspace->saveSession(60s));
+    stopSystem();
+
+    startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 1, firmware));
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated() && allMixersHeard(); }, 30s));
+    ASSERT_EQ(workspace->session().mixers.size(), std::size_t{storedCount} + 1);
+
+    const double floodStart = Mixer::currentEpochTime();
+    const ForgedIdFlood flood(port, {.perSecond = 300, .limit = 300 * 180, .answers = true, .ids = storedCount});
+    ASSERT_TRUE(waitFor([&] {
+        const Session session = workspace->session();
+        return std::count_if(session.mixers.begin(), session.mixers.end(), [&](const Mixer& mixer) {
+                   return ForgedIdFlood::isForged(mixer.id) && mixer.lastResponseTime >= floodStart;
+               }) >= storedCount * 9 / 10;
+    }, 60s)) << "the forger's ids were not heard";
+    EXPECT_TRUE(plugAndJoin(pluggedID)) << "the plugged mixer never joined";
+    EXPECT_TRUE(joined(realID));
+    EXPECT_EQ(workspace->session().mixers.size(), std::size_t{storedCount} + 2);
+}
+
+} // namespace
+} // namespace kestrow::test
