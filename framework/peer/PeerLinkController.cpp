@@ -68,21 +68,6 @@ QByteArray mixersFrame(const std::vector<Mixer>& mixers)
     return messages::frame(PacketType::mixers, jsonArray(mixers, [](const Mixer& m) { return m.toJson(); }));
 }
 
-QString channelThing(std::int64_t number)
-{
-    return QStringLiteral("channel %1").arg(number + 1);
-}
-
-QString submixThing(const Submix& submix)
-{
-    return QStringLiteral("submix ") + messages::hexIdentifier(submix.slotID());
-}
-
-QString mixerThing(std::uint16_t id)
-{
-    return QStringLiteral("mixer ") + messages::hexIdentifier(id);
-}
-
 void tellSubmix(PeerModelUpdateDelegate& delegate, PacketType type, const Submix& submix)
 {
     if (type == PacketType::removeSubmix)
@@ -111,6 +96,7 @@ PeerLinkController::PeerLinkController(const SessionSource& sessions, DiscoveryF
     , settings_(std::move(settings))
     , refusedMixers_(&peerLinkLog, &std::chrono::steady_clock::now)
     , queue_(QString::fromLatin1(NetworkRequirement::peerLinkQueueLabel))
+    , order_(orderSettings(settings_))
 {
     queue_.sync([this, &makeDiscovery] {
         context_ = std::make_unique<QObject>();
@@ -244,15 +230,18 @@ int PeerLinkController::smallestFreeKey(const std::set<int>& keys)
 
 // MARK: Senders
 
-PeerLinkController::Edit PeerLinkController::edit(PacketType type, QByteArray frame, std::optional<QString> thing,
-                                                std::optional<std::chrono::milliseconds> age)
+EditOrder::Settings PeerLinkController::orderSettings(const Settings& settings)
 {
-    return Edit{type, std::move(frame), std::move(thing), SteadyClock::now() - age.value_or(std::chrono::milliseconds(0))};
+    EditOrder::Settings order;
+    order.maximumKept = settings.maximumPendingEdits;
+    order.maximumLatest = 2 * settings.maximumPendingEdits;
+    order.wallClock = settings.wallClock;
+    return order;
 }
 
 void PeerLinkController::sendMixer(const Mixer& mixer)
 {
-    dispatchLocalEdit(edit(PacketType::mixers, mixersFrame({mixer}), std::nullopt));
+    dispatchLocalEdit(order_.edit(PacketType::mixers, mixersFrame({mixer}), std::nullopt));
 }
 
 // The record, for copies that know no other way, and the name alone, which
@@ -261,26 +250,26 @@ void PeerLinkController::sendMixerName(const Mixer& mixer)
 {
     sendMixer(mixer);
     const messages::MixerName renamed{mixer.id, mixer.name};
-    dispatchLocalEdit(edit(PacketType::mixerName, messages::frame(PacketType::mixerName, renamed.toJson()),
-                           mixerThing(mixer.id)));
+    dispatchLocalEdit(order_.edit(PacketType::mixerName, messages::frame(PacketType::mixerName, renamed.toJson()),
+                           EditOrder::mixerThing(mixer.id)));
 }
 
 void PeerLinkController::sendSubmix(const Submix& submix)
 {
-    dispatchLocalEdit(edit(PacketType::submix, messages::frame(PacketType::submix, submix.toJson()),
-                           submixThing(submix)));
+    dispatchLocalEdit(order_.edit(PacketType::submix, messages::frame(PacketType::submix, submix.toJson()),
+                           EditOrder::submixThing(submix)));
 }
 
 void PeerLinkController::sendChannelName(const InputChannel& channel)
 {
-    dispatchLocalEdit(edit(PacketType::channelName, messages::frame(PacketType::channelName, channel.toJson()),
-                           channelThing(channel.channelNumber)));
+    dispatchLocalEdit(order_.edit(PacketType::channelName, messages::frame(PacketType::channelName, channel.toJson()),
+                           EditOrder::channelThing(channel.channelNumber)));
 }
 
 void PeerLinkController::removeSubmix(const Submix& submix)
 {
-    dispatchLocalEdit(edit(PacketType::removeSubmix, messages::frame(PacketType::removeSubmix, submix.toJson()),
-                           submixThing(submix)));
+    dispatchLocalEdit(order_.edit(PacketType::removeSubmix, messages::frame(PacketType::removeSubmix, submix.toJson()),
+                           EditOrder::submixThing(submix)));
 }
 
 void PeerLinkController::inOrder(const std::function<void()>& step)
@@ -301,7 +290,7 @@ void PeerLinkController::dispatchLocalEdit(Edit edit)
 // the server's initial sync: it is kept and sent once connected.
 void PeerLinkController::sendLocalEdit(Edit edit)
 {
-    noteLatestEdit(edit);
+    order_.made(edit);
     const PeerRole current = state();
     if (current.isServer() || current.isConnectedClient()) {
         sendToPeers(edit);
@@ -309,17 +298,13 @@ void PeerLinkController::sendLocalEdit(Edit edit)
     }
     if (isStopped_)
         return;
-    if (pendingEdits_.size() >= settings_.maximumPendingEdits) {
+    if (!order_.keepUntilConnected(std::move(edit)))
         qCWarning(peerLinkLog) << "Too many edits made while searching for a server; the oldest is dropped";
-        pendingEdits_.pop_front();
-    }
-    pendingEdits_.push_back(std::move(edit));
 }
 
 void PeerLinkController::sendPendingEdits()
 {
-    auto edits = std::move(pendingEdits_);
-    pendingEdits_.clear();
+    const auto edits = order_.takeKept();
     if (!edits.empty())
         qCInfo(peerLinkLog) << "Sending" << edits.size() << "edits kept for the server";
     for (const Edit& kept : edits)
@@ -344,15 +329,11 @@ void PeerLinkController::selectedMixerChanged()
 // keeps a later edit of its own.
 void PeerLinkController::sendToPeers(const Edit& edit, bool again)
 {
-    QByteArray frame = edit.frame;
-    if (again && edit.thing) {
-        const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - edit.madeAt);
-        frame = messages::stampedFrame(edit.frame, settings_.wallClock() - age.count(), age);
-    }
+    const QByteArray frame = order_.wireFrame(edit, again);
     const PeerRole current = state();
     const char* line = writeLogLine(edit.type);
     if (current.isServer()) {
-        keepServedEdit(edit);
+        order_.served(edit);
         for (auto& [key, record] : devices_) {
             if (!record.connection)
                 continue;
@@ -361,7 +342,7 @@ void PeerLinkController::sendToPeers(const Edit& edit, bool again)
                 qCInfo(peerLinkLog) << line;
         }
     } else if (current.isConnectedClient() && serverConnection_) {
-        keepSentEdit(edit);
+        order_.sentToServer(edit);
         serverConnection_->write(frame);
         if (line)
             qCInfo(peerLinkLog) << line;
@@ -370,7 +351,7 @@ void PeerLinkController::sendToPeers(const Edit& edit, bool again)
 
 void PeerLinkController::restoreSentEdits()
 {
-    for (const Edit& own : sentEdits_) {
+    for (const Edit& own : order_.sentToServer()) {
         const auto message = messages::split(own.frame.chopped(messageSeparator().size()));
         if (!message)
             continue;
@@ -386,16 +367,6 @@ void PeerLinkController::restoreSentEdits()
             modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { tellSubmix(delegate, message->type, *submix); });
         }
     }
-}
-
-void PeerLinkController::keepSentEdit(const Edit& edit)
-{
-    if (!edit.thing)
-        return;
-    std::erase_if(sentEdits_, [&](const Edit& sent) { return sent.thing == edit.thing; });
-    if (sentEdits_.size() >= settings_.maximumPendingEdits)
-        sentEdits_.pop_front();
-    sentEdits_.push_back(edit);
 }
 
 void PeerLinkController::sendInitialSync(PeerConnection& connection)
@@ -467,10 +438,7 @@ void PeerLinkController::assign(PeerRole newState)
     // us, or died, may never have passed them back.
     if (!newState.isConnectedClient()) {
         restoreSentEdits();
-        pendingEdits_.insert(pendingEdits_.begin(), sentEdits_.begin(), sentEdits_.end());
-        sentEdits_.clear();
-        while (pendingEdits_.size() > settings_.maximumPendingEdits)
-            pendingEdits_.pop_front();
+        order_.serverLost();
     }
 
     if (newState.isServer()) {
@@ -487,10 +455,7 @@ void PeerLinkController::assign(PeerRole newState)
         connectingTo_.reset();
         connectingAt_.reset();
         refusedRecheck_->stop();
-        // This copy's session holds the edits it kept while searching, and its
-        // clients get them in their sync; they stay kept in case it yields.
-        servedEdits_ = std::move(pendingEdits_);
-        pendingEdits_.clear();
+        order_.startServing();
         devices_.clear();
         serverTimer_->stop();
         publishAheadTimer_->stop();
@@ -501,14 +466,14 @@ void PeerLinkController::assign(PeerRole newState)
         if (discovery_->isAvailable() && !discovery_->isBrowsing())
             discovery_->browse();
     } else if (newState.isConnectedClient()) {
-        servedEdits_.clear();
+        order_.stopServing();
         serverTimer_->stop();
         publishAheadTimer_->stop();
         pendingStart_->stop();
         refusedRecheck_->stop();
         dropPublication();
     } else {
-        servedEdits_.clear();
+        order_.stopServing();
         serverConnection_.reset();
         connectingTo_.reset();
         connectingAt_.reset();
@@ -524,7 +489,7 @@ void PeerLinkController::assign(PeerRole newState)
             knownServices_.clear();
             unreachable_.clear();
             refusedRecheck_->stop();
-            pendingEdits_.clear();
+            order_.clear();
         } else {
             startServerTimer();
             if (!discovery_->isBrowsing()) {
@@ -702,64 +667,23 @@ bool PeerLinkController::isLowerRival(const QString& name) const
     return name != steppingDown_ && (namesLost_.count(name) || (own && name < *own));
 }
 
-// Mixer records are not kept: the rig reports its mixers to the next server,
-// and an old record sent after its sync would put an old mix into its session.
-void PeerLinkController::keepServedEdit(const Edit& edit)
-{
-    if (!edit.thing)
-        return;
-    if (servedEdits_.size() >= settings_.maximumPendingEdits)
-        servedEdits_.pop_front();
-    servedEdits_.push_back(edit);
-}
-
-// Bounded, as a peer may name any number of submixes: the oldest goes.
-void PeerLinkController::noteLatestEdit(const Edit& edit)
-{
-    if (!edit.thing)
-        return;
-    latestEdits_.insert_or_assign(*edit.thing, edit);
-    if (latestEdits_.size() <= 2 * settings_.maximumPendingEdits)
-        return;
-    latestEdits_.erase(std::min_element(latestEdits_.begin(), latestEdits_.end(), [](const auto& a, const auto& b) {
-        return a.second.madeAt < b.second.madeAt;
-    }));
-}
-
-// An edit sent again after this server's sync that is older than the one
-// this copy applied last of the same thing is not taken: its sender gets
-// that later one instead.
-bool PeerLinkController::supersededEdit(std::optional<int> key, const Edit& received)
-{
-    if (!state().isServer())
-        return false;
-    const auto latest = latestEdits_.find(*received.thing);
-    if (latest == latestEdits_.end() || latest->second.madeAt <= received.madeAt)
-        return false;
-    qCInfo(peerLinkLog).noquote() << "Kept the later edit of" << *received.thing << "over an earlier one sent again";
-    if (key) {
-        if (const auto found = devices_.find(*key); found != devices_.end() && found->second.connection)
-            found->second.connection->write(latest->second.frame);
-    }
-    return true;
-}
-
-// A peer's edit of `thing`, made when its payload says, else now: not taken
-// when a later edit of the same thing was applied; else noted as the latest
-// and, by a server, relayed to the other copies. An edit of ours that it
-// replaces is no longer ours to send again.
+// A peer's edit of `thing`: an edit sent again that is older than what this
+// server applied since is not taken, and its sender gets the later one
+// instead; else a server relays it to the other copies.
 bool PeerLinkController::takePeerEdit(std::optional<int> key, PacketType type, const QJsonObject& record,
                                       const QString& thing, const QByteArray& payload)
 {
-    const std::optional<std::chrono::milliseconds> age = messages::editAge(payload, settings_.wallClock());
-    const Edit relay = edit(type, messages::frame(type, record), thing, age);
-    if (age && supersededEdit(key, relay))
+    const bool serving = state().isServer();
+    const EditOrder::Verdict verdict = order_.received(type, record, thing, payload, serving);
+    if (verdict.later) {
+        qCInfo(peerLinkLog).noquote() << "Kept the later edit of" << thing << "over an earlier one sent again";
+        if (const auto found = key ? devices_.find(*key) : devices_.end(); found != devices_.end() && found->second.connection)
+            found->second.connection->write(*verdict.later);
         return false;
-    noteLatestEdit(relay);
-    std::erase_if(sentEdits_, [&](const Edit& sent) { return sent.thing == thing && sent.frame != relay.frame; });
+    }
     noteSpoke(key);
-    if (state().isServer())
-        sendToPeers(relay);
+    if (serving)
+        sendToPeers(*verdict.taken);
     return true;
 }
 
@@ -771,8 +695,7 @@ void PeerLinkController::yieldToRival(const QString& name)
     yieldedTo_ = name;
     yieldedToUntil_ = QDeadlineTimer(settings_.seekYieldedTo);
     // Sent after the other server's sync, which would undo them.
-    pendingEdits_ = std::move(servedEdits_);
-    servedEdits_.clear();
+    order_.yielded();
     devices_.clear();
     discovery_->stopBrowsing();
     knownServices_.clear();
@@ -1387,7 +1310,7 @@ void PeerLinkController::handleChannel(std::optional<int> key, const QByteArray&
         return;
     }
     qCInfo(peerLinkLog) << "Received channel" << channel.channelNumber + 1;
-    if (!takePeerEdit(key, PacketType::channelName, channel.toJson(), channelThing(channel.channelNumber), payload))
+    if (!takePeerEdit(key, PacketType::channelName, channel.toJson(), EditOrder::channelThing(channel.channelNumber), payload))
         return;
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedInputChannel(channel); });
 }
@@ -1429,7 +1352,7 @@ void PeerLinkController::handleSubmix(std::optional<int> key, PacketType type, c
         qCInfo(peerLinkLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID()) << "to remove";
     else
         qCInfo(peerLinkLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID());
-    if (!takePeerEdit(key, type, submix.toJson(), submixThing(submix), payload))
+    if (!takePeerEdit(key, type, submix.toJson(), EditOrder::submixThing(submix), payload))
         return;
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { tellSubmix(delegate, type, submix); });
 }
@@ -1471,7 +1394,7 @@ void PeerLinkController::handleMixers(std::optional<int> key, const QByteArray& 
         noteSpoke(key);
     // Passed on as one list: a message per mixer would multiply a peer's cost by its length.
     if (state().isServer() && !accepted.empty())
-        sendToPeers(edit(PacketType::mixers, mixersFrame(accepted), std::nullopt));
+        sendToPeers(order_.edit(PacketType::mixers, mixersFrame(accepted), std::nullopt));
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedMixers(accepted); });
 }
 
@@ -1489,7 +1412,7 @@ void PeerLinkController::handleMixerName(std::optional<int> key, const QByteArra
         return;
     }
     qCInfo(peerLinkLog).noquote() << "Received the name of mixer" << messages::hexIdentifier(renamed.id);
-    if (!takePeerEdit(key, PacketType::mixerName, renamed.toJson(), mixerThing(renamed.id), payload))
+    if (!takePeerEdit(key, PacketType::mixerName, renamed.toJson(), EditOrder::mixerThing(renamed.id), payload))
         return;
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedMixerName(renamed.id, renamed.name); });
 }

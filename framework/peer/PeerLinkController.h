@@ -8,6 +8,7 @@
 #include "network/PeerLink.h"
 #include "network/RefusalLog.h"
 #include "peer/AppDevice.h"
+#include "peer/EditOrder.h"
 #include "peer/PeerConnection.h"
 #include "peer/PeerFrameReader.h"
 #include "peer/ServiceDiscovery.h"
@@ -23,7 +24,6 @@
 #include <QTimer>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -154,17 +154,8 @@ private:
         bool spoke = false;   // a change of it was taken: more than its introduction and heartbeats
     };
 
-    // One change sent to the peers, and what and when it changed.
-    using SteadyClock = std::chrono::steady_clock;
-    struct Edit {
-        AppDevice::PacketType type;
-        QByteArray frame;
-        std::optional<QString> thing;   // none for mixer records
-        SteadyClock::time_point madeAt;   // where it was made or first taken, on this copy's clock
-    };
-    // Made `age` ago; now without one.
-    static Edit edit(AppDevice::PacketType type, QByteArray frame, std::optional<QString> thing,
-                     std::optional<std::chrono::milliseconds> age = std::nullopt);
+    using Edit = EditOrder::Edit;
+    static EditOrder::Settings orderSettings(const Settings& settings);
 
     // All below run on the peer queue.
     void assign(PeerRole state);
@@ -184,10 +175,6 @@ private:
     void yieldToLowerServer();
     bool isLowerRival(const QString& name) const;
     void yieldToRival(const QString& name);
-    void keepServedEdit(const Edit& edit);
-    void noteLatestEdit(const Edit& edit);
-    bool supersededEdit(std::optional<int> key, const Edit& received);
-    void keepSentEdit(const Edit& edit);
     bool takePeerEdit(std::optional<int> key, AppDevice::PacketType type, const QJsonObject& record,
                       const QString& thing, const QByteArray& payload);
     void browseAfresh();
@@ -300,17 +287,7 @@ private:
     std::unique_ptr<QTimer> rivalRecheck_;   // a server looks again at a rival that did not answer
     std::unique_ptr<QTcpSocket, SocketDeleter> probe_;   // whether that rival answers now
     std::unique_ptr<QTimer> refusedRecheck_;
-    std::deque<Edit> pendingEdits_;   // sent after the sync of the server this copy joins
-    // Sent to our server, the latest of each thing, kept for the next one: a
-    // server may pass an edit back to its sender and die before the others
-    // have it. A peer's later edit of the thing replaces ours.
-    std::deque<Edit> sentEdits_;
-    // What this server applied and sent (its own edits and its clients'), in
-    // order, but for mixer records: the sync of a server it yields to would undo them.
-    std::deque<Edit> servedEdits_;
-    // The latest edit this copy applied of each thing, of which a server
-    // keeps the later when an earlier one comes after its sync.
-    std::map<QString, Edit> latestEdits_;
+    EditOrder order_;
     std::unique_ptr<PartialFrameBudget> partialFrames_;
     std::optional<QString> steppingDown_;    // the server this copy asked to hand over
     std::optional<QString> yieldedTo_;       // the server this copy yielded to, until it joins one

@@ -1,0 +1,151 @@
+#include "peer/EditOrder.h"
+
+#include "peer/PeerMessages.h"
+
+#include <algorithm>
+
+namespace kestrow {
+
+namespace messages = peer_messages;
+
+EditOrder::EditOrder(Settings settings) : settings_(std::move(settings)) {}
+
+QString EditOrder::channelThing(std::int64_t number)
+{
+    return QStringLiteral("channel %1").arg(number + 1);
+}
+
+QString EditOrder::submixThing(const Submix& submix)
+{
+    return QStringLiteral("submix ") + messages::hexIdentifier(submix.slotID());
+}
+
+QString EditOrder::mixerThing(std::uint16_t id)
+{
+    return QStringLiteral("mixer ") + messages::hexIdentifier(id);
+}
+
+EditOrder::Edit EditOrder::edit(PacketType type, QByteArray frame, std::optional<QString> thing,
+                                std::optional<std::chrono::milliseconds> age) const
+{
+    return Edit{type, std::move(frame), std::move(thing),
+                settings_.steadyClock() - age.value_or(std::chrono::milliseconds(0))};
+}
+
+std::chrono::milliseconds EditOrder::ageOf(const Edit& edit) const
+{
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(settings_.steadyClock() - edit.madeAt));
+}
+
+void EditOrder::made(const Edit& edit)
+{
+    noteLatest(edit);
+}
+
+// Bounded, as a peer may name any number of submixes: the oldest goes.
+void EditOrder::noteLatest(const Edit& edit)
+{
+    if (!edit.thing)
+        return;
+    latest_.insert_or_assign(*edit.thing, edit);
+    if (latest_.size() <= settings_.maximumLatest)
+        return;
+    latest_.erase(std::min_element(latest_.begin(), latest_.end(), [](const auto& a, const auto& b) {
+        return a.second.madeAt < b.second.madeAt;
+    }));
+}
+
+EditOrder::Verdict EditOrder::received(PacketType type, const QJsonObject& record, const QString& thing,
+                                       const QByteArray& payload, bool serving)
+{
+    const std::optional<std::chrono::milliseconds> age = messages::editAge(payload, settings_.wallClock());
+    Edit taken = edit(type, messages::frame(type, record), thing, age);
+    // Only an edit sent again, after this server's sync, can be older than
+    // what the server applied since.
+    if (age && serving) {
+        const auto latest = latest_.find(thing);
+        if (latest != latest_.end() && latest->second.madeAt > taken.madeAt)
+            return Verdict{std::nullopt, latest->second.frame};
+    }
+    noteLatest(taken);
+    std::erase_if(sent_, [&](const Edit& sent) { return sent.thing == thing && sent.frame != taken.frame; });
+    return Verdict{std::move(taken), std::nullopt};
+}
+
+QByteArray EditOrder::wireFrame(const Edit& edit, bool again) const
+{
+    if (!again || !edit.thing)
+        return edit.frame;
+    const auto age = ageOf(edit);
+    return messages::stampedFrame(edit.frame, settings_.wallClock() - age.count(), age);
+}
+
+bool EditOrder::keepUntilConnected(Edit edit)
+{
+    const bool room = kept_.size() < settings_.maximumKept;
+    if (!room)
+        kept_.pop_front();
+    kept_.push_back(std::move(edit));
+    return room;
+}
+
+std::deque<EditOrder::Edit> EditOrder::takeKept()
+{
+    auto edits = std::move(kept_);
+    kept_.clear();
+    return edits;
+}
+
+void EditOrder::sentToServer(const Edit& edit)
+{
+    if (!edit.thing)
+        return;
+    std::erase_if(sent_, [&](const Edit& sent) { return sent.thing == edit.thing; });
+    if (sent_.size() >= settings_.maximumKept)
+        sent_.pop_front();
+    sent_.push_back(edit);
+}
+
+// Mixer records are not kept: the rig reports its mixers to the next server,
+// and an old record sent after its sync would put an old mix into its session.
+void EditOrder::served(const Edit& edit)
+{
+    if (!edit.thing)
+        return;
+    if (served_.size() >= settings_.maximumKept)
+        served_.pop_front();
+    served_.push_back(edit);
+}
+
+void EditOrder::serverLost()
+{
+    kept_.insert(kept_.begin(), sent_.begin(), sent_.end());
+    sent_.clear();
+    while (kept_.size() > settings_.maximumKept)
+        kept_.pop_front();
+}
+
+void EditOrder::startServing()
+{
+    served_ = std::move(kept_);
+    kept_.clear();
+}
+
+void EditOrder::stopServing()
+{
+    served_.clear();
+}
+
+void EditOrder::yielded()
+{
+    kept_ = std::move(served_);
+    served_.clear();
+}
+
+void EditOrder::clear()
+{
+    kept_.clear();
+}
+
+} // namespace kestrow

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "model/Submix.h"
+#include "peer/AppDevice.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace kestrow {
+
+// Of two edits of one thing (a channel, a submix, a mixer's name) the later
+// stays, on every copy. Each copy orders edits by a steady clock of its own;
+// an edit that travels again (kept for the next server, or in a server's sync)
+// says how long ago it was made, so copies whose clocks differ by minutes still
+// order alike. Keeps this copy's edits for the next server: those made while
+// searching, the latest it sent of each thing, and a server's latest ones for
+// when it yields. Not thread-safe: its owner calls it from one thread.
+class EditOrder {
+public:
+    using PacketType = AppDevice::PacketType;
+    using SteadyClock = std::chrono::steady_clock;
+
+    // One change sent to the peers, and what and when it changed.
+    struct Edit {
+        PacketType type;
+        QByteArray frame;
+        std::optional<QString> thing;   // none for mixer records
+        SteadyClock::time_point madeAt;   // on this copy's clock
+    };
+
+    struct Settings {
+        // Kept edits of each kind, and things whose latest edit is known.
+        std::size_t maximumKept = 512;
+        std::size_t maximumLatest = 1024;
+        // ms since the epoch as the user set it: only for the time older copies read.
+        std::function<qint64()> wallClock;
+        std::function<SteadyClock::time_point()> steadyClock = [] { return SteadyClock::now(); };
+    };
+
+    explicit EditOrder(Settings settings);
+
+    static QString channelThing(std::int64_t number);
+    static QString submixThing(const Submix& submix);
+    static QString mixerThing(std::uint16_t id);
+
+    // Made `age` ago; now without one.
+    Edit edit(PacketType type, QByteArray frame, std::optional<QString> thing,
+              std::optional<std::chrono::milliseconds> age = std::nullopt) const;
+
+    // This copy's own edit: the latest of its thing.
+    void made(const Edit& edit);
+
+    // A peer's edit of `thing` (`record` as it travels on, `payload` as it
+    // came): taken unless this server knows a later edit of the thing, whose
+    // frame then goes back to the sender. Taken, it is the latest of its thing,
+    // and an edit of ours it replaces is no longer ours to send again.
+    struct Verdict {
+        std::optional<Edit> taken;
+        std::optional<QByteArray> later;
+    };
+    Verdict received(PacketType type, const QJsonObject& record, const QString& thing, const QByteArray& payload,
+                     bool serving);
+
+    // The bytes to write: an edit sent again says how long ago it was made.
+    QByteArray wireFrame(const Edit& edit, bool again) const;
+
+    // Edits made while searching, sent after the next server's sync; false
+    // when the oldest gave way.
+    bool keepUntilConnected(Edit edit);
+    std::deque<Edit> takeKept();
+    // Sent to our server: the latest of each thing stays for the next one.
+    void sentToServer(const Edit& edit);
+    const std::deque<Edit>& sentToServer() const { return sent_; }
+    // Applied and sent by this server, for the server it may yield to.
+    void served(const Edit& edit);
+
+    // The server went: what was sent to it goes to the next one first.
+    void serverLost();
+    // Serving: this copy's session holds what it kept, which its clients get
+    // in their sync; they stay kept in case it yields.
+    void startServing();
+    void stopServing();
+    // Yielding: what it served follows the other server's sync.
+    void yielded();
+    void clear();
+
+private:
+    void noteLatest(const Edit& edit);
+    std::chrono::milliseconds ageOf(const Edit& edit) const;
+
+    const Settings settings_;
+    std::deque<Edit> kept_;     // sent after the sync of the server this copy joins
+    // Sent to our server, the latest of each thing, kept for the next one: a
+    // server may pass an edit back to its sender and die before the others
+    // have it. A peer's later edit of the thing replaces ours.
+    std::deque<Edit> sent_;
+    // What this server applied and sent, in order, but for mixer records: the
+    // sync of a server it yields to would undo them.
+    std::deque<Edit> served_;
+    // The latest edit this copy applied of each thing.
+    std::map<QString, Edit> latest_;
+};
+
+} // namespace kestrow

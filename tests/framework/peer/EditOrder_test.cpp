@@ -1,0 +1,166 @@
+#include "peer/EditOrder.h"
+#include "peer/PeerMessages.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace kestrow::test {
+namespace {
+
+using namespace std::chrono_literals;
+using PacketType = AppDevice::PacketType;
+
+// An order whose clocks the test moves.
+struct OrderOnAClock {
+    OrderOnAClock()
+        : order([this] {
+            EditOrder::Settings settings;
+            settings.maximumKept = 4;
+            settings.maximumLatest = 8;
+            settings.wallClock = [this] { return wall; };
+            settings.steadyClock = [this] { return steady; };
+            return settings;
+        }())
+    {
+    }
+
+    void pass(std::chrono::milliseconds time)
+    {
+        steady += time;
+        wall += time.count();
+    }
+
+    EditOrder::Edit rename(std::int64_t number, const QString& name) const
+    {
+        const InputChannel channel{name, ChannelMode::mono, number};
+        return order.edit(PacketType::channelName, peer_messages::frame(PacketType::channelName, channel.toJson()),
+                          EditOrder::channelThing(number));
+    }
+
+    // A peer's rename as it comes, sent again `age` ago or, without one, fresh.
+    EditOrder::Verdict receive(std::int64_t number, const QString& name,
+                               std::optional<std::chrono::milliseconds> age, bool serving)
+    {
+        const QJsonObject record = InputChannel{name, ChannelMode::mono, number}.toJson();
+        QByteArray payload = QJsonDocument(record).toJson(QJsonDocument::Compact);
+        if (age)
+            payload = peer_messages::stampedFrame(peer_messages::frame(PacketType::channelName, payload),
+                                                  wall - age->count(), *age)
+                          .mid(1)
+                          .chopped(4);
+        return order.received(PacketType::channelName, record, EditOrder::channelThing(number), payload, serving);
+    }
+
+    EditOrder::SteadyClock::time_point steady{};
+    qint64 wall = 1'700'000'000'000;
+    EditOrder order;
+};
+
+QString channelName(const QByteArray& frame)
+{
+    const auto message = peer_messages::split(frame.chopped(4));
+    return message ? peer_messages::decodeChannel(message->payload).value->name.value_or(QString()) : QString();
+}
+
+// Of two edits of one thing the later stays: a server refuses an edit sent
+// again that is older than the one it applied, and answers with that one.
+TEST(EditOrder, APeersEditIsTakenUnlessTheServerAppliedALaterOne)
+{
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds ownEditAgo;   // this copy renamed channel 5 so long ago
+        std::optional<std::chrono::milliseconds> peerEditAgo;   // none: a fresh edit, not sent again
+        bool serving;
+        bool taken;
+    };
+    for (const Case& c : {
+             Case{"an edit sent again, older, on a server", 10s, 20s, true, false},
+             Case{"an edit sent again, later, on a server", 20s, 10s, true, true},
+             Case{"an edit sent again, as old, on a server", 10s, 10s, true, true},
+             Case{"a fresh edit on a server", 10s, std::nullopt, true, true},
+             Case{"an older edit reaching a client, which its server ordered", 10s, 20s, false, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        OrderOnAClock clock;
+        const auto own = clock.rename(5, QStringLiteral("OWN"));
+        clock.order.made(clock.order.edit(own.type, own.frame, own.thing, c.ownEditAgo));
+        const auto verdict = clock.receive(5, QStringLiteral("PEER"), c.peerEditAgo, c.serving);
+        EXPECT_EQ(verdict.taken.has_value(), c.taken);
+        EXPECT_EQ(verdict.later.has_value(), !c.taken);
+        if (verdict.later) {
+            EXPECT_EQ(channelName(*verdict.later), QStringLiteral("OWN"));
+        }
+        // Whichever stayed is the latest now: a second, older edit meets it.
+        const auto again = clock.receive(5, QStringLiteral("OLDEST"), 1h, true);
+        ASSERT_TRUE(again.later);
+        EXPECT_EQ(channelName(*again.later), c.taken ? QStringLiteral("PEER") : QStringLiteral("OWN"));
+    }
+}
+
+// An edit sent again tells its age; one sent the first time goes as it was made.
+TEST(EditOrder, AnEditSentAgainTellsItsAgeOnTheReceiversClock)
+{
+    OrderOnAClock sender;
+    const auto edit = sender.rename(3, QStringLiteral("LEAD"));
+    sender.pass(1500ms);
+    EXPECT_EQ(sender.order.wireFrame(edit, false), edit.frame);
+    const QByteArray again = sender.order.wireFrame(edit, true);
+    const auto message = peer_messages::split(again.chopped(4));
+    ASSERT_TRUE(message);
+    // A receiver whose wall clock is five minutes ahead reads the same age.
+    EXPECT_EQ(peer_messages::editAge(message->payload, sender.wall + 300'000), 1500ms);
+    EXPECT_EQ(channelName(again), QStringLiteral("LEAD"));
+}
+
+// What a client sent its server is kept, the latest of each thing, until a
+// peer's other edit of the thing replaces it; when the server goes, it leads
+// what was kept while searching, and all follow the next server's sync.
+TEST(EditOrder, KeptEditsFollowTheRolesOfTheCopy)
+{
+    OrderOnAClock clock;
+    const auto first = clock.rename(1, QStringLiteral("ONE"));
+    const auto second = clock.rename(1, QStringLiteral("TWO"));
+    const auto other = clock.rename(2, QStringLiteral("BASS"));
+    clock.order.sentToServer(first);
+    clock.order.sentToServer(second);
+    clock.order.sentToServer(other);
+    ASSERT_EQ(clock.order.sentToServer().size(), 2u);
+    EXPECT_EQ(channelName(clock.order.sentToServer().front().frame), QStringLiteral("TWO"));
+
+    // Our own edit passed back stays ours; another copy's replaces it.
+    clock.receive(2, QStringLiteral("BASS"), std::nullopt, false);
+    clock.receive(1, QStringLiteral("THEIRS"), std::nullopt, false);
+    ASSERT_EQ(clock.order.sentToServer().size(), 1u);
+    EXPECT_EQ(channelName(clock.order.sentToServer().front().frame), QStringLiteral("BASS"));
+
+    EXPECT_TRUE(clock.order.keepUntilConnected(clock.rename(9, QStringLiteral("SEARCHING"))));
+    clock.order.serverLost();
+    EXPECT_TRUE(clock.order.sentToServer().empty());
+    auto kept = clock.order.takeKept();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(channelName(kept[0].frame), QStringLiteral("BASS"));
+    EXPECT_EQ(channelName(kept[1].frame), QStringLiteral("SEARCHING"));
+    EXPECT_TRUE(clock.order.takeKept().empty());
+
+    // A server keeps what it served, but for mixer records, for when it yields.
+    clock.order.keepUntilConnected(clock.rename(4, QStringLiteral("KEPT")));
+    clock.order.startServing();
+    EXPECT_TRUE(clock.order.takeKept().empty());
+    clock.order.served(clock.rename(6, QStringLiteral("SERVED")));
+    clock.order.served(clock.order.edit(PacketType::mixers, QByteArray("record"), std::nullopt));
+    clock.order.yielded();
+    kept = clock.order.takeKept();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(channelName(kept[0].frame), QStringLiteral("KEPT"));
+    EXPECT_EQ(channelName(kept[1].frame), QStringLiteral("SERVED"));
+
+    // Bounded: the oldest gives way.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(clock.order.keepUntilConnected(clock.rename(i, QStringLiteral("N"))));
+    EXPECT_FALSE(clock.order.keepUntilConnected(clock.rename(5, QStringLiteral("N"))));
+    EXPECT_EQ(clock.order.takeKept().size(), 4u);
+}
+
+} // namespace
+} // namespace kestrow::test
