@@ -2,6 +2,9 @@
 
 #include "peer/PeerMessages.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <algorithm>
 
 namespace kestrow {
@@ -79,6 +82,37 @@ QByteArray EditOrder::wireFrame(const Edit& edit, bool again) const
         return edit.frame;
     const auto age = ageOf(edit);
     return messages::stampedFrame(edit.frame, settings_.wallClock() - age.count(), age);
+}
+
+QJsonObject EditOrder::synced(QJsonObject record, const QString& thing) const
+{
+    const auto latest = latest_.find(thing);
+    if (latest == latest_.end())
+        return record;
+    const auto age = ageOf(latest->second);
+    messages::stamp(record, settings_.wallClock() - age.count(), age);
+    return record;
+}
+
+std::vector<std::optional<std::chrono::milliseconds>> EditOrder::syncedAges(const QByteArray& listPayload) const
+{
+    // A list without a single age, as every older server sends, is not parsed again.
+    if (!messages::mayTellAge(listPayload))
+        return {};
+    const qint64 now = settings_.wallClock();
+    std::vector<std::optional<std::chrono::milliseconds>> ages;
+    for (const QJsonValue& element : QJsonDocument::fromJson(listPayload).array())
+        ages.push_back(messages::editAge(element.toObject(), now));
+    return ages;
+}
+
+void EditOrder::noteSynced(PacketType type, const QJsonObject& record, const QString& thing,
+                           std::chrono::milliseconds age)
+{
+    const Edit synced = edit(type, messages::frame(type, record), thing, age);
+    const auto latest = latest_.find(thing);
+    if (latest == latest_.end() || latest->second.madeAt < synced.madeAt)
+        noteLatest(synced);
 }
 
 bool EditOrder::keepUntilConnected(Edit edit)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace kestrow {
 
@@ -71,6 +72,16 @@ public:
 
     // The bytes to write: an edit sent again says how long ago it was made.
     QByteArray wireFrame(const Edit& edit, bool again) const;
+
+    // A record of this server's sync, with the age of its thing's latest edit
+    // when one is known; copies that know no ages ignore the keys.
+    QJsonObject synced(QJsonObject record, const QString& thing) const;
+    // The age each record of a server's sync list gives, by position.
+    std::vector<std::optional<std::chrono::milliseconds>> syncedAges(const QByteArray& listPayload) const;
+    // A record of our server's sync made `age` ago: the latest of its thing
+    // unless a later edit of it is known here.
+    void noteSynced(PacketType type, const QJsonObject& record, const QString& thing,
+                    std::chrono::milliseconds age);
 
     // Edits made while searching, sent after the next server's sync; false
     // when the oldest gave way.

@@ -68,6 +68,28 @@ QByteArray mixersFrame(const std::vector<Mixer>& mixers)
     return messages::frame(PacketType::mixers, jsonArray(mixers, [](const Mixer& m) { return m.toJson(); }));
 }
 
+// A record of our server's sync as the edit that made it.
+struct SyncedRecord {
+    PacketType type;
+    QJsonObject record;
+    QString thing;
+};
+
+// Our server's sync tells how long ago the latest edit of each record was
+// made, so that an older edit sent again later is ordered against it.
+// `describe` gives none for a record that was not taken.
+template <typename T, typename Describe>
+void noteSyncedAges(EditOrder& order, const QByteArray& payload, const std::vector<T>& records, Describe describe)
+{
+    const auto ages = order.syncedAges(payload);
+    for (std::size_t index = 0; index < ages.size() && index < records.size(); ++index) {
+        if (!ages[index])
+            continue;
+        if (const std::optional<SyncedRecord> synced = describe(records[index]))
+            order.noteSynced(synced->type, synced->record, synced->thing, *ages[index]);
+    }
+}
+
 void tellSubmix(PeerModelUpdateDelegate& delegate, PacketType type, const Submix& submix)
 {
     if (type == PacketType::removeSubmix)
@@ -372,12 +394,17 @@ void PeerLinkController::restoreSentEdits()
 void PeerLinkController::sendInitialSync(PeerConnection& connection)
 {
     const std::shared_ptr<const Session> session = sessions_.sessionSnapshot();
-    connection.write(messages::frame(
-        PacketType::channelNames,
-        jsonArray(session->inputChannels, [](const InputChannel& channel) { return channel.toJson(); })));
+    // Each record says how long ago its latest edit was made, where that is known.
+    connection.write(messages::frame(PacketType::channelNames,
+                                     jsonArray(session->inputChannels, [this](const InputChannel& channel) {
+                                         return order_.synced(channel.toJson(),
+                                                              EditOrder::channelThing(channel.channelNumber));
+                                     })));
     qCInfo(peerLinkLog) << writeLogLine(PacketType::channelNames);
-    connection.write(messages::frame(
-        PacketType::submixes, jsonArray(session->submixes, [](const Submix& submix) { return submix.toJson(); })));
+    connection.write(
+        messages::frame(PacketType::submixes, jsonArray(session->submixes, [this](const Submix& submix) {
+                            return order_.synced(submix.toJson(), EditOrder::submixThing(submix));
+                        })));
     qCInfo(peerLinkLog) << writeLogLine(PacketType::submixes);
     // The first message makes the joining copy a client: it leaves now, not
     // once every page of mixers is written, which can take a while.
@@ -388,7 +415,10 @@ void PeerLinkController::sendInitialSync(PeerConnection& connection)
         const auto begin = session->mixers.begin() + static_cast<std::ptrdiff_t>(first);
         const auto end = session->mixers.begin()
             + static_cast<std::ptrdiff_t>(std::min(first + page, session->mixers.size()));
-        connection.write(mixersFrame(std::vector<Mixer>(begin, end)));
+        connection.write(messages::frame(
+            PacketType::mixers, jsonArray(std::vector<Mixer>(begin, end), [this](const Mixer& mixer) {
+                return order_.synced(mixer.toJson(), EditOrder::mixerThing(mixer.id));
+            })));
         connection.flush();
         qCInfo(peerLinkLog) << writeLogLine(PacketType::mixers);
     }
@@ -1238,9 +1268,9 @@ void PeerLinkController::handleFrame(std::optional<int> key, const QByteArray& f
     case PacketType::heartbeat: return;
     case PacketType::systemInfo: return handleSystemInfo(key, message->payload);
     case PacketType::requestToBecomeServer: return resignNow();
-    case PacketType::channelNames: return handleChannels(message->payload);
+    case PacketType::channelNames: return handleChannels(key, message->payload);
     case PacketType::channelName: return handleChannel(key, message->payload);
-    case PacketType::submixes: return handleSubmixes(message->payload);
+    case PacketType::submixes: return handleSubmixes(key, message->payload);
     case PacketType::submix:
     case PacketType::removeSubmix: return handleSubmix(key, message->type, message->payload);
     case PacketType::mixers: return handleMixers(key, message->payload);
@@ -1281,7 +1311,7 @@ void PeerLinkController::handleSystemInfo(std::optional<int> key, const QByteArr
     reportDevices();
 }
 
-void PeerLinkController::handleChannels(const QByteArray& payload)
+void PeerLinkController::handleChannels(std::optional<int> key, const QByteArray& payload)
 {
     const auto decoded = messages::decodeChannels(payload);
     if (!decoded.value) {
@@ -1290,6 +1320,13 @@ void PeerLinkController::handleChannels(const QByteArray& payload)
     }
     qCInfo(peerLinkLog) << "Received" << decoded.value->size() << "channels from Server";
     const std::vector<InputChannel> accepted = messages::acceptedChannels(*decoded.value);
+    if (!key) {
+        noteSyncedAges(order_, payload, *decoded.value, [](const InputChannel& channel) -> std::optional<SyncedRecord> {
+            if (!isChannelNumber(channel.channelNumber) || !messages::isBoundedName(channel.name))
+                return std::nullopt;
+            return SyncedRecord{PacketType::channelName, channel.toJson(), EditOrder::channelThing(channel.channelNumber)};
+        });
+    }
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedChannelNames(accepted); });
 }
 
@@ -1315,7 +1352,7 @@ void PeerLinkController::handleChannel(std::optional<int> key, const QByteArray&
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedInputChannel(channel); });
 }
 
-void PeerLinkController::handleSubmixes(const QByteArray& payload)
+void PeerLinkController::handleSubmixes(std::optional<int> key, const QByteArray& payload)
 {
     const auto decoded = messages::decodeSubmixes(payload);
     if (!decoded.value) {
@@ -1329,6 +1366,13 @@ void PeerLinkController::handleSubmixes(const QByteArray& payload)
             qCWarning(peerLinkLog).noquote() << "Ignored submix" << messages::hexIdentifier(submix.slotID()) << *fault;
         else
             accepted.push_back(submix);
+    }
+    if (!key) {
+        noteSyncedAges(order_, payload, *decoded.value, [](const Submix& submix) -> std::optional<SyncedRecord> {
+            if (submixFault(submix))
+                return std::nullopt;
+            return SyncedRecord{PacketType::submix, submix.toJson(), EditOrder::submixThing(submix)};
+        });
     }
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedSubmixes(accepted); });
 }
@@ -1389,6 +1433,14 @@ void PeerLinkController::handleMixers(std::optional<int> key, const QByteArray& 
             added.insert(mixer.id);
         }
         accepted.push_back(mixer);
+    }
+    if (!key) {
+        noteSyncedAges(order_, payload, *decoded.value, [](const Mixer& mixer) -> std::optional<SyncedRecord> {
+            if (!messages::isBoundedName(mixer.name))
+                return std::nullopt;
+            return SyncedRecord{PacketType::mixerName, messages::MixerName{mixer.id, mixer.name}.toJson(),
+                                EditOrder::mixerThing(mixer.id)};
+        });
     }
     if (!accepted.empty())
         noteSpoke(key);

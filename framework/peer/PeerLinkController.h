@@ -203,9 +203,9 @@ private:
     void sendSystemInfo();
     void handleFrame(std::optional<int> key, const QByteArray& frame);
     void handleSystemInfo(std::optional<int> key, const QByteArray& payload);
-    void handleChannels(const QByteArray& payload);
+    void handleChannels(std::optional<int> key, const QByteArray& payload);
     void handleChannel(std::optional<int> key, const QByteArray& payload);
-    void handleSubmixes(const QByteArray& payload);
+    void handleSubmixes(std::optional<int> key, const QByteArray& payload);
     void handleSubmix(std::optional<int> key, AppDevice::PacketType type, const QByteArray& payload);
     void handleMixers(std::optional<int> key, const QByteArray& payload);
     void handleMixerName(std::optional<int> key, const QByteArray& payload);

@@ -1,6 +1,7 @@
 #include "peer/EditOrder.h"
 #include "peer/PeerMessages.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -160,6 +161,56 @@ TEST(EditOrder, KeptEditsFollowTheRolesOfTheCopy)
         EXPECT_TRUE(clock.order.keepUntilConnected(clock.rename(i, QStringLiteral("N"))));
     EXPECT_FALSE(clock.order.keepUntilConnected(clock.rename(5, QStringLiteral("N"))));
     EXPECT_EQ(clock.order.takeKept().size(), 4u);
+}
+
+// A server's sync tells how long ago each record's latest edit was made; the
+// copy that takes it orders edits sent again later against that, unless it
+// knows a later edit of the thing itself.
+TEST(EditOrder, ASyncTellsHowOldEachRecordsLatestEditIs)
+{
+    OrderOnAClock server;
+    server.order.made(server.rename(5, QStringLiteral("S-NEW")));
+    server.pass(2s);
+    const QJsonObject told =
+        server.order.synced(InputChannel{QStringLiteral("S-NEW"), ChannelMode::mono, 5}.toJson(), EditOrder::channelThing(5));
+    const QJsonObject untold =
+        server.order.synced(InputChannel{QStringLiteral("KEYS"), ChannelMode::mono, 6}.toJson(), EditOrder::channelThing(6));
+    EXPECT_FALSE(untold.contains(QStringLiteral("editedAgo")));
+    const auto list = [](const QJsonArray& records) { return QJsonDocument(records).toJson(QJsonDocument::Compact); };
+
+    struct Case {
+        const char* name;
+        std::optional<std::chrono::milliseconds> ownEditAgo;   // the copy's own rename of channel 5
+        std::chrono::milliseconds keptEditAgo;                  // an edit another copy sends again
+        std::optional<QString> later;                           // what the copy, serving, answers with
+    };
+    for (const Case& c : {
+             Case{"an older kept edit meets the synced one", std::nullopt, 5s, QStringLiteral("S-NEW")},
+             Case{"a later kept edit is taken", std::nullopt, 1s, std::nullopt},
+             Case{"the copy's own later edit outlasts the synced one", 1s, 1500ms, QStringLiteral("OWN")},
+             Case{"the synced edit outlasts the copy's own older one", 3s, 2500ms, QStringLiteral("S-NEW")},
+         }) {
+        SCOPED_TRACE(c.name);
+        OrderOnAClock copy;
+        copy.wall -= 300'000;   // its user set its clock five minutes behind
+        if (c.ownEditAgo) {
+            const auto own = copy.rename(5, QStringLiteral("OWN"));
+            copy.order.made(copy.order.edit(own.type, own.frame, own.thing, *c.ownEditAgo));
+        }
+        EXPECT_TRUE(copy.order.syncedAges(list({untold})).empty()) << "a list without ages is not read twice";
+        const auto ages = copy.order.syncedAges(list({told, untold}));
+        ASSERT_EQ(ages.size(), 2u);
+        ASSERT_EQ(ages[0], 2s);
+        EXPECT_FALSE(ages[1]);
+        copy.order.noteSynced(PacketType::channelName, InputChannel{QStringLiteral("S-NEW"), ChannelMode::mono, 5}.toJson(),
+                              EditOrder::channelThing(5), *ages[0]);
+        const auto verdict = copy.receive(5, QStringLiteral("KEPT"), c.keptEditAgo, true);
+        EXPECT_EQ(verdict.taken.has_value(), !c.later);
+        if (c.later) {
+            ASSERT_TRUE(verdict.later);
+            EXPECT_EQ(channelName(*verdict.later), *c.later);
+        }
+    }
 }
 
 } // namespace

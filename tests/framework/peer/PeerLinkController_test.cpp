@@ -820,5 +820,47 @@ TEST(PeerLinkController, AnEditPassedBackToItsSenderAloneReachesTheNextServer)
     EXPECT_TRUE(lastChannelHeard(next, QStringLiteral("LEAD")));
 }
 
+// A client kept its rename while it was cut off; meanwhile its server renamed
+// the channel again, and a copy that joined then serves once that server is
+// gone. The rename sent again to it is older than the one its sync carried.
+TEST(PeerLinkController, AKeptEditSentAgainNeverUndoesALaterOneTheNextServerGotInItsSync)
+{
+    FakeDnsSd dnsSd;
+    Session renamed;
+    renamed.inputChannels[5].name = QStringLiteral("S-NEW");
+    auto server = std::make_unique<PeerCopy>(dnsSd, renamed);
+    server->controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return server->isPublished(); }));
+
+    // The client finds its servers through a lookup of its own, which the test cuts.
+    FakeDnsSd clientsView;
+    clientsView.announce(QStringLiteral("Kestrow"), *server->controller.devices().at(0).devicePort);
+    PeerCopy client(clientsView, Session(), patientPeerSettings());
+    client.controller.start();
+    ASSERT_TRUE(client.becomes(State::client(true)));
+    client.controller.sendChannelName(InputChannel{QStringLiteral("A-OLD"), ChannelMode::mono, 5});
+    ASSERT_TRUE(lastChannelHeard(client, QStringLiteral("A-OLD")));
+    clientsView.withdraw(QStringLiteral("Kestrow"));
+    ASSERT_TRUE(client.becomes(State::client(false)));
+
+    server->controller.sendChannelName(InputChannel{QStringLiteral("S-NEW"), ChannelMode::mono, 5});
+    PeerCopy next(dnsSd, Session(), patientPeerSettings());
+    next.controller.start();
+    ASSERT_TRUE(next.becomes(State::client(true)));
+    ASSERT_TRUE(waitFor([&] { return next.delegates.read([](const auto& d) { return !d.channelLists.empty(); }); }));
+    server.reset();
+    ASSERT_TRUE(next.becomes(State::client(false)));
+    next.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return next.isPublished(); }));
+
+    clientsView.announce(QStringLiteral("Kestrow"), *next.controller.devices().at(0).devicePort);
+    ASSERT_TRUE(client.becomes(State::client(true)));
+    EXPECT_TRUE(lastChannelHeard(client, QStringLiteral("S-NEW")));
+    EXPECT_TRUE(next.delegates.read([](const auto& d) {
+        return std::none_of(d.channels.begin(), d.channels.end(),
+                            [](const InputChannel& channel) { return channel.name == QStringLiteral("A-OLD"); });
+    }));
+}
+
 } // namespace
 } // namespace kestrow::test
