@@ -182,4 +182,30 @@ void EditOrder::clear()
     kept_.clear();
 }
 
+bool EditOrder::changes(const Session& session, const InputChannel& channel)
+{
+    if (channel.channelNumber < 0 || channel.channelNumber >= static_cast<std::int64_t>(session.inputChannels.size()))
+        return false;
+    return !(session.inputChannels[static_cast<std::size_t>(channel.channelNumber)] == channel);
+}
+
+bool EditOrder::changes(const Session& session, PacketType type, const Submix& submix)
+{
+    const Submix* held = session.submix(submix.hashValue());
+    if (type == PacketType::removeSubmix)
+        return held != nullptr;
+    return !held || held->toJson() != submix.toJson();
+}
+
+bool EditOrder::changes(const Session& session, std::uint16_t mixerID, const QString& name)
+{
+    const Mixer* held = session.mixer(mixerID);
+    return held && held->name != name;
+}
+
+bool EditOrder::holdsMixer(const Session& session, std::uint16_t mixerID)
+{
+    return session.mixer(mixerID) != nullptr;
+}
+
 } // namespace kestrow

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/InputChannel.h"
+#include "model/Session.h"
 #include "model/Submix.h"
 #include "peer/AppDevice.h"
 
@@ -38,9 +40,10 @@ public:
     };
 
     struct Settings {
-        // Kept edits of each kind, and things whose latest edit is known.
+        // Kept edits of each kind, and things whose latest edit is known: every
+        // channel and mixer name of the largest session, and many submixes.
         std::size_t maximumKept = 512;
-        std::size_t maximumLatest = 1024;
+        std::size_t maximumLatest = 4096;
         // ms since the epoch as the user set it: only for the time older copies read.
         std::function<qint64()> wallClock;
         std::function<SteadyClock::time_point()> steadyClock = [] { return SteadyClock::now(); };
@@ -102,6 +105,14 @@ public:
     // Yielding: what it served follows the other server's sync.
     void yielded();
     void clear();
+
+    // Whether a peer's edit changes `session`: only such an edit counts as the
+    // peer's speaking. A name of a mixer the session does not hold changes
+    // nothing, and is not taken at all (`holdsMixer`).
+    static bool changes(const Session& session, const InputChannel& channel);
+    static bool changes(const Session& session, PacketType type, const Submix& submix);
+    static bool changes(const Session& session, std::uint16_t mixerID, const QString& name);
+    static bool holdsMixer(const Session& session, std::uint16_t mixerID);
 
 private:
     void noteLatest(const Edit& edit);

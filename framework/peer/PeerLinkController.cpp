@@ -256,7 +256,6 @@ EditOrder::Settings PeerLinkController::orderSettings(const Settings& settings)
 {
     EditOrder::Settings order;
     order.maximumKept = settings.maximumPendingEdits;
-    order.maximumLatest = 2 * settings.maximumPendingEdits;
     order.wallClock = settings.wallClock;
     return order;
 }
@@ -701,7 +700,7 @@ bool PeerLinkController::isLowerRival(const QString& name) const
 // server applied since is not taken, and its sender gets the later one
 // instead; else a server relays it to the other copies.
 bool PeerLinkController::takePeerEdit(std::optional<int> key, PacketType type, const QJsonObject& record,
-                                      const QString& thing, const QByteArray& payload)
+                                      const QString& thing, const QByteArray& payload, bool changes)
 {
     const bool serving = state().isServer();
     const EditOrder::Verdict verdict = order_.received(type, record, thing, payload, serving);
@@ -711,7 +710,8 @@ bool PeerLinkController::takePeerEdit(std::optional<int> key, PacketType type, c
             found->second.connection->write(*verdict.later);
         return false;
     }
-    noteSpoke(key);
+    if (changes)
+        noteSpoke(key);
     if (serving)
         sendToPeers(*verdict.taken);
     return true;
@@ -1347,7 +1347,8 @@ void PeerLinkController::handleChannel(std::optional<int> key, const QByteArray&
         return;
     }
     qCInfo(peerLinkLog) << "Received channel" << channel.channelNumber + 1;
-    if (!takePeerEdit(key, PacketType::channelName, channel.toJson(), EditOrder::channelThing(channel.channelNumber), payload))
+    if (!takePeerEdit(key, PacketType::channelName, channel.toJson(), EditOrder::channelThing(channel.channelNumber),
+                      payload, EditOrder::changes(*sessions_.sessionSnapshot(), channel)))
         return;
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedInputChannel(channel); });
 }
@@ -1396,7 +1397,8 @@ void PeerLinkController::handleSubmix(std::optional<int> key, PacketType type, c
         qCInfo(peerLinkLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID()) << "to remove";
     else
         qCInfo(peerLinkLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID());
-    if (!takePeerEdit(key, type, submix.toJson(), EditOrder::submixThing(submix), payload))
+    if (!takePeerEdit(key, type, submix.toJson(), EditOrder::submixThing(submix), payload,
+                      EditOrder::changes(*sessions_.sessionSnapshot(), type, submix)))
         return;
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { tellSubmix(delegate, type, submix); });
 }
@@ -1463,8 +1465,17 @@ void PeerLinkController::handleMixerName(std::optional<int> key, const QByteArra
                                         << "with an overlong name";
         return;
     }
+    // Nothing to apply, pass on or order: a stranger's stream of such names costs a line a period.
+    const std::shared_ptr<const Session> session = sessions_.sessionSnapshot();
+    if (!EditOrder::holdsMixer(*session, renamed.id)) {
+        refusedMixers_.refused([&] {
+            return QStringLiteral("Ignored the name of mixer %1, which no copy holds").arg(messages::hexIdentifier(renamed.id));
+        });
+        return;
+    }
     qCInfo(peerLinkLog).noquote() << "Received the name of mixer" << messages::hexIdentifier(renamed.id);
-    if (!takePeerEdit(key, PacketType::mixerName, renamed.toJson(), EditOrder::mixerThing(renamed.id), payload))
+    if (!takePeerEdit(key, PacketType::mixerName, renamed.toJson(), EditOrder::mixerThing(renamed.id), payload,
+                      EditOrder::changes(*session, renamed.id, renamed.name)))
         return;
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedMixerName(renamed.id, renamed.name); });
 }

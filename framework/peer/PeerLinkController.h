@@ -175,8 +175,9 @@ private:
     void yieldToLowerServer();
     bool isLowerRival(const QString& name) const;
     void yieldToRival(const QString& name);
+    // Only an edit that `changes` the session counts as the peer's speaking.
     bool takePeerEdit(std::optional<int> key, AppDevice::PacketType type, const QJsonObject& record,
-                      const QString& thing, const QByteArray& payload);
+                      const QString& thing, const QByteArray& payload, bool changes);
     void browseAfresh();
     void recheckRival(const QString& name);
     void resolveBestService();

@@ -213,5 +213,44 @@ TEST(EditOrder, ASyncTellsHowOldEachRecordsLatestEditIs)
     }
 }
 
+// Only an edit that changes something counts as its sender's speaking.
+TEST(EditOrder, AnEditChangesTheSessionOnlyWhenItDiffersFromWhatItHolds)
+{
+    Session session;
+    session.inputChannels[9].name = QStringLiteral("KICK");
+    const Submix drums({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, 0}, 200, 127, 255, false}},
+                       QStringLiteral("DRUMS"));
+    session.submixes = {drums};
+    session.mixers = {Mixer(QStringLiteral("Bass"), MixerType::KestrowMixer, 300)};
+    Submix renamedDrums = drums;
+    renamedDrums.name = QStringLiteral("KIT");
+    const Submix unheld({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, 4}, 10, 20, 30, false}},
+                        QStringLiteral("VOX"));
+
+    struct Case {
+        const char* name;
+        bool changes;
+        bool expected;
+    };
+    for (const Case& c : {
+             Case{"a channel's name as it stands", EditOrder::changes(session, InputChannel{QStringLiteral("KICK"), ChannelMode::mono, 9}), false},
+             Case{"a channel's new name", EditOrder::changes(session, InputChannel{QStringLiteral("SNARE"), ChannelMode::mono, 9}), true},
+             Case{"a channel's new mode", EditOrder::changes(session, InputChannel{QStringLiteral("KICK"), ChannelMode::stereo, 9}), true},
+             Case{"a channel outside the table", EditOrder::changes(session, InputChannel{QStringLiteral("X"), ChannelMode::mono, 128}), false},
+             Case{"a submix as it stands", EditOrder::changes(session, PacketType::submix, drums), false},
+             Case{"a submix renamed", EditOrder::changes(session, PacketType::submix, renamedDrums), true},
+             Case{"a new submix", EditOrder::changes(session, PacketType::submix, unheld), true},
+             Case{"the removal of a held submix", EditOrder::changes(session, PacketType::removeSubmix, drums), true},
+             Case{"the removal of a submix nobody holds", EditOrder::changes(session, PacketType::removeSubmix, unheld), false},
+             Case{"a mixer's name as it stands", EditOrder::changes(session, 300, QStringLiteral("Bass")), false},
+             Case{"a mixer's new name", EditOrder::changes(session, 300, QStringLiteral("Wedge")), true},
+             Case{"the name of a mixer nobody holds", EditOrder::changes(session, 0x777, QStringLiteral("GHOST")), false},
+         }) {
+        EXPECT_EQ(c.changes, c.expected) << c.name;
+    }
+    EXPECT_TRUE(EditOrder::holdsMixer(session, 300));
+    EXPECT_FALSE(EditOrder::holdsMixer(session, 0x777));
+}
+
 } // namespace
 } // namespace kestrow::test
