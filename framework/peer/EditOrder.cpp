@@ -1,5 +1,6 @@
 #include "peer/EditOrder.h"
 
+#include "peer/PeerFrameReader.h"
 #include "peer/PeerMessages.h"
 
 #include <QJsonArray>
@@ -10,6 +11,69 @@
 namespace kestrow {
 
 namespace messages = peer_messages;
+
+namespace {
+const QString storedThingKey = QStringLiteral("thing");
+const QString storedTypeKey = QStringLiteral("type");
+const QString storedRecordKey = QStringLiteral("record");
+const QString storedTimeKey = QStringLiteral("editedAt");
+
+// Whether `session` holds what the edit made: the store's session and its
+// edit times are written apart, and only a time that goes with the session is kept.
+bool holdsWhatItMade(const Session& session, EditOrder::PacketType type, const QJsonObject& record)
+{
+    switch (type) {
+    case EditOrder::PacketType::channelName:
+        if (const auto channel = InputChannel::fromJson(record))
+            return channel->channelNumber >= 0
+                && channel->channelNumber < static_cast<std::int64_t>(session.inputChannels.size())
+                && !EditOrder::changes(session, *channel);
+        return false;
+    case EditOrder::PacketType::submix:
+    case EditOrder::PacketType::removeSubmix:
+        if (const auto submix = Submix::fromJson(record))
+            return !EditOrder::changes(session, type, *submix);
+        return false;
+    case EditOrder::PacketType::mixerName: {
+        const auto renamed = messages::decodeMixerName(QJsonDocument(record).toJson(QJsonDocument::Compact)).value;
+        return renamed && EditOrder::holdsMixer(session, renamed->id)
+            && !EditOrder::changes(session, renamed->id, renamed->name);
+    }
+    default: return false;
+    }
+}
+} // namespace
+
+QJsonArray EditOrder::latestToStore() const
+{
+    QJsonArray stored;
+    const qint64 now = settings_.wallClock();
+    for (const auto& [thing, edit] : latest_) {
+        const auto message = messages::split(edit.frame.chopped(PeerFrameReader::separator().size()));
+        if (!message)
+            continue;
+        stored.append(QJsonObject{{storedThingKey, thing},
+                                  {storedTypeKey, static_cast<int>(edit.type)},
+                                  {storedRecordKey, QJsonDocument::fromJson(message->payload).object()},
+                                  {storedTimeKey, static_cast<double>(now - ageOf(edit).count())}});
+    }
+    return stored;
+}
+
+void EditOrder::restoreLatest(const QJsonArray& stored, const Session& session)
+{
+    const qint64 now = settings_.wallClock();
+    for (const QJsonValue& value : stored) {
+        const QJsonObject entry = value.toObject();
+        const auto type = AppDevice::packetType(static_cast<std::uint8_t>(entry.value(storedTypeKey).toInt(-1)));
+        const QString thing = entry.value(storedThingKey).toString();
+        const QJsonObject record = entry.value(storedRecordKey).toObject();
+        const auto age = messages::editAge(QJsonObject{{storedTimeKey, entry.value(storedTimeKey)}}, now);
+        if (!type || thing.isEmpty() || !age || !holdsWhatItMade(session, *type, record))
+            continue;
+        noteSynced(*type, record, thing, *age);
+    }
+}
 
 EditOrder::EditOrder(Settings settings) : settings_(std::move(settings)) {}
 
@@ -52,6 +116,7 @@ void EditOrder::noteLatest(const Edit& edit)
     if (!edit.thing)
         return;
     latest_.insert_or_assign(*edit.thing, edit);
+    ++revision_;
     if (latest_.size() <= settings_.maximumLatest)
         return;
     latest_.erase(std::min_element(latest_.begin(), latest_.end(), [](const auto& a, const auto& b) {

@@ -6,6 +6,7 @@
 #include "peer/AppDevice.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -51,6 +52,9 @@ public:
 
     explicit EditOrder(Settings settings);
 
+    // Grows with every change of the latest edits.
+    std::uint64_t revision() const { return revision_; }
+
     static QString channelThing(std::int64_t number);
     static QString submixThing(const Submix& submix);
     static QString mixerThing(std::uint16_t id);
@@ -85,6 +89,15 @@ public:
     // unless a later edit of it is known here.
     void noteSynced(PacketType type, const QJsonObject& record, const QString& thing,
                     std::chrono::milliseconds age);
+
+    // The latest edit of each thing as a store keeps it across a restart,
+    // with the time it was made on this copy's clock as its user set it.
+    QJsonArray latestToStore() const;
+    // What a store kept: an edit whose record is what `session` holds is the
+    // latest of its thing, made when it says (bounded as a peer's age is);
+    // one the session does not hold as it says was not stored with it, and
+    // is left out.
+    void restoreLatest(const QJsonArray& stored, const Session& session);
 
     // Edits made while searching, sent after the next server's sync; false
     // when the oldest gave way.
@@ -129,6 +142,7 @@ private:
     std::deque<Edit> served_;
     // The latest edit this copy applied of each thing.
     std::map<QString, Edit> latest_;
+    std::uint64_t revision_ = 0;
 };
 
 } // namespace kestrow

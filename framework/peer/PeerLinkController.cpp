@@ -4,7 +4,10 @@
 #include "network/NetworkRequirement.h"
 #include "peer/PeerMessages.h"
 
+#include <QFile>
+#include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QSysInfo>
 #include <QTcpSocket>
 
@@ -149,12 +152,24 @@ PeerLinkController::PeerLinkController(const SessionSource& sessions, DiscoveryF
         QObject::connect(rivalRecheck_.get(), &QTimer::timeout, context_.get(), [this] { yieldToLowerServer(); });
         discovery_ = makeDiscovery();
         discovery_->setObserver(this);
+        if (settings_.latestEditsFile) {
+            storeLatestEditsTimer_ = std::make_unique<QTimer>();
+            storeLatestEditsTimer_->setInterval(std::chrono::seconds(1));
+            QObject::connect(storeLatestEditsTimer_.get(), &QTimer::timeout, context_.get(),
+                             [this] { storeLatestEdits(); });
+            storeLatestEditsTimer_->start();
+            QFile file(*settings_.latestEditsFile);
+            if (file.open(QIODevice::ReadOnly))
+                storedLatestEdits_ = QJsonDocument::fromJson(file.readAll()).array();
+        }
     });
 }
 
 PeerLinkController::~PeerLinkController()
 {
     queue_.sync([this] {
+        storeLatestEdits();
+        storeLatestEditsTimer_.reset();
         discovery_->setObserver(nullptr);
         discovery_.reset();
         serverConnection_.reset();
@@ -257,6 +272,7 @@ EditOrder::Settings PeerLinkController::orderSettings(const Settings& settings)
     EditOrder::Settings order;
     order.maximumKept = settings.maximumPendingEdits;
     order.wallClock = settings.wallClock;
+    order.steadyClock = settings.steadyClock;
     return order;
 }
 
@@ -423,6 +439,30 @@ void PeerLinkController::sendInitialSync(PeerConnection& connection)
     }
 }
 
+// A server restarted from its store still orders what its clients send
+// again against the edits it made or took before.
+void PeerLinkController::restoreLatestEdits()
+{
+    if (!storedLatestEdits_)
+        return;
+    order_.restoreLatest(*storedLatestEdits_, *sessions_.sessionSnapshot());
+    storedLatestEdits_.reset();
+}
+
+void PeerLinkController::storeLatestEdits()
+{
+    if (!settings_.latestEditsFile || order_.revision() == storedRevision_)
+        return;
+    QSaveFile file(*settings_.latestEditsFile);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(QJsonDocument(order_.latestToStore()).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
+        qCWarning(peerLinkLog).noquote() << "Could not keep the latest edits in" << *settings_.latestEditsFile << ":"
+                                        << file.errorString();
+        return;
+    }
+    storedRevision_ = order_.revision();
+}
+
 void PeerLinkController::sendSystemInfo()
 {
     if (!state().isConnectedClient() || !serverConnection_)
@@ -484,6 +524,7 @@ void PeerLinkController::assign(PeerRole newState)
         connectingTo_.reset();
         connectingAt_.reset();
         refusedRecheck_->stop();
+        restoreLatestEdits();
         order_.startServing();
         devices_.clear();
         serverTimer_->stop();

@@ -91,12 +91,19 @@ public:
         // withdrawn without a goodbye (120 s to live) may answer for the name
         // in the caches, its own daemon's among them, until it expires.
         std::chrono::milliseconds seekYieldedTo{130000};
+        // Where the latest edit of each thing is kept across restarts, beside
+        // the store; none keeps it only while the controller lives.
+        std::optional<QString> latestEditsFile;
         // The name this copy reports to its peers; the host name's first label by default.
         std::optional<QString> deviceName = hostName();
         // This copy's clock as its user set it, ms since the epoch. Edits are
         // ordered by a steady clock of their own; this one only writes and
         // reads the time of an edit sent again as older copies know it.
         std::function<qint64()> wallClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        // The steady clock edits are ordered by.
+        std::function<std::chrono::steady_clock::time_point()> steadyClock = [] {
+            return std::chrono::steady_clock::now();
+        };
     };
     // Made on the peer queue, where the discovery lives.
     using DiscoveryFactory = std::function<std::unique_ptr<ServiceDiscovery>()>;
@@ -201,6 +208,8 @@ private:
     // Lays the edits this copy sent to its server over its session again.
     void restoreSentEdits();
     void sendInitialSync(PeerConnection& connection);
+    void restoreLatestEdits();
+    void storeLatestEdits();
     void sendSystemInfo();
     void handleFrame(std::optional<int> key, const QByteArray& frame);
     void handleSystemInfo(std::optional<int> key, const QByteArray& payload);
@@ -289,6 +298,10 @@ private:
     std::unique_ptr<QTcpSocket, SocketDeleter> probe_;   // whether that rival answers now
     std::unique_ptr<QTimer> refusedRecheck_;
     EditOrder order_;
+    // Read once the session is loaded: when this copy first serves.
+    std::optional<QJsonArray> storedLatestEdits_;
+    std::uint64_t storedRevision_ = 0;
+    std::unique_ptr<QTimer> storeLatestEditsTimer_;
     std::unique_ptr<PartialFrameBudget> partialFrames_;
     std::optional<QString> steppingDown_;    // the server this copy asked to hand over
     std::optional<QString> yieldedTo_;       // the server this copy yielded to, until it joins one

@@ -39,17 +39,19 @@ struct OrderOnAClock {
                           EditOrder::channelThing(number));
     }
 
+    // The payload of an edit a peer sends again, made `age` ago.
+    QByteArray sentAgain(PacketType type, const QJsonObject& record, std::chrono::milliseconds age) const
+    {
+        return peer_messages::stampedFrame(peer_messages::frame(type, record), wall - age.count(), age).mid(1).chopped(4);
+    }
+
     // A peer's rename as it comes, sent again `age` ago or, without one, fresh.
     EditOrder::Verdict receive(std::int64_t number, const QString& name,
                                std::optional<std::chrono::milliseconds> age, bool serving)
     {
         const QJsonObject record = InputChannel{name, ChannelMode::mono, number}.toJson();
-        QByteArray payload = QJsonDocument(record).toJson(QJsonDocument::Compact);
-        if (age)
-            payload = peer_messages::stampedFrame(peer_messages::frame(PacketType::channelName, payload),
-                                                  wall - age->count(), *age)
-                          .mid(1)
-                          .chopped(4);
+        const QByteArray payload = age ? sentAgain(PacketType::channelName, record, *age)
+                                       : QJsonDocument(record).toJson(QJsonDocument::Compact);
         return order.received(PacketType::channelName, record, EditOrder::channelThing(number), payload, serving);
     }
 
@@ -250,6 +252,53 @@ TEST(EditOrder, AnEditChangesTheSessionOnlyWhenItDiffersFromWhatItHolds)
     }
     EXPECT_TRUE(EditOrder::holdsMixer(session, 300));
     EXPECT_FALSE(EditOrder::holdsMixer(session, 0x777));
+}
+
+// Kept across a restart: each latest edit with the time it was made, taken
+// back only where the session holds what the edit made.
+TEST(EditOrder, TheLatestEditsOutliveARestartWhereTheSessionHoldsThem)
+{
+    const auto mixerName = [](std::uint16_t id, const QString& name) {
+        return peer_messages::MixerName{id, name}.toJson();
+    };
+    OrderOnAClock before;
+    before.order.made(before.rename(5, QStringLiteral("S-NEW")));
+    before.order.made(before.rename(6, QStringLiteral("UNSAVED")));
+    for (const std::uint16_t id : {300, 301})
+        before.order.made(before.order.edit(PacketType::mixerName,
+                                            peer_messages::frame(PacketType::mixerName, mixerName(id, QStringLiteral("Wedge"))),
+                                            EditOrder::mixerThing(id)));
+    before.pass(2s);
+    const QJsonArray stored = before.order.latestToStore();
+
+    // Saved before channel 6 was renamed, and after mixer 301 left.
+    Session session;
+    session.inputChannels[5].name = QStringLiteral("S-NEW");
+    session.mixers = {Mixer(QStringLiteral("Wedge"), MixerType::KestrowMixer, 300)};
+    struct Case {
+        const char* name;
+        PacketType type;
+        QJsonObject record;
+        QString thing;
+        bool outlastsAnOlderEdit;
+    };
+    for (const Case& c : {
+             Case{"a channel held as renamed", PacketType::channelName,
+                  InputChannel{QStringLiteral("OLDER"), ChannelMode::mono, 5}.toJson(), EditOrder::channelThing(5), true},
+             Case{"a channel renamed since the session was saved", PacketType::channelName,
+                  InputChannel{QStringLiteral("OLDER"), ChannelMode::mono, 6}.toJson(), EditOrder::channelThing(6), false},
+             Case{"a mixer held under its new name", PacketType::mixerName, mixerName(300, QStringLiteral("OLDER")),
+                  EditOrder::mixerThing(300), true},
+             Case{"a mixer no longer held", PacketType::mixerName, mixerName(301, QStringLiteral("OLDER")),
+                  EditOrder::mixerThing(301), false},
+         }) {
+        SCOPED_TRACE(c.name);
+        OrderOnAClock after;
+        after.wall = before.wall + 60'000;   // a minute later: the stored edits were made 62 s ago
+        after.order.restoreLatest(stored, session);
+        const auto verdict = after.order.received(c.type, c.record, c.thing, after.sentAgain(c.type, c.record, 63s), true);
+        EXPECT_EQ(verdict.later.has_value(), c.outlastsAnOlderEdit);
+    }
 }
 
 } // namespace
