@@ -308,6 +308,29 @@ TEST_F(HostilePeer, EditsThatChangeNothingKeepNoPlaceAndNamesOfNoMixerGoNowhere)
               1);
 }
 
+// A stranger's names of mixers nobody holds take no room among the latest
+// edits: an older edit sent again still meets the server's later one.
+TEST_F(HostilePeer, NamesOfNoMixerPushNoLaterEditOut)
+{
+    server->controller.sendChannelName(InputChannel{QStringLiteral("LATER"), ChannelMode::mono, 5});
+    QByteArray names;
+    for (int id = 0; id < 1100; ++id)
+        names += peer_messages::frame(AppDevice::PacketType::mixerName,
+                                      peer_messages::MixerName{static_cast<std::uint16_t>(1000 + id), QStringLiteral("GHOST")}.toJson());
+    send(names);
+    const QByteArray earlier = peer_messages::frame(AppDevice::PacketType::channelName,
+                                                    InputChannel{QStringLiteral("EARLIER"), ChannelMode::mono, 5}.toJson());
+    send(peer_messages::stampedFrame(earlier, QDateTime::currentMSecsSinceEpoch() - 60'000, std::chrono::minutes(1)));
+    send(channelFrame(10));
+    ASSERT_TRUE(waitFor([&] {
+        return server->delegates.read([](const auto& d) { return !d.channels.empty() && d.channels.back().channelNumber == 10; });
+    }));
+    EXPECT_TRUE(server->delegates.read([](const auto& d) {
+        return std::none_of(d.channels.begin(), d.channels.end(),
+                            [](const InputChannel& channel) { return channel.name == QStringLiteral("EARLIER"); });
+    }));
+}
+
 // When every place is held by a client that has spoken, a copy is refused,
 // and what was edited on it stays, though the server's sync came first.
 TEST_F(HostilePeer, ACopyRefusedForWantOfRoomKeepsItsOwnEdits)
