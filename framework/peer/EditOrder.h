@@ -45,7 +45,8 @@ public:
         // channel and mixer name of the largest session, and many submixes.
         std::size_t maximumKept = 512;
         std::size_t maximumLatest = 4096;
-        // ms since the epoch as the user set it: only for the time older copies read.
+        // ms since the epoch as the user set it: for the time older copies read,
+        // and for the edits' times that outlive a restart.
         std::function<qint64()> wallClock;
         std::function<SteadyClock::time_point()> steadyClock = [] { return SteadyClock::now(); };
     };

@@ -98,7 +98,8 @@ public:
         std::optional<QString> deviceName = hostName();
         // This copy's clock as its user set it, ms since the epoch. Edits are
         // ordered by a steady clock of their own; this one only writes and
-        // reads the time of an edit sent again as older copies know it.
+        // reads the time of an edit sent again as older copies know it, and
+        // the times of the latest edits kept across a restart.
         std::function<qint64()> wallClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
         // The steady clock edits are ordered by.
         std::function<std::chrono::steady_clock::time_point()> steadyClock = [] {
