@@ -115,7 +115,9 @@ int main(int argc, char** argv)
     const QuitOnSignal quitOnSignal;
     SystemSettings settings;
     commandLine.applyTo(settings);
-    settings.makePeerLink = peerLinkOnDnsSd();
+    PeerLinkController::Settings peerSettings;
+    peerSettings.latestEditsFile = settings.dataFolder + QStringLiteral("/PeerEdits.json");
+    settings.makePeerLink = peerLinkOnDnsSd(peerSettings);
     // Starts the link and the loading of the session.
     std::unique_ptr<CompositionRoot> program;
     try {

@@ -4,7 +4,10 @@
 #include "network/NetworkRequirement.h"
 #include "peer/PeerMessages.h"
 
+#include <QFile>
+#include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QSysInfo>
 #include <QTcpSocket>
 
@@ -68,19 +71,26 @@ QByteArray mixersFrame(const std::vector<Mixer>& mixers)
     return messages::frame(PacketType::mixers, jsonArray(mixers, [](const Mixer& m) { return m.toJson(); }));
 }
 
-QString channelThing(std::int64_t number)
-{
-    return QStringLiteral("channel %1").arg(number + 1);
-}
+// A record of our server's sync as the edit that made it.
+struct SyncedRecord {
+    PacketType type;
+    QJsonObject record;
+    QString thing;
+};
 
-QString submixThing(const Submix& submix)
+// Our server's sync tells how long ago the latest edit of each record was
+// made, so that an older edit sent again later is ordered against it.
+// `describe` gives none for a record that was not taken.
+template <typename T, typename Describe>
+void noteSyncedAges(EditOrder& order, const QByteArray& payload, const std::vector<T>& records, Describe describe)
 {
-    return QStringLiteral("submix ") + messages::hexIdentifier(submix.slotID());
-}
-
-QString mixerThing(std::uint16_t id)
-{
-    return QStringLiteral("mixer ") + messages::hexIdentifier(id);
+    const auto ages = order.syncedAges(payload);
+    for (std::size_t index = 0; index < ages.size() && index < records.size(); ++index) {
+        if (!ages[index])
+            continue;
+        if (const std::optional<SyncedRecord> synced = describe(records[index]))
+            order.noteSynced(synced->type, synced->record, synced->thing, *ages[index]);
+    }
 }
 
 void tellSubmix(PeerModelUpdateDelegate& delegate, PacketType type, const Submix& submix)
@@ -111,6 +121,7 @@ PeerLinkController::PeerLinkController(const SessionSource& sessions, DiscoveryF
     , settings_(std::move(settings))
     , refusedMixers_(&peerLinkLog, &std::chrono::steady_clock::now)
     , queue_(QString::fromLatin1(NetworkRequirement::peerLinkQueueLabel))
+    , order_(orderSettings(settings_))
 {
     queue_.sync([this, &makeDiscovery] {
         context_ = std::make_unique<QObject>();
@@ -141,12 +152,24 @@ PeerLinkController::PeerLinkController(const SessionSource& sessions, DiscoveryF
         QObject::connect(rivalRecheck_.get(), &QTimer::timeout, context_.get(), [this] { yieldToLowerServer(); });
         discovery_ = makeDiscovery();
         discovery_->setObserver(this);
+        if (settings_.latestEditsFile) {
+            storeLatestEditsTimer_ = std::make_unique<QTimer>();
+            storeLatestEditsTimer_->setInterval(std::chrono::seconds(1));
+            QObject::connect(storeLatestEditsTimer_.get(), &QTimer::timeout, context_.get(),
+                             [this] { storeLatestEdits(); });
+            storeLatestEditsTimer_->start();
+            QFile file(*settings_.latestEditsFile);
+            if (file.open(QIODevice::ReadOnly))
+                storedLatestEdits_ = QJsonDocument::fromJson(file.readAll()).array();
+        }
     });
 }
 
 PeerLinkController::~PeerLinkController()
 {
     queue_.sync([this] {
+        storeLatestEdits();
+        storeLatestEditsTimer_.reset();
         discovery_->setObserver(nullptr);
         discovery_.reset();
         serverConnection_.reset();
@@ -244,15 +267,18 @@ int PeerLinkController::smallestFreeKey(const std::set<int>& keys)
 
 // MARK: Senders
 
-PeerLinkController::Edit PeerLinkController::edit(PacketType type, QByteArray frame, std::optional<QString> thing,
-                                                std::optional<std::chrono::milliseconds> age)
+EditOrder::Settings PeerLinkController::orderSettings(const Settings& settings)
 {
-    return Edit{type, std::move(frame), std::move(thing), SteadyClock::now() - age.value_or(std::chrono::milliseconds(0))};
+    EditOrder::Settings order;
+    order.maximumKept = settings.maximumPendingEdits;
+    order.wallClock = settings.wallClock;
+    order.steadyClock = settings.steadyClock;
+    return order;
 }
 
 void PeerLinkController::sendMixer(const Mixer& mixer)
 {
-    dispatchLocalEdit(edit(PacketType::mixers, mixersFrame({mixer}), std::nullopt));
+    dispatchLocalEdit(order_.edit(PacketType::mixers, mixersFrame({mixer}), std::nullopt));
 }
 
 // The record, for copies that know no other way, and the name alone, which
@@ -261,26 +287,26 @@ void PeerLinkController::sendMixerName(const Mixer& mixer)
 {
     sendMixer(mixer);
     const messages::MixerName renamed{mixer.id, mixer.name};
-    dispatchLocalEdit(edit(PacketType::mixerName, messages::frame(PacketType::mixerName, renamed.toJson()),
-                           mixerThing(mixer.id)));
+    dispatchLocalEdit(order_.edit(PacketType::mixerName, messages::frame(PacketType::mixerName, renamed.toJson()),
+                           EditOrder::mixerThing(mixer.id)));
 }
 
 void PeerLinkController::sendSubmix(const Submix& submix)
 {
-    dispatchLocalEdit(edit(PacketType::submix, messages::frame(PacketType::submix, submix.toJson()),
-                           submixThing(submix)));
+    dispatchLocalEdit(order_.edit(PacketType::submix, messages::frame(PacketType::submix, submix.toJson()),
+                           EditOrder::submixThing(submix)));
 }
 
 void PeerLinkController::sendChannelName(const InputChannel& channel)
 {
-    dispatchLocalEdit(edit(PacketType::channelName, messages::frame(PacketType::channelName, channel.toJson()),
-                           channelThing(channel.channelNumber)));
+    dispatchLocalEdit(order_.edit(PacketType::channelName, messages::frame(PacketType::channelName, channel.toJson()),
+                           EditOrder::channelThing(channel.channelNumber)));
 }
 
 void PeerLinkController::removeSubmix(const Submix& submix)
 {
-    dispatchLocalEdit(edit(PacketType::removeSubmix, messages::frame(PacketType::removeSubmix, submix.toJson()),
-                           submixThing(submix)));
+    dispatchLocalEdit(order_.edit(PacketType::removeSubmix, messages::frame(PacketType::removeSubmix, submix.toJson()),
+                           EditOrder::submixThing(submix)));
 }
 
 void PeerLinkController::inOrder(const std::function<void()>& step)
@@ -301,7 +327,7 @@ void PeerLinkController::dispatchLocalEdit(Edit edit)
 // the server's initial sync: it is kept and sent once connected.
 void PeerLinkController::sendLocalEdit(Edit edit)
 {
-    noteLatestEdit(edit);
+    order_.made(edit);
     const PeerRole current = state();
     if (current.isServer() || current.isConnectedClient()) {
         sendToPeers(edit);
@@ -309,17 +335,13 @@ void PeerLinkController::sendLocalEdit(Edit edit)
     }
     if (isStopped_)
         return;
-    if (pendingEdits_.size() >= settings_.maximumPendingEdits) {
+    if (!order_.keepUntilConnected(std::move(edit)))
         qCWarning(peerLinkLog) << "Too many edits made while searching for a server; the oldest is dropped";
-        pendingEdits_.pop_front();
-    }
-    pendingEdits_.push_back(std::move(edit));
 }
 
 void PeerLinkController::sendPendingEdits()
 {
-    auto edits = std::move(pendingEdits_);
-    pendingEdits_.clear();
+    const auto edits = order_.takeKept();
     if (!edits.empty())
         qCInfo(peerLinkLog) << "Sending" << edits.size() << "edits kept for the server";
     for (const Edit& kept : edits)
@@ -344,15 +366,11 @@ void PeerLinkController::selectedMixerChanged()
 // keeps a later edit of its own.
 void PeerLinkController::sendToPeers(const Edit& edit, bool again)
 {
-    QByteArray frame = edit.frame;
-    if (again && edit.thing) {
-        const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - edit.madeAt);
-        frame = messages::stampedFrame(edit.frame, settings_.wallClock() - age.count(), age);
-    }
+    const QByteArray frame = order_.wireFrame(edit, again);
     const PeerRole current = state();
     const char* line = writeLogLine(edit.type);
     if (current.isServer()) {
-        keepServedEdit(edit);
+        order_.served(edit);
         for (auto& [key, record] : devices_) {
             if (!record.connection)
                 continue;
@@ -361,7 +379,7 @@ void PeerLinkController::sendToPeers(const Edit& edit, bool again)
                 qCInfo(peerLinkLog) << line;
         }
     } else if (current.isConnectedClient() && serverConnection_) {
-        keepSentEdit(edit);
+        order_.sentToServer(edit);
         serverConnection_->write(frame);
         if (line)
             qCInfo(peerLinkLog) << line;
@@ -370,7 +388,7 @@ void PeerLinkController::sendToPeers(const Edit& edit, bool again)
 
 void PeerLinkController::restoreSentEdits()
 {
-    for (const Edit& own : sentEdits_) {
+    for (const Edit& own : order_.sentToServer()) {
         const auto message = messages::split(own.frame.chopped(messageSeparator().size()));
         if (!message)
             continue;
@@ -388,25 +406,20 @@ void PeerLinkController::restoreSentEdits()
     }
 }
 
-void PeerLinkController::keepSentEdit(const Edit& edit)
-{
-    if (!edit.thing)
-        return;
-    std::erase_if(sentEdits_, [&](const Edit& sent) { return sent.thing == edit.thing; });
-    if (sentEdits_.size() >= settings_.maximumPendingEdits)
-        sentEdits_.pop_front();
-    sentEdits_.push_back(edit);
-}
-
 void PeerLinkController::sendInitialSync(PeerConnection& connection)
 {
     const std::shared_ptr<const Session> session = sessions_.sessionSnapshot();
-    connection.write(messages::frame(
-        PacketType::channelNames,
-        jsonArray(session->inputChannels, [](const InputChannel& channel) { return channel.toJson(); })));
+    // Each record says how long ago its latest edit was made, where that is known.
+    connection.write(messages::frame(PacketType::channelNames,
+                                     jsonArray(session->inputChannels, [this](const InputChannel& channel) {
+                                         return order_.synced(channel.toJson(),
+                                                              EditOrder::channelThing(channel.channelNumber));
+                                     })));
     qCInfo(peerLinkLog) << writeLogLine(PacketType::channelNames);
-    connection.write(messages::frame(
-        PacketType::submixes, jsonArray(session->submixes, [](const Submix& submix) { return submix.toJson(); })));
+    connection.write(
+        messages::frame(PacketType::submixes, jsonArray(session->submixes, [this](const Submix& submix) {
+                            return order_.synced(submix.toJson(), EditOrder::submixThing(submix));
+                        })));
     qCInfo(peerLinkLog) << writeLogLine(PacketType::submixes);
     // The first message makes the joining copy a client: it leaves now, not
     // once every page of mixers is written, which can take a while.
@@ -417,10 +430,37 @@ void PeerLinkController::sendInitialSync(PeerConnection& connection)
         const auto begin = session->mixers.begin() + static_cast<std::ptrdiff_t>(first);
         const auto end = session->mixers.begin()
             + static_cast<std::ptrdiff_t>(std::min(first + page, session->mixers.size()));
-        connection.write(mixersFrame(std::vector<Mixer>(begin, end)));
+        connection.write(messages::frame(
+            PacketType::mixers, jsonArray(std::vector<Mixer>(begin, end), [this](const Mixer& mixer) {
+                return order_.synced(mixer.toJson(), EditOrder::mixerThing(mixer.id));
+            })));
         connection.flush();
         qCInfo(peerLinkLog) << writeLogLine(PacketType::mixers);
     }
+}
+
+// A server restarted from its store still orders what its clients send
+// again against the edits it made or took before.
+void PeerLinkController::restoreLatestEdits()
+{
+    if (!storedLatestEdits_)
+        return;
+    order_.restoreLatest(*storedLatestEdits_, *sessions_.sessionSnapshot());
+    storedLatestEdits_.reset();
+}
+
+void PeerLinkController::storeLatestEdits()
+{
+    if (!settings_.latestEditsFile || order_.revision() == storedRevision_)
+        return;
+    QSaveFile file(*settings_.latestEditsFile);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(QJsonDocument(order_.latestToStore()).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
+        qCWarning(peerLinkLog).noquote() << "Could not keep the latest edits in" << *settings_.latestEditsFile << ":"
+                                        << file.errorString();
+        return;
+    }
+    storedRevision_ = order_.revision();
 }
 
 void PeerLinkController::sendSystemInfo()
@@ -467,10 +507,7 @@ void PeerLinkController::assign(PeerRole newState)
     // us, or died, may never have passed them back.
     if (!newState.isConnectedClient()) {
         restoreSentEdits();
-        pendingEdits_.insert(pendingEdits_.begin(), sentEdits_.begin(), sentEdits_.end());
-        sentEdits_.clear();
-        while (pendingEdits_.size() > settings_.maximumPendingEdits)
-            pendingEdits_.pop_front();
+        order_.serverLost();
     }
 
     if (newState.isServer()) {
@@ -487,10 +524,8 @@ void PeerLinkController::assign(PeerRole newState)
         connectingTo_.reset();
         connectingAt_.reset();
         refusedRecheck_->stop();
-        // This copy's session holds the edits it kept while searching, and its
-        // clients get them in their sync; they stay kept in case it yields.
-        servedEdits_ = std::move(pendingEdits_);
-        pendingEdits_.clear();
+        restoreLatestEdits();
+        order_.startServing();
         devices_.clear();
         serverTimer_->stop();
         publishAheadTimer_->stop();
@@ -501,14 +536,14 @@ void PeerLinkController::assign(PeerRole newState)
         if (discovery_->isAvailable() && !discovery_->isBrowsing())
             discovery_->browse();
     } else if (newState.isConnectedClient()) {
-        servedEdits_.clear();
+        order_.stopServing();
         serverTimer_->stop();
         publishAheadTimer_->stop();
         pendingStart_->stop();
         refusedRecheck_->stop();
         dropPublication();
     } else {
-        servedEdits_.clear();
+        order_.stopServing();
         serverConnection_.reset();
         connectingTo_.reset();
         connectingAt_.reset();
@@ -524,7 +559,7 @@ void PeerLinkController::assign(PeerRole newState)
             knownServices_.clear();
             unreachable_.clear();
             refusedRecheck_->stop();
-            pendingEdits_.clear();
+            order_.clear();
         } else {
             startServerTimer();
             if (!discovery_->isBrowsing()) {
@@ -704,64 +739,24 @@ bool PeerLinkController::isLowerRival(const QString& name) const
     return name != steppingDown_ && (namesLost_.count(name) || (own && name < *own));
 }
 
-// Mixer records are not kept: the rig reports its mixers to the next server,
-// and an old record sent after its sync would put an old mix into its session.
-void PeerLinkController::keepServedEdit(const Edit& edit)
-{
-    if (!edit.thing)
-        return;
-    if (servedEdits_.size() >= settings_.maximumPendingEdits)
-        servedEdits_.pop_front();
-    servedEdits_.push_back(edit);
-}
-
-// Bounded, as a peer may name any number of submixes: the oldest goes.
-void PeerLinkController::noteLatestEdit(const Edit& edit)
-{
-    if (!edit.thing)
-        return;
-    latestEdits_.insert_or_assign(*edit.thing, edit);
-    if (latestEdits_.size() <= 2 * settings_.maximumPendingEdits)
-        return;
-    latestEdits_.erase(std::min_element(latestEdits_.begin(), latestEdits_.end(), [](const auto& a, const auto& b) {
-        return a.second.madeAt < b.second.madeAt;
-    }));
-}
-
-// An edit sent again after this server's sync that is older than the one
-// this copy applied last of the same thing is not taken: its sender gets
-// that later one instead.
-bool PeerLinkController::supersededEdit(std::optional<int> key, const Edit& received)
-{
-    if (!state().isServer())
-        return false;
-    const auto latest = latestEdits_.find(*received.thing);
-    if (latest == latestEdits_.end() || latest->second.madeAt <= received.madeAt)
-        return false;
-    qCInfo(peerLinkLog).noquote() << "Kept the later edit of" << *received.thing << "over an earlier one sent again";
-    if (key) {
-        if (const auto found = devices_.find(*key); found != devices_.end() && found->second.connection)
-            found->second.connection->write(latest->second.frame);
-    }
-    return true;
-}
-
-// A peer's edit of `thing`, made when its payload says, else now: not taken
-// when a later edit of the same thing was applied; else noted as the latest
-// and, by a server, relayed to the other copies. An edit of ours that it
-// replaces is no longer ours to send again.
+// A peer's edit of `thing`: an edit sent again that is older than what this
+// server applied since is not taken, and its sender gets the later one
+// instead; else a server relays it to the other copies.
 bool PeerLinkController::takePeerEdit(std::optional<int> key, PacketType type, const QJsonObject& record,
-                                      const QString& thing, const QByteArray& payload)
+                                      const QString& thing, const QByteArray& payload, bool changes)
 {
-    const std::optional<std::chrono::milliseconds> age = messages::editAge(payload, settings_.wallClock());
-    const Edit relay = edit(type, messages::frame(type, record), thing, age);
-    if (age && supersededEdit(key, relay))
+    const bool serving = state().isServer();
+    const EditOrder::Verdict verdict = order_.received(type, record, thing, payload, serving);
+    if (verdict.later) {
+        qCInfo(peerLinkLog).noquote() << "Kept the later edit of" << thing << "over an earlier one sent again";
+        if (const auto found = key ? devices_.find(*key) : devices_.end(); found != devices_.end() && found->second.connection)
+            found->second.connection->write(*verdict.later);
         return false;
-    noteLatestEdit(relay);
-    std::erase_if(sentEdits_, [&](const Edit& sent) { return sent.thing == thing && sent.frame != relay.frame; });
-    noteSpoke(key);
-    if (state().isServer())
-        sendToPeers(relay);
+    }
+    if (changes)
+        noteSpoke(key);
+    if (serving)
+        sendToPeers(*verdict.taken);
     return true;
 }
 
@@ -773,8 +768,7 @@ void PeerLinkController::yieldToRival(const QString& name)
     yieldedTo_ = name;
     yieldedToUntil_ = QDeadlineTimer(settings_.seekYieldedTo);
     // Sent after the other server's sync, which would undo them.
-    pendingEdits_ = std::move(servedEdits_);
-    servedEdits_.clear();
+    order_.yielded();
     devices_.clear();
     discovery_->stopBrowsing();
     knownServices_.clear();
@@ -1317,9 +1311,9 @@ void PeerLinkController::handleFrame(std::optional<int> key, const QByteArray& f
     case PacketType::heartbeat: return;
     case PacketType::systemInfo: return handleSystemInfo(key, message->payload);
     case PacketType::requestToBecomeServer: return resignNow();
-    case PacketType::channelNames: return handleChannels(message->payload);
+    case PacketType::channelNames: return handleChannels(key, message->payload);
     case PacketType::channelName: return handleChannel(key, message->payload);
-    case PacketType::submixes: return handleSubmixes(message->payload);
+    case PacketType::submixes: return handleSubmixes(key, message->payload);
     case PacketType::submix:
     case PacketType::removeSubmix: return handleSubmix(key, message->type, message->payload);
     case PacketType::mixers: return handleMixers(key, message->payload);
@@ -1360,7 +1354,7 @@ void PeerLinkController::handleSystemInfo(std::optional<int> key, const QByteArr
     reportDevices();
 }
 
-void PeerLinkController::handleChannels(const QByteArray& payload)
+void PeerLinkController::handleChannels(std::optional<int> key, const QByteArray& payload)
 {
     const auto decoded = messages::decodeChannels(payload);
     if (!decoded.value) {
@@ -1369,6 +1363,13 @@ void PeerLinkController::handleChannels(const QByteArray& payload)
     }
     qCInfo(peerLinkLog) << "Received" << decoded.value->size() << "channels from Server";
     const std::vector<InputChannel> accepted = messages::acceptedChannels(*decoded.value);
+    if (!key) {
+        noteSyncedAges(order_, payload, *decoded.value, [](const InputChannel& channel) -> std::optional<SyncedRecord> {
+            if (!isChannelNumber(channel.channelNumber) || !messages::isBoundedName(channel.name))
+                return std::nullopt;
+            return SyncedRecord{PacketType::channelName, channel.toJson(), EditOrder::channelThing(channel.channelNumber)};
+        });
+    }
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedChannelNames(accepted); });
 }
 
@@ -1389,12 +1390,13 @@ void PeerLinkController::handleChannel(std::optional<int> key, const QByteArray&
         return;
     }
     qCInfo(peerLinkLog) << "Received channel" << channel.channelNumber + 1;
-    if (!takePeerEdit(key, PacketType::channelName, channel.toJson(), channelThing(channel.channelNumber), payload))
+    if (!takePeerEdit(key, PacketType::channelName, channel.toJson(), EditOrder::channelThing(channel.channelNumber),
+                      payload, EditOrder::changes(*sessions_.sessionSnapshot(), channel)))
         return;
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedInputChannel(channel); });
 }
 
-void PeerLinkController::handleSubmixes(const QByteArray& payload)
+void PeerLinkController::handleSubmixes(std::optional<int> key, const QByteArray& payload)
 {
     const auto decoded = messages::decodeSubmixes(payload);
     if (!decoded.value) {
@@ -1408,6 +1410,13 @@ void PeerLinkController::handleSubmixes(const QByteArray& payload)
             qCWarning(peerLinkLog).noquote() << "Ignored submix" << messages::hexIdentifier(submix.slotID()) << *fault;
         else
             accepted.push_back(submix);
+    }
+    if (!key) {
+        noteSyncedAges(order_, payload, *decoded.value, [](const Submix& submix) -> std::optional<SyncedRecord> {
+            if (submixFault(submix))
+                return std::nullopt;
+            return SyncedRecord{PacketType::submix, submix.toJson(), EditOrder::submixThing(submix)};
+        });
     }
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedSubmixes(accepted); });
 }
@@ -1431,7 +1440,8 @@ void PeerLinkController::handleSubmix(std::optional<int> key, PacketType type, c
         qCInfo(peerLinkLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID()) << "to remove";
     else
         qCInfo(peerLinkLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID());
-    if (!takePeerEdit(key, type, submix.toJson(), submixThing(submix), payload))
+    if (!takePeerEdit(key, type, submix.toJson(), EditOrder::submixThing(submix), payload,
+                      EditOrder::changes(*sessions_.sessionSnapshot(), type, submix)))
         return;
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { tellSubmix(delegate, type, submix); });
 }
@@ -1469,11 +1479,19 @@ void PeerLinkController::handleMixers(std::optional<int> key, const QByteArray& 
         }
         accepted.push_back(mixer);
     }
+    if (!key) {
+        noteSyncedAges(order_, payload, *decoded.value, [](const Mixer& mixer) -> std::optional<SyncedRecord> {
+            if (!messages::isBoundedName(mixer.name))
+                return std::nullopt;
+            return SyncedRecord{PacketType::mixerName, messages::MixerName{mixer.id, mixer.name}.toJson(),
+                                EditOrder::mixerThing(mixer.id)};
+        });
+    }
     if (!accepted.empty())
         noteSpoke(key);
     // Passed on as one list: a message per mixer would multiply a peer's cost by its length.
     if (state().isServer() && !accepted.empty())
-        sendToPeers(edit(PacketType::mixers, mixersFrame(accepted), std::nullopt));
+        sendToPeers(order_.edit(PacketType::mixers, mixersFrame(accepted), std::nullopt));
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedMixers(accepted); });
 }
 
@@ -1490,8 +1508,17 @@ void PeerLinkController::handleMixerName(std::optional<int> key, const QByteArra
                                         << "with an overlong name";
         return;
     }
+    // Nothing to apply, pass on or order: a stranger's stream of such names costs a line a period.
+    const std::shared_ptr<const Session> session = sessions_.sessionSnapshot();
+    if (!EditOrder::holdsMixer(*session, renamed.id)) {
+        refusedMixers_.refused([&] {
+            return QStringLiteral("Ignored the name of mixer %1, which no copy holds").arg(messages::hexIdentifier(renamed.id));
+        });
+        return;
+    }
     qCInfo(peerLinkLog).noquote() << "Received the name of mixer" << messages::hexIdentifier(renamed.id);
-    if (!takePeerEdit(key, PacketType::mixerName, renamed.toJson(), mixerThing(renamed.id), payload))
+    if (!takePeerEdit(key, PacketType::mixerName, renamed.toJson(), EditOrder::mixerThing(renamed.id), payload,
+                      EditOrder::changes(*session, renamed.id, renamed.name)))
         return;
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedMixerName(renamed.id, renamed.name); });
 }

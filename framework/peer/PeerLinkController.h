@@ -8,6 +8,7 @@
 #include "network/PeerLink.h"
 #include "network/RefusalLog.h"
 #include "peer/AppDevice.h"
+#include "peer/EditOrder.h"
 #include "peer/PeerConnection.h"
 #include "peer/PeerFrameReader.h"
 #include "peer/ServiceDiscovery.h"
@@ -23,7 +24,6 @@
 #include <QTimer>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -91,12 +91,20 @@ public:
         // withdrawn without a goodbye (120 s to live) may answer for the name
         // in the caches, its own daemon's among them, until it expires.
         std::chrono::milliseconds seekYieldedTo{130000};
+        // Where the latest edit of each thing is kept across restarts, beside
+        // the store; none keeps it only while the controller lives.
+        std::optional<QString> latestEditsFile;
         // The name this copy reports to its peers; the host name's first label by default.
         std::optional<QString> deviceName = hostName();
         // This copy's clock as its user set it, ms since the epoch. Edits are
         // ordered by a steady clock of their own; this one only writes and
-        // reads the time of an edit sent again as older copies know it.
+        // reads the time of an edit sent again as older copies know it, and
+        // the times of the latest edits kept across a restart.
         std::function<qint64()> wallClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        // The steady clock edits are ordered by.
+        std::function<std::chrono::steady_clock::time_point()> steadyClock = [] {
+            return std::chrono::steady_clock::now();
+        };
     };
     // Made on the peer queue, where the discovery lives.
     using DiscoveryFactory = std::function<std::unique_ptr<ServiceDiscovery>()>;
@@ -154,17 +162,8 @@ private:
         bool spoke = false;   // a change of it was taken: more than its introduction and heartbeats
     };
 
-    // One change sent to the peers, and what and when it changed.
-    using SteadyClock = std::chrono::steady_clock;
-    struct Edit {
-        AppDevice::PacketType type;
-        QByteArray frame;
-        std::optional<QString> thing;   // none for mixer records
-        SteadyClock::time_point madeAt;   // where it was made or first taken, on this copy's clock
-    };
-    // Made `age` ago; now without one.
-    static Edit edit(AppDevice::PacketType type, QByteArray frame, std::optional<QString> thing,
-                     std::optional<std::chrono::milliseconds> age = std::nullopt);
+    using Edit = EditOrder::Edit;
+    static EditOrder::Settings orderSettings(const Settings& settings);
 
     // All below run on the peer queue.
     void assign(PeerRole state);
@@ -184,12 +183,9 @@ private:
     void yieldToLowerServer();
     bool isLowerRival(const QString& name) const;
     void yieldToRival(const QString& name);
-    void keepServedEdit(const Edit& edit);
-    void noteLatestEdit(const Edit& edit);
-    bool supersededEdit(std::optional<int> key, const Edit& received);
-    void keepSentEdit(const Edit& edit);
+    // Only an edit that `changes` the session counts as the peer's speaking.
     bool takePeerEdit(std::optional<int> key, AppDevice::PacketType type, const QJsonObject& record,
-                      const QString& thing, const QByteArray& payload);
+                      const QString& thing, const QByteArray& payload, bool changes);
     void browseAfresh();
     void recheckRival(const QString& name);
     void resolveBestService();
@@ -213,12 +209,14 @@ private:
     // Lays the edits this copy sent to its server over its session again.
     void restoreSentEdits();
     void sendInitialSync(PeerConnection& connection);
+    void restoreLatestEdits();
+    void storeLatestEdits();
     void sendSystemInfo();
     void handleFrame(std::optional<int> key, const QByteArray& frame);
     void handleSystemInfo(std::optional<int> key, const QByteArray& payload);
-    void handleChannels(const QByteArray& payload);
+    void handleChannels(std::optional<int> key, const QByteArray& payload);
     void handleChannel(std::optional<int> key, const QByteArray& payload);
-    void handleSubmixes(const QByteArray& payload);
+    void handleSubmixes(std::optional<int> key, const QByteArray& payload);
     void handleSubmix(std::optional<int> key, AppDevice::PacketType type, const QByteArray& payload);
     void handleMixers(std::optional<int> key, const QByteArray& payload);
     void handleMixerName(std::optional<int> key, const QByteArray& payload);
@@ -300,17 +298,11 @@ private:
     std::unique_ptr<QTimer> rivalRecheck_;   // a server looks again at a rival that did not answer
     std::unique_ptr<QTcpSocket, SocketDeleter> probe_;   // whether that rival answers now
     std::unique_ptr<QTimer> refusedRecheck_;
-    std::deque<Edit> pendingEdits_;   // sent after the sync of the server this copy joins
-    // Sent to our server, the latest of each thing, kept for the next one: a
-    // server may pass an edit back to its sender and die before the others
-    // have it. A peer's later edit of the thing replaces ours.
-    std::deque<Edit> sentEdits_;
-    // What this server applied and sent (its own edits and its clients'), in
-    // order, but for mixer records: the sync of a server it yields to would undo them.
-    std::deque<Edit> servedEdits_;
-    // The latest edit this copy applied of each thing, of which a server
-    // keeps the later when an earlier one comes after its sync.
-    std::map<QString, Edit> latestEdits_;
+    EditOrder order_;
+    // Read once the session is loaded: when this copy first serves.
+    std::optional<QJsonArray> storedLatestEdits_;
+    std::uint64_t storedRevision_ = 0;
+    std::unique_ptr<QTimer> storeLatestEditsTimer_;
     std::unique_ptr<PartialFrameBudget> partialFrames_;
     std::optional<QString> steppingDown_;    // the server this copy asked to hand over
     std::optional<QString> yieldedTo_;       // the server this copy yielded to, until it joins one

@@ -193,17 +193,31 @@ QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt, std::chrono::m
     if (!document.isObject())
         return frame;
     QJsonObject object = document.object();
-    object.insert(editTimeKey, static_cast<double>(editedAt));
-    object.insert(editAgeKey, static_cast<double>(editedAgo.count()));
+    stamp(object, editedAt, editedAgo);
     return peer_messages::frame(message->type, object);
+}
+
+void stamp(QJsonObject& record, qint64 editedAt, std::chrono::milliseconds editedAgo)
+{
+    record.insert(editTimeKey, static_cast<double>(editedAt));
+    record.insert(editAgeKey, static_cast<double>(editedAgo.count()));
+}
+
+bool mayTellAge(const QByteArray& payload)
+{
+    // Both keys begin so.
+    return payload.contains("editedA");
 }
 
 std::optional<std::chrono::milliseconds> editAge(const QByteArray& payload, qint64 now)
 {
-    // Both keys begin so: a payload without it is not parsed again.
-    if (!payload.contains("editedA"))
+    if (!mayTellAge(payload))
         return std::nullopt;
-    const QJsonObject object = QJsonDocument::fromJson(payload).object();
+    return editAge(QJsonDocument::fromJson(payload).object(), now);
+}
+
+std::optional<std::chrono::milliseconds> editAge(const QJsonObject& object, qint64 now)
+{
     double age = 0;
     if (const auto ago = json::number(object, editAgeKey))
         age = *ago;

@@ -79,10 +79,14 @@ std::vector<InputChannel> acceptedChannels(const std::vector<InputChannel>& chan
 // epoch) stays for copies that read only that; copies that know neither
 // ignore both. Only object payloads carry them.
 QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt, std::chrono::milliseconds editedAgo);
+void stamp(QJsonObject& record, qint64 editedAt, std::chrono::milliseconds editedAgo);
 // How long before `now` (the receiver's clock, ms since the epoch) the edit
 // was made, by "editedAgo", else by "editedAt": never in the future nor older
 // than the bound, whatever a peer claims. None when the payload has neither.
 std::optional<std::chrono::milliseconds> editAge(const QByteArray& payload, qint64 now);
+std::optional<std::chrono::milliseconds> editAge(const QJsonObject& record, qint64 now);
+// False when no record of the payload can tell an age, which is known without parsing it.
+bool mayTellAge(const QByteArray& payload);
 constexpr std::chrono::milliseconds maximumEditAge = std::chrono::hours(24 * 7);
 
 // "0x" and upper-case hexadecimal digits, as identifiers appear in log lines.

@@ -120,6 +120,12 @@ public:
     }
 
     QString role() { return dump().role; }
+    // Whether the copy has logged `text`.
+    bool logged(const QString& text) const
+    {
+        QFile log(folder_.filePath(QStringLiteral("log")));
+        return log.open(QIODevice::ReadOnly) && QString::fromUtf8(log.readAll()).contains(text);
+    }
     bool isServer() { return role() == QStringLiteral("server"); }
 
 private:

@@ -16,6 +16,7 @@ HeadlessNode::HeadlessNode(const Options& options)
     settings.link.heartbeatPeriods.broadcast = options.heartbeat;
     PeerLinkController::Settings peerSettings;
     peerSettings.searchPeriod = options.searchPeriod;
+    peerSettings.latestEditsFile = options.dataFolder + QStringLiteral("/PeerEdits.json");
     if (options.deviceName)
         peerSettings.deviceName = options.deviceName;
     settings.makePeerLink = peerLinkOnDnsSd(peerSettings, options.serviceType);

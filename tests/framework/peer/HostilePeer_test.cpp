@@ -258,6 +258,79 @@ TEST_F(HostilePeer, ClientsThatOnlyIntroducedThemselvesMakeRoomForACopyThatJoins
     EXPECT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.channels.size() == 1; }); }));
 }
 
+// Strangers whose edits change nothing (the name of a mixer no copy holds, a
+// channel's name as it stands) have not spoken: real clients that joined
+// before them keep their places, and no copy hears of a mixer nobody holds.
+TEST_F(HostilePeer, EditsThatChangeNothingKeepNoPlaceAndNamesOfNoMixerGoNowhere)
+{
+    test::LogCapture log("kestrow.peer");
+    PeerCopy copy(dnsSd, Session(), patientPeerSettings());
+    copy.controller.start();
+    ASSERT_TRUE(copy.becomes(State::client(true)));
+    const auto holds = [&](std::uint16_t port) {
+        const auto devices = server->controller.devices();
+        return std::any_of(devices.begin(), devices.end(), [&](const auto& entry) {
+            return entry.first != 0 && entry.second.devicePort == port && entry.second.deviceName;
+        });
+    };
+    const std::uint16_t rawPort = peer.localPort();
+    ASSERT_TRUE(waitFor([&] { return server->controller.devices().size() == 3; }));
+
+    const QByteArray ghostName = peer_messages::frame(
+        AppDevice::PacketType::mixerName, peer_messages::MixerName{0x777, QStringLiteral("GHOST")}.toJson());
+    const QByteArray channelAsItStands = peer_messages::frame(
+        AppDevice::PacketType::channelName, server->sessions.session().inputChannels[9].toJson());
+    std::vector<std::unique_ptr<QTcpSocket>> strangers;
+    for (int i = 0; i < 6; ++i) {
+        strangers.push_back(connectedPeer(QHostAddress(QStringLiteral("127.0.0.2"))));
+        // Their edits come first: once a stranger is a client, they were taken.
+        const QByteArray nothing = i % 2 == 0 ? ghostName : channelAsItStands;
+        strangers.back()->write(nothing + nothing + introduction());
+        strangers.back()->waitForBytesWritten(1000);
+        const std::uint16_t port = strangers.back()->localPort();
+        ASSERT_TRUE(waitFor([&] {
+            strangers.back()->waitForReadyRead(1);
+            strangers.back()->readAll();
+            return holds(port);
+        })) << "stranger " << i;
+        EXPECT_TRUE(holds(rawPort)) << "after stranger " << i;
+    }
+    EXPECT_EQ(copy.controller.state(), State::client(true));
+    EXPECT_TRUE(server->delegates.read([](const auto& d) { return d.mixerNames.empty(); }));
+    send(channelFrame(10));
+    ASSERT_TRUE(waitFor([&] {
+        return copy.delegates.read([](const auto& d) { return !d.channels.empty() && d.channels.back().name == QStringLiteral("OK"); });
+    }));
+    EXPECT_TRUE(copy.delegates.read([](const auto& d) { return d.mixerNames.empty(); }));
+    const auto entries = log.entries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const auto& entry) { return entry.message.contains(QStringLiteral("no copy holds")); }),
+              1);
+}
+
+// A stranger's names of mixers nobody holds take no room among the latest
+// edits: an older edit sent again still meets the server's later one.
+TEST_F(HostilePeer, NamesOfNoMixerPushNoLaterEditOut)
+{
+    server->controller.sendChannelName(InputChannel{QStringLiteral("LATER"), ChannelMode::mono, 5});
+    QByteArray names;
+    for (int id = 0; id < 1100; ++id)
+        names += peer_messages::frame(AppDevice::PacketType::mixerName,
+                                      peer_messages::MixerName{static_cast<std::uint16_t>(1000 + id), QStringLiteral("GHOST")}.toJson());
+    send(names);
+    const QByteArray earlier = peer_messages::frame(AppDevice::PacketType::channelName,
+                                                    InputChannel{QStringLiteral("EARLIER"), ChannelMode::mono, 5}.toJson());
+    send(peer_messages::stampedFrame(earlier, QDateTime::currentMSecsSinceEpoch() - 60'000, std::chrono::minutes(1)));
+    send(channelFrame(10));
+    ASSERT_TRUE(waitFor([&] {
+        return server->delegates.read([](const auto& d) { return !d.channels.empty() && d.channels.back().channelNumber == 10; });
+    }));
+    EXPECT_TRUE(server->delegates.read([](const auto& d) {
+        return std::none_of(d.channels.begin(), d.channels.end(),
+                            [](const InputChannel& channel) { return channel.name == QStringLiteral("EARLIER"); });
+    }));
+}
+
 // When every place is held by a client that has spoken, a copy is refused,
 // and what was edited on it stays, though the server's sync came first.
 TEST_F(HostilePeer, ACopyRefusedForWantOfRoomKeepsItsOwnEdits)

@@ -6,6 +6,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <netinet/in.h>
@@ -847,6 +848,115 @@ TEST(PeerLinkController, AnEditPassedBackToItsSenderAloneReachesTheNextServer)
     next.controller.becomeServer();
     ASSERT_TRUE(client.becomes(State::client(true)));
     EXPECT_TRUE(lastChannelHeard(next, QStringLiteral("LEAD")));
+}
+
+// A client that finds its servers through a lookup of its own, which the test
+// cuts and gives again.
+class CutOffClient {
+public:
+    CutOffClient() : copy_(view_, Session(), settings()) { copy_.controller.start(); }
+
+    // Joins the server at `port`, renames channel 5 there, and is cut off
+    // from it for a minute, keeping its rename for the next server.
+    bool renamesAndIsCutOff(std::uint16_t port, const QString& name)
+    {
+        if (!joins(port))
+            return false;
+        copy_.controller.sendChannelName(InputChannel{name, ChannelMode::mono, 5});
+        if (!lastChannelHeard(copy_, name))
+            return false;
+        view_.withdraw(QStringLiteral("Kestrow"));
+        if (!copy_.becomes(State::client(false)))
+            return false;
+        aheadMs_ += 60'000;
+        return true;
+    }
+    bool joins(std::uint16_t port)
+    {
+        view_.announce(QStringLiteral("Kestrow"), port);
+        return copy_.becomes(State::client(true));
+    }
+    const PeerCopy& copy() const { return copy_; }
+
+private:
+    PeerLinkController::Settings settings()
+    {
+        PeerLinkController::Settings settings = patientPeerSettings();
+        settings.steadyClock = [this] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(aheadMs_.load()); };
+        return settings;
+    }
+
+    std::atomic<qint64> aheadMs_{0};
+    FakeDnsSd view_;
+    PeerCopy copy_;
+};
+
+std::uint16_t servingPort(PeerCopy& copy)
+{
+    copy.controller.becomeServer();
+    if (!waitFor([&] { return copy.isPublished(); }))
+        return 0;
+    return *copy.controller.devices().at(0).devicePort;
+}
+
+bool heardNoChannelNamed(const PeerCopy& copy, const QString& name)
+{
+    return copy.delegates.read([&](const auto& d) {
+        return std::none_of(d.channels.begin(), d.channels.end(),
+                            [&](const InputChannel& channel) { return channel.name == name; });
+    });
+}
+
+Session withChannel5Named(const QString& name)
+{
+    Session session;
+    session.inputChannels[5].name = name;
+    return session;
+}
+
+// A client kept its rename while it was cut off; meanwhile its server renamed
+// the channel again, and a copy that joined then serves once that server is
+// gone. The rename sent again to it is older than the one its sync carried.
+TEST(PeerLinkController, AKeptEditSentAgainNeverUndoesALaterOneTheNextServerGotInItsSync)
+{
+    FakeDnsSd dnsSd;
+    auto server = std::make_unique<PeerCopy>(dnsSd, withChannel5Named(QStringLiteral("S-NEW")));
+    CutOffClient client;
+    ASSERT_TRUE(client.renamesAndIsCutOff(servingPort(*server), QStringLiteral("A-OLD")));
+
+    server->controller.sendChannelName(InputChannel{QStringLiteral("S-NEW"), ChannelMode::mono, 5});
+    PeerCopy next(dnsSd, Session(), patientPeerSettings());
+    next.controller.start();
+    ASSERT_TRUE(next.becomes(State::client(true)));
+    ASSERT_TRUE(waitFor([&] { return next.delegates.read([](const auto& d) { return !d.channelLists.empty(); }); }));
+    server.reset();
+    ASSERT_TRUE(next.becomes(State::client(false)));
+
+    ASSERT_TRUE(client.joins(servingPort(next)));
+    EXPECT_TRUE(lastChannelHeard(client.copy(), QStringLiteral("S-NEW")));
+    EXPECT_TRUE(heardNoChannelNamed(next, QStringLiteral("A-OLD")));
+}
+
+// The same server, stopped and started again on its folder: what it edited
+// before still outlasts an older rename a client kept.
+TEST(PeerLinkController, AServerRestartedFromItsStoreKeepsItsLaterEditAgainstAKeptOne)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    PeerLinkController::Settings stored = fastPeerSettings();
+    stored.latestEditsFile = folder.filePath(QStringLiteral("PeerEdits.json"));
+    FakeDnsSd dnsSd;
+    const Session renamed = withChannel5Named(QStringLiteral("S-NEW"));
+    auto server = std::make_unique<PeerCopy>(dnsSd, renamed, stored);
+    CutOffClient client;
+    ASSERT_TRUE(client.renamesAndIsCutOff(servingPort(*server), QStringLiteral("A-OLD")));
+    server->controller.sendChannelName(InputChannel{QStringLiteral("S-NEW"), ChannelMode::mono, 5});
+    server.reset();
+
+    PeerCopy restarted(dnsSd, renamed, stored);
+    ASSERT_TRUE(client.joins(servingPort(restarted)));
+    EXPECT_TRUE(lastChannelHeard(client.copy(), QStringLiteral("S-NEW")));
+    EXPECT_TRUE(heardNoChannelNamed(restarted, QStringLiteral("A-OLD")));
 }
 
 } // namespace

@@ -592,6 +592,42 @@ TEST_P(PeerCopiesOnHosts, EditsTheDeadServerNeverPassedBackReachTheNextServer)
     }
 }
 
+// A client that hangs until its server drops it keeps its rename; the server
+// renames the channel again and a copy that joins gets that in its sync; the
+// others go and that copy serves. The client that wakes sends its kept rename
+// again, which must not undo the later one.
+TEST_P(PeerCopiesOnHosts, AKeptRenameSentAgainNeverUndoesALaterOneTheNextServerGotInItsSync)
+{
+    const auto copies = aServerAndTwoClients();
+    ASSERT_EQ(copies.size(), 3u);
+    Copy* s = copies[0].get();
+    Copy* a = copies[1].get();
+    Copy* b = copies[2].get();
+    a->command(QStringLiteral("channel 5 A-OLD"));
+    ASSERT_TRUE(waitFor([&] {
+        return s->dump().channels[5] == QStringLiteral("A-OLD") && b->dump().channels[5] == QStringLiteral("A-OLD");
+    }, 10s));
+    a->pause(true);
+    ASSERT_TRUE(waitFor([&] { return s->logged(QStringLiteral("Client disconnected: b")); }, 30s));
+    s->command(QStringLiteral("channel 5 S-NEW"));
+    auto joined = startOnNewHosts({QStringLiteral("c")});
+    ASSERT_EQ(joined.size(), 1u);
+    Copy* c = joined[0].get();
+    ASSERT_TRUE(waitFor([&] {
+        const Dump d = c->dump();
+        return d.role == QStringLiteral("client") && d.channels.count(5) && d.channels.at(5) == QStringLiteral("S-NEW");
+    }, 30s));
+    b->kill();
+    s->kill();
+    ASSERT_TRUE(waitFor([&] { return c->isServer(); }, 30s));
+    a->pause(false);
+    // Sent after the kept rename: once the server has it, that rename was answered.
+    a->command(QStringLiteral("channel 6 MARK"));
+    ASSERT_TRUE(waitFor([&] { return c->dump().channels[6] == QStringLiteral("MARK"); }, 30s));
+    EXPECT_EQ(c->dump().channels[5], QStringLiteral("S-NEW"));
+    EXPECT_TRUE(waitFor([&] { return a->dump().channels[5] == QStringLiteral("S-NEW"); }, 10s));
+}
+
 // More mixers than one message may carry: the sync brings every one.
 TEST_P(PeerCopiesOnHosts, AJoiningClientGetsEveryMixerOfAServerHoldingThreeHundred)
 {

@@ -1,0 +1,276 @@
+#include "peer/EditOrder.h"
+
+#include "peer/PeerFrameReader.h"
+#include "peer/PeerMessages.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace kestrow {
+
+namespace messages = peer_messages;
+
+namespace {
+const QString storedThingKey = QStringLiteral("thing");
+const QString storedTypeKey = QStringLiteral("type");
+const QString storedRecordKey = QStringLiteral("record");
+const QString storedTimeKey = QStringLiteral("editedAt");
+
+// Whether `session` holds what the edit made: the store's session and its
+// edit times are written apart, and only a time that goes with the session is kept.
+bool holdsWhatItMade(const Session& session, EditOrder::PacketType type, const QJsonObject& record)
+{
+    switch (type) {
+    case EditOrder::PacketType::channelName:
+        if (const auto channel = InputChannel::fromJson(record))
+            return channel->channelNumber >= 0
+                && channel->channelNumber < static_cast<std::int64_t>(session.inputChannels.size())
+                && !EditOrder::changes(session, *channel);
+        return false;
+    case EditOrder::PacketType::submix:
+    case EditOrder::PacketType::removeSubmix:
+        if (const auto submix = Submix::fromJson(record))
+            return !EditOrder::changes(session, type, *submix);
+        return false;
+    case EditOrder::PacketType::mixerName: {
+        const auto renamed = messages::decodeMixerName(QJsonDocument(record).toJson(QJsonDocument::Compact)).value;
+        return renamed && EditOrder::holdsMixer(session, renamed->id)
+            && !EditOrder::changes(session, renamed->id, renamed->name);
+    }
+    default: return false;
+    }
+}
+} // namespace
+
+QJsonArray EditOrder::latestToStore() const
+{
+    QJsonArray stored;
+    const qint64 now = settings_.wallClock();
+    for (const auto& [thing, edit] : latest_) {
+        const auto message = messages::split(edit.frame.chopped(PeerFrameReader::separator().size()));
+        if (!message)
+            continue;
+        stored.append(QJsonObject{{storedThingKey, thing},
+                                  {storedTypeKey, static_cast<int>(edit.type)},
+                                  {storedRecordKey, QJsonDocument::fromJson(message->payload).object()},
+                                  {storedTimeKey, static_cast<double>(now - ageOf(edit).count())}});
+    }
+    return stored;
+}
+
+void EditOrder::restoreLatest(const QJsonArray& stored, const Session& session)
+{
+    const qint64 now = settings_.wallClock();
+    for (const QJsonValue& value : stored) {
+        const QJsonObject entry = value.toObject();
+        const auto type = AppDevice::packetType(static_cast<std::uint8_t>(entry.value(storedTypeKey).toInt(-1)));
+        const QString thing = entry.value(storedThingKey).toString();
+        const QJsonObject record = entry.value(storedRecordKey).toObject();
+        const auto age = messages::editAge(QJsonObject{{storedTimeKey, entry.value(storedTimeKey)}}, now);
+        if (!type || thing.isEmpty() || !age || !holdsWhatItMade(session, *type, record))
+            continue;
+        noteSynced(*type, record, thing, *age);
+    }
+}
+
+EditOrder::EditOrder(Settings settings) : settings_(std::move(settings)) {}
+
+QString EditOrder::channelThing(std::int64_t number)
+{
+    return QStringLiteral("channel %1").arg(number + 1);
+}
+
+QString EditOrder::submixThing(const Submix& submix)
+{
+    return QStringLiteral("submix ") + messages::hexIdentifier(submix.slotID());
+}
+
+QString EditOrder::mixerThing(std::uint16_t id)
+{
+    return QStringLiteral("mixer ") + messages::hexIdentifier(id);
+}
+
+EditOrder::Edit EditOrder::edit(PacketType type, QByteArray frame, std::optional<QString> thing,
+                                std::optional<std::chrono::milliseconds> age) const
+{
+    return Edit{type, std::move(frame), std::move(thing),
+                settings_.steadyClock() - age.value_or(std::chrono::milliseconds(0))};
+}
+
+std::chrono::milliseconds EditOrder::ageOf(const Edit& edit) const
+{
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(settings_.steadyClock() - edit.madeAt));
+}
+
+void EditOrder::made(const Edit& edit)
+{
+    noteLatest(edit);
+}
+
+// Bounded, as a peer may name any number of submixes: the oldest goes.
+void EditOrder::noteLatest(const Edit& edit)
+{
+    if (!edit.thing)
+        return;
+    latest_.insert_or_assign(*edit.thing, edit);
+    ++revision_;
+    if (latest_.size() <= settings_.maximumLatest)
+        return;
+    latest_.erase(std::min_element(latest_.begin(), latest_.end(), [](const auto& a, const auto& b) {
+        return a.second.madeAt < b.second.madeAt;
+    }));
+}
+
+EditOrder::Verdict EditOrder::received(PacketType type, const QJsonObject& record, const QString& thing,
+                                       const QByteArray& payload, bool serving)
+{
+    const std::optional<std::chrono::milliseconds> age = messages::editAge(payload, settings_.wallClock());
+    Edit taken = edit(type, messages::frame(type, record), thing, age);
+    // Only an edit sent again, after this server's sync, can be older than
+    // what the server applied since.
+    if (age && serving) {
+        const auto latest = latest_.find(thing);
+        if (latest != latest_.end() && latest->second.madeAt > taken.madeAt)
+            return Verdict{std::nullopt, latest->second.frame};
+    }
+    noteLatest(taken);
+    std::erase_if(sent_, [&](const Edit& sent) { return sent.thing == thing && sent.frame != taken.frame; });
+    return Verdict{std::move(taken), std::nullopt};
+}
+
+QByteArray EditOrder::wireFrame(const Edit& edit, bool again) const
+{
+    if (!again || !edit.thing)
+        return edit.frame;
+    const auto age = ageOf(edit);
+    return messages::stampedFrame(edit.frame, settings_.wallClock() - age.count(), age);
+}
+
+QJsonObject EditOrder::synced(QJsonObject record, const QString& thing) const
+{
+    const auto latest = latest_.find(thing);
+    if (latest == latest_.end())
+        return record;
+    const auto age = ageOf(latest->second);
+    messages::stamp(record, settings_.wallClock() - age.count(), age);
+    return record;
+}
+
+std::vector<std::optional<std::chrono::milliseconds>> EditOrder::syncedAges(const QByteArray& listPayload) const
+{
+    // A list without a single age, as every older server sends, is not parsed again.
+    if (!messages::mayTellAge(listPayload))
+        return {};
+    const qint64 now = settings_.wallClock();
+    std::vector<std::optional<std::chrono::milliseconds>> ages;
+    for (const QJsonValue& element : QJsonDocument::fromJson(listPayload).array())
+        ages.push_back(messages::editAge(element.toObject(), now));
+    return ages;
+}
+
+void EditOrder::noteSynced(PacketType type, const QJsonObject& record, const QString& thing,
+                           std::chrono::milliseconds age)
+{
+    const Edit synced = edit(type, messages::frame(type, record), thing, age);
+    const auto latest = latest_.find(thing);
+    if (latest == latest_.end() || latest->second.madeAt < synced.madeAt)
+        noteLatest(synced);
+}
+
+bool EditOrder::keepUntilConnected(Edit edit)
+{
+    const bool room = kept_.size() < settings_.maximumKept;
+    if (!room)
+        kept_.pop_front();
+    kept_.push_back(std::move(edit));
+    return room;
+}
+
+std::deque<EditOrder::Edit> EditOrder::takeKept()
+{
+    auto edits = std::move(kept_);
+    kept_.clear();
+    return edits;
+}
+
+void EditOrder::sentToServer(const Edit& edit)
+{
+    if (!edit.thing)
+        return;
+    std::erase_if(sent_, [&](const Edit& sent) { return sent.thing == edit.thing; });
+    if (sent_.size() >= settings_.maximumKept)
+        sent_.pop_front();
+    sent_.push_back(edit);
+}
+
+// Mixer records are not kept: the rig reports its mixers to the next server,
+// and an old record sent after its sync would put an old mix into its session.
+void EditOrder::served(const Edit& edit)
+{
+    if (!edit.thing)
+        return;
+    if (served_.size() >= settings_.maximumKept)
+        served_.pop_front();
+    served_.push_back(edit);
+}
+
+void EditOrder::serverLost()
+{
+    kept_.insert(kept_.begin(), sent_.begin(), sent_.end());
+    sent_.clear();
+    while (kept_.size() > settings_.maximumKept)
+        kept_.pop_front();
+}
+
+void EditOrder::startServing()
+{
+    served_ = std::move(kept_);
+    kept_.clear();
+}
+
+void EditOrder::stopServing()
+{
+    served_.clear();
+}
+
+void EditOrder::yielded()
+{
+    kept_ = std::move(served_);
+    served_.clear();
+}
+
+void EditOrder::clear()
+{
+    kept_.clear();
+}
+
+bool EditOrder::changes(const Session& session, const InputChannel& channel)
+{
+    if (channel.channelNumber < 0 || channel.channelNumber >= static_cast<std::int64_t>(session.inputChannels.size()))
+        return false;
+    return !(session.inputChannels[static_cast<std::size_t>(channel.channelNumber)] == channel);
+}
+
+bool EditOrder::changes(const Session& session, PacketType type, const Submix& submix)
+{
+    const Submix* held = session.submix(submix.hashValue());
+    if (type == PacketType::removeSubmix)
+        return held != nullptr;
+    return !held || held->toJson() != submix.toJson();
+}
+
+bool EditOrder::changes(const Session& session, std::uint16_t mixerID, const QString& name)
+{
+    const Mixer* held = session.mixer(mixerID);
+    return held && held->name != name;
+}
+
+bool EditOrder::holdsMixer(const Session& session, std::uint16_t mixerID)
+{
+    return session.mixer(mixerID) != nullptr;
+}
+
+} // namespace kestrow

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "model/InputChannel.h"
+#include "model/Session.h"
+#include "model/Submix.h"
+#include "peer/AppDevice.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace kestrow {
+
+// Of two edits of one thing (a channel, a submix, a mixer's name) the later
+// stays, on every copy. Each copy orders edits by a steady clock of its own;
+// an edit that travels again (kept for the next server, or in a server's sync)
+// says how long ago it was made, so copies whose clocks differ by minutes still
+// order alike. Keeps this copy's edits for the next server: those made while
+// searching, the latest it sent of each thing, and a server's latest ones for
+// when it yields. Not thread-safe: its owner calls it from one thread.
+class EditOrder {
+public:
+    using PacketType = AppDevice::PacketType;
+    using SteadyClock = std::chrono::steady_clock;
+
+    // One change sent to the peers, and what and when it changed.
+    struct Edit {
+        PacketType type;
+        QByteArray frame;
+        std::optional<QString> thing;   // none for mixer records
+        SteadyClock::time_point madeAt;   // on this copy's clock
+    };
+
+    struct Settings {
+        // Kept edits of each kind, and things whose latest edit is known: every
+        // channel and mixer name of the largest session, and many submixes.
+        std::size_t maximumKept = 512;
+        std::size_t maximumLatest = 4096;
+        // ms since the epoch as the user set it: for the time older copies read,
+        // and for the edits' times that outlive a restart.
+        std::function<qint64()> wallClock;
+        std::function<SteadyClock::time_point()> steadyClock = [] { return SteadyClock::now(); };
+    };
+
+    explicit EditOrder(Settings settings);
+
+    // Grows with every change of the latest edits.
+    std::uint64_t revision() const { return revision_; }
+
+    static QString channelThing(std::int64_t number);
+    static QString submixThing(const Submix& submix);
+    static QString mixerThing(std::uint16_t id);
+
+    // Made `age` ago; now without one.
+    Edit edit(PacketType type, QByteArray frame, std::optional<QString> thing,
+              std::optional<std::chrono::milliseconds> age = std::nullopt) const;
+
+    // This copy's own edit: the latest of its thing.
+    void made(const Edit& edit);
+
+    // A peer's edit of `thing` (`record` as it travels on, `payload` as it
+    // came): taken unless this server knows a later edit of the thing, whose
+    // frame then goes back to the sender. Taken, it is the latest of its thing,
+    // and an edit of ours it replaces is no longer ours to send again.
+    struct Verdict {
+        std::optional<Edit> taken;
+        std::optional<QByteArray> later;
+    };
+    Verdict received(PacketType type, const QJsonObject& record, const QString& thing, const QByteArray& payload,
+                     bool serving);
+
+    // The bytes to write: an edit sent again says how long ago it was made.
+    QByteArray wireFrame(const Edit& edit, bool again) const;
+
+    // A record of this server's sync, with the age of its thing's latest edit
+    // when one is known; copies that know no ages ignore the keys.
+    QJsonObject synced(QJsonObject record, const QString& thing) const;
+    // The age each record of a server's sync list gives, by position.
+    std::vector<std::optional<std::chrono::milliseconds>> syncedAges(const QByteArray& listPayload) const;
+    // A record of our server's sync made `age` ago: the latest of its thing
+    // unless a later edit of it is known here.
+    void noteSynced(PacketType type, const QJsonObject& record, const QString& thing,
+                    std::chrono::milliseconds age);
+
+    // The latest edit of each thing as a store keeps it across a restart,
+    // with the time it was made on this copy's clock as its user set it.
+    QJsonArray latestToStore() const;
+    // What a store kept: an edit whose record is what `session` holds is the
+    // latest of its thing, made when it says (bounded as a peer's age is);
+    // one the session does not hold as it says was not stored with it, and
+    // is left out.
+    void restoreLatest(const QJsonArray& stored, const Session& session);
+
+    // Edits made while searching, sent after the next server's sync; false
+    // when the oldest gave way.
+    bool keepUntilConnected(Edit edit);
+    std::deque<Edit> takeKept();
+    // Sent to our server: the latest of each thing stays for the next one.
+    void sentToServer(const Edit& edit);
+    const std::deque<Edit>& sentToServer() const { return sent_; }
+    // Applied and sent by this server, for the server it may yield to.
+    void served(const Edit& edit);
+
+    // The server went: what was sent to it goes to the next one first.
+    void serverLost();
+    // Serving: this copy's session holds what it kept, which its clients get
+    // in their sync; they stay kept in case it yields.
+    void startServing();
+    void stopServing();
+    // Yielding: what it served follows the other server's sync.
+    void yielded();
+    void clear();
+
+    // Whether a peer's edit changes `session`: only such an edit counts as the
+    // peer's speaking. A name of a mixer the session does not hold changes
+    // nothing, and is not taken at all (`holdsMixer`).
+    static bool changes(const Session& session, const InputChannel& channel);
+    static bool changes(const Session& session, PacketType type, const Submix& submix);
+    static bool changes(const Session& session, std::uint16_t mixerID, const QString& name);
+    static bool holdsMixer(const Session& session, std::uint16_t mixerID);
+
+private:
+    void noteLatest(const Edit& edit);
+    std::chrono::milliseconds ageOf(const Edit& edit) const;
+
+    const Settings settings_;
+    std::deque<Edit> kept_;     // sent after the sync of the server this copy joins
+    // Sent to our server, the latest of each thing, kept for the next one: a
+    // server may pass an edit back to its sender and die before the others
+    // have it. A peer's later edit of the thing replaces ours.
+    std::deque<Edit> sent_;
+    // What this server applied and sent, in order, but for mixer records: the
+    // sync of a server it yields to would undo them.
+    std::deque<Edit> served_;
+    // The latest edit this copy applied of each thing.
+    std::map<QString, Edit> latest_;
+    std::uint64_t revision_ = 0;
+};
+
+} // namespace kestrow

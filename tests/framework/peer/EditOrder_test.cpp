@@ -1,0 +1,305 @@
+#include "peer/EditOrder.h"
+#include "peer/PeerMessages.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace kestrow::test {
+namespace {
+
+using namespace std::chrono_literals;
+using PacketType = AppDevice::PacketType;
+
+// An order whose clocks the test moves.
+struct OrderOnAClock {
+    OrderOnAClock()
+        : order([this] {
+            EditOrder::Settings settings;
+            settings.maximumKept = 4;
+            settings.maximumLatest = 8;
+            settings.wallClock = [this] { return wall; };
+            settings.steadyClock = [this] { return steady; };
+            return settings;
+        }())
+    {
+    }
+
+    void pass(std::chrono::milliseconds time)
+    {
+        steady += time;
+        wall += time.count();
+    }
+
+    EditOrder::Edit rename(std::int64_t number, const QString& name) const
+    {
+        const InputChannel channel{name, ChannelMode::mono, number};
+        return order.edit(PacketType::channelName, peer_messages::frame(PacketType::channelName, channel.toJson()),
+                          EditOrder::channelThing(number));
+    }
+
+    // The payload of an edit a peer sends again, made `age` ago.
+    QByteArray sentAgain(PacketType type, const QJsonObject& record, std::chrono::milliseconds age) const
+    {
+        return peer_messages::stampedFrame(peer_messages::frame(type, record), wall - age.count(), age).mid(1).chopped(4);
+    }
+
+    // A peer's rename as it comes, sent again `age` ago or, without one, fresh.
+    EditOrder::Verdict receive(std::int64_t number, const QString& name,
+                               std::optional<std::chrono::milliseconds> age, bool serving)
+    {
+        const QJsonObject record = InputChannel{name, ChannelMode::mono, number}.toJson();
+        const QByteArray payload = age ? sentAgain(PacketType::channelName, record, *age)
+                                       : QJsonDocument(record).toJson(QJsonDocument::Compact);
+        return order.received(PacketType::channelName, record, EditOrder::channelThing(number), payload, serving);
+    }
+
+    EditOrder::SteadyClock::time_point steady{};
+    qint64 wall = 1'700'000'000'000;
+    EditOrder order;
+};
+
+QString channelName(const QByteArray& frame)
+{
+    const auto message = peer_messages::split(frame.chopped(4));
+    return message ? peer_messages::decodeChannel(message->payload).value->name.value_or(QString()) : QString();
+}
+
+// Of two edits of one thing the later stays: a server refuses an edit sent
+// again that is older than the one it applied, and answers with that one.
+TEST(EditOrder, APeersEditIsTakenUnlessTheServerAppliedALaterOne)
+{
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds ownEditAgo;   // this copy renamed channel 5 so long ago
+        std::optional<std::chrono::milliseconds> peerEditAgo;   // none: a fresh edit, not sent again
+        bool serving;
+        bool taken;
+    };
+    for (const Case& c : {
+             Case{"an edit sent again, older, on a server", 10s, 20s, true, false},
+             Case{"an edit sent again, later, on a server", 20s, 10s, true, true},
+             Case{"an edit sent again, as old, on a server", 10s, 10s, true, true},
+             Case{"a fresh edit on a server", 10s, std::nullopt, true, true},
+             Case{"an older edit reaching a client, which its server ordered", 10s, 20s, false, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        OrderOnAClock clock;
+        const auto own = clock.rename(5, QStringLiteral("OWN"));
+        clock.order.made(clock.order.edit(own.type, own.frame, own.thing, c.ownEditAgo));
+        const auto verdict = clock.receive(5, QStringLiteral("PEER"), c.peerEditAgo, c.serving);
+        EXPECT_EQ(verdict.taken.has_value(), c.taken);
+        EXPECT_EQ(verdict.later.has_value(), !c.taken);
+        if (verdict.later) {
+            EXPECT_EQ(channelName(*verdict.later), QStringLiteral("OWN"));
+        }
+        // Whichever stayed is the latest now: a second, older edit meets it.
+        const auto again = clock.receive(5, QStringLiteral("OLDEST"), 1h, true);
+        ASSERT_TRUE(again.later);
+        EXPECT_EQ(channelName(*again.later), c.taken ? QStringLiteral("PEER") : QStringLiteral("OWN"));
+    }
+}
+
+// An edit sent again tells its age; one sent the first time goes as it was made.
+TEST(EditOrder, AnEditSentAgainTellsItsAgeOnTheReceiversClock)
+{
+    OrderOnAClock sender;
+    const auto edit = sender.rename(3, QStringLiteral("LEAD"));
+    sender.pass(1500ms);
+    EXPECT_EQ(sender.order.wireFrame(edit, false), edit.frame);
+    const QByteArray again = sender.order.wireFrame(edit, true);
+    const auto message = peer_messages::split(again.chopped(4));
+    ASSERT_TRUE(message);
+    // A receiver whose wall clock is five minutes ahead reads the same age.
+    EXPECT_EQ(peer_messages::editAge(message->payload, sender.wall + 300'000), 1500ms);
+    EXPECT_EQ(channelName(again), QStringLiteral("LEAD"));
+}
+
+// What a client sent its server is kept, the latest of each thing, until a
+// peer's other edit of the thing replaces it; when the server goes, it leads
+// what was kept while searching, and all follow the next server's sync.
+TEST(EditOrder, KeptEditsFollowTheRolesOfTheCopy)
+{
+    OrderOnAClock clock;
+    const auto first = clock.rename(1, QStringLiteral("ONE"));
+    const auto second = clock.rename(1, QStringLiteral("TWO"));
+    const auto other = clock.rename(2, QStringLiteral("BASS"));
+    clock.order.sentToServer(first);
+    clock.order.sentToServer(second);
+    clock.order.sentToServer(other);
+    ASSERT_EQ(clock.order.sentToServer().size(), 2u);
+    EXPECT_EQ(channelName(clock.order.sentToServer().front().frame), QStringLiteral("TWO"));
+
+    // Our own edit passed back stays ours; another copy's replaces it.
+    clock.receive(2, QStringLiteral("BASS"), std::nullopt, false);
+    clock.receive(1, QStringLiteral("THEIRS"), std::nullopt, false);
+    ASSERT_EQ(clock.order.sentToServer().size(), 1u);
+    EXPECT_EQ(channelName(clock.order.sentToServer().front().frame), QStringLiteral("BASS"));
+
+    EXPECT_TRUE(clock.order.keepUntilConnected(clock.rename(9, QStringLiteral("SEARCHING"))));
+    clock.order.serverLost();
+    EXPECT_TRUE(clock.order.sentToServer().empty());
+    auto kept = clock.order.takeKept();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(channelName(kept[0].frame), QStringLiteral("BASS"));
+    EXPECT_EQ(channelName(kept[1].frame), QStringLiteral("SEARCHING"));
+    EXPECT_TRUE(clock.order.takeKept().empty());
+
+    // A server keeps what it served, but for mixer records, for when it yields.
+    clock.order.keepUntilConnected(clock.rename(4, QStringLiteral("KEPT")));
+    clock.order.startServing();
+    EXPECT_TRUE(clock.order.takeKept().empty());
+    clock.order.served(clock.rename(6, QStringLiteral("SERVED")));
+    clock.order.served(clock.order.edit(PacketType::mixers, QByteArray("record"), std::nullopt));
+    clock.order.yielded();
+    kept = clock.order.takeKept();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(channelName(kept[0].frame), QStringLiteral("KEPT"));
+    EXPECT_EQ(channelName(kept[1].frame), QStringLiteral("SERVED"));
+
+    // Bounded: the oldest gives way.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(clock.order.keepUntilConnected(clock.rename(i, QStringLiteral("N"))));
+    EXPECT_FALSE(clock.order.keepUntilConnected(clock.rename(5, QStringLiteral("N"))));
+    EXPECT_EQ(clock.order.takeKept().size(), 4u);
+}
+
+// A server's sync tells how long ago each record's latest edit was made; the
+// copy that takes it orders edits sent again later against that, unless it
+// knows a later edit of the thing itself.
+TEST(EditOrder, ASyncTellsHowOldEachRecordsLatestEditIs)
+{
+    OrderOnAClock server;
+    server.order.made(server.rename(5, QStringLiteral("S-NEW")));
+    server.pass(2s);
+    const QJsonObject told =
+        server.order.synced(InputChannel{QStringLiteral("S-NEW"), ChannelMode::mono, 5}.toJson(), EditOrder::channelThing(5));
+    const QJsonObject untold =
+        server.order.synced(InputChannel{QStringLiteral("KEYS"), ChannelMode::mono, 6}.toJson(), EditOrder::channelThing(6));
+    EXPECT_FALSE(untold.contains(QStringLiteral("editedAgo")));
+    const auto list = [](const QJsonArray& records) { return QJsonDocument(records).toJson(QJsonDocument::Compact); };
+
+    struct Case {
+        const char* name;
+        std::optional<std::chrono::milliseconds> ownEditAgo;   // the copy's own rename of channel 5
+        std::chrono::milliseconds keptEditAgo;                  // an edit another copy sends again
+        std::optional<QString> later;                           // what the copy, serving, answers with
+    };
+    for (const Case& c : {
+             Case{"an older kept edit meets the synced one", std::nullopt, 5s, QStringLiteral("S-NEW")},
+             Case{"a later kept edit is taken", std::nullopt, 1s, std::nullopt},
+             Case{"the copy's own later edit outlasts the synced one", 1s, 1500ms, QStringLiteral("OWN")},
+             Case{"the synced edit outlasts the copy's own older one", 3s, 2500ms, QStringLiteral("S-NEW")},
+         }) {
+        SCOPED_TRACE(c.name);
+        OrderOnAClock copy;
+        copy.wall -= 300'000;   // its user set its clock five minutes behind
+        if (c.ownEditAgo) {
+            const auto own = copy.rename(5, QStringLiteral("OWN"));
+            copy.order.made(copy.order.edit(own.type, own.frame, own.thing, *c.ownEditAgo));
+        }
+        EXPECT_TRUE(copy.order.syncedAges(list({untold})).empty()) << "a list without ages is not read twice";
+        const auto ages = copy.order.syncedAges(list({told, untold}));
+        ASSERT_EQ(ages.size(), 2u);
+        ASSERT_EQ(ages[0], 2s);
+        EXPECT_FALSE(ages[1]);
+        copy.order.noteSynced(PacketType::channelName, InputChannel{QStringLiteral("S-NEW"), ChannelMode::mono, 5}.toJson(),
+                              EditOrder::channelThing(5), *ages[0]);
+        const auto verdict = copy.receive(5, QStringLiteral("KEPT"), c.keptEditAgo, true);
+        EXPECT_EQ(verdict.taken.has_value(), !c.later);
+        if (c.later) {
+            ASSERT_TRUE(verdict.later);
+            EXPECT_EQ(channelName(*verdict.later), *c.later);
+        }
+    }
+}
+
+// Only an edit that changes something counts as its sender's speaking.
+TEST(EditOrder, AnEditChangesTheSessionOnlyWhenItDiffersFromWhatItHolds)
+{
+    Session session;
+    session.inputChannels[9].name = QStringLiteral("KICK");
+    const Submix drums({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, 0}, 200, 127, 255, false}},
+                       QStringLiteral("DRUMS"));
+    session.submixes = {drums};
+    session.mixers = {Mixer(QStringLiteral("Bass"), MixerType::KestrowMixer, 300)};
+    Submix renamedDrums = drums;
+    renamedDrums.name = QStringLiteral("KIT");
+    const Submix unheld({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, 4}, 10, 20, 30, false}},
+                        QStringLiteral("VOX"));
+
+    struct Case {
+        const char* name;
+        bool changes;
+        bool expected;
+    };
+    for (const Case& c : {
+             Case{"a channel's name as it stands", EditOrder::changes(session, InputChannel{QStringLiteral("KICK"), ChannelMode::mono, 9}), false},
+             Case{"a channel's new name", EditOrder::changes(session, InputChannel{QStringLiteral("SNARE"), ChannelMode::mono, 9}), true},
+             Case{"a channel's new mode", EditOrder::changes(session, InputChannel{QStringLiteral("KICK"), ChannelMode::stereo, 9}), true},
+             Case{"a channel outside the table", EditOrder::changes(session, InputChannel{QStringLiteral("X"), ChannelMode::mono, 128}), false},
+             Case{"a submix as it stands", EditOrder::changes(session, PacketType::submix, drums), false},
+             Case{"a submix renamed", EditOrder::changes(session, PacketType::submix, renamedDrums), true},
+             Case{"a new submix", EditOrder::changes(session, PacketType::submix, unheld), true},
+             Case{"the removal of a held submix", EditOrder::changes(session, PacketType::removeSubmix, drums), true},
+             Case{"the removal of a submix nobody holds", EditOrder::changes(session, PacketType::removeSubmix, unheld), false},
+             Case{"a mixer's name as it stands", EditOrder::changes(session, 300, QStringLiteral("Bass")), false},
+             Case{"a mixer's new name", EditOrder::changes(session, 300, QStringLiteral("Wedge")), true},
+             Case{"the name of a mixer nobody holds", EditOrder::changes(session, 0x777, QStringLiteral("GHOST")), false},
+         }) {
+        EXPECT_EQ(c.changes, c.expected) << c.name;
+    }
+    EXPECT_TRUE(EditOrder::holdsMixer(session, 300));
+    EXPECT_FALSE(EditOrder::holdsMixer(session, 0x777));
+}
+
+// Kept across a restart: each latest edit with the time it was made, taken
+// back only where the session holds what the edit made.
+TEST(EditOrder, TheLatestEditsOutliveARestartWhereTheSessionHoldsThem)
+{
+    const auto mixerName = [](std::uint16_t id, const QString& name) {
+        return peer_messages::MixerName{id, name}.toJson();
+    };
+    OrderOnAClock before;
+    before.order.made(before.rename(5, QStringLiteral("S-NEW")));
+    before.order.made(before.rename(6, QStringLiteral("UNSAVED")));
+    for (const std::uint16_t id : {300, 301})
+        before.order.made(before.order.edit(PacketType::mixerName,
+                                            peer_messages::frame(PacketType::mixerName, mixerName(id, QStringLiteral("Wedge"))),
+                                            EditOrder::mixerThing(id)));
+    before.pass(2s);
+    const QJsonArray stored = before.order.latestToStore();
+
+    // Saved before channel 6 was renamed, and after mixer 301 left.
+    Session session;
+    session.inputChannels[5].name = QStringLiteral("S-NEW");
+    session.mixers = {Mixer(QStringLiteral("Wedge"), MixerType::KestrowMixer, 300)};
+    struct Case {
+        const char* name;
+        PacketType type;
+        QJsonObject record;
+        QString thing;
+        bool outlastsAnOlderEdit;
+    };
+    for (const Case& c : {
+             Case{"a channel held as renamed", PacketType::channelName,
+                  InputChannel{QStringLiteral("OLDER"), ChannelMode::mono, 5}.toJson(), EditOrder::channelThing(5), true},
+             Case{"a channel renamed since the session was saved", PacketType::channelName,
+                  InputChannel{QStringLiteral("OLDER"), ChannelMode::mono, 6}.toJson(), EditOrder::channelThing(6), false},
+             Case{"a mixer held under its new name", PacketType::mixerName, mixerName(300, QStringLiteral("OLDER")),
+                  EditOrder::mixerThing(300), true},
+             Case{"a mixer no longer held", PacketType::mixerName, mixerName(301, QStringLiteral("OLDER")),
+                  EditOrder::mixerThing(301), false},
+         }) {
+        SCOPED_TRACE(c.name);
+        OrderOnAClock after;
+        after.wall = before.wall + 60'000;   // a minute later: the stored edits were made 62 s ago
+        after.order.restoreLatest(stored, session);
+        const auto verdict = after.order.received(c.type, c.record, c.thing, after.sentAgain(c.type, c.record, 63s), true);
+        EXPECT_EQ(verdict.later.has_value(), c.outlastsAnOlderEdit);
+    }
+}
+
+} // namespace
+} // namespace kestrow::test
