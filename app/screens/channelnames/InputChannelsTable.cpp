@@ -189,6 +189,17 @@ void InputChannelsTable::inputChannelCellDidToggleStereo(InputChannelCell& cell)
         showLinkingInfo();
 }
 
+std::optional<InputChannel> InputChannelsTable::heldChannel(const InputChannelCell& cell) const
+{
+    if (!cell.channel())
+        return std::nullopt;
+    const Session session = coordinator_.session();
+    const auto number = std::size_t(cell.channel()->channelNumber);
+    if (number >= session.inputChannels.size())
+        return cell.channel();
+    return session.inputChannels[number];
+}
+
 void InputChannelsTable::inputChannelChanged(int channelNumber)
 {
     consoleLine(QStringLiteral("Handling Input channel %1 changed").arg(channelNumber + 1));
