@@ -149,7 +149,7 @@ void InputChannelsTable::nameReturned(InputChannelCell& cell)
         }
         ++next;
     }
-    scrollTo(rows_.indexOf({0, next}), QAbstractItemView::PositionAtCenter);
+    scrollTo(rows_.indexOf({0, next}), QAbstractItemView::EnsureVisible);
     if (InputChannelCell* target = cellForRow(next))
         target->nameField()->setFocus(Qt::TabFocusReason);
 }
