@@ -7,6 +7,7 @@
 #include "shell/ReachabilityBanner.h"
 #include "shell/SecondaryNavigationController.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QSplitter>
 
@@ -146,11 +147,27 @@ void DeviceSplitView::applyDisplayMode()
 {
     const bool collapsed = isCollapsed();
     const bool primaryShown = collapsed ? !detailRequested_ : !primaryHidden_;
+    const bool secondaryShown = !collapsed || detailRequested_;
     // One column fills the view, whatever the primary column's limits.
     primary_->setMinimumWidth(collapsed ? 0 : primaryMinimumWidth_);
     primary_->setMaximumWidth(collapsed ? QWIDGETSIZE_MAX : primaryMaximumWidth_);
-    primary_->setVisible(primaryShown);
-    secondary_->setVisible(!collapsed || detailRequested_);
+    // The column that goes hands its keys to the one that stays, shown first:
+    // a hidden column keeps the focus when no other control shows.
+    const QWidget* focused = QApplication::focusWidget();
+    NavigationController* losingKeys = nullptr;
+    if (!primaryShown && primary_->isAncestorOf(focused))
+        losingKeys = primary_;
+    else if (!secondaryShown && secondary_->isAncestorOf(focused))
+        losingKeys = secondary_;
+    primary_->setVisible(primaryShown || losingKeys == primary_);
+    secondary_->setVisible(secondaryShown || losingKeys == secondary_);
+    if (losingKeys) {
+        NavigationController* gaining = losingKeys == primary_ ? static_cast<NavigationController*>(secondary_)
+                                                                : static_cast<NavigationController*>(primary_);
+        if (QWidget* top = gaining->topScreen(); top && !gaining->isHidden())
+            top->setFocus(Qt::OtherFocusReason);
+        losingKeys->hide();
+    }
     const QWidget* under = primary_->topScreen();
     secondary_->setOffersBackFromBottom(collapsed, under ? under->windowTitle() : QString());
     displayModeButton_->setAvailable(!collapsed);

@@ -24,10 +24,7 @@ NavigationController::NavigationController(ShellDrawings::WifiUnreachableIconDra
     layout->setSpacing(0);
     layout->addWidget(bar_);
     layout->addWidget(stack_, 1);
-    connect(bar_, &NavigationBar::backRequested, this, [this] {
-        if (!pop() && backFromBottom_)
-            emit backFromBottomRequested();
-    });
+    connect(bar_, &NavigationBar::backRequested, this, &NavigationController::goBack);
 }
 
 NavigationController::~NavigationController() = default;
@@ -76,10 +73,20 @@ bool NavigationController::hasKeys() const
     return !focused || isAncestorOf(focused);
 }
 
+bool NavigationController::goBack()
+{
+    if (pop())
+        return true;
+    if (!backFromBottom_)
+        return false;
+    emit backFromBottomRequested();
+    return true;
+}
+
 void NavigationController::keyPressEvent(QKeyEvent* event)
 {
     // Only as far as the back button reaches: a screen that hides the bar keeps its own ways out.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !bar_->isHidden() && pop())
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !bar_->isHidden() && goBack())
         return;
     QWidget::keyPressEvent(event);
 }

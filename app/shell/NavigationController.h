@@ -67,6 +67,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // What the back button does: pops, or asks to leave the stack; false when neither.
+    bool goBack();
     bool hasKeys() const;
     struct Entry {
         QWidget* screen;

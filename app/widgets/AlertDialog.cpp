@@ -21,6 +21,8 @@ AlertDialog::AlertDialog(const QString& title, const QString& message, QWidget* 
     // Over a black screen a black alert has no edge: it takes the pop-overs' face.
     QPalette face = palette();
     face.setColor(QPalette::Window, panelColors::face);
+    // A button that cannot be chosen says so: the program's green is for those that can.
+    face.setColor(QPalette::Disabled, QPalette::ButtonText, panelColors::unavailableText);
     setPalette(face);
     setAutoFillBackground(true);
     auto* heading = new QLabel(title, this);

@@ -16,6 +16,7 @@ namespace {
 // The arrow fills the gap between the anchor and the panel.
 constexpr int anchorGap = 9;
 constexpr int arrowWidth = 18;
+constexpr int windowMargin = 4;
 
 // A triangle from the panel's edge to its tip on the anchor's.
 class PanelArrow final : public QWidget {
@@ -77,6 +78,11 @@ void FloatingPanel::presentBeside(QWidget& anchor, Side side, std::optional<QRec
     const QRect place(anchor.mapTo(window, local.topLeft()), local.size());
     if (fullHeight_ == 0)
         fullHeight_ = height();
+    if (fullWidth_ == 0)
+        fullWidth_ = width();
+    // A window narrower than the panel takes it whole, less a margin each side.
+    setFixedWidth(std::clamp(window->width() - 2 * windowMargin, std::min(fullWidth_, minimumSizeHint().width()),
+                             fullWidth_));
     const int roomBelow = window->height() - (place.y() + place.height()) - anchorGap;
     const int roomAbove = place.y() - anchorGap;
     const bool below = side == Side::below || roomBelow >= fullHeight_ || roomBelow >= roomAbove;

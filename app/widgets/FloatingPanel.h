@@ -22,7 +22,8 @@ public:
     // Shows the panel under `anchor` (`anchorRect` in the anchor's own
     // coordinates, its whole rectangle by default), centred on it; with
     // `belowOrAbove`, above it where the window leaves more room above. It
-    // never covers the anchor: where the room is short the panel is.
+    // never covers the anchor: where the room is short the panel is, and in a
+    // window narrower than the panel it is as narrow as the window.
     void presentBeside(QWidget& anchor, Side side, std::optional<QRect> anchorRect = std::nullopt);
 
     // The arrow between the panel and its anchor, while the panel shows.
@@ -38,6 +39,7 @@ protected:
 private:
     QPointer<QWidget> arrow_;   // the window's child, beside the panel
     int fullHeight_ = 0;   // the height the panel asks for, before any room ran short
+    int fullWidth_ = 0;    // its width likewise
 };
 
 } // namespace kestrow

@@ -105,6 +105,11 @@ TextMessageComposer::Edit TextMessageComposer::shouldChangeText(const QString& t
     return edit;
 }
 
+int TextMessageComposer::charactersLeft(const QString& text) const
+{
+    return std::max(0, maxTotalCharacters_ - characters(text));
+}
+
 QString TextMessageComposer::message(const QString& text) const
 {
     const QList<uint> typed = text.toUcs4();

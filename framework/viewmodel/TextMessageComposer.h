@@ -40,6 +40,8 @@ public:
     static std::size_t byteCapacity();
 
     int maxTotalCharacters() const { return maxTotalCharacters_; }
+    // How many more characters the allowance lets `text` take.
+    int charactersLeft(const QString& text) const;
     int lineOneDistance() const { return lineOneDistance_; }
     int lineTwoDistance() const { return lineTwoDistance_; }
 

@@ -45,17 +45,23 @@ InputChannelCell::InputChannelCell(QWidget* parent)
 
 void InputChannelCell::setChannel(const InputChannel& channel, int totalChannels)
 {
+    // A name the user is typing is not taken from under the keys.
+    showChannel(channel, nameField_->hasFocus() && nameField_->isModified());
+    const std::int64_t n = channel.channelNumber;
+    // The first channel of the last pair is the last with a field when the pair is stereo.
+    returnKeyIsDone_ = n == totalChannels - 1 || (n == totalChannels - 2 && channel.mode == ChannelMode::stereo);
+}
+
+void InputChannelCell::showChannel(const InputChannel& channel, bool keepsTypedName)
+{
     channel_ = channel;
     const std::int64_t n = channel.channelNumber;
     channelIndicator_->setText(QStringLiteral("CH %1").arg(n + 1));
     modeToggleSwitch_->setOn(boolValue(channel.mode), false);
     updateModeDisplay();
     nameField_->setPlaceholderText(QStringLiteral("CHANNEL %1").arg(n + 1));
-    // A name the user is typing is not taken from under the keys.
-    if (!(nameField_->hasFocus() && nameField_->isModified()))
+    if (!keepsTypedName)
         nameField_->setText(channel.name.value_or(QString()));
-    // The first channel of the last pair is the last with a field when the pair is stereo.
-    returnKeyIsDone_ = n == totalChannels - 1 || (n == totalChannels - 2 && channel.mode == ChannelMode::stereo);
 }
 
 void InputChannelCell::setStereo(bool stereo)
@@ -91,7 +97,8 @@ void InputChannelCell::updateModeDisplay()
     modeToggleSwitch_->setVisible(!secondOfPair);
 }
 
-// Escape abandons the edit: the name shown before stays, so ending the editing hands nothing over.
+// Escape abandons the edit: the channel as the session holds it comes back, so
+// ending the editing hands nothing over.
 bool InputChannelCell::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != nameField_ || event->type() != QEvent::KeyPress)
@@ -99,7 +106,10 @@ bool InputChannelCell::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
         return QWidget::eventFilter(watched, event);
-    nameField_->setText(channel_ ? channel_->name.value_or(QString()) : QString());
+    if (const std::optional<InputChannel> held = delegate_ ? delegate_->heldChannel(*this) : channel_)
+        showChannel(*held, false);
+    else
+        nameField_->clear();
     nameField_->setModified(false);
     emit nameEditAbandoned();
     return true;

@@ -20,6 +20,9 @@ public:
 
     // The user flipped the cell's stereo switch; the cell shows its new mode afterwards.
     virtual void inputChannelCellDidToggleStereo(InputChannelCell& cell) = 0;
+    // The cell's channel as the session holds it now, which an abandoned edit
+    // puts back: news of it may still wait while the user types.
+    virtual std::optional<InputChannel> heldChannel(const InputChannelCell& cell) const = 0;
 };
 
 // One row of the input channel names: "CH n", the name, the mode and the
@@ -49,7 +52,7 @@ public:
     bool returnKeyIsDone() const { return returnKeyIsDone_; }
 
 signals:
-    // Escape in the name field put the shown name back; the field has let the keys go.
+    // Escape in the name field put the held name back; the field has let the keys go.
     void nameEditAbandoned();
 
 protected:
@@ -57,6 +60,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showChannel(const InputChannel& channel, bool keepsTypedName);
     void toggleStereo();
     void updateModeDisplay();
 

@@ -149,7 +149,7 @@ void InputChannelsTable::nameReturned(InputChannelCell& cell)
         }
         ++next;
     }
-    scrollTo(rows_.indexOf({0, next}), QAbstractItemView::PositionAtCenter);
+    scrollTo(rows_.indexOf({0, next}), QAbstractItemView::EnsureVisible);
     if (InputChannelCell* target = cellForRow(next))
         target->nameField()->setFocus(Qt::TabFocusReason);
 }
@@ -187,6 +187,17 @@ void InputChannelsTable::inputChannelCellDidToggleStereo(InputChannelCell& cell)
     handOver(cell, flipped);
     if (flipped.mode == ChannelMode::stereo)
         showLinkingInfo();
+}
+
+std::optional<InputChannel> InputChannelsTable::heldChannel(const InputChannelCell& cell) const
+{
+    if (!cell.channel())
+        return std::nullopt;
+    const Session session = coordinator_.session();
+    const auto number = std::size_t(cell.channel()->channelNumber);
+    if (number >= session.inputChannels.size())
+        return cell.channel();
+    return session.inputChannels[number];
 }
 
 void InputChannelsTable::inputChannelChanged(int channelNumber)

@@ -51,6 +51,7 @@ public:
 
     void inputChannelChanged(int channelNumber) override;
     void inputChannelCellDidToggleStereo(InputChannelCell& cell) override;
+    std::optional<InputChannel> heldChannel(const InputChannelCell& cell) const override;
 
 private:
     void makeMissingCells();

@@ -1,6 +1,7 @@
 #include "screens/channelsource/ChannelSourcePopup.h"
 
 #include "coordinator/Coordinator.h"
+#include "drawing/FocusOutline.h"
 #include "drawing/StyleKit.h"
 #include "screens/channelsource/InputChannelSelectionCell.h"
 #include "screens/channelsource/SubmixSelectionCell.h"
@@ -37,9 +38,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(StyleKit::volumeIndicator(), 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+        focus_outline::drawFrame(painter, rect());
     }
 };
 

@@ -1,5 +1,6 @@
 #include "screens/devicelist/ServerClientStatusView.h"
 
+#include "drawing/FocusOutline.h"
 #include "drawing/StyleKit.h"
 #include "widgets/FittedText.h"
 
@@ -92,6 +93,8 @@ void ServerClientStatusView::paintEvent(QPaintEvent*)
     painter.setFont(fitted.font);
     painter.setPen(QColor::fromRgbF(1, 1, 1, 0.6));
     painter.drawText(titleFrame, Qt::AlignCenter, fitted.text);
+    if (hasFocus())
+        focus_outline::drawFrame(painter, rect(), radius);
 }
 
 } // namespace kestrow

@@ -1,8 +1,10 @@
 #include "screens/devicelist/TextMessagePopup.h"
 
 #include "network/HardwareControlHandlerProtocol.h"
+#include "widgets/KeyboardCover.h"
 #include "widgets/ScaleFadeEffect.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -50,7 +52,7 @@ bool TextMessageEdit::allow(const QString& text, int before, int after)
         moveCursor(QTextCursor::End);
     }
     if (edit.endsEditing)
-        clearFocus();
+        emit editingEnded();
     return edit.accepted;
 }
 
@@ -68,7 +70,8 @@ void TextMessageEdit::keyPressEvent(QKeyEvent* event)
     else if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)
              || event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
         allowed = event->matches(QKeySequence::Paste);   // a paste is checked when it inserts
-    else if (!event->text().isEmpty() && event->text().at(0).isPrint())
+    else if (!event->text().isEmpty() && event->text().at(0).isPrint()
+             && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))   // Ctrl+A selects, never types
         allowed = allow(event->text());
     if (allowed)
         QPlainTextEdit::keyPressEvent(event);
@@ -87,6 +90,8 @@ TextMessagePopup::TextMessagePopup(HardwareControlHandlerProtocol* hardware, std
       close_(new QPushButton(QStringLiteral("Close"), panel_)), send_(new QPushButton(QStringLiteral("Send"), panel_))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The keys rest on the pop-up itself between edits, so Escape still closes it.
+    setFocusPolicy(Qt::ClickFocus);
     panel_->setObjectName(QStringLiteral("textPanel"));
     panel_->setStyleSheet(QStringLiteral("#textPanel { background: #222; border-radius: 10px; }"
                                          "QPlainTextEdit { background: black; color: white; }"
@@ -106,6 +111,7 @@ TextMessagePopup::TextMessagePopup(HardwareControlHandlerProtocol* hardware, std
     connect(send_, &QPushButton::clicked, this, &TextMessagePopup::sendTextMessage);
     // Every change of the text, the refusal's included, is counted.
     connect(edit_, &QPlainTextEdit::textChanged, this, &TextMessagePopup::showBytesLeft);
+    connect(edit_, &TextMessageEdit::editingEnded, this, [this] { setFocus(Qt::OtherFocusReason); });
     if (parent) {
         coverParent();
         parent->installEventFilter(this);
@@ -114,6 +120,8 @@ TextMessagePopup::TextMessagePopup(HardwareControlHandlerProtocol* hardware, std
     show();
     raise();
     edit_->setFocus();
+    if (parent)
+        new KeyboardCover(*this, *parent);
     transition_ = animateScaleFade(*this, outerScale, 0.0, 1.0, 1.0, animationMs);
 }
 
@@ -122,18 +130,22 @@ QString TextMessagePopup::bytesLeftText() const
     return bytesLeft_->text();
 }
 
+// What can still be typed: the field's bytes, or fewer where the composer's
+// allowance of characters has fallen below them.
 void TextMessagePopup::showBytesLeft()
 {
-    const auto used = TextMessageComposer::byteCount(edit_->composer().message(edit_->toPlainText()));
-    const auto left = TextMessageComposer::byteCapacity() - std::min(used, TextMessageComposer::byteCapacity());
-    bytesLeft_->setText(QStringLiteral("%1 bytes left").arg(left));
+    const QString text = edit_->toPlainText();
+    const TextMessageComposer& composer = edit_->composer();
+    const auto used = TextMessageComposer::byteCount(composer.message(text));
+    const auto bytesLeft = TextMessageComposer::byteCapacity() - std::min(used, TextMessageComposer::byteCapacity());
+    const auto left = std::min(bytesLeft, std::size_t(composer.charactersLeft(text)));
+    bytesLeft_->setText(left == 1 ? QStringLiteral("1 byte left") : QStringLiteral("%1 bytes left").arg(left));
 }
 
 void TextMessagePopup::sendTextMessage()
 {
     if (closing_)
         return;
-    edit_->clearFocus();
     const QString message = edit_->composer().message(edit_->toPlainText());
     if (!message.isEmpty() && hardware_)
         hardware_->sendTextMessage(message, target_);
@@ -153,24 +165,36 @@ void TextMessagePopup::animatePopUpOut()
     closing_ = true;
     panel_->setAttribute(Qt::WA_TransparentForMouseEvents);
     edit_->setReadOnly(true);
-    transition_ = animateScaleFade(*this, 1.0, 1.0, outerScale, 0.0, animationMs, [this] { close(); });
+    transition_ = animateScaleFade(*this, 1.0, 1.0, outerScale, 0.0, animationMs, [this] { closeAndGiveKeysBack(); });
 }
 
-void TextMessagePopup::keyPressEvent(QKeyEvent* event)
+// The keys go back to what lies under the pop-up, once it no longer covers it.
+void TextMessagePopup::closeAndGiveKeysBack()
 {
-    if (event->key() != Qt::Key_Escape) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    // The keys go back to what lies under the pop-up.
-    if (parentWidget())
+    const QWidget* focused = QApplication::focusWidget();
+    const bool hadKeys = focused == this || isAncestorOf(focused);
+    hide();
+    if (parentWidget() && hadKeys)
         parentWidget()->setFocus(Qt::OtherFocusReason);
     close();
 }
 
+// No key passes on to the list beneath.
+void TextMessagePopup::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape)
+        closeAndGiveKeysBack();
+    event->accept();
+}
+
+bool TextMessagePopup::focusNextPrevChild(bool next)
+{
+    return focusNextPrevWithin(*this, next);
+}
+
 void TextMessagePopup::mousePressEvent(QMouseEvent* event)
 {
-    edit_->clearFocus();
+    setFocus(Qt::MouseFocusReason);
     QWidget::mousePressEvent(event);
 }
 

@@ -26,6 +26,10 @@ public:
     TextMessageComposer& composer() { return composer_; }
     const TextMessageComposer& composer() const { return composer_; }
 
+signals:
+    // Return or Tab: the keys leave the field.
+    void editingEnded();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -65,8 +69,11 @@ public:
     bool isClosing() const { return closing_; }
 
 protected:
-    // Escape closes the pop-up, as Close does.
+    // Escape closes the pop-up, as Close does, wherever the keys are in it;
+    // no other key passes through it.
     void keyPressEvent(QKeyEvent* event) override;
+    // The pop-up keeps the keys until it closes: Tab goes round its own controls.
+    bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,6 +82,7 @@ private:
     void showBytesLeft();
     void coverParent();
     void animatePopUpOut();
+    void closeAndGiveKeysBack();
 
     HardwareControlHandlerProtocol* hardware_;
     std::uint16_t target_;

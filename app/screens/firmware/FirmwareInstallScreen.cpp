@@ -12,6 +12,7 @@
 #include "shell/NavigationController.h"
 #include "shell/SecondaryNavigationController.h"
 #include "widgets/Enclosing.h"
+#include "widgets/KeyboardCover.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 namespace kestrow {
 
@@ -63,7 +65,7 @@ FirmwareInstallScreen::FirmwareInstallScreen(Coordinator& coordinator, FirmwareT
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     for (FirmwareFaceButton* button : {stop_, install_, reboot_, exit_}) {
-        button->setFixedSize(72, 72);
+        button->setFixedSize(72 + 2 * FirmwareFaceButton::focusMargin, 72 + 2 * FirmwareFaceButton::focusMargin);
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
@@ -93,11 +95,7 @@ FirmwareInstallScreen::FirmwareInstallScreen(Coordinator& coordinator, FirmwareT
     verificationTimer_.setInterval(options_.verificationPeriod);
     connect(&verificationTimer_, &QTimer::timeout, this, &FirmwareInstallScreen::verificationTick);
 
-    const FirmwareUpdateButtons shown = mixer_firmware_update::buttonsShown(state_);
-    stop_->setVisible(shown.stop);
-    install_->setVisible(shown.install);
-    reboot_->setVisible(shown.reboot);
-    exit_->setVisible(shown.exit);
+    showButtons(state_);
     showProgress();
 }
 
@@ -120,8 +118,10 @@ void FirmwareInstallScreen::showEvent(QShowEvent* event)
     setNavigationBarShown(false);
     if (started_)
         return;
-    // The install begins as soon as the screen is on view, without a tap.
+    // The install begins as soon as the screen is on view, without a tap, and
+    // the screen takes the keys: the control that opened it may have let them go.
     started_ = true;
+    setFocus(Qt::OtherFocusReason);
     setState(State::readyToInstall);
     setState(State::installing);
 }
@@ -145,17 +145,39 @@ void FirmwareInstallScreen::keyPressEvent(QKeyEvent* event)
         exitButtonTapped();
 }
 
+bool FirmwareInstallScreen::focusNextPrevChild(bool next)
+{
+    return focusNextPrevWithin(*this, next);
+}
+
+// A button that had the keys and goes hands them to the first one shown in
+// its place, so that Escape and Tab still act on this screen.
+void FirmwareInstallScreen::showButtons(State state)
+{
+    const FirmwareUpdateButtons shown = mixer_firmware_update::buttonsShown(state);
+    const std::array<std::pair<FirmwareFaceButton*, bool>, 4> buttons{
+        {{install_, shown.install}, {reboot_, shown.reboot}, {stop_, shown.stop}, {exit_, shown.exit}}};
+    const auto hasKeys = [](const auto& button) { return button.first->hasFocus(); };
+    const bool buttonHadKeys = std::any_of(buttons.begin(), buttons.end(), hasKeys);
+    for (const auto& [button, visible] : buttons)
+        button->setVisible(visible);
+    if (!buttonHadKeys || std::any_of(buttons.begin(), buttons.end(), hasKeys))
+        return;
+    const auto firstShown
+        = std::find_if(buttons.begin(), buttons.end(), [](const auto& button) { return button.second; });
+    if (firstShown != buttons.end())
+        firstShown->first->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
 void FirmwareInstallScreen::setState(State state)
 {
     state_ = state;
     MixerFirmwareUpdateScreenDelegate& delegate = options_.delegate ? *options_.delegate : coordinator_;
     delegate.stateChanged(state);
 
-    const FirmwareUpdateButtons shown = mixer_firmware_update::buttonsShown(state);
-    stop_->setVisible(shown.stop);
-    install_->setVisible(shown.install);
-    reboot_->setVisible(shown.reboot);
-    exit_->setVisible(shown.exit);
+    showButtons(state);
     if (const std::optional<QString> status = mixer_firmware_update::statusOnEntering(state, options_.latestVersion))
         message_->setText(*status);
     // Only while the image streams: then the stored setting rules again.
@@ -317,8 +339,11 @@ void FirmwareInstallScreen::showInstallOverlay()
 
 void FirmwareInstallScreen::removeInstallOverlay()
 {
-    if (overlay_)
+    // Hidden at once: the surface takes touches and keys again from now on.
+    if (overlay_) {
+        overlay_->hide();
         overlay_->deleteLater();
+    }
     overlay_ = nullptr;
 }
 

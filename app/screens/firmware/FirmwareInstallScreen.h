@@ -84,8 +84,11 @@ protected:
     void hideEvent(QHideEvent* event) override;
     // Escape is Exit while Exit is shown; otherwise nothing.
     void keyPressEvent(QKeyEvent* event) override;
+    // Exit is the only way out: Tab goes round the screen's own controls.
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    void showButtons(State state);
     void showProgress();
     void startInstalling();
     void summaryDue(const FirmwareInstallSummary& summary);

@@ -1,5 +1,6 @@
 #include "screens/firmware/FirmwareInstallViews.h"
 
+#include "drawing/FocusOutline.h"
 #include "drawing/GraphicsContext.h"
 #include "drawing/StyleKit.h"
 
@@ -41,22 +42,28 @@ void FirmwareFaceButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    GraphicsContext context(painter);
-    const QRectF frame = rect();
-    switch (face_) {
-    case Face::stop:
-        StyleKit::drawFirmwareUpdateStopButton(context, frame);
-        break;
-    case Face::install:
-        StyleKit::drawFirmwareUpdateInstallButton(context, frame);
-        break;
-    case Face::exit:
-        StyleKit::drawFirmwareUpdateExitButton(context, frame);
-        break;
-    case Face::reboot:
-        StyleKit::drawFirmwareUpdateRebootButton(context, frame);
-        break;
+    // The face keeps its size; the margin round it holds the focus ring.
+    const QRectF frame = QRectF(rect()).adjusted(focusMargin, focusMargin, -focusMargin, -focusMargin);
+    {
+        // Its drawing is composited when it ends, so the ring comes after.
+        GraphicsContext context(painter);
+        switch (face_) {
+        case Face::stop:
+            StyleKit::drawFirmwareUpdateStopButton(context, frame);
+            break;
+        case Face::install:
+            StyleKit::drawFirmwareUpdateInstallButton(context, frame);
+            break;
+        case Face::exit:
+            StyleKit::drawFirmwareUpdateExitButton(context, frame);
+            break;
+        case Face::reboot:
+            StyleKit::drawFirmwareUpdateRebootButton(context, frame);
+            break;
+        }
     }
+    if (hasFocus())
+        focus_outline::drawRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
 } // namespace kestrow

@@ -24,16 +24,20 @@ private:
 };
 
 // One of the install screen's four buttons: its face drawn by the kit,
-// stretched to the button, the same in every state.
+// stretched to the button inside a margin, the same in every state, and
+// ringed while it has the keys.
 class FirmwareFaceButton final : public QAbstractButton {
     Q_OBJECT
 public:
     enum class Face { stop, install, exit, reboot };
 
+    // Between the face and the button's edge, where the focus ring goes.
+    static constexpr int focusMargin = 4;
+
     explicit FirmwareFaceButton(Face face, QWidget* parent = nullptr);
 
     Face face() const { return face_; }
-    QSize sizeHint() const override { return {64, 64}; }
+    QSize sizeHint() const override { return {64 + 2 * focusMargin, 64 + 2 * focusMargin}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

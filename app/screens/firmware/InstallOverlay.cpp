@@ -1,5 +1,6 @@
 #include "screens/firmware/InstallOverlay.h"
 
+#include "widgets/KeyboardCover.h"
 #include "widgets/RingedText.h"
 
 #include <QEvent>
@@ -15,6 +16,7 @@ InstallOverlay::InstallOverlay(QWidget* surface) : QWidget(surface)
     surface->installEventFilter(this);
     raise();
     show();
+    new KeyboardCover(*this, *surface);
 }
 
 bool InstallOverlay::eventFilter(QObject* watched, QEvent* event)

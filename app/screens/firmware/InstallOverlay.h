@@ -5,7 +5,7 @@
 namespace kestrow {
 
 // Laid over the control surface while firmware streams: a dark box with
-// "Firmware Update in progress", and every touch on the surface taken.
+// "Firmware Update in progress", and every touch and key on the surface taken.
 class InstallOverlay final : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "screens/surface/ButtonCell.h"
 
+#include "drawing/FocusOutline.h"
 #include "drawing/GraphicsContext.h"
 #include "drawing/StyleKit.h"
 
@@ -44,21 +45,30 @@ void ButtonCell::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const qreal side = std::min(width(), height()) / growScale * scale();
     const QRectF frame((width() - side) / 2, (height() - side) / 2, side, side);
-    GraphicsContext context(painter);
-    // The PRESET face looks the same pressed or not.
-    switch (type_) {
-    case MixerButton::ButtonType::pan:
-        StyleKit::drawPANButton(context, {.frame = frame, .panButtonPressed = pressedFace_});
-        break;
-    case MixerButton::ButtonType::aux:
-        StyleKit::drawAUXButton(context, {.frame = frame, .auxButtonPressed = pressedFace_});
-        break;
-    case MixerButton::ButtonType::preset:
-        StyleKit::drawPRESETButton(context, {.frame = frame});
-        break;
-    case MixerButton::ButtonType::intercom:
-        StyleKit::drawINTERCOMButton(context, {.frame = frame, .intercomButtonPressed = pressedFace_});
-        break;
+    {
+        // Its drawing is composited when it ends, so the outline comes after.
+        GraphicsContext context(painter);
+        // The PRESET face looks the same pressed or not.
+        switch (type_) {
+        case MixerButton::ButtonType::pan:
+            StyleKit::drawPANButton(context, {.frame = frame, .panButtonPressed = pressedFace_});
+            break;
+        case MixerButton::ButtonType::aux:
+            StyleKit::drawAUXButton(context, {.frame = frame, .auxButtonPressed = pressedFace_});
+            break;
+        case MixerButton::ButtonType::preset:
+            StyleKit::drawPRESETButton(context, {.frame = frame});
+            break;
+        case MixerButton::ButtonType::intercom:
+            StyleKit::drawINTERCOMButton(context, {.frame = frame, .intercomButtonPressed = pressedFace_});
+            break;
+        }
+    }
+    // Round the face at rest, in the room its growth takes.
+    if (hasFocus()) {
+        const qreal rest = std::min(width(), height()) / growScale;
+        const QRectF face((width() - rest) / 2, (height() - rest) / 2, rest, rest);
+        focus_outline::drawFrame(painter, face.adjusted(-4, -4, 4, 4) & QRectF(rect()), 6);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "screens/surface/KnobControlView.h"
 
+#include "drawing/FocusOutline.h"
 #include "drawing/GraphicsContext.h"
 #include "drawing/StyleKit.h"
 #include "model/LevelConversion.h"
@@ -106,12 +107,8 @@ void KnobControlView::paintEvent(QPaintEvent*)
     }
     if (imageSlot_.showsStandIn() && !frames_.isActive())
         frames_.start();
-    if (hasFocus()) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(StyleKit::volumeIndicator(), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(focusRing(knobFrame()));
-    }
+    if (hasFocus())
+        focus_outline::drawRing(painter, focusRing(knobFrame()));
 }
 
 void KnobControlView::mousePressEvent(QMouseEvent* event)

@@ -1,5 +1,6 @@
 #include "screens/surface/SurfaceLabels.h"
 
+#include "drawing/FocusOutline.h"
 #include "drawing/ImageBands.h"
 #include "drawing/StyleKit.h"
 
@@ -186,12 +187,8 @@ void ChannelLabelView::paintEvent(QPaintEvent*)
         image.setDevicePixelRatio(1);
     }
     drawDeviceImageInBands(painter, image, ratio);
-    if (hasFocus()) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(StyleKit::volumeIndicator(), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
-    }
+    if (hasFocus())
+        focus_outline::drawFrame(painter, rect());
 }
 
 QRectF ChannelLabelView::titleFrame() const

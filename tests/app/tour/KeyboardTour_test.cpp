@@ -12,7 +12,7 @@
 #include "screens/surface/SurfaceLabels.h"
 #include "shell/PrimaryNavigationController.h"
 #include "shell/SecondaryNavigationController.h"
-#include "support/TourFixture.h"
+#include "KeyboardTour.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -20,66 +20,6 @@
 
 namespace kestrow::test {
 namespace {
-
-// The program from the keyboard alone: every key goes where the focus is, as
-// a user's would.
-class KeyboardTour : public Tour {
-protected:
-    DeviceListScreen& startWithMixers()
-    {
-        startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
-        startProgram(QSize(1024, 768));
-        window().activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window()));
-        EXPECT_TRUE(waitFor([&] { return allMixersHeard(); }));
-        auto* list = dynamic_cast<DeviceListScreen*>(primary().screens().front());
-        EXPECT_NE(list, nullptr);
-        EXPECT_TRUE(waitFor([&] { return list->itemModel()->rowCount() > 0; }));
-        list->setFocus();
-        return *list;
-    }
-
-    PrimaryNavigationController& primary() const { return *splitView()->primaryNavigationController(); }
-
-    // A key as the user presses it: to the open menu, else to the focused widget.
-    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget* target = QApplication::activePopupWidget();
-        if (!target)
-            target = QApplication::focusWidget();
-        ASSERT_NE(target, nullptr) << "no widget has the keys";
-        QTest::keyClick(target, key, modifiers);
-        QCoreApplication::processEvents();
-    }
-
-    static std::optional<std::uint16_t> currentMixer(const DeviceListScreen& list)
-    {
-        const QModelIndex current = list.mixerTable()->currentIndex();
-        if (!current.isValid() || !current.parent().isValid())
-            return std::nullopt;
-        return std::uint16_t(current.data(DeviceListItemModel::mixerIdRole).toUInt());
-    }
-
-    // Down from wherever the current row is to the next mixer's row.
-    static std::uint16_t downToAMixer(const DeviceListScreen& list)
-    {
-        for (int presses = 0; presses < 4; ++presses) {
-            press(Qt::Key_Down);
-            if (const std::optional<std::uint16_t> id = currentMixer(list))
-                return *id;
-        }
-        ADD_FAILURE() << "the arrows reach no mixer";
-        return 0;
-    }
-
-    // A mixer's surface, opened from the list's keys.
-    ControlSurfaceScreen* openAMixer()
-    {
-        downToAMixer(startWithMixers());
-        press(Qt::Key_Return);
-        return dynamic_cast<ControlSurfaceScreen*>(splitView()->secondaryNavigationController()->screens().front());
-    }
-};
 
 TEST_F(KeyboardTour, TheDeviceListFromTheKeys)
 {
@@ -162,17 +102,15 @@ TEST_F(KeyboardTour, EscapeGoesBackFromEveryPushedScreenAndClosesTheTextPopUp)
 }
 
 // In a channel's name field Return hands the name over and moves on; Escape
-// puts the name back and hands nothing over, and only a second Escape, from
-// the rows, leaves the hub screen.
+// puts back the name the session holds, also one the hub told while the user
+// typed, and hands nothing over; only a second Escape, from the rows, leaves
+// the hub screen.
 TEST_F(KeyboardTour, EscapeInAChannelNameAbandonsTheEdit)
 {
-    DeviceListScreen& list = startWithMixers();
-    ASSERT_TRUE(waitFor([&] { return list.hubSettingsView()->hubSettingsButton()->isEnabled(); }));
-    list.hubSettingsButtonTapped();
-    auto* hub = qobject_cast<HubSettingsScreen*>(primary().topScreen());
-    ASSERT_NE(hub, nullptr);
-    InputChannelsTable* names = hub->inputChannelsTable();
-    ASSERT_TRUE(waitFor([&] { return names->rowCount() > 3 && names->cellForRow(2); }));
+    // Every change stays held back from the rows while the user is at the keys.
+    timing.coordinator.userInteractionReset = std::chrono::minutes(10);
+    InputChannelsTable* names = &openChannelNames(startWithMixers());
+    QWidget* hub = primary().topScreen();
     const auto nameOf = [&](int channel) { return workspace->session().inputChannels[std::size_t(channel)].name; };
     const auto retype = [&](int row, const QString& text) {
         QLineEdit* field = names->cellForRow(row)->nameField();
@@ -187,17 +125,21 @@ TEST_F(KeyboardTour, EscapeInAChannelNameAbandonsTheEdit)
     QLineEdit* third = names->cellForRow(2)->nameField();
     EXPECT_TRUE(third->hasFocus());
 
-    const std::optional<QString> before = nameOf(2);
     retype(2, QStringLiteral("BASS"));
+    const std::uint16_t hubId = simulator->hubs().front().id;
+    ASSERT_TRUE(simulator->updateHub(hubId, [](SimulatedHub& changed) { changed.inputNames[2] = QStringLiteral("Ride"); }));
+    simulator->sendInputChannelNames(hubId);
+    ASSERT_TRUE(waitFor([&] { return nameOf(2) == QStringLiteral("Ride"); }));
+    EXPECT_EQ(third->text(), QStringLiteral("BASS"));
     press(Qt::Key_Escape);
     EXPECT_EQ(primary().topScreen(), hub);
-    EXPECT_EQ(third->text(), before.value_or(QString()));
+    EXPECT_EQ(third->text(), QStringLiteral("Ride"));
     EXPECT_FALSE(third->hasFocus());
-    EXPECT_EQ(nameOf(2), before);
+    EXPECT_EQ(nameOf(2), QStringLiteral("Ride"));
 
     press(Qt::Key_Escape);
     EXPECT_EQ(primary().screens().size(), 1u);
-    EXPECT_EQ(nameOf(2), before);
+    EXPECT_EQ(nameOf(2), QStringLiteral("Ride"));
 }
 
 // A knob focused by a click shows its focus ring, as one reached with Tab does.

@@ -14,6 +14,8 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace kestrow::test {
@@ -101,6 +103,47 @@ TEST_F(RenameTour, TheSurfacesRenameButtonTakesTheKeyboard)
     ASSERT_NE(alert, nullptr);
     typeIntoAlert(alert, QStringLiteral("Side Fill"));
     EXPECT_TRUE(waitFor([&] { return nameOf(firstMixer()) == QStringLiteral("Side Fill"); }));
+}
+
+// With a blank name Done shows that it cannot be chosen, in no colour of the
+// program's buttons, and Return leaves the alert open; a letter makes it a
+// button again.
+TEST_F(RenameTour, DoneLooksUnavailableWhileTheNameIsBlank)
+{
+    startWithTwoMixers();
+    ControlSurfaceScreen& surface = openFirstMixer();
+    surface.renameMixerButton()->click();
+    const QPointer<AlertDialog> alert(awaitAlert(QStringLiteral("Current Name: ") + nameOf(firstMixer())));
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(alert));
+    QPushButton* done = alertAction(alert, QStringLiteral("Done"));
+    ASSERT_NE(done, nullptr);
+    // The program's buttons write in green.
+    const auto writesGreen = [](QWidget& button) {
+        const QImage picture = button.grab().toImage();
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (const QColor ink = picture.pixelColor(x, y); ink.green() > 150 && ink.red() < 100 && ink.blue() < 100)
+                    return true;
+        return false;
+    };
+    QWindow* keys = alert->windowHandle();
+
+    for (const char* blank : {"", "   "}) {
+        SCOPED_TRACE(std::string("name \"") + blank + "\"");
+        for (const char* letter = blank; *letter; ++letter)
+            QTest::keyClick(keys, *letter);
+        EXPECT_FALSE(done->isEnabled());
+        EXPECT_FALSE(writesGreen(*done));
+        QTest::keyClick(keys, Qt::Key_Return);
+        ASSERT_TRUE(alert && alert->isVisible());
+    }
+    snap(QStringLiteral("control-surface"), QStringLiteral("rename-blank-name"), {alert});
+    QTest::keyClick(keys, 'A');
+    EXPECT_TRUE(done->isEnabled());
+    EXPECT_TRUE(writesGreen(*done));
+    QTest::keyClick(keys, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return !alert || !alert->isVisible(); }));
 }
 
 TEST_F(RenameTour, TheSubmixRowsRenameTakesTheKeyboard)

@@ -601,7 +601,7 @@ TEST(TextMessagePopupTest, ScalesInAndOutAndSendsOnce)
 }
 
 // Thirteen spaces and a letter: the field shows the refusal centred, in the
-// bold system font of 17 points, and the counter counts what it shows.
+// bold system font of 17 points, and the counter counts what can still be typed.
 TEST(TextMessagePopupTest, TheRefusalIsCentredBoldAndCounted)
 {
     QWidget list;
@@ -612,7 +612,8 @@ TEST(TextMessagePopupTest, TheRefusalIsCentredBoldAndCounted)
     auto* popUp = new TextMessagePopup(&hardware, TextMessagePopup::allMixers, &list);
     TextMessageEdit* field = popUp->textView();
     QTest::keyClicks(field, QString(13, QLatin1Char(' ')));
-    EXPECT_EQ(popUp->bytesLeftText(), QStringLiteral("30 bytes left"));
+    // 23 of the 36 characters the field takes are left (30 of the packet's 43 bytes).
+    EXPECT_EQ(popUp->bytesLeftText(), QStringLiteral("23 bytes left"));
     QTest::keyClicks(field, QStringLiteral("a"));
 
     const QString refusal = QStringLiteral("Kestrow Jack Says, \"Don't Do That Mack\"");
@@ -631,8 +632,8 @@ TEST(TextMessagePopupTest, TheRefusalIsCentredBoldAndCounted)
         EXPECT_GT(left, 1) << "line " << i;
         EXPECT_NEAR(left, right, 2) << "line " << i;
     }
-    // 39 of the text packet's 43 bytes.
-    EXPECT_EQ(popUp->bytesLeftText(), QStringLiteral("4 bytes left"));
+    // Its 39 characters are past the allowance: nothing more can be typed.
+    EXPECT_EQ(popUp->bytesLeftText(), QStringLiteral("0 bytes left"));
 }
 
 TEST_F(DeviceListTest, OpeningAMixerKeepsItsKnobsSubmixes)

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "screens/channelnames/InputChannelsTable.h"
+#include "screens/devicelist/DeviceListItemModel.h"
+#include "screens/devicelist/DeviceListScreen.h"
+#include "screens/devicelist/MixerTable.h"
+#include "screens/hub/HubSettingsScreen.h"
+#include "screens/surface/ControlSurfaceScreen.h"
+#include "shell/PrimaryNavigationController.h"
+#include "shell/SecondaryNavigationController.h"
+#include "support/TourFixture.h"
+
+#include <optional>
+
+namespace kestrow::test {
+
+// The program from the keyboard alone: every key goes where the focus is, as
+// a user's would.
+class KeyboardTour : public Tour {
+protected:
+    DeviceListScreen& startWithMixers(QSize windowSize = QSize(1024, 768))
+    {
+        startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
+        startProgram(windowSize);
+        window().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window()));
+        EXPECT_TRUE(waitFor([&] { return allMixersHeard(); }));
+        auto* list = dynamic_cast<DeviceListScreen*>(primary().screens().front());
+        EXPECT_NE(list, nullptr);
+        EXPECT_TRUE(waitFor([&] { return list->itemModel()->rowCount() > 0; }));
+        list->setFocus();
+        return *list;
+    }
+
+    PrimaryNavigationController& primary() const { return *splitView()->primaryNavigationController(); }
+    SecondaryNavigationController& detail() const { return *splitView()->secondaryNavigationController(); }
+
+    // A key as the user presses it: to the open menu, else to the focused widget.
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::activePopupWidget();
+        if (!target)
+            target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << "no widget has the keys";
+        QTest::keyClick(target, key, modifiers);
+        QCoreApplication::processEvents();
+    }
+
+    // Tab (or Shift+Tab) until `target` has the keys; false after a round of presses without.
+    static bool tabUntil(const QWidget* target, Qt::Key key = Qt::Key_Tab)
+    {
+        for (int presses = 0; presses < 60 && QApplication::focusWidget() != target; ++presses)
+            press(key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        return QApplication::focusWidget() == target;
+    }
+
+    static std::optional<std::uint16_t> currentMixer(const DeviceListScreen& list)
+    {
+        const QModelIndex current = list.mixerTable()->currentIndex();
+        if (!current.isValid() || !current.parent().isValid())
+            return std::nullopt;
+        return std::uint16_t(current.data(DeviceListItemModel::mixerIdRole).toUInt());
+    }
+
+    // Down from wherever the current row is to the next mixer's row.
+    static std::uint16_t downToAMixer(const DeviceListScreen& list)
+    {
+        for (int presses = 0; presses < 4; ++presses) {
+            press(Qt::Key_Down);
+            if (const std::optional<std::uint16_t> id = currentMixer(list))
+                return *id;
+        }
+        ADD_FAILURE() << "the arrows reach no mixer";
+        return 0;
+    }
+
+    // The hub screen's channel names, opened from the list, once it has a
+    // row for each of the hub's 32 channels.
+    InputChannelsTable& openChannelNames(DeviceListScreen& list)
+    {
+        EXPECT_TRUE(waitFor([&] { return list.hubSettingsView()->hubSettingsButton()->isEnabled(); }));
+        list.hubSettingsButtonTapped();
+        auto* hub = qobject_cast<HubSettingsScreen*>(primary().topScreen());
+        EXPECT_NE(hub, nullptr);
+        InputChannelsTable& names = *hub->inputChannelsTable();
+        EXPECT_TRUE(waitFor([&] { return names.rowCount() == 32 && names.cellForRow(31); }));
+        return names;
+    }
+
+    // A mixer's surface, opened from the list's keys.
+    ControlSurfaceScreen* openAMixer()
+    {
+        downToAMixer(startWithMixers());
+        press(Qt::Key_Return);
+        return dynamic_cast<ControlSurfaceScreen*>(splitView()->secondaryNavigationController()->screens().front());
+    }
+};
+
+} // namespace kestrow::test
