@@ -1,5 +1,7 @@
 #include "composition/CompositionRoot.h"
 
+#include "composition/StoreProblemAlerts.h"
+
 #include <QApplication>
 
 namespace kestrow {
@@ -30,6 +32,7 @@ CompositionRoot::~CompositionRoot()
 void CompositionRoot::show()
 {
     shell_->show();
+    showStoreProblems(system_->store());
 }
 
 } // namespace kestrow

@@ -24,7 +24,7 @@ public:
     CompositionRoot(const CompositionRoot&) = delete;
     CompositionRoot& operator=(const CompositionRoot&) = delete;
 
-    // Opens the window.
+    // Opens the window; from then on the store's troubles are said in alerts.
     void show();
 
     KestrowSystem& system() { return *system_; }

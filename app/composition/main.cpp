@@ -5,14 +5,12 @@
 #include "shell/KitDrawings.h"
 #include "composition/ProgramScreens.h"
 #include "shell/QuitOnSignal.h"
+#include "widgets/AlertDialog.h"
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QMessageBox>
-#include <QPointer>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -46,57 +44,6 @@ int answerTextOnly(int argc, char** argv)
         .value_or(0);
 }
 
-// A message on screen beside the window, gone once read.
-QMessageBox* nonModalMessage(QMessageBox::Icon icon, const QString& text)
-{
-    auto* message = new QMessageBox(icon, QStringLiteral("Kestrow"), text);
-    message->setAttribute(Qt::WA_DeleteOnClose);
-    message->setWindowModality(Qt::NonModal);
-    return message;
-}
-
-// A warning that stays on screen while something of the store fails, with the
-// reason, and goes once it works again; `workingAgain`, if any, is then said.
-std::function<void(bool, const QString&)> storeAlert(QString text, QString advice, QString workingAgain = {})
-{
-    auto alert = std::make_shared<QPointer<QMessageBox>>();
-    return [alert, text, advice, workingAgain](bool working, const QString& reason) {
-        if (working) {
-            if (!*alert)
-                return;
-            (*alert)->deleteLater();
-            if (!workingAgain.isEmpty())
-                nonModalMessage(QMessageBox::Information, workingAgain)->show();
-            return;
-        }
-        if (!*alert)
-            *alert = nonModalMessage(QMessageBox::Warning, text);
-        (*alert)->setInformativeText(advice + QStringLiteral("\n\n") + reason);
-        (*alert)->show();
-    };
-}
-
-// Says on screen while the store cannot be read (it is tried again meanwhile),
-// and while saves to it fail, until they work again; and once, that a saved
-// session that could not be read was put aside.
-void showStoreProblems(SqliteStore& store)
-{
-    const auto unreadable = storeAlert(QStringLiteral("The saved session cannot be read."),
-                                       QStringLiteral("Kestrow keeps trying and loads it as soon as it can; "
-                                                      "until then nothing is saved."));
-    QObject::connect(&store, &SqliteStore::availabilityChanged, &store, unreadable);
-    // The first attempt may have failed before anyone listened.
-    if (const QString reason = store.unavailableReason(); !reason.isEmpty())
-        unreadable(false, reason);
-    QObject::connect(&store, &SqliteStore::writingChanged, &store,
-                     storeAlert(QStringLiteral("The session cannot be saved."),
-                                QStringLiteral("Kestrow keeps trying; what changed since the last save is lost if "
-                                               "Kestrow ends before saving works again."),
-                                QStringLiteral("The session is saved again.")));
-    QObject::connect(&store, &SqliteStore::movedAside, &store,
-                     [](const QString& notice) { nonModalMessage(QMessageBox::Warning, notice)->show(); });
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -128,10 +75,11 @@ int main(int argc, char** argv)
                                                     ApplicationShell::Options{.drawings = kitDrawings()});
     } catch (const DataFolderInUse& refusal) {
         // Two copies on one store would erase each other's saves.
-        QMessageBox::critical(nullptr, QStringLiteral("Kestrow"), refusal.message());
+        auto* refused = new AlertDialog(QStringLiteral("Kestrow"), refusal.message());
+        refused->addAction(QStringLiteral("OK"), AlertDialog::ActionStyle::normal, {});
+        refused->exec();
         return 1;
     }
     program->show();
-    showStoreProblems(program->system().store());
     return application.exec();
 }

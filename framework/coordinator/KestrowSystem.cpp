@@ -20,7 +20,10 @@ KestrowSystem::KestrowSystem(SystemSettings settings) : settings_(std::move(sett
     folderLock_ = std::make_unique<DataFolderLock>(settings_.dataFolder);
     userDefaults_ = settings_.userDefaultsFile ? std::make_unique<UserDefaults>(*settings_.userDefaultsFile)
                                                : std::make_unique<UserDefaults>();
-    store_ = std::make_unique<SqliteStore>(settings_.dataFolder);
+    // Never loaded, nor written, without the folder's lock.
+    store_ = std::make_unique<SqliteStore>(settings_.dataFolder, StoreSchema::migrations(),
+                                           SqliteStore::defaultBusyTimeout,
+                                           [lock = folderLock_.get()] { return lock->take(); });
     workspace_ = std::make_unique<WorkspaceController>(WorkspaceController::DataControllers::onStore(*store_),
                                                        *userDefaults_);
     autoSave_ = std::make_unique<AutoSaveController>(
@@ -48,7 +51,11 @@ void KestrowSystem::storeAvailabilityChanged(bool loaded)
         storeWasUnavailable_ = true;
         return;
     }
-    if (storeWasUnavailable_ && !workspace_->isSessionPopulated())
+    if (!storeWasUnavailable_)
+        return;
+    if (!workspace_->areGlobalSettingsRead())
+        workspace_->loadGlobalSettings();
+    if (!workspace_->isSessionPopulated())
         workspace_->loadSession();
 }
 

@@ -22,6 +22,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <array>
 #include <future>
 
 namespace kestrow {
@@ -91,6 +92,12 @@ Session withChangesMadeMeanwhile(Session stored, const Session& meanwhile)
     }
     return stored;
 }
+
+// Every setting, for those changed before the stored ones were read.
+constexpr std::array settingsFields{&AppSettingsModel::getNamesFromDevices,
+                                   &AppSettingsModel::syncMixerLinksWithSources,
+                                   &AppSettingsModel::keepScreenFromDimming,
+                                   &AppSettingsModel::mixerFirmwareUpdateAvailable};
 
 } // namespace
 
@@ -194,27 +201,101 @@ void WorkspaceController::setGlobalSettings(AppSettingsModel settings)
     globalSettings_ = settings;
 }
 
+void WorkspaceController::changeGlobalSettings(AppSettingsModel settings)
+{
+    bool read = false;
+    {
+        std::lock_guard lock(settingsLock_);
+        read = settingsLoad_ == SettingsLoad::read;
+        if (!read) {
+            const AppSettingsModel shown = globalSettings_.value_or(AppSettingsModel());
+            for (std::size_t field = 0; field < settingsFields.size(); ++field) {
+                if (settings.*settingsFields[field] != shown.*settingsFields[field])
+                    settingsChangedMeanwhile_ |= 1U << field;
+            }
+        }
+        globalSettings_ = settings;
+    }
+    if (read && controllers_.globalSettings)
+        controllers_.globalSettings->update({settings});
+}
+
+bool WorkspaceController::areGlobalSettingsRead() const
+{
+    std::lock_guard lock(settingsLock_);
+    return settingsLoad_ == SettingsLoad::read;
+}
+
 void WorkspaceController::loadGlobalSettings()
 {
     if (!controllers_.globalSettings) {
         // Arrives later on the main thread, as a fetch from the store would.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            whileAlive([](WorkspaceController& workspace) { workspace.finishSettingsLoad(std::nullopt); }),
+            whileAlive([](WorkspaceController& workspace) { workspace.settingsRead(std::nullopt); }),
             Qt::QueuedConnection);
         return;
     }
+    {
+        std::lock_guard lock(settingsLock_);
+        if (settingsLoad_ == SettingsLoad::read)
+            return;
+        // The answer of the fetch under way may be the failure of a store
+        // that has loaded since: it is asked again then.
+        if (settingsLoad_ == SettingsLoad::fetching) {
+            fetchSettingsAgain_ = true;
+            return;
+        }
+        settingsLoad_ = SettingsLoad::fetching;
+    }
     controllers_.globalSettings->fetchSettings(
         whileAlive([](WorkspaceController& workspace, std::optional<AppSettingsModel> stored) {
-            if (!stored)
-                workspace.controllers_.globalSettings->update({AppSettingsModel()});
-            workspace.finishSettingsLoad(stored);
-        }));
+            workspace.settingsRead(stored);
+        }),
+        whileAlive([](WorkspaceController& workspace) { workspace.settingsUnreadable(); }));
 }
 
-void WorkspaceController::finishSettingsLoad(std::optional<AppSettingsModel> stored)
+void WorkspaceController::settingsRead(std::optional<AppSettingsModel> stored)
 {
-    const AppSettingsModel settings = stored.value_or(AppSettingsModel());
+    // What was changed before the store could be read is the latest word;
+    // everything else is as stored.
+    AppSettingsModel settings = stored.value_or(AppSettingsModel());
+    {
+        std::lock_guard lock(settingsLock_);
+        settingsLoad_ = SettingsLoad::read;
+        fetchSettingsAgain_ = false;
+        for (std::size_t field = 0; field < settingsFields.size(); ++field) {
+            if (settingsChangedMeanwhile_ & (1U << field))
+                settings.*settingsFields[field] = globalSettings_.value().*settingsFields[field];
+        }
+        settingsChangedMeanwhile_ = 0;
+    }
+    if (controllers_.globalSettings && (!stored || settings != *stored))
+        controllers_.globalSettings->update({settings});
+    finishSettingsLoad(settings);
+}
+
+void WorkspaceController::settingsUnreadable()
+{
+    bool shownAlready = false;
+    bool askedAgain = false;
+    {
+        std::lock_guard lock(settingsLock_);
+        settingsLoad_ = SettingsLoad::unreadable;
+        shownAlready = globalSettings_.has_value();
+        askedAgain = std::exchange(fetchSettingsAgain_, false);
+    }
+    if (askedAgain) {
+        loadGlobalSettings();
+        return;
+    }
+    // The program runs on the defaults meanwhile; none of them is stored.
+    if (!shownAlready)
+        finishSettingsLoad(AppSettingsModel());
+}
+
+void WorkspaceController::finishSettingsLoad(AppSettingsModel settings)
+{
     setGlobalSettings(settings);
     delegate_.call([&](WorkspaceControllerDelegate& delegate) { delegate.didLoadGlobalSettings(settings); });
 }

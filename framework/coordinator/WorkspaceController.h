@@ -92,11 +92,20 @@ public:
     // The sum of the hubs' channel counts.
     int totalNumOfInputChannels() const;
 
-    // None until the first settings load has completed.
+    // None until the first settings load has completed; the defaults while
+    // the store cannot be read.
     std::optional<AppSettingsModel> globalSettings() const override;
     void setGlobalSettings(AppSettingsModel settings);
+    // The user's change: in memory at once, and into the store once the
+    // stored settings have been read (until then it waits, and is laid over
+    // them when they are).
+    void changeGlobalSettings(AppSettingsModel settings);
 
+    // Reads the stored settings: at the start, and again once a store that
+    // could not be read loads. Main thread.
     void loadGlobalSettings();
+    // True once the stored settings (or none stored) have been read.
+    bool areGlobalSettingsRead() const;
     // Loads the first stored session, or saves the current one as new. The
     // identifier is not consulted.
     void loadSession(std::optional<QUuid> sessionID = std::nullopt);
@@ -163,7 +172,9 @@ private:
 
     void populate(Session stored);
     void createNewSession();
-    void finishSettingsLoad(std::optional<AppSettingsModel> stored);
+    void settingsRead(std::optional<AppSettingsModel> stored);
+    void settingsUnreadable();
+    void finishSettingsLoad(AppSettingsModel settings);
 
     const std::shared_ptr<Lifetime> lifetime_ = std::make_shared<Lifetime>();
     const DataControllers controllers_;
@@ -178,8 +189,13 @@ private:
     std::shared_ptr<Session> spare_;
     std::atomic<bool> populated_{false};
 
-    mutable std::mutex settingsLock_;          // guards globalSettings_
+    enum class SettingsLoad { notAsked, fetching, unreadable, read };
+
+    mutable std::mutex settingsLock_;          // guards the four below
     std::optional<AppSettingsModel> globalSettings_;
+    SettingsLoad settingsLoad_ = SettingsLoad::notAsked;
+    unsigned settingsChangedMeanwhile_ = 0;    // the fields changed before the read, a bit each
+    bool fetchSettingsAgain_ = false;          // asked again while a fetch ran
 };
 
 } // namespace kestrow

@@ -11,6 +11,8 @@ struct AppSettingsModel {
     bool keepScreenFromDimming = true;
     // Written by the settings screen; nothing in the library acts on it.
     bool mixerFirmwareUpdateAvailable = false;
+
+    bool operator==(const AppSettingsModel&) const = default;
 };
 
 } // namespace kestrow

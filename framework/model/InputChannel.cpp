@@ -68,7 +68,7 @@ std::optional<InputChannel> InputChannel::fromJson(const QJsonValue& json)
     InputChannel channel;
     const QJsonValue nameValue = object.value(QStringLiteral("name"));
     if (nameValue.isString())
-        channel.name = nameValue.toString();
+        channel.name = json::wellFormed(nameValue.toString());
     else if (!nameValue.isUndefined() && !nameValue.isNull())
         return std::nullopt;
 

@@ -43,12 +43,31 @@ inline std::optional<double> number(const QJsonObject& object, const QString& ke
     return value.toDouble();
 }
 
+// The text as every encoding can hold it: a lone UTF-16 surrogate (JSON may
+// escape one, "\ud800") becomes U+FFFD, so that the store and the copies keep
+// the very text the session holds.
+inline QString wellFormed(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text.at(i);
+        if (!unit.isSurrogate())
+            continue;
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+// A text value, well formed.
 inline std::optional<QString> string(const QJsonObject& object, const QString& key)
 {
     const QJsonValue value = object.value(key);
     if (!value.isString())
         return std::nullopt;
-    return value.toString();
+    return wellFormed(value.toString());
 }
 
 inline std::optional<bool> boolean(const QJsonObject& object, const QString& key)

@@ -159,7 +159,7 @@ std::optional<Submix> Submix::fromJson(const QJsonValue& json)
     if (!isAbsent(session)) {
         if (!session.isString())
             return std::nullopt;
-        submix.builtDuringSesssion = session.toString();
+        submix.builtDuringSesssion = json::wellFormed(session.toString());
     }
     const QJsonValue mixer = object.value(QStringLiteral("mixerBuiltOn"));
     if (!isAbsent(mixer)) {

@@ -13,10 +13,22 @@ AppSettingsDataController::AppSettingsDataController(std::shared_ptr<Worker> wor
 {
 }
 
-void AppSettingsDataController::fetchSettings(SettingsCompletion completion)
+void AppSettingsDataController::fetchSettings(SettingsCompletion completion, std::function<void()> failed)
 {
     // The settings print the error itself, case and message.
-    worker_->get({}, completions::first<AppSettingsModel>(std::move(completion), true));
+    auto found = completions::first<AppSettingsModel>(std::move(completion), true);
+    if (!failed) {
+        worker_->get({}, std::move(found));
+        return;
+    }
+    worker_->get({}, [found = std::move(found), failed = std::move(failed)](StoreResult<std::vector<AppSettingsModel>> result) {
+        if (result.isSuccess()) {
+            found(std::move(result));
+            return;
+        }
+        qCWarning(persistenceLog).noquote() << result.error().description();
+        failed();
+    });
 }
 
 void AppSettingsDataController::update(std::vector<AppSettingsModel> settings)

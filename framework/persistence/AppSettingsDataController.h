@@ -18,7 +18,7 @@ public:
 
     explicit AppSettingsDataController(std::shared_ptr<Worker> worker);
 
-    void fetchSettings(SettingsCompletion completion) override;
+    void fetchSettings(SettingsCompletion completion, std::function<void()> failed = {}) override;
     void update(std::vector<AppSettingsModel> settings) override;
 
 private:

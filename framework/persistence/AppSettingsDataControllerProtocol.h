@@ -15,9 +15,11 @@ public:
 
     virtual ~AppSettingsDataControllerProtocol() = default;
 
-    // The stored settings, on the main thread; none when nothing is stored or
-    // after a failure, which prints the error.
-    virtual void fetchSettings(SettingsCompletion completion) = 0;
+    // The stored settings, on the main thread; none when nothing is stored.
+    // A failure prints the error, then calls `failed` instead when one is
+    // given (the store could not be read: nothing is known of what it holds),
+    // else `completion` with none.
+    virtual void fetchSettings(SettingsCompletion completion, std::function<void()> failed = {}) = 0;
     // Stores the settings; an error is printed.
     virtual void update(std::vector<AppSettingsModel> settings) = 0;
 };

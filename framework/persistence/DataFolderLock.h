@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace kestrow {
@@ -26,16 +27,24 @@ public:
     // Takes the folder, made if need be; throws DataFolderInUse, naming the
     // holder, while another copy holds it. A folder where no lock file can be
     // made (read-only) is not held by anyone and is let through: nothing can
-    // be written there anyway.
+    // be written there anyway. One where it cannot be made now (a full disk)
+    // is taken later, by take().
     explicit DataFolderLock(const QString& folder);
     ~DataFolderLock();
     DataFolderLock(const DataFolderLock&) = delete;
     DataFolderLock& operator=(const DataFolderLock&) = delete;
 
-    bool isHeld() const { return lock_->isLocked(); }
+    // Takes the folder if the start could not: empty once it is held (or let
+    // through), else why the store must not be used yet, worded for the user.
+    // Another copy that took it meanwhile keeps it: this one never does.
+    QString take();
+    bool isHeld() const;
 
 private:
+    const QString folder_;
+    mutable std::mutex mutex_;          // guards lock_ and letThrough_
     std::unique_ptr<QLockFile> lock_;
+    bool letThrough_ = false;           // no lock file can be made there
 };
 
 } // namespace kestrow

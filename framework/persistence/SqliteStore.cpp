@@ -61,9 +61,10 @@ SqliteStore::judgeSchema(StoreContext& context, const std::vector<SchemaMigratio
 }
 
 SqliteStore::SqliteStore(const QString& storeFolder, std::vector<SchemaMigration> migrations,
-                                 std::chrono::milliseconds busyTimeout)
+                                 std::chrono::milliseconds busyTimeout, LoadGate gate)
     : storePath_(QDir(storeFolder).filePath(StoreModel::storeFileName)),
       busyTimeout_(busyTimeout),
+      gate_(std::move(gate)),
       backgroundPool_(std::make_unique<QThreadPool>()),
       foreground_(std::make_unique<QObject>())
 {
@@ -168,10 +169,12 @@ void SqliteStore::keepLoading(const QString& storeFolder, const std::vector<Sche
 {
     std::chrono::milliseconds delay = firstRetryDelay;
     for (;;) {
+        const QString refusal = gate_ ? gate_() : QString();
         const LoadResult result =
-            QDir().mkpath(storeFolder)
-                ? loadStore(migrations)
-                : LoadResult{LoadOutcome::unavailable, QStringLiteral("cannot create the folder %1").arg(storeFolder)};
+            !refusal.isEmpty()            ? LoadResult{LoadOutcome::unavailable, refusal}
+            : QDir().mkpath(storeFolder) ? loadStore(migrations)
+                                         : LoadResult{LoadOutcome::unavailable,
+                                                      QStringLiteral("cannot create the folder %1").arg(storeFolder)};
         const QString reason = result.outcome == LoadOutcome::loaded ? QString() : result.reason;
         bool changed = false;
         bool wasUnavailable = false;

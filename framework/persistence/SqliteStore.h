@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,10 +44,17 @@ public:
     // The pauses between attempts to load a store that is unavailable.
     static constexpr std::chrono::milliseconds firstRetryDelay{250};
     static constexpr std::chrono::milliseconds longestRetryDelay{30'000};
+    // How long a statement waits for another connection's lock.
+    static constexpr std::chrono::milliseconds defaultBusyTimeout{5'000};
+
+    // Asked on the loading thread before each attempt to load: why the store
+    // must not be loaded yet, or empty. A refusal counts as an attempt that
+    // found the store unavailable, and is tried again like one.
+    using LoadGate = std::function<QString()>;
 
     explicit SqliteStore(const QString& storeFolder,
                              std::vector<SchemaMigration> migrations = StoreSchema::migrations(),
-                             std::chrono::milliseconds busyTimeout = std::chrono::seconds(5));
+                             std::chrono::milliseconds busyTimeout = defaultBusyTimeout, LoadGate gate = {});
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
@@ -123,6 +131,7 @@ private:
 
     const QString storePath_;
     const std::chrono::milliseconds busyTimeout_;
+    const LoadGate gate_;
     mutable std::mutex loadLock_;
     mutable std::condition_variable loadChanged_; // the first attempt ended, or the service goes
     // Guarded by loadLock_:

@@ -2,7 +2,6 @@
 
 #include "coordinator/Coordinator.h"
 #include "model/MixerSendablePacket.h"
-#include "persistence/AppSettingsDataControllerProtocol.h"
 
 namespace kestrow {
 
@@ -18,10 +17,7 @@ AppSettingsModel AppSettingsControllerProtocol::appSettings() const
 
 void AppSettingsControllerProtocol::setAppSettings(const AppSettingsModel& settings)
 {
-    WorkspaceController& workspace = coordinator_.workspace();
-    if (AppSettingsDataControllerProtocol* store = workspace.globalSettingsController())
-        store->update({settings});
-    workspace.setGlobalSettings(settings);
+    coordinator_.workspace().changeGlobalSettings(settings);
 }
 
 void AppSettingsControllerProtocol::syncLinksSwitchToggled(bool on)

@@ -10,8 +10,9 @@ namespace kestrow {
 class Coordinator;
 
 // The contract of the application settings screen. Every switch change is a
-// read-modify-write of the whole settings value: into the store and into the
-// workspace at once, the other fields as they were. The screen-lock switch
+// read-modify-write of the whole settings value: into the workspace at once
+// and into the store once the stored settings have been read, the other
+// fields as they were. The screen-lock switch
 // also applies itself to the running program, and turning link sync on pushes
 // the session's stereo links to every mixer.
 class AppSettingsControllerProtocol {

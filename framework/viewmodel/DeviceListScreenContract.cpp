@@ -31,9 +31,23 @@ void DeviceListScreenContract::tell(const DeviceListState::State& stateBefore, D
     });
 }
 
+void DeviceListScreenContract::loadStoredMixers()
+{
+    const std::shared_ptr<const Session> session = coordinator_.workspace().sessionSnapshot();
+    withValues([&](DeviceListModel& model, DeviceListState::State&) {
+        for (const Hub& hub : session->hubs)
+            model.insert(hub, hub.positionInHubChain);
+    });
+    withValues([&](DeviceListModel& model, DeviceListState::State&) {
+        for (const Mixer& mixer : session->mixers)
+            model.insert(mixer);
+    });
+}
+
 void DeviceListScreenContract::startObserving()
 {
     observers_.clear();
+    observers_.observe(&coordinator_, &Coordinator::sessionPopulated, [this] { loadStoredMixers(); });
     observers_.observeBatches(&coordinator_, &Coordinator::hubDataChanged,
                               [this](const std::vector<HubUpdated>& changes) { insertAnnounced(changes); });
     observers_.observeBatches(&coordinator_, &Coordinator::mixerDataChanged,

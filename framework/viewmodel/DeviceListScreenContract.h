@@ -37,6 +37,12 @@ public:
     // nothing changed.
     void withValues(const std::function<void(DeviceListModel&, DeviceListState::State&)>& body);
 
+    // Puts every hub and mixer of the session into the model: what it holds
+    // when the screen is made, and again once the stored session is in place,
+    // however late the store loads (its mixers are announced by no one).
+    void loadStoredMixers();
+
+    // Follows the announcements, and the stored session when it is in place.
     void startObserving();
     void stopObserving();
 

@@ -160,11 +160,7 @@ AppSettingsScreen::AppSettingsScreen(Coordinator& coordinator, AppSettingsOption
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(table);
 
-    const AppSettingsModel stored = appSettings();
-    syncLinks_->setOn(stored.syncMixerLinksWithSources, false);
-    autoNaming_->setOn(stored.getNamesFromDevices, false);
-    autoNamingDescription_->setText(autoNamingDescription(autoNaming_->isOn()));
-    screenLock_->setOn(stored.keepScreenFromDimming, false);
+    showSettings();
     updateSwitchRows();
     showRow(State::searching);
 
@@ -181,6 +177,8 @@ AppSettingsScreen::AppSettingsScreen(Coordinator& coordinator, AppSettingsOption
     });
     connect(detail_, &QToolButton::clicked, this, &AppSettingsScreen::networkErrorDetailTapped);
     connect(survey_, &MixerVersionPoll::finished, this, [this] { updateMixerFirmwareCell(); });
+    // The screen may be open before the store can be read.
+    connect(&coordinator, &Coordinator::globalSettingsLoaded, this, &AppSettingsScreen::showSettings);
     // A hub that reports newer firmware changes which switch the second row holds.
     connect(&coordinator, &Coordinator::hubDataChanged, this, [this] { updateSwitchRows(); },
             Qt::QueuedConnection);
@@ -192,6 +190,15 @@ void AppSettingsScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     searchForFirmwareUpdates();
+}
+
+void AppSettingsScreen::showSettings()
+{
+    const AppSettingsModel held = appSettings();
+    syncLinks_->setOn(held.syncMixerLinksWithSources, false);
+    autoNaming_->setOn(held.getNamesFromDevices, false);
+    autoNamingDescription_->setText(autoNamingDescription(autoNaming_->isOn()));
+    screenLock_->setOn(held.keepScreenFromDimming, false);
 }
 
 void AppSettingsScreen::updateSwitchRows()

@@ -71,6 +71,8 @@ private:
     void showRow(mixer_firmware_row::State state, int outOfDate = 0);
     void updateMixerFirmwareCell();
     void updateSwitchRows();
+    // The switches as the settings are held now.
+    void showSettings();
 
     AppSettingsOptions options_;
     FirmwareDownloadController* downloader_;

@@ -2,7 +2,6 @@
 
 #include "coordinator/Coordinator.h"
 #include "coordinator/UserDefaults.h"
-#include "persistence/AppSettingsDataControllerProtocol.h"
 #include "widgets/AlertDialog.h"
 #include "widgets/ConsoleLine.h"
 #include "widgets/ToggleSwitch.h"
@@ -236,9 +235,7 @@ void InputChannelsTable::showLinkingInfo()
         WorkspaceController& workspace = coordinator->workspace();
         AppSettingsModel synced = workspace.globalSettings().value_or(AppSettingsModel());
         synced.syncMixerLinksWithSources = true;
-        workspace.setGlobalSettings(synced);
-        if (AppSettingsDataControllerProtocol* stored = workspace.globalSettingsController())
-            stored->update({synced});
+        workspace.changeGlobalSettings(synced);
         const Session current = coordinator->session();
         if (HardwareControlHandlerProtocol* hardware = coordinator->hardwareController())
             hardware->send(Parameters::LINK, current.first16ChannelLinks(), allMixers, 2);

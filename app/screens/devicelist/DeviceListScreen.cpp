@@ -171,15 +171,7 @@ DeviceListScreen::DeviceListScreen(Coordinator& coordinator, DeviceListOptions o
     });
     updateBarAndHeader();
     // What the session holds already; from now on the announcements keep the list.
-    const Session session = coordinator_.session();
-    withValues([&](DeviceListModel& model, DeviceListState::State&) {
-        for (const Hub& hub : session.hubs)
-            model.insert(hub, hub.positionInHubChain);
-    });
-    withValues([&](DeviceListModel& model, DeviceListState::State&) {
-        for (const Mixer& mixer : session.mixers)
-            model.insert(mixer);
-    });
+    loadStoredMixers();
     startObserving();
     updateEmptyTableImageView();
 }
@@ -242,6 +234,8 @@ void DeviceListScreen::showEvent(QShowEvent* event)
                               status_,         header_->hubSettingsButton(), table_};
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+    // Each appearance shows the list's membership and the badge as they are now.
+    updateEmptyTableImageView();
     updateFirmwareBadge();
 }
 

@@ -4,14 +4,19 @@
 #include "shell/PrimaryNavigationController.h"
 #include "shell/SecondaryNavigationController.h"
 #include "support/OfflineSystem.h"
+#include "support/OpenAlerts.h"
+#include "support/StoreWriteLock.h"
 #include "support/WaitFor.h"
 #include "viewmodel/DeviceListScreenContract.h"
+#include "widgets/PanelColors.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace kestrow {
@@ -63,18 +68,24 @@ private:
     Made& made_;
 };
 
-TEST(CompositionRoot, StartsTheProgramWithTheFactorysScreensOnItsSystemAndTakesThemDownFirst)
+// The program on `folder`, offline, with the fake screens, its launch quick.
+std::unique_ptr<CompositionRoot> makeRoot(const QTemporaryDir& folder, Made& factory)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    Made factory;
-    auto root = std::make_unique<CompositionRoot>(
+    return std::make_unique<CompositionRoot>(
         *qApp, test::offlineSystemSettings(folder), std::make_unique<FakeScreens>(factory),
         ApplicationShell::Options{
             .launchTiming = {.stepInterval = 5ms, .fadeDelay = 10ms, .fadeDuration = 10ms},
             .makeMonitor = [] { return std::make_unique<ReachabilityMonitor>(
                                     [] { return ReachabilityMonitor::Connection::localNetwork; }, 5ms); },
             .screenSaverService = QStringLiteral("org.kestrow.test.NoSuchScreenSaver")});
+}
+
+TEST(CompositionRoot, StartsTheProgramWithTheFactorysScreensOnItsSystemAndTakesThemDownFirst)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Made factory;
+    auto root = makeRoot(folder, factory);
     // No screen before the window shows; the shell is registered with the system.
     EXPECT_TRUE(factory.systems.empty());
     EXPECT_EQ(root->system().coordinator().platformHost(), &root->shell().appLifecycle());
@@ -107,6 +118,42 @@ TEST(CompositionRoot, StartsTheProgramWithTheFactorysScreensOnItsSystemAndTakesT
     root.reset();
     EXPECT_TRUE(pushed.isNull());
     EXPECT_TRUE(factory.screens.front().isNull());
+}
+
+// The store's troubles are told in the program's own alerts, with their face
+// and edge: a store another program holds while the window opens, until it
+// loads, and a damaged one put aside.
+TEST(CompositionRoot, TheStoresTroublesAreToldInTheProgramsAlerts)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Made factory;
+    {
+        auto root = makeRoot(folder, factory);
+        ASSERT_TRUE(waitFor([&] { return root->system().workspace().isSessionPopulated(); }));
+    }
+    {
+        std::optional<test::StoreWriteLock> otherProgram(std::in_place, folder);
+        auto root = makeRoot(folder, factory);
+        root->show();
+        QPointer<AlertDialog> locked = test::awaitAlert(QStringLiteral("Kestrow keeps trying"), 20s);
+        ASSERT_TRUE(locked);
+        EXPECT_EQ(locked->windowTitle(), QStringLiteral("The saved session cannot be read."));
+        EXPECT_EQ(locked->palette().color(QPalette::Window), panelColors::face);
+        otherProgram.reset();
+        EXPECT_TRUE(waitFor([&] { return !locked; }, 40s)) << "the alert goes once the store loads";
+    }
+    QFile store(folder.filePath(QStringLiteral("KestrowModel.sqlite")));
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    store.write(QByteArray(4096, 'x'));
+    store.close();
+    auto root = makeRoot(folder, factory);
+    root->show();
+    QPointer<AlertDialog> putAside = test::awaitAlert(QStringLiteral("put the old file aside"));
+    ASSERT_TRUE(putAside);
+    EXPECT_EQ(putAside->palette().color(QPalette::Window), panelColors::face);
+    QTest::mouseClick(putAside->actions().front(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return !putAside; }));
 }
 
 } // namespace

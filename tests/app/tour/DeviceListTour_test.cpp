@@ -1,13 +1,16 @@
 #include "support/TourFixture.h"
 
 #include "persistence/AppSettingsDataControllerProtocol.h"
+#include "screens/appsettings/AppSettingsScreen.h"
 #include "screens/devicelist/DeviceListItemModel.h"
 #include "screens/devicelist/DeviceListScreen.h"
 #include "screens/devicelist/MixerTable.h"
 #include "screens/devicelist/ServerClientStatusView.h"
 #include "screens/devicelist/TextMessagePopup.h"
 #include "shell/PrimaryNavigationController.h"
+#include "support/StoreWriteLock.h"
 #include "support/WidgetDrag.h"
+#include "widgets/ToggleSwitch.h"
 #include "widgets/BarButtonBadge.h"
 #include "widgets/MoveInTitle.h"
 
@@ -189,6 +192,71 @@ TEST_F(DeviceListTour, TheBadgeFromLaunchAndTheTextRefusal)
     QTest::keyClicks(text->textView(), QString(13, QLatin1Char(' ')) + QLatin1Char('a'));
     QTest::qWait(100);
     snap(QStringLiteral("device-list"), QStringLiteral("text-refusal"));
+}
+
+// The store is held by another program while the program starts without
+// hardware, and loads a moment later: the list then shows the stored mixers,
+// the Settings button the stored badge and the settings screen the stored
+// switches, and a switch flipped then changes that one setting alone.
+TEST_F(DeviceListTour, EverythingStoredShowsAfterALateLoad)
+{
+    using namespace std::chrono_literals;
+    startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 4));
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated() && allMixersHeard(); }));
+    AppSettingsModel stored;
+    stored.getNamesFromDevices = false;
+    stored.syncMixerLinksWithSources = false;
+    stored.keepScreenFromDimming = false;
+    stored.mixerFirmwareUpdateAvailable = true;
+    workspace->changeGlobalSettings(stored);
+    ASSERT_TRUE(workspace->saveSession());
+    system->store().waitForBackgroundTasks();
+    stopSystem();
+    simulator->stop();
+
+    std::optional<StoreWriteLock> otherProgram(std::in_place, folder);
+    startProgram(QSize(1024, 768));
+    DeviceListScreen* list = deviceList();
+    ASSERT_TRUE(waitFor([&] { return !program->system().store().unavailableReason().isEmpty(); }, 20s));
+    ASSERT_TRUE(waitFor([&] { return list->emptyTableImageView()->isVisible(); }));
+    otherProgram.reset();
+
+    const auto rowsShown = [&] {
+        std::size_t rows = 0;
+        for (const auto& section : list->tableDiffCalculator()->sectionedValues().sections)
+            rows += section.rows.size();
+        return rows;
+    };
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated() && workspace->areGlobalSettingsRead(); }, 40s));
+    EXPECT_TRUE(waitFor([&] { return rowsShown() == 4 && !list->emptyTableImageView()->isVisible(); }));
+    QPushButton& settingsButton = *list->settingsButton();
+    EXPECT_TRUE(waitFor([&] { return badge(settingsButton) && badge(settingsButton)->isVisible(); }));
+    snap(QStringLiteral("device-list"), QStringLiteral("late-load"));
+
+    QTest::mouseClick(&settingsButton, Qt::LeftButton);
+    auto* stack = splitView()->primaryNavigationController();
+    auto* settings = qobject_cast<AppSettingsScreen*>(stack->topScreen());
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(waitFor([&] { return settings->isVisible(); }));
+    EXPECT_FALSE(settings->screenLockSwitch()->isOn());
+    EXPECT_FALSE(settings->syncLinksSwitch()->isOn());
+    snap(QStringLiteral("app-settings"), QStringLiteral("late-load"));
+
+    QTest::mouseClick(settings->screenLockSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(settings->screenLockSwitch()->isOn());
+    AppSettingsModel expected = stored;
+    expected.keepScreenFromDimming = true;
+    std::optional<AppSettingsModel> written;
+    ASSERT_TRUE(waitFor([&] {
+        bool answered = false;
+        workspace->globalSettingsController()->fetchSettings([&](std::optional<AppSettingsModel> value) {
+            written = value;
+            answered = true;
+        });
+        waitFor([&] { return answered; });
+        return written == expected;
+    })) << "every other stored setting is kept";
 }
 
 // No hardware on the network: the first thing a new user sees.

@@ -1,3 +1,4 @@
+#include "peer/PeerMessages.h"
 #include "persistence/AppSettingsRecord.h"
 #include "persistence/HubRecord.h"
 #include "persistence/MixerRecord.h"
@@ -574,6 +575,49 @@ TEST_F(Conversions, SettingsAreOneRecord)
 
     RawStore(storePath()).run(QStringLiteral("UPDATE AppSettingsModelMO SET getNamesFromDevices = 2"));
     EXPECT_TRUE(load<AppSettingsModel>().front().getNamesFromDevices) << "any number but 0 is on";
+}
+
+// A peer's texts may hold a lone UTF-16 surrogate (JSON escapes one), which no
+// encoding holds and SQLite would pair with the next unit: they are made well
+// formed as they are taken in, so the store keeps what the session holds.
+TEST_F(Conversions, APeersTextsWithALoneSurrogateAreStoredAsTheSessionHoldsThem)
+{
+    Session session = sampleSession();
+    const QByteArray sent = R"("S\ud800T\u0000V")";
+    const auto withSentName = [&](const QJsonValue& json, const QString& name) {
+        QByteArray payload = (json.isArray() ? QJsonDocument(json.toArray()) : QJsonDocument(json.toObject()))
+                                 .toJson(QJsonDocument::Compact);
+        payload.replace('"' + name.toUtf8() + '"', sent);
+        return payload;
+    };
+    const Mixer& mixerSent = session.mixers[0];
+    const auto mixers = peer_messages::decodeMixers(withSentName(QJsonArray{mixerSent.toJson()}, mixerSent.name), session);
+    const auto renamed =
+        peer_messages::decodeMixerName(withSentName(peer_messages::MixerName{session.mixers[1].id, QStringLiteral("Renamed")}.toJson(), QStringLiteral("Renamed")));
+    const auto submix = peer_messages::decodeSubmix(withSentName(session.submixes[0].toJson(), session.submixes[0].name));
+    InputChannel channelSent = session.inputChannels[1];
+    channelSent.name = QStringLiteral("Channel");
+    const auto channel = peer_messages::decodeChannel(withSentName(channelSent.toJson(), QStringLiteral("Channel")));
+    ASSERT_TRUE(mixers.value && renamed.value && submix.value && channel.value);
+
+    const QString taken = mixers.value->front().name;
+    EXPECT_EQ(taken.toStdU16String(), (u"S\uFFFDT" + std::u16string(1, u'\0') + u"V"));
+    for (const QString& text : {renamed.value->name, submix.value->name, channel.value->name.value_or(QString())})
+        EXPECT_EQ(text, taken);
+
+    session.mixers.modify(0, [&](Mixer& held) { held = mixers.value->front(); });
+    session.mixers.modify(1, [&](Mixer& held) { held.name = renamed.value->name; });
+    session.submixes[0] = *submix.value;
+    session.inputChannels[1] = *channel.value;
+    save<Session>({session});
+    restart();
+    const std::vector<Session> loaded = load<Session>();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(mixerWithID(loaded.front(), session.mixers[0].id).name, taken);
+    EXPECT_EQ(mixerWithID(loaded.front(), session.mixers[1].id).name, taken);
+    ASSERT_NE(loaded.front().submix(submix.value->hashValue()), nullptr);
+    EXPECT_EQ(loaded.front().submix(submix.value->hashValue())->name, taken);
+    EXPECT_EQ(loaded.front().inputChannels[1].name, taken);
 }
 
 } // namespace

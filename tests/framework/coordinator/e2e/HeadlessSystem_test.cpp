@@ -1,12 +1,12 @@
+#include "support/RecordingScreens.h"
 #include "support/ScratchDisk.h"
+#include "support/StoreWriteLock.h"
 #include "support/SystemFixture.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -26,32 +26,6 @@ using namespace std::chrono_literals;
 
 constexpr std::uint16_t hubID = 0x0001;
 constexpr std::uint16_t firstMixerID = 0x0101;
-
-// Another program holding the store's write lock, until it goes.
-class StoreWriteLock {
-public:
-    explicit StoreWriteLock(const QTemporaryDir& folder)
-    {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        other.setDatabaseName(folder.filePath(QStringLiteral("KestrowModel.sqlite")));
-        EXPECT_TRUE(other.open());
-        EXPECT_TRUE(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
-    }
-    ~StoreWriteLock()
-    {
-        {
-            QSqlDatabase other = QSqlDatabase::database(name);
-            EXPECT_TRUE(QSqlQuery(other).exec(QStringLiteral("COMMIT")));
-            other.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-    StoreWriteLock(const StoreWriteLock&) = delete;
-    StoreWriteLock& operator=(const StoreWriteLock&) = delete;
-
-private:
-    const QString name = QStringLiteral("other program");
-};
 
 // Levels of the mixer with `id`, new form, as anyone on the network may send them.
 void sendLevels(std::uint16_t id, quint16 port)
@@ -432,6 +406,85 @@ TEST_F(SystemTest, EditsMadeWhileTheStoreCannotBeReadAreKeptWhenItLoads)
     restart();
     ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
     expectEdits(workspace->session());
+}
+
+// What the store could not give at the start reaches the screens once it
+// loads: a device list made meanwhile gets the stored mixers, and the settings
+// come back with a switch changed meanwhile laid over them; the defaults shown
+// meanwhile are never written over what was stored.
+TEST_F(SystemTest, EverythingStoredReachesTheScreensAfterALateLoad)
+{
+    constexpr std::uint16_t storedIDs[] = {0x0301, 0x0302};
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated() && workspace->areGlobalSettingsRead(); }));
+    workspace->modifySession([&](Session& session) {
+        for (const std::uint16_t id : storedIDs)
+            session.mixers.push_back(Mixer(QStringLiteral("Stored"), MixerType::KestrowMixer, id));
+    });
+    ASSERT_TRUE(workspace->saveSession());
+    AppSettingsModel stored;
+    stored.getNamesFromDevices = false;
+    stored.syncMixerLinksWithSources = false;
+    stored.mixerFirmwareUpdateAvailable = true;
+    workspace->changeGlobalSettings(stored);
+    system->store().waitForBackgroundTasks();
+    stopSystem();
+
+    std::optional<StoreWriteLock> otherProgram(std::in_place, folder);
+    startSystem();
+    QSignalSpy loaded(coordinator, &Coordinator::globalSettingsLoaded);
+    RecordingDeviceList list(*coordinator);
+    list.loadStoredMixers();
+    list.startObserving();
+    ASSERT_TRUE(waitFor([&] { return loaded.size() == 1; }, 20s));
+    EXPECT_EQ(workspace->globalSettings(), AppSettingsModel()) << "the defaults, while nothing can be read";
+    EXPECT_FALSE(workspace->areGlobalSettingsRead());
+    AppSettingsModel changed = *workspace->globalSettings();
+    changed.keepScreenFromDimming = false;
+    workspace->changeGlobalSettings(changed);
+    EXPECT_TRUE(list.model().mixers().empty());
+    otherProgram.reset();
+
+    ASSERT_TRUE(waitFor([&] { return loaded.size() == 2; }, 40s));
+    AppSettingsModel expected = stored;
+    expected.keepScreenFromDimming = false;
+    EXPECT_EQ(workspace->globalSettings(), expected);
+    EXPECT_TRUE(waitFor([&] { return list.model().mixers().size() == std::size(storedIDs); }))
+        << "the stored mixers reach a list made before the load";
+    list.stopObserving();
+    system->store().waitForBackgroundTasks();
+    restart();
+    ASSERT_TRUE(waitFor([&] { return workspace->areGlobalSettingsRead(); }));
+    EXPECT_EQ(workspace->globalSettings(), expected);
+}
+
+// A copy started on a full disk cannot make the data folder's lock: it takes
+// it once there is room, before it loads the store, so a copy started on the
+// same folder after that is refused as usual and the two never share a store.
+class FullDiskTest : public SystemTest {
+protected:
+    std::optional<ScratchDisk> disk;   // goes after the system, in TearDown
+};
+
+TEST_F(FullDiskTest, ACopyStartedOnAFullDiskTakesTheFoldersLockOnceThereIsRoom)
+{
+    disk.emplace(ScratchDisk::small(folder.path()));
+    if (!disk->made())
+        GTEST_SKIP() << "no disk can be mounted here";
+    disk->fill();
+    startSystem();
+    QSignalSpy availability(&system->store(), &SqliteStore::availabilityChanged);
+    ASSERT_TRUE(waitFor([&] { return availability.size() == 1; }, 20s));
+    EXPECT_FALSE(availability.at(0).at(0).toBool());
+    disk->makeRoom();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }, 40s));
+
+    try {
+        KestrowSystem second(timing.settings(folder.path(), port));
+        ADD_FAILURE() << "a second copy started on the folder of a copy that has loaded its store";
+    } catch (const DataFolderInUse& refusal) {
+        EXPECT_TRUE(refusal.message().contains(folder.path())) << refusal.what();
+    }
 }
 
 // How the store is kept from loading at the start: another program holds

@@ -1,0 +1,67 @@
+#include "composition/StoreProblemAlerts.h"
+
+#include "persistence/SqliteStore.h"
+#include "widgets/AlertDialog.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+namespace kestrow {
+
+namespace {
+
+// An alert on screen beside the window, gone once read.
+AlertDialog* nonModalAlert(const QString& title, const QString& message)
+{
+    auto* alert = new AlertDialog(title, message);
+    alert->addAction(QStringLiteral("OK"), AlertDialog::ActionStyle::normal, {});
+    alert->setWindowModality(Qt::NonModal);
+    return alert;
+}
+
+// An alert that stays on screen while something of the store fails, with the
+// reason, and goes once it works again; `workingAgain`, if any, is then said.
+std::function<void(bool, const QString&)> storeAlert(QString title, QString advice, QString workingAgain = {})
+{
+    auto alert = std::make_shared<QPointer<AlertDialog>>();
+    return [alert, title, advice, workingAgain](bool working, const QString& reason) {
+        if (working) {
+            if (!*alert)
+                return;
+            (*alert)->dismiss();
+            *alert = nullptr;
+            if (!workingAgain.isEmpty())
+                nonModalAlert(workingAgain, QString())->show();
+            return;
+        }
+        if (!*alert)
+            *alert = nonModalAlert(title, QString());
+        (*alert)->setMessage(advice + QStringLiteral("\n\n") + reason);
+        (*alert)->show();
+    };
+}
+
+} // namespace
+
+void showStoreProblems(SqliteStore& store)
+{
+    const auto unreadable = storeAlert(QStringLiteral("The saved session cannot be read."),
+                                       QStringLiteral("Kestrow keeps trying and loads it as soon as it can; "
+                                                      "until then nothing is saved."));
+    QObject::connect(&store, &SqliteStore::availabilityChanged, &store, unreadable);
+    // The first attempt may have failed before anyone listened.
+    if (const QString reason = store.unavailableReason(); !reason.isEmpty())
+        unreadable(false, reason);
+    QObject::connect(&store, &SqliteStore::writingChanged, &store,
+                     storeAlert(QStringLiteral("The session cannot be saved."),
+                                QStringLiteral("Kestrow keeps trying; what changed since the last save is lost if "
+                                               "Kestrow ends before saving works again."),
+                                QStringLiteral("The session is saved again.")));
+    QObject::connect(&store, &SqliteStore::movedAside, &store, [](const QString& notice) {
+        nonModalAlert(QStringLiteral("The saved session was put aside."), notice)->show();
+    });
+}
+
+} // namespace kestrow
