@@ -186,7 +186,7 @@ TEST_F(ForgedMixersTest, ANewMixerJoinsBesideThousandsOfStoredMixersHeardAgain)
     ASSERT_EQ(workspace->session().mixers.size(), std::size_t{storedCount} + 1);
 
     const double floodStart = Mixer::currentEpochTime();
-    const ForgedIdFlood flood(port, {.perSecond = 300, .limit = 300 * 180, .answers = true, .ids = storedCount});
+    const ForgedIdFlood flood(port, {.perSecond = 300, .limit = 300 * 180, .repeatAfter = std::nullopt, .answers = true, .ids = storedCount});
     ASSERT_TRUE(waitFor([&] {
         const Session session = workspace->session();
         return std::count_if(session.mixers.begin(), session.mixers.end(), [&](const Mixer& mixer) {
