@@ -119,7 +119,7 @@ PeerLinkController::PeerLinkController(const SessionSource& sessions, DiscoveryF
                                      Settings settings)
     : sessions_(sessions)
     , settings_(std::move(settings))
-    , refusedMixers_(&peerLinkLog, &std::chrono::steady_clock::now)
+    , refusedMixers_(&peerLinkLog, settings_.steadyClock)
     , queue_(QString::fromLatin1(NetworkRequirement::peerLinkQueueLabel))
     , order_(orderSettings(settings_))
 {

@@ -101,7 +101,7 @@ public:
         // reads the time of an edit sent again as older copies know it, and
         // the times of the latest edits kept across a restart.
         std::function<qint64()> wallClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
-        // The steady clock edits are ordered by.
+        // The steady clock edits are ordered by, and refused mixers' log lines spaced by.
         std::function<std::chrono::steady_clock::time_point()> steadyClock = [] {
             return std::chrono::steady_clock::now();
         };

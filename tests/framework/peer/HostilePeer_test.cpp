@@ -441,7 +441,20 @@ TEST_F(HostilePeerWithRoom, AListOfMixersIsMergedInOneChangeAndBounded)
 }
 
 // A stream of refused mixers costs a line a period, not a line a mixer.
-TEST_F(HostilePeerWithRoom, RefusedMixersAreLoggedOnceAPeriod)
+// Taking six hundred refused mixers can outlast a log period on a loaded machine:
+// the clock stands still, so every refusal falls within one period.
+class HostilePeerWithRoomAndAStillClock : public HostilePeerWithRoom {
+protected:
+    PeerLinkController::Settings settings() const override
+    {
+        PeerLinkController::Settings settings = HostilePeerWithRoom::settings();
+        const auto started = std::chrono::steady_clock::now();
+        settings.steadyClock = [started] { return started; };
+        return settings;
+    }
+};
+
+TEST_F(HostilePeerWithRoomAndAStillClock, RefusedMixersAreLoggedOnceAPeriod)
 {
     test::LogCapture log("kestrow.peer");
     const QString overlong(peer_messages::maximumNameLength + 1, QLatin1Char('n'));
