@@ -631,14 +631,19 @@ TEST(PeerLinkController, ACopyThatYieldedLooksForTheOtherServerInsteadOfServing)
     // It withdraws its own publication on its thread; the other's must come after.
     ASSERT_TRUE(waitFor([&] { return dnsSd.services().count(QStringLiteral("Kestrow")) == 0; }));
 
-    // Found, but no resolve answers.
-    dnsSd.announce(QStringLiteral("Kestrow"), 1);
-    dnsSd.forget(QStringLiteral("Kestrow"));
+    // Found, but no resolve answers. A copy that renamed its own withdrawn record
+    // browses afresh and hears only what is found after that, so the other server
+    // is found again until the copy has looked for it twice, as a cache would answer.
     ASSERT_TRUE(waitFor([&] {
         const auto entries = log.entries();
-        return std::count_if(entries.begin(), entries.end(), [](const auto& entry) {
+        const bool lookedTwice = std::count_if(entries.begin(), entries.end(), [](const auto& entry) {
             return entry.message.startsWith(QStringLiteral("Still looking for"));
         }) >= 2;
+        if (!lookedTwice) {
+            dnsSd.announce(QStringLiteral("Kestrow"), 1);
+            dnsSd.forget(QStringLiteral("Kestrow"));
+        }
+        return lookedTwice;
     }));
     OneWordServer winner;
     ASSERT_NE(winner.port(), 0);
