@@ -15,11 +15,11 @@ using test::near;
 using test::RenderedImage;
 using test::sameBox;
 
-using Face = void (*)(GraphicsContext&, const QRectF&);
+using FaceDrawing = void (*)(GraphicsContext&, const QRectF&);
 
 struct FaceCase {
     const char* name;
-    Face draw;
+    FaceDrawing draw;
     QColor color;
     QPointF stem; // a point on a letter's stem, in frame fractions
 };

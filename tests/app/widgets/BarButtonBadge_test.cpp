@@ -31,7 +31,7 @@ bool near(const QColor& a, const QColor& b)
 }
 
 // The border, drawn on the box's edge, leans to its colour.
-bool tinted(const QColor& pixel, const QColor& border)
+bool isTintedBy(const QColor& pixel, const QColor& border)
 {
     return border == Qt::blue ? pixel.blue() > pixel.red() + 60 : pixel.red() > pixel.blue() + 60;
 }
@@ -69,7 +69,7 @@ TEST(BarButtonBadge, DrawsItsTextInABoxAtTheButtonsTopRightCorner)
         const QPoint side = (inBar + QPointF(3, box.height() / 2)).toPoint();
         EXPECT_TRUE(near(picture.pixelColor(side), c.box)) << c.name << " " << picture.pixelColor(side).name().toStdString();
         const QPoint edge(int(inBar.x() + box.width() / 2), int(std::floor(inBar.y())));
-        EXPECT_TRUE(tinted(picture.pixelColor(edge), c.border)) << c.name << " " << picture.pixelColor(edge).name().toStdString();
+        EXPECT_TRUE(isTintedBy(picture.pixelColor(edge), c.border)) << c.name << " " << picture.pixelColor(edge).name().toStdString();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "model/Hub.h"
 #include "model/InputChannel.h"
 #include "model/Session.h"
+#include "support/ModelBuilders.h"
 
 
 #include <QJsonDocument>
@@ -11,18 +12,11 @@ using namespace kestrow;
 
 namespace {
 
+using kestrow::test::hubAt;
+
 InputChannel channel(std::optional<QString> name, ChannelMode mode)
 {
     return InputChannel{std::move(name), mode, -1};
-}
-
-Hub hubAt(std::uint8_t position, std::uint16_t id, Hub::ChannelCount count)
-{
-    Hub hub;
-    hub.positionInHubChain = position;
-    hub.id = id;
-    hub.channelCount = count;
-    return hub;
 }
 
 Session sessionWithChannels()

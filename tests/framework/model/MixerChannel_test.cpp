@@ -22,7 +22,7 @@ Submix oneSlotSubmix(std::int64_t channelNumber)
     return Submix(entries, QStringLiteral("Drums"));
 }
 
-QJsonObject parse(const char* text)
+QJsonObject parsedObject(const char* text)
 {
     return QJsonDocument::fromJson(text).object();
 }
@@ -84,7 +84,7 @@ TEST_F(MixerChannelTest, SourcesThatAreNotFoundArriveUnmapped)
         R"({"volume": {"level": 0.5}, "pan": {"level": 0.5}, "width": {"level": 1}, "sourceType": 0, "sourceID": null})",
     };
     for (const char* text : unmapped) {
-        const auto decoded = MixerChannel::fromJson(parse(text), source.session());
+        const auto decoded = MixerChannel::fromJson(parsedObject(text), source.session());
         ASSERT_TRUE(decoded) << text;
         EXPECT_FALSE(decoded->source) << text;
         EXPECT_EQ(decoded->volume.level, 0.5f) << text;
@@ -102,7 +102,7 @@ TEST_F(MixerChannelTest, DecodeFailures)
         R"({"volume": {"level": 1e300}, "pan": {"level": 0.5}, "width": {"level": 1}})",   // no float holds it
     };
     for (const char* text : rejected)
-        EXPECT_FALSE(MixerChannel::fromJson(parse(text), source.session())) << text;
+        EXPECT_FALSE(MixerChannel::fromJson(parsedObject(text), source.session())) << text;
 }
 
 TEST_F(MixerChannelTest, EqualityComparesLevelsAndSourceIdentity)

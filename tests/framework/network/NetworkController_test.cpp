@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 using Connection = ReachabilityMonitor::Connection;
 using Response = LevelsRequestResponseType;
 
-void spinFor(std::chrono::milliseconds duration)
+void spinControllerFor(std::chrono::milliseconds duration)
 {
     test::waitFor([] { return false; }, duration);
 }
@@ -169,7 +169,7 @@ TEST_F(NetworkControllerTest, FollowsTheNetworkInAndOut)
     network = Connection::none;
     listen();
     makeController();
-    spinFor(100ms);
+    spinControllerFor(100ms);
     EXPECT_TRUE(delegate.events().empty());
     EXPECT_TRUE(heard.empty());
 
@@ -183,7 +183,7 @@ TEST_F(NetworkControllerTest, FollowsTheNetworkInAndOut)
     EXPECT_FALSE(controller->isSocketOpen());
     EXPECT_FALSE(controller->hardwareFilter().isAcceptingPackets());
     const std::size_t afterClose = heard.size();
-    spinFor(150ms);
+    spinControllerFor(150ms);
     EXPECT_EQ(heard.size(), afterClose) << "the heartbeats went on after the close";
 }
 
@@ -192,7 +192,7 @@ TEST_F(NetworkControllerTest, FailedOpenIsRetriedUntilThePortIsFree)
     QUdpSocket blocker;
     ASSERT_TRUE(blocker.bind(QHostAddress::AnyIPv4, port, QUdpSocket::DontShareAddress));
     makeController();
-    spinFor(200ms); // several retry periods
+    spinControllerFor(200ms); // several retry periods
     EXPECT_TRUE(delegate.events().empty()) << "a failed open started something";
     EXPECT_FALSE(controller->isSocketOpen());
 
@@ -209,7 +209,7 @@ TEST_F(NetworkControllerTest, PendingRetryIsCancelledByEveryStop)
         QUdpSocket blocker;
         ASSERT_TRUE(blocker.bind(QHostAddress::AnyIPv4, port, QUdpSocket::DontShareAddress));
         makeController();
-        spinFor(60ms);
+        spinControllerFor(60ms);
         if (byStopNetworking) {
             controller->stopNetworking();
         } else {
@@ -219,7 +219,7 @@ TEST_F(NetworkControllerTest, PendingRetryIsCancelledByEveryStop)
         // Waits on the link thread, so the close has run before the port is free.
         EXPECT_FALSE(controller->isSocketOpen());
         blocker.close();
-        spinFor(250ms);
+        spinControllerFor(250ms);
         EXPECT_FALSE(controller->isSocketOpen()) << "a retry reopened the socket";
         EXPECT_EQ(delegate.count("started"), 0u);
         controller->setDelegate(nullptr);
@@ -260,7 +260,7 @@ TEST_F(NetworkControllerTest, LateCloseOfAnEarlierSocketLeavesTheNewerOneRunning
         },
         Qt::BlockingQueuedConnection);
     ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 2; }));
-    spinFor(50ms);
+    spinControllerFor(50ms);
     EXPECT_EQ(delegate.count("stopped"), 0u);
     EXPECT_TRUE(controller->isSocketOpen());
     EXPECT_TRUE(controller->hardwareFilter().isAcceptingPackets());
@@ -275,7 +275,7 @@ TEST_F(NetworkControllerTest, SocketClosingByItselfStopsTheLinkUntilTheNextAnnou
     QUdpSocket* socket = controller->hardwareSocket();
     QMetaObject::invokeMethod(socket, [socket] { socket->abort(); }, Qt::BlockingQueuedConnection);
     ASSERT_TRUE(test::waitFor([&] { return delegate.count("stopped") == 1; }));
-    spinFor(100ms);
+    spinControllerFor(100ms);
     EXPECT_FALSE(controller->isSocketOpen()) << "reopened without an announcement";
 
     controller->startNetworking();
@@ -309,7 +309,7 @@ TEST_F(NetworkControllerTest, OnlyTheServerRunsTheHeartbeats)
     listen();
     makeController(std::move(link));
     ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 1; }));
-    spinFor(100ms);
+    spinControllerFor(100ms);
     EXPECT_TRUE(levelsRequests().empty()) << "a searching client polled";
 
     peers->assign(PeerRole::server());
@@ -323,9 +323,9 @@ TEST_F(NetworkControllerTest, OnlyTheServerRunsTheHeartbeats)
     EXPECT_TRUE(controller->heartbeats().focusedMixerIDs().empty());
     peers->reportCopies({5});
     EXPECT_TRUE(controller->heartbeats().focusedMixerIDs().empty());
-    spinFor(60ms); // what was already queued leaves
+    spinControllerFor(60ms); // what was already queued leaves
     const std::size_t quiet = heard.size();
-    spinFor(150ms);
+    spinControllerFor(150ms);
     EXPECT_EQ(heard.size(), quiet) << "a client went on polling";
     EXPECT_EQ(delegate.events(), (std::vector<std::string>{"searching", "started", "server", "client"}));
 
@@ -385,7 +385,7 @@ TEST_F(NetworkControllerTest, AFloodOfDatagramsNeverHoldsBackTheSendTicks)
     ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 1; }));
     {
         const test::JunkFlood flood(port);
-        spinFor(300ms);
+        spinControllerFor(300ms);
         for (int sent = 1; sent <= 3; ++sent) {
             controller->hardwareScheduler().send(0x03, 0x05, 0x0101, 1);
             EXPECT_TRUE(test::waitFor([&] { return heardTurns >= sent; }, 1s)) << "turn " << sent << " never left";
@@ -413,7 +413,7 @@ TEST_F(NetworkControllerTest, ASilentReadBackIsGivenUpWithoutAnotherDatagram)
     controller = std::make_unique<NetworkController>(source, link, std::make_unique<ScriptedPeerLink>());
     controller->setDelegate(&delegate);
     ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 1; }));
-    spinFor(50ms);
+    spinControllerFor(50ms);
     EXPECT_FALSE(controller->checksDeadlines()) << "an idle link checks no deadlines";
 
     // Knob 1 plays submix 0x1234, which nobody holds.

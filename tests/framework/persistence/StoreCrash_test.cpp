@@ -19,7 +19,7 @@ using kestrow::test::waitFor;
 
 namespace {
 
-constexpr const char* folderVariable = "KESTROW_CRASH_TEST_STORE";
+constexpr const char* crashFolderVariable = "KESTROW_CRASH_TEST_STORE";
 constexpr int mixerCount = 8;
 
 // Save number `n`: every mixer and every channel carries n, so a half-written
@@ -55,7 +55,7 @@ int lastReported(const QString& progressPath)
 // each completed save's number to a progress file.
 TEST(StoreCrashChild, DISABLED_SavesUntilKilled)
 {
-    const QString folder = qEnvironmentVariable(folderVariable);
+    const QString folder = qEnvironmentVariable(crashFolderVariable);
     ASSERT_FALSE(folder.isEmpty());
     SqliteStore store(folder);
     StoreWorker<Session> sessions(store);
@@ -77,7 +77,7 @@ TEST(StoreCrashChild, DISABLED_SavesUntilKilled)
 // be killed.
 TEST(StoreCrashChild, DISABLED_CreatesTheStoreUntilKilled)
 {
-    const QString folder = qEnvironmentVariable(folderVariable);
+    const QString folder = qEnvironmentVariable(crashFolderVariable);
     ASSERT_FALSE(folder.isEmpty());
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("creating"));
@@ -105,7 +105,7 @@ protected:
     {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(folderVariable), folder);
+        environment.insert(QString::fromLatin1(crashFolderVariable), folder);
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.setStandardOutputFile(QProcess::nullDevice());

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 // Lets the main event loop run for a while; used only to show that nothing
 // happens, never to wait for something that should.
-void spinFor(std::chrono::milliseconds duration)
+void spinEventsFor(std::chrono::milliseconds duration)
 {
     test::waitFor([] { return false; }, duration);
 }
@@ -33,23 +33,23 @@ TEST(TickCountDownTimer, CountsDownThenSuspendsUntilStartedAgain)
         SCOPED_TRACE(c.times);
         std::vector<std::int64_t> reported;
         TickCountDownTimer timer(10ms, c.times, [&](TickCountDownTimer&, std::int64_t left) { reported.push_back(left); });
-        spinFor(30ms);
+        spinEventsFor(30ms);
         EXPECT_TRUE(reported.empty()); // created stopped
 
         timer.start();
         ASSERT_TRUE(test::waitFor([&] { return reported.size() >= c.reported.size(); }));
-        spinFor(150ms);
+        spinEventsFor(150ms);
         EXPECT_EQ(reported, c.reported);
 
         timer.reCountDown();
-        spinFor(60ms);
+        spinEventsFor(60ms);
         EXPECT_EQ(reported, c.reported);
 
         timer.start();
         std::vector<std::int64_t> twice = c.reported;
         twice.insert(twice.end(), c.reported.begin(), c.reported.end());
         ASSERT_TRUE(test::waitFor([&] { return reported.size() >= twice.size(); }));
-        spinFor(60ms);
+        spinEventsFor(60ms);
         EXPECT_EQ(reported, twice);
     }
 }
@@ -64,7 +64,7 @@ TEST(TickCountDownTimer, MayBeDestroyedFromItsOwnHandler)
     });
     timer->start();
     ASSERT_TRUE(test::waitFor([&] { return timer == nullptr; }));
-    spinFor(30ms);
+    spinEventsFor(30ms);
     EXPECT_EQ(reported, std::vector<std::int64_t>{2});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

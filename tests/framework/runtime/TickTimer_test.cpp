@@ -19,7 +19,7 @@ using Clock = TickTimer::Clock;
 
 // Lets the main event loop run for a while; used only to show that nothing
 // happens, never to wait for something that should.
-void spinFor(std::chrono::milliseconds duration)
+void runEventLoopFor(std::chrono::milliseconds duration)
 {
     test::waitFor([] { return false; }, duration);
 }
@@ -31,9 +31,9 @@ TEST(TickTimer, IsCreatedStoppedAndReleasedCleanlyUnstarted)
         TickTimer timer(10ms, true, [&](TickTimer&) { ++ticks; });
         EXPECT_FALSE(timer.isRunning());
         EXPECT_TRUE(timer.repeats());
-        spinFor(60ms);
+        runEventLoopFor(60ms);
     }
-    spinFor(30ms);
+    runEventLoopFor(30ms);
     EXPECT_EQ(ticks, 0);
 }
 
@@ -67,9 +67,9 @@ TEST(TickTimer, StartAndSuspendAreIdempotentAndResumable)
 
     timer->suspend();
     EXPECT_FALSE(timer->isRunning());
-    spinFor(20ms); // a tick already posted may still land
+    runEventLoopFor(20ms); // a tick already posted may still land
     const int afterSuspend = ticks.load();
-    spinFor(60ms);
+    runEventLoopFor(60ms);
     EXPECT_EQ(ticks.load(), afterSuspend);
 
     timer->start();
@@ -103,7 +103,7 @@ TEST(TickTimer, FiredOneShotRunsNowAndNeverTicks)
     timer.fire();
     EXPECT_EQ(calls, 1);
     timer.start();
-    spinFor(60ms);
+    runEventLoopFor(60ms);
     EXPECT_EQ(calls, 1);
 }
 
@@ -113,7 +113,7 @@ TEST(TickTimer, OneShotTicksOnce)
     TickTimer timer(10ms, false, [&](TickTimer&) { ++calls; });
     timer.start();
     ASSERT_TRUE(test::waitFor([&] { return calls == 1; }));
-    spinFor(60ms);
+    runEventLoopFor(60ms);
     EXPECT_EQ(calls, 1);
 }
 
@@ -147,7 +147,7 @@ TEST(TickTimer, RescheduleRepeatingMovesTheNextTickAndThePeriod)
     std::vector<Clock::time_point> ticks;
     auto timer = TickTimer::repeaticTimer(1h, [&](TickTimer&) { ticks.push_back(Clock::now()); });
     timer->start();
-    spinFor(20ms);
+    runEventLoopFor(20ms);
     const auto rescheduled = Clock::now();
     timer->rescheduleRepeating(20ms);
     ASSERT_TRUE(test::waitFor([&] { return ticks.size() >= 3; }));
@@ -163,7 +163,7 @@ TEST(TickTimer, RescheduleRepeatingLeavesAOneShotAlone)
     TickTimer timer(1h, false, [&](TickTimer&) { ++calls; });
     timer.start();
     timer.rescheduleRepeating(5ms);
-    spinFor(60ms);
+    runEventLoopFor(60ms);
     EXPECT_EQ(calls, 0);
 }
 
@@ -196,7 +196,7 @@ TEST(TickTimer, MayBeDestroyedFromItsOwnHandler)
     });
     timer->start();
     ASSERT_TRUE(test::waitFor([&] { return timer == nullptr; }));
-    spinFor(30ms);
+    runEventLoopFor(30ms);
     EXPECT_EQ(ticks, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -6,7 +6,7 @@
 namespace kestrow {
 namespace {
 
-using State = MixerFirmwareUpdateScreenState;
+using FlowState = MixerFirmwareUpdateScreenState;
 using Outcome = FirmwareInstallOutcome;
 using Response = FirmwareUpdateAlert::Response;
 namespace flow = mixer_firmware_update;
@@ -36,16 +36,16 @@ std::vector<QString> titles(const FirmwareUpdateAlert& alert)
 
 TEST(MixerFirmwareUpdateFlow, EachStateShowsItsButtonsAndStatus)
 {
-    EXPECT_EQ(flow::buttonsShown(State::readyToInstall), (FirmwareUpdateButtons{false, false, true, true}));
-    EXPECT_EQ(flow::buttonsShown(State::installing), (FirmwareUpdateButtons{true, false, false, false}));
-    EXPECT_EQ(flow::buttonsShown(State::readyToReboot), (FirmwareUpdateButtons{false, true, false, true}));
-    EXPECT_EQ(flow::buttonsShown(State::rebooting), (FirmwareUpdateButtons{false, false, false, false}));
+    EXPECT_EQ(flow::buttonsShown(FlowState::readyToInstall), (FirmwareUpdateButtons{false, false, true, true}));
+    EXPECT_EQ(flow::buttonsShown(FlowState::installing), (FirmwareUpdateButtons{true, false, false, false}));
+    EXPECT_EQ(flow::buttonsShown(FlowState::readyToReboot), (FirmwareUpdateButtons{false, true, false, true}));
+    EXPECT_EQ(flow::buttonsShown(FlowState::rebooting), (FirmwareUpdateButtons{false, false, false, false}));
 
-    EXPECT_EQ(flow::statusOnEntering(State::readyToInstall, latest), std::nullopt);
-    EXPECT_EQ(flow::statusOnEntering(State::installing, latest), "Installing Firmware v5.24");
-    EXPECT_EQ(flow::statusOnEntering(State::installing, older), "Installing Firmware v5.3");
-    EXPECT_EQ(flow::statusOnEntering(State::readyToReboot, latest), "Firmware v5.24 successfully installed");
-    EXPECT_EQ(flow::statusOnEntering(State::rebooting, latest), "Rebooting...");
+    EXPECT_EQ(flow::statusOnEntering(FlowState::readyToInstall, latest), std::nullopt);
+    EXPECT_EQ(flow::statusOnEntering(FlowState::installing, latest), "Installing Firmware v5.24");
+    EXPECT_EQ(flow::statusOnEntering(FlowState::installing, older), "Installing Firmware v5.3");
+    EXPECT_EQ(flow::statusOnEntering(FlowState::readyToReboot, latest), "Firmware v5.24 successfully installed");
+    EXPECT_EQ(flow::statusOnEntering(FlowState::rebooting, latest), "Rebooting...");
     EXPECT_EQ(flow::installStopped(), "Firmware Install Stopped");
     EXPECT_EQ(flow::installTimedOut(), "Firmware Install Timed Out");
     EXPECT_EQ(flow::mixerLine(drums), "Drums (1A2)\n");
@@ -104,14 +104,14 @@ TEST(MixerFirmwareUpdateFlow, SummaryCountsOnlyTheInstallsOwnMixers)
 TEST(MixerFirmwareUpdateFlow, EachOutcomeHasItsMessageChoicesAndNextState)
 {
     const FirmwareInstallReport all = flow::summarize({{drums}, {drums}, {}});
-    EXPECT_EQ(all.nextState, State::readyToReboot);
+    EXPECT_EQ(all.nextState, FlowState::readyToReboot);
     EXPECT_EQ(all.statusLine, std::nullopt);
     EXPECT_EQ(all.alert.message, "All mixers successfully updated! Please reboot for the changes to take effect");
     EXPECT_EQ(titles(all.alert), (std::vector<QString>{"Got It!"}));
     EXPECT_EQ(all.alert.actions[0].response, Response::dismiss);
 
     const FirmwareInstallReport none = flow::summarize({{drums}, {}, {}});
-    EXPECT_EQ(none.nextState, State::readyToInstall);
+    EXPECT_EQ(none.nextState, FlowState::readyToInstall);
     EXPECT_EQ(none.statusLine, "Firmware install failed");
     EXPECT_EQ(none.alert.message,
               "No mixers were successfully updated. Please check your network connection and try again");
@@ -122,7 +122,7 @@ TEST(MixerFirmwareUpdateFlow, EachOutcomeHasItsMessageChoicesAndNextState)
     Mixer renamed = bass;
     renamed.name = QStringLiteral("Bass (as reported)");
     const FirmwareInstallReport some = flow::summarize({{drums, bass, keys}, {drums}, {renamed}});
-    EXPECT_EQ(some.nextState, State::readyToInstall);
+    EXPECT_EQ(some.nextState, FlowState::readyToInstall);
     EXPECT_EQ(some.statusLine, std::nullopt);
     // The reported record stands for a mixer that failed; the install's record for one that stayed silent.
     EXPECT_EQ(some.alert.message,

@@ -6,7 +6,7 @@ namespace kestrow {
 namespace {
 
 namespace prompt = mixer_firmware_update_prompt;
-using Outcome = BootloaderCheckOutcome;
+using PromptOutcome = BootloaderCheckOutcome;
 using Response = FirmwareUpdateAlert::Response;
 
 Mixer withBootloader(std::uint16_t id, std::optional<Firmware> bootloader)
@@ -42,22 +42,22 @@ TEST(MixerFirmwareUpdatePrompt, BootloaderRulesInTheirOrder)
         const char* what;
         std::vector<Mixer> mixers;
         std::optional<Firmware> hub;
-        Outcome expected;
+        PromptOutcome expected;
     };
     const Case cases[] = {
-        {"no mixer, known hub", {}, newHub, Outcome::compatible},
-        {"no mixer, unknown hub", {}, std::nullopt, Outcome::unknownHubFirmware},
+        {"no mixer, known hub", {}, newHub, PromptOutcome::compatible},
+        {"no mixer, unknown hub", {}, std::nullopt, PromptOutcome::unknownHubFirmware},
         {"busy beats an unknown hub and a too old one", {withBootloader(1, Firmware{0, 0}), withBootloader(2, Firmware{1, 30})},
-         std::nullopt, Outcome::busy},
-        {"old hub: 2.17 passes", {withBootloader(1, Firmware{2, 17})}, oldHub, Outcome::compatible},
+         std::nullopt, PromptOutcome::busy},
+        {"old hub: 2.17 passes", {withBootloader(1, Firmware{2, 17})}, oldHub, PromptOutcome::compatible},
         {"old hub: 2.16 fails", {withBootloader(1, Firmware{2, 17}), withBootloader(2, Firmware{2, 16})}, oldHub,
-         Outcome::tooOld},
-        {"new hub: 2.24 passes", {withBootloader(1, Firmware{2, 24})}, newHub, Outcome::compatible},
-        {"new hub: 2.23 fails", {withBootloader(1, Firmware{2, 23})}, newHub, Outcome::tooOld},
-        {"1.30 fails an old hub", {withBootloader(1, Firmware{1, 30})}, oldHub, Outcome::tooOld},
-        {"3.0 passes a new hub", {withBootloader(1, Firmware{3, 0})}, newHub, Outcome::compatible},
+         PromptOutcome::tooOld},
+        {"new hub: 2.24 passes", {withBootloader(1, Firmware{2, 24})}, newHub, PromptOutcome::compatible},
+        {"new hub: 2.23 fails", {withBootloader(1, Firmware{2, 23})}, newHub, PromptOutcome::tooOld},
+        {"1.30 fails an old hub", {withBootloader(1, Firmware{1, 30})}, oldHub, PromptOutcome::tooOld},
+        {"3.0 passes a new hub", {withBootloader(1, Firmware{3, 0})}, newHub, PromptOutcome::compatible},
         {"an unknown bootloader is not held against it", {withBootloader(1, std::nullopt)}, newHub,
-         Outcome::compatible},
+         PromptOutcome::compatible},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -22,7 +22,7 @@ using Actions = MixerSendablePacket::ActionBytes;
 constexpr std::uint16_t current = 0x0101;   // firmware 5.24
 constexpr std::uint16_t older = 0x0102;     // firmware 4.9
 constexpr std::uint16_t unplugged = 0x0103;
-constexpr std::uint16_t hubId = 0x0001;
+constexpr std::uint16_t simulatedHubId = 0x0001;
 
 std::vector<std::uint8_t> idBytes(std::uint16_t id)
 {
@@ -56,7 +56,7 @@ protected:
     static std::vector<SimulatedHub> hubs()
     {
         SimulatedHub hub;
-        hub.id = hubId;
+        hub.id = simulatedHubId;
         hub.inputNames = {QStringLiteral("Kick"), QStringLiteral("Snare")};
         return {hub};
     }
@@ -151,7 +151,7 @@ TEST_F(SimulatedHardwareTest, SubscribedMixersReportChangesAtTheirPaceUntilTheSu
 
     hardware.updateMixer(current, [](SimulatedMixer& m) { m.mix.aux = 0x56; });
     EXPECT_EQ(hardware.subscription(current, t0 + 1900ms + 30s), std::nullopt);
-    EXPECT_EQ(senders(hardware.advance(t0 + 32s)), std::vector<std::uint16_t>{hubId}) << "an ended subscription pushes nothing";
+    EXPECT_EQ(senders(hardware.advance(t0 + 32s)), std::vector<std::uint16_t>{simulatedHubId}) << "an ended subscription pushes nothing";
 }
 
 TEST_F(SimulatedHardwareTest, SetParameterChangesTheMixerAndAnswersInformationRequests)
@@ -189,22 +189,22 @@ TEST_F(SimulatedHardwareTest, StatusPagesTakeTurnsAndAChangedPageComesNext)
 TEST_F(SimulatedHardwareTest, HubsReportStatusTakeSettingsAndAnswerNameRequests)
 {
     const std::vector<Packet> first = hardware.advance(t0);
-    EXPECT_EQ(first, std::vector<Packet>{ResponseEncoder::hubStatus(*hardware.findHub(hubId))});
+    EXPECT_EQ(first, std::vector<Packet>{ResponseEncoder::hubStatus(*hardware.findHub(simulatedHubId))});
     EXPECT_TRUE(hardware.advance(t0 + 500ms).empty());
     EXPECT_EQ(hardware.advance(t0 + 1000ms).size(), 1u);
     hardware.hubStatusNow();
     EXPECT_EQ(hardware.advance(t0 + 1001ms).size(), 1u);
 
-    const auto names = hardware.receive(padded(48, {idBytes(hubId), {0x6F, 0x03}, {1, 2, 3, 4, 5, 6, 7, 8}, {0x02, 0xFF}}), t0);
-    const SimulatedHub& hub = *hardware.findHub(hubId);
+    const auto names = hardware.receive(padded(48, {idBytes(simulatedHubId), {0x6F, 0x03}, {1, 2, 3, 4, 5, 6, 7, 8}, {0x02, 0xFF}}), t0);
+    const SimulatedHub& hub = *hardware.findHub(simulatedHubId);
     EXPECT_EQ(hub.clockSource, 0x03);
     EXPECT_EQ(hub.channelLinks, (std::array<std::uint8_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(hub.selectedMeters, 0x02);
     ASSERT_EQ(names.size(), 6u) << "32 channels: blocks at 0, 6, 12, 18, 24 and 30";
     EXPECT_EQ(names[5][3], 30);
 
-    hardware.receive(padded(48, {idBytes(hubId), {0x6F}, repeat(0, 10), {0x01}}), t0);
-    EXPECT_TRUE(hardware.findHub(hubId)->identifying);
+    hardware.receive(padded(48, {idBytes(simulatedHubId), {0x6F}, repeat(0, 10), {0x01}}), t0);
+    EXPECT_TRUE(hardware.findHub(simulatedHubId)->identifying);
 }
 
 TEST_F(SimulatedHardwareTest, HubMetersMoveFromOneStatusToTheNext)
@@ -215,7 +215,7 @@ TEST_F(SimulatedHardwareTest, HubMetersMoveFromOneStatusToTheNext)
         const std::vector<Packet> sent = hardware.advance(t0 + report * 1ms);
         ASSERT_EQ(sent.size(), 1u);
         statuses.push_back(sent.front());
-        const auto& meters = hardware.findHub(hubId)->meters;
+        const auto& meters = hardware.findHub(simulatedHubId)->meters;
         EXPECT_TRUE(std::all_of(meters.begin(), meters.end(), [](std::uint8_t state) { return state <= 4; }));
         EXPECT_TRUE(std::any_of(meters.begin(), meters.end(), [](std::uint8_t state) { return state > 0; }));
     }
@@ -226,21 +226,21 @@ TEST_F(SimulatedHardwareTest, HubMetersMoveFromOneStatusToTheNext)
 TEST_F(SimulatedHardwareTest, NamePacketsAreStoredByHubsThatKeepNames)
 {
     // Block start 6: channels 6-11 of the hub at position 0.
-    const Packet names = padded(65, {idBytes(hubId), {0x63, 0x06}, {'V', 'o', 'x'}, test::zeros(7), {'G', 't', 'r'}});
+    const Packet names = padded(65, {idBytes(simulatedHubId), {0x63, 0x06}, {'V', 'o', 'x'}, test::zeros(7), {'G', 't', 'r'}});
     hardware.receive(names, t0);
-    const SimulatedHub& hub = *hardware.findHub(hubId);
+    const SimulatedHub& hub = *hardware.findHub(simulatedHubId);
     ASSERT_GE(hub.inputNames.size(), 8u);
     EXPECT_EQ(hub.inputNames[6], QStringLiteral("Vox"));
     EXPECT_EQ(hub.inputNames[7], QStringLiteral("Gtr"));
     EXPECT_EQ(hub.inputNames[0], QStringLiteral("Kick"));
 
-    hardware.updateHub(hubId, [](SimulatedHub& h) {
+    hardware.updateHub(simulatedHubId, [](SimulatedHub& h) {
         h.firmware = Firmware{5, 2};
         h.inputNames.clear();
     });
     hardware.receive(names, t0);
-    EXPECT_TRUE(hardware.findHub(hubId)->inputNames.empty());
-    EXPECT_TRUE(hardware.inputChannelNames(hubId).empty()) << "a hub on 5.2 keeps no names to report";
+    EXPECT_TRUE(hardware.findHub(simulatedHubId)->inputNames.empty());
+    EXPECT_TRUE(hardware.inputChannelNames(simulatedHubId).empty()) << "a hub on 5.2 keeps no names to report";
 }
 
 TEST(SimulatedHardwareChainTest, NamesBlocksFollowAbsoluteChannels)

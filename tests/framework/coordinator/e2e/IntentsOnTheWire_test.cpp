@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 using Knob = Mixer::Controls::ChannelKnob;
 using MasterKnob = Mixer::Controls::MasterKnob;
 
-constexpr std::uint16_t hubID = 0x0001;
+constexpr std::uint16_t wireHubID = 0x0001;
 constexpr std::uint16_t mixerA = 0x0101;
 constexpr std::uint16_t mixerB = 0x0102;
 
@@ -247,7 +247,7 @@ TEST_F(IntentsOnTheWire, AHubThatKeepsNamesTakesNamesLinksIdentifyAndTheMeterPag
     const std::uint8_t types[] = {0x6F, 0x6F, 0x63, 0x6F, 0x6F, 0x63, 0x6F, 0x6F, 0x6F, 0x6F};
     for (std::size_t i = 0; i < sent.size(); ++i)
         EXPECT_EQ(sent[i][2], types[i]) << i;
-    const SimulatedHub hub = *simulator->hub(hubID);
+    const SimulatedHub hub = *simulator->hub(wireHubID);
     EXPECT_EQ(hub.inputNames[12], QStringLiteral("Lead Vox"));
     EXPECT_EQ(hub.inputNames[10], QStringLiteral("Keys"));
     EXPECT_EQ(hub.inputNames[11], QStringLiteral("Keys"));   // a stereo pair shows one name
@@ -272,7 +272,7 @@ TEST_F(IntentsOnTheWire, AHubWithoutNamesLeavesTheNameToEveryMixer)
         return simulated(mixerA).inputChannelNames[15] == QStringLiteral("Talkback")
             && simulated(oldMixer).inputChannelNames[15] == QStringLiteral("Talkback");
     }));
-    EXPECT_EQ(simulator->hub(hubID)->inputNames[15], QStringLiteral("Click"));   // as configured
+    EXPECT_EQ(simulator->hub(wireHubID)->inputNames[15], QStringLiteral("Click"));   // as configured
 }
 
 TEST_F(IntentsOnTheWire, AnOldHubsStereoLinkGoesToEveryMixer)

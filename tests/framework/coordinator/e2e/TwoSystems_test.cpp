@@ -7,7 +7,7 @@
 namespace kestrow::test {
 namespace {
 
-constexpr std::uint16_t firstMixerID = 0x0101;
+constexpr std::uint16_t firstHubMixerID = 0x0101;
 constexpr std::uint16_t otherHubID = 0x0002;
 constexpr std::uint16_t otherFirstMixerID = 0x0201;
 
@@ -54,7 +54,7 @@ TEST_F(SystemTest, TwoSystemsInOneProcessEachFollowOnlyTheirOwnHardware)
     const Session theirs = other->workspace().session();
     EXPECT_NE(mine.id, theirs.id);
     EXPECT_FALSE(holdsMixerIn(mine, otherFirstMixerID, otherFirstMixerID + 2));
-    EXPECT_FALSE(holdsMixerIn(theirs, firstMixerID, firstMixerID + 1));
+    EXPECT_FALSE(holdsMixerIn(theirs, firstHubMixerID, firstHubMixerID + 1));
     EXPECT_EQ(mine.hubs[0].channelCount, Hub::ChannelCount::_32);
     EXPECT_EQ(theirs.hubs[0].id, otherHubID);
     EXPECT_EQ(theirs.hubs[0].channelCount, Hub::ChannelCount::_16);
@@ -62,14 +62,14 @@ TEST_F(SystemTest, TwoSystemsInOneProcessEachFollowOnlyTheirOwnHardware)
     // The first system's decoder keeps reading its own session after the
     // second is gone: a mixer it knows keeps the name given here.
     workspace->modifySession([](Session& session) {
-        session.modifyMixer(firstMixerID, [](Mixer& mixer) { mixer.name = QStringLiteral("Drums"); });
+        session.modifyMixer(firstHubMixerID, [](Mixer& mixer) { mixer.name = QStringLiteral("Drums"); });
     });
     other.reset();
     otherSimulator.stop();
-    const double before = workspace->session().mixer(firstMixerID)->lastResponseTime;
-    ASSERT_TRUE(waitFor([&] { return workspace->session().mixer(firstMixerID)->lastResponseTime > before; }));
-    EXPECT_EQ(workspace->session().mixer(firstMixerID)->name, QStringLiteral("Drums"));
-    EXPECT_EQ(workspace->session().mixer(firstMixerID)->connection(), HardwareConnection::connected);
+    const double before = workspace->session().mixer(firstHubMixerID)->lastResponseTime;
+    ASSERT_TRUE(waitFor([&] { return workspace->session().mixer(firstHubMixerID)->lastResponseTime > before; }));
+    EXPECT_EQ(workspace->session().mixer(firstHubMixerID)->name, QStringLiteral("Drums"));
+    EXPECT_EQ(workspace->session().mixer(firstHubMixerID)->connection(), HardwareConnection::connected);
 }
 
 } // namespace

@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 using Ending = FirmwareInstallSummary::Ending;
 
-constexpr std::size_t fullSize = 639742;
+constexpr std::size_t fullImageSize = 639742;
 constexpr Firmware oldVersion{5, 10};
 constexpr Firmware newVersion{5, 24};
 constexpr std::uint16_t corruptingMixer = 0x0104;
@@ -101,7 +101,7 @@ TEST_F(FirmwareTransferWithSimulatorTest, EveryMixerTakesTheExactImageUnderLossA
     ASSERT_NE(engine, nullptr);
     ASSERT_TRUE(test::waitFor([&] { return connectedMixers().size() == 4; }, 20s));
 
-    const std::vector<std::uint8_t> image = test::patternImage(fullSize);
+    const std::vector<std::uint8_t> image = test::patternImage(fullImageSize);
     ASSERT_FALSE(engine->startFirmwareInstall(image, newVersion, connectedMixers()));
     ASSERT_TRUE(test::waitFor([&] { return !recorder->summaries().empty(); }, 180s));
     test::waitFor([] { return false; }, 300ms);

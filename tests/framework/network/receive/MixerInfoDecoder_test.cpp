@@ -7,7 +7,7 @@ namespace {
 
 using test::DatagramBytes;
 
-constexpr std::uint16_t mixerID = 0x012C;
+constexpr std::uint16_t infoMixerID = 0x012C;
 
 class MixerInfoDecoder : public test::ReceiveTest {
 protected:
@@ -16,14 +16,14 @@ protected:
     Mixer decode(std::initializer_list<std::uint8_t> payload)
     {
         delegate.clear();
-        feed(DatagramBytes(mixerID, 0x72, 48).payload(0, payload));
+        feed(DatagramBytes(infoMixerID, 0x72, 48).payload(0, payload));
         const auto mixers = delegate.mixers();
         EXPECT_EQ(mixers.size(), 1u);
         return mixers.empty() ? Mixer() : mixers.front();
     }
 
     const Mixer known = [] {
-        Mixer mixer = test::knownMixer(mixerID);
+        Mixer mixer = test::knownMixer(infoMixerID);
         mixer.setConnection(HardwareConnection::disconnected);
         return mixer;
     }();
@@ -77,7 +77,7 @@ TEST_F(MixerInfoDecoder, AnUnknownMixerIsIgnored)
 
 class FirmwareResponseDecoder : public test::ReceiveTest {
 protected:
-    FirmwareResponseDecoder() { addMixer(test::knownMixer(mixerID)); }
+    FirmwareResponseDecoder() { addMixer(test::knownMixer(infoMixerID)); }
 };
 
 TEST_F(FirmwareResponseDecoder, CompletionCodesAndMissedSequences)
@@ -95,13 +95,13 @@ TEST_F(FirmwareResponseDecoder, CompletionCodesAndMissedSequences)
         SCOPED_TRACE(testing::Message() << std::hex << c.value);
         firmware = test::FirmwareRecorder();
         for (const std::size_t length : {5, 48, 65}) {
-            feed(DatagramBytes(mixerID, 0x76, length)
+            feed(DatagramBytes(infoMixerID, 0x76, length)
                      .payload(0, {static_cast<std::uint8_t>(c.value >> 8), static_cast<std::uint8_t>(c.value & 0xFF)}));
         }
         if (c.success) {
             ASSERT_EQ(firmware.completions.size(), 3u);
             EXPECT_EQ(firmware.completions[0].success, *c.success);
-            EXPECT_EQ(firmware.completions[0].mixerID, mixerID);
+            EXPECT_EQ(firmware.completions[0].mixerID, infoMixerID);
             EXPECT_TRUE(firmware.missed.empty());
         } else {
             EXPECT_EQ(firmware.missed, (std::vector<std::uint16_t>(3, c.value)));
@@ -113,7 +113,7 @@ TEST_F(FirmwareResponseDecoder, CompletionCodesAndMissedSequences)
 TEST_F(FirmwareResponseDecoder, NothingForAnUnknownMixerOrAShortAnswer)
 {
     EXPECT_TRUE(feed(DatagramBytes(0x0777, 0x76, 48).payload(0, {0xFF, 0xFE})));
-    EXPECT_TRUE(feed(DatagramBytes(mixerID, 0x76, 4).payload(0, {0xFF})));
+    EXPECT_TRUE(feed(DatagramBytes(infoMixerID, 0x76, 4).payload(0, {0xFF})));
     EXPECT_TRUE(firmware.completions.empty());
     EXPECT_TRUE(firmware.missed.empty());
     EXPECT_TRUE(delegate.mixers().empty());

@@ -8,7 +8,7 @@ namespace {
 using test::bytes;
 using test::DatagramBytes;
 
-constexpr std::uint16_t mixerID = 0x012C;
+constexpr std::uint16_t levelsMixerID = 0x012C;
 constexpr std::uint8_t oldLevels = 0x71;
 constexpr std::uint8_t newLevels = 0x73;
 
@@ -17,7 +17,7 @@ const Packet firmwareRequestToAll = bytes({0xFF, 0xFF, // every mixer
                                            0x2C, 0x2E}, // ACTIONBYTE, MIXER_FIRMWARE_VERSION_REQUEST
                                           48);
 const Packet firmwareRequestToMixer = bytes({0x01, 0x2C, 0x68, 0x2C, 0x2E}, 48);
-const Packet knobMapRequest = test::levelsRequest(mixerID, 0xFF); // the knob map
+const Packet knobMapRequest = test::levelsRequest(levelsMixerID, 0xFF); // the knob map
 
 class MixerLevelsDecoder : public test::ReceiveTest {
 protected:
@@ -53,9 +53,9 @@ protected:
 TEST_F(MixerLevelsDecoder, OldFormatLinkBitsChooseBetweenPanAndWidth)
 {
     setFirstHubFirmware(Firmware{5, 0});
-    addMixer(test::knownMixer(mixerID));
+    addMixer(test::knownMixer(levelsMixerID));
     const auto datagram = [](std::uint8_t links) {
-        return DatagramBytes(mixerID, oldLevels, 48).payload(0, {0x80, 0x20}).payload(18, {0x40, 0xC0}).payload(34, {links});
+        return DatagramBytes(levelsMixerID, oldLevels, 48).payload(0, {0x80, 0x20}).payload(18, {0x40, 0xC0}).payload(34, {links});
     };
 
     feed(datagram(0x01));
@@ -80,7 +80,7 @@ TEST_F(MixerLevelsDecoder, OldFormatLinkBitsChooseBetweenPanAndWidth)
 TEST_F(MixerLevelsDecoder, StatusByteAndGroupInBothFormats)
 {
     setFirstHubFirmware(Firmware{5, 0});
-    addMixer(test::knownMixer(mixerID));
+    addMixer(test::knownMixer(levelsMixerID));
     struct Case {
         std::uint8_t type;
         std::size_t length;
@@ -89,12 +89,12 @@ TEST_F(MixerLevelsDecoder, StatusByteAndGroupInBothFormats)
     };
     for (const Case c : {Case{oldLevels, 48, 44, 37}, Case{newLevels, 65, 61, 53}}) {
         SCOPED_TRACE(testing::Message() << "type 0x" << std::hex << int(c.type));
-        feed(DatagramBytes(mixerID, c.type, c.length).payload(c.statusOffset, {0xC5}).payload(c.groupOffset, {0x85}));
+        feed(DatagramBytes(levelsMixerID, c.type, c.length).payload(c.statusOffset, {0xC5}).payload(c.groupOffset, {0x85}));
         Mixer mixer = reported();
         EXPECT_EQ(mixer.state.page3.rawValue, 0xC5); // page bits 11: page 3, in both formats
         EXPECT_EQ(mixer.group, 5);
 
-        feed(DatagramBytes(mixerID, c.type, c.length).payload(c.statusOffset, {0x84}));
+        feed(DatagramBytes(levelsMixerID, c.type, c.length).payload(c.statusOffset, {0x84}));
         mixer = reported();
         EXPECT_EQ(mixer.state.page2.rawValue, 0x84);
         EXPECT_EQ(mixer.state.page3.rawValue, 0xC5);
@@ -107,12 +107,12 @@ TEST_F(MixerLevelsDecoder, StatusByteAndGroupInBothFormats)
 TEST_F(MixerLevelsDecoder, OldFormatAsksEveryMixerForFirmwareAtMostOncePerPeriod)
 {
     setFirstHubFirmware(Firmware{5, 0});
-    Mixer mixer = test::knownMixer(mixerID);
+    Mixer mixer = test::knownMixer(levelsMixerID);
     mixer.firmware = Firmware{0, 0};
     addMixer(mixer);
 
     for (int i = 0; i < 5; ++i)
-        feed(DatagramBytes(mixerID, oldLevels, 48));
+        feed(DatagramBytes(levelsMixerID, oldLevels, 48));
     EXPECT_FALSE(reported().firmware.has_value()); // 0.0 means unknown
     EXPECT_EQ(reported().bootloaderFirmware, (Firmware{2, 1}));
     EXPECT_TRUE(hardware.packets().empty()); // not before the period is over
@@ -123,8 +123,8 @@ TEST_F(MixerLevelsDecoder, OldFormatAsksEveryMixerForFirmwareAtMostOncePerPeriod
 TEST_F(MixerLevelsDecoder, OldFormatBehindAnOldHubTakesTheSessionsLinks)
 {
     setStereoChannels({1, 2}); // pairs 0 and 1
-    addMixer(test::knownMixer(mixerID));
-    const auto datagram = DatagramBytes(mixerID, oldLevels, 48).payload(0, {10, 20, 30, 40}).payload(34, {0x00});
+    addMixer(test::knownMixer(levelsMixerID));
+    const auto datagram = DatagramBytes(levelsMixerID, oldLevels, 48).payload(0, {10, 20, 30, 40}).payload(34, {0x00});
     const Packet linkPacket = bytes({0x01, 0x2C, 0x68, 0x2A, 0x03}, 48); // LINK 0x03
 
     struct Case {
@@ -161,14 +161,14 @@ TEST_F(MixerLevelsDecoder, OldFormatBehindAnOldHubTakesTheSessionsLinks)
 
 TEST_F(MixerLevelsDecoder, NewFormatOtherBankOnlyFlagsAKnownMixer)
 {
-    feed(DatagramBytes(mixerID, newLevels, 65).payload(50, {1}));
+    feed(DatagramBytes(levelsMixerID, newLevels, 65).payload(50, {1}));
     EXPECT_TRUE(delegate.mixers().empty());
     EXPECT_TRUE(hardware.packets().empty());
 
-    Mixer mixer = test::knownMixer(mixerID);
+    Mixer mixer = test::knownMixer(levelsMixerID);
     mixer.setConnection(HardwareConnection::disconnected);
     addMixer(mixer);
-    feed(DatagramBytes(mixerID, newLevels, 65).payload(0, {0xFF}).payload(50, {1}));
+    feed(DatagramBytes(levelsMixerID, newLevels, 65).payload(0, {0xFF}).payload(50, {1}));
     const Mixer flagged = reported();
     EXPECT_TRUE(flagged.state.page2.contains(Mixer::State::Page2::submixEditMode));
     EXPECT_TRUE(flagged.state.page3.contains(Mixer::State::Page3::channelMode128));
@@ -179,10 +179,10 @@ TEST_F(MixerLevelsDecoder, NewFormatOtherBankOnlyFlagsAKnownMixer)
 
 TEST_F(MixerLevelsDecoder, NewFormatKeepsTheMixersSourcesAndLinks)
 {
-    Mixer mixer = test::knownMixer(mixerID);
+    Mixer mixer = test::knownMixer(levelsMixerID);
     mixer.mix.links = 0x05;
     addMixer(mixer);
-    feed(DatagramBytes(mixerID, newLevels, 65)
+    feed(DatagramBytes(levelsMixerID, newLevels, 65)
              .payload(0, {255})
              .payload(16, {51, 102})
              .payload(18, {0})
@@ -200,7 +200,7 @@ TEST_F(MixerLevelsDecoder, NewFormatKeepsTheMixersSourcesAndLinks)
     // Connected with both versions known: only its knob map, once a run.
     EXPECT_EQ(hardware.packets(), (std::vector<Packet>{knobMapRequest, knobMapRequest}));
     hardware.clear();
-    feed(DatagramBytes(mixerID, newLevels, 65).payload(0, {255}));
+    feed(DatagramBytes(levelsMixerID, newLevels, 65).payload(0, {255}));
     EXPECT_TRUE(hardware.packets().empty());
 }
 
@@ -223,7 +223,7 @@ TEST_F(MixerLevelsDecoder, NewFormatAsksWhatAReconnectingOrNewMixerLacks)
         Session session = source.session();
         session.mixers.clear();
         if (c.known) {
-            Mixer mixer = test::knownMixer(mixerID);
+            Mixer mixer = test::knownMixer(levelsMixerID);
             mixer.setConnection(HardwareConnection::disconnected);
             session.mixers.push_back(mixer);
         }
@@ -231,16 +231,16 @@ TEST_F(MixerLevelsDecoder, NewFormatAsksWhatAReconnectingOrNewMixerLacks)
         hardware.clear();
         delegate.clear();
 
-        feed(DatagramBytes(mixerID, newLevels, 65).payload(0, {0x33}).payload(61, {c.page2Byte}));
+        feed(DatagramBytes(levelsMixerID, newLevels, 65).payload(0, {0x33}).payload(61, {c.page2Byte}));
         if (!c.known) {
             EXPECT_TRUE(delegate.mixers().empty()) << "reported before it answered";
-            answerVersions(mixerID);
+            answerVersions(levelsMixerID);
         }
         test::waitFor([&] { return hardware.packets().size() >= c.requests.size(); });
         EXPECT_EQ(hardware.packets(), c.requests);
         const Mixer mixer = reported();
         EXPECT_EQ(mixer.name, c.known ? "Drums" : "New Mixer");
-        EXPECT_EQ(mixer.id, mixerID);
+        EXPECT_EQ(mixer.id, levelsMixerID);
         EXPECT_EQ(mixer.connection(), HardwareConnection::connected);
         EXPECT_FLOAT_EQ(mixer.mix.channels[0].volume.level, 0.2f);
     }
@@ -249,10 +249,10 @@ TEST_F(MixerLevelsDecoder, NewFormatAsksWhatAReconnectingOrNewMixerLacks)
 TEST_F(MixerLevelsDecoder, ANewMixerFromTheOldFormatPlaysTheDefaultMap)
 {
     setFirstHubFirmware(Firmware{5, 0});
-    feed(DatagramBytes(mixerID, oldLevels, 48).payload(44, {0x84}));
+    feed(DatagramBytes(levelsMixerID, oldLevels, 48).payload(44, {0x84}));
     // Held apart: asked by its own id, not by the call to every mixer that a known one lacking versions gets.
     EXPECT_EQ(hardware.packets(), std::vector<Packet>{firmwareRequestToMixer});
-    answerVersions(mixerID);
+    answerVersions(levelsMixerID);
     const Mixer mixer = reported();
     EXPECT_EQ(mixer.name, "New Mixer");
     EXPECT_EQ(mixer.mixerType, MixerType::KestrowMixerCard);
