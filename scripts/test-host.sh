@@ -13,8 +13,9 @@
 # "ready PID ADDRESS": run a command there with `nsenter -t PID -n -m -r -w --
 # command`; ADDRESS is its IPv4 address on the bridge.
 # Then it reads lines from its standard input: "down" takes the host off the
-# bridge, "up" puts it back, "daemons" starts a late host's D-Bus and
-# avahi-daemon; the end of the input (or SIGTERM) ends the host.
+# bridge, "up" puts it back, "daemons" starts the host's D-Bus and
+# avahi-daemon (a late host's, or again after "nodaemons", which stops them);
+# the end of the input (or SIGTERM) ends the host.
 set -euo pipefail
 
 if [[ "${1:-}" == "--inside" ]]; then
@@ -62,12 +63,27 @@ if [[ "${1:-}" == "--inside" ]]; then
       sleep 0.05
     done
   }
-  # A late host starts its daemons when the outer half signals it.
-  if [[ "$late" == "late" ]]; then
-    trap start_daemons USR1
-  else
-    start_daemons
-  fi
+  # Both ended; the bus's socket file stays, as after a crash. An ended
+  # daemon may linger unreaped: it counts as gone.
+  stop_daemons() {
+    [[ -n "${dbus_pid:-}" ]] || return 0
+    avahi-daemon -k 2>/dev/null || true
+    for _ in $(seq 100); do
+      avahi-daemon -c 2>/dev/null || break
+      sleep 0.05
+    done
+    local bus=$dbus_pid
+    dbus_pid=
+    kill "$bus" 2>/dev/null || true
+    for _ in $(seq 100); do
+      [[ "$(ps -o stat= -p "$bus" 2>/dev/null)" == [!Z]* ]] || break
+      sleep 0.05
+    done
+  }
+  # The outer half signals when to start or stop them; a late host starts without.
+  trap start_daemons USR1
+  trap stop_daemons USR2
+  [[ "$late" == "late" ]] || start_daemons
   echo "ready $$"
   # Lives until the outer half ends it.
   while true; do
@@ -138,6 +154,7 @@ while read -r command; do
     down) ip link set "$outer" nomaster ;;
     up) ip link set "$outer" master kestrowbr ;;
     daemons) kill -USR1 "$pid" ;;
+    nodaemons) kill -USR2 "$pid" ;;
   esac
   echo "done $command"
 done

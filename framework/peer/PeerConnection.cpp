@@ -89,7 +89,7 @@ void PeerConnection::flush()
         socket_->flush();
 }
 
-void PeerConnection::leave(QObject& keeper, std::chrono::milliseconds linger)
+void PeerConnection::leave(QObject& keeper)
 {
     setParent(&keeper);
     handlers_ = Handlers();
@@ -100,8 +100,12 @@ void PeerConnection::leave(QObject& keeper, std::chrono::milliseconds linger)
         deleteLater();
         return;
     }
+    // Not bounded by the peer's silence: a server writing a large sync sends
+    // nothing while it builds a page, and reads what we sent only afterwards.
     heartbeat_.stop();
-    QTimer::singleShot(linger, this, [this] {
+    QTimer::singleShot(leavingBound, this, [this] {
+        qCInfo(peerLinkLog).noquote() << "Peer" << socket_->peerAddress().toString()
+                                      << "did not close its side in time; disconnecting it";
         abort();
         deleteLater();
     });

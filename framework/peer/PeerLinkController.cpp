@@ -614,7 +614,7 @@ void PeerLinkController::becomeServerNow()
         qCInfo(peerLinkLog) << writeLogLine(PacketType::requestToBecomeServer);
         // The rest of the server's sync may still be on its way: left unread,
         // it would make the system reset the connection and drop the request.
-        serverConnection_.release()->leave(*context_, settings_.keepAlive.silence);
+        serverConnection_.release()->leave(*context_);
     }
     serverConnection_.reset();
     connectingTo_.reset();

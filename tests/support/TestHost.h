@@ -102,11 +102,18 @@ public:
         return readLine(std::chrono::seconds(10)) == QStringLiteral("done ") + word;
     }
 
-    // Starts a late host's D-Bus and avahi-daemon; they come up a moment later.
+    // Starts the host's D-Bus and avahi-daemon (a late host's, or again after
+    // stopDaemons()); they come up a moment later.
     bool startDaemons()
     {
         holder_.write("daemons\n");
         return readLine(std::chrono::seconds(10)) == QStringLiteral("done daemons");
+    }
+    // Stops them, as when they go away under the host's programs.
+    bool stopDaemons()
+    {
+        holder_.write("nodaemons\n");
+        return readLine(std::chrono::seconds(10)) == QStringLiteral("done nodaemons");
     }
 
 private:

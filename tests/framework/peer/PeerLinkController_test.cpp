@@ -496,7 +496,9 @@ TEST(PeerLinkController, AHandOverAskedDuringTheSyncOfTheLargestSessionReachesTh
     first.controller.start();
     ASSERT_TRUE(first.becomes(State::server()));
     ASSERT_TRUE(waitFor([&] { return first.isPublished(); }));
-    PeerCopy second(dnsSd, Session(), unhurried(patientPeerSettings()));
+    // The asking copy keeps the default silence bound, which also bounds how
+    // long it reads what still comes after its request.
+    PeerCopy second(dnsSd, Session(), patientPeerSettings());
     second.controller.start();
     constexpr auto listTime = std::chrono::seconds(60);
     ASSERT_TRUE(second.becomes(State::client(true), listTime));

@@ -437,6 +437,27 @@ TEST_P(PeerCopiesOnHosts, ACopyStartedBeforeItsHostsDnsSdJoinsTheGroupOnceItRuns
     EXPECT_TRUE(settled({copies[0].get(), copies[1].get()}, 3, QStringLiteral("KEYS")));
 }
 
+// The bus's road is the same under either avahi setting: one is enough.
+TEST_P(PeerCopiesOnHosts, AServerWhoseHostsDnsSdGoesAndComesBackIsFoundAgain)
+{
+    if (GetParam() != TestHost::Avahi::test)
+        GTEST_SKIP() << "the system bus's return does not depend on avahi's settings";
+    auto copies = startOnNewHosts({QStringLiteral("a")});
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_TRUE(waitFor([&] { return copies[0]->isServer(); }, 20s));
+    ASSERT_TRUE(hosts.front()->stopDaemons());
+    ASSERT_TRUE(waitFor([&] { return copies[0]->logged(QStringLiteral("trying again when the system bus appears")); },
+                        20s));
+    ASSERT_TRUE(hosts.front()->startDaemons());
+
+    // Unless the server is found again, the newcomer serves beside it.
+    for (auto& copy : startOnNewHosts({QStringLiteral("b")}))
+        copies.push_back(std::move(copy));
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_TRUE(settled({copies[0].get(), copies[1].get()}, 3, QStringLiteral("KEYS")));
+    EXPECT_TRUE(copies[0]->logged(QStringLiteral("DNS-SD client made: the system bus is back")));
+}
+
 TEST_P(PeerCopiesOnHosts, ServersOfASplitNetworkSettleOnOneWhenItHeals)
 {
     const SplitServers split = serversOfASplit();
