@@ -57,22 +57,43 @@ QJsonArray EditOrder::latestToStore() const
                                   {storedRecordKey, QJsonDocument::fromJson(message->payload).object()},
                                   {storedTimeKey, static_cast<double>(now - ageOf(edit).count())}});
     }
+    // Kept until the session holds them, across another restart too.
+    for (const auto& [thing, entry] : waiting_) {
+        if (!latest_.count(thing))
+            stored.append(entry);
+    }
     return stored;
 }
 
 void EditOrder::restoreLatest(const QJsonArray& stored, const Session& session)
 {
-    const qint64 now = settings_.wallClock();
+    waiting_.clear();
     for (const QJsonValue& value : stored) {
         const QJsonObject entry = value.toObject();
-        const auto type = AppDevice::packetType(static_cast<std::uint8_t>(entry.value(storedTypeKey).toInt(-1)));
-        const QString thing = entry.value(storedThingKey).toString();
-        const QJsonObject record = entry.value(storedRecordKey).toObject();
-        const auto age = messages::editAge(QJsonObject{{storedTimeKey, entry.value(storedTimeKey)}}, now);
-        if (!type || thing.isEmpty() || !age || !holdsWhatItMade(session, *type, record))
-            continue;
-        noteSynced(*type, record, thing, *age);
+        if (!restore(entry, session) && waiting_.size() < settings_.maximumLatest)
+            waiting_[entry.value(storedThingKey).toString()] = entry;
     }
+}
+
+void EditOrder::restoreWaiting(const QString& thing, const Session& session)
+{
+    const auto found = waiting_.find(thing);
+    if (found != waiting_.end() && restore(found->second, session))
+        waiting_.erase(found);
+}
+
+bool EditOrder::restore(const QJsonObject& entry, const Session& session)
+{
+    const auto type = AppDevice::packetType(static_cast<std::uint8_t>(entry.value(storedTypeKey).toInt(-1)));
+    const QString thing = entry.value(storedThingKey).toString();
+    const QJsonObject record = entry.value(storedRecordKey).toObject();
+    const auto age = messages::editAge(QJsonObject{{storedTimeKey, entry.value(storedTimeKey)}}, settings_.wallClock());
+    if (!type || thing.isEmpty() || !age)
+        return true;
+    if (!holdsWhatItMade(session, *type, record))
+        return false;
+    noteSynced(*type, record, thing, *age);
+    return true;
 }
 
 EditOrder::EditOrder(Settings settings) : settings_(std::move(settings)) {}

@@ -97,8 +97,11 @@ public:
     // What a store kept: an edit whose record is what `session` holds is the
     // latest of its thing, made when it says (bounded as a peer's age is);
     // one the session does not hold as it says was not stored with it, and
-    // is left out.
+    // is left out. A copy may serve before its store is read, so such an edit
+    // waits for the next peer's edit of its thing, which asks again with the
+    // session then held; until then it is stored again as it was.
     void restoreLatest(const QJsonArray& stored, const Session& session);
+    void restoreWaiting(const QString& thing, const Session& session);
 
     // Edits made while searching, sent after the next server's sync; false
     // when the oldest gave way.
@@ -129,6 +132,8 @@ public:
     static bool holdsMixer(const Session& session, std::uint16_t mixerID);
 
 private:
+    // Whether a stored edit is done with: restored, or unreadable.
+    bool restore(const QJsonObject& entry, const Session& session);
     void noteLatest(const Edit& edit);
     std::chrono::milliseconds ageOf(const Edit& edit) const;
 
@@ -143,6 +148,8 @@ private:
     std::deque<Edit> served_;
     // The latest edit this copy applied of each thing.
     std::map<QString, Edit> latest_;
+    // Stored latest edits whose records the session did not hold yet, by thing.
+    std::map<QString, QJsonObject> waiting_;
     std::uint64_t revision_ = 0;
 };
 

@@ -746,6 +746,8 @@ bool PeerLinkController::takePeerEdit(std::optional<int> key, PacketType type, c
                                       const QString& thing, const QByteArray& payload, bool changes)
 {
     const bool serving = state().isServer();
+    if (serving)
+        order_.restoreWaiting(thing, *sessions_.sessionSnapshot());
     const EditOrder::Verdict verdict = order_.received(type, record, thing, payload, serving);
     if (verdict.later) {
         qCInfo(peerLinkLog).noquote() << "Kept the later edit of" << thing << "over an earlier one sent again";

@@ -65,6 +65,17 @@ public:
     }
 
     bool started() { return process_.waitForStarted(10000); }
+    // Quits as a user would, and starts again on the same folder, its log
+    // going on.
+    bool restart()
+    {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10000))
+            return false;
+        process_.setStandardErrorFile(folder_.filePath(QStringLiteral("log")), QIODevice::Append);
+        process_.start();
+        return started();
+    }
     void kill()
     {
         process_.kill();
@@ -127,6 +138,20 @@ public:
         return log.open(QIODevice::ReadOnly) && QString::fromUtf8(log.readAll()).contains(text);
     }
     bool isServer() { return role() == QStringLiteral("server"); }
+    // How many lines of the log hold `text`; every line when it is empty.
+    qsizetype loggedLines(const QString& text = {}) const
+    {
+        QFile log(folder_.filePath(QStringLiteral("log")));
+        if (!log.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray wanted = text.toUtf8();
+        qsizetype lines = 0;
+        while (!log.atEnd()) {
+            if (log.readLine().contains(wanted))
+                ++lines;
+        }
+        return lines;
+    }
 
 private:
     QTemporaryDir folder_;

@@ -22,11 +22,21 @@ namespace kestrow::test {
 // bounds, so that a thread of its own may drive it without an event loop.
 class HostConnection {
 public:
-    HostConnection(const TestHost& from, const QHostAddress& to, quint16 port)
+    // From `source` when given, one of the host's own addresses (TestHost::addAddress()).
+    HostConnection(const TestHost& from, const QHostAddress& to, quint16 port, const QHostAddress& source = {})
         : fd_(from.tcpSocket())
     {
         if (fd_ < 0)
             return;
+        if (!source.isNull()) {
+            sockaddr_in own{};
+            own.sin_family = AF_INET;
+            own.sin_addr.s_addr = htonl(source.toIPv4Address());
+            if (::bind(fd_, reinterpret_cast<const sockaddr*>(&own), sizeof own) != 0) {
+                close();
+                return;
+            }
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);

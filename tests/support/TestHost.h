@@ -102,6 +102,17 @@ public:
         return readLine(std::chrono::seconds(10)) == QStringLiteral("done ") + word;
     }
 
+    // One more IPv4 address on the host's link, as one more computer behind it.
+    bool addAddress(const QHostAddress& address) const
+    {
+        QProcess ip;
+        ip.start(enter(), command(QStringLiteral("/bin/sh"),
+                                  {QStringLiteral("-c"),
+                                   QStringLiteral("ip addr add %1/16 dev \"$(ip route show default | cut -d' ' -f3)\"")
+                                       .arg(address.toString())}));
+        return ip.waitForFinished(10000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
+    }
+
     // Starts the host's D-Bus and avahi-daemon (a late host's, or again after
     // stopDaemons()); they come up a moment later.
     bool startDaemons()

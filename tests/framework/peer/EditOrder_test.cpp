@@ -301,5 +301,28 @@ TEST(EditOrder, TheLatestEditsOutliveARestartWhereTheSessionHoldsThem)
     }
 }
 
+// A copy may serve before its store is read: an edit the session does not
+// hold yet waits, is stored again meanwhile, and outlasts an older one once
+// the session read holds it.
+TEST(EditOrder, AStoredEditWaitsForTheSessionToHoldIt)
+{
+    OrderOnAClock before;
+    before.order.made(before.rename(5, QStringLiteral("S-NEW")));
+    before.pass(2s);
+    const QJsonArray stored = before.order.latestToStore();
+    Session read;
+    read.inputChannels[5].name = QStringLiteral("S-NEW");
+    const QJsonObject older = InputChannel{QStringLiteral("OLDER"), ChannelMode::mono, 5}.toJson();
+
+    OrderOnAClock after;
+    after.wall = before.wall + 60'000;
+    after.order.restoreLatest(stored, Session());
+    EXPECT_EQ(after.order.latestToStore(), stored);
+    after.order.restoreWaiting(EditOrder::channelThing(5), read);
+    const auto verdict = after.order.received(PacketType::channelName, older, EditOrder::channelThing(5),
+                                              after.sentAgain(PacketType::channelName, older, 63s), true);
+    EXPECT_TRUE(verdict.later.has_value());
+}
+
 } // namespace
 } // namespace kestrow::test

@@ -1,3 +1,4 @@
+#include "support/InMemorySessionSource.h"
 #include "support/LogCapture.h"
 #include "support/PeerFixture.h"
 
@@ -906,9 +907,9 @@ std::uint16_t servingPort(PeerCopy& copy)
     return *copy.controller.devices().at(0).devicePort;
 }
 
-bool heardNoChannelNamed(const PeerCopy& copy, const QString& name)
+bool heardNoChannelNamed(const RecordingPeerDelegates& delegates, const QString& name)
 {
-    return copy.delegates.read([&](const auto& d) {
+    return delegates.read([&](const auto& d) {
         return std::none_of(d.channels.begin(), d.channels.end(),
                             [&](const InputChannel& channel) { return channel.name == name; });
     });
@@ -941,29 +942,58 @@ TEST(PeerLinkController, AKeptEditSentAgainNeverUndoesALaterOneTheNextServerGotI
 
     ASSERT_TRUE(client.joins(servingPort(next)));
     EXPECT_TRUE(lastChannelHeard(client.copy(), QStringLiteral("S-NEW")));
-    EXPECT_TRUE(heardNoChannelNamed(next, QStringLiteral("A-OLD")));
+    EXPECT_TRUE(heardNoChannelNamed(next.delegates, QStringLiteral("A-OLD")));
 }
 
-// The same server, stopped and started again on its folder: what it edited
-// before still outlasts an older rename a client kept.
+// A server that renamed channel 5 "S-NEW" after its client renamed it
+// "A-OLD" and was cut off, and then stopped, keeping its latest edits in a
+// folder of its own.
+struct StoppedServer {
+    bool renamedAfterAKeptRename()
+    {
+        stored.latestEditsFile = folder.filePath(QStringLiteral("PeerEdits.json"));
+        PeerCopy server(dnsSd, withChannel5Named(QStringLiteral("S-NEW")), stored);
+        if (!folder.isValid() || !client.renamesAndIsCutOff(servingPort(server), QStringLiteral("A-OLD")))
+            return false;
+        server.controller.sendChannelName(InputChannel{QStringLiteral("S-NEW"), ChannelMode::mono, 5});
+        return true;
+    }
+
+    QTemporaryDir folder;
+    PeerLinkController::Settings stored = fastPeerSettings();
+    FakeDnsSd dnsSd;
+    CutOffClient client;
+};
+
+// The same server, started again on its folder: what it edited before still
+// outlasts an older rename a client kept.
 TEST(PeerLinkController, AServerRestartedFromItsStoreKeepsItsLaterEditAgainstAKeptOne)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    PeerLinkController::Settings stored = fastPeerSettings();
-    stored.latestEditsFile = folder.filePath(QStringLiteral("PeerEdits.json"));
-    FakeDnsSd dnsSd;
-    const Session renamed = withChannel5Named(QStringLiteral("S-NEW"));
-    auto server = std::make_unique<PeerCopy>(dnsSd, renamed, stored);
-    CutOffClient client;
-    ASSERT_TRUE(client.renamesAndIsCutOff(servingPort(*server), QStringLiteral("A-OLD")));
-    server->controller.sendChannelName(InputChannel{QStringLiteral("S-NEW"), ChannelMode::mono, 5});
-    server.reset();
+    StoppedServer stopped;
+    ASSERT_TRUE(stopped.renamedAfterAKeptRename());
+    PeerCopy restarted(stopped.dnsSd, withChannel5Named(QStringLiteral("S-NEW")), stopped.stored);
+    ASSERT_TRUE(stopped.client.joins(servingPort(restarted)));
+    EXPECT_TRUE(lastChannelHeard(stopped.client.copy(), QStringLiteral("S-NEW")));
+    EXPECT_TRUE(heardNoChannelNamed(restarted.delegates, QStringLiteral("A-OLD")));
+}
 
-    PeerCopy restarted(dnsSd, renamed, stored);
-    ASSERT_TRUE(client.joins(servingPort(restarted)));
-    EXPECT_TRUE(lastChannelHeard(client.copy(), QStringLiteral("S-NEW")));
-    EXPECT_TRUE(heardNoChannelNamed(restarted, QStringLiteral("A-OLD")));
+// Started again, a copy may serve before its store is read: its later edit
+// still outlasts the older rename a client kept, once the store is read.
+TEST(PeerLinkController, AServerServingBeforeItsStoreIsReadKeepsItsLaterEditAgainstAKeptOne)
+{
+    StoppedServer stopped;
+    ASSERT_TRUE(stopped.renamedAfterAKeptRename());
+    InMemorySessionSource unread;
+    RecordingPeerDelegates delegates;
+    PeerLinkController restarted(unread, [&] { return stopped.dnsSd.make(); }, stopped.stored);
+    restarted.setModelDelegate(&delegates);
+    restarted.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return restarted.publishedName().has_value(); }));
+    unread.setSession(withChannel5Named(QStringLiteral("S-NEW")));
+    ASSERT_TRUE(stopped.client.joins(*restarted.devices().at(0).devicePort));
+    EXPECT_TRUE(lastChannelHeard(stopped.client.copy(), QStringLiteral("S-NEW")));
+    EXPECT_TRUE(heardNoChannelNamed(delegates, QStringLiteral("A-OLD")));
+    restarted.setModelDelegate(nullptr);
 }
 
 } // namespace

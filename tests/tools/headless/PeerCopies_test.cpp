@@ -2,6 +2,7 @@
 // data folder, on one simulated rig and one real DNS-SD daemon.
 #include "HardwareSimulator.h"
 
+#include "model/InputChannel.h"
 #include "model/Mixer.h"
 #include "network/LevelsRequestType.h"
 #include "peer/AppDevice.h"
@@ -268,6 +269,11 @@ TEST_F(SubscribedPeerCopies, NoMixerFallsSilentWhenAClientTakesOverFromADeadServ
     std::fprintf(stderr, "the client served %lld ms after the server died\n", static_cast<long long>(*tookOverAfter));
 }
 
+std::string avahiSettingsName(const ::testing::TestParamInfo<TestHost::Avahi>& info)
+{
+    return info.param == TestHost::Avahi::test ? std::string("TestSettings") : std::string("ShippedSettings");
+}
+
 // Copies each on a host of its own, meeting through real mDNS between two
 // avahi-daemons: once with the test network's settings and once with the
 // daemon's shipped ones, where answers come over IPv6 too.
@@ -341,6 +347,31 @@ protected:
             copies.push_back(std::move(copy));
         if (copies.size() != 3 || !settled({copies[0].get(), copies[1].get(), copies[2].get()}, 2, QStringLiteral("GTR"))) {
             ADD_FAILURE() << "the copies did not settle";
+            return {};
+        }
+        return copies;
+    }
+
+    // Those three, when "b" has renamed channel 5 "A-OLD" on all and hangs
+    // until "a" drops it; none when it did not come to that.
+    std::vector<std::unique_ptr<Copy>> aClientCutOffAfterItsRename()
+    {
+        auto copies = aServerAndTwoClients();
+        if (copies.size() != 3)
+            return {};
+        Copy* s = copies[0].get();
+        Copy* a = copies[1].get();
+        Copy* b = copies[2].get();
+        a->command(QStringLiteral("channel 5 A-OLD"));
+        if (!waitFor([&] {
+                return s->dump().channels[5] == QStringLiteral("A-OLD") && b->dump().channels[5] == QStringLiteral("A-OLD");
+            }, 10s)) {
+            ADD_FAILURE() << "the rename did not reach all";
+            return {};
+        }
+        a->pause(true);
+        if (!waitFor([&] { return s->logged(QStringLiteral("Client disconnected: b")); }, 30s)) {
+            ADD_FAILURE() << "the hung client was not dropped";
             return {};
         }
         return copies;
@@ -619,17 +650,11 @@ TEST_P(PeerCopiesOnHosts, EditsTheDeadServerNeverPassedBackReachTheNextServer)
 // again, which must not undo the later one.
 TEST_P(PeerCopiesOnHosts, AKeptRenameSentAgainNeverUndoesALaterOneTheNextServerGotInItsSync)
 {
-    const auto copies = aServerAndTwoClients();
+    const auto copies = aClientCutOffAfterItsRename();
     ASSERT_EQ(copies.size(), 3u);
     Copy* s = copies[0].get();
     Copy* a = copies[1].get();
     Copy* b = copies[2].get();
-    a->command(QStringLiteral("channel 5 A-OLD"));
-    ASSERT_TRUE(waitFor([&] {
-        return s->dump().channels[5] == QStringLiteral("A-OLD") && b->dump().channels[5] == QStringLiteral("A-OLD");
-    }, 10s));
-    a->pause(true);
-    ASSERT_TRUE(waitFor([&] { return s->logged(QStringLiteral("Client disconnected: b")); }, 30s));
     s->command(QStringLiteral("channel 5 S-NEW"));
     auto joined = startOnNewHosts({QStringLiteral("c")});
     ASSERT_EQ(joined.size(), 1u);
@@ -859,11 +884,296 @@ TEST_P(PeerCopiesOnHosts, EveryEditOutlivesKilledServersAndHealedSplits)
     EXPECT_EQ(keptSplits, splits);
 }
 
+// Figures of the order of edits, hand-over and strangers on separate hosts,
+// each a run by hand (KESTROW_PEER_FIGURES=1, with --gtest_repeat for counts):
+// the in-process tests prove each on one machine. Each prints a line
+// "FIGURE ..." with the machine's load before and after.
+class PeerFiguresOnHosts : public PeerCopiesOnHosts {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("KESTROW_PEER_FIGURES") != QStringLiteral("1"))
+            GTEST_SKIP() << "KESTROW_PEER_FIGURES=1 runs it";
+        PeerCopiesOnHosts::SetUp();
+    }
+
+    static std::string load()
+    {
+        QFile file(QStringLiteral("/proc/loadavg"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().left(14).trimmed().toStdString() : std::string("?");
+    }
+
+    void strangersNamingNoMixerLeaveTheGroupServed(int addresses);
+};
+
+// A client that hangs until its server drops it keeps its rename; the server
+// renames the channel again, quits and is started again on its folder. The
+// client that wakes sends its kept rename again, which must not undo the
+// later one the server kept.
+TEST_P(PeerFiguresOnHosts, AKeptRenameNeverUndoesALaterOneOfAServerStartedAgain)
+{
+    const std::string before = load();
+    const auto copies = aClientCutOffAfterItsRename();
+    ASSERT_EQ(copies.size(), 3u);
+    Copy* s = copies[0].get();
+    Copy* a = copies[1].get();
+    Copy* b = copies[2].get();
+    s->command(QStringLiteral("channel 5 S-NEW"));
+    ASSERT_TRUE(waitFor([&] { return b->dump().channels[5] == QStringLiteral("S-NEW"); }, 10s));
+    b->kill();
+    ASSERT_TRUE(s->restart());
+    ASSERT_TRUE(waitFor([&] {
+        Dump d = s->dump();
+        return d.role == QStringLiteral("server") && d.channels[5] == QStringLiteral("S-NEW");
+    }, 30s)) << "the server did not serve again from its store";
+    a->pause(false);
+    // Sent after the kept rename: once the server has it, that rename was answered.
+    a->command(QStringLiteral("channel 6 MARK"));
+    ASSERT_TRUE(waitFor([&] { return s->dump().channels[6] == QStringLiteral("MARK"); }, 30s));
+    const bool kept = s->dump().channels[5] == QStringLiteral("S-NEW")
+        && waitFor([&] { return a->dump().channels[5] == QStringLiteral("S-NEW"); }, 10s);
+    std::fprintf(stderr, "FIGURE restarted server: %s, load %s -> %s\n", kept ? "kept S-NEW" : "LOST S-NEW",
+                 before.c_str(), load().c_str());
+    EXPECT_EQ(s->dump().channels[5], QStringLiteral("S-NEW"));
+    EXPECT_EQ(a->dump().channels[5], QStringLiteral("S-NEW"));
+}
+
+// As above, but the server stays, another client renames the channel after
+// the kept rename, and a stranger then names 1,100 mixers nobody holds.
+TEST_P(PeerFiguresOnHosts, NamesOfNoMixerPushNoLaterEditOut)
+{
+    const std::string before = load();
+    const auto copies = aClientCutOffAfterItsRename();
+    ASSERT_EQ(copies.size(), 3u);
+    Copy* s = copies[0].get();
+    Copy* a = copies[1].get();
+    Copy* b = copies[2].get();
+    b->command(QStringLiteral("channel 5 B-NEW"));
+    ASSERT_TRUE(waitFor([&] { return s->dump().channels[5] == QStringLiteral("B-NEW"); }, 10s));
+
+    QByteArray names = introduction();
+    for (int id = 0; id < 1100; ++id) {
+        names += peer_messages::frame(
+            AppDevice::PacketType::mixerName,
+            peer_messages::MixerName{static_cast<std::uint16_t>(1000 + id), QStringLiteral("GHOST")}.toJson());
+    }
+    // Its last word renames a channel of its own: once the server has that, it read every name.
+    names += peer_messages::frame(AppDevice::PacketType::channelName,
+                                  InputChannel{QStringLiteral("GHOSTS"), ChannelMode::mono, 10}.toJson());
+    const QHostAddress serverAddress = hosts.front()->address();
+    const quint16 serverPort = s->dump().port;
+    HostConnection stranger(addHost(), serverAddress, serverPort);
+    ASSERT_TRUE(stranger.send(names, 30s));
+    ASSERT_TRUE(waitFor([&] {
+        stranger.send(heartbeat());
+        return s->dump().channels[10] == QStringLiteral("GHOSTS");
+    }, 60s));
+
+    a->pause(false);
+    a->command(QStringLiteral("channel 6 MARK"));
+    ASSERT_TRUE(waitFor([&] {
+        stranger.send(heartbeat());
+        return s->dump().channels[6] == QStringLiteral("MARK");
+    }, 30s));
+    const bool kept = s->dump().channels[5] == QStringLiteral("B-NEW")
+        && waitFor([&] { return a->dump().channels[5] == QStringLiteral("B-NEW"); }, 10s)
+        && b->dump().channels[5] == QStringLiteral("B-NEW");
+    std::fprintf(stderr, "FIGURE 1,100 names of no mixer: %s, load %s -> %s\n", kept ? "kept B-NEW" : "LOST B-NEW",
+                 before.c_str(), load().c_str());
+    EXPECT_TRUE(kept) << s->dump().channels[5].toStdString() << " " << a->dump().channels[5].toStdString() << " "
+                      << b->dump().channels[5].toStdString();
+}
+
+// A copy joins a server holding 1,024 mixers and asks at once to serve,
+// while the server's sync is still on its way; the copies' own silence bound.
+TEST_P(PeerFiguresOnHosts, AHandOverAskedDuringTheSyncOf1024MixersReachesTheServer)
+{
+    const std::string before = load();
+    const Served a = serverOnNewHost(QStringLiteral("a"));
+    ASSERT_NE(a.port, 0);
+    {
+        QByteArray rigging = introduction();
+        for (int list = 0; list < 16; ++list)
+            rigging += mixerList(100 + 64 * list, 64, QStringLiteral("Wedge"));
+        HostConnection rig(addHost(), a.address, a.port);
+        ASSERT_TRUE(rig.send(rigging, 30s));
+        // Each list waits four times as long as the loaded server took for the last.
+        ASSERT_TRUE(waitFor([&] {
+            rig.send(heartbeat());
+            return a.copy->dump().mixers.size() == 1024;
+        }, 300s)) << a.copy->dump().mixers.size() << " mixers reached the server";
+    }
+    auto b = startCopy(addHost(), QStringLiteral("b"));
+    std::size_t heldWhenAsked = 0;
+    ASSERT_TRUE(waitFor([&] {
+        const Dump d = b->dump();
+        heldWhenAsked = d.mixers.size();
+        return d.role == QStringLiteral("client");
+    }, 60s));
+    b->command(QStringLiteral("become-server"));
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    const bool handedOver = waitFor([&] { return b->isServer() && a.copy->role() == QStringLiteral("client"); }, 60s);
+    const qint64 after = sinceAsked.elapsed();
+    const bool editReached = handedOver && [&] {
+        a.copy->command(QStringLiteral("channel 3 HANDED"));
+        return waitFor([&] { return b->dump().channels[3] == QStringLiteral("HANDED"); }, 30s);
+    }();
+    std::fprintf(stderr,
+                 "FIGURE hand-over at 1,024 mixers: %s after %lld ms (the copy held %zu mixers when it asked), "
+                 "a rename on the old server %s, mixers %zu and %zu, load %s -> %s\n",
+                 handedOver ? "handed over" : "NOT handed over", static_cast<long long>(after), heldWhenAsked,
+                 editReached ? "reached the new one" : "DID NOT reach the new one", a.copy->dump().mixers.size(),
+                 b->dump().mixers.size(), before.c_str(), load().c_str());
+    EXPECT_TRUE(handedOver) << "roles " << a.copy->role().toStdString() << " and " << b->role().toStdString()
+                            << "; the old server read the request: "
+                            << a.copy->logged(QStringLiteral("Bonjour service stopped"));
+    EXPECT_TRUE(editReached);
+    // The new server holds what of the sync reached it before the old one stepped down.
+    EXPECT_EQ(a.copy->dump().mixers.size(), 1024u);
+}
+
+// Forty connections from `addresses` addresses of one host that introduce
+// themselves, name a mixer nobody holds and then send a heartbeat a second,
+// each back a second after it was dropped, beside a server and two idle
+// clients; a copy joins meanwhile.
+void PeerFiguresOnHosts::strangersNamingNoMixerLeaveTheGroupServed(int addresses)
+{
+    const std::string before = load();
+    auto copies = aServerAndTwoClients();
+    ASSERT_EQ(copies.size(), 3u);
+    Copy* s = copies[0].get();
+    const QHostAddress serverAddress = hosts[0]->address();
+    const quint16 serverPort = s->dump().port;
+    ASSERT_NE(serverPort, 0);
+    TestHost& elsewhere = addHost();
+    std::vector<QHostAddress> sources(1);
+    if (addresses > 1) {
+        sources.clear();
+        for (int i = 1; i <= addresses; ++i) {
+            sources.emplace_back(QStringLiteral("10.204.100.%1").arg(i));
+            ASSERT_TRUE(elsewhere.addAddress(sources.back()));
+        }
+    }
+    const qsizetype serverLinesBefore = s->loggedLines();
+    const qsizetype clientLinesBefore = copies[1]->loggedLines();
+    const QString lost = QStringLiteral("Disconnected from Server");
+    const qsizetype clientLostBefore = copies[1]->loggedLines(lost) + copies[2]->loggedLines(lost);
+    QElapsedTimer window;
+    window.start();
+    std::atomic<int> held = 0;
+    std::atomic<int> made = 0;
+    std::jthread strangers([&](std::stop_token stop) {
+        constexpr std::size_t count = 40;
+        std::vector<std::unique_ptr<HostConnection>> connections(count);
+        std::vector<std::chrono::steady_clock::time_point> droppedAt(count);
+        std::vector<std::chrono::steady_clock::time_point> beatAt(count);
+        while (!stop.stop_requested()) {
+            int open = 0;
+            int madeNow = 0;
+            const auto now = std::chrono::steady_clock::now();
+            for (std::size_t i = 0; i < count; ++i) {
+                auto& connection = connections[i];
+                const bool beat = connection && now - beatAt[i] >= 1s;
+                if (connection && (beat ? !connection->send(heartbeat(), 100ms) : !connection->drain())) {
+                    connection.reset();
+                    droppedAt[i] = now;
+                }
+                if (beat)
+                    beatAt[i] = now;
+                // Back a second after it was dropped, a few at a time, so that
+                // each is read before the server's bound on strangers drops it.
+                if (!connection && now - droppedAt[i] > 1s && madeNow++ < 4) {
+                    connection = std::make_unique<HostConnection>(elsewhere, serverAddress, serverPort,
+                                                                  sources[i % sources.size()]);
+                    ++made;
+                    beatAt[i] = now;
+                    const peer_messages::MixerName ghost{static_cast<std::uint16_t>(0x7000 + i), QStringLiteral("GHOST")};
+                    connection->send(introduction()
+                                         + peer_messages::frame(AppDevice::PacketType::mixerName, ghost.toJson()),
+                                     100ms);
+                }
+                open += connection && connection->isOpen() ? 1 : 0;
+            }
+            held = open;
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    const bool filled = waitFor([&] { return held >= 30; }, 10s);
+
+    // A copy joins, and a rename on it and on each idle client reaches the server.
+    TestHost& joinersHost = addHost();
+    auto d = startCopy(joinersHost, QStringLiteral("d"));
+    std::vector<Copy*> group{d.get(), s, copies[1].get(), copies[2].get()};
+    const bool joined = settled(group, 4, QStringLiteral("VOX"));
+    const auto reaches = [&](Copy* from, int channel, const QString& name) {
+        from->command(QStringLiteral("channel %1 %2").arg(channel).arg(name));
+        return waitFor([&] { return s->dump().channels[channel] == name; }, 10s);
+    };
+    int renamesReached = 0;
+    int renamesMade = 0;
+    // At least half a minute of strangers, a rename on every client every few seconds.
+    for (int round = 0; round < 5 || window.elapsed() < 30000; ++round) {
+        for (Copy* client : {copies[1].get(), copies[2].get(), d.get()}) {
+            ++renamesMade;
+            renamesReached += reaches(client, 20 + round % 50, QStringLiteral("R%1").arg(round)) ? 1 : 0;
+        }
+        QThread::msleep(2000);
+    }
+    const qint64 strangersFor = window.elapsed();
+    const int strangersMade = made;
+    const int strangersHeld = held;
+    strangers.request_stop();
+    strangers.join();
+
+    const auto countFor = [&](const QString& phrase, const TestHost& host) {
+        return s->loggedLines(phrase + QLatin1Char(' ') + host.address().toString() + QLatin1Char(' '))
+            + s->loggedLines(phrase + QStringLiteral(" ::ffff:") + host.address().toString() + QLatin1Char(' '));
+    };
+    const qsizetype idleDropped = countFor(QStringLiteral("Dropped client"), *hosts[1]) + countFor(QStringLiteral("Dropped client"), *hosts[2]);
+    const qsizetype idleRefused = countFor(QStringLiteral("Refused a peer connection from"), *hosts[1])
+        + countFor(QStringLiteral("Refused a peer connection from"), *hosts[2]);
+    const qsizetype joinerDropped = countFor(QStringLiteral("Dropped client"), joinersHost);
+    const qsizetype joinerRefused = countFor(QStringLiteral("Refused a peer connection from"), joinersHost);
+    std::fprintf(stderr,
+                 "FIGURE strangers from %d address(es): %lld ms, %d connections made, %d open at the end, filled %s; "
+                 "idle clients dropped %lld refused %lld; joining copy %s, dropped %lld refused %lld, "
+                 "lost its server %lld times; renames reaching the server %d of %d; server: %lld refusals, "
+                 "%lld clients dropped, %lld strangers dropped, %lld log lines (%lld names of no mixer); "
+                 "a client: %lld log lines; the idle clients lost their server %lld times; load %s -> %s\n",
+                 addresses, static_cast<long long>(strangersFor), strangersMade, strangersHeld, filled ? "yes" : "no",
+                 static_cast<long long>(idleDropped), static_cast<long long>(idleRefused), joined ? "joined" : "DID NOT join",
+                 static_cast<long long>(joinerDropped), static_cast<long long>(joinerRefused),
+                 static_cast<long long>(d->loggedLines(lost)), renamesReached,
+                 renamesMade, static_cast<long long>(s->loggedLines(QStringLiteral("Refused a peer connection"))),
+                 static_cast<long long>(s->loggedLines(QStringLiteral("Dropped client"))),
+                 static_cast<long long>(s->loggedLines(QStringLiteral("Dropped a peer connection"))),
+                 static_cast<long long>(s->loggedLines() - serverLinesBefore),
+                 static_cast<long long>(s->loggedLines(QStringLiteral("no copy holds"))),
+                 static_cast<long long>(copies[1]->loggedLines() - clientLinesBefore),
+                 static_cast<long long>(copies[1]->loggedLines(lost) + copies[2]->loggedLines(lost) - clientLostBefore),
+                 before.c_str(), load().c_str());
+    EXPECT_TRUE(filled) << held << " strangers held places";
+    EXPECT_EQ(idleDropped + idleRefused, 0);
+    EXPECT_TRUE(joined);
+    EXPECT_EQ(renamesReached, renamesMade);
+    EXPECT_TRUE(oneServer(group));
+}
+
+TEST_P(PeerFiguresOnHosts, StrangersOfOneAddressNamingNoMixerLeaveTheGroupServed)
+{
+    strangersNamingNoMixerLeaveTheGroupServed(1);
+}
+
+TEST_P(PeerFiguresOnHosts, StrangersOfFortyAddressesNamingNoMixerLeaveTheGroupServed)
+{
+    strangersNamingNoMixerLeaveTheGroupServed(40);
+}
+
 INSTANTIATE_TEST_SUITE_P(Avahi, PeerCopiesOnHosts, ::testing::Values(TestHost::Avahi::test, TestHost::Avahi::shipped),
-                         [](const auto& info) {
-                             return info.param == TestHost::Avahi::test ? std::string("TestSettings")
-                                                                        : std::string("ShippedSettings");
-                         });
+                         avahiSettingsName);
+INSTANTIATE_TEST_SUITE_P(Avahi, PeerFiguresOnHosts, ::testing::Values(TestHost::Avahi::test, TestHost::Avahi::shipped),
+                         avahiSettingsName);
 
 } // namespace
 } // namespace kestrow::test
