@@ -305,8 +305,9 @@ void Coordinator::receivedMixerData(const Mixer& mixer)
     std::vector<std::uint16_t> gaveWay;
     const bool stored = workspace_.modifySession([&](Session& session) {
         if (!interacting) {
-            // No report carries a name: the record was decoded from an earlier
-            // session, whose name a load or a rename may have changed since.
+            // No report carries a name or a user's touch: the record was decoded
+            // from an earlier session, whose name and mark a load or the user may
+            // have changed since.
             const Mixer* held = session.mixer(mixer.id);
             if (!held) {
                 // A newcomer joins in the place of silent mixers nobody touched, if need be.
@@ -316,9 +317,10 @@ void Coordinator::receivedMixerData(const Mixer& mixer)
                     return false;
                 gaveWay = std::move(*left);
             }
-            if (held && held->name != mixer.name) {
+            if (held && (held->name != mixer.name || held->touched != mixer.touched)) {
                 Mixer heard = mixer;
                 heard.name = held->name;
+                heard.touched = held->touched;
                 session_sets::updateWith(session.mixers, heard);
             } else {
                 session_sets::updateWith(session.mixers, mixer);
@@ -543,6 +545,8 @@ void Coordinator::receivedMixers(const std::vector<Mixer>& mixers)
                 held.state = mixer.state;
                 held.lockout = mixer.lockout;
                 held.mix = mixer.mix;
+                // A touch on any copy counts on every copy; none is undone.
+                held.touched = held.touched || mixer.touched;
             });
             if (!held)
                 session.mixers.push_back(mixer);
@@ -554,8 +558,13 @@ void Coordinator::receivedMixers(const std::vector<Mixer>& mixers)
 
 void Coordinator::receivedMixerName(std::uint16_t id, const QString& name)
 {
-    const bool held = workspace_.modifySession(
-        [&](Session& session) { return session.modifyMixer(id, [&](Mixer& mixer) { mixer.name = name; }); });
+    // A user on another copy renamed it.
+    const bool held = workspace_.modifySession([&](Session& session) {
+        return session.modifyMixer(id, [&](Mixer& mixer) {
+            mixer.name = name;
+            mixer.touched = true;
+        });
+    });
     if (held)
         notify(MixerUpdated{id});
 }

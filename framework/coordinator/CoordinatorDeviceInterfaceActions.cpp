@@ -20,6 +20,7 @@ using ActionBytes = Mixer::SendablePacket::ActionBytes;
 void sendContinuously(Coordinator& coordinator, std::uint8_t parameter, float level, std::uint16_t mixerID,
                       bool finished)
 {
+    intent_steps::touch(coordinator, mixerID);
     const std::uint8_t value = toByteValue(level);
     coordinator.userInterfaceContinuousUpdate(finished, [&coordinator, parameter, value, mixerID] {
         // Incoming levels must not pull the knob back while it is being turned.
@@ -125,10 +126,13 @@ void Coordinator::mixerChannelSourcesChanged(const Mixer& mixer)
     setUserInteractionDebounceActive(true);
     if (HardwareControlHandlerProtocol* hardware = hardwareController())
         hardware->sendChannelMap(mixer, 1);
+    // The record the other copies take carries the touch along.
+    Mixer edited = mixer;
+    edited.touched = true;
     intent_steps::inPeerOrder(*this, [&] {
         if (PeerMessageSender* peers = peerMessages())
-            peers->sendMixer(mixer);
-        modifySession([&](Session& session) { session_sets::updateWith(session.mixers, mixer); });
+            peers->sendMixer(edited);
+        modifySession([&](Session& session) { session_sets::updateWith(session.mixers, edited); });
     });
     notify(MixerUpdated{mixer.id});
 }

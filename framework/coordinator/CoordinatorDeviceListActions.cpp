@@ -23,6 +23,8 @@ constexpr std::chrono::milliseconds lightRefreshDelay{1000};
 void Coordinator::mixerSelected(const std::optional<Mixer>& mixer)
 {
     const std::optional<std::uint16_t> selected = mixer ? std::optional(mixer->id) : std::nullopt;
+    if (selected)
+        intent_steps::touch(*this, *selected);
     modifySession([&](Session& session) { session.selectedMixerID = selected; });
     // After the write: the peer link reads the selection back from the session.
     if (PeerMessageSender* peers = peerMessages())
@@ -45,6 +47,7 @@ bool Coordinator::mixerGroupChanged(const Mixer& mixer)
 
 void Coordinator::sendMix(const Mix& mix, std::uint16_t toMixerID)
 {
+    intent_steps::touch(*this, toMixerID);
     const Session current = session();
     const Mixer* target = current.mixer(toMixerID);
     HardwareControlHandlerProtocol* hardware = hardwareController();

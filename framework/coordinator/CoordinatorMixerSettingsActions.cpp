@@ -46,6 +46,7 @@ void Coordinator::auxVolGroupSyncChanged(const Mixer& mixer, bool synced)
 
 void Coordinator::brightnessLevelChanged(const Mixer& mixer, bool saveToFlash)
 {
+    intent_steps::touch(*this, mixer.id);
     userInterfaceContinuousUpdate(saveToFlash, [this, mixer, saveToFlash] {
         setUserInteractionDebounceActive(true);
         if (HardwareControlHandlerProtocol* hardware = hardwareController())

@@ -15,10 +15,15 @@ void Coordinator::mixerNameChanged(const Mixer& mixer)
     // Only the name: the screen's copy may be older than what the mixer reported since.
     intent_steps::inPeerOrder(*this, [&] {
         const Mixer renamed = modifySession([&](Session& session) {
-            if (session.modifyMixer(mixer.id, [&](Mixer& stored) { stored.name = mixer.name; }))
+            if (session.modifyMixer(mixer.id, [&](Mixer& stored) {
+                    stored.name = mixer.name;
+                    stored.touched = true;
+                }))
                 return *session.mixer(mixer.id);
-            session.mixers.push_back(mixer);
-            return mixer;
+            Mixer named = mixer;
+            named.touched = true;
+            session.mixers.push_back(named);
+            return named;
         });
         if (PeerMessageSender* peers = peerMessages())
             peers->sendMixerName(renamed);

@@ -6,15 +6,28 @@
 
 namespace kestrow::intent_steps {
 
+void touch(Coordinator& coordinator, std::uint16_t mixerID)
+{
+    // Most intents find their mixer marked already and change nothing.
+    const std::shared_ptr<const Session> snapshot = coordinator.workspace().sessionSnapshot();
+    if (const Mixer* held = snapshot->mixer(mixerID); !held || held->touched)
+        return;
+    coordinator.modifySession(
+        [&](Session& session) { session.modifyMixer(mixerID, [](Mixer& mixer) { mixer.touched = true; }); });
+}
+
 void sendAction(Coordinator& coordinator, std::uint16_t mixerID, std::uint8_t action, int count)
 {
+    touch(coordinator, mixerID);
     if (HardwareControlHandlerProtocol* hardware = coordinator.hardwareController())
         hardware->send(Mixer::SendablePacket::Parameters::ACTIONBYTE, action, mixerID, count);
 }
 
 void storeMixer(Coordinator& coordinator, const Mixer& mixer)
 {
-    coordinator.modifySession([&](Session& session) { session_sets::updateWith(session.mixers, mixer); });
+    Mixer touched = mixer;
+    touched.touched = true;
+    coordinator.modifySession([&](Session& session) { session_sets::updateWith(session.mixers, touched); });
     coordinator.notify(MixerUpdated{mixer.id});
 }
 

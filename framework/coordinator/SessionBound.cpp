@@ -2,8 +2,6 @@
 
 #include "network/NetworkFilter.h"
 
-#include <QString>
-
 #include <algorithm>
 
 namespace kestrow::session_bound {
@@ -13,17 +11,12 @@ std::size_t untouchedMixers()
     return NetworkFilter::Settings().maximumMixers;
 }
 
-bool touched(const Mixer& mixer, const Session& session)
-{
-    return mixer.name != QStringLiteral("New Mixer") || mixer.group != 0 || session.selectedMixerID == mixer.id;
-}
-
 std::optional<std::vector<std::uint16_t>> makeRoomForOneMore(Session& session, std::size_t bound)
 {
     std::vector<const Mixer*> silent;
     std::size_t untouched = 0;
     for (const Mixer& mixer : session.mixers) {
-        if (touched(mixer, session))
+        if (mixer.touched)
             continue;
         ++untouched;
         if (mixer.connection() == HardwareConnection::disconnected)

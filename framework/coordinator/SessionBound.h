@@ -15,12 +15,8 @@ namespace kestrow::session_bound {
 // like mixers and fall silent cannot grow the session and its store for ever.
 std::size_t untouchedMixers();
 
-// Whether a user touched the mixer: renamed it (no report carries a name),
-// moved it to a group, or has it open.
-bool touched(const Mixer& mixer, const Session& session);
-
 // Before a new mixer joins `session`, while it holds `bound` or more mixers
-// nobody touched: the silent ones among them leave, silent longest first, as
+// nobody touched (`Mixer::touched`): the silent ones among them leave, silent longest first, as
 // many as keep their count from growing. Answers the ids that left; none, and
 // nothing changed, when every mixer nobody touched answers: then the newcomer
 // stays out.

@@ -34,7 +34,8 @@ namespace {
 // record still holds as a bare one starts is one nobody brought or set
 // meanwhile, so the stored value stands: the name, each knob's source and the
 // links, and the versions with the brightness and lockouts, which the mixer
-// reports together in one answer.
+// reports together in one answer. A user's touch, stored or made meanwhile,
+// stays.
 Mixer withStoredFieldsKept(const Mixer& stored, Mixer heard)
 {
     const Mixer bare;
@@ -55,6 +56,7 @@ Mixer withStoredFieldsKept(const Mixer& stored, Mixer heard)
     }
     if (heard.mix.links == bare.mix.links)
         heard.mix.links = stored.mix.links;
+    heard.touched = heard.touched || stored.touched;
     return heard;
 }
 

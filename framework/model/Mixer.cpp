@@ -161,6 +161,8 @@ QJsonObject Mixer::toJson() const
         object.insert("bootloaderFirmware", bootloaderFirmware->toJson());
     if (firmware)
         object.insert("firmware", firmware->toJson());
+    if (touched)
+        object.insert("touched", true);
     return object;
 }
 
@@ -196,8 +198,10 @@ std::optional<Mixer> Mixer::fromJson(const QJsonValue& json, const Session& sess
     const auto decodedTime = json::number(object, "lastResponseTime");
     const auto decodedBootloader = optionalFirmware(object, "bootloaderFirmware");
     const auto decodedFirmware = optionalFirmware(object, "firmware");
+    const QJsonValue decodedTouched = object.value("touched");
     if (!decodedName || !decodedID || !decodedMix || !decodedGroup || !groupsOfOneByte.contains(*decodedGroup)
-        || !decodedState || !decodedLockout || !decodedConnection || !decodedTime || !decodedBootloader || !decodedFirmware)
+        || !decodedState || !decodedLockout || !decodedConnection || !decodedTime || !decodedBootloader || !decodedFirmware
+        || !(decodedTouched.isUndefined() || decodedTouched.isBool()))
         return std::nullopt;
 
     Mixer mixer(Decoded{}, *decodedMix);
@@ -210,6 +214,7 @@ std::optional<Mixer> Mixer::fromJson(const QJsonValue& json, const Session& sess
     mixer.lastResponseTime = *decodedTime;
     mixer.bootloaderFirmware = *decodedBootloader;
     mixer.firmware = *decodedFirmware;
+    mixer.touched = decodedTouched.toBool(false);
     return mixer;
 }
 

@@ -70,6 +70,10 @@ public:
     State state;
     Lockout lockout;
     Mix mix;                                         // knob i plays mix channel i
+    // A user renamed, grouped, opened or edited it, here or on another copy.
+    // No report of the mixer sets it, and nothing clears it: such a mixer
+    // never gives way to one that joins.
+    bool touched = false;
 
     // The default mix plays unnamed input channels 0-15; the controls are
     // derived from the state, firmware and mix.
@@ -98,7 +102,9 @@ public:
     friend bool operator==(const Mixer& a, const Mixer& b) { return a.id == b.id; }
 
     // "name", "id", "mix", "group", "state", "lockout", "connection",
-    // "lastResponseTime", and "bootloaderFirmware" / "firmware" only when known.
+    // "lastResponseTime", "bootloaderFirmware" / "firmware" only when known, and
+    // "touched" only when set (older copies ignore it; a record without it is
+    // untouched).
     // A decoded record keeps the initial model, brightness, partition and
     // controls: none of them travel. The knob sources are looked up
     // in `session`.

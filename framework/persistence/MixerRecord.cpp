@@ -10,7 +10,7 @@ namespace kestrow {
 namespace {
 
 const QString columns = QStringLiteral("%1, %2, connection, \"group\", mixerType, lastResponseTime, "
-                                       "brightnessLevel, lockouts, firmware, bootloaderFirmware")
+                                       "brightnessLevel, lockouts, firmware, bootloaderFirmware, touched")
                             .arg(stored::textColumn("id"), stored::textColumn("name"));
 
 std::vector<MixerRecord> readRows(StoreContext& context, QSqlQuery* query, const QString& sessionID,
@@ -23,7 +23,7 @@ std::vector<MixerRecord> readRows(StoreContext& context, QSqlQuery* query, const
         };
         objects.push_back({query->value(0), query->value(1), number(2), number(3), number(4),
                            stored::real(query->value(5)).value_or(0), number(6), number(7), query->value(8),
-                           query->value(9), std::nullopt});
+                           query->value(9), number(10), std::nullopt});
     }
     // The mixes are read once the mixer rows are all in: reading them runs queries.
     for (MixerRecord& object : objects) {
@@ -46,6 +46,7 @@ void rowValues(const Mixer& mixer, Row& row)
     row.integer(mixer.lockout.set1.rawValue | (mixer.lockout.set2.rawValue << 8));
     row.firmware(mixer.firmware);
     row.firmware(mixer.bootloaderFirmware);
+    row.integer(mixer.touched ? 1 : 0);
 }
 
 } // namespace
@@ -117,6 +118,7 @@ std::optional<Mixer> MixerRecord::toEntity() const
         mixer.firmware = **mixerFirmware;
     if (*mixerBootloader)
         mixer.bootloaderFirmware = **mixerBootloader;
+    mixer.touched = touched != 0;
     return mixer;
 }
 
@@ -138,12 +140,14 @@ void MixerRecord::writeRow(const Mixer& mixer, const QString& sessionID, StoreCo
         context,
         QStringLiteral(
             "INSERT INTO MixerMO (session, id, name, connection, \"group\", mixerType, lastResponseTime, "
-            "brightnessLevel, lockouts, firmware, bootloaderFirmware) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+            "brightnessLevel, lockouts, firmware, bootloaderFirmware, touched) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
             "ON CONFLICT (session, id) DO UPDATE SET name = excluded.name, connection = excluded.connection, "
             "\"group\" = excluded.\"group\", mixerType = excluded.mixerType, "
             "lastResponseTime = excluded.lastResponseTime, brightnessLevel = excluded.brightnessLevel, "
             "lockouts = excluded.lockouts, firmware = coalesce(excluded.firmware, firmware), "
-            "bootloaderFirmware = coalesce(excluded.bootloaderFirmware, bootloaderFirmware)"));
+            "bootloaderFirmware = coalesce(excluded.bootloaderFirmware, bootloaderFirmware), "
+            "touched = excluded.touched"));
     row.key(sessionID);
     row.key(*RecordConvertible<Mixer>::identifier(mixer));
     rowValues(mixer, row);

@@ -29,6 +29,7 @@ struct MixerRecord {
     std::int64_t lockouts = 0;
     QVariant firmware;
     QVariant bootloaderFirmware;
+    std::int64_t touched = 0;
     std::optional<MixRecord> mix;
 
     // Mixers kept on their own. Input-channel knob sources are bare channels;

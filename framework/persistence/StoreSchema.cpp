@@ -181,11 +181,23 @@ void giveEachSessionItsOwnMixersAndSubmixes(StoreContext& context)
         context.execute(QString::fromLatin1(statement));
 }
 
+// Version 3: a mixer keeps whether a user touched it (renamed, grouped, opened
+// or edited it), so that only mixers nobody touched give way to new ones. No
+// earlier store kept an edit or an opening as such: every mixer named or
+// grouped counts as touched, as the earlier releases judged it, and keeps its
+// place.
+void keepWhetherAUserTouchedEachMixer(StoreContext& context)
+{
+    context.execute(QStringLiteral("ALTER TABLE MixerMO ADD COLUMN touched INTEGER NOT NULL DEFAULT 0"));
+    context.execute(QStringLiteral(
+        "UPDATE MixerMO SET touched = 1 WHERE name IS NOT 'New Mixer' OR \"group\" <> 0"));
+}
+
 } // namespace
 
 std::vector<SchemaMigration> StoreSchema::migrations()
 {
-    return {createVersion1, giveEachSessionItsOwnMixersAndSubmixes};
+    return {createVersion1, giveEachSessionItsOwnMixersAndSubmixes, keepWhetherAUserTouchedEachMixer};
 }
 
 } // namespace kestrow

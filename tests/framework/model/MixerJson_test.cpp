@@ -104,6 +104,29 @@ TEST(MixerJson, DecodeAcceptsAbsentOrNullVersions)
     EXPECT_EQ(connected->connection(), HardwareConnection::disconnected);
 }
 
+// A user's touch travels only when made, so an untouched mixer's record is
+// what older copies sent and read; a key a copy does not know is passed over,
+// as older copies pass over this one.
+TEST(MixerJson, ATouchTravelsOnlyWhenMade)
+{
+    const Session session;
+    Mixer touched = sampleMixer();
+    touched.touched = true;
+    const QJsonObject object = touched.toJson();
+    EXPECT_EQ(object.value("touched"), QJsonValue(true));
+    EXPECT_EQ(without(object, "touched"), sampleMixer().toJson());
+    const auto decoded = Mixer::fromJson(object, session);
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(decoded->touched);
+
+    const auto fromAnOlderCopy = Mixer::fromJson(without(object, "touched"), session);
+    ASSERT_TRUE(fromAnOlderCopy);
+    EXPECT_FALSE(fromAnOlderCopy->touched);
+    const auto withAKeyFromALaterCopy = Mixer::fromJson(with(object, "later", "anything"), session);
+    ASSERT_TRUE(withAKeyFromALaterCopy);
+    EXPECT_TRUE(withAKeyFromALaterCopy->touched);
+}
+
 TEST(MixerJson, DecodeFailsWhole)
 {
     const Session session;
@@ -133,6 +156,7 @@ TEST(MixerJson, DecodeFailsWhole)
         {"broken firmware", with(full, "firmware", QJsonDocument::fromJson(R"({"major": 5})").object())},
         {"firmware as text", with(full, "bootloaderFirmware", "1.2")},
         {"mix without links", with(full, "mix", without(full.value("mix").toObject(), "links"))},
+        {"touched as a number", with(full, "touched", 1)},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(Mixer::fromJson(c.object, session)) << c.what;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <map>
 
 using namespace kestrow;
 using kestrow::test::expectSameMixer;
@@ -300,6 +301,73 @@ TEST_F(Conversions, SessionsOfTheFirstSchemaKeepTheirMixersAndSubmixes)
     ASSERT_EQ(sessions.front().submixes.size(), 1u);
     EXPECT_EQ(sessions.front().submixes.front().name, QStringLiteral("Drums"));
     EXPECT_EQ(load<Mixer>().size(), 2u) << "every mixer is still found on its own too";
+}
+
+// Whether a user touched a mixer is kept, among a session's mixers and on its
+// own, and a later touch is saved over the row in place.
+TEST_F(Conversions, AUsersTouchIsKeptBySavesAndLoads)
+{
+    Session session = sampleSession();
+    session.mixers.modify(0, [](Mixer& mixer) { mixer.touched = true; });
+    save<Session>({session});
+    save<Mixer>({session.mixers[0], session.mixers[1]});
+    restart();
+
+    std::vector<Session> sessions = load<Session>();
+    ASSERT_EQ(sessions.size(), 1u);
+    expectSameMixer(mixerWithID(sessions.front(), 7), session.mixers[0]);
+    expectSameMixer(mixerWithID(sessions.front(), 8), session.mixers[1]);
+    std::map<std::uint16_t, bool> ownTouched;
+    for (const Mixer& mixer : load<Mixer>())
+        ownTouched[mixer.id] = mixer.touched;
+    EXPECT_EQ(ownTouched, (std::map<std::uint16_t, bool>{{7, true}, {8, false}}));
+
+    session.mixers.modify(1, [](Mixer& mixer) { mixer.touched = true; });
+    save<Session>({session});
+    sessions = load<Session>();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_TRUE(mixerWithID(sessions.front(), 8).touched);
+    EXPECT_EQ(rows("MixerMO"), 4);
+}
+
+// A store of the second schema kept no touch: the upgrade keeps every row and
+// marks each mixer named or grouped, which the release before never let give way.
+TEST_F(Conversions, SessionsOfTheSecondSchemaKeepEveryMixerAndMarkTheNamedOrGroupedOnes)
+{
+    store_.reset();
+    ASSERT_TRUE(QFile::remove(storePath()));
+    {
+        const std::vector<SchemaMigration> steps = StoreSchema::migrations();
+        SqliteStore secondSchema(folder_.path(), {steps[0], steps[1]});
+    }
+    {
+        RawStore raw(storePath());
+        raw.run(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES ('S', 1)"));
+        for (const char* row : {"'S', '7', 'Bass', 0", "'S', '8', 'New Mixer', 3", "'S', '9', 'New Mixer', 0",
+                                "'', '9', 'New Mixer', 0", "'', '10', 'Keys', 0"}) {
+            raw.run(QStringLiteral("INSERT INTO MixerMO (session, id, name, \"group\", brightnessLevel, connection, "
+                                   "lastResponseTime, lockouts, mixerType) VALUES (%1, 255, 0, 0, 0, 0)")
+                        .arg(QLatin1StringView(row)));
+        }
+        raw.run(QStringLiteral("INSERT INTO MixMO (session, mixer, auxVolume, intercomVolume, links, masterVolume) "
+                               "VALUES ('S', '9', 0, 0.75, 0, 0.5)"));
+    }
+    restart();
+    ASSERT_TRUE(store().isStoreLoaded());
+    EXPECT_EQ(rows("MixerMO"), 5);
+    EXPECT_EQ(rows("MixMO"), 1);
+
+    const std::vector<Session> sessions = load<Session>();
+    ASSERT_EQ(sessions.size(), 1u);
+    std::map<std::uint16_t, bool> touched;
+    for (const Mixer& mixer : sessions.front().mixers)
+        touched[mixer.id] = mixer.touched;
+    EXPECT_EQ(touched, (std::map<std::uint16_t, bool>{{7, true}, {8, true}, {9, false}}));
+    EXPECT_EQ(mixerWithID(sessions.front(), 9).mix.masterVolume.level, 0.5f);
+    std::map<std::uint16_t, bool> ownTouched;
+    for (const Mixer& mixer : load<Mixer>())
+        ownTouched[mixer.id] = mixer.touched;
+    EXPECT_EQ(ownTouched, (std::map<std::uint16_t, bool>{{9, false}, {10, true}}));
 }
 
 TEST_F(Conversions, TheLastSavedSessionComesFirst)

@@ -51,6 +51,9 @@ TEST_F(EarlierStore, OpensWithEveryRecordIntact)
     ASSERT_EQ(sessions.size(), 1u);
     Session expected = sampleSession();
     expected.mixers.modify(1, [](Mixer& mixer) { mixer.lastResponseTime = 1'700'000'200.5; });
+    // Both are named: the upgrade marks them as touched by a user.
+    for (std::size_t at = 0; at < expected.mixers.size(); ++at)
+        expected.mixers.modify(at, [](Mixer& mixer) { mixer.touched = true; });
     expected.id = RawStore(storePath()).value(QStringLiteral("SELECT id FROM SessionMO")).toString();
     expectSameSession(sessions.front(), expected);
 

@@ -29,6 +29,7 @@ inline void expectSameMixer(const Mixer& loaded, const Mixer& saved)
     EXPECT_EQ(loaded.lockout, saved.lockout);
     EXPECT_EQ(loaded.firmware, saved.firmware);
     EXPECT_EQ(loaded.bootloaderFirmware, saved.bootloaderFirmware);
+    EXPECT_EQ(loaded.touched, saved.touched);
     // Every knob in order, levels and sources (kind and identifier) alike.
     ASSERT_EQ(loaded.mix.channels.size(), saved.mix.channels.size());
     for (std::size_t knob = 0; knob < saved.mix.channels.size(); ++knob)

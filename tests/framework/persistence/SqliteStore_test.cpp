@@ -69,7 +69,7 @@ TEST_F(StoreFolder, FreshStoreIsTheLatestVersionInWalModeWithEveryTable)
         EXPECT_EQ(store.storePath(), storePath());
     }
     RawStore raw(storePath());
-    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 3);
     EXPECT_EQ(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     QStringList tables;
     for (const QVariant& name :
@@ -307,6 +307,20 @@ INSTANTIATE_TEST_SUITE_P(
                            raw.run(QStringLiteral("CREATE TABLE future (x)"));
                            raw.run(QStringLiteral("PRAGMA user_version = 99"));
                        }},
+        // The release before this one, opening what this one wrote: the file
+        // is kept whole beside its fresh store, as for any newer schema.
+        UnreadableCase{"StoreOfTheNextReleaseOpenedByTheOneBefore",
+                       [](const QString& path) {
+                           { SqliteStore store(QFileInfo(path).path()); }
+                           RawStore raw(path);
+                           raw.run(QStringLiteral("INSERT INTO MixerMO (id, name, \"group\", brightnessLevel, "
+                                                  "connection, lastResponseTime, lockouts, mixerType, touched) "
+                                                  "VALUES ('7', 'New Mixer', 0, 255, 0, 0, 0, 0, 1)"));
+                       },
+                       [] {
+                           const std::vector<SchemaMigration> steps = StoreSchema::migrations();
+                           return std::vector<SchemaMigration>(steps.begin(), steps.begin() + 2);
+                       }()},
         UnreadableCase{"MigrationThatCannotApply",
                        [](const QString& path) {
                            { SqliteStore store(QFileInfo(path).path()); }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <set>
 
 namespace kestrow::test {
@@ -52,9 +53,15 @@ protected:
 // Mixers nobody touched, stored or heard, in the session and its store.
 std::size_t untouched(const Session& session)
 {
-    return static_cast<std::size_t>(std::count_if(session.mixers.begin(), session.mixers.end(), [&](const Mixer& mixer) {
-        return !session_bound::touched(mixer, session);
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(session.mixers.begin(), session.mixers.end(), [](const Mixer& mixer) { return !mixer.touched; }));
+}
+
+// A mixer as an earlier show left it in the store: silent since `heardAt`.
+Mixer storedMixer(const Session& session, std::uint16_t id, double heardAt, std::int64_t group = 0)
+{
+    return Mixer(QStringLiteral("New Mixer"), MixerType::KestrowMixer, id, Mix(session), group, heardAt,
+                 HardwareConnection::disconnected);
 }
 
 // At the bound a mixer that joins takes the place of the untouched mixer
@@ -69,16 +76,17 @@ TEST_F(ForgedMixersTest, AtTheBoundTheUntouchedMixerSilentLongestGivesWay)
     startSystem();
     ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
     const double lastShow = Mixer::currentEpochTime() - 86400;
-    const auto stored = [&](const Session& session, const QString& name, std::uint16_t id, std::int64_t group,
-                            double heardAt) {
-        return Mixer(name, MixerType::KestrowMixer, id, Mix(session), group, heardAt, HardwareConnection::disconnected);
-    };
     workspace->modifySession([&](Session& session) {
-        session.mixers.push_back(stored(session, QStringLiteral("Stage left"), namedID, 0, lastShow - 3));
-        session.mixers.push_back(stored(session, QStringLiteral("New Mixer"), groupedID, 4, lastShow - 2));
-        session.mixers.push_back(stored(session, QStringLiteral("New Mixer"), oldestID, 0, lastShow - 1));
+        Mixer named = storedMixer(session, namedID, lastShow - 3);
+        named.name = QStringLiteral("Stage left");
+        named.touched = true;
+        Mixer grouped = storedMixer(session, groupedID, lastShow - 2, 4);
+        grouped.touched = true;
+        session.mixers.push_back(named);
+        session.mixers.push_back(grouped);
+        session.mixers.push_back(storedMixer(session, oldestID, lastShow - 1));
         for (int n = 1; n < static_cast<int>(bound); ++n)
-            session.mixers.push_back(stored(session, QStringLiteral("New Mixer"), forgedID(n), 0, lastShow + n));
+            session.mixers.push_back(storedMixer(session, forgedID(n), lastShow + n));
     });
     ASSERT_TRUE(workspace->saveSession(60s));
     restart();
@@ -109,6 +117,100 @@ TEST_F(ForgedMixersTest, AtTheBoundTheUntouchedMixerSilentLongestGivesWay)
     EXPECT_EQ(saved.mixers.size(), bound + 2);
     EXPECT_EQ(saved.mixer(oldestID), nullptr);
     EXPECT_NE(saved.mixer(pluggedID), nullptr);
+}
+
+// A mixer a user opened or edited, here or on another copy, and never named
+// or grouped, keeps its place at the bound however long it is silent, after a
+// save and a load too; the untouched mixer silent longest gives way instead
+// (before, the touch was forgotten once the mixer was closed, and each of them
+// gave way).
+TEST_F(ForgedMixersTest, AMixerOpenedOrEditedButNeverNamedKeepsItsPlaceAtTheBound)
+{
+    const std::size_t bound = session_bound::untouchedMixers();
+    struct Touch {
+        const char* what;
+        std::uint16_t id;
+        std::function<void(Coordinator&, const Mixer&)> act;
+    };
+    const std::vector<Touch> touches{
+        {"opened and closed", 0x0301,
+         [](Coordinator& c, const Mixer& m) {
+             c.mixerSelected(m);
+             c.mixerSelected(std::nullopt);
+         }},
+        {"knob turned", 0x0302,
+         [](Coordinator& c, const Mixer& m) { c.channelKnobChanged(m.channelKnobs[0], 0, true, m.id); }},
+        {"lockout switched", 0x0303, [](Coordinator& c, const Mixer& m) { c.panButtonLockout(m, true); }},
+        {"brightness set", 0x0304, [](Coordinator& c, const Mixer& m) { c.brightnessLevelChanged(m, true); }},
+        {"identified", 0x0305, [](Coordinator& c, const Mixer& m) { c.identifyMixer(m, true); }},
+        {"preset recalled", 0x0306, [](Coordinator& c, const Mixer& m) { c.recallPreset(1, m.id); }},
+        {"knob sources changed", 0x0307, [](Coordinator& c, const Mixer& m) { c.mixerChannelSourcesChanged(m); }},
+        {"sources changed on another copy", 0x0308,
+         [](Coordinator& c, const Mixer& m) {
+             Mixer edited = m;
+             edited.touched = true;
+             c.receivedMixers({edited});
+         }},
+    };
+    constexpr std::uint16_t untouchedOldestID = 0x0309;
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    const double lastShow = Mixer::currentEpochTime() - 86400;
+    workspace->modifySession([&](Session& session) {
+        for (std::size_t n = 0; n < touches.size(); ++n)
+            session.mixers.push_back(storedMixer(session, touches[n].id, lastShow - 100.0 + static_cast<double>(n)));
+        session.mixers.push_back(storedMixer(session, untouchedOldestID, lastShow - 1));
+        for (int n = static_cast<int>(touches.size()) + 1; n < static_cast<int>(bound); ++n)
+            session.mixers.push_back(storedMixer(session, forgedID(n), lastShow + n));
+    });
+    for (const Touch& touch : touches)
+        touch.act(*coordinator, *workspace->session().mixer(touch.id));
+    ASSERT_TRUE(workspace->saveSession(60s));
+    restart();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    ASSERT_EQ(untouched(workspace->session()), bound - touches.size());
+
+    // As many newcomers as the touched mixers and one more: only untouched ones give way.
+    for (std::size_t n = 0; n <= touches.size(); ++n) {
+        coordinator->receivedMixerData(
+            Mixer(QStringLiteral("New Mixer"), MixerType::KestrowMixer, static_cast<std::uint16_t>(0x0401 + n)));
+    }
+    const Session session = workspace->session();
+    for (const Touch& touch : touches)
+        EXPECT_NE(session.mixer(touch.id), nullptr) << "the mixer " << touch.what << " gave way";
+    EXPECT_EQ(session.mixer(untouchedOldestID), nullptr) << "the untouched mixer silent longest stayed";
+    EXPECT_EQ(untouched(session), bound);
+}
+
+// Ids whose levels name a group are bounded like any other: the group comes
+// from the device, not from a user (before, each counted as touched and the
+// session grew past the bound).
+TEST_F(ForgedMixersTest, IdsWhoseLevelsNameAGroupAreBounded)
+{
+    const std::size_t bound = session_bound::untouchedMixers();
+    constexpr std::uint8_t reportedGroup = 7;
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    const double lastShow = Mixer::currentEpochTime() - 86400;
+    workspace->modifySession([&](Session& session) {
+        for (int n = 0; n < static_cast<int>(bound); ++n)
+            session.mixers.push_back(storedMixer(session, forgedID(n), lastShow + n, reportedGroup));
+    });
+    ASSERT_TRUE(workspace->saveSession(60s));
+    restart();
+    // The rig starts once the stored session is in: the bound judges a newcomer against it.
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    ASSERT_EQ(untouched(workspace->session()), bound);
+    SimulatorConfig rig = SimulatorConfig::standard(HubChannelCount::_32, 1, firmware);
+    rig.mixers.front().group = reportedGroup;
+    startSimulator(rig);
+    ASSERT_TRUE(waitFor([&] { return joined(realID); }, 30s));
+    const Session session = workspace->session();
+    ASSERT_NE(session.mixer(realID), nullptr);
+    EXPECT_EQ(session.mixer(realID)->group, reportedGroup);
+    EXPECT_EQ(session.mixer(forgedID(0)), nullptr) << "the grouped id silent longest stayed";
+    EXPECT_EQ(session.mixers.size(), bound);
+    EXPECT_EQ(untouched(session), bound);
 }
 
 // The forger of ever-new ids, each talking for a few seconds and answering
@@ -173,8 +275,10 @@ TEST_F(ForgedMixersTest, ANewMixerJoinsBesideThousandsOfStoredMixersHeardAgain)
     const double lastShow = Mixer::currentEpochTime() - 86400;
     workspace->modifySession([&](Session& session) {
         for (int n = 0; n < storedCount; ++n) {
-            session.mixers.push_back(Mixer(QStringLiteral("Show %1").arg(n), MixerType::KestrowMixer, forgedID(n),
-                                           Mix(session), 0, lastShow, HardwareConnection::disconnected));
+            Mixer named = storedMixer(session, forgedID(n), lastShow);
+            named.name = QStringLiteral("Show %1").arg(n);
+            named.touched = true;
+            session.mixers.push_back(named);
         }
     });
     ASSERT_TRUE(workspace->saveSession(60s));
