@@ -89,7 +89,10 @@ void FloatingPanel::presentBeside(QWidget& anchor, Side side, std::optional<QRec
     setFixedHeight(std::clamp(below ? roomBelow : roomAbove, std::min(fullHeight_, minimumSizeHint().height()),
                               fullHeight_));
     const int y = below ? place.y() + place.height() + anchorGap : place.y() - anchorGap - height();
-    const int x = std::clamp(place.center().x() - width() / 2, 0, std::max(0, window->width() - width()));
+    // A panel narrowed to the window keeps the margin on both sides, whichever side its anchor is on.
+    const int margin = width() < fullWidth_ ? windowMargin : 0;
+    const int x
+        = std::clamp(place.center().x() - width() / 2, margin, std::max(margin, window->width() - width() - margin));
     move(x, y);
     auto* arrow = static_cast<PanelArrow*>(arrow_.data());
     arrow->pointUp(below);

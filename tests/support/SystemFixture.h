@@ -228,10 +228,13 @@ protected:
 
     // Waits until the devices have taken every packet the link has queued so far: a
     // version request to an id no device holds, queued now, leaves after them.
-    bool everythingQueuedTaken()
+    bool everythingQueuedTaken() { return everythingQueuedTaken(*system); }
+
+    // The same through `running`'s link, for a system the test does not hold itself.
+    bool everythingQueuedTaken(KestrowSystem& running)
     {
         constexpr std::uint16_t nobody = 0x7FFE;
-        system->network().hardwareScheduler().send(Mixer::SendablePacket::Parameters::ACTIONBYTE,
+        running.network().hardwareScheduler().send(Mixer::SendablePacket::Parameters::ACTIONBYTE,
                                                    Mixer::SendablePacket::ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST,
                                                    nobody, 1);
         return waitFor([&] {

@@ -116,7 +116,7 @@ TEST_F(KeyboardTour, ReturnInAChannelNameScrollsOnlyToShowTheNextName)
 }
 
 // In a window narrower than the pop-overs, the source chooser and the save-mix
-// pop-over stand inside it whole.
+// pop-over stand inside it whole, a margin from either side.
 TEST_F(KeyboardTour, NarrowWindowsHoldThePopOversWhole)
 {
     startWithMixers(QSize(340, 800));
@@ -126,7 +126,9 @@ TEST_F(KeyboardTour, NarrowWindowsHoldThePopOversWhole)
     auto* surface = dynamic_cast<ControlSurfaceScreen*>(detail().screens().front());
     ASSERT_NE(surface, nullptr);
     const auto insideWindow = [&](const QWidget* popOver) {
-        return window().rect().contains(QRect(popOver->mapTo(&window(), QPoint()), popOver->size()));
+        constexpr int margin = 4;
+        return window().rect().adjusted(margin, 0, -margin, 0).contains(
+            QRect(popOver->mapTo(&window(), QPoint()), popOver->size()));
     };
 
     ChannelLabelView& label = surface->channelLabel(1);
