@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Mixer.h"
+#include "model/MixerIdIndex.h"
 
 #include <atomic>
 #include <compare>
@@ -17,9 +18,9 @@ namespace kestrow {
 
 // The session's mixers, in order, at most one per device id. A value whose
 // copies share every mixer until one of them changes it: a change of one
-// mixer copies that mixer, not the whole rig, and a lookup by id reads the
-// ids alone. A mixer is changed only through `modify` or `replace`, so the
-// list always knows each mixer's id.
+// mixer copies that mixer, not the whole rig, and a lookup by id goes
+// through an index of the ids. A mixer is changed only through `modify` or
+// `replace`, so the list and its index always know each mixer's id.
 class MixerList {
     struct Entry {
         std::uint16_t id = 0;
@@ -73,6 +74,7 @@ public:
     // one that held it a change ago touches the changed mixers alone.
     MixerList& operator=(const MixerList& other)
     {
+        index_ = other.index_;
         if (entries_.size() != other.entries_.size()) {
             entries_ = other.entries_;
             return *this;
@@ -92,14 +94,7 @@ public:
     const Mixer& front() const { return *entries_.front().mixer; }
     const Mixer& back() const { return *entries_.back().mixer; }
 
-    std::optional<std::size_t> positionOf(std::uint16_t id) const
-    {
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (entries_[i].id == id)
-                return i;
-        }
-        return std::nullopt;
-    }
+    std::optional<std::size_t> positionOf(std::uint16_t id) const { return index_.find(id); }
     const Mixer* find(std::uint16_t id) const
     {
         const std::optional<std::size_t> at = positionOf(id);
@@ -107,27 +102,42 @@ public:
     }
 
     void reserve(std::size_t count) { entries_.reserve(count); }
-    void clear() { entries_.clear(); }
+    void clear()
+    {
+        entries_.clear();
+        index_.clear();
+    }
     void push_back(Mixer mixer)
     {
         const std::uint16_t id = mixer.id;
         entries_.push_back({id, std::make_shared<Mixer>(std::move(mixer))});
+        index_.add(id, entries_.size() - 1);
     }
     template <typename... Arguments>
     void emplace_back(Arguments&&... arguments)
     {
         push_back(Mixer(std::forward<Arguments>(arguments)...));
     }
-    void pop_back() { entries_.pop_back(); }
-    const_iterator erase(const_iterator at) { return const_iterator(entries_.erase(at.at_)); }
+    void pop_back()
+    {
+        entries_.pop_back();
+        reindex();
+    }
+    const_iterator erase(const_iterator at) { return erase(at, at + 1); }
     const_iterator erase(const_iterator first, const_iterator last)
     {
-        return const_iterator(entries_.erase(first.at_, last.at_));
+        const auto from = first - begin();
+        entries_.erase(first.at_, last.at_);
+        reindex();
+        return begin() + from;
     }
     void replace(std::size_t position, Mixer mixer)
     {
         const std::uint16_t id = mixer.id;
+        const bool rekeyed = entries_[position].id != id;
         entries_[position] = {id, std::make_shared<Mixer>(std::move(mixer))};
+        if (rekeyed)
+            reindex();
     }
     // Runs `change` on the mixer at `position`, copied first if another list
     // still shares it; returns what `change` returns.
@@ -140,9 +150,16 @@ public:
         else
             entry.mixer = std::make_shared<Mixer>(std::as_const(*entry.mixer));
         struct Rekey {
+            MixerList& list;
             Entry& entry;
-            ~Rekey() { entry.id = entry.mixer->id; }
-        } rekey{entry};
+            ~Rekey()
+            {
+                if (entry.id == entry.mixer->id)
+                    return;
+                entry.id = entry.mixer->id;
+                list.reindex();
+            }
+        } rekey{*this, entry};
         return std::forward<Change>(change)(*entry.mixer);
     }
     template <typename Change>
@@ -166,7 +183,16 @@ private:
             push_back(*first);
     }
 
+    // After positions moved or an id changed.
+    void reindex()
+    {
+        index_.reset(entries_.size());
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            index_.add(entries_[i].id, i);
+    }
+
     Entries entries_;
+    MixerIdIndex index_;
 };
 
 } // namespace kestrow

@@ -21,11 +21,12 @@ namespace kestrow::test {
 
 // New-form levels answers from ids never heard before, about `perSecond` new
 // ids a second broadcast to the link's port, until `limit` or until destroyed;
-// with `repeatAfter`, each id is sent once more that much later. With `ids`,
+// with `repeatAfter`, each id is sent once more that much later, and with
+// `talksFor` as well, again every `repeatAfter` while it talks. With `ids`,
 // it goes round that many ids from `firstID`, each heard again at its turn. One that
 // answers also answers every versions request it hears for its ids: one to
-// its own id, and, for the ids it sent within the last second, one to every
-// mixer.
+// its own id, and, for the ids it sent within the last second (or that still
+// talk), one to every mixer.
 class ForgedIdFlood {
 public:
     static constexpr std::uint16_t firstID = 0x2000;
@@ -36,6 +37,7 @@ public:
         std::optional<std::chrono::milliseconds> repeatAfter;
         bool answers = false;
         int ids = idCount;
+        std::optional<std::chrono::milliseconds> talksFor = std::nullopt;
     };
 
     ForgedIdFlood(quint16 port, Forger forger) : sender_([this, port, forger] { run(port, forger); }) {}
@@ -45,6 +47,8 @@ public:
         sender_.join();
     }
     int sent() const { return sent_; }
+    // Every datagram it sent: levels, again, and answers.
+    int datagrams() const { return datagrams_; }
     static bool isForged(std::uint16_t id) { return id >= firstID && id < firstID + idCount; }
 
 private:
@@ -72,19 +76,24 @@ private:
             bytes[2] = static_cast<char>(type);
             ::sendto(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0,
                      reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            ++datagrams_;
         };
-        const int perTick = std::max(1, forger.perSecond / 100);
-        // The ids of each tick of the last `window`, with the time they went.
+        // New ids owed, in hundredths of an id: below 100 a second not every tick sends one.
+        int owed = 0;
+        // The ids of each tick of the last `window`, with the time they last
+        // went and the time they first went.
         struct Tick {
             std::chrono::steady_clock::time_point at;
             std::vector<std::uint16_t> ids;
+            std::chrono::steady_clock::time_point since = at;
         };
         std::deque<Tick> ticks;
         const auto window = forger.repeatAfter.value_or(std::chrono::seconds(1));
         for (int n = 0; n < forger.limit && !stop_;) {
             const auto now = std::chrono::steady_clock::now();
             std::vector<std::uint16_t> ids;
-            for (int i = 0; i < perTick && n < forger.limit; ++i, ++n) {
+            owed += forger.perSecond;
+            for (; owed >= 100 && n < forger.limit; owed -= 100, ++n) {
                 ids.push_back(static_cast<std::uint16_t>(firstID + n % std::clamp(forger.ids, 1, idCount)));
                 send(ids.back(), 0x73, 65);
                 ++sent_;
@@ -96,6 +105,8 @@ private:
                 if (forger.repeatAfter && now - ticks.front().at < window * 3 / 2) {
                     for (const std::uint16_t id : ticks.front().ids)
                         send(id, 0x73, 65);
+                    if (forger.talksFor && now - ticks.front().since + window < *forger.talksFor)
+                        ticks.push_back({now, std::move(ticks.front().ids), ticks.front().since});
                 }
                 ticks.pop_front();
             }
@@ -118,6 +129,7 @@ private:
 
     std::atomic<bool> stop_{false};
     std::atomic<int> sent_{0};
+    std::atomic<int> datagrams_{0};
     std::thread sender_;
 };
 

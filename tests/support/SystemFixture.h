@@ -251,18 +251,25 @@ protected:
         return commands();
     }
 
-    // The sessions in the store, the last saved first.
-    std::vector<Session> storedSessions()
+    // The sessions in the store, the last saved first; none if the store has
+    // not answered within `bound`.
+    std::vector<Session> storedSessions(std::chrono::milliseconds bound = std::chrono::seconds(10))
     {
-        std::optional<std::vector<Session>> fetched;
-        std::atomic<bool> done{false};
+        // Shared with the store's thread: a fetch that outlasts the wait still
+        // has somewhere to put its answer.
+        struct Fetch {
+            std::optional<std::vector<Session>> sessions;
+            std::atomic<bool> done{false};
+        };
+        const auto fetch = std::make_shared<Fetch>();
         SessionDataController(std::make_shared<StoreWorker<Session>>(system->store()))
-            .fetchSessions(true, [&](std::optional<std::vector<Session>> sessions) {
-                fetched = std::move(sessions);
-                done = true;
+            .fetchSessions(true, [fetch](std::optional<std::vector<Session>> sessions) {
+                fetch->sessions = std::move(sessions);
+                fetch->done = true;
             });
-        waitFor([&] { return done.load(); });
-        return fetched.value_or(std::vector<Session>());
+        if (!waitFor([&] { return fetch->done.load(); }, bound))
+            return {};
+        return fetch->sessions.value_or(std::vector<Session>());
     }
 
     SystemTiming timing;

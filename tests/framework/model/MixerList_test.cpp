@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 using namespace kestrow;
 
 namespace {
@@ -81,4 +84,54 @@ TEST(MixerList, FindsEachMixerByItsCurrentId)
     mixers.replace(0, Mixer(QStringLiteral("Keys"), MixerType::KestrowMixer, 5));
     EXPECT_EQ(mixers.find(1), nullptr);
     EXPECT_EQ(mixers.find(5)->name, QStringLiteral("Keys"));
+}
+
+// Through every kind of change, in a list of thousands, each id is found where
+// a walk from the front finds it first, also an id held twice.
+TEST(MixerList, FindsByIdWhereAWalkFromTheFrontFindsIt)
+{
+    constexpr int count = 3000;
+    const auto mixer = [](int id) { return Mixer(QStringLiteral("Mixer"), MixerType::KestrowMixer, std::uint16_t(id)); };
+    struct Step {
+        const char* change;
+        void (*apply)(MixerList&);
+    };
+    const Step steps[] = {
+        {"a second mixer of a held id", [](MixerList& l) { l.push_back(Mixer(QString(), MixerType::KestrowMixer, 20)); }},
+        {"one gone from the middle", [](MixerList& l) { l.erase(l.begin() + 10); }},
+        {"a range gone", [](MixerList& l) { l.erase(l.begin() + 100, l.begin() + 600); }},
+        {"the last gone", [](MixerList& l) { l.pop_back(); }},
+        {"given another id", [](MixerList& l) { l.modify(5, [](Mixer& m) { m.id = 0x7000; }); }},
+        {"replaced by another id", [](MixerList& l) { l.replace(0, Mixer(QString(), MixerType::KestrowMixer, 0x7001)); }},
+        {"the first of a held-twice id gone", [](MixerList& l) { l.erase(l.begin() + *l.positionOf(20)); }},
+        {"assigned from a list with one id changed", [](MixerList& l) {
+             MixerList changed = l;
+             changed.replace(3, Mixer(QString(), MixerType::KestrowMixer, 0x7002));
+             l = changed;
+         }},
+        {"assigned from a shorter list", [](MixerList& l) {
+             const MixerList shorter = rig(40);
+             l = shorter;
+         }},
+        {"cleared and filled again", [](MixerList& l) {
+             l.clear();
+             for (int id = count; id > 0; --id)
+                 l.push_back(Mixer(QString(), MixerType::KestrowMixer, std::uint16_t(id * 7)));
+         }},
+    };
+    MixerList mixers;
+    for (int id = 1; id <= count; ++id)
+        mixers.push_back(mixer(id));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply(mixers);
+        std::vector<std::optional<std::size_t>> walked(0x10000);
+        for (std::size_t at = mixers.size(); at-- > 0;)
+            walked[mixers[at].id] = at;
+        for (int id = 0; id <= 0xFFFF; ++id) {
+            const std::optional<std::size_t> expected = walked[std::size_t(id)];
+            ASSERT_EQ(mixers.positionOf(std::uint16_t(id)), expected) << id;
+            ASSERT_EQ(mixers.find(std::uint16_t(id)), expected ? &mixers[*expected] : nullptr) << id;
+        }
+    }
 }

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <set>
 
@@ -301,6 +307,123 @@ TEST_F(ForgedMixersTest, ANewMixerJoinsBesideThousandsOfStoredMixersHeardAgain)
     EXPECT_TRUE(joined(realID));
     EXPECT_EQ(workspace->session().mixers.size(), std::size_t{storedCount} + 2);
 }
+
+
+// The forgers the README's figures come from, each for as many minutes as
+// KESTROW_FORGER_MINUTES says (skipped without it: a hand-run measure, not a
+// check), against the program's own periods: what the session and the store
+// hold, and how long a mixer plugged in then takes to join.
+struct LongForger {
+    const char* name;
+    ForgedIdFlood::Forger forger;
+    friend void PrintTo(const LongForger& forger, std::ostream* out) { *out << forger.name; }
+};
+
+class ForgerForMinutes : public ForgedMixersTest, public ::testing::WithParamInterface<LongForger> {
+protected:
+    // The mixer rows in the store's file, read beside the program.
+    std::size_t storedMixerRows() const
+    {
+        std::size_t rows = 0;
+        const QString connection = QStringLiteral("forger-rows");
+        {
+            QSqlDatabase store = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            store.setDatabaseName(folder.path() + QStringLiteral("/KestrowModel.sqlite"));
+            store.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (store.open()) {
+                QSqlQuery query(store);
+                if (query.exec(QStringLiteral("SELECT COUNT(*) FROM MixerMO")) && query.next())
+                    rows = query.value(0).toULongLong();
+            }
+        }
+        QSqlDatabase::removeDatabase(connection);
+        return rows;
+    }
+};
+
+TEST_P(ForgerForMinutes, SessionStoreAndAPluggedMixer)
+{
+    const char* minutesSet = std::getenv("KESTROW_FORGER_MINUTES");
+    if (!minutesSet)
+        GTEST_SKIP() << "a hand-run measure: set KESTROW_FORGER_MINUTES";
+    const std::chrono::minutes minutes(std::atoi(minutesSet));
+    SystemSettings settings;
+    settings.dataFolder = folder.path();
+    settings.userDefaultsFile = folder.path() + QStringLiteral("/defaults.ini");
+    settings.link.address = QHostAddress::Broadcast;
+    settings.link.port = port;
+    settings.link.makeMonitor = timing.settings(folder.path(), port).link.makeMonitor;
+    timing.hubStatus = SimulatorConfig().timing.hubStatusInterval;
+    startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 1, firmware));
+    startSystem(settings);
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated() && allMixersHeard(); }, 60s));
+    coordinator->mixerNameChanged(Mixer(QStringLiteral("Drums"), MixerType::KestrowMixer, realID));
+
+    const auto report = [](const char* what, std::size_t value) {
+        std::printf("%s %zu\n", what, value);
+        std::fflush(stdout);
+    };
+    std::size_t mostMixers = 0;
+    std::size_t mostUntouched = 0;
+    std::size_t mostStored = 0;
+    ForgedIdFlood::Forger forger = GetParam().forger;
+    forger.limit = std::max(forger.perSecond, 100) * static_cast<int>(std::chrono::seconds(minutes).count() + 120);
+    const ForgedIdFlood flood(port, forger);
+    const auto start = std::chrono::steady_clock::now();
+    auto nextLook = start;
+    for (auto minute = 1min; minute <= minutes; ++minute) {
+        // Looks twice a second, to leave the system's thread to the system.
+        waitFor([&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= nextLook) {
+                nextLook = now + 500ms;
+                const std::shared_ptr<const Session> session = workspace->sessionSnapshot();
+                mostMixers = std::max(mostMixers, session->mixers.size());
+                mostUntouched = std::max(mostUntouched, untouched(*session));
+            }
+            return now - start >= minute;
+        }, minute + 1min);
+        const std::size_t stored = storedMixerRows();
+        mostStored = std::max(mostStored, stored);
+        std::printf("minute %d: session %zu, untouched %zu, stored rows %zu, forger datagrams %d\n",
+                    static_cast<int>(minute.count()), workspace->session().mixers.size(),
+                    untouched(workspace->session()), stored, flood.datagrams());
+        std::fflush(stdout);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Session session = workspace->session();
+    report("session mixers", session.mixers.size());
+    report("session untouched", untouched(session));
+    report("session most", mostMixers);
+    report("untouched most", mostUntouched);
+    report("stored rows most (once a minute)", mostStored);
+    std::printf("forger datagrams a second %.1f\n", flood.datagrams() / seconds);
+    const bool pluggedJoined = plugAndJoin(pluggedID);
+    report("plugged mixer joined", pluggedJoined);
+    ASSERT_TRUE(workspace->saveSession(60s));
+    report("stored mixer rows", storedMixerRows());
+    const std::vector<Session> stored = storedSessions(120s);
+    ASSERT_FALSE(stored.empty());
+    const Session& saved = stored.front();
+    report("stored mixers", saved.mixers.size());
+    report("stored untouched", untouched(saved));
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly))
+        std::printf("load %s", load.readAll().constData());
+    EXPECT_TRUE(pluggedJoined);
+    EXPECT_LE(untouched(saved), session_bound::untouchedMixers());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forgers, ForgerForMinutes,
+    ::testing::Values(
+        LongForger{"SixtyFourNewIdsAtATimeTalkingThreeSeconds",
+                   {.perSecond = 64 / 3, .limit = 0, .repeatAfter = 500ms, .answers = true, .ids = ForgedIdFlood::idCount, .talksFor = 3s}},
+        LongForger{"FiveHundredTwelveNewIdsAtATimeTalkingThreeSeconds",
+                   {.perSecond = 512 / 3, .limit = 0, .repeatAfter = 500ms, .answers = true, .ids = ForgedIdFlood::idCount, .talksFor = 3s}},
+        LongForger{"ElevenHundredIdsTalkingOnceEveryFourSeconds",
+                   {.perSecond = 1100 / 4, .limit = 0, .repeatAfter = std::nullopt, .answers = true, .ids = 1100}}),
+    [](const ::testing::TestParamInfo<LongForger>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kestrow::test
