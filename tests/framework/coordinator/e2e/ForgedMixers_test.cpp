@@ -79,6 +79,8 @@ TEST_F(ForgedMixersTest, AtTheBoundTheUntouchedMixerSilentLongestGivesWay)
     constexpr std::uint16_t namedID = 0x0301;
     constexpr std::uint16_t groupedID = 0x0302;
     constexpr std::uint16_t oldestID = 0x0303;
+    // The mixers answering below stay so while the newcomer arrives, however slow the machine.
+    timing.neverSilent();
     startSystem();
     ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
     const double lastShow = Mixer::currentEpochTime() - 86400;
@@ -110,7 +112,10 @@ TEST_F(ForgedMixersTest, AtTheBoundTheUntouchedMixerSilentLongestGivesWay)
     // Every untouched mixer answers: a newcomer stays out.
     workspace->modifySession([](Session& held) {
         for (std::size_t at = 0; at < held.mixers.size(); ++at)
-            held.mixers.modify(at, [](Mixer& mixer) { mixer.setConnection(HardwareConnection::connected); });
+            held.mixers.modify(at, [](Mixer& mixer) {
+                mixer.setConnection(HardwareConnection::connected);
+                mixer.lastResponseTime = Mixer::currentEpochTime();
+            });
     });
     constexpr std::uint16_t laterID = 0x0104;
     coordinator->receivedMixerData(Mixer(QStringLiteral("New Mixer"), MixerType::KestrowMixer, laterID));
