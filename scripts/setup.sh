@@ -55,5 +55,6 @@ fi
 as_root=()
 [[ $(id -u) -eq 0 ]] || as_root=(sudo)
 echo "setup: installing ${missing[*]}"
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+# The package lists only: the descriptions' translations would be two fifths of the download.
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q -o Acquire::Languages=none
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
