@@ -23,4 +23,11 @@ bool waitFor(Condition condition, std::chrono::milliseconds bound = std::chrono:
     return true;
 }
 
+// Lets the event loop run for `duration`, for a test that shows nothing came
+// in a period or lets a period's work happen.
+inline void runEventsFor(std::chrono::milliseconds duration)
+{
+    waitFor([] { return false; }, duration);
+}
+
 } // namespace kestrow::test

@@ -67,11 +67,6 @@ private:
     std::vector<Request> requests_; // guarded by mutex_
 };
 
-void spinFor(std::chrono::milliseconds duration)
-{
-    test::waitFor([] { return false; }, duration);
-}
-
 TEST(HardwareHeartbeats, SubscriptionNeedsEveryConnectedMixerAt5_24)
 {
     const auto disconnected = HardwareConnection::disconnected;
@@ -136,7 +131,7 @@ TEST_F(HardwareHeartbeatsTest, BroadcastAsksEveryMixerForImmediateAnswersOnePeri
         EXPECT_EQ(request.response, Response::immediate);
     }
     const std::size_t afterStop = requests.count();
-    spinFor(200ms);
+    test::runEventsFor(200ms);
     EXPECT_EQ(requests.count(), afterStop);
     EXPECT_EQ(heartbeats->heartbeatType(), Response::immediate) << "a stop keeps the type";
 }
@@ -221,7 +216,7 @@ TEST_F(HardwareHeartbeatsTest, EmptyListStopsTheFocusedHeartbeat)
 
     heartbeats->startFocusedHeartbeat(std::set<std::uint16_t>{});
     std::size_t stoppedAt = requests.count();
-    spinFor(100ms);
+    test::runEventsFor(100ms);
     EXPECT_EQ(requests.count(), stoppedAt);
 
     // A restart without a list takes the current one, kept by the stop ...
@@ -233,7 +228,7 @@ TEST_F(HardwareHeartbeatsTest, EmptyListStopsTheFocusedHeartbeat)
     EXPECT_TRUE(heartbeats->focusedMixerIDs().empty());
     heartbeats->startFocusedHeartbeat();
     stoppedAt = requests.count();
-    spinFor(100ms);
+    test::runEventsFor(100ms);
     EXPECT_EQ(requests.count(), stoppedAt);
 }
 
@@ -242,7 +237,7 @@ TEST_F(HardwareHeartbeatsTest, RestartReplacesTheTimer)
     auto heartbeats = make({.broadcast = 50ms});
     for (int i = 0; i < 5; ++i)
         heartbeats->startHeartbeat();
-    spinFor(500ms);
+    test::runEventsFor(500ms);
     heartbeats->stopHeartbeat();
     // One timer sends about ten in that time; five live timers would send fifty.
     EXPECT_LE(requests.count(), 12u);

@@ -25,11 +25,6 @@ using namespace std::chrono_literals;
 using Connection = ReachabilityMonitor::Connection;
 using Response = LevelsRequestResponseType;
 
-void spinControllerFor(std::chrono::milliseconds duration)
-{
-    test::waitFor([] { return false; }, duration);
-}
-
 // A peer link whose role and list of copies the test decides, as the real one
 // decides them from the other copies on the network.
 class ScriptedPeerLink final : public PeerLink {
@@ -169,7 +164,7 @@ TEST_F(NetworkControllerTest, FollowsTheNetworkInAndOut)
     network = Connection::none;
     listen();
     makeController();
-    spinControllerFor(100ms);
+    test::runEventsFor(100ms);
     EXPECT_TRUE(delegate.events().empty());
     EXPECT_TRUE(heard.empty());
 
@@ -183,7 +178,7 @@ TEST_F(NetworkControllerTest, FollowsTheNetworkInAndOut)
     EXPECT_FALSE(controller->isSocketOpen());
     EXPECT_FALSE(controller->hardwareFilter().isAcceptingPackets());
     const std::size_t afterClose = heard.size();
-    spinControllerFor(150ms);
+    test::runEventsFor(150ms);
     EXPECT_EQ(heard.size(), afterClose) << "the heartbeats went on after the close";
 }
 
@@ -192,7 +187,7 @@ TEST_F(NetworkControllerTest, FailedOpenIsRetriedUntilThePortIsFree)
     QUdpSocket blocker;
     ASSERT_TRUE(blocker.bind(QHostAddress::AnyIPv4, port, QUdpSocket::DontShareAddress));
     makeController();
-    spinControllerFor(200ms); // several retry periods
+    test::runEventsFor(200ms); // several retry periods
     EXPECT_TRUE(delegate.events().empty()) << "a failed open started something";
     EXPECT_FALSE(controller->isSocketOpen());
 
@@ -209,7 +204,7 @@ TEST_F(NetworkControllerTest, PendingRetryIsCancelledByEveryStop)
         QUdpSocket blocker;
         ASSERT_TRUE(blocker.bind(QHostAddress::AnyIPv4, port, QUdpSocket::DontShareAddress));
         makeController();
-        spinControllerFor(60ms);
+        test::runEventsFor(60ms);
         if (byStopNetworking) {
             controller->stopNetworking();
         } else {
@@ -219,7 +214,7 @@ TEST_F(NetworkControllerTest, PendingRetryIsCancelledByEveryStop)
         // Waits on the link thread, so the close has run before the port is free.
         EXPECT_FALSE(controller->isSocketOpen());
         blocker.close();
-        spinControllerFor(250ms);
+        test::runEventsFor(250ms);
         EXPECT_FALSE(controller->isSocketOpen()) << "a retry reopened the socket";
         EXPECT_EQ(delegate.count("started"), 0u);
         controller->setDelegate(nullptr);
@@ -260,7 +255,7 @@ TEST_F(NetworkControllerTest, LateCloseOfAnEarlierSocketLeavesTheNewerOneRunning
         },
         Qt::BlockingQueuedConnection);
     ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 2; }));
-    spinControllerFor(50ms);
+    test::runEventsFor(50ms);
     EXPECT_EQ(delegate.count("stopped"), 0u);
     EXPECT_TRUE(controller->isSocketOpen());
     EXPECT_TRUE(controller->hardwareFilter().isAcceptingPackets());
@@ -275,7 +270,7 @@ TEST_F(NetworkControllerTest, SocketClosingByItselfStopsTheLinkUntilTheNextAnnou
     QUdpSocket* socket = controller->hardwareSocket();
     QMetaObject::invokeMethod(socket, [socket] { socket->abort(); }, Qt::BlockingQueuedConnection);
     ASSERT_TRUE(test::waitFor([&] { return delegate.count("stopped") == 1; }));
-    spinControllerFor(100ms);
+    test::runEventsFor(100ms);
     EXPECT_FALSE(controller->isSocketOpen()) << "reopened without an announcement";
 
     controller->startNetworking();
@@ -309,7 +304,7 @@ TEST_F(NetworkControllerTest, OnlyTheServerRunsTheHeartbeats)
     listen();
     makeController(std::move(link));
     ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 1; }));
-    spinControllerFor(100ms);
+    test::runEventsFor(100ms);
     EXPECT_TRUE(levelsRequests().empty()) << "a searching client polled";
 
     peers->assign(PeerRole::server());
@@ -323,9 +318,9 @@ TEST_F(NetworkControllerTest, OnlyTheServerRunsTheHeartbeats)
     EXPECT_TRUE(controller->heartbeats().focusedMixerIDs().empty());
     peers->reportCopies({5});
     EXPECT_TRUE(controller->heartbeats().focusedMixerIDs().empty());
-    spinControllerFor(60ms); // what was already queued leaves
+    test::runEventsFor(60ms); // what was already queued leaves
     const std::size_t quiet = heard.size();
-    spinControllerFor(150ms);
+    test::runEventsFor(150ms);
     EXPECT_EQ(heard.size(), quiet) << "a client went on polling";
     EXPECT_EQ(delegate.events(), (std::vector<std::string>{"searching", "started", "server", "client"}));
 
@@ -385,7 +380,7 @@ TEST_F(NetworkControllerTest, AFloodOfDatagramsNeverHoldsBackTheSendTicks)
     ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 1; }));
     {
         const test::JunkFlood flood(port);
-        spinControllerFor(300ms);
+        test::runEventsFor(300ms);
         for (int sent = 1; sent <= 3; ++sent) {
             controller->hardwareScheduler().send(0x03, 0x05, 0x0101, 1);
             EXPECT_TRUE(test::waitFor([&] { return heardTurns >= sent; }, 1s)) << "turn " << sent << " never left";
@@ -413,7 +408,7 @@ TEST_F(NetworkControllerTest, ASilentReadBackIsGivenUpWithoutAnotherDatagram)
     controller = std::make_unique<NetworkController>(source, link, std::make_unique<ScriptedPeerLink>());
     controller->setDelegate(&delegate);
     ASSERT_TRUE(test::waitFor([&] { return delegate.count("started") == 1; }));
-    spinControllerFor(50ms);
+    test::runEventsFor(50ms);
     EXPECT_FALSE(controller->checksDeadlines()) << "an idle link checks no deadlines";
 
     // Knob 1 plays submix 0x1234, which nobody holds.

@@ -54,12 +54,6 @@ protected:
         return result;
     }
 
-    // Lets the loop run for a while to show that nothing arrives.
-    void spinFor(std::chrono::milliseconds duration)
-    {
-        test::waitFor([] { return false; }, duration);
-    }
-
     static Packet packet(std::uint8_t tag) { return Packet{0xFF, 0xFF, 0x68, tag, 0x00}; }
 
     test::StampedUdpReceiver receiver;
@@ -83,7 +77,7 @@ TEST_F(NetworkSchedulerTest, SendsQueuedPacketsInOrderAtAFixedRate)
         scheduler->enqueuePacket(packet(i));
     scheduler->start();
     ASSERT_TRUE(test::waitFor([&] { return received.size() >= count; }));
-    spinFor(100ms);
+    test::runEventsFor(100ms);
     ASSERT_EQ(received.size(), std::size_t(count));
     ASSERT_EQ(departures.size(), std::size_t(count));
     // Nanoseconds after the first datagram was due.
@@ -113,7 +107,7 @@ TEST_F(NetworkSchedulerTest, AfterAPauseTheNextPacketLeavesAtOnce)
     scheduler->setSentObserver([&](const Packet&) { departures.push_back(scheduler->lastDeparture()); });
     scheduler->start();
     for (std::uint8_t round = 0; round < 3; ++round) {
-        spinFor(interval + 100ms);
+        test::runEventsFor(interval + 100ms);
         const auto enqueued = std::chrono::steady_clock::now();
         scheduler->enqueuePacket(packet(round));
         ASSERT_TRUE(test::waitFor([&] { return departures.size() > round; }));
@@ -144,7 +138,7 @@ TEST_F(NetworkSchedulerTest, DropsWhatIsEnqueuedWhileTheSocketIsClosed)
     scheduler->start();
     scheduler->enqueuePacket(packet(2));
     ASSERT_TRUE(test::waitFor([&] { return !received.empty(); }));
-    spinFor(50ms);
+    test::runEventsFor(50ms);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].bytes, packet(2));
 }
@@ -155,7 +149,7 @@ TEST_F(NetworkSchedulerTest, KeepsQueuedPacketsWhileTheSocketIsClosedAtATick)
     scheduler->enqueuePacket(packet(1));
     sender->close();
     scheduler->start();
-    spinFor(50ms);
+    test::runEventsFor(50ms);
     EXPECT_TRUE(received.empty());
     ASSERT_TRUE(sender->bind(QHostAddress::LocalHost, 0));
     ASSERT_TRUE(test::waitFor([&] { return received.size() == 1; }));
@@ -169,12 +163,12 @@ TEST_F(NetworkSchedulerTest, StopDiscardsPendingPacketsAndStartResumes)
         scheduler->enqueuePacket(packet(i));
     scheduler->stop();
     scheduler->enqueuePacket(packet(9));
-    spinFor(30ms);
+    test::runEventsFor(30ms);
     EXPECT_TRUE(received.empty());
     scheduler->start();
     scheduler->start(); // a second start changes nothing
     ASSERT_TRUE(test::waitFor([&] { return !received.empty(); }));
-    spinFor(30ms);
+    test::runEventsFor(30ms);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].bytes, packet(9));
 }
@@ -198,7 +192,7 @@ TEST_F(NetworkSchedulerTest, OutlivesItsSocket)
     sender.reset();
     scheduler->start();
     scheduler->enqueuePacket(packet(2));
-    spinFor(40ms);
+    test::runEventsFor(40ms);
     EXPECT_TRUE(received.empty());
 }
 
@@ -209,7 +203,7 @@ TEST_F(NetworkSchedulerTest, RefusesPacketsBeyondItsCapacity)
         scheduler->enqueuePacket(packet(i));
     scheduler->start();
     ASSERT_TRUE(test::waitFor([&] { return received.size() >= 3; }));
-    spinFor(50ms);
+    test::runEventsFor(50ms);
     ASSERT_EQ(received.size(), 3u);
     EXPECT_EQ(received[2].bytes, packet(2));
 }
@@ -238,7 +232,7 @@ TEST_F(NetworkSchedulerTest, FollowUpsGiveWayToTheUsersPackets)
     });
     scheduler->start();
     ASSERT_TRUE(test::waitFor([&] { return received.size() >= 8; }));
-    spinFor(30ms);
+    test::runEventsFor(30ms);
     EXPECT_EQ(tags(), (std::vector<std::uint8_t>{1, 2, 0x80, 3, 0x81, 0x82, 0x83, 0x90}));
     const auto entries = log.entries();
     EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
@@ -265,7 +259,7 @@ TEST_F(NetworkSchedulerTest, EveryFollowUpOfAReconnectingRigLeaves)
     }
     scheduler->start();
     ASSERT_TRUE(test::waitFor([&] { return received.size() >= 4 * mixers; }));
-    spinFor(30ms);
+    test::runEventsFor(30ms);
     EXPECT_EQ(received.size(), std::size_t(4 * mixers));
     std::map<std::pair<std::uint16_t, std::uint8_t>, int> perMixerAndKind;
     for (const Received& datagram : received)
@@ -293,7 +287,7 @@ TEST_F(NetworkSchedulerTest, SeveralProducerThreadsEachPacketExactlyOnce)
     for (auto& thread : threads)
         thread.join();
     ASSERT_TRUE(test::waitFor([&] { return received.size() >= producers * perProducer; }));
-    spinFor(30ms);
+    test::runEventsFor(30ms);
     ASSERT_EQ(received.size(), std::size_t(producers * perProducer));
     std::vector<int> next(producers, 0);
     for (const Received& datagram : received) {

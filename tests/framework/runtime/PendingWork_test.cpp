@@ -20,13 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Lets the main event loop run for a while; used only to show that nothing
-// happens, never to wait for something that should.
-void spinFor(std::chrono::milliseconds duration)
-{
-    test::waitFor([] { return false; }, duration);
-}
-
 TEST(PendingWork, ThrottleRunsTheFirstCallOnceThenFreesTheIdentifier)
 {
     PendingWork work;
@@ -34,7 +27,7 @@ TEST(PendingWork, ThrottleRunsTheFirstCallOnceThenFreesTheIdentifier)
     for (int call = 1; call <= 3; ++call)
         work.throttle(50ms, "throttle-test", [&runs, call] { runs.push_back(call); });
     ASSERT_TRUE(test::waitFor([&] { return !runs.empty(); }));
-    spinFor(100ms);
+    test::runEventsFor(100ms);
     EXPECT_EQ(runs, std::vector<int>{1});
 
     work.throttle(20ms, "throttle-test", [&runs] { runs.push_back(4); });
@@ -53,7 +46,7 @@ TEST(PendingWork, DebounceRunsOnlyTheLastCallOfABurst)
     }();
     ASSERT_TRUE(test::waitFor([&] { return !runs.empty(); }));
     EXPECT_GE(Clock::now() - lastCall, 50ms);
-    spinFor(100ms);
+    test::runEventsFor(100ms);
     EXPECT_EQ(runs, std::vector<int>{3});
 }
 
@@ -64,7 +57,7 @@ TEST(PendingWork, PendingDebounceBlocksAThrottleOfTheSameIdentifier)
     work.debounce(50ms, "shared-id", [&] { runs.push_back("debounce"); });
     work.throttle(10ms, "shared-id", [&] { runs.push_back("throttle"); });
     ASSERT_TRUE(test::waitFor([&] { return !runs.empty(); }));
-    spinFor(60ms);
+    test::runEventsFor(60ms);
     EXPECT_EQ(runs, std::vector<QString>{"debounce"});
 }
 
@@ -96,7 +89,7 @@ TEST(PendingWork, CancelledItemNeverRunsAndTheNextThrottleSchedulesAnew)
 
         work.throttle(30ms, "firmwareVersionRequest", [&runs] { runs.push_back(2); });
         ASSERT_TRUE(test::waitFor([&] { return !runs.empty(); }));
-        spinFor(40ms);
+        test::runEventsFor(40ms);
         EXPECT_EQ(runs, std::vector<int>{2});
     }
 }

@@ -13,13 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Lets the main event loop run for a while; used only to show that nothing
-// happens, never to wait for something that should.
-void spinEventsFor(std::chrono::milliseconds duration)
-{
-    test::waitFor([] { return false; }, duration);
-}
-
 // The tick after the last count suspends the timer: a reCountDown() alone then
 // reports nothing until start().
 TEST(TickCountDownTimer, CountsDownThenSuspendsUntilStartedAgain)
@@ -33,23 +26,23 @@ TEST(TickCountDownTimer, CountsDownThenSuspendsUntilStartedAgain)
         SCOPED_TRACE(c.times);
         std::vector<std::int64_t> reported;
         TickCountDownTimer timer(10ms, c.times, [&](TickCountDownTimer&, std::int64_t left) { reported.push_back(left); });
-        spinEventsFor(30ms);
+        test::runEventsFor(30ms);
         EXPECT_TRUE(reported.empty()); // created stopped
 
         timer.start();
         ASSERT_TRUE(test::waitFor([&] { return reported.size() >= c.reported.size(); }));
-        spinEventsFor(150ms);
+        test::runEventsFor(150ms);
         EXPECT_EQ(reported, c.reported);
 
         timer.reCountDown();
-        spinEventsFor(60ms);
+        test::runEventsFor(60ms);
         EXPECT_EQ(reported, c.reported);
 
         timer.start();
         std::vector<std::int64_t> twice = c.reported;
         twice.insert(twice.end(), c.reported.begin(), c.reported.end());
         ASSERT_TRUE(test::waitFor([&] { return reported.size() >= twice.size(); }));
-        spinEventsFor(60ms);
+        test::runEventsFor(60ms);
         EXPECT_EQ(reported, twice);
     }
 }
@@ -64,7 +57,7 @@ TEST(TickCountDownTimer, MayBeDestroyedFromItsOwnHandler)
     });
     timer->start();
     ASSERT_TRUE(test::waitFor([&] { return timer == nullptr; }));
-    spinEventsFor(30ms);
+    test::runEventsFor(30ms);
     EXPECT_EQ(reported, std::vector<std::int64_t>{2});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -17,13 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = TickTimer::Clock;
 
-// Lets the main event loop run for a while; used only to show that nothing
-// happens, never to wait for something that should.
-void runEventLoopFor(std::chrono::milliseconds duration)
-{
-    test::waitFor([] { return false; }, duration);
-}
-
 TEST(TickTimer, IsCreatedStoppedAndReleasedCleanlyUnstarted)
 {
     int ticks = 0;
@@ -31,9 +24,9 @@ TEST(TickTimer, IsCreatedStoppedAndReleasedCleanlyUnstarted)
         TickTimer timer(10ms, true, [&](TickTimer&) { ++ticks; });
         EXPECT_FALSE(timer.isRunning());
         EXPECT_TRUE(timer.repeats());
-        runEventLoopFor(60ms);
+        test::runEventsFor(60ms);
     }
-    runEventLoopFor(30ms);
+    test::runEventsFor(30ms);
     EXPECT_EQ(ticks, 0);
 }
 
@@ -67,9 +60,9 @@ TEST(TickTimer, StartAndSuspendAreIdempotentAndResumable)
 
     timer->suspend();
     EXPECT_FALSE(timer->isRunning());
-    runEventLoopFor(20ms); // a tick already posted may still land
+    test::runEventsFor(20ms); // a tick already posted may still land
     const int afterSuspend = ticks.load();
-    runEventLoopFor(60ms);
+    test::runEventsFor(60ms);
     EXPECT_EQ(ticks.load(), afterSuspend);
 
     timer->start();
@@ -103,7 +96,7 @@ TEST(TickTimer, FiredOneShotRunsNowAndNeverTicks)
     timer.fire();
     EXPECT_EQ(calls, 1);
     timer.start();
-    runEventLoopFor(60ms);
+    test::runEventsFor(60ms);
     EXPECT_EQ(calls, 1);
 }
 
@@ -113,7 +106,7 @@ TEST(TickTimer, OneShotTicksOnce)
     TickTimer timer(10ms, false, [&](TickTimer&) { ++calls; });
     timer.start();
     ASSERT_TRUE(test::waitFor([&] { return calls == 1; }));
-    runEventLoopFor(60ms);
+    test::runEventsFor(60ms);
     EXPECT_EQ(calls, 1);
 }
 
@@ -147,7 +140,7 @@ TEST(TickTimer, RescheduleRepeatingMovesTheNextTickAndThePeriod)
     std::vector<Clock::time_point> ticks;
     auto timer = TickTimer::repeaticTimer(1h, [&](TickTimer&) { ticks.push_back(Clock::now()); });
     timer->start();
-    runEventLoopFor(20ms);
+    test::runEventsFor(20ms);
     const auto rescheduled = Clock::now();
     timer->rescheduleRepeating(20ms);
     ASSERT_TRUE(test::waitFor([&] { return ticks.size() >= 3; }));
@@ -163,7 +156,7 @@ TEST(TickTimer, RescheduleRepeatingLeavesAOneShotAlone)
     TickTimer timer(1h, false, [&](TickTimer&) { ++calls; });
     timer.start();
     timer.rescheduleRepeating(5ms);
-    runEventLoopFor(60ms);
+    test::runEventsFor(60ms);
     EXPECT_EQ(calls, 0);
 }
 
@@ -196,7 +189,7 @@ TEST(TickTimer, MayBeDestroyedFromItsOwnHandler)
     });
     timer->start();
     ASSERT_TRUE(test::waitFor([&] { return timer == nullptr; }));
-    runEventLoopFor(30ms);
+    test::runEventsFor(30ms);
     EXPECT_EQ(ticks, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
