@@ -89,10 +89,11 @@ void PeerConnection::flush()
         socket_->flush();
 }
 
-void PeerConnection::leave(QObject& keeper)
+void PeerConnection::leave(QObject& keeper, std::function<void(const QByteArray& frame)> lastFrames)
 {
     setParent(&keeper);
     handlers_ = Handlers();
+    handlers_.frame = std::move(lastFrames);
     leaving_ = true;
     chargeBudget();   // what it held of a frame is dropped: the link may go before it
     if (finished_ || socket_->state() != QAbstractSocket::ConnectedState) {
@@ -225,6 +226,8 @@ void PeerConnection::drop(const QString& why)
     qCWarning(peerLinkLog).noquote() << "Peer" << socket_->peerAddress().toString() << why << "; disconnecting it";
     auto closed = std::move(handlers_.closed);
     abort();
+    if (leaving_)
+        deleteLater();
     if (closed)
         closed(why);
 }
@@ -267,18 +270,19 @@ void PeerConnection::readAvailable()
 {
     const QPointer<PeerConnection> guard(this);
     while (guard && !finished_ && !resumeScheduled_) {
-        if (leaving_) {
+        if (leaving_ && !handlers_.frame) {
             while (socket_->bytesAvailable() > 0)
                 socket_->skip(socket_->bytesAvailable());
             return;
         }
-        if (overBusyBound())
+        if (!leaving_ && overBusyBound())
             return;
         if (const auto frame = reader_.takeFrame()) {
             QElapsedTimer handling;
             handling.start();
-            if (handlers_.frame)
-                handlers_.frame(*frame);
+            // A copy: the handler may make this connection leave, which replaces it.
+            if (const auto handler = handlers_.frame)
+                handler(*frame);
             if (!guard)
                 return;
             busyOwed_ += static_cast<double>(handling.nsecsElapsed());

@@ -82,12 +82,13 @@ public:
     // waiting, rather than at the next turn of the event loop.
     void flush();
     // Sends what is queued and closes this side only; what the peer still
-    // sends is read and dropped until it closes too (or the keep-alives find
-    // it gone), at most for `leavingBound`. Closing with unread bytes would
-    // make the system reset the connection and drop what the peer had not
-    // read yet. No handler is called any more; the connection deletes itself
-    // when done, or goes with `keeper`.
-    void leave(QObject& keeper);
+    // sends is read until it closes too (or the keep-alives find it gone), at
+    // most for `leavingBound`: its whole frames go to `lastFrames`, if given,
+    // the rest is dropped. Closing with unread bytes would make the system
+    // reset the connection and drop what the peer had not read yet. No other
+    // handler is called any more; the connection deletes itself when done, or
+    // goes with `keeper`.
+    void leave(QObject& keeper, std::function<void(const QByteArray& frame)> lastFrames = {});
     // Long enough for a loaded server to write the sync of the largest
     // session and then read what came after it; a peer that hangs without
     // closing holds no more than this socket until then.

@@ -220,6 +220,12 @@ void PeerLinkController::resignNow()
 {
     if (!state().isServer())
         return;
+    // What was written to the clients still reaches them, the asking copy's
+    // sync among it.
+    for (auto& [key, record] : devices_) {
+        if (record.connection)
+            record.connection.release()->leave(*context_);
+    }
     stopLink();
     pendingStart_->start();
 }
@@ -614,7 +620,13 @@ void PeerLinkController::becomeServerNow()
         qCInfo(peerLinkLog) << writeLogLine(PacketType::requestToBecomeServer);
         // The rest of the server's sync may still be on its way: left unread,
         // it would make the system reset the connection and drop the request.
-        serverConnection_.release()->leave(*context_);
+        // Taken, it gives this copy the whole session it now serves, and the
+        // edits the old server passed on before it stepped down.
+        serverConnection_.release()->leave(*context_, [this](const QByteArray& frame) {
+            const auto message = messages::split(frame);
+            if (message && message->type != PacketType::requestToBecomeServer)
+                handleFrame(std::nullopt, frame);
+        });
     }
     serverConnection_.reset();
     connectingTo_.reset();

@@ -509,6 +509,17 @@ TEST(PeerLinkController, AHandOverAskedDuringTheSyncOfTheLargestSessionReachesTh
     ASSERT_TRUE(first.becomes(State::client(false), listTime));
     EXPECT_TRUE(first.becomes(State::client(true), listTime));
     EXPECT_TRUE(waitFor([&] { return second.controller.devices().size() == 2; }, listTime));
+    // The new server serves the whole session, not the pages read before it asked.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return second.delegates.read([](const auto& d) {
+                std::set<std::uint16_t> ids;
+                for (const Mixer& mixer : d.mixers)
+                    ids.insert(mixer.id);
+                return ids.size() == peer_messages::maximumMixersInSession;
+            });
+        },
+        listTime));
 }
 
 TEST(PeerLinkController, ResigningIsCancelledByBecomingServerAgain)

@@ -1029,7 +1029,8 @@ TEST_P(PeerFiguresOnHosts, AHandOverAskedDuringTheSyncOf1024MixersReachesTheServ
                             << "; the old server read the request: "
                             << a.copy->logged(QStringLiteral("Bonjour service stopped"));
     EXPECT_TRUE(editReached);
-    // The new server holds what of the sync reached it before the old one stepped down.
+    // Both serve the whole session: the pages still on their way when the copy asked reach it.
+    EXPECT_TRUE(waitFor([&] { return b->dump().mixers.size() == 1024u; }, 30s)) << b->dump().mixers.size();
     EXPECT_EQ(a.copy->dump().mixers.size(), 1024u);
 }
 
