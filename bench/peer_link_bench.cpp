@@ -18,12 +18,17 @@
 // BM_PeerChangePropagation: a channel name sent by one client, until the other
 // client has it from the server; median and 99th percentile over 300 changes
 // (goal: median under 10 ms).
+// BM_LargestSessionSync: a client joins a server holding the largest session
+// (1,024 mixers), from its connection until it holds every mixer; the server
+// builds the whole sync in one turn of its thread, which sends no heartbeat
+// meanwhile, so this is also about how long its other clients hear nothing.
 #include "BenchSupport.h"
 #include "support/HeadlessCopy.h"
 #include "support/PeerFixture.h"
 #include "support/TestHost.h"
 
 #include "peer/AvahiServiceDiscovery.h"
+#include "peer/PeerMessages.h"
 
 #include <QCoreApplication>
 #include <QTime>
@@ -48,8 +53,9 @@ QString freshServiceType()
 }
 
 struct BenchCopy {
-    BenchCopy(const QString& type, std::chrono::milliseconds search)
-        : controller(sessions, AvahiServiceDiscovery::factory(type), [search] {
+    BenchCopy(const QString& type, std::chrono::milliseconds search, Session session = Session())
+        : sessions(std::move(session))
+        , controller(sessions, AvahiServiceDiscovery::factory(type), [search] {
               PeerLinkController::Settings settings;
               settings.searchPeriod = search;
               return settings;
@@ -248,9 +254,47 @@ void BM_PeerChangePropagation(benchmark::State& state)
     kestrow::bench::reportLatencies(state, latencies);
 }
 
+void BM_LargestSessionSync(benchmark::State& state)
+{
+    if (!bench::insideTestNetwork(state))
+        return;
+    Session largest;
+    for (std::size_t i = 0; i < peer_messages::maximumMixersInSession; ++i)
+        largest.mixers.emplace_back(QStringLiteral("Wedge %1").arg(i), MixerType::KestrowMixer,
+                                    static_cast<std::uint16_t>(1000 + i));
+    const QString type = freshServiceType();
+    BenchCopy server(type, std::chrono::seconds(60), largest);
+    server.controller.becomeServer();
+    if (!spinUntil([&] { return server.controller.publishedName().has_value(); }, std::chrono::seconds(10))) {
+        state.SkipWithError("no publication");
+        return;
+    }
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        BenchCopy client(type, std::chrono::seconds(60));
+        client.controller.start();
+        if (!spinUntil([&] { return client.controller.state() == PeerRole::client(true); }, std::chrono::seconds(20))) {
+            state.SkipWithError("the client did not connect");
+            return;
+        }
+        const auto connected = Clock::now();
+        if (!spinUntil([&] { return client.delegates.read([](const auto& d) { return d.mixers.size(); }) >= largest.mixers.size(); },
+                       std::chrono::seconds(60))) {
+            state.SkipWithError("the sync did not arrive");
+            return;
+        }
+        seconds.push_back(std::chrono::duration<double>(Clock::now() - connected).count());
+        state.SetIterationTime(seconds.back());
+        client.controller.stop();
+        spinUntil([&] { return server.controller.devices().size() == 1; }, std::chrono::seconds(10));
+    }
+    reportSeconds(state, "sync", seconds);
+}
+
 BENCHMARK(BM_PeerElection)->Arg(2)->Arg(3)->Arg(5)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PeerElectionOnHosts)->Arg(2)->Arg(3)->Arg(5)->Iterations(roundsOnHosts())->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PeerChangePropagation)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargestSessionSync)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
