@@ -206,6 +206,7 @@ void WorkspaceController::setGlobalSettings(AppSettingsModel settings)
 void WorkspaceController::changeGlobalSettings(AppSettingsModel settings)
 {
     bool read = false;
+    unsigned changed = 0;
     {
         std::lock_guard lock(settingsLock_);
         read = settingsLoad_ == SettingsLoad::read;
@@ -213,13 +214,29 @@ void WorkspaceController::changeGlobalSettings(AppSettingsModel settings)
             const AppSettingsModel shown = globalSettings_.value_or(AppSettingsModel());
             for (std::size_t field = 0; field < settingsFields.size(); ++field) {
                 if (settings.*settingsFields[field] != shown.*settingsFields[field])
-                    settingsChangedMeanwhile_ |= 1U << field;
+                    changed |= 1U << field;
             }
+            settingsChangedMeanwhile_ |= changed;
         }
         globalSettings_ = settings;
     }
-    if (read && controllers_.globalSettings)
+    if (!controllers_.globalSettings)
+        return;
+    if (read) {
         controllers_.globalSettings->update({settings});
+        return;
+    }
+    // Stored over what the store holds now, so that a quit before the read
+    // ends keeps it; the read lays it over what it finds as well.
+    if (changed != 0) {
+        controllers_.globalSettings->updateStored([settings, changed](AppSettingsModel stored) {
+            for (std::size_t field = 0; field < settingsFields.size(); ++field) {
+                if (changed & (1U << field))
+                    stored.*settingsFields[field] = settings.*settingsFields[field];
+            }
+            return stored;
+        });
+    }
 }
 
 bool WorkspaceController::areGlobalSettingsRead() const

@@ -4,6 +4,7 @@
 #include "network/SubmixBuilder.h"
 #include "persistence/AppSettingsDataControllerProtocol.h"
 #include "persistence/SqliteStore.h"
+#include "persistence/StoreSchema.h"
 #include "persistence/SessionDataControllerProtocol.h"
 
 #include "support/EventLog.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace kestrow::test {
 namespace {
@@ -276,6 +278,41 @@ TEST_F(WorkspaceTest, SettingsAreLoadedOrCreatedAndReported)
     ASSERT_TRUE(waitFor([&] { return !delegate->empty(); }));
     EXPECT_EQ(delegate->events(), std::vector<std::string>{"settings: may dim"});
     EXPECT_FALSE(workspace->globalSettings()->keepScreenFromDimming);
+}
+
+// The store's first load may take long (a slow or busy disk): a switch turned
+// meanwhile is shown at once, and a quit before the load ends keeps it too.
+TEST_F(WorkspaceTest, ASettingChangedBeforeTheStoreIsReadOutlivesAQuitBeforeTheRead)
+{
+    AppSettingsModel stored;
+    stored.getNamesFromDevices = false;
+    workspace->globalSettingsController()->update({stored});
+    store->waitForBackgroundTasks();
+    close();
+
+    std::mutex loading;
+    std::unique_lock held(loading);
+    userDefaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.ini")));
+    store = std::make_unique<SqliteStore>(folder.path(), StoreSchema::migrations(), SqliteStore::defaultBusyTimeout,
+                                          [&loading] {
+                                              std::lock_guard wait(loading);
+                                              return QString();
+                                          });
+    workspace = std::make_unique<WorkspaceController>(WorkspaceController::DataControllers::onStore(*store),
+                                                      *userDefaults);
+    AppSettingsModel changed = workspace->globalSettings().value_or(AppSettingsModel());
+    changed.keepScreenFromDimming = false;
+    workspace->changeGlobalSettings(changed);
+    EXPECT_FALSE(workspace->areGlobalSettingsRead());
+    EXPECT_FALSE(workspace->globalSettings()->keepScreenFromDimming);
+    held.unlock();
+    close();
+
+    open();
+    ASSERT_TRUE(waitFor([&] { return workspace->areGlobalSettingsRead(); }));
+    AppSettingsModel expected = stored;
+    expected.keepScreenFromDimming = false;
+    EXPECT_EQ(workspace->globalSettings(), expected) << "the change, over what was stored";
 }
 
 TEST_F(WorkspaceTest, OnlyAPopulatedSessionIsSavedOnDemand)
