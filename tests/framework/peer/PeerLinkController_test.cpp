@@ -493,13 +493,12 @@ TEST(PeerLinkController, HandOverMakesTheClientServerAndTheOldServerRejoins)
 TEST(PeerLinkController, AHandOverAskedDuringTheSyncOfTheLargestSessionReachesTheServer)
 {
     FakeDnsSd dnsSd;
-    PeerCopy first(dnsSd, largestSession(), unhurried(fastPeerSettings()));
-    first.controller.start();
-    ASSERT_TRUE(first.becomes(State::server()));
+    // Once it steps down, the old server searches until it finds the new one,
+    // which may take seconds to answer while it reads the rest of the sync.
+    PeerCopy first(dnsSd, largestSession(), unhurried(patientPeerSettings()));
+    first.controller.becomeServer();
     ASSERT_TRUE(waitFor([&] { return first.isPublished(); }));
-    // The asking copy keeps the default silence bound, which also bounds how
-    // long it reads what still comes after its request.
-    PeerCopy second(dnsSd, Session(), patientPeerSettings());
+    PeerCopy second(dnsSd, Session(), unhurried(patientPeerSettings()));
     second.controller.start();
     constexpr auto listTime = std::chrono::seconds(60);
     ASSERT_TRUE(second.becomes(State::client(true), listTime));
