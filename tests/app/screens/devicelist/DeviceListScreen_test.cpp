@@ -249,6 +249,10 @@ TEST_F(DeviceListTest, DropsRegroupConnectedMixers)
     EXPECT_EQ(recorded.regrouped[0].group, 4);
     EXPECT_EQ(recorded.regrouped[1].id, 0x42);
     EXPECT_EQ(recorded.regrouped[1].group, 5);
+    // Stored as the coordinator would: the next announcement of these mixers
+    // (a loaded machine may bring one at any time) keeps their new groups.
+    put(recorded.regrouped[0]);
+    put(recorded.regrouped[1]);
 
     // A drop on a group's section moves the mixer there; UNGROUP gives group 0.
     ASSERT_TRUE(waitFor([&] { return shown().size() == 4 && shown()[1].first == QStringLiteral("Group 4"); }));
