@@ -2,6 +2,7 @@
 
 #include "network/HardwareControlHandlerProtocol.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace kestrow::test {
@@ -9,8 +10,9 @@ namespace kestrow::test {
 // The given leading bytes, then zeros up to `length`.
 inline Packet bytes(std::initializer_list<std::uint8_t> leading, std::size_t length)
 {
-    Packet packet(leading);
-    packet.resize(length, 0);
+    // Sized first: growing a copy of the leading bytes draws GCC's -Warray-bounds at -O3.
+    Packet packet(length, 0);
+    std::copy_n(leading.begin(), std::min(length, leading.size()), packet.begin());
     return packet;
 }
 
