@@ -72,20 +72,24 @@ std::optional<QJsonArray> LatestEditsFile::read()
     const QFileInfo found(path_);
     if (!found.exists())
         return std::nullopt;
-    // A folder or a pipe in its place would never end a read.
+    // A folder cannot be read, and a pipe in its place would never end a read.
     if (!found.isFile()) {
         moveAside(QStringLiteral("it is not a file"));
         return std::nullopt;
     }
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(peerLinkLog).noquote() << "Could not read the latest edits kept in" << path_ << ":"
-                                        << file.errorString();
-        return std::nullopt;
+    // One larger than any written is not read at all; the read is bounded
+    // too, as the file may grow meanwhile.
+    QByteArray bytes;
+    if (found.size() <= maximumBytes) {
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly)) {
+            qCWarning(peerLinkLog).noquote() << "Could not read the latest edits kept in" << path_ << ":"
+                                            << file.errorString();
+            return std::nullopt;
+        }
+        bytes = file.read(maximumBytes + 1);
     }
-    const QByteArray bytes = file.read(maximumBytes + 1);
-    file.close();
-    if (bytes.size() > maximumBytes) {
+    if (found.size() > maximumBytes || bytes.size() > maximumBytes) {
         moveAside(QStringLiteral("it is larger than Kestrow ever writes"));
         return std::nullopt;
     }
