@@ -28,9 +28,10 @@ protected:
     static qint64 endedProcess()
     {
         QProcess process;
-        process.start(QStringLiteral("true"), QStringList());
+        process.start(QStringLiteral("sleep"), {QStringLiteral("0")});
+        const qint64 pid = process.waitForStarted() ? process.processId() : 0;
         process.waitForFinished();
-        return process.processId() ? process.processId() : 999999;
+        return pid > 0 ? pid : 999999;
     }
     // Whether the lock file now names this process.
     bool heldHere() const
