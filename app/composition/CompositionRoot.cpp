@@ -32,7 +32,7 @@ CompositionRoot::~CompositionRoot()
 void CompositionRoot::show()
 {
     shell_->show();
-    showStoreProblems(system_->store());
+    showStoreProblems(system_->store(), shell_->window());
 }
 
 } // namespace kestrow

@@ -12,10 +12,10 @@ namespace kestrow {
 
 namespace {
 
-// An alert on screen beside the window, gone once read.
-AlertDialog* nonModalAlert(const QString& title, const QString& message)
+// An alert over the program's window that leaves the window usable, gone once read.
+AlertDialog* nonModalAlert(QWidget& window, const QString& title, const QString& message)
 {
-    auto* alert = new AlertDialog(title, message);
+    auto* alert = new AlertDialog(title, message, &window);
     alert->addAction(QStringLiteral("OK"), AlertDialog::ActionStyle::normal, {});
     alert->setWindowModality(Qt::NonModal);
     return alert;
@@ -23,21 +23,22 @@ AlertDialog* nonModalAlert(const QString& title, const QString& message)
 
 // An alert that stays on screen while something of the store fails, with the
 // reason, and goes once it works again; `workingAgain`, if any, is then said.
-std::function<void(bool, const QString&)> storeAlert(QString title, QString advice, QString workingAgain = {})
+std::function<void(bool, const QString&)> storeAlert(QWidget& window, QString title, QString advice,
+                                                     QString workingAgain = {})
 {
     auto alert = std::make_shared<QPointer<AlertDialog>>();
-    return [alert, title, advice, workingAgain](bool working, const QString& reason) {
+    return [&window, alert, title, advice, workingAgain](bool working, const QString& reason) {
         if (working) {
             if (!*alert)
                 return;
             (*alert)->dismiss();
             *alert = nullptr;
             if (!workingAgain.isEmpty())
-                nonModalAlert(workingAgain, QString())->show();
+                nonModalAlert(window, workingAgain, QString())->show();
             return;
         }
         if (!*alert)
-            *alert = nonModalAlert(title, QString());
+            *alert = nonModalAlert(window, title, QString());
         (*alert)->setMessage(advice + QStringLiteral("\n\n") + reason);
         (*alert)->show();
     };
@@ -45,22 +46,23 @@ std::function<void(bool, const QString&)> storeAlert(QString title, QString advi
 
 } // namespace
 
-void showStoreProblems(SqliteStore& store)
+void showStoreProblems(SqliteStore& store, QWidget& window)
 {
-    const auto unreadable = storeAlert(QStringLiteral("The saved session cannot be read."),
+    // The window is their context: none is shown once it has gone.
+    const auto unreadable = storeAlert(window, QStringLiteral("The saved session cannot be read."),
                                        QStringLiteral("Kestrow keeps trying and loads it as soon as it can; "
                                                       "until then nothing is saved."));
-    QObject::connect(&store, &SqliteStore::availabilityChanged, &store, unreadable);
+    QObject::connect(&store, &SqliteStore::availabilityChanged, &window, unreadable);
     // The first attempt may have failed before anyone listened.
     if (const QString reason = store.unavailableReason(); !reason.isEmpty())
         unreadable(false, reason);
-    QObject::connect(&store, &SqliteStore::writingChanged, &store,
-                     storeAlert(QStringLiteral("The session cannot be saved."),
+    QObject::connect(&store, &SqliteStore::writingChanged, &window,
+                     storeAlert(window, QStringLiteral("The session cannot be saved."),
                                 QStringLiteral("Kestrow keeps trying; what changed since the last save is lost if "
                                                "Kestrow ends before saving works again."),
                                 QStringLiteral("The session is saved again.")));
-    QObject::connect(&store, &SqliteStore::movedAside, &store, [](const QString& notice) {
-        nonModalAlert(QStringLiteral("The saved session was put aside."), notice)->show();
+    QObject::connect(&store, &SqliteStore::movedAside, &window, [&window](const QString& notice) {
+        nonModalAlert(window, QStringLiteral("The saved session was put aside."), notice)->show();
     });
 }
 

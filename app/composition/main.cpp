@@ -1,6 +1,7 @@
 #include "peer/PeerLinkOnDnsSd.h"
 #include "shell/CommandLine.h"
 #include "composition/CompositionRoot.h"
+#include "composition/DataFolderRefusal.h"
 #include "shell/DesktopLinks.h"
 #include "shell/KitDrawings.h"
 #include "composition/ProgramScreens.h"
@@ -75,9 +76,7 @@ int main(int argc, char** argv)
                                                     ApplicationShell::Options{.drawings = kitDrawings()});
     } catch (const DataFolderInUse& refusal) {
         // Two copies on one store would erase each other's saves.
-        auto* refused = new AlertDialog(QStringLiteral("Kestrow"), refusal.message());
-        refused->addAction(QStringLiteral("OK"), AlertDialog::ActionStyle::normal, {});
-        refused->exec();
+        dataFolderRefusal(application, refusal.message())->exec();
         return 1;
     }
     program->show();

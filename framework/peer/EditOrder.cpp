@@ -1,5 +1,6 @@
 #include "peer/EditOrder.h"
 
+#include "peer/LatestEditsFile.h"
 #include "peer/PeerFrameReader.h"
 #include "peer/PeerMessages.h"
 
@@ -13,10 +14,10 @@ namespace kestrow {
 namespace messages = peer_messages;
 
 namespace {
-const QString storedThingKey = QStringLiteral("thing");
-const QString storedTypeKey = QStringLiteral("type");
-const QString storedRecordKey = QStringLiteral("record");
-const QString storedTimeKey = QStringLiteral("editedAt");
+const QString storedThingKey = LatestEditsFile::thingKey;
+const QString storedTypeKey = LatestEditsFile::typeKey;
+const QString storedRecordKey = LatestEditsFile::recordKey;
+const QString storedTimeKey = LatestEditsFile::timeKey;
 
 // Whether `session` holds what the edit made: the store's session and its
 // edit times are written apart, and only a time that goes with the session is kept.

@@ -4,10 +4,7 @@
 #include "network/NetworkRequirement.h"
 #include "peer/PeerMessages.h"
 
-#include <QFile>
-#include <QJsonDocument>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QSysInfo>
 #include <QTcpSocket>
 
@@ -158,9 +155,10 @@ PeerLinkController::PeerLinkController(const SessionSource& sessions, DiscoveryF
             QObject::connect(storeLatestEditsTimer_.get(), &QTimer::timeout, context_.get(),
                              [this] { storeLatestEdits(); });
             storeLatestEditsTimer_->start();
-            QFile file(*settings_.latestEditsFile);
-            if (file.open(QIODevice::ReadOnly))
-                storedLatestEdits_ = QJsonDocument::fromJson(file.readAll()).array();
+            // The latest of each thing, and as many stored ones waiting for the session.
+            latestEditsFile_.emplace(*settings_.latestEditsFile, 2 * orderSettings(settings_).maximumLatest,
+                                     settings_.steadyClock);
+            storedLatestEdits_ = latestEditsFile_->read();
         }
     });
 }
@@ -457,16 +455,10 @@ void PeerLinkController::restoreLatestEdits()
 
 void PeerLinkController::storeLatestEdits()
 {
-    if (!settings_.latestEditsFile || order_.revision() == storedRevision_)
+    if (!latestEditsFile_ || order_.revision() == storedRevision_)
         return;
-    QSaveFile file(*settings_.latestEditsFile);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(QJsonDocument(order_.latestToStore()).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
-        qCWarning(peerLinkLog).noquote() << "Could not keep the latest edits in" << *settings_.latestEditsFile << ":"
-                                        << file.errorString();
-        return;
-    }
-    storedRevision_ = order_.revision();
+    if (latestEditsFile_->write(order_.latestToStore()))
+        storedRevision_ = order_.revision();
 }
 
 void PeerLinkController::sendSystemInfo()

@@ -9,6 +9,7 @@
 #include "network/RefusalLog.h"
 #include "peer/AppDevice.h"
 #include "peer/EditOrder.h"
+#include "peer/LatestEditsFile.h"
 #include "peer/PeerConnection.h"
 #include "peer/PeerFrameReader.h"
 #include "peer/ServiceDiscovery.h"
@@ -302,6 +303,7 @@ private:
     // Read once the session is loaded: when this copy first serves.
     std::optional<QJsonArray> storedLatestEdits_;
     std::uint64_t storedRevision_ = 0;
+    std::optional<LatestEditsFile> latestEditsFile_;
     std::unique_ptr<QTimer> storeLatestEditsTimer_;
     std::unique_ptr<PartialFrameBudget> partialFrames_;
     std::optional<QString> steppingDown_;    // the server this copy asked to hand over

@@ -19,7 +19,9 @@ public:
 
 // Holds the data folder for this process while it lives, through the lock file
 // "Kestrow.lock" in it. A lock left by a copy that ended without letting go
-// (a crash, a power cut) is taken over.
+// (a crash, a power cut) is taken over, and so is one whose holder cannot be
+// read (a power cut can leave it empty); one naming another computer is not,
+// since a copy may run there on a shared folder.
 class DataFolderLock {
 public:
     static constexpr const char* lockFileName = "Kestrow.lock";

@@ -1,5 +1,7 @@
 #include "coordinator/KestrowSystem.h"
 #include "composition/CompositionRoot.h"
+#include "composition/DataFolderRefusal.h"
+#include "shell/AppLifecycle.h"
 #include "shell/EmptyStateScreen.h"
 #include "shell/PrimaryNavigationController.h"
 #include "shell/SecondaryNavigationController.h"
@@ -12,10 +14,17 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -154,6 +163,75 @@ TEST(CompositionRoot, TheStoresTroublesAreToldInTheProgramsAlerts)
     EXPECT_EQ(putAside->palette().color(QPalette::Window), panelColors::face);
     QTest::mouseClick(putAside->actions().front(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return !putAside; }));
+}
+
+// The store's alerts stand over the program's window, wherever it is, not in
+// the middle of the screen.
+TEST(CompositionRoot, TheStoresAlertsStandOverTheProgramsWindow)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Made factory;
+    test::StoreWriteLock otherProgram(folder);
+    auto root = makeRoot(folder, factory);
+    QWidget& window = root->shell().window();
+    window.setGeometry(0, 0, 320, 240);
+    ASSERT_FALSE(window.geometry().contains(window.screen()->geometry().center()));
+    root->show();
+    QPointer<AlertDialog> locked = test::awaitAlert(QStringLiteral("Kestrow keeps trying"), 20s);
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(locked->parentWidget(), &window);
+    EXPECT_TRUE(window.geometry().contains(locked->geometry().center()))
+        << "the alert at " << locked->geometry().center().x() << "," << locked->geometry().center().y();
+}
+
+// WCAG's contrast ratio of two colours.
+double contrast(const QColor& one, const QColor& other)
+{
+    const auto luminance = [](const QColor& color) {
+        const auto linear = [](double channel) {
+            return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+    };
+    const double a = luminance(one) + 0.05;
+    const double b = luminance(other) + 0.05;
+    return std::max(a, b) / std::min(a, b);
+}
+
+// The colours an alert is drawn in: its face, its message and its button.
+std::map<QString, QColor> alertColors(const AlertDialog& alert)
+{
+    std::map<QString, QColor> colors{{QStringLiteral("face"), alert.palette().color(QPalette::Window)}};
+    for (const QLabel* label : alert.findChildren<QLabel*>()) {
+        if (label->text() == alert.message())
+            colors[QStringLiteral("message")] = label->palette().color(QPalette::WindowText);
+    }
+    const QPushButton* button = alert.actions().front();
+    colors[QStringLiteral("button")] = button->palette().color(QPalette::Button);
+    colors[QStringLiteral("button text")] = button->palette().color(QPalette::ButtonText);
+    return colors;
+}
+
+// A copy refused its data folder says so before the program's window (and its
+// look) exists: its alert still has the look of every other alert, and can be read.
+TEST(CompositionRoot, TheRefusalOfATakenDataFolderHasTheProgramsAlertLook)
+{
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    std::map<QString, QColor> refusal;
+    {
+        std::unique_ptr<AlertDialog> refused(dataFolderRefusal(*qApp, QStringLiteral("Another copy of Kestrow is "
+                                                                                     "already using the data folder.")));
+        refusal = alertColors(*refused);
+    }
+    AppLifecycle::configureAppearance(*qApp);
+    AlertDialog other(QStringLiteral("The saved session was put aside."), QString());
+    other.addAction(QStringLiteral("OK"), AlertDialog::ActionStyle::normal, {});
+    const std::map<QString, QColor> program = alertColors(other);
+    for (const auto& [part, color] : program)
+        EXPECT_EQ(refusal[part].name(), color.name()) << part.toStdString();
+    EXPECT_GE(contrast(refusal[QStringLiteral("message")], refusal[QStringLiteral("face")]), 4.5);
+    EXPECT_GE(contrast(refusal[QStringLiteral("button text")], refusal[QStringLiteral("button")]), 4.5);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "support/InMemorySessionSource.h"
 #include "support/LogCapture.h"
 #include "support/PeerFixture.h"
+#include "support/ScratchDisk.h"
 
 #include "model/Session.h"
 #include "peer/PeerMessages.h"
@@ -956,17 +957,17 @@ TEST(PeerLinkController, AKeptEditSentAgainNeverUndoesALaterOneTheNextServerGotI
 }
 
 // A server that renamed channel 5 "S-NEW" after its client renamed it
-// "A-OLD" and was cut off, and then stopped, keeping its latest edits in a
-// folder of its own.
+// "A-OLD" and was cut off, and then (after `then`, if any) stopped, keeping
+// its latest edits in a folder of its own.
 struct StoppedServer {
-    bool renamedAfterAKeptRename()
+    bool renamedAfterAKeptRename(const std::function<bool(PeerCopy&)>& then = {})
     {
         stored.latestEditsFile = folder.filePath(QStringLiteral("PeerEdits.json"));
         PeerCopy server(dnsSd, withChannel5Named(QStringLiteral("S-NEW")), stored);
         if (!folder.isValid() || !client.renamesAndIsCutOff(servingPort(server), QStringLiteral("A-OLD")))
             return false;
         server.controller.sendChannelName(InputChannel{QStringLiteral("S-NEW"), ChannelMode::mono, 5});
-        return true;
+        return !then || then(server);
     }
 
     QTemporaryDir folder;
@@ -1004,6 +1005,31 @@ TEST(PeerLinkController, AServerServingBeforeItsStoreIsReadKeepsItsLaterEditAgai
     EXPECT_TRUE(lastChannelHeard(stopped.client.copy(), QStringLiteral("S-NEW")));
     EXPECT_TRUE(heardNoChannelNamed(delegates, QStringLiteral("A-OLD")));
     restarted.setModelDelegate(nullptr);
+}
+
+// Its disk filled after the rename was kept, and a later edit could not be:
+// restarted, it still keeps its rename against the older one a client kept.
+TEST(PeerLinkController, AServerWhoseDiskFilledKeepsItsLaterEditAcrossARestart)
+{
+    StoppedServer stopped;
+    ScratchDisk disk = ScratchDisk::small(stopped.folder.path());
+    if (!disk.made())
+        GTEST_SKIP() << "no disk can be mounted here";
+    ASSERT_TRUE(stopped.renamedAfterAKeptRename([&](PeerCopy& server) {
+        const auto keptTheRename = [&] {
+            QFile kept(*stopped.stored.latestEditsFile);
+            return kept.open(QIODevice::ReadOnly) && kept.readAll().contains("S-NEW");
+        };
+        if (!waitFor(keptTheRename))
+            return false;
+        disk.fill();
+        server.controller.sendChannelName(InputChannel{QStringLiteral("Later"), ChannelMode::mono, 6});
+        return true;
+    }));
+    PeerCopy restarted(stopped.dnsSd, withChannel5Named(QStringLiteral("S-NEW")), stopped.stored);
+    ASSERT_TRUE(stopped.client.joins(servingPort(restarted)));
+    EXPECT_TRUE(lastChannelHeard(stopped.client.copy(), QStringLiteral("S-NEW")));
+    EXPECT_TRUE(heardNoChannelNamed(restarted.delegates, QStringLiteral("A-OLD")));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "persistence/DataFolderLock.h"
 #include "support/RecordingScreens.h"
 #include "support/ScratchDisk.h"
 #include "support/StoreWriteLock.h"
@@ -300,6 +301,23 @@ TEST_F(SystemTest, SecondSystemOnTheSameDataFolderIsRefusedAndWritesNothing)
     // The folder is free again once the first copy ends.
     restart();
     EXPECT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+}
+
+// A power cut can leave the lock file empty: no copy runs, and the next
+// start takes the folder and its saved session.
+TEST_F(SystemTest, ALockFileAPowerCutLeftEmptyKeepsNoCopyFromTheSavedSession)
+{
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    const QString storedID = workspace->session().id;
+    stopSystem();
+    QFile lock(folder.filePath(QLatin1StringView(DataFolderLock::lockFileName)));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    EXPECT_EQ(workspace->session().id, storedID);
 }
 
 TEST_F(SystemTest, StoreThatCannotBeReadAtStartIsLoadedOnceItCanBe)

@@ -1,0 +1,212 @@
+#include "peer/LatestEditsFile.h"
+
+#include "network/NetworkLog.h"
+#include "peer/EditOrder.h"
+#include "peer/PeerMessages.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace kestrow {
+
+namespace {
+
+using PacketType = AppDevice::PacketType;
+
+// The thing an edit's record is an edit of, as the peer link names it.
+std::optional<QString> thingOf(PacketType type, const QJsonObject& record)
+{
+    switch (type) {
+    case PacketType::channelName:
+        if (const auto channel = InputChannel::fromJson(record))
+            return EditOrder::channelThing(channel->channelNumber);
+        return std::nullopt;
+    case PacketType::submix:
+    case PacketType::removeSubmix:
+        if (const auto submix = Submix::fromJson(record))
+            return EditOrder::submixThing(*submix);
+        return std::nullopt;
+    case PacketType::mixerName:
+        if (const auto renamed =
+                peer_messages::decodeMixerName(QJsonDocument(record).toJson(QJsonDocument::Compact)).value)
+            return EditOrder::mixerThing(renamed->id);
+        return std::nullopt;
+    default: return std::nullopt;
+    }
+}
+
+// Whether an entry is an edit of the thing it names, with its time: a
+// record of another thing would order that thing's edits by a time not its own.
+bool isWellFormed(const QJsonValue& value)
+{
+    const QJsonObject entry = value.toObject();
+    const QJsonValue type = entry.value(LatestEditsFile::typeKey);
+    const auto packetType = type.isDouble() ? AppDevice::packetType(static_cast<std::uint8_t>(type.toInt(-1)))
+                                            : std::nullopt;
+    const QJsonValue thing = entry.value(LatestEditsFile::thingKey);
+    return packetType && thing.isString() && entry.value(LatestEditsFile::timeKey).isDouble()
+        && thingOf(*packetType, entry.value(LatestEditsFile::recordKey).toObject()) == thing.toString();
+}
+
+} // namespace
+
+LatestEditsFile::LatestEditsFile(QString path, std::size_t maximumEntries, RefusalLog::Clock clock)
+    : path_(std::move(path))
+    , maximumEntries_(maximumEntries)
+    , failedWrites_(&peerLinkLog, clock, RefusalLog::defaultPeriod, QtWarningMsg, "failed")
+    , leftOut_(&peerLinkLog, std::move(clock), RefusalLog::defaultPeriod, QtWarningMsg, "left some out")
+{
+}
+
+std::optional<QJsonArray> LatestEditsFile::read()
+{
+    const QFileInfo found(path_);
+    if (!found.exists())
+        return std::nullopt;
+    // A folder cannot be read, and a pipe in its place would never end a read.
+    if (!found.isFile()) {
+        moveAside(QStringLiteral("it is not a file"));
+        return std::nullopt;
+    }
+    // One larger than any written is not read at all; the read is bounded
+    // too, as the file may grow meanwhile.
+    QByteArray bytes;
+    if (found.size() <= maximumBytes) {
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly)) {
+            qCWarning(peerLinkLog).noquote() << "Could not read the latest edits kept in" << path_ << ":"
+                                            << file.errorString();
+            return std::nullopt;
+        }
+        bytes = file.read(maximumBytes + 1);
+    }
+    if (found.size() > maximumBytes || bytes.size() > maximumBytes) {
+        moveAside(QStringLiteral("it is larger than Kestrow ever writes"));
+        return std::nullopt;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+        moveAside(error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("it is not a list"));
+        return std::nullopt;
+    }
+    const QJsonArray stored = document.array();
+    QJsonArray kept;
+    for (const QJsonValue& entry : stored) {
+        if (static_cast<std::size_t>(kept.size()) == maximumEntries_)
+            break;
+        if (isWellFormed(entry))
+            kept.append(entry);
+    }
+    if (kept.size() < stored.size()) {
+        const QString aside = asidePath();
+        const bool copied = QFile::copy(path_, aside);
+        qCWarning(peerLinkLog).noquote()
+            << QStringLiteral("Left out %1 of the %2 latest edits kept in %3: they are not edits of what they name, "
+                              "or beyond the %4 Kestrow keeps. %5")
+                   .arg(stored.size() - kept.size())
+                   .arg(stored.size())
+                   .arg(path_)
+                   .arg(maximumEntries_)
+                   .arg(copied ? QStringLiteral("The file as found is kept as %1.").arg(aside)
+                               : QStringLiteral("The file as found could not be kept aside."));
+        // Said once: the next start reads what was kept.
+        if (copied)
+            write(kept);
+    }
+    return kept;
+}
+
+bool LatestEditsFile::write(const QJsonArray& entries)
+{
+    const QByteArray bytes = encoded(entries);
+    QSaveFile file(path_);
+    // Unbuffered: a write the disk refuses then fails here, where a buffered
+    // one would fail in the flush that commit() does not check, and an empty
+    // file would take the kept one's place.
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        && file.write(bytes) == bytes.size() && file.commit();
+    if (!written) {
+        failing_ = true;
+        failedWrites_.refused([&] {
+            return QStringLiteral("Could not keep the latest edits in %1 (%2); it keeps what it held before")
+                .arg(path_, file.errorString());
+        });
+        return false;
+    }
+    if (std::exchange(failing_, false))
+        qCInfo(peerLinkLog).noquote() << "The latest edits are kept in" << path_ << "again";
+    return true;
+}
+
+// The entries as the file holds them; beyond the bounds the latest are kept.
+QByteArray LatestEditsFile::encoded(const QJsonArray& entries)
+{
+    std::vector<QByteArray> parts;
+    parts.reserve(static_cast<std::size_t>(entries.size()));
+    for (const QJsonValue& entry : entries)
+        parts.push_back(QJsonDocument(entry.toObject()).toJson(QJsonDocument::Compact));
+    std::vector<std::size_t> order(parts.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    const qint64 whole = std::accumulate(parts.begin(), parts.end(), qint64(2),
+                                         [](qint64 sum, const QByteArray& part) { return sum + part.size() + 1; });
+    if (whole > maximumBytes || parts.size() > maximumEntries_) {
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return entries[qsizetype(a)].toObject().value(timeKey).toDouble()
+                > entries[qsizetype(b)].toObject().value(timeKey).toDouble();
+        });
+    }
+    QByteArray bytes("[");
+    std::size_t taken = 0;
+    for (const std::size_t index : order) {
+        if (taken == maximumEntries_ || bytes.size() + parts[index].size() + 2 > maximumBytes)
+            break;
+        if (taken++ > 0)
+            bytes += ',';
+        bytes += parts[index];
+    }
+    bytes += ']';
+    if (taken < parts.size()) {
+        leftOut_.refused([&] {
+            return QStringLiteral("Kept the latest %1 of %2 edits in %3: the rest would pass what the file holds")
+                .arg(taken)
+                .arg(parts.size())
+                .arg(path_);
+        });
+    }
+    return bytes;
+}
+
+QString LatestEditsFile::asidePath() const
+{
+    const QFileInfo file(path_);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = file.dir().filePath(file.completeBaseName() + QStringLiteral("-unreadable-") + stamp);
+    QString aside = base + QStringLiteral(".json");
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = base + QStringLiteral("-%1.json").arg(n);
+    return aside;
+}
+
+// Never deleted: a person may want what it held.
+void LatestEditsFile::moveAside(const QString& why)
+{
+    const QString aside = asidePath();
+    if (QDir().rename(path_, aside))
+        qCWarning(peerLinkLog).noquote() << "The latest edits kept in" << path_ << "could not be read (" + why
+                + "); the file is moved aside as" << aside;
+    else
+        qCWarning(peerLinkLog).noquote() << "The latest edits kept in" << path_ << "could not be read (" + why
+                + ") and cannot be moved aside";
+}
+
+} // namespace kestrow

@@ -1,0 +1,223 @@
+#include "network/NetworkLog.h"
+#include "peer/EditOrder.h"
+#include "peer/LatestEditsFile.h"
+#include "peer/PeerMessages.h"
+#include "support/LogCapture.h"
+#include "support/ScratchDisk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kestrow::test {
+namespace {
+
+using namespace std::chrono_literals;
+using PacketType = AppDevice::PacketType;
+
+// A folder beside a store, its edits file, and a clock the test moves.
+class EditsFolder : public ::testing::Test {
+protected:
+    QString path() const { return QDir(base).filePath(QStringLiteral("PeerEdits.json")); }
+    LatestEditsFile file(std::size_t maximumEntries = 64)
+    {
+        return LatestEditsFile(path(), maximumEntries, [this] { return now; });
+    }
+    QStringList setAside() const
+    {
+        return QDir(base).entryList({QStringLiteral("PeerEdits-unreadable-*.json")},
+                                             QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+    QByteArray bytes() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void leave(const QByteArray& contents) const
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(contents), contents.size());
+    }
+    int linesSaying(const LogCapture& log, const QString& part) const
+    {
+        int lines = 0;
+        for (const auto& entry : log.entries())
+            lines += entry.message.contains(part);
+        return lines;
+    }
+
+    // The latest edits of a channel, a submix and a mixer's name, as the
+    // peer link keeps them.
+    static QJsonArray keptEdits(const QString& channelName = QStringLiteral("Kick"))
+    {
+        EditOrder::Settings settings;
+        settings.wallClock = [] { return qint64(1'700'000'000'000); };
+        settings.steadyClock = [] { return EditOrder::SteadyClock::time_point{}; };
+        EditOrder order(settings);
+        const auto make = [&](PacketType type, const QJsonObject& record, const QString& thing) {
+            order.made(order.edit(type, peer_messages::frame(type, record), thing));
+        };
+        const InputChannel channel{channelName, ChannelMode::mono, 2};
+        make(PacketType::channelName, channel.toJson(), EditOrder::channelThing(2));
+        const Submix submix({SubmixSlot{channel, 100, 64, 0, false}, std::nullopt}, QStringLiteral("Drums"));
+        make(PacketType::submix, submix.toJson(), EditOrder::submixThing(submix));
+        make(PacketType::mixerName, peer_messages::MixerName{257, QStringLiteral("Bass")}.toJson(),
+             EditOrder::mixerThing(257));
+        return order.latestToStore();
+    }
+
+    QTemporaryDir folder;
+    QString base = folder.path();   // where the file is kept
+    std::chrono::steady_clock::time_point now{};
+};
+
+TEST_F(EditsFolder, WhatIsWrittenIsReadBackWhole)
+{
+    LogCapture log("kestrow.peer");
+    const QJsonArray kept = keptEdits();
+    ASSERT_EQ(kept.size(), 3);
+    ASSERT_TRUE(file().write(kept));
+    EXPECT_EQ(file().read(), kept);
+    EXPECT_TRUE(setAside().isEmpty());
+    EXPECT_TRUE(log.entries().empty()) << log.text().toStdString();
+}
+
+// Damaged, cut short or not a file at all: moved aside as it was, and said.
+TEST_F(EditsFolder, AFileThatCannotBeReadIsMovedAsideWholeAndSaid)
+{
+    const QByteArray whole = QJsonDocument(keptEdits()).toJson(QJsonDocument::Compact);
+    const struct {
+        const char* what;
+        std::optional<QByteArray> contents;   // none: a folder
+    } cases[] = {
+        {"damaged", QByteArray("\x00\x13garbage{", 10)},
+        {"truncated", whole.left(whole.size() / 2)},
+        {"not a list", QByteArray(R"({"thing":"channel 3"})")},
+        {"a folder", std::nullopt},
+    };
+    for (const auto& left : cases) {
+        SCOPED_TRACE(left.what);
+        QDir(base).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(base));
+        if (left.contents)
+            leave(*left.contents);
+        else
+            ASSERT_TRUE(QDir().mkpath(path()));
+        LogCapture log("kestrow.peer");
+        EXPECT_EQ(file().read(), std::nullopt);
+        const QStringList aside = setAside();
+        ASSERT_EQ(aside.size(), 1);
+        const QString asidePath = QDir(base).filePath(aside.front());
+        if (left.contents) {
+            QFile kept(asidePath);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), *left.contents);
+        } else {
+            EXPECT_TRUE(QFileInfo(asidePath).isDir());
+        }
+        EXPECT_EQ(linesSaying(log, asidePath), 1) << log.text().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path()));
+        EXPECT_TRUE(file().write(keptEdits())) << "a fresh file takes its place";
+    }
+}
+
+// Nothing beyond what the program writes is read: not a file larger than it
+// ever writes, nor more entries than it ever keeps.
+TEST_F(EditsFolder, NoMoreIsReadThanIsEverWritten)
+{
+    QByteArray huge("[");
+    huge.append(QByteArray(LatestEditsFile::maximumBytes, ' '));
+    huge.append(']');
+    leave(huge);
+    EXPECT_EQ(file().read(), std::nullopt);
+    EXPECT_EQ(setAside().size(), 1);
+
+    QJsonArray many;
+    for (int n = 0; n < 5; ++n) {
+        for (const QJsonValue& entry : keptEdits(QStringLiteral("Kick %1").arg(n)))
+            many.append(entry);
+    }
+    leave(QJsonDocument(many).toJson());
+    const std::optional<QJsonArray> read = file(4).read();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->size(), 4);
+    // And what is written keeps within the same bounds, the latest first.
+    ASSERT_TRUE(file(2).write(many));
+    EXPECT_EQ(file(64).read()->size(), 2);
+}
+
+// A hand-made entry whose record is another thing's would order that thing's
+// edits by its time: left out, the rest kept, and the file as found kept aside.
+TEST_F(EditsFolder, AnEntryWhoseRecordIsNotTheThingItNamesIsLeftOut)
+{
+    QJsonArray entries = keptEdits();
+    QJsonObject forged = entries.at(0).toObject();
+    ASSERT_EQ(forged.value(LatestEditsFile::thingKey).toString(), QStringLiteral("channel 3"));
+    forged.insert(LatestEditsFile::thingKey, QStringLiteral("channel 1"));
+    forged.insert(LatestEditsFile::timeKey, forged.value(LatestEditsFile::timeKey).toDouble() + 60'000);
+    entries.append(forged);
+    QJsonObject mislabelled = entries.at(2).toObject();
+    mislabelled.insert(LatestEditsFile::thingKey, QStringLiteral("mixer 0x102"));
+    entries.append(mislabelled);
+    const QByteArray found = QJsonDocument(entries).toJson();
+    leave(found);
+
+    LogCapture log("kestrow.peer");
+    EXPECT_EQ(file().read(), keptEdits());
+    ASSERT_EQ(setAside().size(), 1);
+    QFile aside(QDir(base).filePath(setAside().front()));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), found);
+    EXPECT_EQ(linesSaying(log, QStringLiteral("Left out 2 of the 5")), 1) << log.text().toStdString();
+    EXPECT_EQ(file().read(), keptEdits()) << "the next start reads what was kept";
+    EXPECT_EQ(setAside().size(), 1);
+    EXPECT_EQ(linesSaying(log, QStringLiteral("Left out")), 1);
+}
+
+// A write the disk cannot take leaves the file as it was, and says so once a
+// period however often it is tried, and once that it works again.
+TEST_F(EditsFolder, AWriteThatFailsLeavesTheKeptFileWholeAndSaysSoOnceAPeriod)
+{
+    enum class Disk { full, readOnly };
+    for (const Disk kind : {Disk::full, Disk::readOnly}) {
+        SCOPED_TRACE(kind == Disk::full ? "a full disk" : "a read-only folder");
+        base = folder.filePath(kind == Disk::full ? QStringLiteral("full") : QStringLiteral("read-only"));
+        ASSERT_TRUE(QDir().mkpath(base));
+        std::optional<ScratchDisk> disk;
+        if (kind == Disk::full)
+            disk.emplace(ScratchDisk::small(base));
+        LatestEditsFile edits = file();
+        ASSERT_TRUE(edits.write(keptEdits()));
+        const QByteArray kept = bytes();
+        if (kind == Disk::readOnly)
+            disk.emplace(ScratchDisk::readOnly(base));
+        if (!disk->made())
+            GTEST_SKIP() << "no disk can be mounted here";
+        if (kind == Disk::full)
+            disk->fill();
+
+        LogCapture log("kestrow.peer");
+        for (int second = 0; second < 23; ++second) {
+            EXPECT_FALSE(edits.write(keptEdits(QStringLiteral("Snare %1").arg(second))));
+            now += 1s;
+        }
+        EXPECT_EQ(bytes(), kept);
+        EXPECT_EQ(linesSaying(log, QStringLiteral("Could not keep the latest edits in ") + path()),
+                  23 / std::chrono::seconds(RefusalLog::defaultPeriod).count() + 1)
+            << log.text().toStdString();
+        if (kind == Disk::full) {
+            disk->makeRoom();
+            EXPECT_TRUE(edits.write(keptEdits(QStringLiteral("Snare"))));
+            EXPECT_EQ(file().read(), keptEdits(QStringLiteral("Snare")));
+            EXPECT_EQ(linesSaying(log, QStringLiteral("kept in %1 again").arg(path())), 1);
+        }
+    }
+}
+
+} // namespace
+} // namespace kestrow::test
