@@ -73,7 +73,9 @@ InputChannelsTable::InputChannelsTable(Coordinator& coordinator, QWidget* parent
 InputChannelsTable::~InputChannelsTable()
 {
     stopObserving();
-    // The cells outlive this part of the table; a focused one may end its editing as it goes.
+    // The cells outlive this part of the table; a focused one may end its editing,
+    // and hand on the keys, as it goes.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     for (int row = 0; row < rowCount(); ++row)
         if (InputChannelCell* cell = cellForRow(row))
             disconnect(cell->nameField(), nullptr, this, nullptr);

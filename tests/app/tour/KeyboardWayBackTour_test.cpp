@@ -148,6 +148,8 @@ TEST_F(KeyboardTour, TheHubSendsTheShownMetersAgainWhenTheColumnComesBack)
     press(Qt::Key_Space);
     ASSERT_EQ(view.currentPage(), 1);
     ASSERT_TRUE(waitFor([&] { return metersAskedFor() == 1; }));
+    // Every copy of that request is out before the column goes.
+    ASSERT_TRUE(everythingQueuedTaken(program->system()));
 
     DisplayModeButton* columns = splitView()->displayModeButtonItem();
     QTest::mouseClick(columns, Qt::LeftButton);
