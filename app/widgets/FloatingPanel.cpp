@@ -74,6 +74,7 @@ FloatingPanel::~FloatingPanel()
 void FloatingPanel::presentBeside(QWidget& anchor, Side side, std::optional<QRect> anchorRect)
 {
     QWidget* window = parentWidget();
+    anchor_ = &anchor;
     const QRect local = anchorRect.value_or(anchor.rect());
     const QRect place(anchor.mapTo(window, local.topLeft()), local.size());
     if (fullHeight_ == 0)
@@ -131,6 +132,13 @@ void FloatingPanel::hideEvent(QHideEvent* event)
         arrow_->hide();
     qApp->removeEventFilter(this);
     QFrame::hideEvent(event);
+    // Hidden itself, not with its window: the keys go back to what opened it
+    // rather than on to whatever follows in the window's order.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool hadKeys = focused && (focused == this || isAncestorOf(focused));
+    if (hadKeys && isHidden() && anchor_ && anchor_->isVisible() && anchor_->isEnabled()
+        && anchor_->focusPolicy() != Qt::NoFocus)
+        anchor_->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace kestrow

@@ -10,7 +10,8 @@ namespace kestrow {
 // A pop-over drawn over its window: shown beside an anchor widget, with an
 // arrow pointing at it, it closes on Escape wherever the keys are in that
 // window and on a press anywhere else in it (dialogs, being windows of their
-// own, leave it open). It says so with `dismissed`.
+// own, leave it open). It says so with `dismissed`. Closed with the keys, it
+// hands them back to its anchor.
 class FloatingPanel : public QFrame {
     Q_OBJECT
 public:
@@ -38,6 +39,7 @@ protected:
 
 private:
     QPointer<QWidget> arrow_;   // the window's child, beside the panel
+    QPointer<QWidget> anchor_;  // the control that opened the panel
     int fullHeight_ = 0;   // the height the panel asks for, before any room ran short
     int fullWidth_ = 0;    // its width likewise
 };

@@ -4,8 +4,10 @@
 #include "coordinator/UserDefaults.h"
 #include "widgets/AlertDialog.h"
 #include "widgets/ConsoleLine.h"
+#include "widgets/Enclosing.h"
 #include "widgets/ToggleSwitch.h"
 
+#include <QApplication>
 #include <QLineEdit>
 
 namespace kestrow {
@@ -51,6 +53,14 @@ InputChannelsTable::InputChannelsTable(Coordinator& coordinator, QWidget* parent
     setFocusPolicy(Qt::NoFocus);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setStyleSheet(QStringLiteral("QListView { background: #101012; border: none; }"));
+    // The row with the keys is in view, however they reached it: Tab and
+    // Return move them on to rows below the fold.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !viewport()->isAncestorOf(now))
+            return;
+        if (const InputChannelCell* cell = enclosing<InputChannelCell>(now); cell && cell->channel())
+            scrollTo(rows_.indexOf({0, int(cell->channel()->channelNumber)}), QAbstractItemView::EnsureVisible);
+    });
     connect(&rows_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
         if (topLeft.parent().isValid())
             refreshCells(topLeft.row(), bottomRight.row());
@@ -63,7 +73,9 @@ InputChannelsTable::InputChannelsTable(Coordinator& coordinator, QWidget* parent
 InputChannelsTable::~InputChannelsTable()
 {
     stopObserving();
-    // The cells outlive this part of the table; a focused one may end its editing as it goes.
+    // The cells outlive this part of the table; a focused one may end its editing,
+    // and hand on the keys, as it goes.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     for (int row = 0; row < rowCount(); ++row)
         if (InputChannelCell* cell = cellForRow(row))
             disconnect(cell->nameField(), nullptr, this, nullptr);
@@ -148,7 +160,6 @@ void InputChannelsTable::nameReturned(InputChannelCell& cell)
         }
         ++next;
     }
-    scrollTo(rows_.indexOf({0, next}), QAbstractItemView::EnsureVisible);
     if (InputChannelCell* target = cellForRow(next))
         target->nameField()->setFocus(Qt::TabFocusReason);
 }

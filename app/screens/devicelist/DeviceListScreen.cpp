@@ -269,6 +269,18 @@ void DeviceListScreen::placeEmptyTableImage()
     emptyImage_->setPixmap(QPixmap::fromImage(fitted));
 }
 
+void DeviceListScreen::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier
+        || state().kind() != DeviceListState::State::Kind::selecting) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    goBackToViewingState();
+    // Picked from the rows, and back to them: Cancel and Send Mix have gone with the picking.
+    table_->setFocus(Qt::OtherFocusReason);
+}
+
 bool DeviceListScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != table_ || event->type() != QEvent::KeyPress)

@@ -126,6 +126,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Escape leaves Send Mix as Cancel does.
+    void keyPressEvent(QKeyEvent* event) override;
     // The table's keys: Return opens (or picks) the current row, the menu
     // key and Shift+F10 open its menu.
     bool eventFilter(QObject* watched, QEvent* event) override;

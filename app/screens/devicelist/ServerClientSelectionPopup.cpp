@@ -1,5 +1,8 @@
 #include "screens/devicelist/ServerClientSelectionPopup.h"
 
+#include "drawing/StyleKit.h"
+
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -26,12 +29,18 @@ ServerClientSelectionPopup::ServerClientSelectionPopup(Coordinator& coordinator,
     : QFrame(parent, Qt::Popup), PeerRoleViewContract(coordinator), requests_(std::move(requests)),
       server_(new QPushButton(this)), client_(new QPushButton(this)), tipX_(boxSize.width() / 2)
 {
-    setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 14px; border: none; font-size: 14pt; }"));
+    // The outline of the row with the keys takes the room of a clear border, so no text moves.
+    setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px; border: 2px solid transparent; "
+                                 "border-radius: 6px; font-size: 14pt; }"
+                                 "QPushButton:focus { border-color: %1; }")
+                      .arg(StyleKit::volumeIndicator().name()));
     setFixedSize(boxSize + QSize(0, arrowHeight));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8 + arrowHeight, 8, 8);
     layout->addWidget(server_);
     layout->addWidget(client_);
+    server_->installEventFilter(this);
+    client_->installEventFilter(this);
     connect(server_, &QPushButton::clicked, this, [this] {
         if (requests_.becomeServer)
             requests_.becomeServer();
@@ -58,6 +67,29 @@ void ServerClientSelectionPopup::present(QWidget* anchorOwner, const QRect& anch
     setMask(QRegion(outline().toFillPolygon().toPolygon()));
     show();
     setConnectionState(state);
+    (state.isConnectedClient() ? client_ : server_)->setFocus(Qt::PopupFocusReason);
+}
+
+// The rows as a list: the arrows move between them and Return picks one, as Space does.
+bool ServerClientSelectionPopup::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* row = qobject_cast<QPushButton*>(watched);
+    if (event->type() != QEvent::KeyPress || (row != server_ && row != client_))
+        return QFrame::eventFilter(watched, event);
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Up:
+        server_->setFocus(Qt::OtherFocusReason);
+        return true;
+    case Qt::Key_Down:
+        client_->setFocus(Qt::OtherFocusReason);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        row->click();
+        return true;
+    default:
+        return QFrame::eventFilter(watched, event);
+    }
 }
 
 // The box with the arrow rising from its top edge, as one shape.

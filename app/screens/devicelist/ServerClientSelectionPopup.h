@@ -17,7 +17,9 @@ namespace kestrow {
 // this copy looks for a server both rows are dimmed and say so. A tap asks the
 // peer link to take over or hand back the server role; the rows change only
 // when the link announces the new role. Made once by the screen and shown
-// again on every tap; it follows the role from its making on.
+// again on every tap; it follows the role from its making on. From the keys,
+// the current role's row is outlined as it opens, Up and Down move the
+// outline and Return or Space picks the outlined row.
 class ServerClientSelectionPopup final : public QFrame, public PeerRoleViewContract {
     Q_OBJECT
 public:
@@ -43,6 +45,7 @@ public:
     void peerRoleChanged(const PeerRole& state) override { setConnectionState(state); }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -115,6 +115,7 @@ TextMessagePopup::TextMessagePopup(HardwareControlHandlerProtocol* hardware, std
     if (parent) {
         coverParent();
         parent->installEventFilter(this);
+        parent->window()->installEventFilter(this);
     }
     showBytesLeft();
     show();
@@ -207,6 +208,13 @@ bool TextMessagePopup::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         coverParent();
+    if (parentWidget() && watched == parentWidget()->window() && event->type() == QEvent::KeyPress && isVisible()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            closeAndGiveKeysBack();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -76,6 +76,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Follows its parent's size; an Escape that nothing else in the window
+    // took, in the other column too, closes it.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -9,8 +9,11 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTabBar>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace kestrow {
 
@@ -161,11 +164,22 @@ void HubSettingsScreen::metersPageDidChange()
     animateMeters(pageChangeAnimation);
 }
 
+// Shown again after leaving (its column closed and opened again), the view
+// still shows its page: the hub, put back on its first bank, is asked for it.
+void HubSettingsScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && std::exchange(hubsReset_, false))
+        metersPageDidChange();
+}
+
 void HubSettingsScreen::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (!event->spontaneous())
-        resetHubs();
+    if (event->spontaneous())
+        return;
+    resetHubs();
+    hubsReset_ = true;
 }
 
 void HubSettingsScreen::resetHubs()

@@ -20,7 +20,7 @@ class InputChannelsTable;
 // The hub screen: the hubs of the chain with their status, statistics and
 // live meters page by page, identify, and the input channel names below.
 // Leaving it turns identify off and returns every hub's meters to its first
-// bank.
+// bank; back on screen, it asks the hub again for the page it shows.
 class HubSettingsScreen final : public QWidget, public HubInfoControllerProtocol, public HubSettingsViewDelegate {
     Q_OBJECT
 public:
@@ -48,6 +48,7 @@ public:
     void displayedHubChanged(int positionInHubChain) override { setDisplayedHubNum(positionInHubChain); }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -64,6 +65,7 @@ private:
     QPushButton* identifyButton_;
     QPointer<AlertDialog> identifyAlert_;
     std::optional<int> displayedHubNum_;
+    bool hubsReset_ = false;   // left since the page was last asked for
 };
 
 } // namespace kestrow

@@ -223,6 +223,40 @@ TEST_F(DeviceListTest, ChangesWhileSelectingShowAfterCancel)
     EXPECT_TRUE(recorded.mixesSent.empty());
 }
 
+// Escape leaves Send Mix as Cancel does, from the rows and from the bar's
+// Send Mix alike: nothing is sent, and the rows have the keys, where Return
+// opens a mixer again instead of picking it.
+TEST_F(DeviceListTest, EscapeLeavesSendMixAsCancelDoes)
+{
+    start();
+    open({.delegate = &recorded});
+    put(mixer(0x31, 0));
+    put(mixer(0x32, 0));
+    ASSERT_TRUE(waitFor([&] { return shows(0x32); }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    MixerTable& table = *screen->mixerTable();
+    for (QWidget* keys : {static_cast<QWidget*>(&table), static_cast<QWidget*>(screen->sendMixButton())}) {
+        SCOPED_TRACE(keys == &table ? "from the rows" : "from Send Mix");
+        screen->startSendingMix(0x31);
+        ASSERT_TRUE(waitFor([&] { return screen->sendMixButton()->isVisible(); }));
+        screen->rowSelectionChanged(pathOf(0x32));
+        keys->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(keys, Qt::Key_Escape);
+        EXPECT_EQ(stateKind(), DeviceListState::State::Kind::viewing);
+        EXPECT_TRUE(waitFor([&] { return !screen->sendMixButton()->isVisible(); }));
+        EXPECT_NE(screen->title(), QStringLiteral("Send Mix"));
+        EXPECT_TRUE(table.hasFocus());
+
+        table.setCurrentIndex(screen->itemModel()->indexOf(pathOf(0x32)));
+        QTest::keyClick(&table, Qt::Key_Return);
+        ASSERT_FALSE(recorded.selected.empty());
+        EXPECT_EQ(recorded.selected.back(), std::optional<std::uint16_t>(0x32));
+        recorded.selected.clear();
+    }
+    EXPECT_TRUE(recorded.mixesSent.empty());
+}
+
 TEST_F(DeviceListTest, DropsRegroupConnectedMixers)
 {
     start();
@@ -506,6 +540,62 @@ TEST_F(DeviceListTest, TheRoleButtonAndPopUpFollowThePeerLink)
     chooser.hide();
     click(&button);
     EXPECT_EQ(&screen->serverClientSelection(), &chooser);
+}
+
+// The role chooser from the keys: Space on the role button opens it with the
+// current role's row outlined, Up and Down move the outline, Return and Space
+// ask for the outlined role and leave the chooser open, and Escape closes it
+// with the keys back on the role button.
+TEST_F(DeviceListTest, TheRoleChooserFromTheKeys)
+{
+    start();
+    int becomeServer = 0;
+    int resignServer = 0;
+    open({.peerRequests = {.becomeServer = [&] { ++becomeServer; }, .resignServer = [&] { ++resignServer; }}});
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ServerClientStatusView& button = *screen->serverClientStatusView();
+    ASSERT_TRUE(waitFor([&] { return announced.contains("role server"); }));
+    ASSERT_TRUE(waitFor([&] { return button.title() == QStringLiteral("Server"); }));
+    ServerClientSelectionPopup& chooser = screen->serverClientSelection();
+    const auto openFromTheKeys = [&] {
+        button.setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&button, Qt::Key_Space);
+        return chooser.isVisible();
+    };
+    // Where the keys go while the chooser is open.
+    const auto press = [&](Qt::Key key) {
+        QWidget* keys = QApplication::activePopupWidget();
+        ASSERT_EQ(keys, &chooser);
+        QTest::keyClick(keys->focusWidget() ? keys->focusWidget() : keys, key);
+    };
+
+    ASSERT_TRUE(openFromTheKeys());
+    EXPECT_TRUE(chooser.serverRow()->hasFocus());
+    const QImage outlined = chooser.serverRow()->grab().toImage();
+    press(Qt::Key_Down);
+    EXPECT_TRUE(chooser.clientRow()->hasFocus());
+    EXPECT_NE(chooser.serverRow()->grab().toImage(), outlined);
+    press(Qt::Key_Down);
+    EXPECT_TRUE(chooser.clientRow()->hasFocus());
+    press(Qt::Key_Return);
+    EXPECT_EQ(resignServer, 1);
+    press(Qt::Key_Up);
+    EXPECT_TRUE(chooser.serverRow()->hasFocus());
+    press(Qt::Key_Space);
+    EXPECT_EQ(becomeServer, 1);
+    EXPECT_EQ(resignServer, 1);
+    EXPECT_TRUE(chooser.isVisible());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(chooser.isVisible());
+    EXPECT_TRUE(button.hasFocus());
+
+    // A client's chooser opens on the client row.
+    emit coordinator->deviceRoleChanged(DeviceRoleChanged{PeerRole::client(true)});
+    ASSERT_TRUE(waitFor([&] { return button.title() == QStringLiteral("Client"); }));
+    ASSERT_TRUE(openFromTheKeys());
+    EXPECT_TRUE(chooser.clientRow()->hasFocus());
+    press(Qt::Key_Escape);
 }
 
 // The role chooser opens under the role button with an arrow whose tip
