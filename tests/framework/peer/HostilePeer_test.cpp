@@ -29,9 +29,11 @@ protected:
         return settings;
     }
 
+    virtual Session serverSession() const { return Session(); }
+
     void SetUp() override
     {
-        server = std::make_unique<PeerCopy>(dnsSd, Session(), settings());
+        server = std::make_unique<PeerCopy>(dnsSd, serverSession(), settings());
         server->controller.becomeServer();
         ASSERT_TRUE(waitFor([&] { return server->isPublished(); }));
         peer.connectToHost(QHostAddress::LocalHost, *server->controller.devices().at(0).devicePort);
@@ -84,6 +86,18 @@ protected:
     {
         return peer_messages::frame(AppDevice::PacketType::channelName,
                                     InputChannel{QStringLiteral("OK"), ChannelMode::mono, number}.toJson());
+    }
+
+    // Submixes of one slot: distinct numbers give distinct slots, most of them distinct hashes.
+    static Submix numberedSubmix(int number, const QString& name = QStringLiteral("SUB"))
+    {
+        return Submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, number % 128},
+                                  static_cast<std::uint8_t>(number / 128 % 256), 127, 255, false}},
+                      name);
+    }
+    static QByteArray submixFrame(AppDevice::PacketType type, const Submix& submix)
+    {
+        return peer_messages::frame(type, submix.toJson());
     }
 
     FakeDnsSd dnsSd;
@@ -331,6 +345,80 @@ TEST_F(HostilePeer, NamesOfNoMixerPushNoLaterEditOut)
     }));
 }
 
+// Removals of submixes nobody holds change nothing: they are neither passed
+// on nor ordered, and a stream of them costs a line a period.
+TEST_F(HostilePeer, EditsThatChangeNothingAreNeitherPassedOnNorLoggedEach)
+{
+    test::LogCapture log("kestrow.peer");
+    PeerCopy copy(dnsSd, Session(), patientPeerSettings());
+    copy.controller.start();
+    ASSERT_TRUE(copy.becomes(State::client(true)));
+    QByteArray removals;
+    for (int number = 0; number < 300; ++number)
+        removals += submixFrame(AppDevice::PacketType::removeSubmix, numberedSubmix(number));
+    send(removals + channelFrame(9));
+    ASSERT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.channels.size() == 1; }); }));
+    for (PeerCopy* heard : {server.get(), &copy})
+        EXPECT_TRUE(heard->delegates.read([](const auto& d) { return d.removed.empty(); }));
+    const auto entries = log.entries();
+    const auto lines = [&](const char* text) {
+        return std::count_if(entries.begin(), entries.end(),
+                             [&](const auto& entry) { return entry.message.contains(QLatin1String(text)); });
+    };
+    EXPECT_EQ(lines("changes nothing"), 1);
+    EXPECT_EQ(lines("to remove"), 0);
+}
+
+// The repro of a stranger that floods the server with removals of nothing
+// and new submixes: the server's later edit of a channel still meets an
+// older one sent again.
+TEST_F(HostilePeer, RemovalsOfNothingAndNewSubmixesPushNoLaterEditOut)
+{
+    server->controller.sendChannelName(InputChannel{QStringLiteral("LATER"), ChannelMode::mono, 5});
+    QByteArray flood;
+    for (int number = 0; number < 4200; ++number)
+        flood += submixFrame(AppDevice::PacketType::removeSubmix, numberedSubmix(number));
+    for (int number = 0; number < 4600; ++number)
+        flood += submixFrame(AppDevice::PacketType::submix, numberedSubmix(number));
+    send(flood);
+    const QByteArray earlier = peer_messages::frame(AppDevice::PacketType::channelName,
+                                                    InputChannel{QStringLiteral("EARLIER"), ChannelMode::mono, 5}.toJson());
+    send(peer_messages::stampedFrame(earlier, QDateTime::currentMSecsSinceEpoch() - 60'000, std::chrono::minutes(1)));
+    send(channelFrame(10));
+    ASSERT_TRUE(waitFor([&] {
+        return server->delegates.read([](const auto& d) { return !d.channels.empty() && d.channels.back().channelNumber == 10; });
+    }, std::chrono::seconds(120)));
+    EXPECT_TRUE(server->delegates.read([](const auto& d) {
+        return std::none_of(d.channels.begin(), d.channels.end(),
+                            [](const InputChannel& channel) { return channel.name == QStringLiteral("EARLIER"); });
+    }));
+}
+
+// Clients from one address that each made a real change hold their places;
+// a newcomer of that address is refused rather than an idle copy that
+// joined before it dropped.
+TEST_F(HostilePeer, ANewcomerOfTheAddressHoldingMostPlacesIsRefusedBeforeAnIdleCopyIsDropped)
+{
+    const QHostAddress elsewhere(QStringLiteral("127.0.0.2"));
+    std::vector<std::unique_ptr<QTcpSocket>> strangers;
+    for (int i = 0; i < 6; ++i) {
+        strangers.push_back(connectedPeer(elsewhere));
+        strangers.back()->write(introduction() + channelFrame(100 + i));
+        strangers.back()->waitForBytesWritten(1000);
+        if (i < 2) {
+            ASSERT_TRUE(waitFor([&] { return channelsHeard() == static_cast<std::size_t>(i + 1); }));
+            continue;
+        }
+        EXPECT_TRUE(closedByServer(*strangers.back())) << "stranger " << i;
+        EXPECT_EQ(peer.state(), QAbstractSocket::ConnectedState) << "after stranger " << i;
+    }
+    EXPECT_EQ(server->controller.devices().size(), 4u);
+    send(channelFrame(9));
+    EXPECT_TRUE(waitFor([&] {
+        return server->delegates.read([](const auto& d) { return !d.channels.empty() && d.channels.back().channelNumber == 9; });
+    }));
+}
+
 // When every place is held by a client that has spoken, a copy is refused,
 // and what was edited on it stays, though the server's sync came first.
 TEST_F(HostilePeer, ACopyRefusedForWantOfRoomKeepsItsOwnEdits)
@@ -407,7 +495,8 @@ TEST_F(HostilePeer, PartialFramesOfManyPeersAreBoundedTogether)
     EXPECT_TRUE(waitFor([&] { return channelsHeard() == 1; }));
 }
 
-// Room for lists as long as a peer may send.
+// Room for lists as long as a peer may send, and a server that holds the
+// mixers 100-299 and 400, heard long ago.
 class HostilePeerWithRoom : public HostilePeer {
 protected:
     PeerLinkController::Settings settings() const override
@@ -417,6 +506,22 @@ protected:
         settings.maximumPartialFrameBytes = PeerFrameReader::defaultMaximumFrameSize;
         return settings;
     }
+
+    Session serverSession() const override
+    {
+        Session session;
+        for (int id = 100; id < 300; ++id)
+            session.mixers.push_back(heldMixer(static_cast<std::uint16_t>(id)));
+        session.mixers.push_back(heldMixer(400));
+        return session;
+    }
+
+    static Mixer heldMixer(std::uint16_t id)
+    {
+        return Mixer(QStringLiteral("Held"), MixerType::KestrowMixer, id, Mix(), 0, heardAt, HardwareConnection::disconnected);
+    }
+    static constexpr double heardAt = 50.0;
+    static constexpr std::size_t heldMixers = 201;
 };
 
 TEST_F(HostilePeerWithRoom, AListOfMixersIsMergedInOneChangeAndBounded)
@@ -489,9 +594,86 @@ TEST_F(HostilePeerWithRoom, AListIsPassedOnAsOneMessage)
         list.append(Mixer(QStringLiteral("Wedge"), MixerType::KestrowMixer, static_cast<std::uint16_t>(100 + i)).toJson());
     send(peer_messages::frame(AppDevice::PacketType::mixers, list));
     // Two hundred records take seconds on a loaded machine under the sanitizers.
-    ASSERT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.mixers.size() == 200; }); },
+    ASSERT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.mixers.size() == heldMixers + 200; }); },
                         std::chrono::seconds(60)));
     EXPECT_EQ(copy.delegates.read([](const auto& d) { return d.mixerMessages; }), 2);
+}
+
+// A stranger's records of mixers the server holds, marked touched and dated
+// ahead, or of made-up ids: only the held ones are taken and passed on, as
+// the server hears them (not at all, long ago), so none is kept heard and
+// no copy gains a mixer that no hardware link heard.
+TEST_F(HostilePeerWithRoom, AStrangersMixersAddNoMixerAndKeepNoneHeard)
+{
+    PeerLinkController::Settings patient = patientPeerSettings();
+    patient.keepAlive.silence = std::chrono::seconds(60);
+    PeerCopy copy(dnsSd, Session(), patient);
+    copy.controller.start();
+    ASSERT_TRUE(copy.becomes(State::client(true)));
+    ASSERT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.mixerMessages == 1; }); }));
+
+    const auto forged = [](int firstID, int count, double heard) {
+        QJsonArray list;
+        for (int i = 0; i < count; ++i) {
+            Mixer mixer(QStringLiteral("Forged"), MixerType::KestrowMixer, static_cast<std::uint16_t>(firstID + i), Mix(),
+                        0, heard, HardwareConnection::connected);
+            mixer.touched = true;
+            list.append(mixer.toJson());
+        }
+        return peer_messages::frame(AppDevice::PacketType::mixers, list);
+    };
+    const double dayAhead = static_cast<double>(QDateTime::currentSecsSinceEpoch()) + 86'400;
+    for (int page = 0; page < 4; ++page)
+        send(forged(1000 + 256 * page, 256, page % 2 == 0 ? 1e300 : dayAhead));
+    send(forged(100, 4, 1e300));
+    ASSERT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.mixerMessages == 2; }); },
+                        std::chrono::seconds(60)));
+
+    for (PeerCopy* heard : {server.get(), &copy}) {
+        const std::vector<Mixer> taken = heard->delegates.read([](const auto& d) {
+            return std::vector<Mixer>(d.mixers.end() - std::min<std::ptrdiff_t>(4, std::ssize(d.mixers)), d.mixers.end());
+        });
+        EXPECT_EQ(heard->delegates.read([](const auto& d) { return d.mixers.size(); }),
+                  heard == &copy ? heldMixers + 4 : 4u);
+        for (const Mixer& mixer : taken) {
+            EXPECT_LT(mixer.id, 104) << mixer.id;
+            EXPECT_TRUE(mixer.touched) << mixer.id;
+            EXPECT_EQ(mixer.connection(), HardwareConnection::disconnected) << mixer.id;
+            EXPECT_EQ(mixer.lastResponseTime, heardAt) << mixer.id;
+        }
+    }
+}
+
+// A server whose session holds as many submixes as the peers may add.
+class HostilePeerAtTheSubmixBound : public HostilePeer {
+protected:
+    Session serverSession() const override
+    {
+        Session session;
+        for (int number = 0; session.submixes.size() < peer_messages::maximumSubmixesInSession; ++number) {
+            const Submix submix = numberedSubmix(number);
+            if (!session.submix(submix.hashValue()))
+                session.submixes.push_back(submix);
+        }
+        return session;
+    }
+};
+
+TEST_F(HostilePeerAtTheSubmixBound, APeerAddsNoSubmixBeyondTheBoundButEditsTheHeldOnes)
+{
+    const Submix held = server->sessions.session().submixes.front();
+    int fresh = 0;
+    while (server->sessions.session().submix(numberedSubmix(fresh).hashValue()))
+        ++fresh;
+    send(submixFrame(AppDevice::PacketType::submix, numberedSubmix(fresh)));
+    send(submixFrame(AppDevice::PacketType::submix, Submix(held.slotList, QStringLiteral("RENAMED"))));
+    send(channelFrame(9));
+    ASSERT_TRUE(waitFor([&] { return channelsHeard() == 1; }));
+    server->delegates.read([&](const auto& d) {
+        ASSERT_EQ(d.submixes.size(), 1u);
+        EXPECT_EQ(d.submixes[0], held);
+        EXPECT_EQ(d.submixes[0].name, QStringLiteral("RENAMED"));
+    });
 }
 
 // The server's heartbeats reach a client; one that never answers is dropped.
