@@ -1,3 +1,4 @@
+#include "support/ForgedPeerRecords.h"
 #include "support/LogCapture.h"
 #include "support/PeerFixture.h"
 
@@ -86,6 +87,27 @@ protected:
     {
         return peer_messages::frame(AppDevice::PacketType::channelName,
                                     InputChannel{QStringLiteral("OK"), ChannelMode::mono, number}.toJson());
+    }
+
+    // The server renames channel 5, the peer sends `flood` and then an edit
+    // of channel 5 made a minute ago: whether the server kept its later one.
+    bool keepsItsLaterEditAfter(const QByteArray& flood, std::chrono::milliseconds bound = std::chrono::seconds(10))
+    {
+        server->controller.sendChannelName(InputChannel{QStringLiteral("LATER"), ChannelMode::mono, 5});
+        const QByteArray earlier = peer_messages::frame(
+            AppDevice::PacketType::channelName, InputChannel{QStringLiteral("EARLIER"), ChannelMode::mono, 5}.toJson());
+        send(flood + peer_messages::stampedFrame(earlier, QDateTime::currentMSecsSinceEpoch() - 60'000, std::chrono::minutes(1))
+             + channelFrame(10));
+        if (!waitFor([&] {
+                return server->delegates.read([](const auto& d) { return !d.channels.empty() && d.channels.back().channelNumber == 10; });
+            }, bound)) {
+            ADD_FAILURE() << "the server did not read the flood";
+            return false;
+        }
+        return server->delegates.read([](const auto& d) {
+            return std::none_of(d.channels.begin(), d.channels.end(),
+                                [](const InputChannel& channel) { return channel.name == QStringLiteral("EARLIER"); });
+        });
     }
 
     // Submixes of one slot: distinct numbers give distinct slots, most of them distinct hashes.
@@ -326,23 +348,11 @@ TEST_F(HostilePeer, EditsThatChangeNothingKeepNoPlaceAndNamesOfNoMixerGoNowhere)
 // edits: an older edit sent again still meets the server's later one.
 TEST_F(HostilePeer, NamesOfNoMixerPushNoLaterEditOut)
 {
-    server->controller.sendChannelName(InputChannel{QStringLiteral("LATER"), ChannelMode::mono, 5});
     QByteArray names;
     for (int id = 0; id < 1100; ++id)
         names += peer_messages::frame(AppDevice::PacketType::mixerName,
                                       peer_messages::MixerName{static_cast<std::uint16_t>(1000 + id), QStringLiteral("GHOST")}.toJson());
-    send(names);
-    const QByteArray earlier = peer_messages::frame(AppDevice::PacketType::channelName,
-                                                    InputChannel{QStringLiteral("EARLIER"), ChannelMode::mono, 5}.toJson());
-    send(peer_messages::stampedFrame(earlier, QDateTime::currentMSecsSinceEpoch() - 60'000, std::chrono::minutes(1)));
-    send(channelFrame(10));
-    ASSERT_TRUE(waitFor([&] {
-        return server->delegates.read([](const auto& d) { return !d.channels.empty() && d.channels.back().channelNumber == 10; });
-    }));
-    EXPECT_TRUE(server->delegates.read([](const auto& d) {
-        return std::none_of(d.channels.begin(), d.channels.end(),
-                            [](const InputChannel& channel) { return channel.name == QStringLiteral("EARLIER"); });
-    }));
+    EXPECT_TRUE(keepsItsLaterEditAfter(names));
 }
 
 // Removals of submixes nobody holds change nothing: they are neither passed
@@ -374,24 +384,13 @@ TEST_F(HostilePeer, EditsThatChangeNothingAreNeitherPassedOnNorLoggedEach)
 // older one sent again.
 TEST_F(HostilePeer, RemovalsOfNothingAndNewSubmixesPushNoLaterEditOut)
 {
-    server->controller.sendChannelName(InputChannel{QStringLiteral("LATER"), ChannelMode::mono, 5});
     QByteArray flood;
     for (int number = 0; number < 4200; ++number)
         flood += submixFrame(AppDevice::PacketType::removeSubmix, numberedSubmix(number));
     for (int number = 0; number < 4600; ++number)
         flood += submixFrame(AppDevice::PacketType::submix, numberedSubmix(number));
-    send(flood);
-    const QByteArray earlier = peer_messages::frame(AppDevice::PacketType::channelName,
-                                                    InputChannel{QStringLiteral("EARLIER"), ChannelMode::mono, 5}.toJson());
-    send(peer_messages::stampedFrame(earlier, QDateTime::currentMSecsSinceEpoch() - 60'000, std::chrono::minutes(1)));
-    send(channelFrame(10));
-    ASSERT_TRUE(waitFor([&] {
-        return server->delegates.read([](const auto& d) { return !d.channels.empty() && d.channels.back().channelNumber == 10; });
-    }, std::chrono::seconds(120)));
-    EXPECT_TRUE(server->delegates.read([](const auto& d) {
-        return std::none_of(d.channels.begin(), d.channels.end(),
-                            [](const InputChannel& channel) { return channel.name == QStringLiteral("EARLIER"); });
-    }));
+    // Thousands of frames take a while on a loaded machine under the sanitizers.
+    EXPECT_TRUE(keepsItsLaterEditAfter(flood, std::chrono::seconds(120)));
 }
 
 // Clients from one address that each made a real change hold their places;
@@ -520,6 +519,20 @@ protected:
     {
         return Mixer(QStringLiteral("Held"), MixerType::KestrowMixer, id, Mix(), 0, heardAt, HardwareConnection::disconnected);
     }
+    // A client that has taken the server's sync. While the server takes a long
+    // list it sends nothing, for seconds on a loaded machine under the
+    // sanitizers: a copy that dropped it as silent would miss the list passed on.
+    std::unique_ptr<PeerCopy> joinedClient()
+    {
+        PeerLinkController::Settings patient = patientPeerSettings();
+        patient.keepAlive.silence = std::chrono::seconds(60);
+        auto copy = std::make_unique<PeerCopy>(dnsSd, Session(), patient);
+        copy->controller.start();
+        EXPECT_TRUE(copy->becomes(State::client(true)));
+        EXPECT_TRUE(waitFor([&] { return copy->delegates.read([](const auto& d) { return d.mixerMessages == 1; }); }));
+        return copy;
+    }
+
     static constexpr double heardAt = 50.0;
     static constexpr std::size_t heldMixers = 201;
 };
@@ -581,14 +594,9 @@ TEST_F(HostilePeerWithRoomAndAStillClock, RefusedMixersAreLoggedOnceAPeriod)
 // Passed on as it came: a copy per mixer would multiply what a stranger costs.
 TEST_F(HostilePeerWithRoom, AListIsPassedOnAsOneMessage)
 {
-    // While the server takes the list it sends nothing, for seconds on a loaded machine under
-    // the sanitizers: a copy that dropped it as silent would miss the list passed on.
-    PeerLinkController::Settings patient = patientPeerSettings();
-    patient.keepAlive.silence = std::chrono::seconds(60);
-    PeerCopy copy(dnsSd, Session(), patient);
-    copy.controller.start();
-    ASSERT_TRUE(copy.becomes(State::client(true)));
-    ASSERT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.mixerMessages == 1; }); }));
+    const std::unique_ptr<PeerCopy> joined = joinedClient();
+    ASSERT_FALSE(HasFailure());
+    PeerCopy& copy = *joined;
     QJsonArray list;
     for (int i = 0; i < 200; ++i)
         list.append(Mixer(QStringLiteral("Wedge"), MixerType::KestrowMixer, static_cast<std::uint16_t>(100 + i)).toJson());
@@ -605,27 +613,14 @@ TEST_F(HostilePeerWithRoom, AListIsPassedOnAsOneMessage)
 // no copy gains a mixer that no hardware link heard.
 TEST_F(HostilePeerWithRoom, AStrangersMixersAddNoMixerAndKeepNoneHeard)
 {
-    PeerLinkController::Settings patient = patientPeerSettings();
-    patient.keepAlive.silence = std::chrono::seconds(60);
-    PeerCopy copy(dnsSd, Session(), patient);
-    copy.controller.start();
-    ASSERT_TRUE(copy.becomes(State::client(true)));
-    ASSERT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.mixerMessages == 1; }); }));
+    const std::unique_ptr<PeerCopy> joined = joinedClient();
+    ASSERT_FALSE(HasFailure());
+    PeerCopy& copy = *joined;
 
-    const auto forged = [](int firstID, int count, double heard) {
-        QJsonArray list;
-        for (int i = 0; i < count; ++i) {
-            Mixer mixer(QStringLiteral("Forged"), MixerType::KestrowMixer, static_cast<std::uint16_t>(firstID + i), Mix(),
-                        0, heard, HardwareConnection::connected);
-            mixer.touched = true;
-            list.append(mixer.toJson());
-        }
-        return peer_messages::frame(AppDevice::PacketType::mixers, list);
-    };
     const double dayAhead = static_cast<double>(QDateTime::currentSecsSinceEpoch()) + 86'400;
     for (int page = 0; page < 4; ++page)
-        send(forged(1000 + 256 * page, 256, page % 2 == 0 ? 1e300 : dayAhead));
-    send(forged(100, 4, 1e300));
+        send(forgedMixersFrame(1000 + 256 * page, 256, page % 2 == 0 ? 1e300 : dayAhead, true));
+    send(forgedMixersFrame(100, 4, 1e300, true));
     ASSERT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.mixerMessages == 2; }); },
                         std::chrono::seconds(60)));
 
