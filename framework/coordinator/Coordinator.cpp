@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <type_traits>
 #include <variant>
 
@@ -528,8 +529,12 @@ void Coordinator::receivedMixers(const std::vector<Mixer>& mixers)
     if (mixers.empty())
         return;
     setUserInteractionDebounceActive(true);
+    // A time ahead of this copy's clock would keep the mixer from ever falling silent here.
+    const double now = timing_.clock();
     workspace_.modifySession([&](Session& session) {
-        for (const Mixer& mixer : mixers) {
+        for (const Mixer& received : mixers) {
+            Mixer mixer = received;
+            mixer.lastResponseTime = std::min(mixer.lastResponseTime, now);
             // The surface's controls, brightness, partition and model never travel.
             // Whether a mixer answers is this copy's own hearing: a peer's record
             // may bring a mixer back, never silence one that answers here.

@@ -132,18 +132,33 @@ void EditOrder::made(const Edit& edit)
     noteLatest(edit);
 }
 
-// Bounded, as a peer may name any number of submixes: the oldest goes.
+// Bounded for each kind of thing, as a peer may name any number of submixes:
+// one kind never pushes another's latest edits out. Of the edit's kind a
+// removal goes first, as the session no longer holds its thing, then the oldest.
 void EditOrder::noteLatest(const Edit& edit)
 {
     if (!edit.thing)
         return;
-    latest_.insert_or_assign(*edit.thing, edit);
+    const PacketType kind = kindOf(edit.type);
+    if (latest_.insert_or_assign(*edit.thing, edit).second)
+        ++latestOfKind_[kind];
     ++revision_;
-    if (latest_.size() <= settings_.maximumLatest)
+    if (latestOfKind_[kind] <= settings_.maximumLatest)
         return;
-    latest_.erase(std::min_element(latest_.begin(), latest_.end(), [](const auto& a, const auto& b) {
-        return a.second.madeAt < b.second.madeAt;
-    }));
+    const auto givesWay = [](const Edit& noted) { return std::pair(noted.type != PacketType::removeSubmix, noted.madeAt); };
+    auto leaving = latest_.end();
+    for (auto entry = latest_.begin(); entry != latest_.end(); ++entry) {
+        if (kindOf(entry->second.type) == kind
+            && (leaving == latest_.end() || givesWay(entry->second) < givesWay(leaving->second)))
+            leaving = entry;
+    }
+    latest_.erase(leaving);
+    --latestOfKind_[kind];
+}
+
+EditOrder::PacketType EditOrder::kindOf(PacketType type)
+{
+    return type == PacketType::removeSubmix ? PacketType::submix : type;
 }
 
 EditOrder::Verdict EditOrder::received(PacketType type, const QJsonObject& record, const QString& thing,

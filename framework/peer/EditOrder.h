@@ -41,8 +41,9 @@ public:
     };
 
     struct Settings {
-        // Kept edits of each kind, and things whose latest edit is known: every
-        // channel and mixer name of the largest session, and many submixes.
+        // Kept edits, and things of each kind (channels, mixer names, submixes)
+        // whose latest edit is known: every channel and mixer name of the
+        // largest session, and as many submixes as peers may add.
         std::size_t maximumKept = 512;
         std::size_t maximumLatest = 4096;
         // ms since the epoch as the user set it: for the time older copies read,
@@ -135,6 +136,8 @@ private:
     // Whether a stored edit is done with: restored, or unreadable.
     bool restore(const QJsonObject& entry, const Session& session);
     void noteLatest(const Edit& edit);
+    // The kind of thing an edit changes: a removal is of a submix.
+    static PacketType kindOf(PacketType type);
     std::chrono::milliseconds ageOf(const Edit& edit) const;
 
     const Settings settings_;
@@ -148,6 +151,7 @@ private:
     std::deque<Edit> served_;
     // The latest edit this copy applied of each thing.
     std::map<QString, Edit> latest_;
+    std::map<PacketType, std::size_t> latestOfKind_;   // things of latest_ by kind
     // Stored latest edits whose records the session did not hold yet, by thing.
     std::map<QString, QJsonObject> waiting_;
     std::uint64_t revision_ = 0;

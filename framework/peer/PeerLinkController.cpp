@@ -117,6 +117,8 @@ PeerLinkController::PeerLinkController(const SessionSource& sessions, DiscoveryF
     : sessions_(sessions)
     , settings_(std::move(settings))
     , refusedMixers_(&peerLinkLog, settings_.steadyClock)
+    , refusedSubmixes_(&peerLinkLog, settings_.steadyClock)
+    , unchangedEdits_(&peerLinkLog, settings_.steadyClock, RefusalLog::defaultPeriod, QtInfoMsg, "ignored")
     , queue_(QString::fromLatin1(NetworkRequirement::peerLinkQueueLabel))
     , order_(orderSettings(settings_))
 {
@@ -743,11 +745,21 @@ bool PeerLinkController::isLowerRival(const QString& name) const
     return name != steppingDown_ && (namesLost_.count(name) || (own && name < *own));
 }
 
+// An edit that changes nothing here is neither ordered nor passed on: a
+// stream of them would push the latest edits of real things out. A stream
+// costs a line a period.
+bool PeerLinkController::changesHere(bool changes, const QString& thing)
+{
+    if (!changes)
+        unchangedEdits_.refused([&] { return QStringLiteral("Ignored a peer's edit of %1 that changes nothing").arg(thing); });
+    return changes;
+}
+
 // A peer's edit of `thing`: an edit sent again that is older than what this
 // server applied since is not taken, and its sender gets the later one
 // instead; else a server relays it to the other copies.
 bool PeerLinkController::takePeerEdit(std::optional<int> key, PacketType type, const QJsonObject& record,
-                                      const QString& thing, const QByteArray& payload, bool changes)
+                                      const QString& thing, const QByteArray& payload)
 {
     const bool serving = state().isServer();
     if (serving)
@@ -759,8 +771,7 @@ bool PeerLinkController::takePeerEdit(std::optional<int> key, PacketType type, c
             found->second.connection->write(*verdict.later);
         return false;
     }
-    if (changes)
-        noteSpoke(key);
+    noteSpoke(key);
     if (serving)
         sendToPeers(*verdict.taken);
     return true;
@@ -1019,7 +1030,9 @@ void PeerLinkController::makeRoomForStranger()
 // Introducing itself costs a stranger nothing, so a client that has sent
 // nothing else holds its place only until a newcomer needs it: one of the
 // address holding the most places gives way, the newcomer's own first, then
-// the youngest, so that one address cannot keep the others out.
+// the youngest, so that one address cannot keep the others out. A newcomer
+// of the one address holding the most places is refused instead: its older
+// clients, and copies that joined before them, keep their places.
 bool PeerLinkController::makeRoomForClient(const std::optional<QString>& newcomerAddress)
 {
     std::map<std::optional<QString>, int> places{{newcomerAddress, 1}};
@@ -1032,6 +1045,11 @@ bool PeerLinkController::makeRoomForClient(const std::optional<QString>& newcome
     }
     if (clients < settings_.maximumClients)
         return true;
+    const int newcomersPlaces = places[newcomerAddress];
+    if (std::all_of(places.begin(), places.end(), [&](const auto& held) {
+            return held.first == newcomerAddress || held.second < newcomersPlaces;
+        }))
+        return false;
     auto idlest = devices_.end();
     const auto ranks = [&](const Record& record) {
         return std::tuple(places[record.device.deviceIP], record.device.deviceIP == newcomerAddress, record.serial);
@@ -1395,9 +1413,11 @@ void PeerLinkController::handleChannel(std::optional<int> key, const QByteArray&
         qCWarning(peerLinkLog) << "Ignored a peer's channel" << channel.channelNumber << "with an overlong name";
         return;
     }
+    const QString thing = EditOrder::channelThing(channel.channelNumber);
+    if (!changesHere(EditOrder::changes(*sessions_.sessionSnapshot(), channel), thing))
+        return;
     qCInfo(peerLinkLog) << "Received channel" << channel.channelNumber + 1;
-    if (!takePeerEdit(key, PacketType::channelName, channel.toJson(), EditOrder::channelThing(channel.channelNumber),
-                      payload, EditOrder::changes(*sessions_.sessionSnapshot(), channel)))
+    if (!takePeerEdit(key, PacketType::channelName, channel.toJson(), thing, payload))
         return;
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedInputChannel(channel); });
 }
@@ -1442,18 +1462,32 @@ void PeerLinkController::handleSubmix(std::optional<int> key, PacketType type, c
         qCWarning(peerLinkLog).noquote() << "Ignored submix" << messages::hexIdentifier(submix.slotID()) << *fault;
         return;
     }
+    const std::shared_ptr<const Session> session = sessions_.sessionSnapshot();
+    const QString thing = EditOrder::submixThing(submix);
+    if (!changesHere(EditOrder::changes(*session, type, submix), thing))
+        return;
+    // What the clients may add is bounded: the session, its store and the latest edits.
+    if (key && !removal && !session->submix(submix.hashValue())
+        && session->submixes.size() >= messages::maximumSubmixesInSession) {
+        refusedSubmixes_.refused([&] {
+            return QStringLiteral("Ignored submix %1: the session holds as many submixes as a peer may add")
+                .arg(messages::hexIdentifier(submix.slotID()));
+        });
+        return;
+    }
     if (removal)
         qCInfo(peerLinkLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID()) << "to remove";
     else
         qCInfo(peerLinkLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID());
-    if (!takePeerEdit(key, type, submix.toJson(), EditOrder::submixThing(submix), payload,
-                      EditOrder::changes(*sessions_.sessionSnapshot(), type, submix)))
+    if (!takePeerEdit(key, type, submix.toJson(), thing, payload))
         return;
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { tellSubmix(delegate, type, submix); });
 }
 
 // A list is merged in one change; what a peer may send is bounded, so that
-// a stranger's made-up mixers cannot stall or bloat the copies.
+// a stranger's made-up mixers cannot stall or bloat the copies. Only a
+// server's hardware link hears new mixers: its clients learn them from it,
+// and what a client sends is an edit of a mixer the server holds.
 void PeerLinkController::handleMixers(std::optional<int> key, const QByteArray& payload)
 {
     const std::shared_ptr<const Session> session = sessions_.sessionSnapshot();
@@ -1471,6 +1505,12 @@ void PeerLinkController::handleMixers(std::optional<int> key, const QByteArray& 
             refusedMixers_.refused([&] {
                 return QStringLiteral("Ignored mixer %1 with an overlong name").arg(messages::hexIdentifier(mixer.id));
             });
+            continue;
+        }
+        if (key) {
+            // What a client sends of a mixer that this server holds, as it hears it.
+            if (const std::optional<Mixer> taken = clientsMixer(*session, mixer))
+                accepted.push_back(*taken);
             continue;
         }
         if (!session->mixer(mixer.id) && !added.count(mixer.id)) {
@@ -1501,6 +1541,26 @@ void PeerLinkController::handleMixers(std::optional<int> key, const QByteArray& 
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedMixers(accepted); });
 }
 
+// Whether the mixer answers is this server's own hearing, which the record
+// carries on to the clients; one that changes nothing is not taken.
+std::optional<Mixer> PeerLinkController::clientsMixer(const Session& session, const Mixer& sent)
+{
+    const Mixer* held = session.mixer(sent.id);
+    if (!held) {
+        refusedMixers_.refused([&] {
+            return QStringLiteral("Ignored mixer %1 from a client: this server does not hold it")
+                .arg(messages::hexIdentifier(sent.id));
+        });
+        return std::nullopt;
+    }
+    Mixer taken = sent;
+    taken.setConnection(held->connection());
+    taken.lastResponseTime = held->lastResponseTime;
+    if (taken.toJson() == held->toJson())
+        return std::nullopt;
+    return taken;
+}
+
 void PeerLinkController::handleMixerName(std::optional<int> key, const QByteArray& payload)
 {
     const auto decoded = messages::decodeMixerName(payload);
@@ -1522,9 +1582,11 @@ void PeerLinkController::handleMixerName(std::optional<int> key, const QByteArra
         });
         return;
     }
+    const QString thing = EditOrder::mixerThing(renamed.id);
+    if (!changesHere(EditOrder::changes(*session, renamed.id, renamed.name), thing))
+        return;
     qCInfo(peerLinkLog).noquote() << "Received the name of mixer" << messages::hexIdentifier(renamed.id);
-    if (!takePeerEdit(key, PacketType::mixerName, renamed.toJson(), EditOrder::mixerThing(renamed.id), payload,
-                      EditOrder::changes(*session, renamed.id, renamed.name)))
+    if (!takePeerEdit(key, PacketType::mixerName, renamed.toJson(), thing, payload))
         return;
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedMixerName(renamed.id, renamed.name); });
 }

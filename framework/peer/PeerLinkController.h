@@ -184,9 +184,11 @@ private:
     void yieldToLowerServer();
     bool isLowerRival(const QString& name) const;
     void yieldToRival(const QString& name);
-    // Only an edit that `changes` the session counts as the peer's speaking.
+    // Whether a peer's edit of `thing` is to be taken: only one that changes
+    // the session is, and counts as the peer's speaking.
+    bool changesHere(bool changes, const QString& thing);
     bool takePeerEdit(std::optional<int> key, AppDevice::PacketType type, const QJsonObject& record,
-                      const QString& thing, const QByteArray& payload, bool changes);
+                      const QString& thing, const QByteArray& payload);
     void browseAfresh();
     void recheckRival(const QString& name);
     void resolveBestService();
@@ -220,6 +222,7 @@ private:
     void handleSubmixes(std::optional<int> key, const QByteArray& payload);
     void handleSubmix(std::optional<int> key, AppDevice::PacketType type, const QByteArray& payload);
     void handleMixers(std::optional<int> key, const QByteArray& payload);
+    std::optional<Mixer> clientsMixer(const Session& session, const Mixer& sent);
     void handleMixerName(std::optional<int> key, const QByteArray& payload);
     std::optional<std::uint16_t> selectedMixerID() const;
 
@@ -241,6 +244,8 @@ private:
 
     // A peer's stream of refused mixers costs a line a period, as the hardware's does.
     RefusalLog refusedMixers_;   // on the peer queue
+    RefusalLog refusedSubmixes_;   // on the peer queue
+    RefusalLog unchangedEdits_;    // on the peer queue
 
     mutable std::mutex stateMutex_;
     PeerRole state_ = PeerRole::client(false);   // guarded by stateMutex_

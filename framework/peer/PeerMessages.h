@@ -64,6 +64,8 @@ Decoded<std::vector<Mixer>> decodeMixers(const QByteArray& payload, const Sessio
 // log line. Far above what a rig holds, far below what would stall a copy.
 constexpr std::size_t maximumMixersPerMessage = 256;
 constexpr std::size_t maximumMixersInSession = 1024;
+// Beyond this many submixes in the session a peer's new one is refused; the rig's never are.
+constexpr std::size_t maximumSubmixesInSession = 2048;
 constexpr qsizetype maximumNameLength = 256;
 
 bool isBoundedName(const QString& name);

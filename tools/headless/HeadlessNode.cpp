@@ -72,6 +72,14 @@ QStringList HeadlessNode::command(const QString& line)
             system_->coordinator().submixDeleted(*held);
         else
             reply << QStringLiteral("error no submix %1").arg(number);
+    } else if (verb == QStringLiteral("heard") && numeric) {
+        // heard <first id> <count> <name>: mixers as the rig would report them,
+        // where no simulator runs beside the copy
+        const QStringList named = words.mid(3);
+        for (int offset = 0; offset < words.value(2).toInt(); ++offset) {
+            system_->coordinator().receivedMixerData(
+                Mixer(named.join(QLatin1Char(' ')), MixerType::KestrowMixer, static_cast<std::uint16_t>(number + offset)));
+        }
     } else if (verb == QStringLiteral("become-server")) {
         peers_->becomeServer();
     } else if (verb == QStringLiteral("resign")) {

@@ -212,6 +212,27 @@ TEST_F(ConnectionWatchTest, MixerSilentForMoreThanSixSecondsIsMarkedDisconnected
     EXPECT_EQ(announced.events(), std::vector<std::string>{"mixer 2"});
 }
 
+// A peer's record dated ahead of this copy's clock, far or a day, still goes
+// silent here once this copy stops hearing the mixer.
+TEST_F(ConnectionWatchTest, APeersRecordDatedAheadGoesSilentLikeAnyOther)
+{
+    Session s;
+    s.mixers = {mixerHeard(2, now - 60, HardwareConnection::disconnected)};
+    setSession(s);
+    startWatch();
+    coordinator->receivedMixers({mixerHeard(1, 1e300), mixerHeard(2, now + 86'400), mixerHeard(3, now + 86'400)});
+    ASSERT_EQ(connectionOf(session(), 2), HardwareConnection::connected);
+    for (const Mixer& mixer : session().mixers)
+        EXPECT_LE(mixer.lastResponseTime, now.load()) << mixer.id;
+
+    now = now + 7.0;
+    EXPECT_TRUE(waitFor([&] {
+        return connectionOf(session(), 1) == HardwareConnection::disconnected
+            && connectionOf(session(), 2) == HardwareConnection::disconnected
+            && connectionOf(session(), 3) == HardwareConnection::disconnected;
+    }));
+}
+
 TEST_F(ConnectionWatchTest, UnderSlowSubscriptionMixersHaveTwentySixSecondsAndHubsStillSix)
 {
     link.setHeartbeatType(LevelsRequestResponseType::slowSubscription);

@@ -254,6 +254,33 @@ TEST(EditOrder, AnEditChangesTheSessionOnlyWhenItDiffersFromWhatItHolds)
     EXPECT_FALSE(EditOrder::holdsMixer(session, 0x777));
 }
 
+// However many submixes a peer names, the latest edit of a channel stays, and
+// of submixes the removals give way before a held one's edit: an older edit of
+// either, sent again, still meets the later one.
+TEST(EditOrder, SubmixesPushNeitherAChannelsNorAHeldSubmixsLatestEditOut)
+{
+    OrderOnAClock clock;
+    const auto submix = [](int number) {
+        return Submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, number}, 10, 20, 30, false}},
+                      QStringLiteral("SUB"));
+    };
+    const auto receiveSubmix = [&](PacketType type, const Submix& edited, std::optional<std::chrono::milliseconds> age) {
+        const QByteArray payload = age ? clock.sentAgain(type, edited.toJson(), *age)
+                                       : QJsonDocument(edited.toJson()).toJson(QJsonDocument::Compact);
+        return clock.order.received(type, edited.toJson(), EditOrder::submixThing(edited), payload, true);
+    };
+    clock.pass(1min);
+    clock.order.made(clock.rename(5, QStringLiteral("LATER")));
+    ASSERT_TRUE(receiveSubmix(PacketType::submix, submix(0), std::nullopt).taken);
+    for (int number = 1; number <= 20; ++number) {
+        clock.pass(1ms);
+        receiveSubmix(PacketType::removeSubmix, submix(number), std::nullopt);
+    }
+    clock.pass(1ms);
+    EXPECT_TRUE(clock.receive(5, QStringLiteral("EARLIER"), 1s, true).later);
+    EXPECT_TRUE(receiveSubmix(PacketType::submix, submix(0), 1s).later);
+}
+
 // Kept across a restart: each latest edit with the time it was made, taken
 // back only where the session holds what the edit made.
 TEST(EditOrder, TheLatestEditsOutliveARestartWhereTheSessionHoldsThem)

@@ -1,3 +1,4 @@
+#include "support/ForgedPeerRecords.h"
 #include "support/LogCapture.h"
 #include "support/PeerFixture.h"
 
@@ -29,9 +30,11 @@ protected:
         return settings;
     }
 
+    virtual Session serverSession() const { return Session(); }
+
     void SetUp() override
     {
-        server = std::make_unique<PeerCopy>(dnsSd, Session(), settings());
+        server = std::make_unique<PeerCopy>(dnsSd, serverSession(), settings());
         server->controller.becomeServer();
         ASSERT_TRUE(waitFor([&] { return server->isPublished(); }));
         peer.connectToHost(QHostAddress::LocalHost, *server->controller.devices().at(0).devicePort);
@@ -84,6 +87,39 @@ protected:
     {
         return peer_messages::frame(AppDevice::PacketType::channelName,
                                     InputChannel{QStringLiteral("OK"), ChannelMode::mono, number}.toJson());
+    }
+
+    // The server renames channel 5, the peer sends `flood` and then an edit
+    // of channel 5 made a minute ago: whether the server kept its later one.
+    bool keepsItsLaterEditAfter(const QByteArray& flood, std::chrono::milliseconds bound = std::chrono::seconds(10))
+    {
+        server->controller.sendChannelName(InputChannel{QStringLiteral("LATER"), ChannelMode::mono, 5});
+        const QByteArray earlier = peer_messages::frame(
+            AppDevice::PacketType::channelName, InputChannel{QStringLiteral("EARLIER"), ChannelMode::mono, 5}.toJson());
+        send(flood + peer_messages::stampedFrame(earlier, QDateTime::currentMSecsSinceEpoch() - 60'000, std::chrono::minutes(1))
+             + channelFrame(10));
+        if (!waitFor([&] {
+                return server->delegates.read([](const auto& d) { return !d.channels.empty() && d.channels.back().channelNumber == 10; });
+            }, bound)) {
+            ADD_FAILURE() << "the server did not read the flood";
+            return false;
+        }
+        return server->delegates.read([](const auto& d) {
+            return std::none_of(d.channels.begin(), d.channels.end(),
+                                [](const InputChannel& channel) { return channel.name == QStringLiteral("EARLIER"); });
+        });
+    }
+
+    // Submixes of one slot: distinct numbers give distinct slots, most of them distinct hashes.
+    static Submix numberedSubmix(int number, const QString& name = QStringLiteral("SUB"))
+    {
+        return Submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, number % 128},
+                                  static_cast<std::uint8_t>(number / 128 % 256), 127, 255, false}},
+                      name);
+    }
+    static QByteArray submixFrame(AppDevice::PacketType type, const Submix& submix)
+    {
+        return peer_messages::frame(type, submix.toJson());
     }
 
     FakeDnsSd dnsSd;
@@ -312,22 +348,73 @@ TEST_F(HostilePeer, EditsThatChangeNothingKeepNoPlaceAndNamesOfNoMixerGoNowhere)
 // edits: an older edit sent again still meets the server's later one.
 TEST_F(HostilePeer, NamesOfNoMixerPushNoLaterEditOut)
 {
-    server->controller.sendChannelName(InputChannel{QStringLiteral("LATER"), ChannelMode::mono, 5});
     QByteArray names;
     for (int id = 0; id < 1100; ++id)
         names += peer_messages::frame(AppDevice::PacketType::mixerName,
                                       peer_messages::MixerName{static_cast<std::uint16_t>(1000 + id), QStringLiteral("GHOST")}.toJson());
-    send(names);
-    const QByteArray earlier = peer_messages::frame(AppDevice::PacketType::channelName,
-                                                    InputChannel{QStringLiteral("EARLIER"), ChannelMode::mono, 5}.toJson());
-    send(peer_messages::stampedFrame(earlier, QDateTime::currentMSecsSinceEpoch() - 60'000, std::chrono::minutes(1)));
-    send(channelFrame(10));
-    ASSERT_TRUE(waitFor([&] {
-        return server->delegates.read([](const auto& d) { return !d.channels.empty() && d.channels.back().channelNumber == 10; });
-    }));
-    EXPECT_TRUE(server->delegates.read([](const auto& d) {
-        return std::none_of(d.channels.begin(), d.channels.end(),
-                            [](const InputChannel& channel) { return channel.name == QStringLiteral("EARLIER"); });
+    EXPECT_TRUE(keepsItsLaterEditAfter(names));
+}
+
+// Removals of submixes nobody holds change nothing: they are neither passed
+// on nor ordered, and a stream of them costs a line a period.
+TEST_F(HostilePeer, EditsThatChangeNothingAreNeitherPassedOnNorLoggedEach)
+{
+    test::LogCapture log("kestrow.peer");
+    PeerCopy copy(dnsSd, Session(), patientPeerSettings());
+    copy.controller.start();
+    ASSERT_TRUE(copy.becomes(State::client(true)));
+    QByteArray removals;
+    for (int number = 0; number < 300; ++number)
+        removals += submixFrame(AppDevice::PacketType::removeSubmix, numberedSubmix(number));
+    send(removals + channelFrame(9));
+    ASSERT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.channels.size() == 1; }); }));
+    for (PeerCopy* heard : {server.get(), &copy})
+        EXPECT_TRUE(heard->delegates.read([](const auto& d) { return d.removed.empty(); }));
+    const auto entries = log.entries();
+    const auto lines = [&](const char* text) {
+        return std::count_if(entries.begin(), entries.end(),
+                             [&](const auto& entry) { return entry.message.contains(QLatin1String(text)); });
+    };
+    EXPECT_EQ(lines("changes nothing"), 1);
+    EXPECT_EQ(lines("to remove"), 0);
+}
+
+// The repro of a stranger that floods the server with removals of nothing
+// and new submixes: the server's later edit of a channel still meets an
+// older one sent again.
+TEST_F(HostilePeer, RemovalsOfNothingAndNewSubmixesPushNoLaterEditOut)
+{
+    QByteArray flood;
+    for (int number = 0; number < 4200; ++number)
+        flood += submixFrame(AppDevice::PacketType::removeSubmix, numberedSubmix(number));
+    for (int number = 0; number < 4600; ++number)
+        flood += submixFrame(AppDevice::PacketType::submix, numberedSubmix(number));
+    // Thousands of frames take a while on a loaded machine under the sanitizers.
+    EXPECT_TRUE(keepsItsLaterEditAfter(flood, std::chrono::seconds(120)));
+}
+
+// Clients from one address that each made a real change hold their places;
+// a newcomer of that address is refused rather than an idle copy that
+// joined before it dropped.
+TEST_F(HostilePeer, ANewcomerOfTheAddressHoldingMostPlacesIsRefusedBeforeAnIdleCopyIsDropped)
+{
+    const QHostAddress elsewhere(QStringLiteral("127.0.0.2"));
+    std::vector<std::unique_ptr<QTcpSocket>> strangers;
+    for (int i = 0; i < 6; ++i) {
+        strangers.push_back(connectedPeer(elsewhere));
+        strangers.back()->write(introduction() + channelFrame(100 + i));
+        strangers.back()->waitForBytesWritten(1000);
+        if (i < 2) {
+            ASSERT_TRUE(waitFor([&] { return channelsHeard() == static_cast<std::size_t>(i + 1); }));
+            continue;
+        }
+        EXPECT_TRUE(closedByServer(*strangers.back())) << "stranger " << i;
+        EXPECT_EQ(peer.state(), QAbstractSocket::ConnectedState) << "after stranger " << i;
+    }
+    EXPECT_EQ(server->controller.devices().size(), 4u);
+    send(channelFrame(9));
+    EXPECT_TRUE(waitFor([&] {
+        return server->delegates.read([](const auto& d) { return !d.channels.empty() && d.channels.back().channelNumber == 9; });
     }));
 }
 
@@ -407,7 +494,8 @@ TEST_F(HostilePeer, PartialFramesOfManyPeersAreBoundedTogether)
     EXPECT_TRUE(waitFor([&] { return channelsHeard() == 1; }));
 }
 
-// Room for lists as long as a peer may send.
+// Room for lists as long as a peer may send, and a server that holds the
+// mixers 100-299 and 400, heard long ago.
 class HostilePeerWithRoom : public HostilePeer {
 protected:
     PeerLinkController::Settings settings() const override
@@ -417,6 +505,36 @@ protected:
         settings.maximumPartialFrameBytes = PeerFrameReader::defaultMaximumFrameSize;
         return settings;
     }
+
+    Session serverSession() const override
+    {
+        Session session;
+        for (int id = 100; id < 300; ++id)
+            session.mixers.push_back(heldMixer(static_cast<std::uint16_t>(id)));
+        session.mixers.push_back(heldMixer(400));
+        return session;
+    }
+
+    static Mixer heldMixer(std::uint16_t id)
+    {
+        return Mixer(QStringLiteral("Held"), MixerType::KestrowMixer, id, Mix(), 0, heardAt, HardwareConnection::disconnected);
+    }
+    // A client that has taken the server's sync. While the server takes a long
+    // list it sends nothing, for seconds on a loaded machine under the
+    // sanitizers: a copy that dropped it as silent would miss the list passed on.
+    std::unique_ptr<PeerCopy> joinedClient()
+    {
+        PeerLinkController::Settings patient = patientPeerSettings();
+        patient.keepAlive.silence = std::chrono::seconds(60);
+        auto copy = std::make_unique<PeerCopy>(dnsSd, Session(), patient);
+        copy->controller.start();
+        EXPECT_TRUE(copy->becomes(State::client(true)));
+        EXPECT_TRUE(waitFor([&] { return copy->delegates.read([](const auto& d) { return d.mixerMessages == 1; }); }));
+        return copy;
+    }
+
+    static constexpr double heardAt = 50.0;
+    static constexpr std::size_t heldMixers = 201;
 };
 
 TEST_F(HostilePeerWithRoom, AListOfMixersIsMergedInOneChangeAndBounded)
@@ -476,22 +594,81 @@ TEST_F(HostilePeerWithRoomAndAStillClock, RefusedMixersAreLoggedOnceAPeriod)
 // Passed on as it came: a copy per mixer would multiply what a stranger costs.
 TEST_F(HostilePeerWithRoom, AListIsPassedOnAsOneMessage)
 {
-    // While the server takes the list it sends nothing, for seconds on a loaded machine under
-    // the sanitizers: a copy that dropped it as silent would miss the list passed on.
-    PeerLinkController::Settings patient = patientPeerSettings();
-    patient.keepAlive.silence = std::chrono::seconds(60);
-    PeerCopy copy(dnsSd, Session(), patient);
-    copy.controller.start();
-    ASSERT_TRUE(copy.becomes(State::client(true)));
-    ASSERT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.mixerMessages == 1; }); }));
+    const std::unique_ptr<PeerCopy> joined = joinedClient();
+    ASSERT_FALSE(HasFailure());
+    PeerCopy& copy = *joined;
     QJsonArray list;
     for (int i = 0; i < 200; ++i)
         list.append(Mixer(QStringLiteral("Wedge"), MixerType::KestrowMixer, static_cast<std::uint16_t>(100 + i)).toJson());
     send(peer_messages::frame(AppDevice::PacketType::mixers, list));
     // Two hundred records take seconds on a loaded machine under the sanitizers.
-    ASSERT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.mixers.size() == 200; }); },
+    ASSERT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.mixers.size() == heldMixers + 200; }); },
                         std::chrono::seconds(60)));
     EXPECT_EQ(copy.delegates.read([](const auto& d) { return d.mixerMessages; }), 2);
+}
+
+// A stranger's records of mixers the server holds, marked touched and dated
+// ahead, or of made-up ids: only the held ones are taken and passed on, as
+// the server hears them (not at all, long ago), so none is kept heard and
+// no copy gains a mixer that no hardware link heard.
+TEST_F(HostilePeerWithRoom, AStrangersMixersAddNoMixerAndKeepNoneHeard)
+{
+    const std::unique_ptr<PeerCopy> joined = joinedClient();
+    ASSERT_FALSE(HasFailure());
+    PeerCopy& copy = *joined;
+
+    const double dayAhead = static_cast<double>(QDateTime::currentSecsSinceEpoch()) + 86'400;
+    for (int page = 0; page < 4; ++page)
+        send(forgedMixersFrame(1000 + 256 * page, 256, page % 2 == 0 ? 1e300 : dayAhead, true));
+    send(forgedMixersFrame(100, 4, 1e300, true));
+    ASSERT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.mixerMessages == 2; }); },
+                        std::chrono::seconds(60)));
+
+    for (PeerCopy* heard : {server.get(), &copy}) {
+        const std::vector<Mixer> taken = heard->delegates.read([](const auto& d) {
+            return std::vector<Mixer>(d.mixers.end() - std::min<std::ptrdiff_t>(4, std::ssize(d.mixers)), d.mixers.end());
+        });
+        EXPECT_EQ(heard->delegates.read([](const auto& d) { return d.mixers.size(); }),
+                  heard == &copy ? heldMixers + 4 : 4u);
+        for (const Mixer& mixer : taken) {
+            EXPECT_LT(mixer.id, 104) << mixer.id;
+            EXPECT_TRUE(mixer.touched) << mixer.id;
+            EXPECT_EQ(mixer.connection(), HardwareConnection::disconnected) << mixer.id;
+            EXPECT_EQ(mixer.lastResponseTime, heardAt) << mixer.id;
+        }
+    }
+}
+
+// A server whose session holds as many submixes as the peers may add.
+class HostilePeerAtTheSubmixBound : public HostilePeer {
+protected:
+    Session serverSession() const override
+    {
+        Session session;
+        for (int number = 0; session.submixes.size() < peer_messages::maximumSubmixesInSession; ++number) {
+            const Submix submix = numberedSubmix(number);
+            if (!session.submix(submix.hashValue()))
+                session.submixes.push_back(submix);
+        }
+        return session;
+    }
+};
+
+TEST_F(HostilePeerAtTheSubmixBound, APeerAddsNoSubmixBeyondTheBoundButEditsTheHeldOnes)
+{
+    const Submix held = server->sessions.session().submixes.front();
+    int fresh = 0;
+    while (server->sessions.session().submix(numberedSubmix(fresh).hashValue()))
+        ++fresh;
+    send(submixFrame(AppDevice::PacketType::submix, numberedSubmix(fresh)));
+    send(submixFrame(AppDevice::PacketType::submix, Submix(held.slotList, QStringLiteral("RENAMED"))));
+    send(channelFrame(9));
+    ASSERT_TRUE(waitFor([&] { return channelsHeard() == 1; }));
+    server->delegates.read([&](const auto& d) {
+        ASSERT_EQ(d.submixes.size(), 1u);
+        EXPECT_EQ(d.submixes[0], held);
+        EXPECT_EQ(d.submixes[0].name, QStringLiteral("RENAMED"));
+    });
 }
 
 // The server's heartbeats reach a client; one that never answers is dropped.

@@ -63,8 +63,8 @@ TEST(PeerLinkController, AloneBecomesTheServerAfterTheSearchAndPublishesItsPort)
 Session sessionWithData()
 {
     Session session;
-    session.inputChannels = {InputChannel{QStringLiteral("KICK"), ChannelMode::mono, 0},
-                             InputChannel{QStringLiteral("SNARE"), ChannelMode::mono, 1}};
+    session.inputChannels[0] = InputChannel{QStringLiteral("KICK"), ChannelMode::mono, 0};
+    session.inputChannels[1] = InputChannel{QStringLiteral("SNARE"), ChannelMode::mono, 1};
     Submix submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, 0}, 200, 127, 255, false}},
                   QStringLiteral("DRUMS"));
     session.submixes = {submix};
@@ -92,7 +92,7 @@ TEST(PeerLinkController, AClientJoinsGetsTheInitialSyncAndIsRecordedUnderTheFirs
     }));
     client.delegates.read([](const auto& d) {
         ASSERT_EQ(d.channelLists.size(), 1u);
-        ASSERT_EQ(d.channelLists[0].size(), 2u);
+        ASSERT_EQ(d.channelLists[0].size(), static_cast<std::size_t>(Session::defaultInputChannelCount));
         EXPECT_EQ(d.channelLists[0][1].name, QStringLiteral("SNARE"));
         ASSERT_EQ(d.submixLists.size(), 1u);
         EXPECT_EQ(d.submixLists[0].at(0).name, QStringLiteral("DRUMS"));
@@ -714,20 +714,24 @@ TEST(PeerLinkController, AServerYieldsOnACollisionWithANameWhoseMarkHasRunOut)
 TEST(PeerLinkController, TheServerRelaysEveryChangeToEveryClient)
 {
     FakeDnsSd dnsSd;
-    PeerCopy server(dnsSd);
+    const Submix submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, 5}, 10, 20, 30, false}},
+                        QStringLiteral("VOX"));
+    // The copies hold what the client edits, as they would once that was made.
+    Session held;
+    held.submixes = {Submix(submix.slotList, QStringLiteral("OLD"))};
+    held.mixers = {Mixer(QStringLiteral("Old"), MixerType::KestrowMixer, 301)};
+    PeerCopy server(dnsSd, held);
     server.controller.becomeServer();
     ASSERT_TRUE(waitFor([&] { return server.isPublished(); }));
     const PeerLinkController::Settings slow = patientPeerSettings();
-    PeerCopy a(dnsSd, Session(), slow);
-    PeerCopy b(dnsSd, Session(), slow);
+    PeerCopy a(dnsSd, held, slow);
+    PeerCopy b(dnsSd, held, slow);
     a.controller.start();
     b.controller.start();
     ASSERT_TRUE(a.becomes(State::client(true)));
     ASSERT_TRUE(b.becomes(State::client(true)));
     ASSERT_TRUE(waitFor([&] { return server.controller.devices().size() == 3; }));
 
-    const Submix submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, 5}, 10, 20, 30, false}},
-                        QStringLiteral("VOX"));
     a.controller.sendChannelName(InputChannel{QStringLiteral("GTR"), ChannelMode::mono, 7});
     a.controller.sendSubmix(submix);
     a.controller.removeSubmix(submix);
@@ -738,7 +742,7 @@ TEST(PeerLinkController, TheServerRelaysEveryChangeToEveryClient)
         EXPECT_TRUE(waitFor([&] {
             return copy->delegates.read([](const auto& d) {
                 return d.channels.size() == 1 && d.submixes.size() == 1 && d.removed.size() == 1
-                    && d.mixers.size() == 1;
+                    && !d.mixers.empty() && d.mixers.back().name == QStringLiteral("Drums");
             });
         }));
         copy->delegates.read([&](const auto& d) {
@@ -746,7 +750,6 @@ TEST(PeerLinkController, TheServerRelaysEveryChangeToEveryClient)
             EXPECT_EQ(d.channels[0].channelNumber, 7);
             EXPECT_EQ(d.submixes[0].name, QStringLiteral("VOX"));
             EXPECT_EQ(d.removed[0], submix);
-            EXPECT_EQ(d.mixers[0].name, QStringLiteral("Drums"));
         });
     }
 

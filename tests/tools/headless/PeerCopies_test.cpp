@@ -9,6 +9,7 @@
 #include "peer/PeerMessages.h"
 
 #include "support/BroadcastTest.h"
+#include "support/ForgedPeerRecords.h"
 #include "support/HeadlessCopy.h"
 #include "support/HostConnection.h"
 #include "support/TestHost.h"
@@ -576,15 +577,8 @@ TEST_P(PeerCopiesOnHosts, MixersRenamedOnBothSidesOfASplitKeepTheirNames)
 {
     const Served a = serverOnNewHost(QStringLiteral("a"));
     ASSERT_NE(a.port, 0);
-    {
-        HostConnection peer(addHost(), a.address, a.port);
-        ASSERT_TRUE(peer.isOpen());
-        ASSERT_TRUE(peer.send(introduction() + mixerList(300, 2, QStringLiteral("Wedge"))));
-        ASSERT_TRUE(waitFor([&] {
-            peer.send(heartbeat());
-            return a.copy->dump().mixers.size() == 2;
-        }, 20s));
-    }
+    a.copy->command(QStringLiteral("heard 300 2 Wedge"));
+    ASSERT_EQ(a.copy->dump().mixers.size(), 2u);
     TestHost& second = addHost();
     auto b = startCopy(second, QStringLiteral("b"));
     ASSERT_TRUE(waitFor([&] { return b->dump().mixers.size() == 2 && oneServer({a.copy.get(), b.get()}); }, 20s));
@@ -679,25 +673,12 @@ TEST_P(PeerCopiesOnHosts, AJoiningClientGetsEveryMixerOfAServerHoldingThreeHundr
 {
     const Served a = serverOnNewHost(QStringLiteral("a"));
     ASSERT_NE(a.port, 0);
-    // Made before connecting: on a loaded machine the making may outlast the
-    // server's patience with a silent stranger.
-    const QByteArray rigging = introduction() + mixerList(100, 256, QStringLiteral("Wedge"))
-        + mixerList(356, 44, QStringLiteral("Fill"));
-    HostConnection rig(addHost(), a.address, a.port);
-    ASSERT_TRUE(rig.isOpen());
-    ASSERT_TRUE(rig.send(rigging));
-    // A peer's frames get a share of each second of the link's time: after a
-    // list that took the loaded server seconds, the next waits four times as long.
-    ASSERT_TRUE(waitFor([&] {
-        rig.send(heartbeat());
-        return a.copy->dump().mixers.size() == 300;
-    }, 60s)) << a.copy->dump().mixers.size() << " mixers reached the server";
+    a.copy->command(QStringLiteral("heard 100 300 Wedge"));
+    ASSERT_EQ(a.copy->dump().mixers.size(), 300u);
 
     auto b = startCopy(addHost(), QStringLiteral("b"));
-    EXPECT_TRUE(waitFor([&] {
-        rig.send(heartbeat());
-        return b->dump().mixers.size() == 300;
-    }, 60s)) << b->dump().mixers.size() << " mixers reached the client";
+    EXPECT_TRUE(waitFor([&] { return b->dump().mixers.size() == 300; }, 60s))
+        << b->dump().mixers.size() << " mixers reached the client";
     EXPECT_TRUE(b->dump().mixers == a.copy->dump().mixers);
     EXPECT_TRUE(b->role() == QStringLiteral("client") && a.copy->isServer());
 }
@@ -711,6 +692,8 @@ TEST_P(PeerCopiesOnHosts, AStreamOfMixerListsLeavesTheGroupServed)
 {
     const Served a = serverOnNewHost(QStringLiteral("a"));
     ASSERT_NE(a.port, 0);
+    // The server holds the mixers the lists name: each list renames them all.
+    a.copy->command(QStringLiteral("heard 100 64 Held"));
     auto b = startCopy(addHost(), QStringLiteral("b"));
     ASSERT_TRUE(settled({a.copy.get(), b.get()}, 2, QStringLiteral("GTR")));
 
@@ -903,7 +886,8 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll().left(14).trimmed().toStdString() : std::string("?");
     }
 
-    void strangersNamingNoMixerLeaveTheGroupServed(int addresses);
+    void aFloodPushesNoLaterEditOut(const QByteArray& frames, const char* figure);
+    void strangersLeaveTheGroupServed(int addresses, bool renaming);
 };
 
 // A client that hangs until its server drops it keeps its rename; the server
@@ -939,8 +923,8 @@ TEST_P(PeerFiguresOnHosts, AKeptRenameNeverUndoesALaterOneOfAServerStartedAgain)
 }
 
 // As above, but the server stays, another client renames the channel after
-// the kept rename, and a stranger then names 1,100 mixers nobody holds.
-TEST_P(PeerFiguresOnHosts, NamesOfNoMixerPushNoLaterEditOut)
+// the kept rename, and a stranger then sends `frames`.
+void PeerFiguresOnHosts::aFloodPushesNoLaterEditOut(const QByteArray& frames, const char* figure)
 {
     const std::string before = load();
     const auto copies = aClientCutOffAfterItsRename();
@@ -951,23 +935,18 @@ TEST_P(PeerFiguresOnHosts, NamesOfNoMixerPushNoLaterEditOut)
     b->command(QStringLiteral("channel 5 B-NEW"));
     ASSERT_TRUE(waitFor([&] { return s->dump().channels[5] == QStringLiteral("B-NEW"); }, 10s));
 
-    QByteArray names = introduction();
-    for (int id = 0; id < 1100; ++id) {
-        names += peer_messages::frame(
-            AppDevice::PacketType::mixerName,
-            peer_messages::MixerName{static_cast<std::uint16_t>(1000 + id), QStringLiteral("GHOST")}.toJson());
-    }
-    // Its last word renames a channel of its own: once the server has that, it read every name.
-    names += peer_messages::frame(AppDevice::PacketType::channelName,
-                                  InputChannel{QStringLiteral("GHOSTS"), ChannelMode::mono, 10}.toJson());
+    // Its last word renames a channel of its own: once the server has that, it read every frame.
+    const QByteArray flood = introduction() + frames
+        + peer_messages::frame(AppDevice::PacketType::channelName,
+                               InputChannel{QStringLiteral("GHOSTS"), ChannelMode::mono, 10}.toJson());
     const QHostAddress serverAddress = hosts.front()->address();
     const quint16 serverPort = s->dump().port;
     HostConnection stranger(addHost(), serverAddress, serverPort);
-    ASSERT_TRUE(stranger.send(names, 30s));
+    ASSERT_TRUE(stranger.send(flood, 30s));
     ASSERT_TRUE(waitFor([&] {
         stranger.send(heartbeat());
         return s->dump().channels[10] == QStringLiteral("GHOSTS");
-    }, 60s));
+    }, 120s));
 
     a->pause(false);
     a->command(QStringLiteral("channel 6 MARK"));
@@ -978,10 +957,44 @@ TEST_P(PeerFiguresOnHosts, NamesOfNoMixerPushNoLaterEditOut)
     const bool kept = s->dump().channels[5] == QStringLiteral("B-NEW")
         && waitFor([&] { return a->dump().channels[5] == QStringLiteral("B-NEW"); }, 10s)
         && b->dump().channels[5] == QStringLiteral("B-NEW");
-    std::fprintf(stderr, "FIGURE 1,100 names of no mixer: %s, load %s -> %s\n", kept ? "kept B-NEW" : "LOST B-NEW",
-                 before.c_str(), load().c_str());
+    std::fprintf(stderr, "FIGURE %s: %s, the server holds %zu submixes, load %s -> %s\n", figure,
+                 kept ? "kept B-NEW" : "LOST B-NEW", s->dump().submixes.size(), before.c_str(), load().c_str());
     EXPECT_TRUE(kept) << s->dump().channels[5].toStdString() << " " << a->dump().channels[5].toStdString() << " "
                       << b->dump().channels[5].toStdString();
+}
+
+TEST_P(PeerFiguresOnHosts, NamesOfNoMixerPushNoLaterEditOut)
+{
+    QByteArray names;
+    for (int id = 0; id < 1100; ++id) {
+        names += peer_messages::frame(
+            AppDevice::PacketType::mixerName,
+            peer_messages::MixerName{static_cast<std::uint16_t>(1000 + id), QStringLiteral("GHOST")}.toJson());
+    }
+    aFloodPushesNoLaterEditOut(names, "1,100 names of no mixer");
+}
+
+// One-slot submixes, a distinct slot for each number.
+QByteArray submixFrames(AppDevice::PacketType type, int count)
+{
+    QByteArray frames;
+    for (int number = 0; number < count; ++number) {
+        const Submix submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, number % 128},
+                                        static_cast<std::uint8_t>(number / 128 % 256), 127, 255, false}},
+                            QStringLiteral("SUB"));
+        frames += peer_messages::frame(type, submix.toJson());
+    }
+    return frames;
+}
+
+TEST_P(PeerFiguresOnHosts, RemovalsOfNothingPushNoLaterEditOut)
+{
+    aFloodPushesNoLaterEditOut(submixFrames(AppDevice::PacketType::removeSubmix, 4200), "4,200 removals of nothing");
+}
+
+TEST_P(PeerFiguresOnHosts, NewSubmixesPushNoLaterEditOut)
+{
+    aFloodPushesNoLaterEditOut(submixFrames(AppDevice::PacketType::submix, 4600), "4,600 new submixes");
 }
 
 // A copy joins a server holding 1,024 mixers and asks at once to serve,
@@ -991,18 +1004,8 @@ TEST_P(PeerFiguresOnHosts, AHandOverAskedDuringTheSyncOf1024MixersReachesTheServ
     const std::string before = load();
     const Served a = serverOnNewHost(QStringLiteral("a"));
     ASSERT_NE(a.port, 0);
-    {
-        QByteArray rigging = introduction();
-        for (int list = 0; list < 16; ++list)
-            rigging += mixerList(100 + 64 * list, 64, QStringLiteral("Wedge"));
-        HostConnection rig(addHost(), a.address, a.port);
-        ASSERT_TRUE(rig.send(rigging, 30s));
-        // Each list waits four times as long as the loaded server took for the last.
-        ASSERT_TRUE(waitFor([&] {
-            rig.send(heartbeat());
-            return a.copy->dump().mixers.size() == 1024;
-        }, 300s)) << a.copy->dump().mixers.size() << " mixers reached the server";
-    }
+    a.copy->command(QStringLiteral("heard 100 1024 Wedge"));
+    ASSERT_EQ(a.copy->dump().mixers.size(), 1024u);
     auto b = startCopy(addHost(), QStringLiteral("b"));
     std::size_t heldWhenAsked = 0;
     ASSERT_TRUE(waitFor([&] {
@@ -1034,11 +1037,53 @@ TEST_P(PeerFiguresOnHosts, AHandOverAskedDuringTheSyncOf1024MixersReachesTheServ
     EXPECT_EQ(a.copy->dump().mixers.size(), 1024u);
 }
 
+// A stranger sends four pages of records of new ids dated far ahead, as
+// connected, then the server's own mixers and 1,100 made-up ids marked
+// touched, and leaves; a mixer the server's link hears ten seconds later.
+TEST_P(PeerFiguresOnHosts, AStrangersMixerRecordsAddNoMixerAndLockNoNewOneOut)
+{
+    const std::string before = load();
+    const Served a = serverOnNewHost(QStringLiteral("a"));
+    ASSERT_NE(a.port, 0);
+    a.copy->command(QStringLiteral("heard 100 3 Real"));
+    auto b = startCopy(addHost(), QStringLiteral("b"));
+    ASSERT_TRUE(waitFor([&] { return b->role() == QStringLiteral("client") && b->dump().mixers.size() == 3; }, 30s));
+
+    QByteArray records = introduction();
+    for (int page = 0; page < 4; ++page)
+        records += forgedMixersFrame(1000 + 256 * page, 256, 1e300, false);
+    records += forgedMixersFrame(100, 3, 1e300, true);
+    for (int first = 0; first < 1100; first += 256)
+        records += forgedMixersFrame(3000 + first, std::min(256, 1100 - first), 0, true);
+    // Its last word renames a channel: once the server has that, it read every record.
+    records += peer_messages::frame(AppDevice::PacketType::channelName,
+                                    InputChannel{QStringLiteral("FORGED"), ChannelMode::mono, 10}.toJson());
+    {
+        HostConnection stranger(addHost(), a.address, a.port);
+        ASSERT_TRUE(stranger.send(records, 30s));
+        ASSERT_TRUE(waitFor([&] {
+            stranger.send(heartbeat());
+            return a.copy->dump().channels[10] == QStringLiteral("FORGED");
+        }, 120s));
+    }
+    QThread::msleep(10000);
+    a.copy->command(QStringLiteral("heard 5000 1 New"));
+    const bool joined = a.copy->dump().mixers.count(5000) == 1;
+    std::fprintf(stderr, "FIGURE forged mixer records: the server holds %zu mixers, the client %zu; a mixer heard "
+                         "10 s later %s; load %s -> %s\n",
+                 a.copy->dump().mixers.size(), b->dump().mixers.size(), joined ? "joined" : "DID NOT join",
+                 before.c_str(), load().c_str());
+    EXPECT_TRUE(joined);
+    EXPECT_EQ(a.copy->dump().mixers.size(), 4u);
+    EXPECT_EQ(b->dump().mixers.size(), 3u);
+}
+
 // Forty connections from `addresses` addresses of one host that introduce
-// themselves, name a mixer nobody holds and then send a heartbeat a second,
-// each back a second after it was dropped, beside a server and two idle
-// clients; a copy joins meanwhile.
-void PeerFiguresOnHosts::strangersNamingNoMixerLeaveTheGroupServed(int addresses)
+// themselves, name a mixer nobody holds (or, `renaming`, give one of the
+// channels 100-127 a new name) and then send a heartbeat a second, each back
+// a second after it was dropped, beside a server and two idle clients; a copy
+// joins meanwhile.
+void PeerFiguresOnHosts::strangersLeaveTheGroupServed(int addresses, bool renaming)
 {
     const std::string before = load();
     auto copies = aServerAndTwoClients();
@@ -1090,8 +1135,11 @@ void PeerFiguresOnHosts::strangersNamingNoMixerLeaveTheGroupServed(int addresses
                     ++made;
                     beatAt[i] = now;
                     const peer_messages::MixerName ghost{static_cast<std::uint16_t>(0x7000 + i), QStringLiteral("GHOST")};
+                    const InputChannel renamed{QStringLiteral("S%1").arg(made.load()), ChannelMode::mono,
+                                               static_cast<std::int64_t>(100 + i % 28)};
                     connection->send(introduction()
-                                         + peer_messages::frame(AppDevice::PacketType::mixerName, ghost.toJson()),
+                                         + (renaming ? peer_messages::frame(AppDevice::PacketType::channelName, renamed.toJson())
+                                                     : peer_messages::frame(AppDevice::PacketType::mixerName, ghost.toJson())),
                                      100ms);
                 }
                 open += connection && connection->isOpen() ? 1 : 0;
@@ -1102,10 +1150,15 @@ void PeerFiguresOnHosts::strangersNamingNoMixerLeaveTheGroupServed(int addresses
     });
     const bool filled = waitFor([&] { return held >= 30; }, 10s);
 
-    // A copy joins, and a rename on it and on each idle client reaches the server.
+    // A copy joins (beside strangers that rename, the idle clients stand
+    // alone), and a rename on it and on each idle client reaches the server.
     TestHost& joinersHost = addHost();
-    auto d = startCopy(joinersHost, QStringLiteral("d"));
-    std::vector<Copy*> group{d.get(), s, copies[1].get(), copies[2].get()};
+    const std::unique_ptr<Copy> d = renaming ? nullptr : startCopy(joinersHost, QStringLiteral("d"));
+    std::vector<Copy*> clients{copies[1].get(), copies[2].get()};
+    if (d)
+        clients.push_back(d.get());
+    std::vector<Copy*> group = clients;
+    group.push_back(s);
     const bool joined = settled(group, 4, QStringLiteral("VOX"));
     const auto reaches = [&](Copy* from, int channel, const QString& name) {
         from->command(QStringLiteral("channel %1 %2").arg(channel).arg(name));
@@ -1115,7 +1168,7 @@ void PeerFiguresOnHosts::strangersNamingNoMixerLeaveTheGroupServed(int addresses
     int renamesMade = 0;
     // At least half a minute of strangers, a rename on every client every few seconds.
     for (int round = 0; round < 5 || window.elapsed() < 30000; ++round) {
-        for (Copy* client : {copies[1].get(), copies[2].get(), d.get()}) {
+        for (Copy* client : clients) {
             ++renamesMade;
             renamesReached += reaches(client, 20 + round % 50, QStringLiteral("R%1").arg(round)) ? 1 : 0;
         }
@@ -1137,15 +1190,15 @@ void PeerFiguresOnHosts::strangersNamingNoMixerLeaveTheGroupServed(int addresses
     const qsizetype joinerDropped = countFor(QStringLiteral("Dropped client"), joinersHost);
     const qsizetype joinerRefused = countFor(QStringLiteral("Refused a peer connection from"), joinersHost);
     std::fprintf(stderr,
-                 "FIGURE strangers from %d address(es): %lld ms, %d connections made, %d open at the end, filled %s; "
+                 "FIGURE strangers %s from %d address(es): %lld ms, %d connections made, %d open at the end, filled %s; "
                  "idle clients dropped %lld refused %lld; joining copy %s, dropped %lld refused %lld, "
                  "lost its server %lld times; renames reaching the server %d of %d; server: %lld refusals, "
                  "%lld clients dropped, %lld strangers dropped, %lld log lines (%lld names of no mixer); "
                  "a client: %lld log lines; the idle clients lost their server %lld times; load %s -> %s\n",
-                 addresses, static_cast<long long>(strangersFor), strangersMade, strangersHeld, filled ? "yes" : "no",
+                 renaming ? "renaming channels" : "naming no mixer", addresses, static_cast<long long>(strangersFor), strangersMade, strangersHeld, filled ? "yes" : "no",
                  static_cast<long long>(idleDropped), static_cast<long long>(idleRefused), joined ? "joined" : "DID NOT join",
                  static_cast<long long>(joinerDropped), static_cast<long long>(joinerRefused),
-                 static_cast<long long>(d->loggedLines(lost)), renamesReached,
+                 static_cast<long long>(d ? d->loggedLines(lost) : 0), renamesReached,
                  renamesMade, static_cast<long long>(s->loggedLines(QStringLiteral("Refused a peer connection"))),
                  static_cast<long long>(s->loggedLines(QStringLiteral("Dropped client"))),
                  static_cast<long long>(s->loggedLines(QStringLiteral("Dropped a peer connection"))),
@@ -1163,12 +1216,17 @@ void PeerFiguresOnHosts::strangersNamingNoMixerLeaveTheGroupServed(int addresses
 
 TEST_P(PeerFiguresOnHosts, StrangersOfOneAddressNamingNoMixerLeaveTheGroupServed)
 {
-    strangersNamingNoMixerLeaveTheGroupServed(1);
+    strangersLeaveTheGroupServed(1, false);
 }
 
 TEST_P(PeerFiguresOnHosts, StrangersOfFortyAddressesNamingNoMixerLeaveTheGroupServed)
 {
-    strangersNamingNoMixerLeaveTheGroupServed(40);
+    strangersLeaveTheGroupServed(40, false);
+}
+
+TEST_P(PeerFiguresOnHosts, StrangersOfOneAddressRenamingChannelsLeaveTheGroupServed)
+{
+    strangersLeaveTheGroupServed(1, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Avahi, PeerCopiesOnHosts, ::testing::Values(TestHost::Avahi::test, TestHost::Avahi::shipped),
