@@ -1265,8 +1265,9 @@ void PeerLinkController::publicationCollided(const QString& name)
     if (listener_)
         namesLost_.insert(name);
     // A server that did not answer us (a hung one) still holds its name; it is
-    // yielded to only once it answers, or once its mark has run out.
-    const bool yield = state().isServer() && !isRefused(name);
+    // yielded to only once it answers, or once its mark has run out. The one
+    // asked to hand over holds it until it has stepped down.
+    const bool yield = state().isServer() && !isRefused(name) && name != steppingDown_;
     if (yield)
         qCInfo(peerLinkLog).noquote() << "Another server publishes" << name << "; joining it";
     QTimer::singleShot(0, context_.get(), [this, yield, name] {
@@ -1281,7 +1282,7 @@ void PeerLinkController::publicationCollided(const QString& name)
 // that ranks later joins the other, and its edits follow that one's sync.
 void PeerLinkController::publicationRivalled(const QString& name, bool rivalRanksFirst)
 {
-    if (!rivalRanksFirst || !state().isServer())
+    if (!rivalRanksFirst || !state().isServer() || name == steppingDown_)
         return;
     qCInfo(peerLinkLog).noquote() << "Another server publishes" << name << "from another host; joining it";
     QTimer::singleShot(0, context_.get(), [this, name] {

@@ -488,6 +488,29 @@ TEST(PeerLinkController, HandOverMakesTheClientServerAndTheOldServerRejoins)
     EXPECT_TRUE(second.isPublished());
 }
 
+// The server asked to hand over may still publish its name when the asking
+// copy publishes (busy writing a large sync, it reads the request late): the
+// collision is no reason to yield to it and leave the network without a server.
+TEST(PeerLinkController, ACopyThatAskedToServeNeverYieldsToTheServerItAsked)
+{
+    FakeDnsSd dnsSd;
+    dnsSd.reportCollisions(true);
+    OneWordServer busy;   // reads the request only later, or never
+    ASSERT_NE(busy.port(), 0);
+    dnsSd.announce(QStringLiteral("Kestrow"), busy.port());
+    PeerCopy copy(dnsSd, Session(), patientPeerSettings());
+    copy.controller.start();
+    ASSERT_TRUE(copy.becomes(State::client(true)));
+
+    copy.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return copy.isPublished(); }));
+    copy.controller.devices();   // the peer queue has done what the collision set off
+    EXPECT_EQ(copy.controller.state(), State::server());
+    EXPECT_EQ(*copy.controller.publishedName(), QStringLiteral("Kestrow #2"));
+    EXPECT_TRUE(copy.delegates.read([](const auto& d) { return d.states.back() == State::server(); }));
+    EXPECT_TRUE(waitFor([&] { return busy.heardOnFirst().contains(QByteArray("\x02\r\n\r\n", 5)); }));
+}
+
 // The request goes out while most of the server's sync is still on its way:
 // it must reach the server all the same.
 TEST(PeerLinkController, AHandOverAskedDuringTheSyncOfTheLargestSessionReachesTheServer)
