@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <tuple>
 
@@ -226,7 +227,13 @@ void PeerLinkController::resignNow()
         if (record.connection)
             record.connection.release()->leave(*context_);
     }
+    // The asking copy takes no more than its sync from us: what we served
+    // follows the new server's sync once we join it.
+    order_.yielded();
+    std::deque<Edit> served = order_.takeKept();
     stopLink();
+    for (Edit& edit : served)
+        order_.keepUntilConnected(std::move(edit));
     pendingStart_->start();
 }
 
@@ -620,13 +627,19 @@ void PeerLinkController::becomeServerNow()
         qCInfo(peerLinkLog) << writeLogLine(PacketType::requestToBecomeServer);
         // The rest of the server's sync may still be on its way: left unread,
         // it would make the system reset the connection and drop the request.
-        // Taken, it gives this copy the whole session it now serves, and the
-        // edits the old server passed on before it stepped down.
-        serverConnection_.release()->leave(*context_, [this](const QByteArray& frame) {
-            const auto message = messages::split(frame);
-            if (message && message->type != PacketType::requestToBecomeServer)
+        // Taken, it gives this copy the whole session it now serves. What
+        // follows it is no longer from our server: the edits it passed on
+        // come again from their copies, which keep them for the next server.
+        std::function<bool(const QByteArray&)> restOfSync;
+        if (!serverSync_.isOver()) {
+            restOfSync = [this, sync = std::make_shared<ServerSync>(serverSync_)](const QByteArray& frame) {
+                if (!sync->continuesWith(frame))
+                    return false;
                 handleFrame(std::nullopt, frame);
-        });
+                return !sync->isOver();
+            };
+        }
+        serverConnection_.release()->leave(*context_, std::move(restOfSync));
     }
     serverConnection_.reset();
     connectingTo_.reset();
@@ -896,8 +909,10 @@ void PeerLinkController::connectTo(const QString& serviceName, const QHostAddres
                                                 .arg(serverConnection_->peerPort());
     };
     handlers.frame = [this, serial](const QByteArray& frame) {
-        if (serial == serverConnectionSerial_)
+        if (serial == serverConnectionSerial_) {
+            serverSync_.continuesWith(frame);
             serverAnswered();
+        }
         handleFrame(std::nullopt, frame);
     };
     handlers.closed = [this, serial](const QString& error) { clientClosed(serial, error); };
@@ -905,6 +920,7 @@ void PeerLinkController::connectTo(const QString& serviceName, const QHostAddres
     serverConnection_.reset(new PeerConnection(std::move(socket), connectionLimits(), settings_.keepAlive,
                                                std::move(handlers)));
     serverConnectionSerial_ = serial;
+    serverSync_ = ServerSync();
     connectingTo_ = serviceName;
     connectingAt_ = Endpoint{address, port};
     raw->connectToHost(address, port);
@@ -916,6 +932,7 @@ PeerConnection::Limits PeerLinkController::connectionLimits()
     limits.maximumFrameSize = settings_.maximumFrameSize;
     limits.maximumWriteBacklog = settings_.maximumWriteBacklog;
     limits.budget = partialFrames_.get();
+    limits.maximumLeavingBytes = settings_.maximumLeavingBytes;
     return limits;
 }
 

@@ -11,6 +11,7 @@
 #include "peer/EditOrder.h"
 #include "peer/PeerConnection.h"
 #include "peer/PeerFrameReader.h"
+#include "peer/ServerSync.h"
 #include "peer/ServiceDiscovery.h"
 #include "runtime/DelegateSlot.h"
 #include "runtime/SerialQueue.h"
@@ -77,6 +78,7 @@ public:
         int maximumStrangers = 16;
         qint64 maximumWriteBacklog = 16 * 1024 * 1024;
         std::size_t maximumPartialFrameBytes = 16 * 1024 * 1024;
+        qint64 maximumLeavingBytes = PeerConnection::Limits().maximumLeavingBytes;
         // Edits kept to be sent after a server's sync: those made while
         // searching, and a server's latest ones for when it yields.
         std::size_t maximumPendingEdits = 512;
@@ -257,6 +259,7 @@ private:
     std::unique_ptr<QTimer> pendingStart_;   // the restart after resignServer(), cancellable
     Connection serverConnection_;            // a client's one connection
     std::uint64_t serverConnectionSerial_ = 0;
+    ServerSync serverSync_;                  // of serverConnection_
     std::uint64_t connectionSerial_ = 0;     // numbers every connection made
     std::optional<QString> connectingTo_;    // the service serverConnection_ belongs to
     std::optional<QString> resolving_;
