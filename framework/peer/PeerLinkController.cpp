@@ -234,6 +234,7 @@ void PeerLinkController::resignNow()
     stopLink();
     for (Edit& edit : served)
         order_.keepUntilConnected(std::move(edit));
+    handedOverUntil_ = QDeadlineTimer(settings_.seekYieldedTo);
     pendingStart_->start();
 }
 
@@ -604,6 +605,7 @@ void PeerLinkController::stopLink()
     }
     isStopped_ = true;
     yieldedTo_.reset();
+    handedOverUntil_ = QDeadlineTimer();
     qCInfo(peerLinkLog) << "Bonjour service stopped";
     assign(PeerRole::client(false));
 }
@@ -621,8 +623,11 @@ void PeerLinkController::becomeServerNow()
     if (current.isServer())
         return;
     if (current.isConnectedClient() && serverConnection_) {
-        // The old server steps down when the request reaches it; until then it is no rival.
+        // The old server steps down when the request reaches it; until then it
+        // is no rival. It reads the request within the leaving bound or never:
+        // beyond, its name is a server's like any other.
         steppingDown_ = connectingTo_;
+        steppingDownUntil_ = QDeadlineTimer(PeerConnection::leavingBound);
         serverConnection_->write(messages::frame(PacketType::requestToBecomeServer));
         qCInfo(peerLinkLog) << writeLogLine(PacketType::requestToBecomeServer);
         // The rest of the server's sync may still be on its way: left unread,
@@ -648,11 +653,18 @@ void PeerLinkController::becomeServerNow()
 
 // A copy that yielded to another server knows there is one: while the caches
 // still give its own withdrawn record for the name, it goes on looking for
-// that server instead of serving beside it.
+// that server instead of serving beside it. So does a server that stepped
+// down for the copy that asked, while it knows of any service: serving, it
+// would take the role back from that copy under the smaller name.
 void PeerLinkController::searchEnded()
 {
     if (seekingYieldedTo()) {
         qCInfo(peerLinkLog).noquote() << "Still looking for" << *yieldedTo_ << ", the server this copy yielded to";
+        startServerTimer();
+        return;
+    }
+    if (seekingNewServer()) {
+        qCInfo(peerLinkLog) << "Still looking for the copy this one handed the server over to";
         startServerTimer();
         return;
     }
@@ -664,9 +676,15 @@ bool PeerLinkController::seekingYieldedTo() const
     return yieldedTo_ && !isStopped_ && !yieldedToUntil_.hasExpired() && knownServices_.count(*yieldedTo_);
 }
 
+bool PeerLinkController::seekingNewServer() const
+{
+    return !isStopped_ && !handedOverUntil_.hasExpired() && !knownServices_.empty();
+}
+
 void PeerLinkController::serverTimerFired()
 {
     yieldedTo_.reset();
+    handedOverUntil_ = QDeadlineTimer();
     serverTimer_->stop();
     publishAheadTimer_->stop();
     assign(PeerRole::server());
@@ -696,7 +714,7 @@ void PeerLinkController::serverTimerFired()
 void PeerLinkController::publishAheadOfServing()
 {
     if (isStopped_ || state() != PeerRole::client(false) || listener_ || !discovery_->isAvailable()
-        || seekingYieldedTo())
+        || seekingYieldedTo() || seekingNewServer())
         return;
     if (!openListener())
         return;   // the search's end tries again
@@ -755,13 +773,18 @@ void PeerLinkController::yieldToLowerServer()
     }
 }
 
+bool PeerLinkController::isSteppingDown(const QString& name) const
+{
+    return name == steppingDown_ && !steppingDownUntil_.hasExpired();
+}
+
 // A name our publication lost is another's, and smaller than the one ours is
 // renamed to, also before that is established. The server asked to hand over
 // is no rival.
 bool PeerLinkController::isLowerRival(const QString& name) const
 {
     const auto own = publishedName();
-    return name != steppingDown_ && (namesLost_.count(name) || (own && name < *own));
+    return !isSteppingDown(name) && (namesLost_.count(name) || (own && name < *own));
 }
 
 // A peer's edit of `thing`: an edit sent again that is older than what this
@@ -946,6 +969,7 @@ void PeerLinkController::serverAnswered()
     if (connectingTo_)
         unreachable_.erase(*connectingTo_);
     yieldedTo_.reset();
+    handedOverUntil_ = QDeadlineTimer();
     assign(PeerRole::client(true));
     sendSystemInfo();
     // What we send now follows the server's sync.
@@ -1284,7 +1308,7 @@ void PeerLinkController::publicationCollided(const QString& name)
     // A server that did not answer us (a hung one) still holds its name; it is
     // yielded to only once it answers, or once its mark has run out. The one
     // asked to hand over holds it until it has stepped down.
-    const bool yield = state().isServer() && !isRefused(name) && name != steppingDown_;
+    const bool yield = state().isServer() && !isRefused(name) && !isSteppingDown(name);
     if (yield)
         qCInfo(peerLinkLog).noquote() << "Another server publishes" << name << "; joining it";
     QTimer::singleShot(0, context_.get(), [this, yield, name] {
@@ -1299,7 +1323,7 @@ void PeerLinkController::publicationCollided(const QString& name)
 // that ranks later joins the other, and its edits follow that one's sync.
 void PeerLinkController::publicationRivalled(const QString& name, bool rivalRanksFirst)
 {
-    if (!rivalRanksFirst || !state().isServer() || name == steppingDown_)
+    if (!rivalRanksFirst || !state().isServer() || isSteppingDown(name))
         return;
     qCInfo(peerLinkLog).noquote() << "Another server publishes" << name << "from another host; joining it";
     QTimer::singleShot(0, context_.get(), [this, name] {

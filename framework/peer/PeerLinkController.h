@@ -88,8 +88,9 @@ public:
         std::chrono::milliseconds refusedRecheck{1000};
         // A server that fell silent is neither joined nor yielded to for this long.
         std::chrono::milliseconds silentServerGrace{10000};
-        // A copy that yielded to another server searches for it this long at
-        // most before it serves again: the service record of a publication
+        // A copy that yielded to another server, or stepped down for a copy
+        // that asked, searches for it this long at most before it serves
+        // again: the service record of a publication
         // withdrawn without a goodbye (120 s to live) may answer for the name
         // in the caches, its own daemon's among them, until it expires.
         std::chrono::milliseconds seekYieldedTo{130000};
@@ -175,6 +176,7 @@ private:
     void startServerTimer();
     void searchEnded();
     bool seekingYieldedTo() const;
+    bool seekingNewServer() const;
     void serverTimerFired();
     void publishAheadOfServing();
     bool openListener();
@@ -184,6 +186,7 @@ private:
     void resignNow();
     void yieldToLowerServer();
     bool isLowerRival(const QString& name) const;
+    bool isSteppingDown(const QString& name) const;
     void yieldToRival(const QString& name);
     // Only an edit that `changes` the session counts as the peer's speaking.
     bool takePeerEdit(std::optional<int> key, AppDevice::PacketType type, const QJsonObject& record,
@@ -308,8 +311,10 @@ private:
     std::unique_ptr<QTimer> storeLatestEditsTimer_;
     std::unique_ptr<PartialFrameBudget> partialFrames_;
     std::optional<QString> steppingDown_;    // the server this copy asked to hand over
+    QDeadlineTimer steppingDownUntil_;
     std::optional<QString> yieldedTo_;       // the server this copy yielded to, until it joins one
     QDeadlineTimer yieldedToUntil_;
+    QDeadlineTimer handedOverUntil_;         // after stepping down, the copy that asked is sought
     std::map<int, Record> devices_;
     bool isStopped_ = false;
 };

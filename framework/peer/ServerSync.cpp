@@ -12,11 +12,14 @@ using PacketType = messages::PacketType;
 
 bool ServerSync::continuesWith(const QByteArray& frame)
 {
+    // Asked of every frame a client reads: once over, at no cost.
+    if (stage_ == Stage::over)
+        return false;
     const auto message = messages::split(frame);
     const PacketType expected = stage_ == Stage::channelNames ? PacketType::channelNames
         : stage_ == Stage::submixes                            ? PacketType::submixes
                                                                : PacketType::mixers;
-    if (stage_ == Stage::over || !message || message->type != expected) {
+    if (!message || message->type != expected) {
         stage_ = Stage::over;
         return false;
     }

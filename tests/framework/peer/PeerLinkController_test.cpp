@@ -502,6 +502,31 @@ TEST(PeerLinkController, ACopyThatAskedToServeNeverYieldsToTheServerItAsked)
     EXPECT_TRUE(waitFor([&] { return busy.heardOnFirst().contains(QByteArray("\x02\r\n\r\n", 5)); }));
 }
 
+// A server that stepped down searches afresh and may not hear the copy that
+// asked (busy taking the rest of a large sync) before its search ends: it
+// goes on looking rather than serve again and take the role back under the
+// smaller name.
+TEST(PeerLinkController, AServerThatSteppedDownWaitsForTheCopyThatAskedRatherThanServeAgain)
+{
+    test::LogCapture log("kestrow.peer");
+    FakeDnsSd dnsSd;
+    PeerCopy old(dnsSd);
+    old.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return old.isPublished(); }));
+    OneWordServer asking(OneWordServer::Start::quiet);
+    ASSERT_NE(asking.port(), 0);
+    dnsSd.announce(QStringLiteral("Kestrow #2"), asking.port());
+    QTcpSocket request;
+    request.connectToHost(QHostAddress::LocalHost, *old.controller.devices().at(0).devicePort);
+    ASSERT_TRUE(request.waitForConnected(5000));
+    request.write(peer_messages::frame(AppDevice::PacketType::requestToBecomeServer));
+
+    ASSERT_TRUE(waitFor([&] { return log.contains(QtInfoMsg, QStringLiteral("Still looking for the copy")); }));
+    EXPECT_TRUE(old.delegates.read([](const auto& d) { return d.states.back() != State::server(); }));
+    asking.speak();
+    EXPECT_TRUE(old.becomes(State::client(true)));
+}
+
 // An edit the old server sends after the asking copy's sync, before it reads
 // the request, is not taken from the connection that copy left: the old
 // server sends it again once it has joined the new one.
