@@ -1,6 +1,7 @@
 #include "network/UnconfirmedMixers.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace kestrow {
 
@@ -167,17 +168,19 @@ std::vector<std::uint16_t> UnconfirmedMixers::toAsk(TimePoint now, TimePoint ask
                                                     std::size_t count) const
 {
     const std::lock_guard lock(mutex_);
-    std::vector<std::uint16_t> ids;
-    for (const bool neverAsked : {true, false}) {
-        for (auto talker = byTalk_.begin(); talker != byTalk_.end() && ids.size() < count; ++talker) {
-            const std::uint16_t id = talker->second;
-            const std::optional<TimePoint>& askedAt = held_.at(id).askedAt;
-            if (askedAt.has_value() == neverAsked || (askedAt && *askedAt >= askedBefore))
-                continue;
-            if (talking(id, now) && talkSpan(id) >= span)
-                ids.push_back(id);
-        }
+    // Never asked first, then those that have talked longest, then those that began first.
+    using Rank = std::tuple<bool, Duration, TimePoint, std::uint16_t>;
+    std::vector<Rank> ranked;
+    for (const auto& [id, held] : held_) {
+        if ((held.askedAt && *held.askedAt >= askedBefore) || !talking(id, now) || talkSpan(id) < span)
+            continue;
+        ranked.emplace_back(held.askedAt.has_value(), -talkSpan(id), hearingOf(id).talkingSince, id);
     }
+    const auto first = ranked.begin() + static_cast<std::ptrdiff_t>(std::min(count, ranked.size()));
+    std::partial_sort(ranked.begin(), first, ranked.end());
+    std::vector<std::uint16_t> ids;
+    for (auto rank = ranked.begin(); rank != first; ++rank)
+        ids.push_back(std::get<std::uint16_t>(*rank));
     return ids;
 }
 

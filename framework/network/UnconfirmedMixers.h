@@ -66,7 +66,9 @@ public:
     void requestLeft(std::uint16_t mixerID);
     // Up to `count` mixers still talking at `now` that have talked for at
     // least `span`, not asked since `askedBefore`: those never asked first,
-    // each group longest talker first.
+    // each group those that have talked longest first. A mixer talks on and a
+    // forger's ever-new ids stop, so a mixer plugged in comes first once it
+    // has talked longer than they each do, however many of them wait.
     std::vector<std::uint16_t> toAsk(TimePoint now, TimePoint askedBefore, Duration span, std::size_t count) const;
     // Those silent for at least `lifetime` before `now` are given up; answers how many.
     std::size_t dropSilent(TimePoint now, std::chrono::milliseconds lifetime);

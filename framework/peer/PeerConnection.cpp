@@ -89,11 +89,11 @@ void PeerConnection::flush()
         socket_->flush();
 }
 
-void PeerConnection::leave(QObject& keeper, std::function<void(const QByteArray& frame)> lastFrames)
+void PeerConnection::leave(QObject& keeper, std::function<bool(const QByteArray& frame)> lastFrames)
 {
     setParent(&keeper);
     handlers_ = Handlers();
-    handlers_.frame = std::move(lastFrames);
+    lastFrames_ = std::move(lastFrames);
     leaving_ = true;
     chargeBudget();   // what it held of a frame is dropped: the link may go before it
     if (finished_ || socket_->state() != QAbstractSocket::ConnectedState) {
@@ -232,6 +232,19 @@ void PeerConnection::drop(const QString& why)
         closed(why);
 }
 
+// What a leaving connection reads is bounded, taken or not.
+bool PeerConnection::withinLeavingBound(qint64 read)
+{
+    readSinceLeaving_ += read;
+    if (readSinceLeaving_ <= limits_.maximumLeavingBytes)
+        return true;
+    qCWarning(peerLinkLog).noquote() << "Peer" << socket_->peerAddress().toString() << "sent more than"
+                                     << limits_.maximumLeavingBytes << "bytes after this copy left; disconnecting it";
+    abort();
+    deleteLater();
+    return false;
+}
+
 bool PeerConnection::hasUnreadBytes() const
 {
     if (socket_->bytesAvailable() > 0 || resumeScheduled_)
@@ -270,9 +283,11 @@ void PeerConnection::readAvailable()
 {
     const QPointer<PeerConnection> guard(this);
     while (guard && !finished_ && !resumeScheduled_) {
-        if (leaving_ && !handlers_.frame) {
-            while (socket_->bytesAvailable() > 0)
-                socket_->skip(socket_->bytesAvailable());
+        if (leaving_ && !lastFrames_) {
+            while (socket_->bytesAvailable() > 0) {
+                if (!withinLeavingBound(socket_->skip(socket_->bytesAvailable())))
+                    return;
+            }
             return;
         }
         if (!leaving_ && overBusyBound())
@@ -280,11 +295,18 @@ void PeerConnection::readAvailable()
         if (const auto frame = reader_.takeFrame()) {
             QElapsedTimer handling;
             handling.start();
-            // A copy: the handler may make this connection leave, which replaces it.
-            if (const auto handler = handlers_.frame)
+            // Copies: the handler may make this connection leave, which replaces them.
+            bool takesMore = true;
+            if (leaving_) {
+                const auto take = lastFrames_;
+                takesMore = take(*frame);
+            } else if (const auto handler = handlers_.frame) {
                 handler(*frame);
+            }
             if (!guard)
                 return;
+            if (!takesMore)
+                lastFrames_ = nullptr;
             busyOwed_ += static_cast<double>(handling.nsecsElapsed());
             continue;
         }
@@ -297,7 +319,10 @@ void PeerConnection::readAvailable()
         if (finished_ || socket_->bytesAvailable() <= 0)
             return;
         heard_.start();
-        reader_.append(socket_->read(readSlice));
+        const QByteArray bytes = socket_->read(readSlice);
+        if (leaving_ && !withinLeavingBound(bytes.size()))
+            return;
+        reader_.append(bytes);
     }
 }
 

@@ -63,6 +63,10 @@ public:
         // peer) until the time it took has drained at that rate, however long
         // one frame took, so that one peer cannot stall the others. Zero: no bound.
         std::chrono::milliseconds maximumBusyPerSecond{250};
+        // What a connection that leaves reads at most, taken or not: the rest
+        // of the largest sync a server writes (within its write backlog bound
+        // and the systems' buffers) and what follows until the peer closes.
+        qint64 maximumLeavingBytes = 32 * 1024 * 1024;
     };
 
     struct Handlers {
@@ -83,12 +87,12 @@ public:
     void flush();
     // Sends what is queued and closes this side only; what the peer still
     // sends is read until it closes too (or the keep-alives find it gone), at
-    // most for `leavingBound`: its whole frames go to `lastFrames`, if given,
-    // the rest is dropped. Closing with unread bytes would make the system
-    // reset the connection and drop what the peer had not read yet. No other
-    // handler is called any more; the connection deletes itself when done, or
-    // goes with `keeper`.
-    void leave(QObject& keeper, std::function<void(const QByteArray& frame)> lastFrames = {});
+    // most for `leavingBound` and `maximumLeavingBytes`: its whole frames go
+    // to `lastFrames`, if given, until it answers false; the rest is dropped.
+    // Closing with unread bytes would make the system reset the connection
+    // and drop what the peer had not read yet. No other handler is called any
+    // more; the connection deletes itself when done, or goes with `keeper`.
+    void leave(QObject& keeper, std::function<bool(const QByteArray& frame)> lastFrames = {});
     // Long enough for a loaded server to write the sync of the largest
     // session and then read what came after it; a peer that hangs without
     // closing holds no more than this socket until then.
@@ -114,6 +118,7 @@ private:
     bool overBusyBound();
     bool hasUnreadBytes() const;
     void chargeBudget();
+    bool withinLeavingBound(qint64 read);
     void drop(const QString& why);
     void finish(const QString& error);
 
@@ -132,6 +137,8 @@ private:
     Handlers handlers_;
     bool finished_ = false;
     bool leaving_ = false;
+    std::function<bool(const QByteArray& frame)> lastFrames_;
+    qint64 readSinceLeaving_ = 0;
 };
 
 } // namespace kestrow

@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <tuple>
 
@@ -226,7 +227,14 @@ void PeerLinkController::resignNow()
         if (record.connection)
             record.connection.release()->leave(*context_);
     }
+    // The asking copy takes no more than its sync from us: what we served
+    // follows the new server's sync once we join it.
+    order_.yielded();
+    std::deque<Edit> served = order_.takeKept();
     stopLink();
+    for (Edit& edit : served)
+        order_.keepUntilConnected(std::move(edit));
+    handedOverUntil_ = QDeadlineTimer(settings_.seekYieldedTo);
     pendingStart_->start();
 }
 
@@ -591,6 +599,7 @@ void PeerLinkController::stopLink()
     }
     isStopped_ = true;
     yieldedTo_.reset();
+    handedOverUntil_ = QDeadlineTimer();
     qCInfo(peerLinkLog) << "Bonjour service stopped";
     assign(PeerRole::client(false));
 }
@@ -608,19 +617,28 @@ void PeerLinkController::becomeServerNow()
     if (current.isServer())
         return;
     if (current.isConnectedClient() && serverConnection_) {
-        // The old server steps down when the request reaches it; until then it is no rival.
+        // The old server steps down when the request reaches it; until then it
+        // is no rival. It reads the request within the leaving bound or never:
+        // beyond, its name is a server's like any other.
         steppingDown_ = connectingTo_;
+        steppingDownUntil_ = QDeadlineTimer(PeerConnection::leavingBound);
         serverConnection_->write(messages::frame(PacketType::requestToBecomeServer));
         qCInfo(peerLinkLog) << writeLogLine(PacketType::requestToBecomeServer);
         // The rest of the server's sync may still be on its way: left unread,
         // it would make the system reset the connection and drop the request.
-        // Taken, it gives this copy the whole session it now serves, and the
-        // edits the old server passed on before it stepped down.
-        serverConnection_.release()->leave(*context_, [this](const QByteArray& frame) {
-            const auto message = messages::split(frame);
-            if (message && message->type != PacketType::requestToBecomeServer)
+        // Taken, it gives this copy the whole session it now serves. What
+        // follows it is no longer from our server: the edits it passed on
+        // come again from their copies, which keep them for the next server.
+        std::function<bool(const QByteArray&)> restOfSync;
+        if (!serverSync_.isOver()) {
+            restOfSync = [this, sync = std::make_shared<ServerSync>(serverSync_)](const QByteArray& frame) {
+                if (!sync->continuesWith(frame))
+                    return false;
                 handleFrame(std::nullopt, frame);
-        });
+                return !sync->isOver();
+            };
+        }
+        serverConnection_.release()->leave(*context_, std::move(restOfSync));
     }
     serverConnection_.reset();
     connectingTo_.reset();
@@ -629,11 +647,18 @@ void PeerLinkController::becomeServerNow()
 
 // A copy that yielded to another server knows there is one: while the caches
 // still give its own withdrawn record for the name, it goes on looking for
-// that server instead of serving beside it.
+// that server instead of serving beside it. So does a server that stepped
+// down for the copy that asked, while it knows of any service: serving, it
+// would take the role back from that copy under the smaller name.
 void PeerLinkController::searchEnded()
 {
     if (seekingYieldedTo()) {
         qCInfo(peerLinkLog).noquote() << "Still looking for" << *yieldedTo_ << ", the server this copy yielded to";
+        startServerTimer();
+        return;
+    }
+    if (seekingNewServer()) {
+        qCInfo(peerLinkLog) << "Still looking for the copy this one handed the server over to";
         startServerTimer();
         return;
     }
@@ -645,9 +670,15 @@ bool PeerLinkController::seekingYieldedTo() const
     return yieldedTo_ && !isStopped_ && !yieldedToUntil_.hasExpired() && knownServices_.count(*yieldedTo_);
 }
 
+bool PeerLinkController::seekingNewServer() const
+{
+    return !isStopped_ && !handedOverUntil_.hasExpired() && !knownServices_.empty();
+}
+
 void PeerLinkController::serverTimerFired()
 {
     yieldedTo_.reset();
+    handedOverUntil_ = QDeadlineTimer();
     serverTimer_->stop();
     publishAheadTimer_->stop();
     assign(PeerRole::server());
@@ -677,7 +708,7 @@ void PeerLinkController::serverTimerFired()
 void PeerLinkController::publishAheadOfServing()
 {
     if (isStopped_ || state() != PeerRole::client(false) || listener_ || !discovery_->isAvailable()
-        || seekingYieldedTo())
+        || seekingYieldedTo() || seekingNewServer())
         return;
     if (!openListener())
         return;   // the search's end tries again
@@ -736,13 +767,18 @@ void PeerLinkController::yieldToLowerServer()
     }
 }
 
+bool PeerLinkController::isSteppingDown(const QString& name) const
+{
+    return name == steppingDown_ && !steppingDownUntil_.hasExpired();
+}
+
 // A name our publication lost is another's, and smaller than the one ours is
 // renamed to, also before that is established. The server asked to hand over
 // is no rival.
 bool PeerLinkController::isLowerRival(const QString& name) const
 {
     const auto own = publishedName();
-    return name != steppingDown_ && (namesLost_.count(name) || (own && name < *own));
+    return !isSteppingDown(name) && (namesLost_.count(name) || (own && name < *own));
 }
 
 // An edit that changes nothing here is neither ordered nor passed on: a
@@ -899,8 +935,10 @@ void PeerLinkController::connectTo(const QString& serviceName, const QHostAddres
                                                 .arg(serverConnection_->peerPort());
     };
     handlers.frame = [this, serial](const QByteArray& frame) {
-        if (serial == serverConnectionSerial_)
+        if (serial == serverConnectionSerial_) {
+            serverSync_.continuesWith(frame);
             serverAnswered();
+        }
         handleFrame(std::nullopt, frame);
     };
     handlers.closed = [this, serial](const QString& error) { clientClosed(serial, error); };
@@ -908,6 +946,7 @@ void PeerLinkController::connectTo(const QString& serviceName, const QHostAddres
     serverConnection_.reset(new PeerConnection(std::move(socket), connectionLimits(), settings_.keepAlive,
                                                std::move(handlers)));
     serverConnectionSerial_ = serial;
+    serverSync_ = ServerSync();
     connectingTo_ = serviceName;
     connectingAt_ = Endpoint{address, port};
     raw->connectToHost(address, port);
@@ -919,6 +958,7 @@ PeerConnection::Limits PeerLinkController::connectionLimits()
     limits.maximumFrameSize = settings_.maximumFrameSize;
     limits.maximumWriteBacklog = settings_.maximumWriteBacklog;
     limits.budget = partialFrames_.get();
+    limits.maximumLeavingBytes = settings_.maximumLeavingBytes;
     return limits;
 }
 
@@ -932,6 +972,7 @@ void PeerLinkController::serverAnswered()
     if (connectingTo_)
         unreachable_.erase(*connectingTo_);
     yieldedTo_.reset();
+    handedOverUntil_ = QDeadlineTimer();
     assign(PeerRole::client(true));
     sendSystemInfo();
     // What we send now follows the server's sync.
@@ -1275,8 +1316,9 @@ void PeerLinkController::publicationCollided(const QString& name)
     if (listener_)
         namesLost_.insert(name);
     // A server that did not answer us (a hung one) still holds its name; it is
-    // yielded to only once it answers, or once its mark has run out.
-    const bool yield = state().isServer() && !isRefused(name);
+    // yielded to only once it answers, or once its mark has run out. The one
+    // asked to hand over holds it until it has stepped down.
+    const bool yield = state().isServer() && !isRefused(name) && !isSteppingDown(name);
     if (yield)
         qCInfo(peerLinkLog).noquote() << "Another server publishes" << name << "; joining it";
     QTimer::singleShot(0, context_.get(), [this, yield, name] {
@@ -1291,7 +1333,7 @@ void PeerLinkController::publicationCollided(const QString& name)
 // that ranks later joins the other, and its edits follow that one's sync.
 void PeerLinkController::publicationRivalled(const QString& name, bool rivalRanksFirst)
 {
-    if (!rivalRanksFirst || !state().isServer())
+    if (!rivalRanksFirst || !state().isServer() || isSteppingDown(name))
         return;
     qCInfo(peerLinkLog).noquote() << "Another server publishes" << name << "from another host; joining it";
     QTimer::singleShot(0, context_.get(), [this, name] {

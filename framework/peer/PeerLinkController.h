@@ -12,6 +12,7 @@
 #include "peer/LatestEditsFile.h"
 #include "peer/PeerConnection.h"
 #include "peer/PeerFrameReader.h"
+#include "peer/ServerSync.h"
 #include "peer/ServiceDiscovery.h"
 #include "runtime/DelegateSlot.h"
 #include "runtime/SerialQueue.h"
@@ -78,6 +79,7 @@ public:
         int maximumStrangers = 16;
         qint64 maximumWriteBacklog = 16 * 1024 * 1024;
         std::size_t maximumPartialFrameBytes = 16 * 1024 * 1024;
+        qint64 maximumLeavingBytes = PeerConnection::Limits().maximumLeavingBytes;
         // Edits kept to be sent after a server's sync: those made while
         // searching, and a server's latest ones for when it yields.
         std::size_t maximumPendingEdits = 512;
@@ -87,8 +89,9 @@ public:
         std::chrono::milliseconds refusedRecheck{1000};
         // A server that fell silent is neither joined nor yielded to for this long.
         std::chrono::milliseconds silentServerGrace{10000};
-        // A copy that yielded to another server searches for it this long at
-        // most before it serves again: the service record of a publication
+        // A copy that yielded to another server, or stepped down for a copy
+        // that asked, searches for it this long at most before it serves
+        // again: the service record of a publication
         // withdrawn without a goodbye (120 s to live) may answer for the name
         // in the caches, its own daemon's among them, until it expires.
         std::chrono::milliseconds seekYieldedTo{130000};
@@ -174,6 +177,7 @@ private:
     void startServerTimer();
     void searchEnded();
     bool seekingYieldedTo() const;
+    bool seekingNewServer() const;
     void serverTimerFired();
     void publishAheadOfServing();
     bool openListener();
@@ -183,6 +187,7 @@ private:
     void resignNow();
     void yieldToLowerServer();
     bool isLowerRival(const QString& name) const;
+    bool isSteppingDown(const QString& name) const;
     void yieldToRival(const QString& name);
     // Whether a peer's edit of `thing` is to be taken: only one that changes
     // the session is, and counts as the peer's speaking.
@@ -263,6 +268,7 @@ private:
     std::unique_ptr<QTimer> pendingStart_;   // the restart after resignServer(), cancellable
     Connection serverConnection_;            // a client's one connection
     std::uint64_t serverConnectionSerial_ = 0;
+    ServerSync serverSync_;                  // of serverConnection_
     std::uint64_t connectionSerial_ = 0;     // numbers every connection made
     std::optional<QString> connectingTo_;    // the service serverConnection_ belongs to
     std::optional<QString> resolving_;
@@ -312,8 +318,10 @@ private:
     std::unique_ptr<QTimer> storeLatestEditsTimer_;
     std::unique_ptr<PartialFrameBudget> partialFrames_;
     std::optional<QString> steppingDown_;    // the server this copy asked to hand over
+    QDeadlineTimer steppingDownUntil_;
     std::optional<QString> yieldedTo_;       // the server this copy yielded to, until it joins one
     QDeadlineTimer yieldedToUntil_;
+    QDeadlineTimer handedOverUntil_;         // after stepping down, the copy that asked is sought
     std::map<int, Record> devices_;
     bool isStopped_ = false;
 };

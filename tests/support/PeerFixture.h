@@ -49,6 +49,9 @@ public:
     void forget(const QString& name);
     // Tells the copy that published `name` that another host claims it.
     void collide(const QString& name);
+    // A publication of a name another holds hears of the collision before its
+    // new name, as from a daemon, rather than only the new name.
+    void reportCollisions(bool on);
     std::map<QString, Entry> services() const;
 
     // Used by FakeDiscovery, on its thread.
@@ -71,6 +74,7 @@ private:
     bool available_ = true;
     int failingPublications_ = 0;
     bool ipv6Only_ = false;
+    bool reportCollisions_ = false;
 };
 
 // One copy's view of FakeDnsSd; lives on the copy's peer queue, and every
@@ -222,6 +226,12 @@ inline void FakeDnsSd::collide(const QString& name)
         found->second.owner->post([name](ServiceDiscovery::Observer& o) { o.publicationCollided(name); });
 }
 
+inline void FakeDnsSd::reportCollisions(bool on)
+{
+    std::lock_guard lock(mutex_);
+    reportCollisions_ = on;
+}
+
 inline std::map<QString, FakeDnsSd::Entry> FakeDnsSd::services() const
 {
     std::lock_guard lock(mutex_);
@@ -253,6 +263,8 @@ inline std::optional<QString> FakeDnsSd::publish(FakeDiscovery* owner, QString n
         return std::nullopt;
     }
     withdrawServicesOf(owner);
+    if (reportCollisions_ && services_.count(name))
+        owner->post([name](ServiceDiscovery::Observer& o) { o.publicationCollided(name); });
     const QString base = name;
     for (int n = 2; services_.count(name); ++n)
         name = QStringLiteral("%1 #%2").arg(base).arg(n);

@@ -1,12 +1,18 @@
 #include "support/ForgedPeerRecords.h"
 #include "support/LogCapture.h"
+#include "support/LoopbackListener.h"
 #include "support/PeerFixture.h"
 
 #include "peer/PeerMessages.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QTcpSocket>
+
+#include <poll.h>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -700,6 +706,108 @@ TEST(SilentPeer, IsDroppedWhileOneThatSendsHeartbeatsStays)
     EXPECT_TRUE(heard.contains(heartbeat));
     EXPECT_EQ(beating.state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(server.controller.devices().size(), 2u);
+}
+
+// A server of one connection on plain sockets, which speaks as a test likes
+// and goes on after the copy has closed its side (Qt would close ours too).
+class RawPeerServer {
+public:
+    RawPeerServer() = default;
+    ~RawPeerServer()
+    {
+        if (connection_ >= 0)
+            ::close(connection_);
+    }
+    RawPeerServer(const RawPeerServer&) = delete;
+    RawPeerServer& operator=(const RawPeerServer&) = delete;
+
+    std::uint16_t port() const { return listener_.port(); }
+    bool accepted()
+    {
+        if (connection_ < 0)
+            connection_ = ::accept4(listener_.descriptor(), nullptr, nullptr, SOCK_NONBLOCK);
+        return connection_ >= 0;
+    }
+    QByteArray heard()
+    {
+        char bytes[4096];
+        for (ssize_t count; (count = ::recv(connection_, bytes, sizeof bytes, MSG_DONTWAIT)) > 0;)
+            heard_.append(bytes, count);
+        return heard_;
+    }
+    // All of `bytes`; false once the copy has reset the connection, or has
+    // taken nothing for seconds.
+    bool send(const QByteArray& bytes)
+    {
+        const QDeadlineTimer stalled(std::chrono::seconds(10));
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            heard();
+            const ssize_t count = ::send(connection_, bytes.constData() + sent,
+                                         static_cast<std::size_t>(bytes.size() - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (count > 0) {
+                sent += count;
+                continue;
+            }
+            if ((count < 0 && errno != EAGAIN && errno != EINTR) || stalled.hasExpired())
+                return false;
+            pollfd writable{connection_, POLLOUT, 0};
+            ::poll(&writable, 1, 20);
+        }
+        return true;
+    }
+
+private:
+    LoopbackListener listener_{4};
+    int connection_ = -1;
+    QByteArray heard_;
+};
+
+// The server a copy asked to hand over may withdraw its name and go on
+// sending: the copy, now serving, takes the rest of the sync it was reading
+// and nothing after it, and reads no more than its bound.
+TEST(HostileOldServer, GivesTheCopyThatTookOverOnlyTheRestOfItsSyncAndIsCutOff)
+{
+    using PacketType = AppDevice::PacketType;
+    FakeDnsSd dnsSd;
+    RawPeerServer old;
+    ASSERT_NE(old.port(), 0);
+    dnsSd.announce(QStringLiteral("Kestrow"), old.port());
+    PeerLinkController::Settings settings = patientPeerSettings();
+    settings.maximumLeavingBytes = 256 * 1024;
+    Session held;
+    held.mixers = {Mixer(QStringLiteral("Bass"), MixerType::KestrowMixer, 300)};
+    PeerCopy copy(dnsSd, held, settings);
+    copy.controller.start();
+    ASSERT_TRUE(waitFor([&] { return old.accepted(); }));
+    // The sync's first message makes the copy a client, which asks to serve at once.
+    const QJsonArray channels{InputChannel{QStringLiteral("KICK"), ChannelMode::mono, 0}.toJson()};
+    ASSERT_TRUE(old.send(peer_messages::frame(PacketType::channelNames, channels)));
+    ASSERT_TRUE(copy.becomes(State::client(true)));
+    copy.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return old.heard().contains(peer_messages::frame(PacketType::requestToBecomeServer)); }));
+    dnsSd.withdraw(QStringLiteral("Kestrow"));
+
+    const QJsonArray mixers{Mixer(QStringLiteral("Wedge"), MixerType::KestrowMixer, 301).toJson()};
+    ASSERT_TRUE(old.send(
+        peer_messages::frame(PacketType::submixes, QJsonArray()) + peer_messages::frame(PacketType::mixers, mixers)
+        + peer_messages::frame(PacketType::channelName,
+                               InputChannel{QStringLiteral("FORGED-1"), ChannelMode::mono, 2}.toJson())
+        + peer_messages::frame(PacketType::mixerName,
+                               peer_messages::MixerName{300, QStringLiteral("FORGED-2")}.toJson())));
+    QByteArray beats;
+    for (int i = 0; i < 4096; ++i)
+        beats += peer_messages::frame(PacketType::heartbeat);
+    const QDeadlineTimer endless(std::chrono::seconds(30));
+    while (!endless.hasExpired() && old.send(beats)) {
+    }
+    EXPECT_FALSE(endless.hasExpired()) << "the copy read on past its bound";
+    copy.delegates.read([](const auto& d) {
+        ASSERT_EQ(d.mixers.size(), 1u);
+        EXPECT_EQ(d.mixers[0].id, 301);
+        EXPECT_TRUE(d.channels.empty());
+        EXPECT_TRUE(d.mixerNames.empty());
+    });
+    EXPECT_EQ(copy.controller.state(), State::server());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "support/InMemorySessionSource.h"
 #include "support/LogCapture.h"
+#include "support/LoopbackListener.h"
 #include "support/PeerFixture.h"
 #include "support/ScratchDisk.h"
 
@@ -11,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -210,26 +210,18 @@ class StalledListener {
 public:
     StalledListener()
     {
-        descriptor_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(descriptor_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(descriptor_, 0) != 0
-            || ::getsockname(descriptor_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        if (port() == 0)
             return;
-        port_ = ntohs(address.sin_port);
         // This fills the queue; later attempts get no answer until it drains.
-        filler_.connectToHost(QHostAddress::LocalHost, port_);
+        filler_.connectToHost(QHostAddress::LocalHost, port());
         filler_.waitForConnected(2000);
     }
-    ~StalledListener() { ::close(descriptor_); }
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return listener_.port(); }
     // Takes the queued connections: the stalled attempt goes through at its next try.
     void drain()
     {
         for (int i = 0; i < 4; ++i) {
-            const int accepted = ::accept(descriptor_, nullptr, nullptr);
+            const int accepted = ::accept(listener_.descriptor(), nullptr, nullptr);
             if (accepted >= 0)
                 kept_.push_back(accepted);
         }
@@ -242,8 +234,7 @@ public:
     }
 
 private:
-    int descriptor_ = -1;
-    std::uint16_t port_ = 0;
+    LoopbackListener listener_{0};
     QTcpSocket filler_;
     std::vector<int> kept_;
 };
@@ -487,6 +478,81 @@ TEST(PeerLinkController, HandOverMakesTheClientServerAndTheOldServerRejoins)
     EXPECT_TRUE(first.becomes(State::client(true)));
     EXPECT_TRUE(waitFor([&] { return second.controller.devices().size() == 2; }));
     EXPECT_TRUE(second.isPublished());
+}
+
+// The server asked to hand over may still publish its name when the asking
+// copy publishes (busy writing a large sync, it reads the request late): the
+// collision is no reason to yield to it and leave the network without a server.
+TEST(PeerLinkController, ACopyThatAskedToServeNeverYieldsToTheServerItAsked)
+{
+    FakeDnsSd dnsSd;
+    dnsSd.reportCollisions(true);
+    OneWordServer busy;   // reads the request only later, or never
+    ASSERT_NE(busy.port(), 0);
+    dnsSd.announce(QStringLiteral("Kestrow"), busy.port());
+    PeerCopy copy(dnsSd, Session(), patientPeerSettings());
+    copy.controller.start();
+    ASSERT_TRUE(copy.becomes(State::client(true)));
+
+    copy.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return copy.isPublished(); }));
+    copy.controller.devices();   // the peer queue has done what the collision set off
+    EXPECT_EQ(copy.controller.state(), State::server());
+    EXPECT_EQ(*copy.controller.publishedName(), QStringLiteral("Kestrow #2"));
+    EXPECT_TRUE(copy.delegates.read([](const auto& d) { return d.states.back() == State::server(); }));
+    EXPECT_TRUE(waitFor([&] { return busy.heardOnFirst().contains(QByteArray("\x02\r\n\r\n", 5)); }));
+}
+
+// A server that stepped down searches afresh and may not hear the copy that
+// asked (busy taking the rest of a large sync) before its search ends: it
+// goes on looking rather than serve again and take the role back under the
+// smaller name.
+TEST(PeerLinkController, AServerThatSteppedDownWaitsForTheCopyThatAskedRatherThanServeAgain)
+{
+    test::LogCapture log("kestrow.peer");
+    FakeDnsSd dnsSd;
+    PeerCopy old(dnsSd);
+    old.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return old.isPublished(); }));
+    OneWordServer asking(OneWordServer::Start::quiet);
+    ASSERT_NE(asking.port(), 0);
+    dnsSd.announce(QStringLiteral("Kestrow #2"), asking.port());
+    QTcpSocket request;
+    request.connectToHost(QHostAddress::LocalHost, *old.controller.devices().at(0).devicePort);
+    ASSERT_TRUE(request.waitForConnected(5000));
+    request.write(peer_messages::frame(AppDevice::PacketType::requestToBecomeServer));
+
+    ASSERT_TRUE(waitFor([&] { return log.contains(QtInfoMsg, QStringLiteral("Still looking for the copy")); }));
+    EXPECT_TRUE(old.delegates.read([](const auto& d) { return d.states.back() != State::server(); }));
+    asking.speak();
+    EXPECT_TRUE(old.becomes(State::client(true)));
+}
+
+// An edit the old server sends after the asking copy's sync, before it reads
+// the request, is not taken from the connection that copy left: the old
+// server sends it again once it has joined the new one.
+TEST(PeerLinkController, AnEditMadeOnTheServerAsItHandsOverReachesTheNewServer)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy first(dnsSd, Session(), patientPeerSettings());
+    first.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return first.isPublished(); }));
+    PeerCopy second(dnsSd, Session(), patientPeerSettings());
+    second.controller.start();
+    ASSERT_TRUE(second.becomes(State::client(true)));
+
+    // In one step of the old server: it reads the request only afterwards.
+    first.controller.inOrder([&] {
+        second.controller.becomeServer();
+        first.controller.sendChannelName(InputChannel{QStringLiteral("LATE"), ChannelMode::mono, 3});
+    });
+    ASSERT_TRUE(first.becomes(State::client(true)));
+    EXPECT_TRUE(waitFor([&] {
+        return second.delegates.read([](const auto& d) {
+            return !d.channels.empty() && d.channels.back().name == QStringLiteral("LATE");
+        });
+    }));
+    EXPECT_EQ(second.controller.state(), State::server());
 }
 
 // The request goes out while most of the server's sync is still on its way:

@@ -1016,7 +1016,13 @@ TEST_P(PeerFiguresOnHosts, AHandOverAskedDuringTheSyncOf1024MixersReachesTheServ
     b->command(QStringLiteral("become-server"));
     QElapsedTimer sinceAsked;
     sinceAsked.start();
-    const bool handedOver = waitFor([&] { return b->isServer() && a.copy->role() == QStringLiteral("client"); }, 60s);
+    // Whether a server stood all along: the asking copy serves at once and never yields to the old one.
+    bool leftWithoutServer = false;
+    const bool handedOver = waitFor([&] {
+        const bool serving = b->isServer();
+        leftWithoutServer = leftWithoutServer || !serving;
+        return serving && a.copy->role() == QStringLiteral("client");
+    }, 60s);
     const qint64 after = sinceAsked.elapsed();
     const bool editReached = handedOver && [&] {
         a.copy->command(QStringLiteral("channel 3 HANDED"));
@@ -1024,14 +1030,16 @@ TEST_P(PeerFiguresOnHosts, AHandOverAskedDuringTheSyncOf1024MixersReachesTheServ
     }();
     std::fprintf(stderr,
                  "FIGURE hand-over at 1,024 mixers: %s after %lld ms (the copy held %zu mixers when it asked), "
-                 "a rename on the old server %s, mixers %zu and %zu, load %s -> %s\n",
+                 "the asking copy %s, a rename on the old server %s, mixers %zu and %zu, load %s -> %s\n",
                  handedOver ? "handed over" : "NOT handed over", static_cast<long long>(after), heldWhenAsked,
+                 leftWithoutServer ? "STOPPED SERVING meanwhile" : "served throughout",
                  editReached ? "reached the new one" : "DID NOT reach the new one", a.copy->dump().mixers.size(),
                  b->dump().mixers.size(), before.c_str(), load().c_str());
     EXPECT_TRUE(handedOver) << "roles " << a.copy->role().toStdString() << " and " << b->role().toStdString()
                             << "; the old server read the request: "
                             << a.copy->logged(QStringLiteral("Bonjour service stopped"));
     EXPECT_TRUE(editReached);
+    EXPECT_FALSE(leftWithoutServer);
     // Both serve the whole session: the pages still on their way when the copy asked reach it.
     EXPECT_TRUE(waitFor([&] { return b->dump().mixers.size() == 1024u; }, 30s)) << b->dump().mixers.size();
     EXPECT_EQ(a.copy->dump().mixers.size(), 1024u);

@@ -4,6 +4,8 @@
 #include "support/LogCapture.h"
 
 #include <deque>
+#include <map>
+#include <optional>
 #include <set>
 
 namespace kestrow {
@@ -26,12 +28,13 @@ bool isForged(std::uint16_t id)
 }
 
 // A forger sends `idsPerSecond` ids it never sent before and each one again
-// `repeatAfter` later; one that answers answers every versions request it
-// sees to an id it sends.
+// every `repeatAfter` while it talks, `talksFor` (once again by default); one
+// that answers answers every versions request it sees to an id it sends.
 struct Forger {
     int idsPerSecond = 0;
     bool answers = false;
     std::chrono::milliseconds repeatAfter = 1s;
+    std::optional<std::chrono::milliseconds> talksFor = std::nullopt;
 };
 
 // Real mixers and a forger against the filter with the program's settings, on
@@ -81,6 +84,8 @@ protected:
 
     Forger forger;
     std::set<std::uint16_t> mixers;
+    // When a versions request by its own id first left for each real mixer.
+    std::map<std::uint16_t, std::chrono::steady_clock::time_point> firstAskedByID;
     std::chrono::steady_clock::time_point now{};
 
 private:
@@ -141,18 +146,21 @@ private:
     {
         if (forger.idsPerSecond == 0)
             return;
-        const int perStep = forger.idsPerSecond / 100;
-        std::vector<std::uint16_t> sent;
-        for (int n = 0; n < perStep; ++n) {
+        Talk talk{now, now, {}};
+        // In hundredths of an id: at fewer than 100 a second not every step sends one.
+        for (forgedOwed += forger.idsPerSecond; forgedOwed >= 100; forgedOwed -= 100) {
             const auto id = static_cast<std::uint16_t>(firstForged + forgedCount++ % forgedIDs);
             levels(id);
-            sent.push_back(id);
+            talk.ids.push_back(id);
         }
-        forgedSteps.push_back(std::move(sent));
-        const auto stepsBack = static_cast<std::size_t>(forger.repeatAfter / step);
-        if (forgedSteps.size() > stepsBack) {
-            for (const std::uint16_t id : forgedSteps.front())
+        forgedSteps.push_back(std::move(talk));
+        const auto talksFor = forger.talksFor.value_or(forger.repeatAfter);
+        while (now - forgedSteps.front().last >= forger.repeatAfter) {
+            Talk& front = forgedSteps.front();
+            for (const std::uint16_t id : front.ids)
                 levels(id);
+            if (now - front.since + forger.repeatAfter <= talksFor)
+                forgedSteps.push_back({front.since, now, std::move(front.ids)});
             forgedSteps.pop_front();
         }
     }
@@ -163,6 +171,8 @@ private:
             return;
         filter.sent(packet);
         const auto to = static_cast<std::uint16_t>(packet[0] << 8 | packet[1]);
+        if (mixers.contains(to))
+            firstAskedByID.try_emplace(to, now);
         for (const std::uint16_t id : mixers) {
             if (to == id || to == allMixers)
                 answer(id);
@@ -172,8 +182,8 @@ private:
         if (isForged(to))
             answer(to);
         if (to == allMixers) {
-            for (const auto& sent : forgedSteps) {
-                for (const std::uint16_t id : sent)
+            for (const Talk& talk : forgedSteps) {
+                for (const std::uint16_t id : talk.ids)
                     answer(id);
             }
         }
@@ -186,8 +196,15 @@ private:
     std::chrono::steady_clock::time_point nextRequestToAll{};
     QByteArray levelsDatagram = DatagramBytes(0, 0x73, 65).toByteArray();
     QByteArray answerDatagram = DatagramBytes(0, 0x72, 48).toByteArray();
-    std::deque<std::vector<std::uint16_t>> forgedSteps;
+    // The forger's ids of one step, which talk from `since` and were last sent at `last`.
+    struct Talk {
+        std::chrono::steady_clock::time_point since;
+        std::chrono::steady_clock::time_point last;
+        std::vector<std::uint16_t> ids;
+    };
+    std::deque<Talk> forgedSteps;
     int forgedCount = 0;
+    int forgedOwed = 0;
 };
 
 std::vector<std::uint16_t> wholeRig()
@@ -240,6 +257,30 @@ INSTANTIATE_TEST_SUITE_P(Floods, UnderARepeatingForger,
                                            Flood{"SilentForTenMinutes", false, 10min},
                                            Flood{"AnsweringForTenMinutes", true, 10min}),
                          [](const ::testing::TestParamInfo<Flood>& info) { return std::string(info.param.name); });
+
+// The forger of ever-new ids that each talk 3 s, twice a second, and answer
+// every request: new ids come faster than the budget asks them, and the
+// joins by the request to every mixer are spent. A mixer plugged in meanwhile
+// is asked by its own id as soon as it has talked longer than any of the
+// forger's ids and the round of the budget has room, however many wait
+// (those that began before it used to come first while they counted as talking).
+TEST_F(NewMixerAdmission, AMixerPluggedBesideEverNewTalkersIsAskedOnceItHasTalkedLongerThanThey)
+{
+    forger = Forger{64 / 3, true, 500ms, 3s};
+    run(3min);
+    ASSERT_GT(filter.unconfirmedMixers().size(), NetworkFilter::Settings().maximumMixersAskedByID);
+    constexpr std::uint16_t plugged = 0x0101;
+    plug({plugged});
+    const auto pluggedAt = now;
+    run(60s, [&] { return joined(plugged); });
+    ASSERT_TRUE(firstAskedByID.contains(plugged));
+    // A heartbeat past their talk, and the rest of a round whose asks are spent.
+    EXPECT_LE(firstAskedByID.at(plugged) - pluggedAt, *forger.talksFor + heartbeat + 2s);
+    EXPECT_TRUE(joined(plugged));
+    RecordProperty("askedAfterMs", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                        firstAskedByID.at(plugged) - pluggedAt).count()));
+    recordSince("joinedAfterMs", pluggedAt);
+}
 
 // A rig of 1,024 mixers starting at once joins whole within 15 s: each joins by
 // answering the request to every mixer once it has talked for two heartbeats,
