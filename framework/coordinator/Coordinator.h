@@ -260,6 +260,10 @@ private:
     void startDisconnectTimer();
     void checkConnectionTimeouts();
     void roleChanged(PeerRole state);
+    // The server's turn with a hub's channel names: now, or once the store is read.
+    void channelNamesDue(const Hub& hub);
+    // Once the store is read: the channel names that waited for it.
+    void takeUpWhatAwaitedTheStore();
     // Requests the hub's channel names or sends it ours; true when the one-time
     // request was queued.
     bool handleChannelNames(const Hub& hub);
@@ -293,6 +297,11 @@ private:
     // was made before their names reached it. Noted and read inside session changes.
     std::mutex renamedSinceNamesAskedLock_;
     std::set<std::int64_t> renamedSinceNamesAsked_;   // guarded by renamedSinceNamesAskedLock_
+
+    // Hubs whose names waited for the store: which side's names win is the
+    // stored switch's to say, and ours are the stored ones. Chain positions.
+    std::mutex awaitingStoreLock_;
+    std::set<std::size_t> hubsAwaitingStore_;   // guarded by awaitingStoreLock_
 
     std::mutex continuousUpdateLock_;   // guards continuousUpdateTimer_
     std::unique_ptr<TickTimer> continuousUpdateTimer_;

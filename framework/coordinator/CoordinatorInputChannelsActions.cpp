@@ -62,9 +62,9 @@ void Coordinator::inputChannelUpdated(const InputChannel& channel)
     const std::optional<Hub> hub = current.hubContainingChannel(number);
     if (hub && hardware) {
         const bool oldHub = hub->firmware && *hub->firmware < Hub::v5_FW_MIN_VERSION;
-        // Before the settings have loaded their defaults apply.
-        const AppSettingsModel settings = workspace().globalSettings().value_or(AppSettingsModel());
-        if (oldHub && settings.syncMixerLinksWithSources && number < mixerLinkedChannels) {
+        // Only the stored switch pushes links: before the store is read neither it nor the links are known.
+        const std::optional<AppSettingsModel> settings = workspace().storedSettings();
+        if (oldHub && settings && settings->syncMixerLinksWithSources && number < mixerLinkedChannels) {
             hardware->send(Parameters::LINK, current.first16ChannelLinks(), allMixers, 2);
             hardware->send(Parameters::ACTIONBYTE, ActionBytes::REFRESH_LEDS, allMixers, 1);
         } else {

@@ -101,6 +101,12 @@ constexpr std::array settingsFields{&AppSettingsModel::getNamesFromDevices,
                                    &AppSettingsModel::keepScreenFromDimming,
                                    &AppSettingsModel::mixerFirmwareUpdateAvailable};
 
+unsigned fieldBit(bool AppSettingsModel::*field)
+{
+    const auto found = std::find(settingsFields.begin(), settingsFields.end(), field);
+    return 1U << static_cast<unsigned>(found - settingsFields.begin());
+}
+
 } // namespace
 
 thread_local const WorkspaceController* WorkspaceController::changingOnThisThread_ = nullptr;
@@ -197,6 +203,14 @@ std::optional<AppSettingsModel> WorkspaceController::globalSettings() const
     return globalSettings_;
 }
 
+std::optional<AppSettingsModel> WorkspaceController::storedSettings() const
+{
+    std::lock_guard lock(settingsLock_);
+    if (settingsLoad_ != SettingsLoad::read || !populated_)
+        return std::nullopt;
+    return globalSettings_;
+}
+
 void WorkspaceController::setGlobalSettings(AppSettingsModel settings)
 {
     std::lock_guard lock(settingsLock_);
@@ -205,8 +219,20 @@ void WorkspaceController::setGlobalSettings(AppSettingsModel settings)
 
 void WorkspaceController::changeGlobalSettings(AppSettingsModel settings)
 {
+    changeGlobalSettings(settings, 0);
+}
+
+void WorkspaceController::settleGlobalSetting(bool AppSettingsModel::*field, bool value)
+{
+    AppSettingsModel settings = globalSettings().value_or(AppSettingsModel());
+    settings.*field = value;
+    changeGlobalSettings(settings, fieldBit(field));
+}
+
+void WorkspaceController::changeGlobalSettings(AppSettingsModel settings, unsigned settled)
+{
     bool read = false;
-    unsigned changed = 0;
+    unsigned changed = settled;
     {
         std::lock_guard lock(settingsLock_);
         read = settingsLoad_ == SettingsLoad::read;
@@ -281,17 +307,19 @@ void WorkspaceController::settingsRead(std::optional<AppSettingsModel> stored)
     AppSettingsModel settings = stored.value_or(AppSettingsModel());
     {
         std::lock_guard lock(settingsLock_);
-        settingsLoad_ = SettingsLoad::read;
-        fetchSettingsAgain_ = false;
         for (std::size_t field = 0; field < settingsFields.size(); ++field) {
             if (settingsChangedMeanwhile_ & (1U << field))
                 settings.*settingsFields[field] = globalSettings_.value().*settingsFields[field];
         }
         settingsChangedMeanwhile_ = 0;
+        // Read and in place at once: a reader told they are read never gets the defaults shown meanwhile.
+        globalSettings_ = settings;
+        settingsLoad_ = SettingsLoad::read;
+        fetchSettingsAgain_ = false;
     }
     if (controllers_.globalSettings && (!stored || settings != *stored))
         controllers_.globalSettings->update({settings});
-    finishSettingsLoad(settings);
+    announceSettings(settings);
 }
 
 void WorkspaceController::settingsUnreadable()
@@ -303,19 +331,20 @@ void WorkspaceController::settingsUnreadable()
         settingsLoad_ = SettingsLoad::unreadable;
         shownAlready = globalSettings_.has_value();
         askedAgain = std::exchange(fetchSettingsAgain_, false);
+        // The screens show the defaults meanwhile; none of them is stored.
+        if (!shownAlready && !askedAgain)
+            globalSettings_ = AppSettingsModel();
     }
     if (askedAgain) {
         loadGlobalSettings();
         return;
     }
-    // The program runs on the defaults meanwhile; none of them is stored.
     if (!shownAlready)
-        finishSettingsLoad(AppSettingsModel());
+        announceSettings(AppSettingsModel());
 }
 
-void WorkspaceController::finishSettingsLoad(AppSettingsModel settings)
+void WorkspaceController::announceSettings(const AppSettingsModel& settings)
 {
-    setGlobalSettings(settings);
     delegate_.call([&](WorkspaceControllerDelegate& delegate) { delegate.didLoadGlobalSettings(settings); });
 }
 

@@ -95,11 +95,17 @@ public:
     // None until the first settings load has completed; the defaults while
     // the store cannot be read.
     std::optional<AppSettingsModel> globalSettings() const override;
+    // None until both the stored settings and the stored session are in place.
+    std::optional<AppSettingsModel> storedSettings() const override;
     void setGlobalSettings(AppSettingsModel settings);
     // The user's change: in memory at once, and into the store once the
     // stored settings have been read (until then it waits, and is laid over
     // them when they are).
     void changeGlobalSettings(AppSettingsModel settings);
+    // A setting the program found out (whether a mixer update waits): as a
+    // change, but before the stored settings are read it is laid over them
+    // even when it equals what is shown meanwhile.
+    void settleGlobalSetting(bool AppSettingsModel::*field, bool value);
 
     // Reads the stored settings: at the start, and again once a store that
     // could not be read loads. Main thread.
@@ -172,9 +178,11 @@ private:
 
     void populate(Session stored);
     void createNewSession();
+    // `settled`: fields that count as changed even when equal to those shown.
+    void changeGlobalSettings(AppSettingsModel settings, unsigned settled);
     void settingsRead(std::optional<AppSettingsModel> stored);
     void settingsUnreadable();
-    void finishSettingsLoad(AppSettingsModel settings);
+    void announceSettings(const AppSettingsModel& settings);
 
     const std::shared_ptr<Lifetime> lifetime_ = std::make_shared<Lifetime>();
     const DataControllers controllers_;

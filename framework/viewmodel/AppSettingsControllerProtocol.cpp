@@ -20,6 +20,17 @@ void AppSettingsControllerProtocol::setAppSettings(const AppSettingsModel& setti
     coordinator_.workspace().changeGlobalSettings(settings);
 }
 
+bool AppSettingsControllerProtocol::storedSettingsRead() const
+{
+    return coordinator_.workspace().areGlobalSettingsRead();
+}
+
+QString AppSettingsControllerProtocol::unreadSettingsNote()
+{
+    return QStringLiteral("The saved settings are not read yet: the switches show the defaults until Kestrow can "
+                          "read them. A switch you turn now is kept.");
+}
+
 void AppSettingsControllerProtocol::syncLinksSwitchToggled(bool on)
 {
     AppSettingsModel settings = appSettings();
@@ -51,11 +62,10 @@ void AppSettingsControllerProtocol::screenLockSwitchToggled(bool on)
 
 void AppSettingsControllerProtocol::mixerFirmwareUpdateFound(bool available)
 {
-    std::optional<AppSettingsModel> settings = coordinator_.workspace().globalSettings();
-    if (!settings || settings->mixerFirmwareUpdateAvailable == available)
+    // The defaults shown meanwhile are no stored word to compare with.
+    if (storedSettingsRead() && appSettings().mixerFirmwareUpdateAvailable == available)
         return;
-    settings->mixerFirmwareUpdateAvailable = available;
-    setAppSettings(*settings);
+    coordinator_.workspace().settleGlobalSetting(&AppSettingsModel::mixerFirmwareUpdateAvailable, available);
 }
 
 QString AppSettingsControllerProtocol::autoNamingDescription(bool on)

@@ -247,7 +247,8 @@ protected:
         s.hubs[0] = hubOf(0, 0x0A00, Hub::ChannelCount::_32, namesStoringFirmware, HardwareConnection::disconnected);
         s.inputChannels[0].name = QStringLiteral("Ours");
         setSession(s);
-        workspace->setGlobalSettings(AppSettingsModel());
+        // None stored: the defaults, read as from a store.
+        ASSERT_TRUE(waitFor([this] { return workspace->areGlobalSettingsRead(); }));
     }
 
     Hub reconnecting() const
@@ -279,6 +280,25 @@ TEST_F(HubNamesTest, ReconnectingHubIsAskedForItsNamesOnceByAServer)
 {
     coordinator->receivedHubData(reconnecting());
     EXPECT_EQ(identifyBytes(), std::vector<int>{static_cast<int>(Identify::CHANNEL_NAMES_REQUEST)});
+    EXPECT_TRUE(handledV53Update());
+}
+
+// Whose names win is the stored switch's to say, and ours are the stored ones:
+// a hub heard before both are read waits for them, and is asked once.
+TEST_F(CoordinatorTest, AHubHeardBeforeTheStoreIsReadWaitsForIt)
+{
+    makeCoordinator();
+    Session s;
+    s.hubs[0] = hubOf(0, 0x0A00, Hub::ChannelCount::_32, namesStoringFirmware, HardwareConnection::disconnected);
+    setSession(s);
+    ASSERT_FALSE(workspace->areGlobalSettingsRead());
+    coordinator->receivedHubData(hubOf(0, 0x0A00, Hub::ChannelCount::_32, namesStoringFirmware));
+    EXPECT_TRUE(link.followUps.packets().empty());
+    EXPECT_FALSE(handledV53Update());
+
+    ASSERT_TRUE(waitFor([this] { return workspace->areGlobalSettingsRead(); }));
+    ASSERT_EQ(link.followUps.packets().size(), 1u);
+    EXPECT_EQ(link.followUps.packets().front()[13], static_cast<int>(Identify::CHANNEL_NAMES_REQUEST));
     EXPECT_TRUE(handledV53Update());
 }
 
@@ -357,7 +377,7 @@ TEST_F(CoordinatorTest, AHubsNamesGoThroughTheFollowUpLane)
     Session s;
     s.hubs[0] = hubOf(0, 0x0A00, Hub::ChannelCount::_32, namesStoringFirmware, HardwareConnection::disconnected);
     setSession(s);
-    workspace->setGlobalSettings(AppSettingsModel());
+    ASSERT_TRUE(waitFor([this] { return workspace->areGlobalSettingsRead(); }));
     coordinator->receivedHubData(hubOf(0, 0x0A00, Hub::ChannelCount::_32, namesStoringFirmware));
     EXPECT_TRUE(link.hardware.packets().empty());
     ASSERT_EQ(link.followUps.packets().size(), 1u);
