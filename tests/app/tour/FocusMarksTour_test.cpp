@@ -85,11 +85,11 @@ QRectF inSurface(const QWidget& widget, const QRectF& rect, const QWidget& surfa
 
 class FocusMarksTour : public KeyboardTour {
 protected:
-    // Tab from the control that has the keys, round the controls inside
-    // `within` until the keys leave it or come back to one reached before:
-    // each control reached must show that it has them. The controls reached,
-    // in order.
-    static std::vector<QString> everyControlShowsTheKeys(const QWidget& within)
+    // Tab (or Shift+Tab) from the control that has the keys, round the
+    // controls inside `within` until the keys leave it or come back to one
+    // reached before: each control reached must show that it has them. The
+    // controls reached, in order.
+    static std::vector<QString> everyControlShowsTheKeys(const QWidget& within, Qt::Key key = Qt::Key_Tab)
     {
         constexpr int leastMark = 16;   // pixels of outline a control gains with the keys
         std::vector<QString> reached;
@@ -100,7 +100,7 @@ protected:
             QCoreApplication::processEvents();
             const QImage withKeys = current->grab().toImage();
             const QPointer<QWidget> left(current);
-            press(Qt::Key_Tab);
+            press(key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
             current = QApplication::focusWidget();
             if (!left)
                 continue;
@@ -135,6 +135,9 @@ TEST_F(FocusMarksTour, EveryControlTheKeysReachShowsThatItHasThem)
     {
         SCOPED_TRACE("the device list and the surface");
         everyControlShowsTheKeys(window());
+        list.setFocus();
+        ASSERT_TRUE(tabUntil(list.textMessageButton(), Qt::Key_Backtab));
+        snap(QStringLiteral("device-list"), QStringLiteral("keyboard-send-text"));
     }
     {
         SCOPED_TRACE("the text pop-up");
@@ -143,6 +146,10 @@ TEST_F(FocusMarksTour, EveryControlTheKeysReachShowsThatItHasThem)
         ASSERT_TRUE(popUp && popUp->textView()->hasFocus());
         ASSERT_TRUE(waitFor([&] { return !popUp->transition() || popUp->transition()->state() == QAbstractAnimation::Stopped; }));
         everyControlShowsTheKeys(*popUp);
+        popUp->textView()->setFocus(Qt::TabFocusReason);
+        everyControlShowsTheKeys(*popUp, Qt::Key_Backtab);
+        popUp->sendButton()->setFocus(Qt::BacktabFocusReason);
+        snap(QStringLiteral("device-list"), QStringLiteral("keyboard-text-send"));
         press(Qt::Key_Escape);
         ASSERT_TRUE(!popUp || popUp->isHidden());
     }
@@ -154,6 +161,8 @@ TEST_F(FocusMarksTour, EveryControlTheKeysReachShowsThatItHasThem)
         ASSERT_TRUE(QTest::qWaitForWindowActive(alert));
         QTest::keyClicks(alert->textField(), QStringLiteral("x"));
         everyControlShowsTheKeys(*alert);
+        alertAction(alert, QStringLiteral("Done"))->setFocus(Qt::TabFocusReason);
+        snap(QStringLiteral("control-surface"), QStringLiteral("keyboard-rename-done"), {alert.data()});
         QTest::keyClick(alert->windowHandle(), Qt::Key_Escape);
         ASSERT_TRUE(waitFor([&] { return !alert || !alert->isVisible(); }));
         window().activateWindow();
@@ -162,18 +171,23 @@ TEST_F(FocusMarksTour, EveryControlTheKeysReachShowsThatItHasThem)
     QAbstractButton* back = primary().navigationBar()->backButton();
     {
         SCOPED_TRACE("the hub's channel names");
-        openChannelNames(list);
+        InputChannelsTable& names = openChannelNames(list);
         back->setFocus(Qt::TabFocusReason);
         everyControlShowsTheKeys(window());
+        names.cellForRow(0)->modeToggleSwitch()->setFocus(Qt::TabFocusReason);
+        snap(QStringLiteral("channel-names"), QStringLiteral("keyboard-stereo-switch"));
         QTest::mouseClick(back, Qt::LeftButton);
     }
     {
         SCOPED_TRACE("the settings");
         ASSERT_TRUE(waitFor([&] { return primary().topScreen() == &list; }));
         QTest::mouseClick(list.settingsButton(), Qt::LeftButton);
-        ASSERT_NE(qobject_cast<AppSettingsScreen*>(primary().topScreen()), nullptr);
+        auto* settings = qobject_cast<AppSettingsScreen*>(primary().topScreen());
+        ASSERT_NE(settings, nullptr);
         back->setFocus(Qt::TabFocusReason);
         everyControlShowsTheKeys(window());
+        settings->screenLockSwitch()->setFocus(Qt::TabFocusReason);
+        snap(QStringLiteral("app-settings"), QStringLiteral("keyboard-switch"));
     }
 }
 
