@@ -87,12 +87,10 @@ class FocusMarksTour : public KeyboardTour {
 protected:
     // Tab (or Shift+Tab) from the control that has the keys, round the
     // controls inside `within` until the keys leave it or come back to one
-    // reached before: each control reached must show that it has them. The
-    // controls reached, in order.
-    static std::vector<QString> everyControlShowsTheKeys(const QWidget& within, Qt::Key key = Qt::Key_Tab)
+    // reached before: each control reached must show that it has them.
+    static void everyControlShowsTheKeys(const QWidget& within, Qt::Key key = Qt::Key_Tab)
     {
         constexpr int leastMark = 16;   // pixels of outline a control gains with the keys
-        std::vector<QString> reached;
         std::set<const QWidget*> seen;
         QWidget* current = QApplication::focusWidget();
         while (current && (current == &within || within.isAncestorOf(current)) && seen.insert(current).second) {
@@ -113,10 +111,8 @@ protected:
                 next = QRectF(place.topLeft() * ratio, place.size() * ratio).toAlignedRect();
             }
             const int mark = outlinePixels(withKeys, next) - outlinePixels(left->grab().toImage(), next);
-            reached.push_back(nameOf(*left));
             EXPECT_GE(mark, leastMark) << nameOf(*left).toStdString() << " shows no mark of the keys";
         }
-        return reached;
     }
 };
 
