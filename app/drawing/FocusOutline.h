@@ -7,7 +7,8 @@ class QPainter;
 namespace kestrow {
 
 // The mark of the control that has the keys: a thin line in the volume
-// colour round it, a ring round a knob, a rounded frame round the rest.
+// colour round it, a ring round a knob or a round button, a rounded frame
+// round the rest.
 namespace focus_outline {
 
 // Round `frame`, which it stays inside, its corners of `radius`.

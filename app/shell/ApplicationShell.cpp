@@ -19,6 +19,7 @@ SystemLifecycle ApplicationShell::lifecycleOf(KestrowSystem& system)
 
 ApplicationShell::ApplicationShell(QApplication& application, SystemLifecycle system, Options options)
     : options_(std::move(options)),
+      keysFocus_(application),
       screenAwake_(options_.screenSaverService),
       appLifecycle_(std::move(system), screenAwake_)
 {

@@ -2,6 +2,7 @@
 
 #include "shell/AppLifecycle.h"
 #include "shell/DeviceSplitView.h"
+#include "shell/KeysFocus.h"
 #include "shell/LaunchScreen.h"
 #include "shell/ScreenAwake.h"
 #include "shell/ShellDrawings.h"
@@ -48,6 +49,7 @@ public:
 
 private:
     Options options_;
+    KeysFocus keysFocus_;
     ScreenAwake screenAwake_;
     AppLifecycle appLifecycle_;
     std::unique_ptr<LaunchScreen> window_;

@@ -65,7 +65,7 @@ void BackButton::paintEvent(QPaintEvent*)
         face.setAlphaF(pressed ? 0.25f : 0.12f);
         painter.setPen(Qt::NoPen);
         painter.setBrush(face);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), faceRadius, faceRadius);
     }
     QColor ink = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
     if (pressed)
@@ -86,10 +86,6 @@ void BackButton::paintEvent(QPaintEvent*)
     painter.setPen(ink);
     painter.drawText(QRectF(textLeft, 0, width() - textLeft, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      shownTitle());
-    if (hasFocus()) {
-        painter.setPen(QPen(ink, 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    }
 }
 
 } // namespace kestrow

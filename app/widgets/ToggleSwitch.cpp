@@ -54,12 +54,25 @@ void ToggleSwitch::slideKnob(bool animated)
     slide_.start();
 }
 
+QRectF ToggleSwitch::trackRect() const
+{
+    const QRectF room = QRectF(rect()).adjusted(focusMargin, focusMargin, -focusMargin, -focusMargin);
+    const QSizeF track = QSizeF(trackSize).scaled(room.size(), Qt::KeepAspectRatio);
+    return {QPointF(room.left(), room.top() + (room.height() - track.height()) / 2), track};
+}
+
+std::optional<FocusMark::Frame> ToggleSwitch::focusFrame() const
+{
+    const QRectF track = trackRect();
+    const QRectF around = track.adjusted(-focusMargin, -focusMargin, focusMargin, focusMargin);
+    return Frame{around, around.height() / 2 - 1};
+}
+
 void ToggleSwitch::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QSizeF track = QSizeF(sizeHint()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
-    const QRectF trackRect(QPointF(0, (height() - track.height()) / 2), track);
+    const QRectF trackRect = this->trackRect();
     const qreal radius = trackRect.height() / 2;
     if (!isEnabled())
         painter.setOpacity(0.4);

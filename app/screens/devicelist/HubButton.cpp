@@ -1,5 +1,8 @@
 #include "screens/devicelist/HubButton.h"
 
+#include "drawing/FocusOutline.h"
+#include "shell/KeysFocus.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -109,6 +112,12 @@ void HubButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setTransform(transform());
     paintContent(painter);
+    // Whole, whatever the press's scale and the content's fade.
+    if (KeysFocus::shows(*this)) {
+        painter.resetTransform();
+        painter.setOpacity(1);
+        focus_outline::drawFrame(painter, rect());
+    }
 }
 
 void HubButton::mousePressEvent(QMouseEvent* event)

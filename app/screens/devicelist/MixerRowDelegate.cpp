@@ -1,5 +1,6 @@
 #include "screens/devicelist/MixerRowDelegate.h"
 
+#include "drawing/FocusOutline.h"
 #include "drawing/StyleKit.h"
 #include "layout/MixerCellStringStyle.h"
 #include "screens/devicelist/DeviceListItemModel.h"
@@ -46,11 +47,8 @@ void MixerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     else
         paintSection(*painter, option.rect, index);
     // The current row of a focused table: where the keys act.
-    if (option.state & QStyle::State_HasFocus) {
-        painter->setPen(QPen(StyleKit::panIndicator(), 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
-    }
+    if (option.state & QStyle::State_HasFocus)
+        focus_outline::drawFrame(*painter, option.rect);
     painter->restore();
 }
 

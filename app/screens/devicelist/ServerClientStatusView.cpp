@@ -1,6 +1,5 @@
 #include "screens/devicelist/ServerClientStatusView.h"
 
-#include "drawing/FocusOutline.h"
 #include "drawing/StyleKit.h"
 #include "widgets/FittedText.h"
 
@@ -63,7 +62,7 @@ void ServerClientStatusView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius = height() / 3.0;
+    const qreal radius = cornerRadius();
     painter.setPen(QPen(QColor::fromRgbF(0.667, 0.667, 0.667, 0.3), 0.5));
     painter.setBrush(QColor::fromRgbF(0.333, 0.333, 0.333, isDown() ? 0.6 : 0.3));
     painter.drawRoundedRect(frame, radius, radius);
@@ -93,8 +92,6 @@ void ServerClientStatusView::paintEvent(QPaintEvent*)
     painter.setFont(fitted.font);
     painter.setPen(QColor::fromRgbF(1, 1, 1, 0.6));
     painter.drawText(titleFrame, Qt::AlignCenter, fitted.text);
-    if (hasFocus())
-        focus_outline::drawFrame(painter, rect(), radius);
 }
 
 } // namespace kestrow

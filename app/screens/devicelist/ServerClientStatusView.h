@@ -2,6 +2,7 @@
 
 #include "model/PeerRole.h"
 #include "viewmodel/PeerRoleViewContract.h"
+#include "widgets/FocusMark.h"
 
 #include <QAbstractButton>
 #include <QVariantAnimation>
@@ -13,7 +14,7 @@ namespace kestrow {
 // settled, yellow and pulsing while this copy looks for a server) and a small
 // chevron at its left while settled. It follows the peer link's role by
 // itself; a tap is the screen's to answer (clicked()).
-class ServerClientStatusView final : public QAbstractButton, public PeerRoleViewContract {
+class ServerClientStatusView final : public QAbstractButton, public PeerRoleViewContract, public FocusMark {
     Q_OBJECT
 public:
     ServerClientStatusView(Coordinator& coordinator, PeerRole initial, QWidget* parent = nullptr);
@@ -31,11 +32,14 @@ public:
     QSize sizeHint() const override { return {132, 30}; }
     // Narrower, the title would have to shrink: the bar gives room elsewhere first.
     QSize minimumSizeHint() const override { return sizeHint(); }
+    std::optional<Frame> focusFrame() const override { return Frame{QRectF(rect()), cornerRadius()}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    qreal cornerRadius() const { return height() / 3.0; }
+
     PeerRole state_;
     QVariantAnimation pulse_;
     double dotScale_ = 1;

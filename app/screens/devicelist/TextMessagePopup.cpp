@@ -1,6 +1,8 @@
 #include "screens/devicelist/TextMessagePopup.h"
 
+#include "drawing/FocusOutline.h"
 #include "network/HardwareControlHandlerProtocol.h"
+#include "shell/KeysFocus.h"
 #include "widgets/KeyboardCover.h"
 #include "widgets/ScaleFadeEffect.h"
 
@@ -18,6 +20,12 @@
 #include <algorithm>
 
 namespace kestrow {
+
+namespace {
+
+constexpr int panelRadius = 10;
+
+} // namespace
 
 TextMessageEdit::TextMessageEdit(QWidget* parent) : QPlainTextEdit(parent)
 {
@@ -93,9 +101,10 @@ TextMessagePopup::TextMessagePopup(HardwareControlHandlerProtocol* hardware, std
     // The keys rest on the pop-up itself between edits, so Escape still closes it.
     setFocusPolicy(Qt::ClickFocus);
     panel_->setObjectName(QStringLiteral("textPanel"));
-    panel_->setStyleSheet(QStringLiteral("#textPanel { background: #222; border-radius: 10px; }"
+    panel_->setStyleSheet(QStringLiteral("#textPanel { background: #222; border-radius: %1px; }"
                                          "QPlainTextEdit { background: black; color: white; }"
-                                         "QLabel { color: rgba(255, 255, 255, 0.6); }"));
+                                         "QLabel { color: rgba(255, 255, 255, 0.6); }")
+                              .arg(panelRadius));
     auto* title = new QLabel(target == allMixers ? QStringLiteral("Text to all mixers")
                                                  : QStringLiteral("Text to mixer %1").arg(QString::number(target, 16).toUpper()),
                              panel_);
@@ -201,7 +210,14 @@ void TextMessagePopup::mousePressEvent(QMouseEvent* event)
 
 void TextMessagePopup::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.8));
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.8));
+    // Between edits the keys rest on the pop-up: the whole panel is framed.
+    if (KeysFocus::shows(*this)) {
+        constexpr qreal gap = 3;
+        focus_outline::drawFrame(painter, QRectF(panel_->geometry()).adjusted(-gap, -gap, gap, gap),
+                                 panelRadius + gap);
+    }
 }
 
 bool TextMessagePopup::eventFilter(QObject* watched, QEvent* event)

@@ -3,6 +3,7 @@
 #include "drawing/FocusOutline.h"
 #include "drawing/GraphicsContext.h"
 #include "drawing/StyleKit.h"
+#include "shell/KeysFocus.h"
 
 #include <QPainter>
 
@@ -62,7 +63,7 @@ void FirmwareFaceButton::paintEvent(QPaintEvent*)
             break;
         }
     }
-    if (hasFocus())
+    if (KeysFocus::shows(*this))
         focus_outline::drawRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/FocusMark.h"
+
 #include <QAbstractButton>
 #include <QWidget>
 
@@ -26,7 +28,7 @@ private:
 // One of the install screen's four buttons: its face drawn by the kit,
 // stretched to the button inside a margin, the same in every state, and
 // ringed while it has the keys.
-class FirmwareFaceButton final : public QAbstractButton {
+class FirmwareFaceButton final : public QAbstractButton, public FocusMark {
     Q_OBJECT
 public:
     enum class Face { stop, install, exit, reboot };
@@ -38,6 +40,8 @@ public:
 
     Face face() const { return face_; }
     QSize sizeHint() const override { return {64 + 2 * focusMargin, 64 + 2 * focusMargin}; }
+    // A ring, drawn by the button.
+    std::optional<Frame> focusFrame() const override { return std::nullopt; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

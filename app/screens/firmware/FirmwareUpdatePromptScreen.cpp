@@ -110,12 +110,11 @@ FirmwareUpdatePromptScreen::~FirmwareUpdatePromptScreen()
 void FirmwareUpdatePromptScreen::setButtonEnabled(QPushButton* button, bool enabled)
 {
     button->setEnabled(enabled);
-    // The keys' button is outlined white, thicker, at the same size.
+    // The margin keeps the focus frame clear of the blue border.
     button->setStyleSheet(enabled ? QStringLiteral("QPushButton { color: #0A84FF; border: 1px solid #0A84FF; "
-                                                   "border-radius: 6px; padding: 6px 18px; }"
-                                                   "QPushButton:focus { border: 2px solid white; padding: 5px 17px; }")
+                                                   "border-radius: 6px; padding: 6px 18px; margin: 3px; }")
                                   : QStringLiteral("QPushButton { color: #555; border: 1px solid rgba(64,64,64,128); "
-                                                   "border-radius: 6px; padding: 6px 18px; }"));
+                                                   "border-radius: 6px; padding: 6px 18px; margin: 3px; }"));
 }
 
 void FirmwareUpdatePromptScreen::showEvent(QShowEvent* event)

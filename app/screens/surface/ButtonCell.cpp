@@ -3,6 +3,7 @@
 #include "drawing/FocusOutline.h"
 #include "drawing/GraphicsContext.h"
 #include "drawing/StyleKit.h"
+#include "shell/KeysFocus.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -64,12 +65,18 @@ void ButtonCell::paintEvent(QPaintEvent*)
             break;
         }
     }
-    // Round the face at rest, in the room its growth takes.
-    if (hasFocus()) {
-        const qreal rest = std::min(width(), height()) / growScale;
-        const QRectF face((width() - rest) / 2, (height() - rest) / 2, rest, rest);
-        focus_outline::drawFrame(painter, face.adjusted(-4, -4, 4, 4) & QRectF(rect()), 6);
-    }
+    if (KeysFocus::shows(*this))
+        focus_outline::drawRing(painter, focusRing());
+}
+
+// The face draws its collar, its widest part, to 67.5 of its 200 units from
+// the centre. The ring circles it just outside, well inside the face's square:
+// the caption under the button and the lights over PRESET reach into the cell.
+QRectF ButtonCell::focusRing() const
+{
+    const qreal rest = std::min(width(), height()) / growScale;
+    const qreal radius = 71.0 / 200 * rest;
+    return {width() / 2.0 - radius, height() / 2.0 - radius, 2 * radius, 2 * radius};
 }
 
 void ButtonCell::press()

@@ -19,7 +19,7 @@ public:
 
 // One of the PAN, AUX, PRESET and INTERCOM buttons. Its lit face follows the
 // model only; a press grows it, inside its own bounds. The mouse or the
-// space bar of a focused button hold it.
+// space bar of a focused button hold it; the keys' focus rings its face.
 class ButtonCell final : public AnimatableView, public ButtonCellContract {
     Q_OBJECT
 public:
@@ -45,6 +45,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    QRectF focusRing() const;
     void press();
     void release();
     void cancel();

@@ -3,6 +3,7 @@
 #include "drawing/FocusOutline.h"
 #include "drawing/ImageBands.h"
 #include "drawing/StyleKit.h"
+#include "shell/KeysFocus.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -187,7 +188,7 @@ void ChannelLabelView::paintEvent(QPaintEvent*)
         image.setDevicePixelRatio(1);
     }
     drawDeviceImageInBands(painter, image, ratio);
-    if (hasFocus())
+    if (KeysFocus::shows(*this))
         focus_outline::drawFrame(painter, rect());
 }
 

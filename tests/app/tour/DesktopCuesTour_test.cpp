@@ -98,7 +98,7 @@ TEST_F(DesktopCuesTour, RoleChooserArrowAndAFocusedKnob)
     splitView()->showDetailScreen(detail);
     QTest::qWait(400);
     ChannelKnobCell& knob = surface->channelKnob(5);
-    QTest::mouseClick(&knob, Qt::LeftButton, {}, knob.rect().center());
+    knob.setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(knob.hasFocus());
     ASSERT_TRUE(waitFor([&] { return knob.scale() == 1.0; }));
     snap(QStringLiteral("control-surface"), QStringLiteral("focused-knob"));

@@ -31,7 +31,9 @@ TEST_F(KeyboardTour, TheDeviceListFromTheKeys)
     // The current row is outlined.
     const QRect row = table.visualRect(table.currentIndex());
     const QImage shown = table.viewport()->grab().toImage();
-    EXPECT_EQ(shown.pixelColor(row.left() + 1, row.center().y()).rgb(), StyleKit::panIndicator().rgb());
+    const QColor edge = shown.pixelColor(row.left() + 1, row.center().y());
+    EXPECT_NEAR(edge.hsvHueF(), StyleKit::volumeIndicator().hsvHueF(), 0.02) << edge.name().toStdString();
+    EXPECT_GT(edge.hsvSaturationF(), 0.45);
     snap(QStringLiteral("device-list"), QStringLiteral("keyboard-current-row"));
 
     press(Qt::Key_Return);

@@ -9,7 +9,8 @@
 namespace kestrow::test {
 namespace {
 
-// Width of the lit part of the button's picture: its title, drawn at its scale.
+// Width of the lit part of the button's picture: its title, drawn at its
+// scale, not the blue focus frame round the button.
 int litWidth(HubButton& button)
 {
     const QImage picture = button.grab().toImage();
@@ -17,7 +18,9 @@ int litWidth(HubButton& button)
     int right = -1;
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
-            if (qGray(picture.pixel(x, y)) > 100) {
+            const QRgb pixel = picture.pixel(x, y);
+            const bool focusBlue = qBlue(pixel) > qRed(pixel) + 80 && qBlue(pixel) > qGreen(pixel) + 40;
+            if (qGray(pixel) > 100 && !focusBlue) {
                 left = std::min(left, x);
                 right = std::max(right, x);
             }

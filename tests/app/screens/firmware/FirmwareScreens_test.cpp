@@ -1,9 +1,11 @@
+#include "drawing/StyleKit.h"
 #include "screens/SettingsScreens.h"
 #include "screens/appsettings/AppSettingsScreen.h"
 #include "screens/firmware/FirmwareInstallScreen.h"
 #include "screens/firmware/FirmwareInstallViews.h"
 #include "screens/firmware/FirmwareUpdatePromptScreen.h"
 
+#include "shell/KeysFocus.h"
 #include "shell/NavigationBar.h"
 #include "shell/NavigationController.h"
 #include "support/FirmwareRig.h"
@@ -248,9 +250,11 @@ TEST_F(FirmwareScreensTest, EscapeLeavesOnlyThroughExitAndTheBarComesBackHowever
     EXPECT_TRUE(stack->navigationBar()->isVisible());
 }
 
-// The button the keys are on is outlined white, as a Tab and Space would use it.
+// The button the keys are on is outlined as every control is, round its
+// own border, as a Tab and Space would use it.
 TEST_F(FirmwareScreensTest, ThePromptShowsWhichButtonHasTheKeys)
 {
+    const KeysFocus marks(*qApp);
     FirmwareUpdatePromptScreen* prompt = openPrompt();
     ASSERT_NE(prompt, nullptr);
     ASSERT_TRUE(waitFor([&] { return prompt->checkingBootloadersAlert() == nullptr; }, 10s));
@@ -261,14 +265,14 @@ TEST_F(FirmwareScreensTest, ThePromptShowsWhichButtonHasTheKeys)
         const QImage shown = prompt->grab(download->geometry()).toImage();
         return shown.pixelColor(shown.width() / 2, 1);
     };
-    EXPECT_LT(topEdge().red(), 128) << topEdge().name().toStdString();
+    EXPECT_LT(topEdge().valueF(), 0.25f) << topEdge().name().toStdString();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     download->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(download->hasFocus());
     QCoreApplication::processEvents();
-    EXPECT_GT(topEdge().red(), 200) << topEdge().name().toStdString();
-    EXPECT_GT(topEdge().green(), 200);
+    EXPECT_NEAR(topEdge().hsvHueF(), StyleKit::volumeIndicator().hsvHueF(), 0.02) << topEdge().name().toStdString();
+    EXPECT_GT(topEdge().valueF(), 0.5f);
 }
 
 // The closing messages of the reboot verification, closed without a choice,
