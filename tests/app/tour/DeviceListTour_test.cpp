@@ -8,6 +8,7 @@
 #include "screens/devicelist/ServerClientStatusView.h"
 #include "screens/devicelist/TextMessagePopup.h"
 #include "shell/PrimaryNavigationController.h"
+#include "support/OpenAlerts.h"
 #include "support/StoreWriteLock.h"
 #include "support/WidgetDrag.h"
 #include "widgets/ToggleSwitch.h"
@@ -257,6 +258,41 @@ TEST_F(DeviceListTour, EverythingStoredShowsAfterALateLoad)
         waitFor([&] { return answered; });
         return written == expected;
     })) << "every other stored setting is kept";
+}
+
+// While another program holds the store, the settings screen says that its
+// switches show the defaults; once the store is read it shows the stored ones.
+TEST_F(DeviceListTour, TheSettingsSayWhileTheyAreNotRead)
+{
+    using namespace std::chrono_literals;
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated() && workspace->areGlobalSettingsRead(); }));
+    AppSettingsModel stored;
+    stored.syncMixerLinksWithSources = false;
+    stored.keepScreenFromDimming = false;
+    workspace->changeGlobalSettings(stored);
+    ASSERT_TRUE(workspace->saveSession());
+    system->store().waitForBackgroundTasks();
+    stopSystem();
+
+    std::optional<StoreWriteLock> otherProgram(std::in_place, folder);
+    startProgram(QSize(1024, 768));
+    AlertDialog* unreadable = awaitAlert(QStringLiteral("Kestrow keeps trying"), 20s);
+    ASSERT_NE(unreadable, nullptr);
+    alertAction(unreadable, QStringLiteral("OK"))->click();
+    QTest::mouseClick(deviceList()->settingsButton(), Qt::LeftButton);
+    auto* settings = qobject_cast<AppSettingsScreen*>(splitView()->primaryNavigationController()->topScreen());
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(waitFor([&] { return settings->isVisible(); }));
+    EXPECT_TRUE(settings->unreadSettingsLabel()->isVisible());
+    EXPECT_TRUE(settings->screenLockSwitch()->isOn()) << "the default";
+    snap(QStringLiteral("app-settings"), QStringLiteral("not-read-yet"));
+
+    otherProgram.reset();
+    ASSERT_TRUE(waitFor([&] { return !settings->unreadSettingsLabel()->isVisible(); }, 40s));
+    EXPECT_FALSE(settings->screenLockSwitch()->isOn());
+    EXPECT_FALSE(settings->syncLinksSwitch()->isOn());
+    snap(QStringLiteral("app-settings"), QStringLiteral("read-at-last"));
 }
 
 // No hardware on the network: the first thing a new user sees.

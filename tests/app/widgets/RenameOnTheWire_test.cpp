@@ -21,7 +21,8 @@ TEST_F(RenameOnTheWire, AMixerRenamedInItsAlertReachesTheMixer)
     const std::uint16_t id = config.mixers.front().id;
     startSimulator(config);
     startSystem();
-    ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
+    // The hub is asked for its names once the store is read: that too comes before the rename.
+    ASSERT_TRUE(waitFor([&] { return allMixersHeard() && hubNamesAsked(); }));
     // Let the start-up traffic drain before reading what the rename sends.
     waitFor([] { return false; }, 300ms);
     simulator->clearReceivedPackets();

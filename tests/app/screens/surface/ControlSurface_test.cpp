@@ -164,7 +164,8 @@ TEST_F(ControlSurface, KnobsPlayedWithMouseWheelAndKeysReachTheMixer)
     const std::uint16_t other = config.mixers[1].id;
     startSimulator(config);
     startSystem();
-    ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
+    // The hub is asked for its names once the store is read, before the knobs are played.
+    ASSERT_TRUE(waitFor([&] { return allMixersHeard() && hubNamesAsked(); }));
     makeScreen();
     // As the device list opens a mixer: selected with the coordinator, shown on the surface.
     const Mixer opened = *workspace->session().mixer(id);
