@@ -1,10 +1,10 @@
 #include "peer/LatestEditsFile.h"
 
 #include "network/NetworkLog.h"
+#include "persistence/AsideName.h"
 #include "peer/EditOrder.h"
 #include "peer/PeerMessages.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -188,13 +188,7 @@ QByteArray LatestEditsFile::encoded(const QJsonArray& entries)
 
 QString LatestEditsFile::asidePath() const
 {
-    const QFileInfo file(path_);
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString base = file.dir().filePath(file.completeBaseName() + QStringLiteral("-unreadable-") + stamp);
-    QString aside = base + QStringLiteral(".json");
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = base + QStringLiteral("-%1.json").arg(n);
-    return aside;
+    return asideName(path_, QFileInfo(path_).completeBaseName(), QStringLiteral(".json"));
 }
 
 // Never deleted: a person may want what it held.

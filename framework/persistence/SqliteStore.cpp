@@ -1,5 +1,6 @@
 #include "persistence/SqliteStore.h"
 
+#include "persistence/AsideName.h"
 #include "persistence/StoreModel.h"
 #include "persistence/PersistenceLog.h"
 #include "persistence/SchemaShape.h"
@@ -8,7 +9,6 @@
 #include "persistence/StoreProblem.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
@@ -349,12 +349,8 @@ std::optional<SqliteStore::LoadResult> SqliteStore::rollBackJournal() const
 
 std::optional<QString> SqliteStore::moveStoreAside(const QString& reason) const
 {
-    const QFileInfo store(storePath_);
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString base = store.dir().filePath(StoreModel::modelName + QStringLiteral("-unreadable-") + stamp);
-    QString target = base + QStringLiteral(".sqlite");
-    for (int n = 2; QFile::exists(target) || QFile::exists(target + QStringLiteral("-wal")); ++n)
-        target = base + QStringLiteral("-%1.sqlite").arg(n);
+    const QString target =
+        asideName(storePath_, StoreModel::modelName, QStringLiteral(".sqlite"), {QStringLiteral("-wal")});
 
     if (!QFile::rename(storePath_, target)) {
         qCCritical(persistenceLog).noquote()
