@@ -20,14 +20,16 @@ public:
 // Holds the data folder for this process while it lives, through the lock file
 // "Kestrow.lock" in it. A lock left by a copy that ended without letting go
 // (a crash, a power cut) is taken over, and so is one whose holder cannot be
-// read (a power cut can leave it empty); one naming another computer is not,
-// since a copy may run there on a shared folder.
+// read (a power cut can leave it empty), and the guard a take-over ended
+// midway leaves; one naming another computer is not, since a copy may run
+// there on a shared folder. In a read-only folder an ended copy's lock stays
+// and the folder is let through: nothing can be written there by anyone.
 class DataFolderLock {
 public:
     static constexpr const char* lockFileName = "Kestrow.lock";
 
-    // Takes the folder, made if need be; throws DataFolderInUse, naming the
-    // holder, while another copy holds it. A folder where no lock file can be
+    // Takes the folder, made if need be; throws DataFolderInUse, saying why,
+    // while another copy holds it or an ended copy's lock cannot be removed. A folder where no lock file can be
     // made (read-only) is not held by anyone and is let through: nothing can
     // be written there anyway. One where it cannot be made now (a full disk)
     // is taken later, by take().
@@ -43,6 +45,10 @@ public:
     bool isHeld() const;
 
 private:
+    // After a lock file that is not ours kept the folder: why this copy must
+    // not use it, or empty once it is let through read-only. Under mutex_.
+    QString refusalOrReadOnly();
+
     const QString folder_;
     mutable std::mutex mutex_;          // guards lock_ and letThrough_
     std::unique_ptr<QLockFile> lock_;
