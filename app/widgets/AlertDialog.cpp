@@ -3,6 +3,7 @@
 #include "widgets/PanelColors.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -105,6 +106,17 @@ void AlertDialog::reject()
         }
     }
     QDialog::reject();
+}
+
+void AlertDialog::keyPressEvent(QKeyEvent* event)
+{
+    // With a text field Return is the field's; with several buttons it cannot guess which.
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && !field_ && actions_.size() == 1 && actions_.front()->isEnabled()) {
+        choose(0);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void AlertDialog::showEvent(QShowEvent* event)

@@ -16,8 +16,9 @@ namespace kestrow {
 // A plain alert: a title, a message, an optional text field and a row of
 // buttons. A button closes the alert, then runs its handler. Closed without a
 // choice (Escape, or its window's close button) it answers with its close
-// action: the one set, or its only button. Deletes itself once closed, with
-// everything it holds.
+// action: the one set, or its only button. Return chooses the only button of
+// an alert without a text field, as Space on it does. Deletes itself once
+// closed, with everything it holds.
 class AlertDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -47,6 +48,7 @@ public:
     void reject() override;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

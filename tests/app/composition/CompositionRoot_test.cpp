@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -232,6 +233,25 @@ TEST(CompositionRoot, TheRefusalOfATakenDataFolderHasTheProgramsAlertLook)
         EXPECT_EQ(refusal[part].name(), color.name()) << part.toStdString();
     EXPECT_GE(contrast(refusal[QStringLiteral("message")], refusal[QStringLiteral("face")]), 4.5);
     EXPECT_GE(contrast(refusal[QStringLiteral("button text")], refusal[QStringLiteral("button")]), 4.5);
+}
+
+// The refusal is the copy's last word: Return ends it, as Escape and Space do,
+// and the copy with it.
+TEST(CompositionRoot, TheRefusalOfATakenDataFolderEndsOnReturn)
+{
+    QPointer<AlertDialog> refused(dataFolderRefusal(*qApp, QStringLiteral("Another copy of Kestrow is already "
+                                                                         "using the data folder.")));
+    QTimer::singleShot(0, refused, [refused] {
+        QWidget* focused = refused->focusWidget();
+        QTest::keyClick(focused ? focused : refused.data(), Qt::Key_Return);
+    });
+    bool stillOpen = false;
+    QTimer::singleShot(20s, refused, [refused, &stillOpen] {
+        stillOpen = true;
+        refused->dismiss();
+    });
+    EXPECT_EQ(refused->exec(), QDialog::Accepted);
+    EXPECT_FALSE(stillOpen) << "Return left the refusal open";
 }
 
 } // namespace

@@ -104,6 +104,44 @@ TEST(AlertDialog, AChoiceOrTheProgramsRemovalNeverAlsoRunsTheCloseAction)
     EXPECT_TRUE(removed.isNull());
 }
 
+// Return chooses the only button of an alert, as Space on it and Escape do;
+// an alert of several buttons it leaves alone, since it cannot guess which.
+TEST(AlertDialog, ReturnAnswersAnAlertOfOneButtonWithIt)
+{
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        std::vector<const char*> buttons;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"Return", Qt::Key_Return, {"OK"}, {"OK"}},
+        {"Enter", Qt::Key_Enter, {"OK"}, {"OK"}},
+        {"Space", Qt::Key_Space, {"OK"}, {"OK"}},
+        {"Escape", Qt::Key_Escape, {"OK"}, {"OK"}},
+        {"Return, two buttons", Qt::Key_Return, {"Continue", "Cancel"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> ran;
+        QPointer<AlertDialog> alert(new AlertDialog(QStringLiteral("Title"), QStringLiteral("Message")));
+        for (const char* title : c.buttons)
+            alert->addAction(QString::fromLatin1(title), AlertDialog::ActionStyle::normal,
+                             [&ran, title] { ran.emplace_back(title); });
+        alert->setCloseAction(alert->actions().back());
+        alert->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+        QWidget* focused = alert->focusWidget();
+        QTest::keyClick(focused ? focused : alert.data(), c.key);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(ran, c.expected);
+        EXPECT_EQ(alert.isNull(), !c.expected.empty());
+        if (alert)
+            alert->dismiss();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // Over the black screens an alert shows the pop-overs' lighter face inside a
 // lighter edge, whatever the window around it draws.
 TEST(AlertDialog, StandsOutWithTheFaceAndEdgeOfThePopOvers)
