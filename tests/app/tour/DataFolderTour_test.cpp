@@ -1,5 +1,7 @@
 #include "composition/DataFolderRefusal.h"
+#include "support/EndedProcess.h"
 #include "support/OpenAlerts.h"
+#include "support/ScratchDisk.h"
 #include "support/StoreWriteLock.h"
 #include "support/TourFixture.h"
 
@@ -7,6 +9,24 @@ namespace kestrow::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The alert a copy started with `settings` shows before any window of its
+// own, on screen; none if the copy started.
+std::unique_ptr<AlertDialog> shownRefusal(SystemSettings settings)
+{
+    std::optional<QString> refusal;
+    try {
+        KestrowSystem refused(std::move(settings));
+    } catch (const DataFolderInUse& refused) {
+        refusal = refused.message();
+    }
+    if (!refusal)
+        return nullptr;
+    std::unique_ptr<AlertDialog> refused(dataFolderRefusal(*qApp, *refusal));
+    refused->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(refused.get()));
+    return refused;
+}
 
 // The store's alert as it stands over the window, and the refusal a second
 // copy on the same data folder shows before any window of its own.
@@ -25,17 +45,30 @@ TEST_F(Tour, TheStoresAlertOverTheWindowAndTheRefusalOfASecondCopy)
         snap(QStringLiteral("store-alert"), QStringLiteral("over-window"), {locked});
     }
 
-    std::optional<QString> refusal;
-    try {
-        KestrowSystem second(timing.settings(folder.path(), port));
-    } catch (const DataFolderInUse& refused) {
-        refusal = refused.message();
-    }
-    ASSERT_TRUE(refusal) << "a second copy started on the folder";
-    std::unique_ptr<AlertDialog> refused(dataFolderRefusal(*qApp, *refusal));
-    refused->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(refused.get()));
+    const std::unique_ptr<AlertDialog> refused = shownRefusal(timing.settings(folder.path(), port));
+    ASSERT_TRUE(refused) << "a second copy started on the folder";
     keep(QStringLiteral("data-folder-refusal"), QStringLiteral("second-copy"), refused->grab().toImage());
+}
+
+// The refusal of a copy started on a folder whose lock a copy that ended left
+// where this one cannot remove it (here a read-only mount of the lock file
+// itself, as another account's lock is to this one): it says no copy runs,
+// and which file to delete.
+TEST_F(Tour, TheRefusalOfAFolderAnEndedCopysLockKeeps)
+{
+    const QString lockPath = folder.filePath(QLatin1StringView(DataFolderLock::lockFileName));
+    QFile lock(lockPath);
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(endedProcessId()) + "\nkestrow\n" + QSysInfo::machineHostName().toUtf8() + '\n');
+    lock.close();
+    ScratchDisk disk = ScratchDisk::readOnly(lockPath);
+    if (!disk.made())
+        GTEST_SKIP() << "no disk can be mounted here";
+    const std::unique_ptr<AlertDialog> refused = shownRefusal(timing.settings(folder.path(), port));
+    ASSERT_TRUE(refused) << "a copy started on the folder";
+    EXPECT_TRUE(refused->message().startsWith(QStringLiteral("No other copy of Kestrow is using")))
+        << refused->message().toStdString();
+    keep(QStringLiteral("data-folder-refusal"), QStringLiteral("ended-copy"), refused->grab().toImage());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "persistence/DataFolderLock.h"
+#include "support/EndedProcess.h"
 #include "support/RecordingScreens.h"
 #include "support/ScratchDisk.h"
 #include "support/StoreWriteLock.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -502,6 +504,39 @@ TEST_F(FullDiskTest, ACopyStartedOnAFullDiskTakesTheFoldersLockOnceThereIsRoom)
         ADD_FAILURE() << "a second copy started on the folder of a copy that has loaded its store";
     } catch (const DataFolderInUse& refusal) {
         EXPECT_TRUE(refusal.message().contains(folder.path())) << refusal.what();
+    }
+}
+
+// A read-only data folder is read, though a copy that crashed (on this
+// computer, or as a power cut left it) left its lock there, which cannot be
+// removed: no copy can write there, so none is kept out.
+class ReadOnlyFolderTest : public SystemTest {
+protected:
+    std::optional<ScratchDisk> disk;   // goes after the system, in TearDown
+};
+
+TEST_F(ReadOnlyFolderTest, AReadOnlyFolderACrashedCopysLockIsInStillHasItsSessionRead)
+{
+    startSystem();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    const QString storedID = workspace->session().id;
+    stopSystem();
+    const QByteArray crashedCopys = QByteArray::number(endedProcessId()) + "\nkestrow\n"
+                                    + QSysInfo::machineHostName().toUtf8() + '\n';
+    for (const QByteArray& lock : {crashedCopys, QByteArray()}) {
+        SCOPED_TRACE(lock.isEmpty() ? "an empty lock" : "a lock of a copy that crashed here");
+        QFile file(folder.filePath(QLatin1StringView(DataFolderLock::lockFileName)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(lock);
+        file.close();
+        disk.emplace(ScratchDisk::readOnly(folder.path()));
+        if (!disk->made())
+            GTEST_SKIP() << "no disk can be mounted here";
+        startSystem();
+        ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+        EXPECT_EQ(workspace->session().id, storedID);
+        stopSystem();
+        disk.reset();
     }
 }
 
