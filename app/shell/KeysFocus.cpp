@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTextEdit>
 
@@ -34,7 +35,9 @@ std::optional<FocusMark::Frame> frameOver(const QWidget& control)
     const bool framed = qobject_cast<const QAbstractButton*>(&control) || qobject_cast<const QLineEdit*>(&control)
         || qobject_cast<const QPlainTextEdit*>(&control) || qobject_cast<const QTextEdit*>(&control)
         || qobject_cast<const QComboBox*>(&control) || qobject_cast<const QAbstractSpinBox*>(&control)
-        || qobject_cast<const QAbstractSlider*>(&control);
+        || qobject_cast<const QAbstractSlider*>(&control)
+        // A scroll area's own keys scroll it: framed whole.
+        || qobject_cast<const QScrollArea*>(&control);
     return framed ? std::optional(FocusMark::Frame{QRectF(control.rect())}) : std::nullopt;
 }
 

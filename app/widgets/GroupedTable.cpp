@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kestrow {
@@ -69,6 +70,41 @@ void GroupedTable::addWideRow(QWidget* content, int height)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(sideMargin, 0, sideMargin, 0);
     layout->addWidget(content);
+}
+
+QPushButton* GroupedTable::addButtonRow(int height)
+{
+    auto* button = new QPushButton;
+    button->setFlat(true);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    button->setContentsMargins(sideMargin, 0, sideMargin, 0);
+    auto* layout = new QHBoxLayout(newRow(height));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(button);
+    return button;
+}
+
+QPushButton* GroupedTable::addDisclosureRow(const QString& caption, int height)
+{
+    QPushButton* button = addButtonRow(height);
+    // Its caption is a label of its own, which no reader of the screen hears.
+    button->setAccessibleName(caption);
+    auto* label = new QLabel(caption);
+    label->setStyleSheet(QStringLiteral("color: white;"));
+    auto* layout = new QHBoxLayout(button);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label, 1);
+    layout->addWidget(disclosureMark());
+    return button;
+}
+
+QLabel* GroupedTable::disclosureMark()
+{
+    auto* mark = new QLabel(QStringLiteral("›"));
+    mark->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 20pt;"));
+    return mark;
 }
 
 } // namespace kestrow

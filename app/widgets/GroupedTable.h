@@ -1,17 +1,16 @@
 #pragma once
 
-#include "widgets/FocusMark.h"
-
 #include <QScrollArea>
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace kestrow {
 
 // A static table of settings in titled sections: each row a caption with its
 // control at the right edge, scrolling when the window is short.
-class GroupedTable final : public QScrollArea, public FocusMark {
+class GroupedTable final : public QScrollArea {
     Q_OBJECT
 public:
     explicit GroupedTable(QWidget* parent = nullptr);
@@ -21,9 +20,15 @@ public:
     QLabel* addRow(const QString& caption, QWidget* accessory, int height = 44);
     // A row that the whole row's width belongs to (owned from now on).
     void addWideRow(QWidget* row, int height = 44);
+    // A row that takes a click as a whole: a flat button over all of it, for
+    // the caller to lay out, its contents inset as the other rows' captions
+    // so that the focus frame round its edge runs clear of them.
+    QPushButton* addButtonRow(int height = 44);
+    // A button row that leads to another screen: its caption, and the mark.
+    QPushButton* addDisclosureRow(const QString& caption, int height = 44);
 
-    // Its own keys scroll it: framed whole.
-    std::optional<Frame> focusFrame() const override { return Frame{QRectF(rect())}; }
+    // The mark at a row's right that says it leads to another screen.
+    static QLabel* disclosureMark();
 
 private:
     QWidget* newRow(int height);

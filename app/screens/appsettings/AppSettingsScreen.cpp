@@ -75,35 +75,6 @@ QWidget* switchRow(const QString& text, ToggleSwitch* toggle, QLabel* descriptio
     return row;
 }
 
-// A row that takes a click as a whole.
-QPushButton* tappableRow()
-{
-    auto* row = new QPushButton;
-    row->setFlat(true);
-    row->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"));
-    row->setCursor(Qt::PointingHandCursor);
-    return row;
-}
-
-// The mark at a row's right that says it leads to another screen.
-QLabel* disclosureMark()
-{
-    auto* mark = new QLabel(QStringLiteral("›"));
-    mark->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 20pt;"));
-    return mark;
-}
-
-// A row that leads to another screen: its caption, and the mark.
-QPushButton* disclosureRow(const QString& text)
-{
-    QPushButton* row = tappableRow();
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(caption(text), 1);
-    layout->addWidget(disclosureMark());
-    return row;
-}
-
 } // namespace
 
 AppSettingsScreen::AppSettingsScreen(Coordinator& coordinator, AppSettingsOptions options, QWidget* parent)
@@ -114,9 +85,8 @@ AppSettingsScreen::AppSettingsScreen(Coordinator& coordinator, AppSettingsOption
       survey_(new MixerVersionPoll(coordinator, options_.survey, [](const std::vector<Mixer>& connected) {
           return !mixer_firmware_row::anyLacksFirmware(connected);
       }, this)),
-      firmwareRow_(tappableRow()),
       firmwareLabel_(new QLabel),
-      disclosure_(disclosureMark()),
+      disclosure_(GroupedTable::disclosureMark()),
       detail_(new QToolButton),
       screenLock_(new ToggleSwitch),
       autoNaming_(new ToggleSwitch),
@@ -128,24 +98,19 @@ AppSettingsScreen::AppSettingsScreen(Coordinator& coordinator, AppSettingsOption
       unreadSettings_(new QLabel(unreadSettingsNote()))
 {
     setWindowTitle(QStringLiteral("Settings"));
-    firmwareRow_->setFlat(true);
-    firmwareRow_->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"));
-    // The whole row takes the click, not a band in its middle.
-    firmwareRow_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    disclosure_->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 20pt;"));
     detail_->setIcon(detailIcon(QColor(0x0A, 0x84, 0xFF), 24));
     detail_->setIconSize(QSize(24, 24));
     detail_->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
     detail_->setCursor(Qt::PointingHandCursor);
+
+    auto* table = new GroupedTable;
+    table->addSection(QStringLiteral("Mixer Firmware"));
+    firmwareRow_ = table->addButtonRow(firmwareRowHeight);
     auto* rowLayout = new QHBoxLayout(firmwareRow_);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->addWidget(firmwareLabel_, 1);
     rowLayout->addWidget(disclosure_);
     rowLayout->addWidget(detail_);
-
-    auto* table = new GroupedTable;
-    table->addSection(QStringLiteral("Mixer Firmware"));
-    table->addWideRow(firmwareRow_, firmwareRowHeight);
     table->addSection(QStringLiteral("Settings"));
     table->addRow(QStringLiteral("Keep Screen Awake"), screenLock_, switchRowHeight);
     auto* secondRow = new QWidget;
@@ -155,8 +120,7 @@ AppSettingsScreen::AppSettingsScreen(Coordinator& coordinator, AppSettingsOption
     secondLayout->addWidget(linkSyncRow_);
     table->addWideRow(secondRow, switchRowHeight);
     table->addSection(QStringLiteral("Help"));
-    tutorialRow_ = disclosureRow(QStringLiteral("Tutorial"));
-    table->addWideRow(tutorialRow_, tutorialRowHeight);
+    tutorialRow_ = table->addDisclosureRow(QStringLiteral("Tutorial"), tutorialRowHeight);
     unreadSettings_->setWordWrap(true);
     unreadSettings_->setStyleSheet(
         QStringLiteral("color: #FF9F0A; background: #1C1C1E; font-size: 11pt; padding: 10px 16px;"));

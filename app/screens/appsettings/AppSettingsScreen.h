@@ -84,7 +84,7 @@ private:
     // Numbers the searches: only the latest one's version check is shown.
     std::uint64_t search_ = 0;
 
-    QPushButton* firmwareRow_;
+    QPushButton* firmwareRow_ = nullptr;
     QLabel* firmwareLabel_;
     QLabel* disclosure_;
     QToolButton* detail_;

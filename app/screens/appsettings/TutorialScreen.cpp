@@ -61,6 +61,8 @@ TutorialScreen::TutorialScreen(QWidget* parent) : QWidget(parent), text_(new QLa
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
+    // The keys the screen is given scroll its text, which shows that it has them.
+    setFocusProxy(scroll);
 }
 
 } // namespace kestrow

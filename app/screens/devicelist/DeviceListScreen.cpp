@@ -159,8 +159,14 @@ DeviceListScreen::DeviceListScreen(Coordinator& coordinator, DeviceListOptions o
     connect(settingsButton_, &QPushButton::clicked, this, &DeviceListScreen::settingsButtonTapped);
     // The list may be on screen before the stored settings are read.
     connect(&coordinator, &Coordinator::globalSettingsLoaded, this, &DeviceListScreen::updateFirmwareBadge);
-    connect(cancelButton_, &QPushButton::clicked, this, &DeviceListScreen::goBackToViewingState);
-    connect(sendMixButton_, &QPushButton::clicked, this, &DeviceListScreen::handleSelectedRows);
+    connect(cancelButton_, &QPushButton::clicked, this, [this] {
+        goBackToViewingState();
+        keysBackToTheSourceRow();
+    });
+    connect(sendMixButton_, &QPushButton::clicked, this, [this] {
+        handleSelectedRows();
+        keysBackToTheSourceRow();
+    });
     connect(status_, &QAbstractButton::clicked, this, &DeviceListScreen::serverClientStatusViewTapped);
 
     tableDiffCalculator() = makeTable([this](const SectionedDiff& diff) {
@@ -277,8 +283,7 @@ void DeviceListScreen::keyPressEvent(QKeyEvent* event)
         return;
     }
     goBackToViewingState();
-    // Picked from the rows, and back to them: Cancel and Send Mix have gone with the picking.
-    table_->setFocus(Qt::OtherFocusReason);
+    keysBackToTheSourceRow();
 }
 
 bool DeviceListScreen::eventFilter(QObject* watched, QEvent* event)
@@ -639,6 +644,16 @@ void DeviceListScreen::handleSelectedRows()
 void DeviceListScreen::goBackToViewingState()
 {
     withValues([](DeviceListModel&, DeviceListState::State& state) { state = DeviceListState::State::viewing(); });
+}
+
+// Send Mix is over, and Cancel and Send Mix go with it: the keys go back to
+// the rows, on the mixer whose mix was to be sent, where they were when its
+// menu began it.
+void DeviceListScreen::keysBackToTheSourceRow()
+{
+    if (sendMixSource_)
+        keepCurrentRowOn(*sendMixSource_);
+    table_->setFocus(Qt::OtherFocusReason);
 }
 
 void DeviceListScreen::confirm(const QString& text)

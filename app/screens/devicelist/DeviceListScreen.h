@@ -154,6 +154,7 @@ private:
     void addRegroupActions(QMenu& menu, const Mixer& row);
     std::optional<std::uint16_t> currentRowMixer() const;
     void keepCurrentRowOn(std::uint16_t id);
+    void keysBackToTheSourceRow();
 
     Coordinator& coordinator_;
     DeviceListOptions options_;

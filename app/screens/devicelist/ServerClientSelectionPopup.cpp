@@ -1,7 +1,5 @@
 #include "screens/devicelist/ServerClientSelectionPopup.h"
 
-#include "drawing/StyleKit.h"
-
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,11 +27,6 @@ ServerClientSelectionPopup::ServerClientSelectionPopup(Coordinator& coordinator,
     : QFrame(parent, Qt::Popup), PeerRoleViewContract(coordinator), requests_(std::move(requests)),
       server_(new QPushButton(this)), client_(new QPushButton(this)), tipX_(boxSize.width() / 2)
 {
-    // The outline of the row with the keys takes the room of a clear border, so no text moves.
-    setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px; border: 2px solid transparent; "
-                                 "border-radius: 6px; font-size: 14pt; }"
-                                 "QPushButton:focus { border-color: %1; }")
-                      .arg(StyleKit::volumeIndicator().name()));
     setFixedSize(boxSize + QSize(0, arrowHeight));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8 + arrowHeight, 8, 8);
@@ -119,9 +112,12 @@ void ServerClientSelectionPopup::showRow(QPushButton* row, const QString& title,
     const QString accessory = searching ? QStringLiteral("   \u2026 looking for a server")
                                         : current ? QStringLiteral("   \u2713") : QString();
     row->setText(title + accessory);
-    // The current role at full strength, the rest dimmed.
+    // The current role at full strength on the fill of a chosen row, the rest
+    // dimmed; the text keeps clear of the focus frame round the row's edge.
     const double alpha = current ? 1.0 : 0.35;
-    row->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, %1); background: %2;")
+    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px 16px; border: none; "
+                                      "outline: none; border-radius: 6px; font-size: 14pt; "
+                                      "color: rgba(255, 255, 255, %1); background: %2; }")
                            .arg(alpha)
                            .arg(current ? QStringLiteral("#333333") : QStringLiteral("transparent")));
 }

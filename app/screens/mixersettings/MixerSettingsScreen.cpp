@@ -5,7 +5,6 @@
 #include "widgets/GroupedTable.h"
 #include "widgets/ToggleSwitch.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -46,28 +45,17 @@ MixerSettingsScreen::MixerSettingsScreen(Coordinator& coordinator, QWidget* pare
     , auxSync_(new ToggleSwitch)
     , firmware_(versionLabel())
     , bootloader_(versionLabel())
-    , lockouts_(new QPushButton(tr("Feature Lockouts")))
 {
     brightness_->setRange(0, brightnessSteps);
     brightness_->setMinimumWidth(220);
     // Until a mixer with the intercom function on says otherwise.
     footswitch_->setEnabled(false);
-    lockouts_->setFlat(true);
-    lockouts_->setCursor(Qt::PointingHandCursor);
-    lockouts_->setStyleSheet(QStringLiteral("QPushButton { color: white; text-align: left; border: none; }"));
 
     auto* table = new GroupedTable;
     table->addSection(tr("Settings"));
     table->addRow(tr("Intercom Function"), intercom_, settingsRowHeight);
     table->addRow(tr("Footswitch Connected"), footswitch_, settingsRowHeight);
-    auto* chevron = new QLabel(QStringLiteral("›"));
-    chevron->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 20px;"));
-    auto* lockoutsRow = new QWidget;
-    auto* lockoutsLayout = new QHBoxLayout(lockoutsRow);
-    lockoutsLayout->setContentsMargins(0, 0, 0, 0);
-    lockoutsLayout->addWidget(lockouts_, 1);
-    lockoutsLayout->addWidget(chevron);
-    table->addWideRow(lockoutsRow, settingsRowHeight);
+    lockouts_ = table->addDisclosureRow(tr("Feature Lockouts"), settingsRowHeight);
     table->addRow(tr("LED Brightness"), brightness_, settingsRowHeight);
     table->addSection(tr("Group Sync"));
     table->addRow(tr("Master Volume"), masterSync_, settingsRowHeight);

@@ -57,7 +57,7 @@ private:
     ToggleSwitch* auxSync_;
     QLabel* firmware_;
     QLabel* bootloader_;
-    QPushButton* lockouts_;
+    QPushButton* lockouts_ = nullptr;
 };
 
 } // namespace kestrow

@@ -1,9 +1,14 @@
 #include "KeyboardTour.h"
 
+#include "drawing/FocusOutline.h"
 #include "drawing/StyleKit.h"
 #include "screens/appsettings/AppSettingsScreen.h"
+#include "screens/appsettings/TutorialScreen.h"
 #include "screens/channelnames/InputChannelCell.h"
+#include "screens/devicelist/ServerClientSelectionPopup.h"
+#include "screens/devicelist/ServerClientStatusView.h"
 #include "screens/devicelist/TextMessagePopup.h"
+#include "screens/mixersettings/MixerSettingsScreen.h"
 #include "screens/surface/ButtonCell.h"
 #include "screens/surface/ChannelKnobCell.h"
 #include "screens/surface/PresetLightsCell.h"
@@ -15,10 +20,13 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -65,10 +73,21 @@ QRectF changed(const QImage& before, const QImage& after)
     return {bounds.x() / ratio, bounds.y() / ratio, bounds.width() / ratio, bounds.height() / ratio};
 }
 
-// Where a caption's letters are, in its own coordinates.
-QRectF inkOf(QWidget& caption)
+// Whether a picture of a widget differs from another of it within `area`, in the widget's coordinates.
+bool changesWithin(const QImage& before, const QImage& after, const QRectF& area)
 {
-    const QImage picture = caption.grab().toImage();
+    const qreal ratio = before.devicePixelRatio();
+    const QRect pixels = QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect() & before.rect();
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y))
+                return true;
+    return false;
+}
+
+// Where the letters and marks in a picture of a widget are, in the widget's coordinates.
+QRectF inkIn(const QImage& picture)
+{
     QRect bounds;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
@@ -76,6 +95,12 @@ QRectF inkOf(QWidget& caption)
                 bounds |= QRect(x, y, 1, 1);
     const qreal ratio = picture.devicePixelRatio();
     return {bounds.x() / ratio, bounds.y() / ratio, bounds.width() / ratio, bounds.height() / ratio};
+}
+
+// Where a caption's letters are, in its own coordinates.
+QRectF inkOf(QWidget& caption)
+{
+    return inkIn(caption.grab().toImage());
 }
 
 QRectF inSurface(const QWidget& widget, const QRectF& rect, const QWidget& surface)
@@ -255,6 +280,173 @@ TEST_F(FocusMarksTour, AClickedButtonIsNotMarkedUntilAKeyIsPressed)
     press(Qt::Key_Space);
     ASSERT_TRUE(waitFor([&] { return !pan.isHeld() && pan.scale() == 1.0; }));
     EXPECT_TRUE(marked(pan, panAlone));
+}
+
+
+// The mark of a row that leads on, and of the firmware row, keeps clear of
+// the row's caption and marks, in the settings and in a mixer's settings, at
+// any window size.
+TEST_F(FocusMarksTour, TheSettingsRowsMarksClearTheirTexts)
+{
+    DeviceListScreen& list = startWithMixers();
+    const std::uint16_t mixer = downToAMixer(list);
+    QAbstractButton* back = primary().navigationBar()->backButton();
+    constexpr qreal clearance = 2;
+    // Reached by Tab from Back, the row's mark leaves its letters alone.
+    const auto markClearsTheText = [&](QWidget& row, const char* name) {
+        SCOPED_TRACE(name);
+        back->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QImage without = row.grab().toImage();
+        ASSERT_TRUE(tabUntil(&row));
+        QCoreApplication::processEvents();
+        const QImage with = row.grab().toImage();
+        EXPECT_FALSE(changed(without, with).isEmpty()) << "no mark";
+        const QRectF letters = inkIn(without);
+        ASSERT_FALSE(letters.isEmpty());
+        EXPECT_FALSE(changesWithin(without, with, letters.adjusted(-clearance, -clearance, clearance, clearance)))
+            << "the mark touches the text";
+    };
+
+    for (const QSize size : {QSize(1024, 768), QSize(1600, 1000)}) {
+        const QString sizeName = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        SCOPED_TRACE(sizeName.toStdString());
+        window().resize(size);
+        ASSERT_TRUE(waitFor([&] { return window().size() == size; }));
+
+        list.settingsButtonTapped();
+        auto* settings = qobject_cast<AppSettingsScreen*>(primary().topScreen());
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(waitFor([&] { return settings->tutorialRow()->isVisible(); }));
+        markClearsTheText(*settings->firmwareRow(), "the firmware row");
+        markClearsTheText(*settings->tutorialRow(), "the tutorial row");
+        snap(QStringLiteral("app-settings"), QStringLiteral("keyboard-tutorial-row-") + sizeName);
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return primary().topScreen() == &list; }));
+
+        list.showSettings(mixer);
+        auto* mixerSettings = dynamic_cast<MixerSettingsScreen*>(primary().topScreen());
+        ASSERT_NE(mixerSettings, nullptr);
+        ASSERT_TRUE(waitFor([&] { return mixerSettings->lockoutsButton()->isVisible(); }));
+        markClearsTheText(*mixerSettings->lockoutsButton(), "Feature Lockouts");
+        snap(QStringLiteral("mixer-settings"), QStringLiteral("keyboard-lockouts-") + sizeName);
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return primary().topScreen() == &list; }));
+    }
+}
+
+// Opened from its row by the keys, the tutorial gives them to its text,
+// framed there, and every control Tab reaches from it shows a mark.
+TEST_F(FocusMarksTour, EveryTabOnTheTutorialShowsAMark)
+{
+    DeviceListScreen& list = startWithMixers();
+    list.settingsButtonTapped();
+    auto* settings = qobject_cast<AppSettingsScreen*>(primary().topScreen());
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(waitFor([&] { return settings->tutorialRow()->isVisible(); }));
+    primary().navigationBar()->backButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tabUntil(settings->tutorialRow()));
+    press(Qt::Key_Space);
+    auto* tutorial = qobject_cast<TutorialScreen*>(primary().topScreen());
+    ASSERT_NE(tutorial, nullptr);
+    ASSERT_TRUE(waitFor([&] { return tutorial->isVisible(); }));
+    snap(QStringLiteral("tutorial"), QStringLiteral("keyboard-text"));
+    everyControlShowsTheKeys(window());
+}
+
+// The role chooser opened from the keys marks the row that has them once,
+// in the one focus drawing, and the current role's row is one fill from its
+// edge to its text.
+TEST_F(FocusMarksTour, TheRoleChoosersRowShowsOneMarkClearOfItsText)
+{
+    DeviceListScreen& list = startWithMixers();
+    ASSERT_TRUE(tabUntil(list.serverClientStatusView(), Qt::Key_Backtab));
+    press(Qt::Key_Space);
+    ServerClientSelectionPopup& chooser = list.serverClientSelection();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+    QPushButton& server = *chooser.serverRow();
+    ASSERT_TRUE(server.hasFocus());
+    ASSERT_TRUE(server.text().contains(QChar(0x2713)));
+    snap(QStringLiteral("device-list"), QStringLiteral("keyboard-role"), {&chooser});
+    const QImage with = server.grab().toImage();
+    QTest::keyClick(&server, Qt::Key_Down);
+    ASSERT_TRUE(chooser.clientRow()->hasFocus());
+    const QImage without = server.grab().toImage();
+    const qreal ratio = without.devicePixelRatio();
+
+    // With the keys the row is as it is without them, the frame drawn over it.
+    QImage framed = without.convertToFormat(with.format());
+    {
+        QPainter painter(&framed);
+        focus_outline::drawFrame(painter, QRectF(server.rect()));
+    }
+    int otherwise = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x) {
+            const QColor seen = with.pixelColor(x, y);
+            const QColor drawn = framed.pixelColor(x, y);
+            if (std::max({std::abs(seen.red() - drawn.red()), std::abs(seen.green() - drawn.green()),
+                          std::abs(seen.blue() - drawn.blue()), std::abs(seen.alpha() - drawn.alpha())})
+                > 16)
+                ++otherwise;
+        }
+    EXPECT_EQ(otherwise, 0) << "the row shows more than the one focus frame";
+
+    // Inside the frame's room, nothing but the row's fill round its letters.
+    const QRectF letters = inkIn(without).adjusted(-2, -2, 2, 2);
+    const int inset = int(std::ceil(4 * ratio));
+    const QColor fill = without.pixelColor(inset, without.height() / 2);
+    int boxed = 0;
+    for (int y = inset; y < without.height() - inset; ++y)
+        for (int x = inset; x < without.width() - inset; ++x) {
+            const QColor ink = without.pixelColor(x, y);
+            if (!letters.contains(QPointF(x, y) / ratio)
+                && std::max({std::abs(ink.red() - fill.red()), std::abs(ink.green() - fill.green()),
+                             std::abs(ink.blue() - fill.blue())})
+                    > 8)
+                ++boxed;
+        }
+    EXPECT_EQ(boxed, 0) << "a box sits round the current role's text";
+    press(Qt::Key_Escape);
+}
+
+// Send Mix, or Cancel, pressed from the keys gives them back to the list's
+// rows, on the mixer whose menu began sending its mix, and marks that row.
+TEST_F(FocusMarksTour, AfterSendMixTheKeysAreBackOnItsRow)
+{
+    DeviceListScreen& list = startWithMixers();
+    MixerTable& table = *list.mixerTable();
+    downToAMixer(list);
+    const std::uint16_t source = downToAMixer(list);
+    // The arrows to a mixer's row other than `other`'s, or to `other`'s itself.
+    const auto arrowTo = [&](std::uint16_t other, bool itself) {
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up})
+            for (int presses = 0; presses < 4 && (currentMixer(list) == std::optional(other)) != itself; ++presses)
+                press(key);
+        return currentMixer(list).value_or(other);
+    };
+
+    for (QPushButton* done : {list.sendMixButton(), list.cancelButton()}) {
+        SCOPED_TRACE(done->text().toStdString());
+        list.setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(arrowTo(source, true), source);
+        press(Qt::Key_Menu);
+        ASSERT_NE(qobject_cast<QMenu*>(QApplication::activePopupWidget()), nullptr);
+        press(Qt::Key_Down);   // More Actions
+        press(Qt::Key_Down);   // Send Mix
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return done->isVisible(); }));
+        ASSERT_NE(arrowTo(source, false), source);
+        press(Qt::Key_Return);
+        ASSERT_EQ(list.state().selectedMixerIDs().size(), 1u);
+        ASSERT_TRUE(tabUntil(done, Qt::Key_Backtab));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(waitFor([&] { return !done->isVisible(); }));
+        EXPECT_TRUE(table.hasFocus());
+        EXPECT_EQ(currentMixer(list), std::optional(source));
+        if (done == list.sendMixButton())
+            snap(QStringLiteral("device-list"), QStringLiteral("keyboard-after-send-mix"));
+    }
 }
 
 } // namespace

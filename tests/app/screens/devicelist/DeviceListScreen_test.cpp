@@ -6,6 +6,7 @@
 #include "screens/devicelist/MixerRowAnimations.h"
 #include "screens/devicelist/ServerClientStatusView.h"
 #include "screens/devicelist/TextMessagePopup.h"
+#include "shell/KeysFocus.h"
 #include "widgets/AlertDialog.h"
 #include "widgets/BarButtonBadge.h"
 #include "widgets/ConfirmationView.h"
@@ -548,6 +549,7 @@ TEST_F(DeviceListTest, TheRoleButtonAndPopUpFollowThePeerLink)
 // with the keys back on the role button.
 TEST_F(DeviceListTest, TheRoleChooserFromTheKeys)
 {
+    const KeysFocus marks(*qApp);
     start();
     int becomeServer = 0;
     int resignServer = 0;
