@@ -39,6 +39,7 @@ SaveMixPopup::SaveMixPopup(SubmixState state, QWidget& window)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(button_);
+    setFocusProxy(button_);
     if (state == SubmixState::enabled) {
         connect(button_, &QAbstractButton::clicked, this, [this] {
             hide();
