@@ -78,8 +78,8 @@ TEST_P(PopOverKeys, EscapeGivesTheKeysBackToWhatOpenedThePopOver)
 // Tab and Shift+Tab keep the keys in the source chooser: Down and Return
 // there reach the chooser, never the device list behind it, so the surface
 // keeps the mixer the chooser was opened on, and a source then clicked in it
-// is that mixer's knob's, as the simulator hears it; the other mixer hears
-// nothing.
+// (CH 5) is that mixer's knob's, as the simulator hears it; the other mixer
+// hears nothing.
 TEST_F(KeyboardTour, TheChoosersPickReachesTheMixerItWasOpenedOn)
 {
     DeviceListScreen& list = startWithMixers();
@@ -99,10 +99,14 @@ TEST_F(KeyboardTour, TheChoosersPickReachesTheMixerItWasOpenedOn)
     ASSERT_TRUE(keysInChooser());
     simulator->clearReceivedPackets();
 
-    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Down, Qt::Key_Return}) {
-        press(key);
-        EXPECT_TRUE(keysInChooser()) << "after key " << key;
+    // As far as Tab ever took the keys out to the device list, then a mixer further down it.
+    for (int presses = 0; presses < 8 && QApplication::focusWidget() != list.mixerTable(); ++presses) {
+        press(Qt::Key_Tab);
+        EXPECT_TRUE(keysInChooser()) << "after Tab " << presses + 1;
     }
+    for (int presses = 0; presses < 3 && currentMixer(list).value_or(opened) == opened; ++presses)
+        press(Qt::Key_Down);
+    press(Qt::Key_Return);
     for (int presses = 0; presses < 4; ++presses) {
         press(Qt::Key_Backtab, Qt::ShiftModifier);
         EXPECT_TRUE(keysInChooser()) << "after Shift+Tab " << presses + 1;
@@ -112,12 +116,12 @@ TEST_F(KeyboardTour, TheChoosersPickReachesTheMixerItWasOpenedOn)
     EXPECT_EQ(surface->mixer()->id, opened);
     EXPECT_EQ(workspace->session().selectedMixerID, opened);
 
-    QWidget* channel4 = chooser->cellForRow(3);
-    ASSERT_NE(channel4, nullptr);
-    QTest::mouseClick(channel4, Qt::LeftButton, {}, QPoint(channel4->width() / 2, 20));
-    EXPECT_TRUE(qobject_cast<InputChannelSelectionCell*>(channel4)->isMarked());
+    QWidget* channel5 = chooser->cellForRow(4);
+    ASSERT_NE(channel5, nullptr);
+    QTest::mouseClick(channel5, Qt::LeftButton, {}, QPoint(channel5->width() / 2, 20));
+    EXPECT_TRUE(qobject_cast<InputChannelSelectionCell*>(channel5)->isMarked());
     const auto knob1 = [&](std::uint16_t mixer) { return simulator->mixer(mixer)->mix.knobs[0].source; };
-    EXPECT_TRUE(waitFor([&] { return knob1(opened) == SimulatedKnobSource::input(3); }));
+    EXPECT_TRUE(waitFor([&] { return knob1(opened) == SimulatedKnobSource::input(4); }));
     EXPECT_EQ(knob1(other), SimulatedKnobSource::input(0));
     const std::vector<ReceivedPacket> heard = simulator->receivedPackets();
     EXPECT_EQ(std::count_if(heard.begin(), heard.end(),
