@@ -45,6 +45,11 @@ void AppLifecycle::configureAppearance(QApplication& application)
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::PlaceholderText, Qt::gray);
     application.setPalette(palette);
+    // A text field's selection shows on its black.
+    QPalette fields = palette;
+    fields.setColor(QPalette::Highlight, QColor(0x55, 0x55, 0x55));
+    for (const char* field : {"QLineEdit", "QPlainTextEdit", "QTextEdit"})
+        application.setPalette(fields, field);
     // Menus stand out from the black screens they open over, their frame drawn lighter.
     QPalette menus = palette;
     menus.setColor(QPalette::Window, QColor(0x33, 0x33, 0x33));

@@ -1,5 +1,6 @@
 #include "widgets/FloatingPanel.h"
 
+#include "widgets/KeyboardCover.h"
 #include "widgets/PanelColors.h"
 
 #include <QApplication>
@@ -104,7 +105,8 @@ void FloatingPanel::presentBeside(QWidget& anchor, Side side, std::optional<QRec
     raise();
     arrow->show();
     arrow->raise();
-    setFocus(Qt::PopupFocusReason);
+    // Given, not restored: the control they land on shows them.
+    setFocus(Qt::OtherFocusReason);
     qApp->installEventFilter(this);
 }
 
@@ -124,6 +126,20 @@ bool FloatingPanel::eventFilter(QObject* watched, QEvent* event)
         return escape;
     }
     return QFrame::eventFilter(watched, event);
+}
+
+// Hidden, it lets Qt move the keys on as from any hidden widget.
+bool FloatingPanel::focusNextPrevChild(bool next)
+{
+    if (!isVisible())
+        return QFrame::focusNextPrevChild(next);
+    focusNextPrevWithin(*this, next);
+    return true;
+}
+
+void FloatingPanel::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
 }
 
 void FloatingPanel::hideEvent(QHideEvent* event)

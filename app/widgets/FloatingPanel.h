@@ -10,8 +10,11 @@ namespace kestrow {
 // A pop-over drawn over its window: shown beside an anchor widget, with an
 // arrow pointing at it, it closes on Escape wherever the keys are in that
 // window and on a press anywhere else in it (dialogs, being windows of their
-// own, leave it open). It says so with `dismissed`. Closed with the keys, it
-// hands them back to its anchor.
+// own, leave it open). It says so with `dismissed`. Shown, it takes the keys
+// on its focus proxy, the control they start on, or else itself; while it
+// shows Tab and Shift+Tab go round its own controls, and no key pressed in
+// it reaches what lies behind it. Closed with the keys, it hands them back
+// to its anchor.
 class FloatingPanel : public QFrame {
     Q_OBJECT
 public:
@@ -35,6 +38,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

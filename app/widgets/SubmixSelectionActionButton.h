@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/FocusMark.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
@@ -14,8 +16,9 @@ namespace kestrow {
 // rounded border in its tint. While pressed its border and text colours take
 // alpha 0.5, and alpha 1 again when released (replaced, not multiplied, so a
 // translucent colour is opaque after a press). It may carry a glyph above
-// its lines of text.
-class SubmixSelectionActionButton final : public QAbstractButton {
+// its lines of text. Its mark of the keys stays clear of the rounded edge
+// round it, its own or that of the pop-over it fills.
+class SubmixSelectionActionButton final : public QAbstractButton, public FocusMark {
     Q_OBJECT
 public:
     struct Line {
@@ -43,6 +46,7 @@ public:
     QColor shownColor(const Line& line) const;
 
     QSize sizeHint() const override;
+    std::optional<Frame> focusFrame() const override { return Frame{QRectF(rect()).adjusted(3, 3, -3, -3), 7}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

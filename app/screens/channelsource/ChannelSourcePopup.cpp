@@ -66,7 +66,7 @@ ChannelSourcePopup::ChannelSourcePopup(Coordinator& coordinator, QWidget& window
     for (QPushButton* segment : {inputs_, submixes_}) {
         segment->setProperty("segment", true);
         segment->setCheckable(true);
-        segment->setFocusPolicy(Qt::NoFocus);
+        segment->setFocusPolicy(Qt::TabFocus);
         segments->addButton(segment);
     }
     inputs_->setChecked(true);
@@ -75,7 +75,9 @@ ChannelSourcePopup::ChannelSourcePopup(Coordinator& coordinator, QWidget& window
 
     list_->setModel(&rows_);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setFocusPolicy(Qt::NoFocus);
+    // The list's keys are the chooser's, as are the pop-over's first.
+    list_->installEventFilter(this);
+    setFocusProxy(list_);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setSpacing(0);
     connect(&rows_, &QAbstractItemModel::dataChanged, this,
@@ -121,45 +123,57 @@ void ChannelSourcePopup::showSegment(ChannelSourceSegment segment)
     setKeyRow(std::nullopt);
 }
 
-// Tab and Shift+Tab walk the open submix row's actions instead of leaving the chooser.
-bool ChannelSourcePopup::event(QEvent* event)
+// The list's keys move the key row, never the list's own current row; Tab
+// and Escape go on to walk and close the pop-over.
+bool ChannelSourcePopup::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
-        const SubmixSelectionCell* cell = keySubmixCell();
-        if (tab && cell && cell->isExpanded()) {
-            const bool back = key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier);
-            stepKeyAction(back ? -1 : 1);
-            event->accept();
-            return true;
+    if (watched == list_) {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            placeKeyRowOutline();
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && key->key() != Qt::Key_Escape) {
+                takeListKey(*key);
+                return true;
+            }
         }
     }
-    return FloatingPanel::event(event);
+    return FloatingPanel::eventFilter(watched, event);
 }
 
-void ChannelSourcePopup::keyPressEvent(QKeyEvent* event)
+// Tab and Shift+Tab walk the open submix row's actions instead of moving on from the list.
+bool ChannelSourcePopup::focusNextPrevChild(bool next)
+{
+    const SubmixSelectionCell* cell = keySubmixCell();
+    if (isVisible() && window()->focusWidget() == list_ && cell && cell->isExpanded()) {
+        stepKeyAction(next ? 1 : -1);
+        return true;
+    }
+    return FloatingPanel::focusNextPrevChild(next);
+}
+
+void ChannelSourcePopup::takeListKey(const QKeyEvent& event)
 {
     const int rows = rowCount();
     SubmixSelectionCell* submixCell = keySubmixCell();
-    const bool menu = event->key() == Qt::Key_Menu
-                      || (event->key() == Qt::Key_F10 && event->modifiers().testFlag(Qt::ShiftModifier));
+    const bool menu = event.key() == Qt::Key_Menu
+                      || (event.key() == Qt::Key_F10 && event.modifiers().testFlag(Qt::ShiftModifier));
     if (menu && submixCell) {
         submixCell->dropdownButton().click();
         return;
     }
-    switch (event->key()) {
+    switch (event.key()) {
     case Qt::Key_Up:
     case Qt::Key_Down:
         if (rows > 0) {
-            const int step = event->key() == Qt::Key_Down ? 1 : -1;
+            const int step = event.key() == Qt::Key_Down ? 1 : -1;
             setKeyRow(std::clamp(keyRow_ ? *keyRow_ + step : 0, 0, rows - 1));
         }
         break;
     case Qt::Key_Left:
     case Qt::Key_Right:
-        showSegment(event->key() == Qt::Key_Right ? ChannelSourceSegment::submixes
-                                                  : ChannelSourceSegment::inputChannels);
+        showSegment(event.key() == Qt::Key_Right ? ChannelSourceSegment::submixes
+                                                 : ChannelSourceSegment::inputChannels);
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -178,7 +192,7 @@ void ChannelSourcePopup::keyPressEvent(QKeyEvent* event)
             submixCell->deleteButton().click();
         break;
     default:
-        FloatingPanel::keyPressEvent(event);
+        break;
     }
 }
 
@@ -220,8 +234,7 @@ void ChannelSourcePopup::stepKeyAction(int step)
 
 void ChannelSourcePopup::placeKeyRowOutline()
 {
-    const bool shown = keyRow_ && *keyRow_ < rowCount();
-    if (shown) {
+    if (keyRow_ && *keyRow_ < rowCount()) {
         const QRect row = list_->visualRect(rows_.indexOf({0, *keyRow_}));
         if (const QAbstractButton* action = keyActionButton()) {
             const QPoint inCell = action->mapTo(cellForRow(*keyRow_), QPoint(0, 0));
@@ -230,9 +243,11 @@ void ChannelSourcePopup::placeKeyRowOutline()
         } else {
             keyRowOutline_->setGeometry(row);
         }
-        keyRowOutline_->raise();
+    } else {
+        keyRowOutline_->setGeometry(list_->viewport()->rect());
     }
-    keyRowOutline_->setVisible(shown);
+    keyRowOutline_->raise();
+    keyRowOutline_->setVisible(list_->hasFocus());
 }
 
 QPushButton& ChannelSourcePopup::segmentButton(ChannelSourceSegment segment) const

@@ -30,14 +30,17 @@ public:
 // The knob-source chooser: a 400 by 400 pop-over pointing at the knob's
 // label, listing the hubs' input channels or the stored submixes. A tap on a
 // row makes it the knob's source, or clears the source when it already is
-// one; a submix row opens to rename, expand or delete its submix. From the
-// keys, Up and Down move an outlined row (from the knob's input), Return or
-// Space taps it and Left and Right change the list. On a submix row the Menu
-// key or Shift+F10 opens or closes it, where Tab and Shift+Tab outline its
-// actions for Return or Space; F2 renames it and Delete deletes it, each
-// through the button the mouse would press. It stays open until the
-// user closes it (a click elsewhere in the window, or Escape), and follows
-// the session while it exists.
+// one; a submix row opens to rename, expand or delete its submix. It opens
+// with the keys on the list, where Up and Down move an outlined row (from the
+// knob's input; before one, the whole list is outlined), Return or Space taps
+// it and Left and Right change the list; Tab and Shift+Tab go between the
+// list and the segment shown, whose Left and Right change it, as between
+// radio buttons. On a submix row the Menu key or Shift+F10 opens or
+// closes it, where Tab and Shift+Tab outline its actions for Return or Space
+// instead; F2 renames it and Delete deletes it, each through the button the
+// mouse would press. It stays open until the user closes it (a click
+// elsewhere in the window, or Escape), and follows the session while it
+// exists.
 class ChannelSourcePopup final : public FloatingPanel,
                                  public ChannelSelectionControllerProtocol,
                                  public RenamesSubmixProtocol {
@@ -67,15 +70,16 @@ public:
     void renameSubmix(const Submix& submix, std::function<void(const Submix&)> completion) override;
 
     // The row the keys are on, if any, and its outline (around the row's
-    // outlined action while it has one).
+    // outlined action while it has one), shown while the list has the keys.
     std::optional<int> keyRow() const { return keyRow_; }
     QWidget& keyRowOutline() const { return *keyRowOutline_; }
 
 protected:
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    void takeListKey(const QKeyEvent& event);
     void setKeyRow(std::optional<int> row);
     SubmixSelectionCell* keySubmixCell() const;
     QAbstractButton* keyActionButton() const;

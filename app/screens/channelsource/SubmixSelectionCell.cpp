@@ -88,6 +88,10 @@ SubmixSelectionCell::SubmixSelectionCell(QWidget* parent)
     panel_->setAttribute(Qt::WA_NoMousePropagation);
     panel_->hide();
 
+    // The chooser's keys reach them through the row, never by Tab.
+    for (QWidget* button : std::initializer_list<QWidget*>{dropdown_, rename_, expand_, delete_})
+        button->setFocusPolicy(Qt::NoFocus);
+
     connect(dropdown_, &QToolButton::clicked, this, &SubmixSelectionCell::dropdownTapped);
     connect(rename_, &QAbstractButton::clicked, this, &SubmixSelectionCell::renameTapped);
     connect(expand_, &QAbstractButton::clicked, this, &SubmixSelectionCell::expandTapped);

@@ -129,6 +129,14 @@ void SurfaceSubmixActions::offerSaveMix(QWidget& button)
     });
 }
 
+void SurfaceSubmixActions::closePopOvers()
+{
+    if (sourcePopup_)
+        sourcePopup_->hide();
+    if (saveMixPopup_)
+        saveMixPopup_->close();
+}
+
 void SurfaceSubmixActions::createSubmixFromCurrentMix()
 {
     const std::optional<Mixer>& mixer = surface_.mixer();

@@ -29,6 +29,8 @@ public:
     void chooseSource(int knobIndex, QWidget& label);
     // The save-mix pop-over under `button`, for the mix shown now.
     void offerSaveMix(QWidget& button);
+    // Closes both pop-overs, as the surface leaves the mixer they were opened on.
+    void closePopOvers();
 
     // Made on the first label tap, then kept.
     ChannelSourcePopup* sourcePopup() const { return sourcePopup_; }

@@ -29,7 +29,7 @@ constexpr int panelRadius = 10;
 
 TextMessageEdit::TextMessageEdit(QWidget* parent) : QPlainTextEdit(parent)
 {
-    setTabChangesFocus(false);
+    setTabChangesFocus(true);
     setPlaceholderText(QStringLiteral("Message"));
     // Set here, not in a style sheet, which would keep the refusal's size from taking hold.
     QFont regular = font();
@@ -69,8 +69,6 @@ void TextMessageEdit::keyPressEvent(QKeyEvent* event)
     bool allowed = true;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         allowed = allow(QStringLiteral("\n"));
-    else if (event->key() == Qt::Key_Tab)
-        allowed = allow(QStringLiteral("\t"));
     else if (event->key() == Qt::Key_Backspace)
         allowed = allow(QString(), 1, 0);
     else if (event->key() == Qt::Key_Delete)

@@ -27,7 +27,7 @@ public:
     const TextMessageComposer& composer() const { return composer_; }
 
 signals:
-    // Return or Tab: the keys leave the field.
+    // Return: the keys leave the field.
     void editingEnded();
 
 protected:

@@ -38,7 +38,10 @@ SaveMixPopup::SaveMixPopup(SubmixState state, QWidget& window)
     button_->setLines(linesFor(state, font()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The button fills the pop-over, its mark of the keys round the lines clear of them.
+    button_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     layout->addWidget(button_);
+    setFocusProxy(button_);
     if (state == SubmixState::enabled) {
         connect(button_, &QAbstractButton::clicked, this, [this] {
             hide();

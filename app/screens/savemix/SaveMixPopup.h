@@ -9,9 +9,9 @@ class SubmixSelectionActionButton;
 
 // The save-mix pop-over under the surface's Save Mix button: one button,
 // "Save Mix as Submix" in blue when the mix can become a submix, struck
-// through otherwise, with the reason on the line below. A tap on the active
-// button closes the pop-over, then says `saveSelected`. Made for one showing:
-// it deletes itself once closed.
+// through otherwise, with the reason on the line below. It opens with the
+// keys on the button. A tap on the active button closes the pop-over, then
+// says `saveSelected`. Made for one showing: it deletes itself once closed.
 class SaveMixPopup final : public FloatingPanel {
     Q_OBJECT
 public:

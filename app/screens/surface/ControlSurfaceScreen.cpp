@@ -115,6 +115,9 @@ void ControlSurfaceScreen::showMixer(const std::optional<Mixer>& mixer)
     const bool another = !shown || !mixer || shown->id != mixer->id;
     if (intercomHeld_ && shown && another)
         endIntercom(*shown);
+    // What the pop-overs would pick or save belongs to the mixer they were opened on.
+    if (another)
+        submixActions_->closePopOvers();
     // A newly opened mixer is drawn whole, not as a change from the last one.
     if (another && shown)
         setMixer(std::nullopt);

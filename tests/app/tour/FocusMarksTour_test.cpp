@@ -9,6 +9,7 @@
 #include "screens/devicelist/ServerClientStatusView.h"
 #include "screens/devicelist/TextMessagePopup.h"
 #include "screens/mixersettings/MixerSettingsScreen.h"
+#include "screens/savemix/SaveMixPopup.h"
 #include "screens/surface/ButtonCell.h"
 #include "screens/surface/ChannelKnobCell.h"
 #include "screens/surface/PresetLightsCell.h"
@@ -16,10 +17,12 @@
 #include "shell/NavigationBar.h"
 #include "support/OpenAlerts.h"
 #include "widgets/AlertDialog.h"
+#include "widgets/SubmixSelectionActionButton.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -29,6 +32,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <vector>
 
 #include <cmath>
 
@@ -112,13 +116,16 @@ class FocusMarksTour : public KeyboardTour {
 protected:
     // Tab (or Shift+Tab) from the control that has the keys, round the
     // controls inside `within` until the keys leave it or come back to one
-    // reached before: each control reached must show that it has them.
-    static void everyControlShowsTheKeys(const QWidget& within, Qt::Key key = Qt::Key_Tab)
+    // reached before: each control reached must show that it has them. The
+    // controls reached, in their order.
+    static std::vector<const QWidget*> everyControlShowsTheKeys(const QWidget& within, Qt::Key key = Qt::Key_Tab)
     {
         constexpr int leastMark = 16;   // pixels of outline a control gains with the keys
+        std::vector<const QWidget*> walk;
         std::set<const QWidget*> seen;
         QWidget* current = QApplication::focusWidget();
         while (current && (current == &within || within.isAncestorOf(current)) && seen.insert(current).second) {
+            walk.push_back(current);
             EXPECT_TRUE(waitFor([&] { return current->hasFocus(); }));
             QCoreApplication::processEvents();
             const QImage withKeys = current->grab().toImage();
@@ -138,6 +145,7 @@ protected:
             const int mark = outlinePixels(withKeys, next) - outlinePixels(left->grab().toImage(), next);
             EXPECT_GE(mark, leastMark) << nameOf(*left).toStdString() << " shows no mark of the keys";
         }
+        return walk;
     }
 };
 
@@ -447,6 +455,104 @@ TEST_F(FocusMarksTour, AfterSendMixTheKeysAreBackOnItsRow)
         if (done == list.sendMixButton())
             snap(QStringLiteral("device-list"), QStringLiteral("keyboard-after-send-mix"));
     }
+}
+
+// A pop-over keeps the keys while it shows, on a control that shows them:
+// the source chooser opens with them on its list, where Tab and Shift+Tab go
+// round the list and its segments, and the save-mix pop-over on its button,
+// where they stay.
+TEST_F(FocusMarksTour, TheKeysGoRoundEachPopOverMarked)
+{
+    ControlSurfaceScreen* surface = openAMixer();
+    ASSERT_NE(surface, nullptr);
+    {
+        SCOPED_TRACE("the source chooser");
+        ChannelSourcePopup* chooser = clickChooserOpen(*surface, 0);
+        ASSERT_NE(chooser, nullptr);
+        const QWidget* rows = &chooser->list();
+        const QWidget* inputs = &chooser->segmentButton(ChannelSourceSegment::inputChannels);
+        const QWidget* submixes = &chooser->segmentButton(ChannelSourceSegment::submixes);
+        ASSERT_EQ(QApplication::focusWidget(), rows);
+        EXPECT_TRUE(chooser->keyRowOutline().isVisible());
+        snap(QStringLiteral("channel-source"), QStringLiteral("keyboard-list-row"));
+        // The segments are one stop, the list shown, as radio buttons are; Left and Right change it.
+        EXPECT_EQ(everyControlShowsTheKeys(*chooser), (std::vector{rows, inputs}));
+        EXPECT_EQ(QApplication::focusWidget(), rows);
+        EXPECT_EQ(everyControlShowsTheKeys(*chooser, Qt::Key_Backtab), (std::vector{rows, inputs}));
+        EXPECT_EQ(QApplication::focusWidget(), rows);
+        press(Qt::Key_Tab);
+        press(Qt::Key_Right);
+        ASSERT_EQ(QApplication::focusWidget(), submixes);
+        EXPECT_EQ(chooser->segment(), ChannelSourceSegment::submixes);
+        EXPECT_EQ(everyControlShowsTheKeys(*chooser), (std::vector{submixes, rows}));
+        ASSERT_EQ(QApplication::focusWidget(), submixes);
+        snap(QStringLiteral("channel-source"), QStringLiteral("keyboard-segment"));
+        press(Qt::Key_Escape);
+        EXPECT_FALSE(chooser->isVisible());
+    }
+    {
+        SCOPED_TRACE("the save-mix pop-over");
+        QTest::mouseClick(surface->saveMixButton(), Qt::LeftButton);
+        QPointer<SaveMixPopup> popOver;
+        ASSERT_TRUE(waitFor([&] {
+            popOver = surface->submixActions().saveMixPopup();
+            return popOver && popOver->isVisible();
+        }));
+        QWidget& save = popOver->saveButton();
+        ASSERT_EQ(QApplication::focusWidget(), &save);
+        const QImage marked = save.grab().toImage();
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            press(key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            EXPECT_EQ(QApplication::focusWidget(), &save);
+        }
+        snap(QStringLiteral("save-mix"), QStringLiteral("keyboard-save-button"));
+        surface->channelKnob(0).setFocus(Qt::TabFocusReason);
+        EXPECT_GE(outlinePixels(marked) - outlinePixels(save.grab().toImage()), 16) << "the button shows no mark";
+        popOver->close();
+    }
+}
+
+// In the text pop-up a selection shows, and Tab leaves it whole for the
+// buttons: Close, Send and back to the field, Shift+Tab the other way.
+TEST_F(FocusMarksTour, TheTextPopUpsSelectionShowsAndTabMovesOnToItsButtons)
+{
+    DeviceListScreen& list = startWithMixers();
+    QTest::mouseClick(list.textMessageButton(), Qt::LeftButton);
+    const QPointer<TextMessagePopup> popUp = list.textMessagePopup();
+    ASSERT_TRUE(popUp);
+    ASSERT_TRUE(waitFor([&] { return !popUp->transition() || popUp->transition()->state() == QAbstractAnimation::Stopped; }));
+    TextMessageEdit* field = popUp->textView();
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("Soundcheck"));
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    const auto selectionPixels = [&] {
+        const QImage picture = field->viewport()->grab().toImage();
+        const QColor selection = field->palette().color(QPalette::Highlight);
+        const QColor ground = picture.pixelColor(1, 1);
+        int count = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (const QColor ink = picture.pixelColor(x, y); ink == selection && ink != ground)
+                    ++count;
+        return count;
+    };
+    EXPECT_GE(selectionPixels(), 100) << "the selection does not show";
+
+    const QWidget* close = popUp->closeButton();
+    const QWidget* send = popUp->sendButton();
+    EXPECT_EQ(everyControlShowsTheKeys(*popUp), (std::vector<const QWidget*>{field, close, send}));
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("Soundcheck"));
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(everyControlShowsTheKeys(*popUp, Qt::Key_Backtab), (std::vector<const QWidget*>{field, send, close}));
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("Soundcheck"));
+    EXPECT_TRUE(field->hasFocus());
+
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(send->hasFocus());
+    EXPECT_GE(selectionPixels(), 100) << "the selection does not show once the keys leave the field";
+    snap(QStringLiteral("device-list"), QStringLiteral("keyboard-text-selection-send"));
+    press(Qt::Key_Escape);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "screens/channelnames/InputChannelsTable.h"
+#include "screens/channelsource/ChannelSourcePopup.h"
+#include "screens/channelsource/SurfaceSubmixActions.h"
 #include "screens/devicelist/DeviceListItemModel.h"
 #include "screens/devicelist/DeviceListScreen.h"
 #include "screens/devicelist/MixerTable.h"
 #include "screens/hub/HubSettingsScreen.h"
 #include "screens/surface/ControlSurfaceScreen.h"
+#include "screens/surface/SurfaceLabels.h"
 #include "shell/PrimaryNavigationController.h"
 #include "shell/SecondaryNavigationController.h"
 #include "support/TourFixture.h"
@@ -85,6 +88,20 @@ protected:
         InputChannelsTable& names = *hub->inputChannelsTable();
         EXPECT_TRUE(waitFor([&] { return names.rowCount() == 32 && names.cellForRow(31); }));
         return names;
+    }
+
+    // The source chooser of knob `knob`, opened with a click on its label; null when none opens.
+    static ChannelSourcePopup* clickChooserOpen(ControlSurfaceScreen& surface, int knob)
+    {
+        ChannelLabelView& label = surface.channelLabel(knob);
+        if (!waitFor([&] { return label.isVisible() && label.showsSelectionArrow(); }))
+            return nullptr;
+        QTest::mouseClick(&label, Qt::LeftButton);
+        const auto shown = [&] {
+            const ChannelSourcePopup* chooser = surface.submixActions().sourcePopup();
+            return chooser && chooser->isVisible();
+        };
+        return waitFor(shown) ? surface.submixActions().sourcePopup() : nullptr;
     }
 
     // A mixer's surface, opened from the list's keys.

@@ -1,6 +1,8 @@
 #include "KeyboardTour.h"
 
+#include "network/UDPPacket.h"
 #include "screens/channelsource/ChannelSourcePopup.h"
+#include "screens/channelsource/InputChannelSelectionCell.h"
 #include "screens/channelsource/SurfaceSubmixActions.h"
 #include "screens/devicelist/TextMessagePopup.h"
 #include "screens/hub/HubSettingsView.h"
@@ -71,6 +73,63 @@ TEST_P(PopOverKeys, EscapeGivesTheKeysBackToWhatOpenedThePopOver)
         EXPECT_EQ(QApplication::focusWidget(), saveMix);
         columnsStay();
     }
+}
+
+// Tab and Shift+Tab keep the keys in the source chooser: Down and Return
+// there reach the chooser, never the device list behind it, so the surface
+// keeps the mixer the chooser was opened on, and a source then clicked in it
+// (CH 5) is that mixer's knob's, as the simulator hears it; the other mixer
+// hears nothing.
+TEST_F(KeyboardTour, TheChoosersPickReachesTheMixerItWasOpenedOn)
+{
+    DeviceListScreen& list = startWithMixers();
+    const std::uint16_t opened = downToAMixer(list);
+    press(Qt::Key_Return);
+    auto* surface = dynamic_cast<ControlSurfaceScreen*>(detail().screens().front());
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(surface->mixer() && surface->mixer()->id == opened);
+    const std::uint16_t other
+        = simulator->mixers().front().id == opened ? simulator->mixers().back().id : simulator->mixers().front().id;
+    ChannelSourcePopup* chooser = clickChooserOpen(*surface, 0);
+    ASSERT_NE(chooser, nullptr);
+    const auto keysInChooser = [&] {
+        const QWidget* focused = QApplication::focusWidget();
+        return focused && (focused == chooser || chooser->isAncestorOf(focused));
+    };
+    ASSERT_TRUE(keysInChooser());
+    simulator->clearReceivedPackets();
+
+    // As far as Tab ever took the keys out to the device list, then a mixer further down it.
+    for (int presses = 0; presses < 8 && QApplication::focusWidget() != list.mixerTable(); ++presses) {
+        press(Qt::Key_Tab);
+        EXPECT_TRUE(keysInChooser()) << "after Tab " << presses + 1;
+    }
+    for (int presses = 0; presses < 3 && currentMixer(list).value_or(opened) == opened; ++presses)
+        press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    for (int presses = 0; presses < 4; ++presses) {
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(keysInChooser()) << "after Shift+Tab " << presses + 1;
+    }
+    EXPECT_TRUE(chooser->isVisible());
+    ASSERT_TRUE(surface->mixer());
+    EXPECT_EQ(surface->mixer()->id, opened);
+    EXPECT_EQ(workspace->session().selectedMixerID, opened);
+
+    QWidget* channel5 = chooser->cellForRow(4);
+    ASSERT_NE(channel5, nullptr);
+    QTest::mouseClick(channel5, Qt::LeftButton, {}, QPoint(channel5->width() / 2, 20));
+    EXPECT_TRUE(qobject_cast<InputChannelSelectionCell*>(channel5)->isMarked());
+    const auto knob1 = [&](std::uint16_t mixer) { return simulator->mixer(mixer)->mix.knobs[0].source; };
+    EXPECT_TRUE(waitFor([&] { return knob1(opened) == SimulatedKnobSource::input(4); }));
+    EXPECT_EQ(knob1(other), SimulatedKnobSource::input(0));
+    const std::vector<ReceivedPacket> heard = simulator->receivedPackets();
+    EXPECT_EQ(std::count_if(heard.begin(), heard.end(),
+                            [&](const ReceivedPacket& packet) {
+                                return packet.deviceId() == other
+                                       && packet.type() == UDPPacket::CHANNEL_MAP_ASSIGNMENT_PACKET_TYPE;
+                            }),
+              0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, PopOverKeys, testing::Values(QSize(500, 700), QSize(1024, 768)),

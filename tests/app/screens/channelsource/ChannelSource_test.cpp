@@ -9,6 +9,7 @@
 #include "viewmodel/SaveMixRules.h"
 #include "widgets/SubmixSelectionActionButton.h"
 
+#include <QPointer>
 #include <QScrollBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -119,8 +120,8 @@ TEST_F(ChannelSource, TheChooserStandsBesideItsLabelPointingAtIt)
 
 // From the keys alone: Tab reaches a knob's label, which shows its focus, and
 // Return opens its chooser with the knob's input outlined; the arrows move
-// the outline and change the list, Return picks the outlined row for the
-// mixer and Escape closes the chooser.
+// the outline and change the list (outlined whole before a row is),
+// Return picks the outlined row for the mixer and Escape closes the chooser.
 TEST_F(ChannelSource, TheChooserFromTheKeys)
 {
     startRig();
@@ -161,7 +162,9 @@ TEST_F(ChannelSource, TheChooserFromTheKeys)
     press(Qt::Key_Right);
     EXPECT_TRUE(popup.segmentButton(ChannelSourceSegment::submixes).isChecked());
     ASSERT_EQ(popup.rowCount(), 1);
-    EXPECT_FALSE(popup.keyRowOutline().isVisible());
+    EXPECT_FALSE(popup.keyRow().has_value());
+    EXPECT_TRUE(popup.keyRowOutline().isVisible());
+    EXPECT_EQ(popup.keyRowOutline().geometry(), popup.list().viewport()->rect()) << "the whole list is outlined";
     press(Qt::Key_Down);
     press(Qt::Key_Space);
     EXPECT_TRUE(waitFor([&] { return heard(firstMixer, 2).kind == Kind::submix; }));
@@ -227,7 +230,7 @@ TEST_F(ChannelSource, ASubmixRowsActionsFromTheKeys)
             playOn(firstMixer, {6}, MapsToKnob(stored[i]));
             ASSERT_TRUE(waitFor([&] { return heard(firstMixer, 6).kind == Kind::submix; }));
         }
-        ASSERT_TRUE(waitFor([&] { return window->focusWidget() == &popup; }));
+        ASSERT_TRUE(waitFor([&] { return window->focusWidget() == &popup.list(); }));
         const auto press = [&](QKeyCombination key) {
             QTest::keyClick(window->focusWidget(), key.key(), key.keyboardModifiers());
             QCoreApplication::processEvents();
@@ -252,6 +255,27 @@ TEST_F(ChannelSource, ASubmixRowsActionsFromTheKeys)
             answer(path.answer);
         EXPECT_TRUE(waitFor([&] { return path.done(stored[i]); }));
     }
+}
+
+// The pop-overs belong to the mixer the surface showed when they opened:
+// once it shows another they close, so that nothing picked in them is taken
+// for the new mixer's.
+TEST_F(ChannelSource, ThePopOversCloseWhenTheSurfaceShowsAnotherMixer)
+{
+    startRig();
+    openSurface(firstMixer);
+    ChannelSourcePopup& chooser = openChooser(0);
+    surface->showMixer(*workspace->session().mixer(secondMixer));
+    EXPECT_FALSE(chooser.isVisible());
+
+    surface->saveMixButton()->click();
+    QPointer<SaveMixPopup> saveMix;
+    ASSERT_TRUE(waitFor([&] {
+        saveMix = surface->submixActions().saveMixPopup();
+        return saveMix && saveMix->isVisible();
+    }));
+    surface->showMixer(*workspace->session().mixer(firstMixer));
+    EXPECT_TRUE(!saveMix || saveMix->isHidden());
 }
 
 // Mixers older than 5.0 choose their sources themselves: their labels open nothing.
