@@ -19,9 +19,10 @@ std::unique_ptr<ServiceDiscovery> SimulatedDnsSd::make(int copy)
 {
     auto discovery = std::make_unique<SimulatedDiscovery>(*this, copy);
     std::lock_guard lock(mutex_);
+    // The host's daemon and its cache outlive the program.
     View& view = views_[copy];
-    view = View{};
     view.discovery = discovery.get();
+    view.browsing = false;
     vanishing_.erase(copy);
     return discovery;
 }
@@ -66,11 +67,16 @@ void SimulatedDnsSd::detach(SimulatedDiscovery* discovery)
 {
     std::lock_guard lock(mutex_);
     const int copy = discovery->copy();
-    withdraw(copy, !vanishing_.count(copy));
+    const bool vanished = vanishing_.count(copy) != 0;
+    withdraw(copy, !vanished);
     vanishing_.erase(copy);
     View& view = views_[copy];
-    if (view.discovery == discovery)
-        view = View{};
+    if (view.discovery != discovery)
+        return;
+    view.discovery = nullptr;
+    view.browsing = false;
+    if (vanished)
+        view.cache.clear();
 }
 
 void SimulatedDnsSd::browse(SimulatedDiscovery* discovery, bool on)
@@ -80,9 +86,12 @@ void SimulatedDnsSd::browse(SimulatedDiscovery* discovery, bool on)
     if (view.discovery != discovery || view.browsing == on)
         return;
     view.browsing = on;
-    view.cache.clear();
-    if (on)
-        refresh(discovery->copy(), Clock::now());
+    if (!on)
+        return;
+    // A new browse hears of everything the cache holds, stale records too.
+    for (const auto& [name, cached] : view.cache)
+        discovery->post([name = name](ServiceDiscovery::Observer& o) { o.serviceFound(name); });
+    refresh(discovery->copy(), Clock::now());
 }
 
 std::optional<ServiceDiscovery::ResolvedService> SimulatedDnsSd::lookup(const SimulatedDiscovery* discovery,
@@ -151,8 +160,7 @@ int SimulatedDnsSd::sideOf(int copy) const
 void SimulatedDnsSd::refresh(int viewer, Clock::time_point now)
 {
     View& view = views_[viewer];
-    if (!view.discovery || !view.browsing)
-        return;
+    const bool telling = view.discovery && view.browsing;
     std::set<QString> announced;
     for (const Record& record : records_) {
         if (record.owner == viewer || record.probeEnds || sideOf(record.owner) != sideOf(viewer)
@@ -160,7 +168,7 @@ void SimulatedDnsSd::refresh(int viewer, Clock::time_point now)
             continue;
         announced.insert(record.name);
         const auto [cached, isNew] = view.cache.insert_or_assign(record.name, Cached{record.owner, record.port, {}});
-        if (isNew)
+        if (isNew && telling)
             view.discovery->post([name = record.name](ServiceDiscovery::Observer& o) { o.serviceFound(name); });
     }
     for (auto it = view.cache.begin(); it != view.cache.end();) {
@@ -174,7 +182,8 @@ void SimulatedDnsSd::refresh(int viewer, Clock::time_point now)
             ++it;
             continue;
         }
-        view.discovery->post([name = it->first](ServiceDiscovery::Observer& o) { o.serviceRemoved(name); });
+        if (telling)
+            view.discovery->post([name = it->first](ServiceDiscovery::Observer& o) { o.serviceRemoved(name); });
         it = view.cache.erase(it);
     }
 }
@@ -200,14 +209,15 @@ void SimulatedDnsSd::withdraw(int owner, bool goodbye)
     if (!goodbye)
         return;
     for (auto& [copy, view] : views_) {
-        if (!view.discovery || sideOf(copy) != sideOf(owner))
+        if (sideOf(copy) != sideOf(owner))
             continue;
         for (const QString& name : names) {
             const auto cached = view.cache.find(name);
             if (cached == view.cache.end() || cached->second.owner != owner)
                 continue;
             view.cache.erase(cached);
-            view.discovery->post([name](ServiceDiscovery::Observer& o) { o.serviceRemoved(name); });
+            if (view.discovery && view.browsing)
+                view.discovery->post([name](ServiceDiscovery::Observer& o) { o.serviceRemoved(name); });
         }
     }
     refreshAll();

@@ -23,7 +23,9 @@ class SimulatedDiscovery;
 // the network between them: copies on different sides of a cut neither see
 // each other's new records nor reach each other, and a record withdrawn
 // without a goodbye (a cut, a host that vanished) lingers in the other hosts'
-// caches for its life before they say it went. Resolves answer with the port
+// caches for its life before they say it went. Each copy's host keeps its
+// cache across the copy's restarts (a new browse hears of all it holds), and
+// loses it only when the host vanishes. Resolves answer with the port
 // `route` gives for the way from one copy to another's listener.
 //
 // Any thread may call it; tick() must run now and then (the simulation's
