@@ -24,6 +24,10 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+constexpr std::chrono::milliseconds userInteractionReset{300};
+}
+
+namespace {
 
 std::string text(const QString& value)
 {
@@ -135,7 +139,7 @@ bool SimulatedCopy::start()
     settings.userDefaultsFile = folder_.filePath(QStringLiteral("defaults.ini"));
     settings.autoSavePeriod = 200ms;
     settings.coordinator.connectionWatchPeriod = 100ms;
-    settings.coordinator.userInteractionReset = 300ms;
+    settings.coordinator.userInteractionReset = userInteractionReset;
     // No rig answers: the mixers heard once stay as they are.
     settings.coordinator.mixerSilenceSeconds = 3600;
     settings.coordinator.subscribedMixerSilenceSeconds = 3600;
@@ -497,7 +501,9 @@ std::vector<std::string> PeerSimulation::settleAndCheck(SettleOptions options)
             if (!copy->isRunning())
                 perform(SimulationStep{SimulationStep::Kind::start, copy->index()});
         }
-        // The rig goes on reporting its mixers, to every copy now.
+        // The rig goes on reporting its mixers, to every copy now, also to
+        // one that takes no newcomer while its user has just edited.
+        runEventsFor(2 * userInteractionReset);
         for (const int id : heard_)
             perform(SimulationStep{SimulationStep::Kind::hear, 0, id});
     }

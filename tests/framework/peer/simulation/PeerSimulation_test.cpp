@@ -195,16 +195,22 @@ TEST_F(PeerSchedules, DISABLED_EditsWhileSearchingAndStartsCutShortKeepEveryKept
     expectSettled(simulation, "edits kept across short starts");
 }
 
-TEST_F(PeerSchedules, TwoClientsToldToServeAtOnceLeaveOneServer)
+// The second told this long after the first: within the first one's probe of
+// its name, and as the old server withdraws its own.
+class TwoClientsToldToServe : public PeerSchedules, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TwoClientsToldToServe, LeaveOneServer)
 {
     PeerSimulation simulation(3);
     simulation.prepare();
     SimulationSchedule schedule = serverAndTwoClients();
-    schedule.push_back(step(Kind::becomeServer, 1));
+    schedule.push_back(step(Kind::becomeServer, 1, std::chrono::milliseconds(GetParam())));
     schedule.push_back(step(Kind::becomeServer, 2));
     simulation.run(schedule);
-    expectSettled(simulation, "two become-server at once");
+    expectSettled(simulation, "two become-server " + std::to_string(GetParam()) + " ms apart");
 }
+
+INSTANTIATE_TEST_SUITE_P(MillisecondsApart, TwoClientsToldToServe, ::testing::Values(0, 30, 80));
 
 TEST_F(PeerSchedules, DISABLED_ACopyThatAskedForTheServerAndVanishedLeavesAServerWithinTheBound)
 {
