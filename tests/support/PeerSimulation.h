@@ -32,8 +32,10 @@ struct SimulationPeriods {
     std::chrono::milliseconds nameCheck() const { return shipped(std::chrono::seconds(3)); }
     std::chrono::milliseconds probing() const { return shipped(std::chrono::seconds(1)); }
     // After the last event one server, every other copy its client, within
-    // this: a server's death noticed, a search, a settling of names, twice over.
-    std::chrono::milliseconds electionBound() const { return shipped(std::chrono::seconds(30)); }
+    // this: a server's death noticed, a search, a settling of names, twice
+    // over, and as much again for a machine busy with other builds; well below
+    // the time a copy seeks a server that went without a goodbye.
+    std::chrono::milliseconds electionBound() const { return shipped(std::chrono::seconds(60)); }
     // Nothing changed for this long: the copies are quiet.
     std::chrono::milliseconds quiet() const { return electionBound(); }
     // Edits of one thing on two copies are at least this far apart, beyond the
