@@ -254,6 +254,48 @@ void EditOrder::served(const Edit& edit)
     served_.push_back(edit);
 }
 
+bool EditOrder::awaitMixer(std::uint16_t mixerID, const QString& name, const QJsonObject& record,
+                           const QByteArray& payload)
+{
+    AwaitedName named{mixerID, name,
+                      edit(PacketType::mixerName, messages::frame(PacketType::mixerName, record), mixerThing(mixerID),
+                           messages::editAge(payload, settings_.wallClock()))};
+    if (const auto held = awaiting_.find(mixerID); held != awaiting_.end()) {
+        if (held->second.edit.madeAt <= named.edit.madeAt)
+            held->second = std::move(named);
+        return true;
+    }
+    const bool room = awaiting_.size() < settings_.maximumAwaitingMixers;
+    if (!room) {
+        awaiting_.erase(std::min_element(awaiting_.begin(), awaiting_.end(), [](const auto& a, const auto& b) {
+            return a.second.edit.madeAt < b.second.edit.madeAt;
+        }));
+    }
+    awaiting_.emplace(mixerID, std::move(named));
+    return room;
+}
+
+std::vector<EditOrder::AwaitedName> EditOrder::namesOfHeldMixers(const Session& session)
+{
+    std::vector<AwaitedName> taken;
+    for (auto entry = awaiting_.begin(); entry != awaiting_.end();) {
+        if (!holdsMixer(session, entry->first)) {
+            ++entry;
+            continue;
+        }
+        AwaitedName named = std::move(entry->second);
+        entry = awaiting_.erase(entry);
+        restoreWaiting(*named.edit.thing, session);
+        const auto latest = latest_.find(*named.edit.thing);
+        if ((latest != latest_.end() && latest->second.madeAt > named.edit.madeAt)
+            || !changes(session, named.mixerID, named.name))
+            continue;
+        noteLatest(named.edit);
+        taken.push_back(std::move(named));
+    }
+    return taken;
+}
+
 void EditOrder::serverLost()
 {
     kept_.insert(kept_.begin(), sent_.begin(), sent_.end());
@@ -271,6 +313,7 @@ void EditOrder::startServing()
 void EditOrder::stopServing()
 {
     served_.clear();
+    awaiting_.clear();
 }
 
 void EditOrder::yielded()

@@ -46,6 +46,8 @@ public:
         // largest session, and as many submixes as peers may add.
         std::size_t maximumKept = 512;
         std::size_t maximumLatest = 4096;
+        // Clients' names of mixers this server does not hold yet.
+        std::size_t maximumAwaitingMixers = 256;
         // ms since the epoch as the user set it: for the time older copies read,
         // and for the edits' times that outlive a restart.
         std::function<qint64()> wallClock;
@@ -114,6 +116,22 @@ public:
     // Applied and sent by this server, for the server it may yield to.
     void served(const Edit& edit);
 
+    // A client's name of a mixer this server does not hold yet (its copy may
+    // list a mixer the rig has not reported here): kept, the later of two for
+    // one mixer, until the session holds the mixer; false when the oldest
+    // kept gave way. Kept only while this copy serves.
+    bool awaitMixer(std::uint16_t mixerID, const QString& name, const QJsonObject& record, const QByteArray& payload);
+    bool awaitsMixers() const { return !awaiting_.empty(); }
+    // The names kept for mixers `session` now holds, taken out; each that
+    // changes its mixer's name and is not older than a later edit of it known
+    // here is now the latest of its mixer.
+    struct AwaitedName {
+        std::uint16_t mixerID = 0;
+        QString name;
+        Edit edit;
+    };
+    std::vector<AwaitedName> namesOfHeldMixers(const Session& session);
+
     // The server went: what was sent to it goes to the next one first.
     void serverLost();
     // Serving: this copy's session holds what it kept, which its clients get
@@ -152,6 +170,8 @@ private:
     // The latest edit this copy applied of each thing.
     std::map<QString, Edit> latest_;
     std::map<PacketType, std::size_t> latestOfKind_;   // things of latest_ by kind
+    // Clients' names of mixers the session does not hold yet, by mixer.
+    std::map<std::uint16_t, AwaitedName> awaiting_;
     // Stored latest edits whose records the session did not hold yet, by thing.
     std::map<QString, QJsonObject> waiting_;
     std::uint64_t revision_ = 0;

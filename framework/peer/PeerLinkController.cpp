@@ -120,6 +120,7 @@ PeerLinkController::PeerLinkController(const SessionSource& sessions, DiscoveryF
     , refusedMixers_(&peerLinkLog, settings_.steadyClock)
     , refusedSubmixes_(&peerLinkLog, settings_.steadyClock)
     , unchangedEdits_(&peerLinkLog, settings_.steadyClock, RefusalLog::defaultPeriod, QtInfoMsg, "ignored")
+    , awaitedMixers_(&peerLinkLog, settings_.steadyClock, RefusalLog::defaultPeriod, QtInfoMsg, "kept")
     , queue_(QString::fromLatin1(NetworkRequirement::peerLinkQueueLabel))
     , order_(orderSettings(settings_))
 {
@@ -150,6 +151,9 @@ PeerLinkController::PeerLinkController(const SessionSource& sessions, DiscoveryF
         rivalRecheck_ = std::make_unique<QTimer>();
         rivalRecheck_->setSingleShot(true);
         QObject::connect(rivalRecheck_.get(), &QTimer::timeout, context_.get(), [this] { yieldToLowerServer(); });
+        awaitedMixersCheck_ = std::make_unique<QTimer>();
+        awaitedMixersCheck_->setInterval(std::chrono::seconds(1));
+        QObject::connect(awaitedMixersCheck_.get(), &QTimer::timeout, context_.get(), [this] { takeNamesOfHeldMixers(); });
         discovery_ = makeDiscovery();
         discovery_->setObserver(this);
         if (settings_.latestEditsFile) {
@@ -171,6 +175,7 @@ PeerLinkController::~PeerLinkController()
     queue_.sync([this] {
         storeLatestEdits();
         storeLatestEditsTimer_.reset();
+        awaitedMixersCheck_.reset();
         discovery_->setObserver(nullptr);
         discovery_.reset();
         serverConnection_.reset();
@@ -391,7 +396,8 @@ void PeerLinkController::selectedMixerChanged()
 }
 
 // An edit sent again tells how long ago it was made, so that the server
-// keeps a later edit of its own.
+// keeps a later edit of its own. A client's mixer records say that their
+// names travel apart, in the order of edits.
 void PeerLinkController::sendToPeers(const Edit& edit, bool again)
 {
     const QByteArray frame = order_.wireFrame(edit, again);
@@ -408,7 +414,7 @@ void PeerLinkController::sendToPeers(const Edit& edit, bool again)
         }
     } else if (current.isConnectedClient() && serverConnection_) {
         order_.sentToServer(edit);
-        serverConnection_->write(frame);
+        serverConnection_->write(edit.type == PacketType::mixers ? messages::withNamesApart(frame) : frame);
         if (line)
             qCInfo(peerLinkLog) << line;
     }
@@ -1556,7 +1562,9 @@ void PeerLinkController::handleMixers(std::optional<int> key, const QByteArray& 
     qCInfo(peerLinkLog) << "Received" << decoded.value->size() << "Mixer's info";
     std::vector<Mixer> accepted;
     std::set<std::uint16_t> added;
-    for (const Mixer& mixer : *decoded.value) {
+    const std::vector<bool> namesApart = key ? messages::namesApart(payload) : std::vector<bool>();
+    for (std::size_t index = 0; index < decoded.value->size(); ++index) {
+        const Mixer& mixer = (*decoded.value)[index];
         if (!messages::isBoundedName(mixer.name)) {
             refusedMixers_.refused([&] {
                 return QStringLiteral("Ignored mixer %1 with an overlong name").arg(messages::hexIdentifier(mixer.id));
@@ -1565,7 +1573,8 @@ void PeerLinkController::handleMixers(std::optional<int> key, const QByteArray& 
         }
         if (key) {
             // What a client sends of a mixer that this server holds, as it hears it.
-            if (const std::optional<Mixer> taken = clientsMixer(*session, mixer))
+            const bool nameApart = index < namesApart.size() && namesApart[index];
+            if (const std::optional<Mixer> taken = clientsMixer(*session, mixer, nameApart))
                 accepted.push_back(*taken);
             continue;
         }
@@ -1598,8 +1607,10 @@ void PeerLinkController::handleMixers(std::optional<int> key, const QByteArray& 
 }
 
 // Whether the mixer answers is this server's own hearing, which the record
-// carries on to the clients; one that changes nothing is not taken.
-std::optional<Mixer> PeerLinkController::clientsMixer(const Session& session, const Mixer& sent)
+// carries on to the clients; one that changes nothing is not taken. A name
+// that travels apart is taken only in the order of edits: the record's may
+// be older than a rename this server applied since.
+std::optional<Mixer> PeerLinkController::clientsMixer(const Session& session, const Mixer& sent, bool nameApart)
 {
     const Mixer* held = session.mixer(sent.id);
     if (!held) {
@@ -1612,6 +1623,8 @@ std::optional<Mixer> PeerLinkController::clientsMixer(const Session& session, co
     Mixer taken = sent;
     taken.setConnection(held->connection());
     taken.lastResponseTime = held->lastResponseTime;
+    if (nameApart)
+        taken.name = held->name;
     if (taken.toJson() == held->toJson())
         return std::nullopt;
     return taken;
@@ -1632,19 +1645,56 @@ void PeerLinkController::handleMixerName(std::optional<int> key, const QByteArra
     }
     // Nothing to apply, pass on or order: a stranger's stream of such names costs a line a period.
     const std::shared_ptr<const Session> session = sessions_.sessionSnapshot();
+    const QString thing = EditOrder::mixerThing(renamed.id);
     if (!EditOrder::holdsMixer(*session, renamed.id)) {
+        if (isClient(key) && state().isServer())
+            return awaitMixer(thing, renamed.id, renamed.name, renamed.toJson(), payload);
         refusedMixers_.refused([&] {
             return QStringLiteral("Ignored the name of mixer %1, which no copy holds").arg(messages::hexIdentifier(renamed.id));
         });
         return;
     }
-    const QString thing = EditOrder::mixerThing(renamed.id);
     if (!changesHere(EditOrder::changes(*session, renamed.id, renamed.name), thing))
         return;
     qCInfo(peerLinkLog).noquote() << "Received the name of mixer" << messages::hexIdentifier(renamed.id);
     if (!takePeerEdit(key, PacketType::mixerName, renamed.toJson(), thing, payload))
         return;
     modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedMixerName(renamed.id, renamed.name); });
+}
+
+bool PeerLinkController::isClient(std::optional<int> key) const
+{
+    const auto found = key ? devices_.find(*key) : devices_.end();
+    return found != devices_.end() && found->second.introduced;
+}
+
+// A client's copy may list a mixer that the rig has not reported to this
+// server, or not yet: its user's name for it waits, within a bound, until
+// the session holds the mixer, and then takes its place in the order of edits.
+void PeerLinkController::awaitMixer(const QString& thing, std::uint16_t mixerID, const QString& name,
+                                    const QJsonObject& record, const QByteArray& payload)
+{
+    const bool room = order_.awaitMixer(mixerID, name, record, payload);
+    awaitedMixers_.refused([&] {
+        return QStringLiteral("Kept a client's edit of %1 until this server holds the mixer%2")
+            .arg(thing, room ? QString() : QStringLiteral("; the oldest name kept so gave way"));
+    });
+    if (!awaitedMixersCheck_->isActive())
+        awaitedMixersCheck_->start();
+}
+
+void PeerLinkController::takeNamesOfHeldMixers()
+{
+    if (state().isServer()) {
+        for (const EditOrder::AwaitedName& named : order_.namesOfHeldMixers(*sessions_.sessionSnapshot())) {
+            qCInfo(peerLinkLog).noquote() << "Took the name of mixer" << messages::hexIdentifier(named.mixerID)
+                                         << "kept until this server held it";
+            sendToPeers(named.edit);
+            modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedMixerName(named.mixerID, named.name); });
+        }
+    }
+    if (!order_.awaitsMixers())
+        awaitedMixersCheck_->stop();
 }
 
 } // namespace kestrow

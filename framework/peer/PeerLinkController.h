@@ -228,8 +228,12 @@ private:
     void handleSubmixes(std::optional<int> key, const QByteArray& payload);
     void handleSubmix(std::optional<int> key, AppDevice::PacketType type, const QByteArray& payload);
     void handleMixers(std::optional<int> key, const QByteArray& payload);
-    std::optional<Mixer> clientsMixer(const Session& session, const Mixer& sent);
+    std::optional<Mixer> clientsMixer(const Session& session, const Mixer& sent, bool nameApart);
     void handleMixerName(std::optional<int> key, const QByteArray& payload);
+    bool isClient(std::optional<int> key) const;
+    void awaitMixer(const QString& thing, std::uint16_t mixerID, const QString& name, const QJsonObject& record,
+                    const QByteArray& payload);
+    void takeNamesOfHeldMixers();
     std::optional<std::uint16_t> selectedMixerID() const;
 
     // ServiceDiscovery::Observer
@@ -252,6 +256,7 @@ private:
     RefusalLog refusedMixers_;   // on the peer queue
     RefusalLog refusedSubmixes_;   // on the peer queue
     RefusalLog unchangedEdits_;    // on the peer queue
+    RefusalLog awaitedMixers_;     // on the peer queue
 
     mutable std::mutex stateMutex_;
     PeerRole state_ = PeerRole::client(false);   // guarded by stateMutex_
@@ -317,6 +322,7 @@ private:
     std::uint64_t storedRevision_ = 0;
     std::optional<LatestEditsFile> latestEditsFile_;
     std::unique_ptr<QTimer> storeLatestEditsTimer_;
+    std::unique_ptr<QTimer> awaitedMixersCheck_;   // runs while clients' names wait for their mixers
     std::unique_ptr<PartialFrameBudget> partialFrames_;
     std::optional<QString> steppingDown_;    // the server this copy asked to hand over
     QDeadlineTimer steppingDownUntil_;

@@ -181,6 +181,7 @@ std::vector<InputChannel> acceptedChannels(const std::vector<InputChannel>& chan
 namespace {
 const QString editTimeKey = QStringLiteral("editedAt");
 const QString editAgeKey = QStringLiteral("editedAgo");
+const QString nameApartKey = QStringLiteral("nameApart");
 } // namespace
 
 QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt, std::chrono::milliseconds editedAgo)
@@ -230,6 +231,33 @@ std::optional<std::chrono::milliseconds> editAge(const QJsonObject& object, qint
         return std::chrono::milliseconds(0);
     return std::chrono::milliseconds(
         static_cast<qint64>(std::min(age, static_cast<double>(maximumEditAge.count()))));
+}
+
+QByteArray withNamesApart(const QByteArray& mixersFrame)
+{
+    const qsizetype separator = PeerFrameReader::separator().size();
+    const auto message = split(mixersFrame.endsWith(PeerFrameReader::separator()) ? mixersFrame.chopped(separator)
+                                                                                   : mixersFrame);
+    if (!message || message->type != PacketType::mixers)
+        return mixersFrame;
+    QJsonArray records;
+    for (const QJsonValue& value : QJsonDocument::fromJson(message->payload).array()) {
+        QJsonObject record = value.toObject();
+        record.insert(nameApartKey, true);
+        records.append(record);
+    }
+    return frame(message->type, records);
+}
+
+std::vector<bool> namesApart(const QByteArray& listPayload)
+{
+    // Lists without the key, as every server and older copy sends, are not parsed again.
+    if (!listPayload.contains(nameApartKey.toUtf8()))
+        return {};
+    std::vector<bool> apart;
+    for (const QJsonValue& element : QJsonDocument::fromJson(listPayload).array())
+        apart.push_back(element.toObject().value(nameApartKey).toBool(false));
+    return apart;
 }
 
 QString hexIdentifier(std::int64_t value)

@@ -91,6 +91,14 @@ std::optional<std::chrono::milliseconds> editAge(const QJsonObject& record, qint
 bool mayTellAge(const QByteArray& payload);
 constexpr std::chrono::milliseconds maximumEditAge = std::chrono::hours(24 * 7);
 
+// A client's mixer records say that their names travel apart, each rename in
+// a mixer-name edit of its own that is ordered with the others: its server
+// keeps its own name of each mixer. Records without the key (an older copy's)
+// bring their names along; copies that do not know it ignore it.
+QByteArray withNamesApart(const QByteArray& mixersFrame);
+// Whether each record of a mixers list says so, by position.
+std::vector<bool> namesApart(const QByteArray& listPayload);
+
 // "0x" and upper-case hexadecimal digits, as identifiers appear in log lines.
 QString hexIdentifier(std::int64_t value);
 

@@ -19,6 +19,7 @@ struct OrderOnAClock {
             EditOrder::Settings settings;
             settings.maximumKept = 4;
             settings.maximumLatest = 8;
+            settings.maximumAwaitingMixers = 4;
             settings.wallClock = [this] { return wall; };
             settings.steadyClock = [this] { return steady; };
             return settings;
@@ -349,6 +350,49 @@ TEST(EditOrder, AStoredEditWaitsForTheSessionToHoldIt)
     const auto verdict = after.order.received(PacketType::channelName, older, EditOrder::channelThing(5),
                                               after.sentAgain(PacketType::channelName, older, 63s), true);
     EXPECT_TRUE(verdict.later.has_value());
+}
+
+// A client's name of a mixer the server does not hold yet waits for it: the
+// later of two for one mixer, the newest within the bound, and once the
+// mixer is held, in the order of edits.
+TEST(EditOrder, AClientsNameOfAMixerNotHeldYetWaitsForItInTheOrderOfEdits)
+{
+    OrderOnAClock clock;
+    const auto await = [&](std::uint16_t id, const char* name, std::chrono::milliseconds age) {
+        const QJsonObject record = peer_messages::MixerName{id, QString::fromLatin1(name)}.toJson();
+        return clock.order.awaitMixer(id, QString::fromLatin1(name), record,
+                                      clock.sentAgain(PacketType::mixerName, record, age));
+    };
+    EXPECT_TRUE(await(300, "EARLIER", 3s));
+    EXPECT_TRUE(await(300, "LATER", 2s));
+    EXPECT_TRUE(await(300, "OLDEST", 9s)) << "an older name of a mixer waiting takes no room";
+    EXPECT_TRUE(await(301, "WEDGE", 1s));
+    // This copy's own later name outlasts it once the mixer is held.
+    EXPECT_TRUE(await(302, "CLIENT", 1s));
+    clock.order.made(clock.order.edit(
+        PacketType::mixerName,
+        peer_messages::frame(PacketType::mixerName, peer_messages::MixerName{302, QStringLiteral("SERVER")}.toJson()),
+        EditOrder::mixerThing(302)));
+    EXPECT_TRUE(await(303, "AS HELD", 0s));
+    EXPECT_FALSE(await(304, "NEWEST", 0s)) << "the oldest waiting, mixer 300's, gives way";
+
+    Session session;
+    for (std::uint16_t id = 300; id <= 303; ++id)
+        session.mixers.push_back(Mixer(id == 303 ? QStringLiteral("AS HELD") : QStringLiteral("Mixer"), MixerType::KestrowMixer, id));
+    std::vector<std::pair<std::uint16_t, QString>> taken;
+    for (const EditOrder::AwaitedName& named : clock.order.namesOfHeldMixers(session))
+        taken.emplace_back(named.mixerID, named.name);
+    EXPECT_EQ(taken, (std::vector<std::pair<std::uint16_t, QString>>{{301, QStringLiteral("WEDGE")}}));
+    EXPECT_TRUE(clock.order.awaitsMixers()) << "mixer 304 is not held yet";
+    EXPECT_TRUE(clock.order.received(PacketType::mixerName, peer_messages::MixerName{301, QStringLiteral("OLDER")}.toJson(),
+                                     EditOrder::mixerThing(301),
+                                     clock.sentAgain(PacketType::mixerName,
+                                                     peer_messages::MixerName{301, QStringLiteral("OLDER")}.toJson(), 2s),
+                                     true)
+                    .later)
+        << "the name taken is the latest of its mixer";
+    clock.order.stopServing();
+    EXPECT_FALSE(clock.order.awaitsMixers());
 }
 
 } // namespace

@@ -361,6 +361,37 @@ TEST_F(HostilePeer, NamesOfNoMixerPushNoLaterEditOut)
     EXPECT_TRUE(keepsItsLaterEditAfter(names));
 }
 
+// A server whose session holds mixer 300, "Wedge".
+class HostilePeerBesideAMixer : public HostilePeer {
+protected:
+    Session serverSession() const override
+    {
+        Session session;
+        session.mixers.push_back(Mixer(QStringLiteral("Wedge"), MixerType::KestrowMixer, 300));
+        return session;
+    }
+};
+
+// A copy's record of a mixer says that its name travels apart, in the order
+// of edits: the server takes the rest of it and keeps its own name. An older
+// copy's record, whose only way to rename a mixer it is, still brings its name.
+TEST_F(HostilePeerBesideAMixer, AClientsRecordBringsItsNameOnlyFromAnOlderCopy)
+{
+    Mixer sent(QStringLiteral("RECORD"), MixerType::KestrowMixer, 300);
+    sent.group = 3;
+    const QByteArray record = peer_messages::frame(AppDevice::PacketType::mixers, QJsonArray{sent.toJson()});
+    const auto lastHeard = [&] {
+        return server->delegates.read([](const auto& d) { return d.mixers.empty() ? Mixer() : d.mixers.back(); });
+    };
+    send(peer_messages::withNamesApart(record) + channelFrame(9));
+    ASSERT_TRUE(waitFor([&] { return channelsHeard() == 1; }));
+    EXPECT_EQ(lastHeard().group, 3);
+    EXPECT_EQ(lastHeard().name, QStringLiteral("Wedge"));
+    send(record + channelFrame(10));
+    ASSERT_TRUE(waitFor([&] { return channelsHeard() == 2; }));
+    EXPECT_EQ(lastHeard().name, QStringLiteral("RECORD"));
+}
+
 // Removals of submixes nobody holds change nothing: they are neither passed
 // on nor ordered, and a stream of them costs a line a period.
 TEST_F(HostilePeer, EditsThatChangeNothingAreNeitherPassedOnNorLoggedEach)

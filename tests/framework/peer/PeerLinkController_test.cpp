@@ -390,13 +390,13 @@ TEST(PeerLinkController, ANameThatRefusedIsTriedAgainWhenItAnswersElsewhere)
     }
 }
 
-// The copy heard the one channel renamed "LEAD", and last the mixer renamed "Wedge".
-bool heardLeadThenWedge(const PeerCopy& copy)
+// The copy heard the one channel renamed "LEAD", and last the mixer moved to group 4.
+bool heardLeadThenTheMixerMoved(const PeerCopy& copy)
 {
     return waitFor([&] {
         return copy.delegates.read([](const auto& d) {
             return d.channels.size() == 1 && d.channels[0].name == QStringLiteral("LEAD") && !d.mixers.empty()
-                && d.mixers.back().name == QStringLiteral("Wedge");
+                && d.mixers.back().group == 4;
         });
     });
 }
@@ -407,14 +407,15 @@ TEST(PeerLinkController, EditsMadeWhileSearchingReachTheOthersAfterTheSync)
     PeerCopy late(dnsSd, Session(), patientPeerSettings());
     late.controller.start();
     late.controller.sendChannelName(InputChannel{QStringLiteral("LEAD"), ChannelMode::mono, 3});
-    const Mixer renamed(QStringLiteral("Wedge"), MixerType::KestrowMixer, 300);
-    late.controller.sendMixer(renamed);
+    Mixer moved(QStringLiteral("Bass"), MixerType::KestrowMixer, 300);
+    moved.group = 4;
+    late.controller.sendMixer(moved);
 
     PeerCopy server(dnsSd, sessionWithData());
     server.controller.becomeServer();
     ASSERT_TRUE(late.becomes(State::client(true)));
     for (PeerCopy* copy : {&server, &late})
-        EXPECT_TRUE(heardLeadThenWedge(*copy));
+        EXPECT_TRUE(heardLeadThenTheMixerMoved(*copy));
     // The edits came after the sync, so they stand on the late copy too.
     EXPECT_TRUE(late.delegates.read([](const auto& d) { return d.channelLists.size() == 1 && d.mixerMessages == 2; }));
 }
@@ -801,14 +802,15 @@ TEST(PeerLinkController, TheServerRelaysEveryChangeToEveryClient)
     a.controller.sendChannelName(InputChannel{QStringLiteral("GTR"), ChannelMode::mono, 7});
     a.controller.sendSubmix(submix);
     a.controller.removeSubmix(submix);
-    Mixer mixer(QStringLiteral("Drums"), MixerType::KestrowMixer, 301);
+    Mixer mixer(QStringLiteral("Old"), MixerType::KestrowMixer, 301);
+    mixer.group = 4;
     a.controller.sendMixer(mixer);
 
     for (PeerCopy* copy : {&server, &a, &b}) {
         EXPECT_TRUE(waitFor([&] {
             return copy->delegates.read([](const auto& d) {
                 return d.channels.size() == 1 && d.submixes.size() == 1 && d.removed.size() == 1
-                    && !d.mixers.empty() && d.mixers.back().name == QStringLiteral("Drums");
+                    && !d.mixers.empty() && d.mixers.back().group == 4;
             });
         }));
         copy->delegates.read([&](const auto& d) {

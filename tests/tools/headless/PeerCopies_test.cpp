@@ -201,6 +201,71 @@ TEST_F(PeerCopies, ThreeCopiesStartedTogetherSettleOnOneServerAndElectAnotherWhe
         << clients[1]->role().toStdString() << " holds " << clients[1]->dump().channels[10].toStdString();
 }
 
+// A client renames a mixer and hangs until its server drops it; the other
+// client renames it again. The one that wakes joins again with what it kept:
+// the later name stays on every copy.
+TEST_F(PeerCopies, ALaterMixerRenameOutlivesTheEarlierOneOfAClientThatHung)
+{
+    ServerAndClient copies = startServerAndClient();
+    ASSERT_FALSE(HasFailure());
+    Copy* s = copies.server.get();
+    Copy* b = copies.client.get();
+    auto a = startCopy(QStringLiteral("hung"));
+    ASSERT_TRUE(waitFor([&] { return a->role() == QStringLiteral("client") && a->dump().mixers == s->dump().mixers; }, 20s));
+
+    a->command(QStringLiteral("mixer-name 257 A-OLD"));
+    ASSERT_TRUE(waitFor([&] { return b->dump().mixers[257] == QStringLiteral("A-OLD"); }, 10s));
+    a->pause(true);
+    const bool dropped = waitFor([&] { return s->logged(QStringLiteral("Client disconnected: hung")); }, 30s);
+    if (dropped)
+        b->command(QStringLiteral("mixer-name 257 B-NEW"));
+    const bool renamed = dropped && waitFor([&] { return s->dump().mixers[257] == QStringLiteral("B-NEW"); }, 10s);
+    a->pause(false);
+    ASSERT_TRUE(renamed) << "the hung client was not dropped, or the later rename did not reach the server";
+
+    // Sent after what it kept: once the server has it, the kept rename was answered.
+    ASSERT_TRUE(waitFor([&] { return a->role() == QStringLiteral("client"); }, 30s));
+    a->command(QStringLiteral("channel 6 MARK"));
+    ASSERT_TRUE(waitFor([&] { return s->dump().channels[6] == QStringLiteral("MARK"); }, 30s));
+    for (Copy* copy : {s, a.get(), b})
+        EXPECT_TRUE(waitFor([&] { return copy->dump().mixers[257] == QStringLiteral("B-NEW"); }, 10s))
+            << copy->dump().role.toStdString() << " holds " << copy->dump().mixers[257].toStdString();
+}
+
+// A client's store lists a mixer the server has not heard; renamed there, the
+// name waits on the server until the mixer is plugged in, and then stays on
+// every copy, a copy that joins again included.
+TEST_F(PeerCopies, ARenameOfAMixerOnlyAClientListsStaysOnceTheServerHearsTheMixer)
+{
+    ServerAndClient copies = startServerAndClient();
+    ASSERT_FALSE(HasFailure());
+    Copy* s = copies.server.get();
+    Copy* c = copies.client.get();
+    // As its store lists it, once the copy no longer takes what it hears for the user's touch.
+    ASSERT_TRUE(waitFor([&] {
+        c->command(QStringLiteral("heard 260 1 Stored"));
+        return c->dump().mixers.count(260) == 1;
+    }, 10s));
+    c->command(QStringLiteral("mixer-name 260 ECHO"));
+    ASSERT_TRUE(waitFor([&] { return s->logged(QStringLiteral("mixer 0x104")); }, 10s));
+    EXPECT_EQ(s->dump().mixers.count(260), 0u) << "the server took a mixer from a client";
+
+    SimulatedMixer plugged;
+    plugged.id = 260;
+    plugged.firmware = mixerFirmware();
+    simulator->addMixer(plugged);
+    for (Copy* copy : {s, c}) {
+        EXPECT_TRUE(waitFor([&] { return copy->dump().mixers[260] == QStringLiteral("ECHO"); }, 30s))
+            << copy->dump().role.toStdString() << " holds " << copy->dump().mixers[260].toStdString();
+    }
+    ASSERT_TRUE(c->restart());
+    ASSERT_TRUE(waitFor([&] { return c->logged(QStringLiteral("Received 4 Mixer's info")); }, 30s))
+        << "the copy did not join again";
+    EXPECT_TRUE(waitFor([&] { return c->dump().mixers[260] == QStringLiteral("ECHO"); }, 10s))
+        << "the copy holds " << c->dump().mixers[260].toStdString() << ", the server "
+        << s->dump().mixers[260].toStdString();
+}
+
 // Mixers that subscribe answer the server only at each renewal: no copy may
 // take that quiet for silence, and a client's record of a mixer it renames may
 // not silence the mixer on the server.
@@ -596,6 +661,49 @@ TEST_P(PeerCopiesOnHosts, MixersRenamedOnBothSidesOfASplitKeepTheirNames)
         }, 60s)) << copy->dump().mixers[300].toStdString() << " " << copy->dump().mixers[301].toStdString();
     }
     EXPECT_TRUE(oneServer({a.copy.get(), b.get()}));
+}
+
+// A copy renames a mixer while it searches, cut off from its server; the
+// server renames it later, keeps that and serves again after a restart. The
+// copy joins with what it kept, the mixer's record among it: the later name
+// stays on both, and in the server's store.
+TEST_P(PeerCopiesOnHosts, AMixerRenameKeptWhileSearchingNeverUndoesALaterOneOfAServerStartedAgain)
+{
+    const Served s = serverOnNewHost(QStringLiteral("s"));
+    ASSERT_NE(s.port, 0);
+    s.copy->command(QStringLiteral("heard 257 3 Wedge"));
+    TestHost& second = addHost();
+    // Only a server's answer ends its search: it never serves on its own.
+    Copy b(QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--search-ms"),
+                       QStringLiteral("600000"), QStringLiteral("--name"), QStringLiteral("b"),
+                       QStringLiteral("--service-type"), serviceType},
+           &second);
+    ASSERT_TRUE(b.started());
+    ASSERT_TRUE(waitFor([&] { return b.role() == QStringLiteral("client") && b.dump().mixers.size() == 3; }, 20s));
+
+    ASSERT_TRUE(second.setLinked(false));
+    ASSERT_TRUE(waitFor([&] { return b.role() == QStringLiteral("searching"); }, 30s));
+    b.command(QStringLiteral("mixer-name 257 EARLIER"));
+    // Later by a restart, well beyond how far the copies' clocks may read apart.
+    const auto servesAgainWith = [&](const QString& name) {
+        return s.copy->restart() && waitFor([&] {
+            const Dump d = s.copy->dump();
+            return d.role == QStringLiteral("server") && d.mixers.count(257) && d.mixers.at(257) == name;
+        }, 30s);
+    };
+    ASSERT_TRUE(servesAgainWith(QStringLiteral("Wedge")));
+    s.copy->command(QStringLiteral("mixer-name 257 LATER"));
+    ASSERT_TRUE(servesAgainWith(QStringLiteral("LATER"))) << "the server did not serve again from its store";
+    ASSERT_TRUE(second.setLinked(true));
+    ASSERT_TRUE(waitFor([&] { return b.role() == QStringLiteral("client"); }, 60s));
+    // Sent after what it kept: once the server has it, the kept rename was answered.
+    b.command(QStringLiteral("channel 6 MARK"));
+    ASSERT_TRUE(waitFor([&] { return s.copy->dump().channels[6] == QStringLiteral("MARK"); }, 30s));
+    EXPECT_EQ(s.copy->dump().mixers[257], QStringLiteral("LATER"));
+    EXPECT_TRUE(waitFor([&] { return b.dump().mixers[257] == QStringLiteral("LATER"); }, 10s))
+        << "the copy holds " << b.dump().mixers[257].toStdString();
+
+    EXPECT_TRUE(servesAgainWith(QStringLiteral("LATER"))) << "the store holds " << s.copy->dump().mixers[257].toStdString();
 }
 
 TEST_P(PeerCopiesOnHosts, AHungServerIsLeftAndTheCopiesSettleWhenItResumes)
