@@ -59,9 +59,11 @@ bool isWellFormed(const QJsonValue& value)
 
 } // namespace
 
-LatestEditsFile::LatestEditsFile(QString path, std::size_t maximumEntries, RefusalLog::Clock clock)
+LatestEditsFile::LatestEditsFile(QString path, std::size_t maximumEntries, RefusalLog::Clock clock,
+                                 std::function<qint64()> wallClock)
     : path_(std::move(path))
     , maximumEntries_(maximumEntries)
+    , wallClock_(std::move(wallClock))
     , failedWrites_(&peerLinkLog, clock, RefusalLog::defaultPeriod, QtWarningMsg, "failed")
     , leftOut_(&peerLinkLog, std::move(clock), RefusalLog::defaultPeriod, QtWarningMsg, "left some out")
 {
@@ -69,6 +71,7 @@ LatestEditsFile::LatestEditsFile(QString path, std::size_t maximumEntries, Refus
 
 std::optional<QJsonArray> LatestEditsFile::read()
 {
+    read_.clear();
     const QFileInfo found(path_);
     if (!found.exists())
         return std::nullopt;
@@ -101,11 +104,17 @@ std::optional<QJsonArray> LatestEditsFile::read()
     }
     const QJsonArray stored = document.array();
     QJsonArray kept;
-    for (const QJsonValue& entry : stored) {
+    const double now = static_cast<double>(wallClock_());
+    for (const QJsonValue& value : stored) {
         if (static_cast<std::size_t>(kept.size()) == maximumEntries_)
             break;
-        if (isWellFormed(entry))
-            kept.append(entry);
+        if (!isWellFormed(value))
+            continue;
+        // Else it would outlast every later edit of its thing in what is written.
+        QJsonObject entry = value.toObject();
+        if (!(entry.value(timeKey).toDouble() <= now))
+            entry.insert(timeKey, now);
+        kept.append(entry);
     }
     if (kept.size() < stored.size()) {
         const QString aside = asidePath();
@@ -123,12 +132,15 @@ std::optional<QJsonArray> LatestEditsFile::read()
         if (copied)
             write(kept);
     }
+    for (const QJsonValue& entry : kept)
+        read_.insert_or_assign(entry.toObject().value(thingKey).toString(), entry.toObject());
     return kept;
 }
 
 bool LatestEditsFile::write(const QJsonArray& entries)
 {
-    const QByteArray bytes = encoded(entries);
+    std::vector<QString> overtaken;
+    const QByteArray bytes = encoded(withLaterRead(entries, overtaken));
     QSaveFile file(path_);
     // Unbuffered: a write the disk refuses then fails here, where a buffered
     // one would fail in the flush that commit() does not check, and an empty
@@ -145,7 +157,37 @@ bool LatestEditsFile::write(const QJsonArray& entries)
     }
     if (std::exchange(failing_, false))
         qCInfo(peerLinkLog).noquote() << "The latest edits are kept in" << path_ << "again";
+    for (const QString& thing : overtaken)
+        read_.erase(thing);
     return true;
+}
+
+// `entries` with each entry read that is a later edit of its thing than any
+// of theirs; a copy's order holds what was read only once it has served.
+// The things whose read entries they hold as late an edit of go to `overtaken`.
+QJsonArray LatestEditsFile::withLaterRead(const QJsonArray& entries, std::vector<QString>& overtaken) const
+{
+    const auto timeOf = [](const QJsonObject& entry) { return entry.value(timeKey).toDouble(); };
+    std::map<QString, QJsonObject> latest;
+    for (const QJsonValue& value : entries) {
+        const QJsonObject entry = value.toObject();
+        const auto [held, added] = latest.try_emplace(entry.value(thingKey).toString(), entry);
+        if (!added && timeOf(held->second) < timeOf(entry))
+            held->second = entry;
+    }
+    for (const auto& [thing, entry] : read_) {
+        const auto [held, added] = latest.try_emplace(thing, entry);
+        if (added)
+            continue;
+        if (timeOf(held->second) < timeOf(entry))
+            held->second = entry;
+        else
+            overtaken.push_back(thing);
+    }
+    QJsonArray merged;
+    for (const auto& [thing, entry] : latest)
+        merged.append(entry);
+    return merged;
 }
 
 // The entries as the file holds them; beyond the bounds the latest are kept.

@@ -164,7 +164,7 @@ PeerLinkController::PeerLinkController(const SessionSource& sessions, DiscoveryF
             storeLatestEditsTimer_->start();
             // The latest of each thing, and as many stored ones waiting for the session.
             latestEditsFile_.emplace(*settings_.latestEditsFile, 2 * orderSettings(settings_).maximumLatest,
-                                     settings_.steadyClock);
+                                     settings_.steadyClock, settings_.wallClock);
             storedLatestEdits_ = latestEditsFile_->read();
         }
     });

@@ -2,6 +2,7 @@
 
 #include "model/LevelConversion.h"
 #include "model/Mixer.h"
+#include "peer/PeerMessages.h"
 
 #include <algorithm>
 
@@ -30,6 +31,19 @@ QString saveSubmixExplanation(SubmixState state)
         return QStringLiteral("\nSubmixes cannot contain other submixes\n(only input channels)");
     }
     return {};
+}
+
+bool newSubmixStaysHere(const Session& session, std::optional<PeerRole> role, const Submix& submix)
+{
+    return role && !role->isServer() && !session.submix(submix.hashValue())
+        && session.submixes.size() >= peer_messages::maximumSubmixesInSession;
+}
+
+QString submixStaysHereExplanation()
+{
+    return QStringLiteral("This session already holds %1 submixes, the most the other copies of Kestrow take. "
+                          "The new submix is saved on this copy only.")
+        .arg(peer_messages::maximumSubmixesInSession);
 }
 
 SaveMixTint saveMixButtonTint(const Mix& mix)

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "model/Mix.h"
+#include "model/PeerRole.h"
+#include "model/Session.h"
 #include "model/Submix.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace kestrow {
 
@@ -17,6 +21,15 @@ SubmixState saveSubmixButtonState(const Mix& mix);
 
 // The pop-up's second line, which begins with a line break.
 QString saveSubmixExplanation(SubmixState state);
+
+// Whether a new submix saved now stays on this copy: a server takes no new
+// submix from its clients once the session holds as many as a peer may add,
+// and a copy between servers keeps it for the next one, which does the same.
+// The session is this copy's, which holds at least what its server's did.
+// `role` is none without a peer link.
+bool newSubmixStaysHere(const Session& session, std::optional<PeerRole> role, const Submix& submix);
+// What the user who saved it is told then.
+QString submixStaysHereExplanation();
 
 // The save-mix button's tint: green exactly when the pop-up offers saving.
 enum class SaveMixTint { panIndicator, darkGray };

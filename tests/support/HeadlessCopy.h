@@ -72,15 +72,23 @@ public:
         process_.closeWriteChannel();
         if (!process_.waitForFinished(10000))
             return false;
-        process_.setStandardErrorFile(folder_.filePath(QStringLiteral("log")), QIODevice::Append);
-        process_.start();
-        return started();
+        return startAgain();
     }
+    // kill -9, as a crash or a power cut ends it.
     void kill()
     {
         process_.kill();
         process_.waitForFinished(5000);
     }
+    // Starts again on the same folder once it has ended, its log going on.
+    bool startAgain()
+    {
+        process_.setStandardErrorFile(folder_.filePath(QStringLiteral("log")), QIODevice::Append);
+        process_.start();
+        return started();
+    }
+    // A file of its data folder.
+    QString filePath(const QString& name) const { return folder_.filePath(name); }
     // Freezes the copy, as a hung program would be, and lets it go on.
     void pause(bool paused) { ::kill(static_cast<pid_t>(process_.processId()), paused ? SIGSTOP : SIGCONT); }
 

@@ -1,6 +1,7 @@
 #include "screens/channelsource/SurfaceSubmixActions.h"
 
 #include "coordinator/Coordinator.h"
+#include "coordinator/NetworkControllerProtocol.h"
 #include "screens/savemix/SaveMixPopup.h"
 #include "viewmodel/DeviceInterfaceScreenContract.h"
 #include "viewmodel/SaveMixRules.h"
@@ -151,14 +152,32 @@ void SurfaceSubmixActions::createSubmixFromCurrentMix()
     });
 }
 
+// Asked before it joins the session, which then holds it.
 void SurfaceSubmixActions::storeNamedSubmix(const Submix& submix)
 {
-    editing_.storeNewSubmix(submix, [this, submix](std::optional<StoreError> error) {
+    const NetworkControllerProtocol* network = coordinator_.network();
+    const bool staysHere =
+        newSubmixStaysHere(coordinator_.session(), network ? network->peerState() : std::nullopt, submix);
+    editing_.storeNewSubmix(submix, [this, submix, staysHere](std::optional<StoreError> error) {
         if (error)
             showStoreError(tr("Submix Not Saved"), *error);
+        else if (staysHere)
+            tellSubmixStaysHere(submix);
         else
             askToUseNewSubmix(submix);
     });
+}
+
+// The question follows once the user has read it.
+void SurfaceSubmixActions::tellSubmixStaysHere(const Submix& submix)
+{
+    auto* alert = new AlertDialog(tr("Submix Not Shared"), submixStaysHereExplanation(), dialogParent());
+    const QPointer<SurfaceSubmixActions> self(this);
+    alert->setCloseAction(alert->addAction(tr("OK"), AlertDialog::ActionStyle::normal, [self, submix] {
+        if (self)
+            self->askToUseNewSubmix(submix);
+    }));
+    alert->open();
 }
 
 void SurfaceSubmixActions::askToUseNewSubmix(const Submix& submix)

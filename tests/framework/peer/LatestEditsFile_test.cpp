@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace kestrow::test {
 namespace {
 
@@ -25,7 +27,7 @@ protected:
     QString path() const { return QDir(base).filePath(QStringLiteral("PeerEdits.json")); }
     LatestEditsFile file(std::size_t maximumEntries = 64)
     {
-        return LatestEditsFile(path(), maximumEntries, [this] { return now; });
+        return LatestEditsFile(path(), maximumEntries, [this] { return now; }, [this] { return wallNow; });
     }
     QStringList setAside() const
     {
@@ -71,9 +73,31 @@ protected:
         return order.latestToStore();
     }
 
+    // An entry of channel `number` (from 0) named `name`, made at `at`.
+    static QJsonObject channelEntry(const QString& name, std::int64_t number, double at)
+    {
+        return QJsonObject{{LatestEditsFile::thingKey, EditOrder::channelThing(number)},
+                           {LatestEditsFile::typeKey, static_cast<int>(PacketType::channelName)},
+                           {LatestEditsFile::recordKey, InputChannel{name, ChannelMode::mono, number}.toJson()},
+                           {LatestEditsFile::timeKey, at}};
+    }
+    // What the file holds, by thing.
+    std::map<QString, QJsonObject> heldByThing()
+    {
+        std::map<QString, QJsonObject> held;
+        for (const QJsonValue& entry : QJsonDocument::fromJson(bytes()).array())
+            held[entry.toObject().value(LatestEditsFile::thingKey).toString()] = entry.toObject();
+        return held;
+    }
+    static QString channelName(const QJsonObject& entry)
+    {
+        return entry.value(LatestEditsFile::recordKey).toObject().value(QStringLiteral("name")).toString();
+    }
+
     QTemporaryDir folder;
     QString base = folder.path();   // where the file is kept
     std::chrono::steady_clock::time_point now{};
+    qint64 wallNow = 1'700'000'060'000;   // a minute after keptEdits() were made
 };
 
 TEST_F(EditsFolder, WhatIsWrittenIsReadBackWhole)
@@ -177,6 +201,56 @@ TEST_F(EditsFolder, AnEntryWhoseRecordIsNotTheThingItNamesIsLeftOut)
     EXPECT_EQ(file().read(), keptEdits()) << "the next start reads what was kept";
     EXPECT_EQ(setAside().size(), 1);
     EXPECT_EQ(linesSaying(log, QStringLiteral("Left out")), 1);
+}
+
+// A copy writes before its order holds what it read (until it serves): every
+// entry read stays, but for one whose thing it wrote a later edit of.
+TEST_F(EditsFolder, AWriteKeepsEveryEntryReadThatItHoldsNoLaterEditOf)
+{
+    const QJsonArray stored = keptEdits();   // channel 3 "Kick", a submix and a mixer's name
+    ASSERT_EQ(channelName(stored.at(0).toObject()), QStringLiteral("Kick"));
+    const double storedAt = stored.at(0).toObject().value(LatestEditsFile::timeKey).toDouble();
+    const struct {
+        const char* what;
+        QJsonArray written;
+        QString channel3;
+        std::size_t things;
+    } cases[] = {
+        {"nothing", {}, QStringLiteral("Kick"), 3},
+        {"another channel", {channelEntry(QStringLiteral("Bass"), 4, storedAt + 5)}, QStringLiteral("Kick"), 4},
+        {"a later rename", {channelEntry(QStringLiteral("Snare"), 2, storedAt + 1)}, QStringLiteral("Snare"), 3},
+        {"an earlier rename", {channelEntry(QStringLiteral("Old"), 2, storedAt - 1)}, QStringLiteral("Kick"), 3},
+    };
+    for (const auto& write : cases) {
+        SCOPED_TRACE(write.what);
+        leave(QJsonDocument(stored).toJson());
+        LatestEditsFile edits = file();
+        ASSERT_EQ(edits.read(), stored);
+        ASSERT_TRUE(edits.write(write.written));
+        std::map<QString, QJsonObject> held = heldByThing();
+        EXPECT_EQ(held.size(), write.things);
+        EXPECT_EQ(channelName(held[EditOrder::channelThing(2)]), write.channel3);
+        for (qsizetype other = 1; other < stored.size(); ++other) {
+            const QJsonObject entry = stored.at(other).toObject();
+            EXPECT_EQ(held[entry.value(LatestEditsFile::thingKey).toString()], entry);
+        }
+        ASSERT_TRUE(edits.write(write.written));
+        EXPECT_EQ(heldByThing(), held) << "a second write keeps the same";
+    }
+}
+
+// An entry made after now (a clock that was ahead) would outlast every later
+// edit of its thing: it is read as made now.
+TEST_F(EditsFolder, AnEntryMadeAfterNowIsReadAsMadeNow)
+{
+    leave(QJsonDocument(QJsonArray{channelEntry(QStringLiteral("Ahead"), 2, double(wallNow + 3'600'000))}).toJson());
+    LatestEditsFile edits = file();
+    const std::optional<QJsonArray> read = edits.read();
+    ASSERT_TRUE(read && read->size() == 1);
+    EXPECT_EQ(read->at(0).toObject().value(LatestEditsFile::timeKey).toDouble(), double(wallNow));
+    wallNow += 1000;
+    ASSERT_TRUE(edits.write(QJsonArray{channelEntry(QStringLiteral("Later"), 2, double(wallNow))}));
+    EXPECT_EQ(channelName(heldByThing()[EditOrder::channelThing(2)]), QStringLiteral("Later"));
 }
 
 // A write the disk cannot take leaves the file as it was, and says so once a

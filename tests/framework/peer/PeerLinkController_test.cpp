@@ -5,8 +5,13 @@
 #include "support/ScratchDisk.h"
 
 #include "model/Session.h"
+#include "peer/EditOrder.h"
+#include "peer/LatestEditsFile.h"
 #include "peer/PeerMessages.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -1101,6 +1106,80 @@ TEST(PeerLinkController, AServerWhoseDiskFilledKeepsItsLaterEditAcrossARestart)
     ASSERT_TRUE(stopped.client.joins(servingPort(restarted)));
     EXPECT_TRUE(lastChannelHeard(stopped.client.copy(), QStringLiteral("S-NEW")));
     EXPECT_TRUE(heardNoChannelNamed(restarted.delegates, QStringLiteral("A-OLD")));
+}
+
+// A folder whose edits file holds the renames of channels 1 and 2, made a
+// minute ago, for a copy started again on it.
+struct KeptEditsFolder {
+    KeptEditsFolder()
+    {
+        settings.latestEditsFile = folder.filePath(QStringLiteral("PeerEdits.json"));
+        const double madeAt = double(settings.wallClock() - 60'000);
+        QJsonArray entries;
+        for (const auto& [number, name] : {std::pair(0, "Kick"), std::pair(1, "Snare")}) {
+            entries.append(QJsonObject{
+                {LatestEditsFile::thingKey, EditOrder::channelThing(number)},
+                {LatestEditsFile::typeKey, static_cast<int>(AppDevice::PacketType::channelName)},
+                {LatestEditsFile::recordKey, InputChannel{QString::fromLatin1(name), ChannelMode::mono, number}.toJson()},
+                {LatestEditsFile::timeKey, madeAt}});
+        }
+        QFile file(*settings.latestEditsFile);
+        made = folder.isValid() && file.open(QIODevice::WriteOnly)
+            && file.write(QJsonDocument(entries).toJson()) > 0;
+    }
+
+    // The channel names the file holds, by thing.
+    std::map<QString, QString> channelNames() const
+    {
+        QFile file(*settings.latestEditsFile);
+        std::map<QString, QString> names;
+        if (!file.open(QIODevice::ReadOnly))
+            return names;
+        for (const QJsonValue& entry : QJsonDocument::fromJson(file.readAll()).array()) {
+            names[entry[LatestEditsFile::thingKey].toString()] =
+                entry[LatestEditsFile::recordKey][QStringLiteral("name")].toString();
+        }
+        return names;
+    }
+
+    QTemporaryDir folder;
+    PeerLinkController::Settings settings = patientPeerSettings();
+    bool made = false;
+};
+
+const std::map<QString, QString> keptAndLead{{QStringLiteral("channel 1"), QStringLiteral("Kick")},
+                                             {QStringLiteral("channel 2"), QStringLiteral("Snare")},
+                                             {QStringLiteral("channel 6"), QStringLiteral("Lead")}};
+
+// A copy that never served holds the stored edits in no order of its own:
+// what it writes still keeps them.
+TEST(PeerLinkController, AnEditMadeWhileSearchingKeepsTheStoredEditsOfOtherThings)
+{
+    KeptEditsFolder kept;
+    ASSERT_TRUE(kept.made);
+    FakeDnsSd dnsSd;
+    {
+        PeerCopy copy(dnsSd, Session(), kept.settings);
+        copy.controller.start();
+        copy.controller.sendChannelName(InputChannel{QStringLiteral("Lead"), ChannelMode::mono, 5});
+        ASSERT_TRUE(copy.becomes(State::client(false)));
+    }
+    EXPECT_EQ(kept.channelNames(), keptAndLead);
+}
+
+TEST(PeerLinkController, AClientThatRenamesAChannelKeepsTheStoredEditsOfOtherThings)
+{
+    KeptEditsFolder kept;
+    ASSERT_TRUE(kept.made);
+    FakeDnsSd dnsSd;
+    PeerCopy server(dnsSd);
+    server.controller.becomeServer();
+    PeerCopy client(dnsSd, Session(), kept.settings);
+    client.controller.start();
+    ASSERT_TRUE(client.becomes(State::client(true)));
+    client.controller.sendChannelName(InputChannel{QStringLiteral("Lead"), ChannelMode::mono, 5});
+    ASSERT_TRUE(waitFor([&] { return kept.channelNames().count(QStringLiteral("channel 6")) == 1; }));
+    EXPECT_EQ(kept.channelNames(), keptAndLead);
 }
 
 } // namespace

@@ -82,5 +82,42 @@ TEST(SaveMixRules, ExpandingPutsEachSlotOnItsKnobAndKeepsTheMixsOwnLevels)
     EXPECT_EQ(expanded.links, 0x05);
 }
 
+// A server takes no new submix from a client once the session holds 2048:
+// a copy that is not the server is told its new one stays, and only then.
+TEST(SaveMixRules, ANewSubmixStaysHereOnlyOnACopyThatIsNotTheServerOfAFullSession)
+{
+    Session full;
+    for (std::int64_t n = 0; full.submixes.size() < 2048; ++n) {
+        const Submix submix = submixOn({{0, SubmixSlot{input(n % 32), std::uint8_t(n / 32), 127, 255, false}}});
+        if (!full.submix(submix.hashValue()))
+            full.submixes.push_back(submix);
+    }
+    Session oneShort = full;
+    oneShort.submixes.pop_back();
+    const Submix held = full.submixes.front();
+    const Submix added = submixOn({{0, SubmixSlot{input(0), 0, 0, 0, true}}, {1, SubmixSlot{input(1), 1, 1, 1, true}}});
+    ASSERT_FALSE(full.submix(added.hashValue()));
+
+    const struct {
+        const char* what;
+        const Session& session;
+        std::optional<PeerRole> role;
+        const Submix& submix;
+        bool staysHere;
+    } cases[] = {
+        {"a connected client", full, PeerRole::client(true), added, true},
+        {"a searching copy", full, PeerRole::client(false), added, true},
+        {"the server", full, PeerRole::server(), added, false},
+        {"no peer link", full, std::nullopt, added, false},
+        {"one short of the bound", oneShort, PeerRole::client(true), added, false},
+        {"a submix held already", full, PeerRole::client(true), held, false},
+    };
+    for (const auto& save : cases) {
+        SCOPED_TRACE(save.what);
+        EXPECT_EQ(newSubmixStaysHere(save.session, save.role, save.submix), save.staysHere);
+    }
+    EXPECT_TRUE(submixStaysHereExplanation().contains(QStringLiteral("2048 submixes")));
+}
+
 } // namespace
 } // namespace kestrow::test

@@ -2,9 +2,11 @@
 #include "screens/channelsource/SubmixLevelsView.h"
 #include "screens/channelsource/SubmixSelectionCell.h"
 #include "peer/PeerLinkOnDnsSd.h"
+#include "peer/PeerMessages.h"
 #include "screens/savemix/SaveMixPopup.h"
 #include "support/HeadlessCopy.h"
 #include "support/SurfaceSubmixFixture.h"
+#include "viewmodel/SaveMixRules.h"
 #include "widgets/SubmixSelectionActionButton.h"
 
 #include <QScrollBar>
@@ -648,6 +650,13 @@ protected:
 
     void startLinkedRig()
     {
+        startServingRig();
+        joinOtherCopy();
+    }
+
+    // The surface's system serves the rig once the search ends.
+    void startServingRig()
+    {
         startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
         SystemSettings settings = timing.settings(folder.path(), port);
         PeerLinkController::Settings peers;
@@ -656,18 +665,35 @@ protected:
         settings.makePeerLink = peerLinkOnDnsSd(peers, serviceType);
         startSystem(std::move(settings));
         ASSERT_TRUE(waitFor([&] { return rigReady(); }, 20s));
+    }
+
+    void joinOtherCopy()
+    {
         other = std::make_unique<Copy>(QStringList{
             QStringLiteral("--port"), QString::number(port), QStringLiteral("--search-ms"), QStringLiteral("1500"),
             QStringLiteral("--heartbeat-ms"), QStringLiteral("200"), QStringLiteral("--name"), QStringLiteral("monitor"),
             QStringLiteral("--service-type"), serviceType});
         ASSERT_TRUE(other->started());
-        ASSERT_TRUE(waitFor([&] { return other->role() == QStringLiteral("client"); }, 20s));
+        ASSERT_TRUE(waitFor([&] { return other->role() == QStringLiteral("client"); }, 60s));
     }
 
     void TearDown() override
     {
         other.reset();
         SurfaceSubmixTest::TearDown();
+    }
+
+    // Saves the mix shown from the save-mix pop-over under `name`, typed.
+    void saveMixAs(const QString& name)
+    {
+        surface->saveMixButton()->click();
+        ASSERT_TRUE(waitFor([&] { return surface->submixActions().saveMixPopup() != nullptr; }));
+        ASSERT_TRUE(waitFor([&] { return surface->submixActions().saveMixPopup()->isVisible(); }));
+        surface->submixActions().saveMixPopup()->saveButton().click();
+        AlertDialog* naming = alert();
+        ASSERT_NE(naming, nullptr);
+        QTest::keyClicks(naming->textField(), name);
+        answer(QStringLiteral("Done"));
     }
 
     QString serviceType;
@@ -678,14 +704,7 @@ TEST_F(SubmixSharing, TheOtherCopySeesTheNewAndTheDeletedSubmix)
 {
     startLinkedRig();
     openSurface();
-    surface->saveMixButton()->click();
-    ASSERT_TRUE(waitFor([&] { return surface->submixActions().saveMixPopup() != nullptr; }));
-    ASSERT_TRUE(waitFor([&] { return surface->submixActions().saveMixPopup()->isVisible(); }));
-    surface->submixActions().saveMixPopup()->saveButton().click();
-    AlertDialog* naming = alert();
-    ASSERT_NE(naming, nullptr);
-    naming->textField()->setText(QStringLiteral("Drums"));
-    answer(QStringLiteral("Done"));
+    saveMixAs(QStringLiteral("Drums"));
     answer(QStringLiteral("No"));
     ASSERT_EQ(workspace->session().submixes.size(), 1u);
     const Submix drums = workspace->session().submixes.front();
@@ -697,6 +716,51 @@ TEST_F(SubmixSharing, TheOtherCopySeesTheNewAndTheDeletedSubmix)
     ASSERT_EQ(popup.rowCount(), 1);
     qobject_cast<SubmixSelectionCell*>(popup.cellForRow(0))->deleteButton().click();
     EXPECT_TRUE(waitFor([&] { return !other->dump().submixes.count(hash); }, 10s));
+}
+
+// The session holds as many submixes as a server takes from its clients when
+// the surface's copy, now a client, saves one more: it stays on this copy,
+// and its user reads so before being asked to use it.
+TEST_F(SubmixSharing, ASubmixTheServerTakesNoMoreOfIsSavedHereAndSaidSo)
+{
+    startServingRig();
+    const Session before = workspace->session();
+    const std::uint16_t saved = before.mixer(firstMixer)->createSubmixFromMix(before)->hashValue();
+    workspace->modifySession([&](Session& session) {
+        for (int n = 0; session.submixes.size() < peer_messages::maximumSubmixesInSession; ++n) {
+            const Submix submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, n % 32},
+                                            std::uint8_t(n / 32 % 256), std::uint8_t(n / 8192), 255, false}},
+                                QStringLiteral("Kept %1").arg(n));
+            if (submix.hashValue() != saved && !session.submix(submix.hashValue()))
+                session.submixes.push_back(submix);
+        }
+    });
+    joinOtherCopy();
+    ASSERT_TRUE(waitFor([&] { return other->dump().submixes.size() == peer_messages::maximumSubmixesInSession; }, 60s));
+    other->command(QStringLiteral("become-server"));
+    ASSERT_TRUE(waitFor([&] { return link->peerState() == PeerRole::client(true); }, 60s));
+    ASSERT_TRUE(waitFor([&] { return other->isServer(); }));
+
+    openSurface();
+    saveMixAs(QStringLiteral("Late"));
+    AlertDialog* notice = alert();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->windowTitle(), QStringLiteral("Submix Not Shared"));
+    EXPECT_EQ(notice->message(), submixStaysHereExplanation());
+    answer(QStringLiteral("OK"));
+    AlertDialog* question = alert();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->windowTitle(), QStringLiteral("Use New Submix?"));
+    answer(QStringLiteral("No"));
+    const Session after = workspace->session();
+    const Submix* late = after.submix(saved);
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->name, QStringLiteral("Late"));
+
+    // An edit sent after it reaches the server; the submix did not.
+    coordinator->inputChannelUpdated(InputChannel{QStringLiteral("After"), ChannelMode::mono, 3});
+    ASSERT_TRUE(waitFor([&] { return other->dump().channels[3] == QStringLiteral("After"); }, 30s));
+    EXPECT_FALSE(other->dump().submixes.count(int(saved)));
 }
 
 } // namespace
