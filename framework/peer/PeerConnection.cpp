@@ -37,6 +37,7 @@ PeerConnection::PeerConnection(std::unique_ptr<QTcpSocket> socket, Limits limits
     connect(&heartbeat_, &QTimer::timeout, this, [this] { beat(); });
     connect(socket_.get(), &QTcpSocket::readyRead, this, [this] { readAvailable(); });
     connect(socket_.get(), &QTcpSocket::connected, this, [this] {
+        taken_ = true;
         applyKeepAlive();
         startHeartbeat();
         if (handlers_.connected)
@@ -49,7 +50,12 @@ PeerConnection::PeerConnection(std::unique_ptr<QTcpSocket> socket, Limits limits
         else
             finish(socket_->errorString());
     });
+    QTimer::singleShot(keepAlive_.silence, this, [this] {
+        if (!taken_ && !madeBySystem())
+            drop(unansweredError());
+    });
     if (socket_->state() == QAbstractSocket::ConnectedState) {
+        taken_ = true;
         applyKeepAlive();
         startHeartbeat();
         // Bytes may have arrived before the handlers were connected.
@@ -131,6 +137,16 @@ void PeerConnection::abort()
     chargeBudget();
     socket_->disconnect(this);
     socket_->abort();
+}
+
+// A connection the system made while this thread was busy is taken: its news
+// may wait behind the timer's.
+bool PeerConnection::madeBySystem() const
+{
+    const auto descriptor = static_cast<int>(socket_->socketDescriptor());
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    return descriptor >= 0 && ::getpeername(descriptor, reinterpret_cast<sockaddr*>(&address), &length) == 0;
 }
 
 bool PeerConnection::isConnected() const

@@ -41,7 +41,9 @@ private:
 // thread that made it. Every connection sends TCP keep-alives often, so a peer
 // that vanished without a goodbye is noticed within seconds, and a heartbeat
 // message every second, so that a peer that hangs (a stopped process whose
-// system still answers) is noticed when it falls silent.
+// system still answers) is noticed when it falls silent. A connection the
+// peer's system has not taken within the silence bound is dropped too: the
+// system would try a host that is gone for minutes.
 class PeerConnection final : public QObject {
 public:
     struct KeepAlive {
@@ -77,7 +79,7 @@ public:
         std::function<void(const QString& error)> closed;
     };
 
-    // Takes `socket` (connected or connecting).
+    // Takes `socket` (connected, connecting, or about to be asked to connect).
     PeerConnection(std::unique_ptr<QTcpSocket> socket, Limits limits, KeepAlive keepAlive, Handlers handlers);
     ~PeerConnection() override;
 
@@ -102,8 +104,11 @@ public:
 
     // The error text `closed` gets when the peer has been silent too long.
     static QString silenceError() { return QStringLiteral("has been silent too long"); }
+    static QString unansweredError() { return QStringLiteral("did not take the connection in time"); }
 
     bool isConnected() const;
+    // Whether the peer's system ever took the connection.
+    bool wasTaken() const { return taken_; }
     std::optional<QString> peerHost() const;
     std::uint16_t peerPort() const;
     std::optional<QString> localHost() const;
@@ -111,6 +116,7 @@ public:
 
 private:
     void applyKeepAlive();
+    bool madeBySystem() const;
     void startHeartbeat();
     void beat();
     void readAvailable();
@@ -136,6 +142,7 @@ private:
     bool resumeScheduled_ = false;
     Handlers handlers_;
     bool finished_ = false;
+    bool taken_ = false;
     bool leaving_ = false;
     std::function<bool(const QByteArray& frame)> lastFrames_;
     qint64 readSinceLeaving_ = 0;

@@ -641,6 +641,7 @@ void PeerLinkController::becomeServerNow()
         // is no rival. It reads the request within the leaving bound or never:
         // beyond, its name is a server's like any other.
         steppingDown_ = connectingTo_;
+        steppingDownAt_ = connectingAt_;
         steppingDownUntil_ = QDeadlineTimer(PeerConnection::leavingBound);
         serverConnection_->write(messages::frame(PacketType::requestToBecomeServer));
         qCInfo(peerLinkLog) << writeLogLine(PacketType::requestToBecomeServer);
@@ -668,8 +669,10 @@ void PeerLinkController::becomeServerNow()
 // A copy that yielded to another server knows there is one: while the caches
 // still give its own withdrawn record for the name, it goes on looking for
 // that server instead of serving beside it. So does a server that stepped
-// down for the copy that asked, while it knows of any service: serving, it
-// would take the role back from that copy under the smaller name.
+// down for the copy that asked, while it knows of any service whose system
+// may take a connection: serving, it would take the role back from that copy
+// under the smaller name. A copy whose host is gone (a power cut) is not
+// waited for.
 void PeerLinkController::searchEnded()
 {
     if (seekingYieldedTo()) {
@@ -692,7 +695,11 @@ bool PeerLinkController::seekingYieldedTo() const
 
 bool PeerLinkController::seekingNewServer() const
 {
-    return !isStopped_ && !handedOverUntil_.hasExpired() && !knownServices_.empty();
+    return !isStopped_ && !handedOverUntil_.hasExpired()
+        && std::any_of(knownServices_.begin(), knownServices_.end(), [this](const QString& name) {
+               const auto refused = unreachable_.find(name);
+               return refused == unreachable_.end() || refused->second.taken;
+           });
 }
 
 void PeerLinkController::serverTimerFired()
@@ -768,13 +775,14 @@ void PeerLinkController::restartAfterFailure()
 // Of two servers, the one with the greater service name yields, once the
 // other answers: a copy that published ahead of serving does not answer yet,
 // and a hung server never does. A rival that did not answer is asked again
-// when its mark ends.
+// when its mark ends, and so is the name of the server asked to hand over,
+// which another copy may hold by now.
 void PeerLinkController::yieldToLowerServer()
 {
     if (!state().isServer())
         return;
     for (const QString& name : knownServices_) {
-        if (!isLowerRival(name))
+        if (!ranksBelowUs(name))
             continue;
         const auto refused = unreachable_.find(name);
         if (refused == unreachable_.end() || refused->second.until.hasExpired()) {
@@ -793,12 +801,17 @@ bool PeerLinkController::isSteppingDown(const QString& name) const
 }
 
 // A name our publication lost is another's, and smaller than the one ours is
-// renamed to, also before that is established. The server asked to hand over
-// is no rival.
-bool PeerLinkController::isLowerRival(const QString& name) const
+// renamed to, also before that is established.
+bool PeerLinkController::ranksBelowUs(const QString& name) const
 {
     const auto own = publishedName();
-    return !isSteppingDown(name) && (namesLost_.count(name) || (own && name < *own));
+    return namesLost_.count(name) || (own && name < *own);
+}
+
+// The server asked to hand over is no rival.
+bool PeerLinkController::isLowerRival(const QString& name) const
+{
+    return !isSteppingDown(name) && ranksBelowUs(name);
 }
 
 // An edit that changes nothing here is neither ordered nor passed on: a
@@ -914,9 +927,25 @@ void PeerLinkController::probeRival(const QString& name, const Endpoint& at)
     probe->connectToHost(at.address, at.port);
 }
 
-void PeerLinkController::markUnreachable(const QString& name, const Endpoint& at, std::chrono::milliseconds grace)
+void PeerLinkController::markUnreachable(const QString& name, const Endpoint& at, std::chrono::milliseconds grace,
+                                         bool taken)
 {
-    unreachable_[name] = Refusal{at, grace, QDeadlineTimer(grace)};
+    unreachable_[name] = Refusal{at, grace, QDeadlineTimer(grace), taken};
+}
+
+// The server asked to hand over keeps its name until it steps down; a
+// resolve that gives another listener for the name means another copy holds
+// it now (one that asked as well), a rival like any other.
+bool PeerLinkController::heldBySteppingDown(const QString& name, const Endpoint& at)
+{
+    if (!isSteppingDown(name))
+        return false;
+    if (steppingDownAt_ && steppingDownAt_->sameListenerAs(at))
+        return true;
+    qCInfo(peerLinkLog).noquote() << name << "is another copy's now, not the server this copy asked to hand over";
+    steppingDown_.reset();
+    steppingDownAt_.reset();
+    return false;
 }
 
 // Within its grace a service that did not answer is not tried again.
@@ -1017,7 +1046,7 @@ void PeerLinkController::clientClosed(std::uint64_t serial, const QString& error
         if (error == PeerConnection::silenceError())
             markUnreachable(*connectingTo_, *connectingAt_, settings_.silentServerGrace);
         else if (!wasConnected)
-            markUnreachable(*connectingTo_, *connectingAt_, settings_.refusedRecheck);
+            markUnreachable(*connectingTo_, *connectingAt_, settings_.refusedRecheck, serverConnection_->wasTaken());
     }
     dropAttempt();
     qCInfo(peerLinkLog) << "Disconnected from Server";
@@ -1198,8 +1227,10 @@ void PeerLinkController::serviceRemoved(const QString& name)
     qCInfo(peerLinkLog).noquote() << "NetServiceBrowser removed service:" << name;
     knownServices_.erase(name);
     unreachable_.erase(name);
-    if (steppingDown_ == name)
+    if (steppingDown_ == name) {
         steppingDown_.reset();
+        steppingDownAt_.reset();
+    }
     if (resolving_ == name) {
         discovery_->stopResolving();
         resolving_.reset();
@@ -1232,10 +1263,14 @@ void PeerLinkController::serviceResolved(const ServiceDiscovery::ResolvedService
         qCInfo(peerLinkLog).noquote() << "NetService did resolve address:" << address.toString();
     const std::optional<QHostAddress> chosen = reachableAddress(service);
     if (state().isServer()) {
-        if (chosen)
-            probeRival(service.name, Endpoint{*chosen, service.port});
-        else
+        if (!chosen) {
             rivalStillUnanswered(service.name);
+        } else if (heldBySteppingDown(service.name, Endpoint{*chosen, service.port})) {
+            markUnreachable(service.name, Endpoint{*chosen, service.port}, settings_.refusedRecheck);
+            yieldToLowerServer();
+        } else {
+            probeRival(service.name, Endpoint{*chosen, service.port});
+        }
         return;
     }
     if (serverConnection_) {
@@ -1284,9 +1319,15 @@ void PeerLinkController::resolveFailed(const QString& name, const QString& error
     if (resolving_ != name)
         return;
     resolving_.reset();
-    if (state().isServer())
+    if (state().isServer()) {
         rivalStillUnanswered(name);
-    else if (!refusedRecheck_->isActive())
+        return;
+    }
+    // No host answers for it: a copy that lost its link, not one that is busy.
+    const auto refused = unreachable_.find(name);
+    markUnreachable(name, refused != unreachable_.end() ? refused->second.at : Endpoint{}, settings_.refusedRecheck,
+                    false);
+    if (!refusedRecheck_->isActive())
         refusedRecheck_->start();
 }
 

@@ -187,6 +187,7 @@ private:
     void restartAfterFailure();
     void resignNow();
     void yieldToLowerServer();
+    bool ranksBelowUs(const QString& name) const;
     bool isLowerRival(const QString& name) const;
     bool isSteppingDown(const QString& name) const;
     void yieldToRival(const QString& name);
@@ -296,9 +297,12 @@ private:
         Endpoint at;
         std::chrono::milliseconds grace{0};
         QDeadlineTimer until;
+        // Its system took our connection: the copy there may only be busy.
+        bool taken = true;
     };
-    void markUnreachable(const QString& name, const Endpoint& at, std::chrono::milliseconds grace);
+    void markUnreachable(const QString& name, const Endpoint& at, std::chrono::milliseconds grace, bool taken = true);
     bool isRefused(const QString& name) const;
+    bool heldBySteppingDown(const QString& name, const Endpoint& at);
     void probeRival(const QString& name, const Endpoint& at);
     void rivalStillUnanswered(const QString& name);
     std::optional<QHostAddress> reachableAddress(const ServiceDiscovery::ResolvedService& service) const;
@@ -325,6 +329,7 @@ private:
     std::unique_ptr<QTimer> awaitedMixersCheck_;   // runs while clients' names wait for their mixers
     std::unique_ptr<PartialFrameBudget> partialFrames_;
     std::optional<QString> steppingDown_;    // the server this copy asked to hand over
+    std::optional<Endpoint> steppingDownAt_; // where that server listens
     QDeadlineTimer steppingDownUntil_;
     std::optional<QString> yieldedTo_;       // the server this copy yielded to, until it joins one
     QDeadlineTimer yieldedToUntil_;

@@ -47,6 +47,9 @@ public:
     // Drops a service without a word to the browsers, as a record that
     // expires without a goodbye.
     void forget(const QString& name);
+    // Lookups of `name` fail while the browsers still know it, as of a host
+    // that went before its records were cached.
+    void failLookups(const QString& name);
     // Tells the copy that published `name` that another host claims it.
     void collide(const QString& name);
     // A publication of a name another holds hears of the collision before its
@@ -75,6 +78,7 @@ private:
     int failingPublications_ = 0;
     bool ipv6Only_ = false;
     bool reportCollisions_ = false;
+    std::set<QString> failingLookups_;
 };
 
 // One copy's view of FakeDnsSd; lives on the copy's peer queue, and every
@@ -279,11 +283,17 @@ inline void FakeDnsSd::unpublish(FakeDiscovery* owner)
     withdrawServicesOf(owner);
 }
 
+inline void FakeDnsSd::failLookups(const QString& name)
+{
+    std::lock_guard lock(mutex_);
+    failingLookups_.insert(name);
+}
+
 inline std::optional<ServiceDiscovery::ResolvedService> FakeDnsSd::lookup(const QString& name) const
 {
     std::lock_guard lock(mutex_);
     const auto found = services_.find(name);
-    if (found == services_.end())
+    if (found == services_.end() || failingLookups_.count(name))
         return std::nullopt;
     ServiceDiscovery::ResolvedService service;
     service.name = name;

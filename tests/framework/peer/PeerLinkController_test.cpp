@@ -534,6 +534,112 @@ TEST(PeerLinkController, AServerThatSteppedDownWaitsForTheCopyThatAskedRatherTha
     EXPECT_TRUE(old.becomes(State::client(true)));
 }
 
+// Asks `server` to hand over, as a copy that then loses its link without a
+// goodbye (a power cut): its record, published at `gone`, stays in the caches
+// and a connection there is never answered, or it cannot even be looked up.
+enum class Gone { connectionUnanswered, lookupUnanswered };
+void askAndVanish(PeerCopy& server, FakeDnsSd& dnsSd, const StalledListener& gone, Gone how, QTcpSocket& request)
+{
+    dnsSd.announce(QStringLiteral("Kestrow #2"), gone.port());
+    if (how == Gone::lookupUnanswered)
+        dnsSd.failLookups(QStringLiteral("Kestrow #2"));
+    request.connectToHost(QHostAddress::LocalHost, *server.controller.devices().at(0).devicePort);
+    ASSERT_TRUE(request.waitForConnected(5000));
+    request.write(peer_messages::frame(AppDevice::PacketType::requestToBecomeServer));
+    ASSERT_TRUE(request.waitForBytesWritten(5000));
+}
+
+// The server that stepped down stops looking for the copy that asked once a
+// connection to it, or a lookup of it, goes unanswered, and serves again,
+// rather than search while the gone copy's record lingers (130 s).
+TEST(PeerLinkController, AServerThatSteppedDownForACopyWhoseHostWentServesAgain)
+{
+    for (const Gone how : {Gone::connectionUnanswered, Gone::lookupUnanswered}) {
+        SCOPED_TRACE(how == Gone::connectionUnanswered ? "connection unanswered" : "lookup unanswered");
+        FakeDnsSd dnsSd;
+        PeerCopy old(dnsSd);
+        old.controller.becomeServer();
+        ASSERT_TRUE(waitFor([&] { return old.isPublished(); }));
+        StalledListener gone;
+        ASSERT_NE(gone.port(), 0);
+        QTcpSocket request;
+        askAndVanish(old, dnsSd, gone, how, request);
+
+        ASSERT_TRUE(old.becomes(State::client(false)));
+        EXPECT_TRUE(old.becomes(State::server(), std::chrono::seconds(30)));
+    }
+}
+
+// With a third copy, which serves once its own search ends, the server that
+// stepped down joins it rather than go on waiting for the gone copy.
+TEST(PeerLinkController, AServerThatSteppedDownForACopyWhoseHostWentJoinsTheCopyThatServes)
+{
+    FakeDnsSd dnsSd;
+    PeerCopy old(dnsSd);
+    old.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return old.isPublished(); }));
+    // It searches longer than the old server pauses, so the old server looks
+    // for the gone copy before this one publishes.
+    PeerLinkController::Settings settings = fastPeerSettings();
+    settings.searchPeriod = std::chrono::seconds(2);
+    settings.publishAhead = std::chrono::milliseconds(0);
+    PeerCopy third(dnsSd, Session(), settings);
+    third.controller.start();
+    ASSERT_TRUE(third.becomes(State::client(true)));
+    StalledListener gone;
+    ASSERT_NE(gone.port(), 0);
+    QTcpSocket request;
+    askAndVanish(old, dnsSd, gone, Gone::connectionUnanswered, request);
+
+    ASSERT_TRUE(old.becomes(State::client(false)));
+    ASSERT_TRUE(third.becomes(State::server()));
+    EXPECT_TRUE(old.becomes(State::client(true), std::chrono::seconds(30)));
+    EXPECT_EQ(third.controller.state(), State::server());
+}
+
+// A connection to a host that is gone is given up within the silence bound,
+// not after the system's own tries (minutes).
+TEST(PeerLinkController, AConnectionToAHostThatNeverAnswersIsGivenUp)
+{
+    test::LogCapture log("kestrow.peer");
+    FakeDnsSd dnsSd;
+    StalledListener gone;
+    ASSERT_NE(gone.port(), 0);
+    dnsSd.announce(QStringLiteral("Kestrow"), gone.port());
+    PeerCopy copy(dnsSd, Session(), patientPeerSettings());
+    copy.controller.start();
+    EXPECT_TRUE(waitFor(
+        [&] { return log.contains(QtWarningMsg, QStringLiteral("did not take the connection in time")); },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(copy.controller.state(), State::client(false));
+}
+
+// Two clients asked to serve at once, and the one whose publication was
+// renamed finds the other under the old server's name: that name is no
+// longer the old server's (it went without the browsers hearing it), and the
+// copy yields to the one now holding it, rather than pass over it for a minute.
+TEST(PeerLinkController, ACopyThatAskedToServeYieldsToAnotherThatNowHoldsTheOldServersName)
+{
+    FakeDnsSd dnsSd;
+    OneWordServer old;
+    ASSERT_NE(old.port(), 0);
+    dnsSd.announce(QStringLiteral("Kestrow"), old.port());
+    PeerCopy asker(dnsSd, Session(), patientPeerSettings());
+    asker.controller.start();
+    ASSERT_TRUE(asker.becomes(State::client(true)));
+    asker.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return asker.controller.publishedName() == QStringLiteral("Kestrow #2"); }));
+
+    dnsSd.forget(QStringLiteral("Kestrow"));
+    PeerCopy other(dnsSd, Session(), patientPeerSettings());
+    other.controller.becomeServer();
+    ASSERT_TRUE(waitFor([&] { return other.controller.publishedName() == QStringLiteral("Kestrow"); }));
+
+    EXPECT_TRUE(asker.becomes(State::client(true), std::chrono::seconds(30)));
+    EXPECT_EQ(other.controller.state(), State::server());
+    EXPECT_TRUE(waitFor([&] { return other.controller.devices().size() == 2; }));
+}
+
 // An edit the old server sends after the asking copy's sync, before it reads
 // the request, is not taken from the connection that copy left: the old
 // server sends it again once it has joined the new one.

@@ -22,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -507,6 +509,17 @@ protected:
 
     void strangersDoNotKeepAJoiningCopyOut(bool introducing);
 
+    // `asker` asks `server` to hand over, and its host loses its link once the
+    // server has stepped down, without a goodbye (a power cut): its record
+    // lingers in the caches and a connection to it is never answered. False
+    // when it did not come to that.
+    static bool askAndLoseLink(Copy& asker, TestHost& askersHost, Copy& server)
+    {
+        asker.command(QStringLiteral("become-server"));
+        return waitFor([&] { return server.logged(QStringLiteral("Bonjour service stopped")); }, 20s)
+            && askersHost.setLinked(false);
+    }
+
     QString serviceType;
     quint16 port = 0;
     std::vector<std::unique_ptr<TestHost>> hosts;   // outlive the copies on them
@@ -720,6 +733,84 @@ TEST_P(PeerCopiesOnHosts, AHungServerIsLeftAndTheCopiesSettleWhenItResumes)
     a->pause(false);
     EXPECT_TRUE(reelected);
     EXPECT_TRUE(settled({a, b, c}, 5, QStringLiteral("SAX")));
+}
+
+// Two clients asked to serve at the same moment (two users, or the firmware
+// workflow and a user) both serve for a while; they end with one server,
+// every other copy its client, and a rename made on one reaches all. Which
+// of them takes the old server's name varies: twice.
+TEST_P(PeerCopiesOnHosts, TwoCopiesAskedToServeAtOnceEndWithOneServer)
+{
+    const auto copies = aServerAndTwoClients();
+    ASSERT_EQ(copies.size(), 3u);
+    std::vector<Copy*> all{copies[0].get(), copies[1].get(), copies[2].get()};
+
+    for (const int channel : {6, 7}) {
+        std::vector<Copy*> clients;
+        for (Copy* copy : all) {
+            if (!copy->isServer())
+                clients.push_back(copy);
+        }
+        ASSERT_EQ(clients.size(), 2u);
+        clients[0]->command(QStringLiteral("become-server"));
+        clients[1]->command(QStringLiteral("become-server"));
+        QElapsedTimer sinceAsked;
+        sinceAsked.start();
+        const bool one = waitFor([&] { return oneServer(all); }, 40s);
+        std::fprintf(stderr, "two copies asked to serve at once: %s after %lld ms, roles %s/%s/%s\n",
+                     one ? "one server" : "NOT one server", static_cast<long long>(sinceAsked.elapsed()),
+                     qPrintable(all[0]->role()), qPrintable(all[1]->role()), qPrintable(all[2]->role()));
+        ASSERT_TRUE(one);
+        // A rename made on either of them reaches all.
+        const std::pair<Copy*, QString> renames[] = {{clients[0], QStringLiteral("KEYS")},
+                                                     {clients[1], QStringLiteral("HORN")}};
+        for (const auto& [asker, name] : renames) {
+            std::vector<Copy*> fromAsker{asker};
+            std::copy_if(all.begin(), all.end(), std::back_inserter(fromAsker),
+                         [asker](Copy* copy) { return copy != asker; });
+            EXPECT_TRUE(settled(fromAsker, channel, name));
+        }
+    }
+}
+
+// A client asks to serve and its host loses its link a moment later. The
+// server that stepped down serves again, as after a server killed with a
+// goodbye, rather than look for the gone copy until its record expires.
+TEST_P(PeerCopiesOnHosts, AServerThatSteppedDownForACopyWhoseLinkWentServesAgain)
+{
+    const Served s = serverOnNewHost(QStringLiteral("s"));
+    ASSERT_NE(s.port, 0);
+    TestHost& askersHost = addHost();
+    auto asker = startCopy(askersHost, QStringLiteral("a"));
+    ASSERT_TRUE(waitFor([&] { return oneServer({s.copy.get(), asker.get()}); }, 20s));
+
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    ASSERT_TRUE(askAndLoseLink(*asker, askersHost, *s.copy));
+    const bool serving = waitFor([&] { return s.copy->isServer(); }, 40s);
+    std::fprintf(stderr, "the server that stepped down for a copy whose link went served again: %s after %lld ms\n",
+                 serving ? "yes" : "NO", static_cast<long long>(sinceAsked.elapsed()));
+    EXPECT_TRUE(serving);
+}
+
+// The same with a third copy: one of the two left serves, the other joins it,
+// rather than the one that stepped down looking for the gone copy meanwhile.
+TEST_P(PeerCopiesOnHosts, WhenTheCopyThatAskedLosesItsLinkTheOtherTwoSettleOnOneServer)
+{
+    const auto copies = aServerAndTwoClients();
+    ASSERT_EQ(copies.size(), 3u);
+    Copy* s = copies[0].get();
+    Copy* asker = copies[1].get();
+    Copy* other = copies[2].get();
+
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    ASSERT_TRUE(askAndLoseLink(*asker, *hosts[1], *s));
+    const bool one = waitFor([&] { return oneServer({s, other}); }, 30s);
+    std::fprintf(stderr, "the two copies left by one whose link went: %s after %lld ms\n",
+                 one ? "one server" : "NOT one server", static_cast<long long>(sinceAsked.elapsed()));
+    ASSERT_TRUE(one);
+    EXPECT_TRUE(settled({other, s}, 8, QStringLiteral("FLUTE")));
 }
 
 // Edits sent to a server that hangs, then dies, were never passed back: each
