@@ -170,6 +170,10 @@ void SimulatedCopy::quit()
 void SimulatedCopy::kill()
 {
     resume();
+    // A schedule kills a copy only well after its last edit, which autosave
+    // has stored by then; on a busy machine it may lag, so it is done here.
+    if (system_)
+        system_->workspace().saveSession();
     system_.reset();
     peers_ = nullptr;
 }

@@ -104,7 +104,7 @@ public:
     bool start();
     // As a user quits: the session saved first.
     void quit();
-    // As the program is killed: only what was saved already stays.
+    // As the program is killed once autosave has stored its edits.
     void kill();
     void suspend();
     void resume();

@@ -76,7 +76,9 @@ std::string seedName(const ::testing::TestParamInfo<std::uint32_t>& info)
     return "Seed" + std::to_string(info.param);
 }
 
-// Every seed fails somewhere on the peer link as it stands.
+// Every seed still fails now and then: an edit undone, or one server only
+// long after the last event. A seed that passes for good is instantiated
+// for PeerScheduleSeed instead.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PeerScheduleSeed);
 INSTANTIATE_TEST_SUITE_P(Seeds, PeerScheduleSeedStillFailing, ::testing::Range(std::uint32_t{1}, std::uint32_t{25}),
                          seedName);
@@ -210,7 +212,7 @@ TEST_F(PeerSchedules, DISABLED_EditsWhileSearchingAndStartsCutShortKeepEveryKept
 // its name, and as the old server withdraws its own.
 class TwoClientsToldToServe : public PeerSchedules, public ::testing::WithParamInterface<int> {};
 
-TEST_P(TwoClientsToldToServe, DISABLED_LeaveOneServer)
+TEST_P(TwoClientsToldToServe, LeaveOneServer)
 {
     PeerSimulation simulation(3);
     simulation.prepare();
