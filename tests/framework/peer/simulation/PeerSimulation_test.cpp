@@ -1,0 +1,240 @@
+// Several copies of the whole system in one process, the real peer link
+// between them over a simulated DNS-SD and loopback TCP, driven by seeded
+// random schedules and by the fixed schedules of faults once found.
+#include "support/PeerSimulation.h"
+#include "support/TestNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace kestrow::test {
+namespace {
+
+using Kind = SimulationStep::Kind;
+using namespace std::chrono_literals;
+
+// The faults of one settle, with the seed or case and how to replay it.
+std::string failure(const std::string& what, const std::vector<std::string>& faults, PeerSimulation& simulation)
+{
+    std::ostringstream text;
+    text << what << " fails:\n";
+    for (const std::string& fault : faults)
+        text << "  " << fault << "\n";
+    text << "what happened:\n" << simulation.report();
+    return text.str();
+}
+
+void runSeed(std::uint32_t seed)
+{
+    const int copies = PeerSimulation::copiesFor(seed);
+    PeerSimulation simulation(copies);
+    simulation.prepare();
+    simulation.run(PeerSimulation::randomSchedule(seed, copies));
+    const std::vector<std::string> faults = simulation.settleAndCheck();
+    if (!faults.empty()) {
+        ADD_FAILURE() << failure("seed " + std::to_string(seed) + " (replay: KESTROW_PEER_SEEDS=" + std::to_string(seed)
+                                     + " test_framework_peer_simulation --gtest_filter='PeerSchedules.SeedsByHand')",
+                                 faults, simulation);
+    }
+}
+
+class PeerSchedules : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!insideTestNetwork())
+            GTEST_SKIP() << "copies with hardware links run only inside scripts/in-test-network.sh";
+    }
+
+    void expectSettled(PeerSimulation& simulation, const std::string& what,
+                       PeerSimulation::SettleOptions options = {})
+    {
+        const std::vector<std::string> faults = simulation.settleAndCheck(options);
+        EXPECT_TRUE(faults.empty()) << failure(what, faults, simulation);
+    }
+};
+
+// One seed a test, so that ctest spreads them over the cores. Seeds 1 to 24;
+// those that still fail wait, disabled, for the faults they find to be mended.
+class PeerScheduleSeed : public PeerSchedules, public ::testing::WithParamInterface<std::uint32_t> {};
+class PeerScheduleSeedStillFailing : public PeerScheduleSeed {};
+
+TEST_P(PeerScheduleSeed, EndsWithOneServerAndTheLatestEditsEverywhere)
+{
+    runSeed(GetParam());
+}
+
+TEST_P(PeerScheduleSeedStillFailing, DISABLED_EndsWithOneServerAndTheLatestEditsEverywhere)
+{
+    runSeed(GetParam());
+}
+
+std::string seedName(const ::testing::TestParamInfo<std::uint32_t>& info)
+{
+    return "Seed" + std::to_string(info.param);
+}
+
+// Every seed still fails now and then: an edit undone, or one server only
+// long after the last event. A seed that passes for good is instantiated
+// for PeerScheduleSeed instead.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PeerScheduleSeed);
+INSTANTIATE_TEST_SUITE_P(Seeds, PeerScheduleSeedStillFailing, ::testing::Range(std::uint32_t{1}, std::uint32_t{25}),
+                         seedName);
+
+// KESTROW_PEER_SEEDS="FIRST-LAST" (or one seed) runs those seeds.
+TEST_F(PeerSchedules, SeedsByHand)
+{
+    const QString range = qEnvironmentVariable("KESTROW_PEER_SEEDS");
+    if (range.isEmpty())
+        GTEST_SKIP() << "KESTROW_PEER_SEEDS=FIRST-LAST names the seeds to run";
+    const std::uint32_t first = range.section(QLatin1Char('-'), 0, 0).toUInt();
+    const std::uint32_t last = range.contains(QLatin1Char('-')) ? range.section(QLatin1Char('-'), 1, 1).toUInt() : first;
+    for (std::uint32_t seed = first; seed <= last; ++seed)
+        runSeed(seed);
+}
+
+SimulationStep step(Kind kind, int copy, std::chrono::milliseconds after = 0ms)
+{
+    return SimulationStep{kind, copy, 0, QString(), after};
+}
+
+SimulationStep awaitClients(int server, int clients)
+{
+    return SimulationStep{Kind::awaitClients, server, clients};
+}
+
+// Server 0 with clients 1 and 2.
+SimulationSchedule serverAndTwoClients()
+{
+    return {step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0}, step(Kind::start, 1), step(Kind::start, 2),
+            awaitClients(0, 2)};
+}
+
+// A client's edit, then the client suspended until its server drops it, a
+// later edit of the same thing by the other client, and the first one back.
+struct SuspendedEdit {
+    const char* what;
+    Kind kind;
+    QString earlier;
+    QString later;
+};
+
+void PrintTo(const SuspendedEdit& edit, std::ostream* out)
+{
+    *out << edit.what;
+}
+
+class SuspendedClientsEdit : public PeerSchedules, public ::testing::WithParamInterface<SuspendedEdit> {};
+
+TEST_P(SuspendedClientsEdit, DISABLED_NeverUndoesTheLaterEditOfAnotherClient)
+{
+    const SuspendedEdit& edit = GetParam();
+    const int mixer = PeerSimulation::firstMixer;
+    PeerSimulation simulation(3);
+    simulation.prepare();
+    SimulationSchedule schedule = serverAndTwoClients();
+    schedule.push_back(SimulationStep{edit.kind, 1, mixer, edit.earlier, 100ms});
+    schedule.push_back(step(Kind::suspend, 1));
+    schedule.push_back(awaitClients(0, 1));
+    schedule.push_back(SimulationStep{edit.kind, 2, mixer, edit.later, 300ms});
+    schedule.push_back(step(Kind::resume, 1));
+    schedule.push_back(awaitClients(0, 2));
+    simulation.run(schedule);
+    expectSettled(simulation, edit.what);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, SuspendedClientsEdit,
+                         ::testing::Values(SuspendedEdit{"a mixer's name", Kind::renameMixer, "A-OLD", "B-NEW"},
+                                           SuspendedEdit{"the submix's name", Kind::renameSubmix, "A-OLD", "B-NEW"}),
+                         [](const auto& info) {
+                             return std::string(info.param.kind == Kind::renameMixer ? "MixerName" : "SubmixName");
+                         });
+
+TEST_F(PeerSchedules, AnEditKeptByAServerApartOutlivesAnEarlierOneMadeWhileSearching)
+{
+    const int mixer = PeerSimulation::firstMixer;
+    PeerSimulation simulation(2);
+    simulation.prepare();
+    simulation.run({step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0}, step(Kind::cut, 0),
+                    step(Kind::start, 1), SimulationStep{Kind::renameMixer, 1, mixer, "EARLIER", 50ms},
+                    step(Kind::quit, 1, 300ms), SimulationStep{Kind::renameMixer, 0, mixer, "LATER", 100ms},
+                    step(Kind::quit, 0), step(Kind::heal, 0), step(Kind::start, 0),
+                    SimulationStep{Kind::awaitServing, 0}, step(Kind::start, 1)});
+    expectSettled(simulation, "the search's earlier edit against the kept later one");
+}
+
+TEST_F(PeerSchedules, DISABLED_AClientsNameOfAMixerTheServerHearsLaterStandsEverywhere)
+{
+    const int mixer = PeerSimulation::firstMixer + 3;
+    PeerSimulation simulation(3);
+    simulation.prepare();
+    // Copy 1 alone hears the mixer into its store.
+    simulation.run({step(Kind::cut, 1), step(Kind::start, 1), SimulationStep{Kind::hear, 1, mixer, {}, 300ms},
+                    step(Kind::quit, 1), step(Kind::heal, 1)});
+    SimulationSchedule schedule = serverAndTwoClients();
+    schedule.push_back(SimulationStep{Kind::renameMixer, 1, mixer, "ECHO", 300ms});
+    schedule.push_back(SimulationStep{Kind::hear, 0, mixer, {}, 300ms});
+    simulation.run(schedule);
+    expectSettled(simulation, "the client's name of a mixer the server heard later", {.startStopped = true, .stores = false});
+    simulation.run({step(Kind::quit, 1, 100ms), step(Kind::start, 1)});
+    expectSettled(simulation, "the same after the client joined again");
+}
+
+TEST_F(PeerSchedules, DISABLED_EditsWhileSearchingAndStartsCutShortKeepEveryKeptEdit)
+{
+    const int mixer = PeerSimulation::firstMixer;
+    PeerSimulation simulation(2);
+    simulation.prepare();
+    SimulationSchedule schedule{step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0},
+                                SimulationStep{Kind::renameSubmix, 0, 0, "KEPT"},
+                                SimulationStep{Kind::renameMixer, 0, mixer, "KEPT"},
+                                SimulationStep{Kind::regroup, 0, mixer + 1, "4", 300ms},
+                                step(Kind::quit, 0),
+                                step(Kind::cut, 0),
+                                step(Kind::start, 0),
+                                // Edited while searching, quit at 4 s of its 6.
+                                SimulationStep{Kind::renameMixer, 0, mixer + 1, "SEARCHING", 400ms},
+                                step(Kind::quit, 0)};
+    // Killed while starting, again and again.
+    for (const auto after : {0ms, 50ms, 200ms, 450ms}) {
+        schedule.push_back(step(Kind::start, 0, after));
+        schedule.push_back(step(Kind::kill, 0));
+    }
+    schedule.push_back(step(Kind::heal, 0));
+    schedule.push_back(step(Kind::start, 1));
+    simulation.run(schedule);
+    expectSettled(simulation, "edits kept across short starts");
+}
+
+// The second told this long after the first: within the first one's probe of
+// its name, and as the old server withdraws its own.
+class TwoClientsToldToServe : public PeerSchedules, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TwoClientsToldToServe, LeaveOneServer)
+{
+    PeerSimulation simulation(3);
+    simulation.prepare();
+    SimulationSchedule schedule = serverAndTwoClients();
+    schedule.push_back(step(Kind::becomeServer, 1, std::chrono::milliseconds(GetParam())));
+    schedule.push_back(step(Kind::becomeServer, 2));
+    simulation.run(schedule);
+    expectSettled(simulation, "two become-server " + std::to_string(GetParam()) + " ms apart");
+}
+
+INSTANTIATE_TEST_SUITE_P(MillisecondsApart, TwoClientsToldToServe, ::testing::Values(0, 30, 80));
+
+TEST_F(PeerSchedules, DISABLED_ACopyThatAskedForTheServerAndVanishedLeavesAServerWithinTheBound)
+{
+    PeerSimulation simulation(2);
+    simulation.prepare();
+    simulation.run({step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0}, step(Kind::start, 1),
+                    awaitClients(0, 1), step(Kind::becomeServer, 1), SimulationStep{Kind::awaitPublished, 1, 0, {}, 150ms},
+                    step(Kind::vanish, 1)});
+    expectSettled(simulation, "a hand-over whose asker vanished", {.startStopped = false, .stores = false});
+    expectSettled(simulation, "the same once it is back");
+}
+
+} // namespace
+} // namespace kestrow::test

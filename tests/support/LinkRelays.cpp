@@ -1,0 +1,202 @@
+#include "support/LinkRelays.h"
+
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <list>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace kestrow::test {
+
+class LinkRelays::Ways : public QObject {
+public:
+    std::uint16_t route(int from, int to, std::uint16_t port)
+    {
+        const auto key = std::make_tuple(from, to, port);
+        if (const auto found = listeners_.find(key); found != listeners_.end())
+            return found->second->serverPort();
+        auto listener = std::make_unique<QTcpServer>(this);
+        if (!listener->listen(QHostAddress(QHostAddress::LocalHost), 0))
+            return 0;
+        QTcpServer* raw = listener.get();
+        QObject::connect(raw, &QTcpServer::newConnection, this, [this, raw, from, to, port] {
+            while (QTcpSocket* near = raw->nextPendingConnection())
+                open(from, to, port, near);
+        });
+        listeners_.emplace(key, std::move(listener));
+        return raw->serverPort();
+    }
+
+    void setSide(int copy, int side)
+    {
+        sides_[copy] = side;
+        pumpAll();
+    }
+
+    void setVanished(int copy, bool vanished)
+    {
+        if (vanished)
+            vanished_.insert(copy);
+        else
+            vanished_.erase(copy);
+        pumpAll();
+    }
+
+    void reset(int copy)
+    {
+        for (Pipe& pipe : pipes_) {
+            if (pipe.from != copy && pipe.to != copy)
+                continue;
+            pipe.near->abort();
+            if (pipe.far)
+                pipe.far->abort();
+        }
+        pumpAll();
+    }
+
+    ~Ways() override
+    {
+        for (Pipe& pipe : pipes_) {
+            delete pipe.near;
+            delete pipe.far;
+        }
+    }
+
+private:
+    struct Pipe {
+        int from;
+        int to;
+        std::uint16_t port;
+        QTcpSocket* near;
+        QTcpSocket* far = nullptr;
+        bool nearDone = false;   // closed by its copy, all it sent read
+        bool farDone = false;
+    };
+
+    int sideOf(int copy) const
+    {
+        const auto found = sides_.find(copy);
+        return found == sides_.end() ? 0 : found->second;
+    }
+    bool passes(const Pipe& pipe) const
+    {
+        return sideOf(pipe.from) == sideOf(pipe.to) && !vanished_.count(pipe.from) && !vanished_.count(pipe.to);
+    }
+
+    void open(int from, int to, std::uint16_t port, QTcpSocket* near)
+    {
+        near->setParent(nullptr);
+        pipes_.push_back(Pipe{from, to, port, near});
+        const auto pipe = std::prev(pipes_.end());
+        watch(near);
+        pump(pipe);
+    }
+
+    // Queued: a write or a close may signal at once, inside pump().
+    void watch(QTcpSocket* socket)
+    {
+        const auto again = [this, socket] {
+            for (auto it = pipes_.begin(); it != pipes_.end(); ++it) {
+                if (it->near == socket || it->far == socket) {
+                    pump(it);
+                    return;
+                }
+            }
+        };
+        QObject::connect(socket, &QTcpSocket::readyRead, this, again, Qt::QueuedConnection);
+        QObject::connect(socket, &QTcpSocket::connected, this, again, Qt::QueuedConnection);
+        QObject::connect(socket, &QTcpSocket::readChannelFinished, this, again, Qt::QueuedConnection);
+        QObject::connect(socket, &QTcpSocket::disconnected, this, again, Qt::QueuedConnection);
+        QObject::connect(socket, &QTcpSocket::errorOccurred, this, again, Qt::QueuedConnection);
+    }
+
+    void pumpAll()
+    {
+        for (auto it = pipes_.begin(); it != pipes_.end();) {
+            const auto next = std::next(it);
+            pump(it);
+            it = next;
+        }
+    }
+
+    // Moves what each end sent to the other, and a close after it.
+    void pump(std::list<Pipe>::iterator pipe)
+    {
+        if (!passes(*pipe))
+            return;
+        if (!pipe->far) {
+            pipe->far = new QTcpSocket;
+            watch(pipe->far);
+            pipe->far->connectToHost(QHostAddress(QHostAddress::LocalHost), pipe->port);
+            return;
+        }
+        const bool farUp = pipe->far->state() == QAbstractSocket::ConnectedState;
+        if (!farUp && pipe->far->state() != QAbstractSocket::ConnectingState
+            && pipe->far->state() != QAbstractSocket::HostLookupState && pipe->far->bytesAvailable() == 0)
+            pipe->farDone = true;
+        if (farUp && pipe->near->bytesAvailable() > 0)
+            pipe->far->write(pipe->near->readAll());
+        if (pipe->near->state() == QAbstractSocket::ConnectedState && pipe->far->bytesAvailable() > 0)
+            pipe->near->write(pipe->far->readAll());
+        if (pipe->near->state() != QAbstractSocket::ConnectedState && pipe->near->bytesAvailable() == 0)
+            pipe->nearDone = true;
+        if (pipe->nearDone && pipe->far->state() == QAbstractSocket::ConnectedState)
+            pipe->far->disconnectFromHost();
+        if (pipe->farDone && pipe->near->state() == QAbstractSocket::ConnectedState)
+            pipe->near->disconnectFromHost();
+        if (pipe->nearDone && pipe->farDone) {
+            pipe->near->deleteLater();
+            pipe->far->deleteLater();
+            pipes_.erase(pipe);
+        }
+    }
+
+    std::map<std::tuple<int, int, std::uint16_t>, std::unique_ptr<QTcpServer>> listeners_;
+    std::list<Pipe> pipes_;
+    std::map<int, int> sides_;
+    std::set<int> vanished_;
+};
+
+LinkRelays::LinkRelays() : ways_(new Ways)
+{
+    thread_.setObjectName(QStringLiteral("LinkRelays"));
+    ways_->moveToThread(&thread_);
+    thread_.start();
+}
+
+LinkRelays::~LinkRelays()
+{
+    QMetaObject::invokeMethod(ways_, [this] { delete ways_; }, Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+}
+
+std::uint16_t LinkRelays::route(int from, int to, std::uint16_t port)
+{
+    std::uint16_t routed = 0;
+    QMetaObject::invokeMethod(ways_, [&] { routed = ways_->route(from, to, port); }, Qt::BlockingQueuedConnection);
+    return routed;
+}
+
+void LinkRelays::setSide(int copy, int side)
+{
+    QMetaObject::invokeMethod(ways_, [this, copy, side] { ways_->setSide(copy, side); },
+                              Qt::BlockingQueuedConnection);
+}
+
+void LinkRelays::reset(int copy)
+{
+    QMetaObject::invokeMethod(ways_, [this, copy] { ways_->reset(copy); }, Qt::BlockingQueuedConnection);
+}
+
+void LinkRelays::setVanished(int copy, bool vanished)
+{
+    QMetaObject::invokeMethod(ways_, [this, copy, vanished] { ways_->setVanished(copy, vanished); },
+                              Qt::BlockingQueuedConnection);
+}
+
+} // namespace kestrow::test

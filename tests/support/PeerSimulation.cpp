@@ -1,0 +1,726 @@
+#include "support/PeerSimulation.h"
+
+#include "model/Mixer.h"
+#include "model/Submix.h"
+#include "peer/LatestEditsFile.h"
+
+#include "support/TestNetwork.h"
+#include "support/WaitFor.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <sstream>
+
+namespace kestrow::test {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+constexpr std::chrono::milliseconds userInteractionReset{300};
+}
+
+namespace {
+
+std::string text(const QString& value)
+{
+    return value.toStdString();
+}
+
+Submix sharedSubmix(const QString& name)
+{
+    return Submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, PeerSimulation::submixChannel}, 200, 127,
+                              255, false}},
+                  name);
+}
+
+std::string mixerNameThing(int id)
+{
+    return "mixer " + std::to_string(id) + " name";
+}
+
+std::string mixerGroupThing(int id)
+{
+    return "mixer " + std::to_string(id) + " group";
+}
+
+const std::string submixThing = "submix";
+
+std::string roleOf(const PeerRole& role)
+{
+    return role.isServer() ? "server" : role.isConnectedClient() ? "client" : "searching";
+}
+
+} // namespace
+
+PeerLinkController::Settings SimulationPeriods::peer(int copy, const QString& folder) const
+{
+    PeerLinkController::Settings settings;
+    settings.searchPeriod = shipped(settings.searchPeriod);
+    settings.publishAhead = shipped(settings.publishAhead);
+    settings.resignRestartDelay = shipped(settings.resignRestartDelay);
+    settings.introductionDeadline = shipped(settings.introductionDeadline);
+    settings.refusedRecheck = shipped(settings.refusedRecheck);
+    settings.silentServerGrace = shipped(settings.silentServerGrace);
+    settings.seekYieldedTo = shipped(settings.seekYieldedTo);
+    settings.keepAlive.heartbeat = shipped(settings.keepAlive.heartbeat);
+    settings.keepAlive.silence = shipped(settings.keepAlive.silence);
+    settings.listenAddress = QHostAddress(QHostAddress::LocalHost);
+    settings.deviceName = QStringLiteral("copy%1").arg(copy);
+    settings.latestEditsFile = folder + QStringLiteral("/PeerEdits.json");
+    return settings;
+}
+
+std::string SimulationStep::describe() const
+{
+    static const char* const names[] = {"start",  "quit",          "kill",        "vanish",       "cut",
+                                        "heal",   "suspend",       "resume",      "become-server", "rename-mixer",
+                                        "regroup", "rename-submix", "hear",       "await-clients", "await-serving",
+                                        "await-published"};
+    std::ostringstream line;
+    line << names[static_cast<int>(kind)] << " copy" << copy;
+    if (kind == Kind::renameMixer || kind == Kind::regroup || kind == Kind::hear || kind == Kind::awaitClients)
+        line << " " << number;
+    if (!text.isEmpty())
+        line << " \"" << kestrow::test::text(text) << "\"";
+    if (after.count() > 0)
+        line << ", then " << after.count() << " ms";
+    return line.str();
+}
+
+std::string SimulatedValues::describe() const
+{
+    std::ostringstream line;
+    for (const auto& [thing, value] : things)
+        line << thing << "=\"" << text(value) << "\" ";
+    line << "mixers";
+    for (int id : mixers)
+        line << " " << id;
+    return line.str();
+}
+
+// Holds a copy's peer queue while the copy is suspended.
+struct SimulatedCopy::Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool held = true;   // guarded by mutex
+};
+
+SimulatedCopy::SimulatedCopy(int index, SimulatedDnsSd& dnsSd, LinkRelays& relays, SimulationPeriods periods)
+    : index_(index)
+    , dnsSd_(dnsSd)
+    , relays_(relays)
+    , periods_(periods)
+    , udpPort_(freeUdpPort())
+{
+}
+
+SimulatedCopy::~SimulatedCopy()
+{
+    quit();
+}
+
+std::string SimulatedCopy::name() const
+{
+    return "copy" + std::to_string(index_);
+}
+
+bool SimulatedCopy::start()
+{
+    SystemSettings settings;
+    settings.dataFolder = folder_.path();
+    settings.userDefaultsFile = folder_.filePath(QStringLiteral("defaults.ini"));
+    settings.autoSavePeriod = 200ms;
+    settings.coordinator.connectionWatchPeriod = 100ms;
+    settings.coordinator.userInteractionReset = userInteractionReset;
+    // No rig answers: the mixers heard once stay as they are.
+    settings.coordinator.mixerSilenceSeconds = 3600;
+    settings.coordinator.subscribedMixerSilenceSeconds = 3600;
+    settings.coordinator.hubSilenceSeconds = 3600;
+    settings.link.address = QHostAddress(QHostAddress::LocalHost);
+    settings.link.port = udpPort_;
+    settings.link.retryDelay = 100ms;
+    const PeerLinkController::Settings peer = periods_.peer(index_, folder_.path());
+    settings.makePeerLink = [this, peer](const SessionSource& sessions) {
+        auto link = std::make_unique<PeerLinkController>(
+            sessions, [this] { return dnsSd_.make(index_); }, peer);
+        peers_ = link.get();
+        return link;
+    };
+    system_ = std::make_unique<KestrowSystem>(std::move(settings));
+    return waitFor(
+        [&] { return system_->workspace().isSessionPopulated() && system_->workspace().storedSettings(); }, 20s);
+}
+
+void SimulatedCopy::quit()
+{
+    resume();
+    if (system_)
+        system_->coordinator().applicationWillTerminate();
+    kill();
+}
+
+void SimulatedCopy::kill()
+{
+    resume();
+    // A schedule kills a copy only well after its last edit, which autosave
+    // has stored by then; on a busy machine it may lag, so it is done here.
+    if (system_)
+        system_->workspace().saveSession();
+    system_.reset();
+    peers_ = nullptr;
+}
+
+void SimulatedCopy::suspend()
+{
+    if (!system_ || suspended_)
+        return;
+    auto gate = std::make_shared<Gate>();
+    suspended_ = gate;
+    dnsSd_.runOnPeerQueue(index_, [gate] {
+        std::unique_lock lock(gate->mutex);
+        gate->opened.wait(lock, [&] { return !gate->held; });
+    });
+}
+
+void SimulatedCopy::resume()
+{
+    if (!suspended_)
+        return;
+    {
+        std::lock_guard lock(suspended_->mutex);
+        suspended_->held = false;
+    }
+    suspended_->opened.notify_all();
+    suspended_.reset();
+}
+
+PeerRole SimulatedCopy::role() const
+{
+    return peers_ ? peers_->state() : PeerRole::client(false);
+}
+
+SimulatedValues SimulatedCopy::values() const
+{
+    SimulatedValues values;
+    if (!system_)
+        return values;
+    const std::shared_ptr<const Session> session = system_->workspace().sessionSnapshot();
+    for (const Mixer& mixer : session->mixers) {
+        values.mixers.insert(mixer.id);
+        values.things[mixerNameThing(mixer.id)] = mixer.name;
+    }
+    if (const Submix* submix = session->submix(sharedSubmix(QString()).hashValue()))
+        values.things[submixThing] = submix->name;
+    return values;
+}
+
+std::set<QString> SimulatedCopy::keptThings() const
+{
+    QFile file(folder_.filePath(QStringLiteral("PeerEdits.json")));
+    std::set<QString> things;
+    if (!file.open(QIODevice::ReadOnly))
+        return things;
+    for (const QJsonValue& entry : QJsonDocument::fromJson(file.readAll()).array())
+        things.insert(entry.toObject().value(LatestEditsFile::thingKey).toString());
+    return things;
+}
+
+PeerSimulation::PeerSimulation(int copies, SimulationPeriods periods)
+    : periods_(periods)
+    , dnsSd_(periods.recordLife(), periods.nameCheck(), periods.probing(),
+             [this](int from, int to, std::uint16_t port) { return relays_.route(from, to, port); })
+{
+    ticks_.setInterval(20ms);
+    QObject::connect(&ticks_, &QTimer::timeout, [this] { dnsSd_.tick(); });
+    ticks_.start();
+    for (int index = 0; index < copies; ++index)
+        copies_.push_back(std::make_unique<SimulatedCopy>(index, dnsSd_, relays_, periods));
+}
+
+PeerSimulation::~PeerSimulation()
+{
+    copies_.clear();
+}
+
+void PeerSimulation::note(const std::string& line)
+{
+    const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began_).count();
+    log_.push_back(std::to_string(at) + " ms: " + line);
+}
+
+void PeerSimulation::prepare()
+{
+    for (auto& copy : copies_) {
+        dnsSd_.setSide(copy->index(), copy->index() + 1);
+        relays_.setSide(copy->index(), copy->index() + 1);
+        if (!copy->start()) {
+            faults_.push_back(copy->name() + " never read its store");
+            continue;
+        }
+        for (int id = firstMixer; id < firstMixer + mixerCount; ++id)
+            hear(*copy, id);
+    }
+    for (int id = firstMixer; id < firstMixer + mixerCount; ++id)
+        heard_.insert(id);
+    for (auto& copy : copies_) {
+        waitFor([&] { return copy->values().mixers.size() >= mixerCount; });
+        stop(*copy);
+        dnsSd_.setSide(copy->index(), 0);
+        relays_.setSide(copy->index(), 0);
+    }
+    note("prepared " + std::to_string(copies_.size()) + " copies, each holding the rig's mixers");
+}
+
+// A mixer reports what it holds: a copy that holds it already hears its own record.
+void PeerSimulation::hear(SimulatedCopy& copy, int id)
+{
+    const auto mixerID = static_cast<std::uint16_t>(id);
+    const Session session = copy.system().workspace().session();
+    const Mixer* held = session.mixer(mixerID);
+    copy.system().coordinator().receivedMixerData(held ? *held
+                                                       : Mixer(QStringLiteral("Mixer"), MixerType::KestrowMixer, mixerID));
+}
+
+void PeerSimulation::stop(SimulatedCopy& copy, bool saving)
+{
+    const std::set<QString> before = keptAtStop_[copy.index()];
+    if (saving)
+        copy.quit();
+    else
+        copy.kill();
+    const std::set<QString> kept = copy.keptThings();
+    for (const QString& thing : before) {
+        if (!kept.count(thing))
+            faults_.push_back(copy.name() + "'s PeerEdits.json lost its edit of " + text(thing) + " at a stop");
+    }
+    keptAtStop_[copy.index()] = kept;
+}
+
+void PeerSimulation::run(const SimulationSchedule& schedule)
+{
+    for (const SimulationStep& step : schedule) {
+        perform(step);
+        runEventsFor(step.after);
+    }
+}
+
+void PeerSimulation::perform(const SimulationStep& step)
+{
+    using Kind = SimulationStep::Kind;
+    SimulatedCopy& copy = *copies_.at(static_cast<std::size_t>(step.copy));
+    std::string line = step.describe();
+    const auto edit = [&](const std::string& thing, const QString& value) {
+        latest_[thing] = Edit{value, Clock::now()};
+    };
+    const bool acting = step.kind != Kind::start && step.kind != Kind::resume && step.kind != Kind::heal
+                        && step.kind != Kind::cut && step.kind != Kind::awaitClients
+                        && step.kind != Kind::awaitServing && step.kind != Kind::awaitPublished;
+    if (acting && (!copy.isRunning() || copy.isSuspended())) {
+        note(line + " (skipped: not running)");
+        return;
+    }
+    switch (step.kind) {
+    case Kind::start:
+        if (copy.isRunning())
+            break;
+        relays_.setVanished(step.copy, false);
+        if (!copy.start())
+            faults_.push_back(copy.name() + " never read its store at a start");
+        break;
+    case Kind::quit:
+        stop(copy);
+        break;
+    case Kind::kill:
+        relays_.reset(step.copy);
+        stop(copy, false);
+        break;
+    case Kind::vanish:
+        dnsSd_.vanishNext(step.copy);
+        relays_.setVanished(step.copy, true);
+        stop(copy, false);
+        break;
+    case Kind::cut:
+    case Kind::heal: {
+        const int side = step.kind == Kind::cut ? step.copy + 1 : 0;
+        if (step.kind == Kind::cut)
+            apart_.insert(step.copy);
+        else
+            apart_.erase(step.copy);
+        dnsSd_.setSide(step.copy, side);
+        relays_.setSide(step.copy, side);
+        break;
+    }
+    case Kind::suspend:
+        copy.suspend();
+        break;
+    case Kind::resume:
+        copy.resume();
+        break;
+    case Kind::becomeServer:
+        copy.peers().becomeServer();
+        break;
+    case Kind::renameMixer:
+    case Kind::regroup: {
+        const Session session = copy.system().workspace().session();
+        const Mixer* held = session.mixer(static_cast<std::uint16_t>(step.number));
+        if (!held) {
+            line += " (skipped: the copy holds no such mixer)";
+            break;
+        }
+        Mixer changed = *held;
+        if (step.kind == Kind::renameMixer) {
+            changed.name = step.text;
+            edit(mixerNameThing(step.number), step.text);
+            copy.system().coordinator().mixerNameChanged(changed);
+        } else {
+            // Its whole record goes to the peers; the group itself is not
+            // checked, since the rig that settles it runs nowhere here.
+            changed.group = step.text.toInt();
+            if (!copy.system().coordinator().mixerGroupChanged(changed))
+                faults_.push_back("a regroup was refused: " + line);
+        }
+        break;
+    }
+    case Kind::renameSubmix:
+        edit(submixThing, step.text);
+        copy.system().coordinator().submixNameChanged(sharedSubmix(step.text));
+        break;
+    case Kind::hear:
+        heard_.insert(step.number);
+        for (auto& other : copies_) {
+            if (other->isRunning() && !other->isSuspended() && apart_.count(other->index()) == apart_.count(step.copy)
+                && (other.get() == &copy || !apart_.count(step.copy)))
+                hear(*other, step.number);
+        }
+        break;
+    case Kind::awaitClients:
+        if (!waitFor(
+                [&] {
+                    return copy.isRunning() && copy.role().isServer()
+                           && copy.peers().devices().size() == static_cast<std::size_t>(step.number) + 1;
+                },
+                30s))
+            line += " (not reached)";
+        break;
+    case Kind::awaitPublished:
+        if (!waitFor([&] { return copy.isRunning() && copy.peers().publishedName(); }, 30s))
+            line += " (not reached)";
+        break;
+    case Kind::awaitServing:
+        if (!waitFor(
+                [&] {
+                    return copy.isRunning() && (copy.role().isServer() || copy.role().isConnectedClient());
+                },
+                30s))
+            line += " (not reached)";
+        break;
+    }
+    // The rig's reports and the waits are no events of the election.
+    if (step.kind != Kind::awaitClients && step.kind != Kind::awaitServing && step.kind != Kind::awaitPublished
+        && step.kind != Kind::hear)
+        lastEvent_ = Clock::now();
+    note(line);
+}
+
+std::string PeerSimulation::snapshot()
+{
+    std::ostringstream line;
+    for (auto& copy : copies_) {
+        line << copy->name() << ": ";
+        if (!copy->isRunning()) {
+            line << "stopped\n";
+            continue;
+        }
+        line << roleOf(copy->role()) << (copy->isSuspended() ? " (suspended)" : "") << "; "
+             << copy->values().describe() << "\n";
+    }
+    return line.str();
+}
+
+std::optional<std::string> PeerSimulation::rolesFault()
+{
+    std::vector<SimulatedCopy*> servers;
+    std::size_t running = 0;
+    for (auto& copy : copies_) {
+        if (!copy->isRunning())
+            continue;
+        ++running;
+        const PeerRole role = copy->role();
+        if (role.isServer())
+            servers.push_back(copy.get());
+        else if (!role.isConnectedClient())
+            return copy->name() + " is searching";
+    }
+    if (servers.size() != 1)
+        return std::to_string(servers.size()) + " servers";
+    const std::size_t records = servers.front()->peers().devices().size();
+    if (records != running)
+        return "the server holds " + std::to_string(records - 1) + " clients of " + std::to_string(running - 1);
+    return std::nullopt;
+}
+
+SimulatedValues PeerSimulation::expected() const
+{
+    SimulatedValues values;
+    for (const auto& [thing, edit] : latest_)
+        values.things[thing] = edit.value;
+    values.mixers = heard_;
+    return values;
+}
+
+std::vector<std::string> PeerSimulation::valueFaults(SimulatedCopy& copy, const std::string& where)
+{
+    std::vector<std::string> faults;
+    const SimulatedValues held = copy.values();
+    for (const auto& [thing, value] : expected().things) {
+        const auto found = held.things.find(thing);
+        const QString got = found == held.things.end() ? QStringLiteral("(none)") : found->second;
+        if (got != value)
+            faults.push_back(where + " holds " + thing + " \"" + text(got) + "\", not the latest \"" + text(value)
+                             + "\"");
+    }
+    for (int id : heard_) {
+        if (!held.mixers.count(id))
+            faults.push_back(where + " lacks mixer " + std::to_string(id));
+    }
+    return faults;
+}
+
+std::vector<std::string> PeerSimulation::settleAndCheck(SettleOptions options)
+{
+    if (options.startStopped) {
+        for (auto& copy : copies_) {
+            if (copy->isSuspended())
+                perform(SimulationStep{SimulationStep::Kind::resume, copy->index()});
+            if (apart_.count(copy->index()))
+                perform(SimulationStep{SimulationStep::Kind::heal, copy->index()});
+            if (!copy->isRunning())
+                perform(SimulationStep{SimulationStep::Kind::start, copy->index()});
+        }
+        // The rig goes on reporting its mixers, to every copy now, also to
+        // one that takes no newcomer while its user has just edited.
+        runEventsFor(2 * userInteractionReset);
+        for (const int id : heard_)
+            perform(SimulationStep{SimulationStep::Kind::hear, 0, id});
+    }
+    const Clock::time_point lastEvent = lastEvent_;
+    Clock::time_point lastChange = Clock::now();
+    Clock::time_point lastRoleChange = lastEvent;
+    std::optional<std::string> roles = rolesFault();
+    std::string seen = snapshot() + roles.value_or("");
+    const Clock::time_point cap = lastEvent + 60s;
+    while (Clock::now() - lastChange < periods_.quiet() && Clock::now() < cap) {
+        runEventsFor(25ms);
+        const std::optional<std::string> nowRoles = rolesFault();
+        const std::string now = snapshot() + nowRoles.value_or("");
+        if (now != seen) {
+            lastChange = Clock::now();
+            seen = now;
+        }
+        if (nowRoles != roles)
+            lastRoleChange = Clock::now();
+        roles = nowRoles;
+    }
+    const auto ms = [](Clock::duration d) {
+        return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()) + " ms";
+    };
+    note("settled: " + (roles ? *roles : std::string("one server")) + ", roles last changed "
+         + ms(lastRoleChange - lastEvent) + " after the last event");
+    std::vector<std::string> faults = faults_;
+    faults_.clear();
+    if (Clock::now() >= cap)
+        faults.push_back("never quiet within " + ms(cap - lastEvent));
+    if (roles)
+        faults.push_back("with everything quiet: " + *roles);
+    else if (lastRoleChange - lastEvent > periods_.electionBound())
+        faults.push_back("one server only " + ms(lastRoleChange - lastEvent) + " after the last event, beyond "
+                         + ms(periods_.electionBound()));
+    for (auto& copy : copies_) {
+        if (copy->isRunning()) {
+            const std::vector<std::string> found = valueFaults(*copy, copy->name());
+            faults.insert(faults.end(), found.begin(), found.end());
+        }
+    }
+    if (!options.stores)
+        return faults;
+    // Each store alone: the copy started again on a side of its own serves
+    // what it kept.
+    note("each copy started again alone");
+    for (auto& copy : copies_) {
+        if (copy->isRunning())
+            stop(*copy);
+        dnsSd_.setSide(copy->index(), copy->index() + 1);
+        relays_.setSide(copy->index(), copy->index() + 1);
+    }
+    for (auto& copy : copies_) {
+        if (!copy->start())
+            faults.push_back(copy->name() + " never read its store when started alone");
+    }
+    waitFor([&] {
+        return std::all_of(copies_.begin(), copies_.end(),
+                           [](const auto& copy) { return copy->isRunning() && copy->role().isServer(); });
+    }, 30s);
+    runEventsFor(periods_.nameCheck());
+    for (auto& copy : copies_) {
+        if (copy->isRunning()) {
+            const std::vector<std::string> found = valueFaults(*copy, "the store of " + copy->name());
+            faults.insert(faults.end(), found.begin(), found.end());
+        }
+        stop(*copy);
+        dnsSd_.setSide(copy->index(), 0);
+        relays_.setSide(copy->index(), 0);
+    }
+    faults.insert(faults.end(), faults_.begin(), faults_.end());
+    faults_.clear();
+    return faults;
+}
+
+std::string PeerSimulation::report()
+{
+    std::ostringstream text;
+    for (const std::string& line : log_)
+        text << "  " << line << "\n";
+    text << snapshot();
+    text << "latest edits: " << expected().describe() << "\n";
+    return text.str();
+}
+
+int PeerSimulation::copiesFor(std::uint32_t seed)
+{
+    return 3 + static_cast<int>(seed % 3);
+}
+
+// Every draw is taken from mt19937 alone, whose sequence the standard fixes,
+// so a seed gives the same schedule with any library.
+SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies)
+{
+    using Kind = SimulationStep::Kind;
+    std::mt19937 draw(seed);
+    const auto below = [&](int bound) { return static_cast<int>(draw() % static_cast<std::uint32_t>(bound)); };
+    const SimulationPeriods periods;
+    const std::chrono::milliseconds search = periods.peer(0, QString()).searchPeriod;
+    const std::chrono::milliseconds pauses[] = {0ms, 20ms, search / 4, search / 2, search, search * 2};
+
+    std::vector<bool> running(static_cast<std::size_t>(copies), false);
+    std::vector<bool> suspended(running.size(), false);
+    std::vector<bool> apart(running.size(), false);
+    // A kill loses what was not saved yet: edits are left that long before one.
+    const std::chrono::milliseconds saved = 1000ms;
+    std::vector<std::chrono::milliseconds> editedAt(running.size(), -saved);
+    struct LastEdit {
+        int copy;
+        std::chrono::milliseconds at;
+    };
+    std::map<std::string, LastEdit> lastEdits;
+    std::chrono::milliseconds clock{0};
+    int newMixers = 0;
+    SimulationSchedule schedule;
+
+    const auto add = [&](SimulationStep step) {
+        step.after = pauses[below(static_cast<int>(std::size(pauses)))];
+        clock += step.after;
+        schedule.push_back(std::move(step));
+    };
+    // Two edits of one thing on two copies stand apart by the gap.
+    const auto editOf = [&](const std::string& thing, int copy) {
+        const auto last = lastEdits.find(thing);
+        if (last != lastEdits.end() && last->second.copy != copy && clock - last->second.at < periods.editGap()) {
+            const std::chrono::milliseconds wait = periods.editGap() - (clock - last->second.at);
+            schedule.back().after += wait;
+            clock += wait;
+        }
+        lastEdits[thing] = LastEdit{copy, clock};
+        editedAt[static_cast<std::size_t>(copy)] = clock;
+    };
+
+    const int first = 1 + below(copies);
+    for (int copy = 0; copy < first; ++copy) {
+        add(SimulationStep{Kind::start, copy});
+        running[static_cast<std::size_t>(copy)] = true;
+    }
+    const int steps = 8 + below(10);
+    for (int made = 0; made < steps;) {
+        const int copy = below(copies);
+        const auto at = static_cast<std::size_t>(copy);
+        const bool free = running[at] && !suspended[at];
+        const QString name = QStringLiteral("s%1c%2").arg(schedule.size()).arg(copy);
+        SimulationStep step{Kind::start, copy};
+        switch (below(14)) {
+        case 0:
+        case 1:
+            if (running[at])
+                continue;
+            running[at] = true;
+            break;
+        case 2:
+        case 3:
+            if (!free)
+                continue;
+            step.kind = std::array{Kind::quit, Kind::kill, Kind::vanish}[static_cast<std::size_t>(below(3))];
+            if (clock - editedAt[at] < saved)
+                step.kind = Kind::quit;
+            running[at] = false;
+            break;
+        case 4:
+            step.kind = apart[at] ? Kind::heal : Kind::cut;
+            apart[at] = !apart[at];
+            break;
+        case 5:
+            if (!running[at])
+                continue;
+            step.kind = suspended[at] ? Kind::resume : Kind::suspend;
+            suspended[at] = !suspended[at];
+            break;
+        case 6:
+        case 7:
+            if (!free)
+                continue;
+            step.kind = Kind::becomeServer;
+            break;
+        case 8:
+        case 9:
+        case 10:
+            if (!free)
+                continue;
+            step.kind = Kind::renameMixer;
+            step.number = firstMixer + below(mixerCount);
+            step.text = name;
+            editOf(mixerNameThing(step.number), copy);
+            break;
+        case 11:
+            if (!free)
+                continue;
+            step.kind = Kind::regroup;
+            step.number = firstMixer + below(mixerCount);
+            step.text = QString::number(1 + below(8));
+            editOf(mixerGroupThing(step.number), copy);
+            break;
+        case 12:
+            if (!free)
+                continue;
+            step.kind = Kind::renameSubmix;
+            step.text = name;
+            editOf(submixThing, copy);
+            break;
+        default:
+            if (!free || newMixers == 2)
+                continue;
+            step.kind = Kind::hear;
+            step.number = firstMixer + mixerCount + 1 + newMixers++;
+            break;
+        }
+        add(std::move(step));
+        ++made;
+    }
+    return schedule;
+}
+
+} // namespace kestrow::test
