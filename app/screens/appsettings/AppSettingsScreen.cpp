@@ -124,8 +124,7 @@ AppSettingsScreen::AppSettingsScreen(Coordinator& coordinator, AppSettingsOption
       autoNamingDescription_(new QLabel),
       autoNamingRow_(switchRow(QStringLiteral("Get Channel Names from Hub"), autoNaming_, autoNamingDescription_)),
       linkSyncRow_(switchRow(QStringLiteral("Sync Mixer Links with Sources"), syncLinks_, nullptr,
-                             StyleKit::imageOfAudioSourcesIcon(StyleKit::panIndicator()))),
-      unreadSettings_(new QLabel(unreadSettingsNote()))
+                             StyleKit::imageOfAudioSourcesIcon(StyleKit::panIndicator())))
 {
     setWindowTitle(QStringLiteral("Settings"));
     firmwareRow_->setFlat(true);
@@ -157,13 +156,8 @@ AppSettingsScreen::AppSettingsScreen(Coordinator& coordinator, AppSettingsOption
     table->addSection(QStringLiteral("Help"));
     tutorialRow_ = disclosureRow(QStringLiteral("Tutorial"));
     table->addWideRow(tutorialRow_, tutorialRowHeight);
-    unreadSettings_->setWordWrap(true);
-    unreadSettings_->setStyleSheet(
-        QStringLiteral("color: #FF9F0A; background: #1C1C1E; font-size: 11pt; padding: 10px 16px;"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(unreadSettings_);
     layout->addWidget(table);
 
     showSettings();
@@ -205,7 +199,6 @@ void AppSettingsScreen::showSettings()
     autoNaming_->setOn(held.getNamesFromDevices, false);
     autoNamingDescription_->setText(autoNamingDescription(autoNaming_->isOn()));
     screenLock_->setOn(held.keepScreenFromDimming, false);
-    unreadSettings_->setVisible(!storedSettingsRead());
 }
 
 void AppSettingsScreen::updateSwitchRows()

@@ -1,4 +1,5 @@
 #include "composition/DataFolderRefusal.h"
+#include "composition/StoreWaitWindow.h"
 #include "support/OpenAlerts.h"
 #include "support/StoreWriteLock.h"
 #include "support/TourFixture.h"
@@ -8,9 +9,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The store's alert as it stands over the window, and the refusal a second
-// copy on the same data folder shows before any window of its own.
-TEST_F(Tour, TheStoresAlertOverTheWindowAndTheRefusalOfASecondCopy)
+// The window a program started on a store another program holds shows
+// instead of its screens, and the refusal a second copy on the same data
+// folder shows before any window of its own.
+TEST_F(Tour, TheWaitForAHeldStoreAndTheRefusalOfASecondCopy)
 {
     startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
     startProgram();
@@ -19,11 +21,14 @@ TEST_F(Tour, TheStoresAlertOverTheWindowAndTheRefusalOfASecondCopy)
 
     {
         StoreWriteLock otherProgram(folder);
-        startProgram();
-        AlertDialog* locked = awaitAlert(QStringLiteral("Kestrow keeps trying"), 20s);
-        ASSERT_NE(locked, nullptr);
-        snap(QStringLiteral("store-alert"), QStringLiteral("over-window"), {locked});
+        makeProgram();
+        program->show();
+        ASSERT_TRUE(waitFor([&] { return program->waitWindow() && program->waitWindow()->isVisible(); }, 20s));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(program->waitWindow()));
+        keep(QStringLiteral("store-wait"), QStringLiteral("held-by-another-program"),
+             program->waitWindow()->grab().toImage());
     }
+    ASSERT_NO_FATAL_FAILURE(awaitProgramWindow(QSize(1180, 820)));
 
     std::optional<QString> refusal;
     try {
