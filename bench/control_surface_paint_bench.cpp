@@ -97,6 +97,10 @@ void BM_ControlSurfacePaint(benchmark::State& state)
     const bool warm = state.range(2) != 0;
     QTemporaryDir folder;
     KestrowSystem system(test::offlineSystemSettings(folder));
+    if (!bench::runUntil([&] { return system.hasStarted(); }, std::chrono::seconds(30))) {
+        state.SkipWithError("the system did not start");
+        return;
+    }
     ControlSurfaceScreen surface(system.coordinator());
     surface.resize(1180, 820);
     Mixer mixer(QStringLiteral("Bench"), MixerType::KestrowMixer, 0x0101);

@@ -91,6 +91,9 @@ public:
         root = std::make_unique<CompositionRoot>(*qApp, bench::systemSettings(folder.path(), port),
                                                  std::make_unique<ProgramScreens>(),
                                                  ApplicationShell::Options{.drawings = kitDrawings()});
+        started = started && bench::runUntil([&] { return root->hasShell(); }, std::chrono::seconds(30));
+        if (!started)
+            return;
         root->shell().window().resize(1280, 800);
         root->show();
         for (const SimulatedMixer& mixer : config.mixers)

@@ -36,6 +36,10 @@ void BM_DeviceListFollowingMixersIdle(benchmark::State& state)
     bench::besideSimulatorProcess(state, mixerCount, [&](const QString& folder, quint16 port) {
         CompositionRoot root(*qApp, bench::systemSettings(folder, port), std::make_unique<ProgramScreens>(),
                              ApplicationShell::Options{.drawings = kitDrawings()});
+        if (!bench::runUntil([&] { return root.hasShell(); }, 30s)) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
         root.shell().window().resize(1280, 800);
         root.show();
         KestrowSystem& system = root.system();

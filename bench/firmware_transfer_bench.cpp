@@ -57,7 +57,7 @@ void BM_FirmwareInstallUnderLoss(benchmark::State& state)
         // Room for a whole image queued at once.
         settings.firmwareInstall = {.tick = tick, .periods = periods, .capacity = 20000};
         KestrowSystem system(std::move(settings));
-        if (!test::waitFor([&] { return system.network().isSocketOpen(); })) {
+        if (!test::waitFor([&] { return system.hasStarted() && system.network().isSocketOpen(); })) {
             state.SkipWithError("the link did not open");
             return;
         }

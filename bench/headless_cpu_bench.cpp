@@ -30,7 +30,7 @@ void BM_HeadlessSystemFollowingMixersIdle(benchmark::State& state)
 {
     bench::besideSimulatorProcess(state, mixerCount, [&](const QString& folder, quint16 port) {
         KestrowSystem system(bench::systemSettings(folder, port));
-        if (!bench::runUntil([&] { return bench::mixersFollowed(system) == mixerCount; }, 30s)) {
+        if (!bench::runUntil([&] { return system.hasStarted() && bench::mixersFollowed(system) == mixerCount; }, 30s)) {
             state.SkipWithError("the simulated mixers were not all found");
             return;
         }

@@ -72,6 +72,10 @@ public:
             return false;
         }
         system = std::make_unique<KestrowSystem>(bench::systemSettings(folder.path(), port));
+        if (!bench::spinUntil([&] { return system->hasStarted(); }, 30s)) {
+            error = QStringLiteral("the system did not start");
+            return false;
+        }
         coordinator = &system->coordinator();
         if (!bench::spinUntil([&] { return bench::mixersFollowed(*system) == mixerCount; }, 30s)) {
             error = QStringLiteral("the simulated mixers were not all found");

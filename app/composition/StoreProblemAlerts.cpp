@@ -4,6 +4,7 @@
 #include "widgets/AlertDialog.h"
 
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -46,24 +47,16 @@ std::function<void(bool, const QString&)> storeAlert(QWidget& window, QString ti
 
 } // namespace
 
-void showStoreProblems(SqliteStore& store, QWidget& window)
+void showStoreProblems(SqliteStore& store, QWidget& window, const QStringList& movedAside)
 {
     // The window is their context: none is shown once it has gone.
-    const auto unreadable = storeAlert(window, QStringLiteral("The saved session cannot be read."),
-                                       QStringLiteral("Kestrow keeps trying and loads it as soon as it can; "
-                                                      "until then nothing is saved."));
-    QObject::connect(&store, &SqliteStore::availabilityChanged, &window, unreadable);
-    // The first attempt may have failed before anyone listened.
-    if (const QString reason = store.unavailableReason(); !reason.isEmpty())
-        unreadable(false, reason);
     QObject::connect(&store, &SqliteStore::writingChanged, &window,
                      storeAlert(window, QStringLiteral("The session cannot be saved."),
                                 QStringLiteral("Kestrow keeps trying; what changed since the last save is lost if "
                                                "Kestrow ends before saving works again."),
                                 QStringLiteral("The session is saved again.")));
-    QObject::connect(&store, &SqliteStore::movedAside, &window, [&window](const QString& notice) {
+    for (const QString& notice : movedAside)
         nonModalAlert(window, QStringLiteral("The saved session was put aside."), notice)->show();
-    });
 }
 
 } // namespace kestrow

@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     PeerLinkController::Settings peerSettings;
     peerSettings.latestEditsFile = settings.dataFolder + QStringLiteral("/PeerEdits.json");
     settings.makePeerLink = peerLinkOnDnsSd(peerSettings);
-    // Starts the link and the loading of the session.
+    // Reads the store; the link and the screens start once it is read.
     std::unique_ptr<CompositionRoot> program;
     try {
         program = std::make_unique<CompositionRoot>(application, std::move(settings), std::make_unique<ProgramScreens>(SettingsScreensOptions{

@@ -59,7 +59,12 @@ Coordinator::Coordinator(WorkspaceController& workspace, NetworkControllerProtoc
         hardwareController_ = network_->hardwareScheduler();
         followUpController_ = network_->followUpScheduler();
     }
-    workspace_.loadSession();
+    // The system reads the store before it makes the coordinator; a workspace
+    // without a store fills at once.
+    if (workspace_.isSessionPopulated())
+        startDisconnectTimer();
+    else
+        workspace_.loadSession();
 }
 
 Coordinator::~Coordinator()
@@ -144,46 +149,23 @@ void Coordinator::applicationWillTerminate()
 
 // MARK: Workspace
 
-// While the store cannot be read this is the defaults, and the stored value
-// follows once it is.
 void Coordinator::didLoadGlobalSettings(const AppSettingsModel& settings)
 {
     if (PlatformHost* application = platformHost_)
         application->setIdleTimerDisabled(settings.keepScreenFromDimming);
-    takeUpWhatAwaitedTheStore();
     emit globalSettingsLoaded();
 }
 
-// A stored session that loads after copies joined reaches them as well.
 void Coordinator::didPopulateSessionData()
 {
     startDisconnectTimer();
-    takeUpWhatAwaitedTheStore();
-    if (PeerMessageSender* peers = peerMessages())
-        peers->sendSession();
-    emit sessionPopulated();
 }
 
-void Coordinator::takeUpWhatAwaitedTheStore()
+void Coordinator::setPlatformHost(PlatformHost* host)
 {
-    std::set<std::size_t> waiting;
-    {
-        std::lock_guard lock(awaitingStoreLock_);
-        if (!workspace_.storedSettings())
-            return;
-        waiting.swap(hubsAwaitingStore_);
-    }
-    const std::optional<PeerRole> role = network_ ? network_->peerState() : std::nullopt;
-    if (waiting.empty() || !role || !role->isServer())
-        return;
-    const Session current = session();
-    for (const std::size_t position : waiting) {
-        if (position >= current.hubs.size())
-            continue;
-        const Hub& hub = current.hubs[position];
-        if (hub.storesChannelNames() && hub.connection() == HardwareConnection::connected)
-            channelNamesDue(hub);
-    }
+    platformHost_ = host;
+    if (const std::optional<AppSettingsModel> settings = workspace_.globalSettings(); host && settings)
+        host->setIdleTimerDisabled(settings->keepScreenFromDimming);
 }
 
 // MARK: Connection watch
@@ -299,14 +281,6 @@ void Coordinator::roleChanged(PeerRole state)
 
 void Coordinator::channelNamesDue(const Hub& hub)
 {
-    {
-        // A store read meanwhile has taken the waiting hubs already, or finds this one.
-        std::lock_guard lock(awaitingStoreLock_);
-        if (!workspace_.storedSettings()) {
-            hubsAwaitingStore_.insert(hub.positionInHubChain);
-            return;
-        }
-    }
     // The one-time pull counts as done only once a server has really asked.
     if (handleChannelNames(hub))
         workspace_.userDefaults().setBool(QString::fromLatin1(handledV53UpdateKey), true);
@@ -323,7 +297,7 @@ bool Coordinator::handleChannelNames(const Hub& hub)
     // Asked for by a hub's report, not by the user: a forged report must not put them ahead of a knob turn.
     HardwareControlHandlerProtocol* hardware = followUpController_;
     const bool handled = workspace_.userDefaults().boolValue(QString::fromLatin1(handledV53UpdateKey));
-    const AppSettingsModel settings = workspace_.storedSettings().value_or(AppSettingsModel());
+    const AppSettingsModel settings = workspace_.globalSettings().value_or(AppSettingsModel());
     if (handled && !settings.getNamesFromDevices) {
         if (hardware)
             hardware->sendToHub32ChannelNames(session(), hub);

@@ -94,7 +94,8 @@ public:
 
     // Non-owning; set by the application at launch.
     PlatformHost* platformHost() const { return platformHost_; }
-    void setPlatformHost(PlatformHost* delegate) { platformHost_ = delegate; }
+    // Told the stored Keep Screen Awake at once, and every change after.
+    void setPlatformHost(PlatformHost* host);
 
     // Where every outgoing hardware packet is handed over; nullptr skips the send.
     HardwareControlHandlerProtocol* hardwareController() const { return hardwareController_; }
@@ -237,9 +238,6 @@ signals:
     void deviceRoleChanged(kestrow::DeviceRoleChanged change);
     // Declared; nothing announces it.
     void sessionDataChanged();
-    // The stored session, or a saved new one, is in place; on the thread that
-    // put it there.
-    void sessionPopulated();
     // The user-is-interacting flag has fallen back to false.
     void userInteractionEnded();
     // The stored settings are in the workspace; on the main thread.
@@ -260,10 +258,8 @@ private:
     void startDisconnectTimer();
     void checkConnectionTimeouts();
     void roleChanged(PeerRole state);
-    // The server's turn with a hub's channel names: now, or once the store is read.
+    // The server's turn with a hub's channel names.
     void channelNamesDue(const Hub& hub);
-    // Once the store is read: the channel names that waited for it.
-    void takeUpWhatAwaitedTheStore();
     // Requests the hub's channel names or sends it ours; true when the one-time
     // request was queued.
     bool handleChannelNames(const Hub& hub);
@@ -300,8 +296,6 @@ private:
 
     // Hubs whose names waited for the store: which side's names win is the
     // stored switch's to say, and ours are the stored ones. Chain positions.
-    std::mutex awaitingStoreLock_;
-    std::set<std::size_t> hubsAwaitingStore_;   // guarded by awaitingStoreLock_
 
     std::mutex continuousUpdateLock_;   // guards continuousUpdateTimer_
     std::unique_ptr<TickTimer> continuousUpdateTimer_;

@@ -62,8 +62,7 @@ void Coordinator::inputChannelUpdated(const InputChannel& channel)
     const std::optional<Hub> hub = current.hubContainingChannel(number);
     if (hub && hardware) {
         const bool oldHub = hub->firmware && *hub->firmware < Hub::v5_FW_MIN_VERSION;
-        // Only the stored switch pushes links: before the store is read neither it nor the links are known.
-        const std::optional<AppSettingsModel> settings = workspace().storedSettings();
+        const std::optional<AppSettingsModel> settings = workspace().globalSettings();
         if (oldHub && settings && settings->syncMixerLinksWithSources && number < mixerLinkedChannels) {
             hardware->send(Parameters::LINK, current.first16ChannelLinks(), allMixers, 2);
             hardware->send(Parameters::ACTIONBYTE, ActionBytes::REFRESH_LEDS, allMixers, 1);

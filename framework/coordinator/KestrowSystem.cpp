@@ -26,6 +26,11 @@ KestrowSystem::KestrowSystem(SystemSettings settings) : settings_(std::move(sett
                                            [lock = folderLock_.get()] { return lock->take(); });
     workspace_ = std::make_unique<WorkspaceController>(WorkspaceController::DataControllers::onStore(*store_),
                                                        *userDefaults_);
+    startup_ = std::make_unique<StartAfterStoreRead>(*store_, *workspace_, [this] { start(); });
+}
+
+void KestrowSystem::start()
+{
     autoSave_ = std::make_unique<AutoSaveController>(
         [workspace = workspace_.get()](const auto& queue) { workspace->withSessionToStore(queue); },
         std::make_shared<SessionDataController>(std::make_shared<StoreWorker<Session>>(*store_)),
@@ -35,28 +40,8 @@ KestrowSystem::KestrowSystem(SystemSettings settings) : settings_(std::move(sett
     link_ = std::make_unique<NetworkControllerLink>(*network_,
                                                     dynamic_cast<PeerMessaging*>(&network_->peerLink()));
     coordinator_ = std::make_unique<Coordinator>(
-        *workspace_, link_.get(),
-        [autoSave = autoSave_.get(), workspace = workspace_.get()](bool on) {
-            autoSave->setShouldAutoSave(on && workspace->isSessionPopulated());
-        },
+        *workspace_, link_.get(), [autoSave = autoSave_.get()](bool on) { autoSave->setShouldAutoSave(on); },
         settings_.coordinator);
-    // Queued to this thread; a call still queued goes with the store.
-    QObject::connect(store_.get(), &SqliteStore::availabilityChanged, store_.get(),
-                     [this](bool loaded) { storeAvailabilityChanged(loaded); });
-}
-
-void KestrowSystem::storeAvailabilityChanged(bool loaded)
-{
-    if (!loaded) {
-        storeWasUnavailable_ = true;
-        return;
-    }
-    if (!storeWasUnavailable_)
-        return;
-    if (!workspace_->areGlobalSettingsRead())
-        workspace_->loadGlobalSettings();
-    if (!workspace_->isSessionPopulated())
-        workspace_->loadSession();
 }
 
 KestrowSystem::~KestrowSystem()
@@ -66,6 +51,7 @@ KestrowSystem::~KestrowSystem()
     link_.reset();
     network_.reset();
     autoSave_.reset();
+    startup_.reset();
     workspace_.reset();
     store_.reset();
     userDefaults_.reset();

@@ -3,6 +3,7 @@
 #include "coordinator/FirmwareInstallLink.h"
 #include "coordinator/Coordinator.h"
 #include "coordinator/NetworkControllerLink.h"
+#include "coordinator/StartAfterStoreRead.h"
 #include "coordinator/UserDefaults.h"
 #include "coordinator/WorkspaceController.h"
 #include "network/NetworkController.h"
@@ -54,12 +55,12 @@ struct SystemSettings {
 // workspace; nothing is process-wide, so two systems can run in one process,
 // each on its own store and port.
 //
-// Make and destroy it on the main thread, after the QCoreApplication. The
-// link starts watching the network at once; the coordinator asks the
-// workspace to load the stored session, and the workspace asks again once a
-// store that could not be read at start can be. Autosave runs only once the
-// session is loaded, so that a session made while the store was away never
-// takes the stored one's place.
+// Make and destroy it on the main thread, after the QCoreApplication. It
+// first reads the stored settings and session (startup()); only then does it
+// make autosave, the link and the coordinator, so that nothing is sent,
+// published or saved on a store not yet read. While the store cannot be read
+// it waits and says why (startup().waiting()); quitting then writes nothing.
+// autoSave(), network() and coordinator() are there once it has started.
 //
 // It holds its data folder for its life: a second system on the same folder
 // throws DataFolderInUse before it reads or writes anything.
@@ -78,6 +79,10 @@ public:
     SqliteStore& store() { return *store_; }
     WorkspaceController& workspace() { return *workspace_; }
     const WorkspaceController& workspace() const { return *workspace_; }
+    // The read of the store that comes before everything else: why it waits,
+    // and when the system has started.
+    StartAfterStoreRead& startup() { return *startup_; }
+    bool hasStarted() const { return startup_->hasStarted(); }
     AutoSaveController& autoSave() { return *autoSave_; }
     NetworkController& network() { return *network_; }
     Coordinator& coordinator() { return *coordinator_; }
@@ -91,8 +96,8 @@ public:
     bool holdsFirmwareInstall() const { return firmwareInstall_ != nullptr; }
 
 private:
-    // Loads the session once the store can be read, if it could not be at start.
-    void storeAvailabilityChanged(bool loaded);
+    // Makes the parts that act on the session, once it is read.
+    void start();
 
     const SystemSettings settings_;
     // In the order they are made; destroyed the other way round.
@@ -100,12 +105,12 @@ private:
     std::unique_ptr<UserDefaults> userDefaults_;
     std::unique_ptr<SqliteStore> store_;
     std::unique_ptr<WorkspaceController> workspace_;
+    std::unique_ptr<StartAfterStoreRead> startup_;
     std::unique_ptr<AutoSaveController> autoSave_;
     std::unique_ptr<NetworkController> network_;
     std::unique_ptr<NetworkControllerLink> link_;
     std::unique_ptr<Coordinator> coordinator_;
     std::unique_ptr<FirmwareInstallLink> firmwareInstall_;
-    bool storeWasUnavailable_ = false; // main thread only
 };
 
 } // namespace kestrow

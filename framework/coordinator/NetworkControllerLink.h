@@ -44,7 +44,6 @@ private:
         void sendChannelName(const InputChannel&) override {}
         void removeSubmix(const Submix&) override {}
         void selectedMixerChanged() override;
-        void sendSession() override {}
 
     private:
         NetworkController& controller_;

@@ -24,9 +24,6 @@ public:
     virtual void removeSubmix(const Submix& submix) = 0;
     // This copy opened another mixer (the session's selectedMixerID).
     virtual void selectedMixerChanged() = 0;
-    // The stored session came in (it may load long after the start): a
-    // server sends the copies that joined before it what a joining copy gets.
-    virtual void sendSession() = 0;
     // Runs `step`, a local edit that changes the session and sends the change,
     // as one step in the order of the peers' changes: no change a peer sends
     // is applied or passed on between the two, so the copies cannot end apart.

@@ -6,8 +6,6 @@
 #include "model/SessionSource.h"
 #include "runtime/DelegateSlot.h"
 
-#include <QUuid>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -51,8 +49,9 @@ public:
         static DataControllers onStore(StoreStack& store);
     };
 
-    // Starts loading the settings. Without data controllers (the layers above
-    // tested alone) nothing is fetched or saved: the defaults are used.
+    // Reads nothing until asked (loadGlobalSettings(), loadSession()).
+    // Without data controllers (the layers above tested alone) nothing is
+    // fetched or saved: the defaults hold from the start.
     explicit WorkspaceController(DataControllers controllers, UserDefaults& userDefaults);
     ~WorkspaceController() override;
 
@@ -92,29 +91,21 @@ public:
     // The sum of the hubs' channel counts.
     int totalNumOfInputChannels() const;
 
-    // None until the first settings load has completed; the defaults while
-    // the store cannot be read.
+    // None until the stored settings (or none stored) have been read.
     std::optional<AppSettingsModel> globalSettings() const override;
-    // None until both the stored settings and the stored session are in place.
-    std::optional<AppSettingsModel> storedSettings() const override;
     void setGlobalSettings(AppSettingsModel settings);
-    // The user's change: in memory at once, and into the store once the
-    // stored settings have been read (until then it waits, and is laid over
-    // them when they are).
+    // The user's change: in memory at once, and into the store.
     void changeGlobalSettings(AppSettingsModel settings);
-    // A setting the program found out (whether a mixer update waits): as a
-    // change, but before the stored settings are read it is laid over them
-    // even when it equals what is shown meanwhile.
-    void settleGlobalSetting(bool AppSettingsModel::*field, bool value);
 
-    // Reads the stored settings: at the start, and again once a store that
-    // could not be read loads. Main thread.
-    void loadGlobalSettings();
+    // Reads the stored settings, once; `finished` is told whether they are
+    // in place. Main thread.
+    void loadGlobalSettings(std::function<void(bool read)> finished = {});
     // True once the stored settings (or none stored) have been read.
     bool areGlobalSettingsRead() const;
-    // Loads the first stored session, or saves the current one as new. The
-    // identifier is not consulted.
-    void loadSession(std::optional<QUuid> sessionID = std::nullopt);
+    // Loads the session saved last, or saves the current one as new when
+    // none is stored; `finished` is told whether the session is in place. A
+    // read that fails leaves the session unpopulated and stores nothing.
+    void loadSession(std::function<void(bool populated)> finished = {});
     // True once the stored session, or a saved new one, is in place.
     bool isSessionPopulated() const { return populated_; }
     // Saves the session now, once it has been populated, and waits for the
@@ -176,12 +167,9 @@ private:
         };
     }
 
-    void populate(Session stored);
-    void createNewSession();
-    // `settled`: fields that count as changed even when equal to those shown.
-    void changeGlobalSettings(AppSettingsModel settings, unsigned settled);
+    void populate(Session stored, const std::function<void(bool)>& finished);
+    void createNewSession(const std::function<void(bool)>& finished);
     void settingsRead(std::optional<AppSettingsModel> stored);
-    void settingsUnreadable();
     void announceSettings(const AppSettingsModel& settings);
 
     const std::shared_ptr<Lifetime> lifetime_ = std::make_shared<Lifetime>();
@@ -197,13 +185,8 @@ private:
     std::shared_ptr<Session> spare_;
     std::atomic<bool> populated_{false};
 
-    enum class SettingsLoad { notAsked, fetching, unreadable, read };
-
-    mutable std::mutex settingsLock_;          // guards the four below
+    mutable std::mutex settingsLock_;          // guards globalSettings_
     std::optional<AppSettingsModel> globalSettings_;
-    SettingsLoad settingsLoad_ = SettingsLoad::notAsked;
-    unsigned settingsChangedMeanwhile_ = 0;    // the fields changed before the read, a bit each
-    bool fetchSettingsAgain_ = false;          // asked again while a fetch ran
 };
 
 } // namespace kestrow

@@ -26,11 +26,6 @@ public:
     }
     // None until the settings have been loaded.
     virtual std::optional<AppSettingsModel> globalSettings() const = 0;
-    // The settings to act on: none until the stored ones have been read and
-    // the stored session is in place, so that nothing is done on a default
-    // or against a session the store has yet to fill. A source without a
-    // store has nothing to wait for.
-    virtual std::optional<AppSettingsModel> storedSettings() const { return globalSettings(); }
 };
 
 } // namespace kestrow

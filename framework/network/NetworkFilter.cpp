@@ -41,8 +41,6 @@ QString hex(std::uint16_t value)
 }
 
 // An old-format levels answer: the links it should carry and the mixer's record.
-// Until the stored switch and the stored channels are in place nobody has asked
-// for the sync: the links stay the mixer's.
 struct OldMix {
     decoders::OldMixLinks links;
     decoders::MixerLevels levels;
@@ -50,7 +48,7 @@ struct OldMix {
 
 OldMix decodeOldMix(const Frame& frame, const Session& session, const SessionSource& sessions, double heardAt)
 {
-    const auto settings = sessions.storedSettings();
+    const auto settings = sessions.globalSettings();
     const decoders::OldMixLinks links =
         decoders::oldMixLinks(frame, session, settings && settings->syncMixerLinksWithSources);
     return {links, decoders::oldMixerLevels(frame, session, links.links, heardAt)};

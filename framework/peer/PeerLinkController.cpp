@@ -328,20 +328,6 @@ void PeerLinkController::removeSubmix(const Submix& submix)
                            EditOrder::submixThing(submix)));
 }
 
-// Every connection took the session as it was when it joined; a client made
-// meanwhile takes this one as well.
-void PeerLinkController::sendSession()
-{
-    queue_.async([this] {
-        if (!state().isServer())
-            return;
-        for (auto& [key, record] : devices_) {
-            if (record.connection)
-                sendInitialSync(*record.connection);
-        }
-    });
-}
-
 void PeerLinkController::inOrder(const std::function<void()>& step)
 {
     queue_.sync(step);

@@ -140,7 +140,6 @@ public:
     void sendSubmix(const Submix& submix) override;
     void sendChannelName(const InputChannel& channel) override;
     void removeSubmix(const Submix& submix) override;
-    void sendSession() override;
     void inOrder(const std::function<void()>& step) override;
 
     // The records of this copy (key 0) and its clients while it is the server.

@@ -33,48 +33,31 @@ void AppSettingsDataController::fetchSettings(SettingsCompletion completion, std
 
 void AppSettingsDataController::update(std::vector<AppSettingsModel> settings)
 {
-    if (settings.empty())
-        return;
-    updateStored([latest = settings.back()](AppSettingsModel) { return latest; });
-}
-
-void AppSettingsDataController::updateStored(Change change)
-{
     {
         std::lock_guard guard(writes_->lock);
         if (writes_->writing) {
-            writes_->waiting = writes_->waiting ? [first = std::move(writes_->waiting), then = std::move(change)](
-                                                      AppSettingsModel stored) { return then(first(std::move(stored))); }
-                                                : std::move(change);
+            writes_->waiting = std::move(settings);
             return;
         }
         writes_->writing = true;
     }
-    write(worker_, writes_, std::move(change));
+    write(worker_, writes_, std::move(settings));
 }
 
-void AppSettingsDataController::write(std::shared_ptr<Worker> worker, std::shared_ptr<Writes> writes, Change change)
+void AppSettingsDataController::write(std::shared_ptr<Worker> worker, std::shared_ptr<Writes> writes,
+                                      std::vector<AppSettingsModel> settings)
 {
-    worker->write(
-        [change = std::move(change)](StoreContext& context) {
-            AppSettingsModel settings;
-            for (const AppSettingsRecord& stored : AppSettingsRecord::fetch(context, {})) {
-                if (const std::optional<AppSettingsModel> read = stored.toEntity())
-                    settings = *read;
-            }
-            RecordConvertible<AppSettingsModel>::toRecord(change(settings), context);
-        },
-        [worker, writes](std::optional<StoreError> error) {
-            completions::printError(true)(error);
-            Change next;
-            {
-                std::lock_guard guard(writes->lock);
-                next = std::exchange(writes->waiting, nullptr);
-                writes->writing = static_cast<bool>(next);
-            }
-            if (next)
-                write(worker, writes, std::move(next));
-        });
+    worker->insert(std::move(settings), [worker, writes](std::optional<StoreError> error) {
+        completions::printError(true)(error);
+        std::optional<std::vector<AppSettingsModel>> next;
+        {
+            std::lock_guard guard(writes->lock);
+            next = std::exchange(writes->waiting, std::nullopt);
+            writes->writing = next.has_value();
+        }
+        if (next)
+            write(worker, writes, std::move(*next));
+    });
 }
 
 } // namespace kestrow

@@ -10,8 +10,8 @@
 namespace kestrow {
 
 // Settings are written one at a time, the latest last: a change made while an
-// earlier one is being written waits for it (joined to any other waiting), so
-// two quick changes never reach the store in the wrong order.
+// earlier one is being written waits for it (and replaces any other waiting),
+// so two quick changes never reach the store in the wrong order.
 class AppSettingsDataController final : public AppSettingsDataControllerProtocol {
 public:
     using Worker = StoreWorkerContract<AppSettingsModel>;
@@ -20,19 +20,18 @@ public:
 
     void fetchSettings(SettingsCompletion completion, std::function<void()> failed = {}) override;
     void update(std::vector<AppSettingsModel> settings) override;
-    void updateStored(Change change) override;
 
 private:
     struct Writes {
         std::mutex lock;
-        bool writing = false;   // guarded by lock
-        Change waiting;         // guarded by lock; the changes asked meanwhile, in one
+        bool writing = false;                                  // guarded by lock
+        std::optional<std::vector<AppSettingsModel>> waiting;  // guarded by lock
     };
 
-    // Writes what `change` makes of the stored settings, then what waits
-    // meanwhile; shares the state it needs, since the store may finish after
-    // the controller has gone.
-    static void write(std::shared_ptr<Worker> worker, std::shared_ptr<Writes> writes, Change change);
+    // Writes `settings`, then what waits meanwhile; shares the state it needs,
+    // since the store may finish after the controller has gone.
+    static void write(std::shared_ptr<Worker> worker, std::shared_ptr<Writes> writes,
+                      std::vector<AppSettingsModel> settings);
 
     const std::shared_ptr<Worker> worker_;
     const std::shared_ptr<Writes> writes_ = std::make_shared<Writes>();

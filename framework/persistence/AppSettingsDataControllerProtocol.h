@@ -22,12 +22,6 @@ public:
     virtual void fetchSettings(SettingsCompletion completion, std::function<void()> failed = {}) = 0;
     // Stores the settings; an error is printed.
     virtual void update(std::vector<AppSettingsModel> settings) = 0;
-    // Stores what `change` makes of the stored settings (the defaults when
-    // none are stored), in order with the other writes. Needs no read first:
-    // a change made before the settings are read is kept by a quit that
-    // comes before the read ends.
-    using Change = std::function<AppSettingsModel(AppSettingsModel stored)>;
-    virtual void updateStored(Change change) = 0;
 };
 
 } // namespace kestrow

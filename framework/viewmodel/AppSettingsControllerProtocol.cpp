@@ -20,17 +20,6 @@ void AppSettingsControllerProtocol::setAppSettings(const AppSettingsModel& setti
     coordinator_.workspace().changeGlobalSettings(settings);
 }
 
-bool AppSettingsControllerProtocol::storedSettingsRead() const
-{
-    return coordinator_.workspace().areGlobalSettingsRead();
-}
-
-QString AppSettingsControllerProtocol::unreadSettingsNote()
-{
-    return QStringLiteral("The saved settings are not read yet: the switches show the defaults until Kestrow can "
-                          "read them. A switch you turn now is kept.");
-}
-
 void AppSettingsControllerProtocol::syncLinksSwitchToggled(bool on)
 {
     AppSettingsModel settings = appSettings();
@@ -62,10 +51,11 @@ void AppSettingsControllerProtocol::screenLockSwitchToggled(bool on)
 
 void AppSettingsControllerProtocol::mixerFirmwareUpdateFound(bool available)
 {
-    // The defaults shown meanwhile are no stored word to compare with.
-    if (storedSettingsRead() && appSettings().mixerFirmwareUpdateAvailable == available)
+    AppSettingsModel settings = appSettings();
+    if (settings.mixerFirmwareUpdateAvailable == available)
         return;
-    coordinator_.workspace().settleGlobalSetting(&AppSettingsModel::mixerFirmwareUpdateAvailable, available);
+    settings.mixerFirmwareUpdateAvailable = available;
+    setAppSettings(settings);
 }
 
 QString AppSettingsControllerProtocol::autoNamingDescription(bool on)

@@ -26,18 +26,13 @@ public:
     // The workspace's settings; the defaults until they are loaded.
     AppSettingsModel appSettings() const;
     void setAppSettings(const AppSettingsModel& settings);
-    // Whether the stored settings have been read; until then the switches
-    // show the defaults, and the screen says so in `unreadSettingsNote()`.
-    bool storedSettingsRead() const;
-    static QString unreadSettingsNote();
 
     void syncLinksSwitchToggled(bool on);
     // Writes only when the stored value differs.
     void autoNamingSwitchToggled(bool on);
     void screenLockSwitchToggled(bool on);
     // What the firmware check learned: whether newer firmware waits for a
-    // connected mixer. Written when it differs from the stored word; found
-    // before the stored settings are read, it is laid over them once they are.
+    // connected mixer. Written only when it differs.
     void mixerFirmwareUpdateFound(bool available);
 
     static QString autoNamingDescription(bool on);

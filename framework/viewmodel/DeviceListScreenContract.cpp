@@ -47,7 +47,6 @@ void DeviceListScreenContract::loadStoredMixers()
 void DeviceListScreenContract::startObserving()
 {
     observers_.clear();
-    observers_.observe(&coordinator_, &Coordinator::sessionPopulated, [this] { loadStoredMixers(); });
     observers_.observeBatches(&coordinator_, &Coordinator::hubDataChanged,
                               [this](const std::vector<HubUpdated>& changes) { insertAnnounced(changes); });
     observers_.observeBatches(&coordinator_, &Coordinator::mixerDataChanged,

@@ -65,6 +65,8 @@ public:
     }
 
     bool started() { return process_.waitForStarted(10000); }
+    // The copy's data folder.
+    const QTemporaryDir& folder() const { return folder_; }
     // Quits as a user would, and starts again on the same folder, its log
     // going on.
     bool restart()

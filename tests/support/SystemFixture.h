@@ -125,11 +125,33 @@ protected:
 
     void startSystem() { startSystem(timing.settings(folder.path(), port)); }
 
+    // Starts the system and waits until it has read its store and started.
     void startSystem(SystemSettings settings)
+    {
+        launchSystem(std::move(settings));
+        awaitStart();
+    }
+
+    // Makes the system without waiting for it to start (the store may be held
+    // by another program): only its store and workspace are there yet.
+    void launchSystem() { launchSystem(timing.settings(folder.path(), port)); }
+    void launchSystem(SystemSettings settings)
     {
         system = std::make_unique<KestrowSystem>(std::move(settings));
         userDefaults = &system->userDefaults();
         workspace = &system->workspace();
+    }
+
+    // Waits until the launched system has read its store and started.
+    void awaitStart()
+    {
+        ASSERT_TRUE(waitFor([&] { return system->hasStarted(); }, std::chrono::seconds(40)));
+        takeStartedParts();
+    }
+
+    // The parts a started system made.
+    void takeStartedParts()
+    {
         autoSave = &system->autoSave();
         coordinator = &system->coordinator();
         link = coordinator->network();

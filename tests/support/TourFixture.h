@@ -45,6 +45,21 @@ protected:
     // Starts the program and shows its window, the launch animation on `launchTiming`'s clock.
     void launchProgram(QSize size, LaunchTiming launchTiming)
     {
+        makeProgram(launchTiming);
+        ASSERT_TRUE(waitFor([&] { return program->hasShell(); }, std::chrono::seconds(40)));
+        coordinator = &program->system().coordinator();
+        workspace = &program->system().workspace();
+        window().resize(size);
+        program->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    }
+
+    // Makes the program; show() opens its window once it has read its store,
+    // and the waiting window meanwhile.
+    void makeProgram(LaunchTiming launchTiming = {.stepInterval = std::chrono::milliseconds(5),
+                                                  .fadeDelay = std::chrono::milliseconds(10),
+                                                  .fadeDuration = std::chrono::milliseconds(10)})
+    {
         using namespace std::chrono_literals;
         program = std::make_unique<CompositionRoot>(
             *qApp, timing.settings(folder.path(), port), std::make_unique<ProgramScreens>(),
@@ -54,10 +69,16 @@ protected:
                 .makeMonitor = [] { return std::make_unique<ReachabilityMonitor>(
                                         [] { return ReachabilityMonitor::Connection::localNetwork; }, 5ms); },
                 .screenSaverService = QStringLiteral("org.kestrow.test.NoSuchScreenSaver")});
+    }
+
+    // Waits until a program shown while it waited for its store has started
+    // and its window is on screen, at `size`.
+    void awaitProgramWindow(QSize size)
+    {
+        ASSERT_TRUE(waitFor([&] { return program->hasShell(); }, std::chrono::seconds(40)));
         coordinator = &program->system().coordinator();
         workspace = &program->system().workspace();
         window().resize(size);
-        program->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
     }
 

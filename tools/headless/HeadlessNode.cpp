@@ -21,18 +21,15 @@ HeadlessNode::HeadlessNode(const Options& options)
         peerSettings.deviceName = options.deviceName;
     settings.makePeerLink = peerLinkOnDnsSd(peerSettings, options.serviceType);
     system_ = std::make_unique<KestrowSystem>(std::move(settings));
-    peers_ = dynamic_cast<PeerLinkController*>(&system_->network().peerLink());
-    SqliteStore& store = system_->store();
-    QObject::connect(&store, &SqliteStore::availabilityChanged, &store,
-                     [failed = false](bool loaded, const QString& reason) mutable {
-                         if (!loaded)
-                             std::fprintf(stderr, "kestrow-headless: the store cannot be read (%s); trying again\n",
-                                          qPrintable(reason));
-                         else if (failed)
-                             std::fprintf(stderr, "kestrow-headless: the store can be read again and is loaded\n");
-                         failed = !loaded;
-                     });
-    QObject::connect(&store, &SqliteStore::movedAside, &store, [](const QString& notice) {
+    StartAfterStoreRead& startup = system_->startup();
+    QObject::connect(&startup, &StartAfterStoreRead::waiting, &startup, [](const QString& reason) {
+        std::fprintf(stderr, "kestrow-headless: waiting for the store: %s\n", qPrintable(reason));
+    });
+    QObject::connect(&startup, &StartAfterStoreRead::started, &startup, [this] {
+        peers_ = dynamic_cast<PeerLinkController*>(&system_->network().peerLink());
+        std::fprintf(stderr, "kestrow-headless: the store is read; started\n");
+    });
+    QObject::connect(&system_->store(), &SqliteStore::movedAside, &startup, [](const QString& notice) {
         std::fprintf(stderr, "kestrow-headless: %s\n", qPrintable(notice));
     });
 }
@@ -46,7 +43,11 @@ QStringList HeadlessNode::command(const QString& line)
     const qlonglong number = words.value(1).toLongLong(&numeric);
     const Session session = system_->workspace().session();
     QStringList reply;
-    if (verb == QStringLiteral("dump")) {
+    if (!system_->hasStarted()) {
+        // Nothing acts before the store is read.
+        reply << (verb == QStringLiteral("dump") ? QStringLiteral("role waiting")
+                                                 : QStringLiteral("error waiting for the store"));
+    } else if (verb == QStringLiteral("dump")) {
         reply = dump();
     } else if (verb == QStringLiteral("channel") && numeric) {
         // channel <number> <name>

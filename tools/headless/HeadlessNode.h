@@ -28,7 +28,9 @@ public:
     };
 
     // Throws DataFolderInUse while another copy holds the data folder. Tells
-    // on standard error when the store cannot be read and when it loads.
+    // on standard error why it waits for the store, and when it has read it
+    // and started; until then a command answers "error waiting for the
+    // store" and a dump "role waiting".
     explicit HeadlessNode(const Options& options);
 
     // One command line of the control channel; the reply lines, "end" last.
@@ -38,7 +40,7 @@ private:
     QStringList dump() const;
 
     std::unique_ptr<KestrowSystem> system_;
-    PeerLinkController* peers_ = nullptr;   // owned by system_
+    PeerLinkController* peers_ = nullptr;   // owned by system_, once started
 };
 
 } // namespace kestrow

@@ -94,8 +94,7 @@ AppSettingsScreen::AppSettingsScreen(Coordinator& coordinator, AppSettingsOption
       autoNamingDescription_(new QLabel),
       autoNamingRow_(switchRow(QStringLiteral("Get Channel Names from Hub"), autoNaming_, autoNamingDescription_)),
       linkSyncRow_(switchRow(QStringLiteral("Sync Mixer Links with Sources"), syncLinks_, nullptr,
-                             StyleKit::imageOfAudioSourcesIcon(StyleKit::panIndicator()))),
-      unreadSettings_(new QLabel(unreadSettingsNote()))
+                             StyleKit::imageOfAudioSourcesIcon(StyleKit::panIndicator())))
 {
     setWindowTitle(QStringLiteral("Settings"));
     detail_->setIcon(detailIcon(QColor(0x0A, 0x84, 0xFF), 24));
@@ -121,13 +120,8 @@ AppSettingsScreen::AppSettingsScreen(Coordinator& coordinator, AppSettingsOption
     table->addWideRow(secondRow, switchRowHeight);
     table->addSection(QStringLiteral("Help"));
     tutorialRow_ = table->addDisclosureRow(QStringLiteral("Tutorial"), tutorialRowHeight);
-    unreadSettings_->setWordWrap(true);
-    unreadSettings_->setStyleSheet(
-        QStringLiteral("color: #FF9F0A; background: #1C1C1E; font-size: 11pt; padding: 10px 16px;"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(unreadSettings_);
     layout->addWidget(table);
 
     showSettings();
@@ -169,7 +163,6 @@ void AppSettingsScreen::showSettings()
     autoNaming_->setOn(held.getNamesFromDevices, false);
     autoNamingDescription_->setText(autoNamingDescription(autoNaming_->isOn()));
     screenLock_->setOn(held.keepScreenFromDimming, false);
-    unreadSettings_->setVisible(!storedSettingsRead());
 }
 
 void AppSettingsScreen::updateSwitchRows()

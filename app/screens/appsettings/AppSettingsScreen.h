@@ -62,7 +62,6 @@ public:
     QWidget* linkSyncRow() const { return linkSyncRow_; }
     QLabel* autoNamingDescriptionLabel() const { return autoNamingDescription_; }
     QPushButton* tutorialRow() const { return tutorialRow_; }
-    QLabel* unreadSettingsLabel() const { return unreadSettings_; }
     MixerVersionPoll& survey() const { return *survey_; }
 
 protected:
@@ -72,7 +71,7 @@ private:
     void showRow(mixer_firmware_row::State state, int outOfDate = 0);
     void updateMixerFirmwareCell();
     void updateSwitchRows();
-    // The switches as the settings are held now, and whether those are the stored ones.
+    // The switches as the settings are held now.
     void showSettings();
 
     AppSettingsOptions options_;
@@ -95,7 +94,6 @@ private:
     QWidget* autoNamingRow_;
     QWidget* linkSyncRow_;
     QPushButton* tutorialRow_ = nullptr;
-    QLabel* unreadSettings_;
 };
 
 } // namespace kestrow

@@ -1,6 +1,7 @@
 #include "coordinator/KestrowSystem.h"
 #include "composition/CompositionRoot.h"
 #include "composition/DataFolderRefusal.h"
+#include "composition/StoreWaitWindow.h"
 #include "shell/AppLifecycle.h"
 #include "shell/EmptyStateScreen.h"
 #include "shell/PrimaryNavigationController.h"
@@ -13,6 +14,8 @@
 #include "widgets/PanelColors.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTest>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -96,6 +100,7 @@ TEST(CompositionRoot, StartsTheProgramWithTheFactorysScreensOnItsSystemAndTakesT
     ASSERT_TRUE(folder.isValid());
     Made factory;
     auto root = makeRoot(folder, factory);
+    ASSERT_TRUE(waitFor([&] { return root->hasShell(); }, 40s));
     // No screen before the window shows; the shell is registered with the system.
     EXPECT_TRUE(factory.systems.empty());
     EXPECT_EQ(root->system().coordinator().platformHost(), &root->shell().appLifecycle());
@@ -130,60 +135,96 @@ TEST(CompositionRoot, StartsTheProgramWithTheFactorysScreensOnItsSystemAndTakesT
     EXPECT_TRUE(factory.screens.front().isNull());
 }
 
-// The store's troubles are told in the program's own alerts, with their face
-// and edge: a store another program holds while the window opens, until it
-// loads, and a damaged one put aside.
-TEST(CompositionRoot, TheStoresTroublesAreToldInTheProgramsAlerts)
+// While another program holds the store the program shows no screen but a
+// window of its own look that says which file, why, that Kestrow starts as
+// soon as it can, and offers to quit; once the store can be read the
+// program's window takes its place by itself.
+TEST(CompositionRoot, WhileTheStoreCannotBeReadAWindowSaysWhyAndTheProgramStartsOnceItCan)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     Made factory;
     {
         auto root = makeRoot(folder, factory);
-        ASSERT_TRUE(waitFor([&] { return root->system().workspace().isSessionPopulated(); }));
+        ASSERT_TRUE(waitFor([&] { return root->hasShell(); }, 40s));
     }
-    {
-        std::optional<test::StoreWriteLock> otherProgram(std::in_place, folder);
-        auto root = makeRoot(folder, factory);
-        root->show();
-        QPointer<AlertDialog> locked = test::awaitAlert(QStringLiteral("Kestrow keeps trying"), 20s);
-        ASSERT_TRUE(locked);
-        EXPECT_EQ(locked->windowTitle(), QStringLiteral("The saved session cannot be read."));
-        EXPECT_EQ(locked->palette().color(QPalette::Window), panelColors::face);
-        otherProgram.reset();
-        EXPECT_TRUE(waitFor([&] { return !locked; }, 40s)) << "the alert goes once the store loads";
+    std::optional<test::StoreWriteLock> otherProgram(std::in_place, folder);
+    auto root = makeRoot(folder, factory);
+    root->show();
+    ASSERT_TRUE(waitFor([&] { return root->waitWindow() && root->waitWindow()->isVisible(); }, 20s));
+    const QPointer<StoreWaitWindow> waiting = root->waitWindow();
+    const QString file = QDir::toNativeSeparators(folder.filePath(QStringLiteral("KestrowModel.sqlite")));
+    EXPECT_TRUE(waiting->reason().startsWith(
+        QStringLiteral("Another program is using %1. Close it, or wait until it is done.").arg(file)))
+        << waiting->reason().toStdString();
+    const QStringList texts = [&] {
+        QStringList shown;
+        for (const QLabel* label : waiting->findChildren<QLabel*>())
+            shown << label->text();
+        return shown;
+    }();
+    EXPECT_TRUE(texts.contains(StoreWaitWindow::heading()));
+    EXPECT_TRUE(texts.contains(StoreWaitWindow::promise()));
+    EXPECT_EQ(waiting->quitButton()->text(), QStringLiteral("Quit"));
+    EXPECT_EQ(waiting->palette().color(QPalette::Window), QColor(Qt::black)) << "the program's look";
+    EXPECT_FALSE(root->hasShell());
+    EXPECT_TRUE(factory.systems.empty()) << "a screen made before the store was read";
+    otherProgram.reset();
+
+    ASSERT_TRUE(waitFor([&] { return root->hasShell() && root->shell().window().isVisible(); }, 40s));
+    EXPECT_TRUE(waiting.isNull());
+    EXPECT_EQ(root->waitWindow(), nullptr);
+}
+
+// Quit, Return, Escape and the window's close button all quit while the
+// program waits for its store.
+TEST(StoreWaitWindow, QuitsFromTheButtonAndTheKeys)
+{
+    const std::vector<std::pair<const char*, std::function<void(StoreWaitWindow&)>>> ways = {
+        {"click", [](StoreWaitWindow& window) { QTest::mouseClick(window.quitButton(), Qt::LeftButton); }},
+        {"Return", [](StoreWaitWindow& window) { QTest::keyClick(window.quitButton(), Qt::Key_Return); }},
+        {"Escape", [](StoreWaitWindow& window) { QTest::keyClick(&window, Qt::Key_Escape); }},
+        {"close", [](StoreWaitWindow& window) { window.close(); }},
+    };
+    for (const auto& [name, way] : ways) {
+        SCOPED_TRACE(name);
+        int quits = 0;
+        StoreWaitWindow window([&] { ++quits; });
+        window.setReason(QStringLiteral("Another program is using /tmp/KestrowModel.sqlite."));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        window.quitButton()->setFocus();
+        way(window);
+        EXPECT_EQ(quits, 1);
     }
+}
+
+// A damaged store put aside at the start is told in the program's own alert,
+// with its face and edge, over the program's window wherever it stands.
+TEST(CompositionRoot, AStorePutAsideIsToldOverTheProgramsWindow)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
     QFile store(folder.filePath(QStringLiteral("KestrowModel.sqlite")));
     ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
     store.write(QByteArray(4096, 'x'));
     store.close();
-    auto root = makeRoot(folder, factory);
-    root->show();
-    QPointer<AlertDialog> putAside = test::awaitAlert(QStringLiteral("put the old file aside"));
-    ASSERT_TRUE(putAside);
-    EXPECT_EQ(putAside->palette().color(QPalette::Window), panelColors::face);
-    QTest::mouseClick(putAside->actions().front(), Qt::LeftButton);
-    EXPECT_TRUE(waitFor([&] { return !putAside; }));
-}
-
-// The store's alerts stand over the program's window, wherever it is, not in
-// the middle of the screen.
-TEST(CompositionRoot, TheStoresAlertsStandOverTheProgramsWindow)
-{
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
     Made factory;
-    test::StoreWriteLock otherProgram(folder);
     auto root = makeRoot(folder, factory);
+    ASSERT_TRUE(waitFor([&] { return root->hasShell(); }, 40s));
     QWidget& window = root->shell().window();
     window.setGeometry(0, 0, 320, 240);
     ASSERT_FALSE(window.geometry().contains(window.screen()->geometry().center()));
     root->show();
-    QPointer<AlertDialog> locked = test::awaitAlert(QStringLiteral("Kestrow keeps trying"), 20s);
-    ASSERT_TRUE(locked);
-    EXPECT_EQ(locked->parentWidget(), &window);
-    EXPECT_TRUE(window.geometry().contains(locked->geometry().center()))
-        << "the alert at " << locked->geometry().center().x() << "," << locked->geometry().center().y();
+    QPointer<AlertDialog> putAside = test::awaitAlert(QStringLiteral("put the old file aside"));
+    ASSERT_TRUE(putAside);
+    EXPECT_EQ(putAside->palette().color(QPalette::Window), panelColors::face);
+    EXPECT_EQ(putAside->parentWidget(), &window);
+    EXPECT_TRUE(window.geometry().contains(putAside->geometry().center()))
+        << "the alert at " << putAside->geometry().center().x() << "," << putAside->geometry().center().y();
+    QTest::mouseClick(putAside->actions().front(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return !putAside; }));
 }
 
 // WCAG's contrast ratio of two colours.

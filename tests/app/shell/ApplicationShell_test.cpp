@@ -58,6 +58,7 @@ TEST_F(ApplicationShellOnTheNetwork, DrivesARealSystemThroughTheApplicationsStat
     settings.link.address = QHostAddress::Broadcast;
     settings.link.port = port;
     KestrowSystem system(std::move(settings));
+    ASSERT_TRUE(test::waitFor([&] { return system.hasStarted(); }, 40s));
     ApplicationShell shell(*qApp, ApplicationShell::lifecycleOf(system),
                            ApplicationShell::Options{
                                .launchTiming = {.stepInterval = 5ms, .fadeDelay = 10ms, .fadeDuration = 10ms},

@@ -1,4 +1,5 @@
 #include "composition/DataFolderRefusal.h"
+#include "composition/StoreWaitWindow.h"
 #include "support/EndedProcess.h"
 #include "support/OpenAlerts.h"
 #include "support/ScratchDisk.h"
@@ -28,9 +29,10 @@ std::unique_ptr<AlertDialog> shownRefusal(SystemSettings settings)
     return refused;
 }
 
-// The store's alert as it stands over the window, and the refusal a second
-// copy on the same data folder shows before any window of its own.
-TEST_F(Tour, TheStoresAlertOverTheWindowAndTheRefusalOfASecondCopy)
+// The window a program started on a store another program holds shows
+// instead of its screens, and the refusal a second copy on the same data
+// folder shows before any window of its own.
+TEST_F(Tour, TheWaitForAHeldStoreAndTheRefusalOfASecondCopy)
 {
     startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
     startProgram();
@@ -39,11 +41,14 @@ TEST_F(Tour, TheStoresAlertOverTheWindowAndTheRefusalOfASecondCopy)
 
     {
         StoreWriteLock otherProgram(folder);
-        startProgram();
-        AlertDialog* locked = awaitAlert(QStringLiteral("Kestrow keeps trying"), 20s);
-        ASSERT_NE(locked, nullptr);
-        snap(QStringLiteral("store-alert"), QStringLiteral("over-window"), {locked});
+        makeProgram();
+        program->show();
+        ASSERT_TRUE(waitFor([&] { return program->waitWindow() && program->waitWindow()->isVisible(); }, 20s));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(program->waitWindow()));
+        keep(QStringLiteral("store-wait"), QStringLiteral("held-by-another-program"),
+             program->waitWindow()->grab().toImage());
     }
+    ASSERT_NO_FATAL_FAILURE(awaitProgramWindow(QSize(1180, 820)));
 
     const std::unique_ptr<AlertDialog> refused = shownRefusal(timing.settings(folder.path(), port));
     ASSERT_TRUE(refused) << "a second copy started on the folder";

@@ -1,6 +1,7 @@
 #include "support/TourFixture.h"
 
 #include "persistence/AppSettingsDataControllerProtocol.h"
+#include "composition/StoreWaitWindow.h"
 #include "screens/appsettings/AppSettingsScreen.h"
 #include "screens/devicelist/DeviceListItemModel.h"
 #include "screens/devicelist/DeviceListScreen.h"
@@ -195,11 +196,13 @@ TEST_F(DeviceListTour, TheBadgeFromLaunchAndTheTextRefusal)
     snap(QStringLiteral("device-list"), QStringLiteral("text-refusal"));
 }
 
-// The store is held by another program while the program starts without
-// hardware, and loads a moment later: the list then shows the stored mixers,
-// the Settings button the stored badge and the settings screen the stored
-// switches, and a switch flipped then changes that one setting alone.
-TEST_F(DeviceListTour, EverythingStoredShowsAfterALateLoad)
+// The store is held by another program while the program starts beside the
+// rig: a window says which file and why, and that Kestrow starts once it can,
+// and nothing is sent meanwhile. Once the other program lets go the program
+// starts by itself: the list shows the stored mixers, the Settings button the
+// stored badge and the settings screen the stored switches, and a switch
+// flipped then changes that one setting alone.
+TEST_F(DeviceListTour, AProgramStartedOnAHeldStoreWaitsThenShowsEverythingStored)
 {
     using namespace std::chrono_literals;
     startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 4));
@@ -214,26 +217,36 @@ TEST_F(DeviceListTour, EverythingStoredShowsAfterALateLoad)
     ASSERT_TRUE(workspace->saveSession());
     system->store().waitForBackgroundTasks();
     stopSystem();
-    simulator->stop();
+    simulator->clearReceivedPackets();
 
     std::optional<StoreWriteLock> otherProgram(std::in_place, folder);
-    startProgram(QSize(1024, 768));
-    DeviceListScreen* list = deviceList();
-    ASSERT_TRUE(waitFor([&] { return !program->system().store().unavailableReason().isEmpty(); }, 20s));
-    ASSERT_TRUE(waitFor([&] { return list->emptyTableImageView()->isVisible(); }));
+    makeProgram();
+    program->show();
+    ASSERT_TRUE(waitFor([&] { return program->waitWindow() && program->waitWindow()->isVisible(); }, 20s));
+    StoreWaitWindow& waiting = *program->waitWindow();
+    EXPECT_TRUE(waiting.reason().contains(QDir::toNativeSeparators(folder.filePath(QStringLiteral("KestrowModel.sqlite")))))
+        << waiting.reason().toStdString();
+    EXPECT_TRUE(waiting.reason().contains(QStringLiteral("Another program is using")));
+    EXPECT_TRUE(waiting.quitButton()->hasFocus() || !waiting.isActiveWindow());
+    EXPECT_FALSE(program->hasShell());
+    EXPECT_TRUE(simulator->receivedPackets().empty()) << "sent before the store was read";
     otherProgram.reset();
 
+    ASSERT_NO_FATAL_FAILURE(awaitProgramWindow(QSize(1024, 768)));
+    EXPECT_EQ(program->waitWindow(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return program->shell().window().isTransitionComplete(); }));
+    DeviceListScreen* list = deviceList();
+    ASSERT_NE(list, nullptr);
     const auto rowsShown = [&] {
         std::size_t rows = 0;
         for (const auto& section : list->tableDiffCalculator()->sectionedValues().sections)
             rows += section.rows.size();
         return rows;
     };
-    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated() && workspace->areGlobalSettingsRead(); }, 40s));
     EXPECT_TRUE(waitFor([&] { return rowsShown() == 4 && !list->emptyTableImageView()->isVisible(); }));
     QPushButton& settingsButton = *list->settingsButton();
     EXPECT_TRUE(waitFor([&] { return badge(settingsButton) && badge(settingsButton)->isVisible(); }));
-    snap(QStringLiteral("device-list"), QStringLiteral("late-load"));
+    snap(QStringLiteral("device-list"), QStringLiteral("after-the-wait"));
 
     QTest::mouseClick(&settingsButton, Qt::LeftButton);
     auto* stack = splitView()->primaryNavigationController();
@@ -242,7 +255,6 @@ TEST_F(DeviceListTour, EverythingStoredShowsAfterALateLoad)
     ASSERT_TRUE(waitFor([&] { return settings->isVisible(); }));
     EXPECT_FALSE(settings->screenLockSwitch()->isOn());
     EXPECT_FALSE(settings->syncLinksSwitch()->isOn());
-    snap(QStringLiteral("app-settings"), QStringLiteral("late-load"));
 
     QTest::mouseClick(settings->screenLockSwitch(), Qt::LeftButton);
     ASSERT_TRUE(settings->screenLockSwitch()->isOn());
@@ -258,41 +270,6 @@ TEST_F(DeviceListTour, EverythingStoredShowsAfterALateLoad)
         waitFor([&] { return answered; });
         return written == expected;
     })) << "every other stored setting is kept";
-}
-
-// While another program holds the store, the settings screen says that its
-// switches show the defaults; once the store is read it shows the stored ones.
-TEST_F(DeviceListTour, TheSettingsSayWhileTheyAreNotRead)
-{
-    using namespace std::chrono_literals;
-    startSystem();
-    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated() && workspace->areGlobalSettingsRead(); }));
-    AppSettingsModel stored;
-    stored.syncMixerLinksWithSources = false;
-    stored.keepScreenFromDimming = false;
-    workspace->changeGlobalSettings(stored);
-    ASSERT_TRUE(workspace->saveSession());
-    system->store().waitForBackgroundTasks();
-    stopSystem();
-
-    std::optional<StoreWriteLock> otherProgram(std::in_place, folder);
-    startProgram(QSize(1024, 768));
-    AlertDialog* unreadable = awaitAlert(QStringLiteral("Kestrow keeps trying"), 20s);
-    ASSERT_NE(unreadable, nullptr);
-    alertAction(unreadable, QStringLiteral("OK"))->click();
-    QTest::mouseClick(deviceList()->settingsButton(), Qt::LeftButton);
-    auto* settings = qobject_cast<AppSettingsScreen*>(splitView()->primaryNavigationController()->topScreen());
-    ASSERT_NE(settings, nullptr);
-    ASSERT_TRUE(waitFor([&] { return settings->isVisible(); }));
-    EXPECT_TRUE(settings->unreadSettingsLabel()->isVisible());
-    EXPECT_TRUE(settings->screenLockSwitch()->isOn()) << "the default";
-    snap(QStringLiteral("app-settings"), QStringLiteral("not-read-yet"));
-
-    otherProgram.reset();
-    ASSERT_TRUE(waitFor([&] { return !settings->unreadSettingsLabel()->isVisible(); }, 40s));
-    EXPECT_FALSE(settings->screenLockSwitch()->isOn());
-    EXPECT_FALSE(settings->syncLinksSwitch()->isOn());
-    snap(QStringLiteral("app-settings"), QStringLiteral("read-at-last"));
 }
 
 // No hardware on the network: the first thing a new user sees.

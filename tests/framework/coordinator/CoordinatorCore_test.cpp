@@ -107,16 +107,6 @@ TEST_F(CoordinatorTest, LoadedSettingsHandTheKeepAwakeSwitchToTheApplication)
     coordinator->setPlatformHost(nullptr);
 }
 
-// A screen that starts before the session is in place waits for this.
-TEST_F(CoordinatorTest, TheLoadedSessionIsAnnouncedOnceItIsInPlace)
-{
-    makeCoordinator();
-    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
-    QSignalSpy populated(coordinator.get(), &Coordinator::sessionPopulated);
-    workspace->loadSession();
-    EXPECT_TRUE(waitFor([&] { return populated.count() == 1; }));
-}
-
 // MARK: User-interaction flag
 
 TEST_F(CoordinatorTest, InteractionFlagFallsBackOnePeriodAfterItWasLastSet)

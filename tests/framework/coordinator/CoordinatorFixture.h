@@ -44,7 +44,6 @@ public:
     void removeSubmix(const Submix& submix) override { record({"removeSubmix", {}, submix, {}, {}}); }
     void selectedMixerChanged() override { record({"selected", {}, {}, {}, readSelection ? readSelection() : std::nullopt}); }
     // The whole session again is no change of its own.
-    void sendSession() override {}
 
     std::vector<Message> messages() const
     {

@@ -283,25 +283,6 @@ TEST_F(HubNamesTest, ReconnectingHubIsAskedForItsNamesOnceByAServer)
     EXPECT_TRUE(handledV53Update());
 }
 
-// Whose names win is the stored switch's to say, and ours are the stored ones:
-// a hub heard before both are read waits for them, and is asked once.
-TEST_F(CoordinatorTest, AHubHeardBeforeTheStoreIsReadWaitsForIt)
-{
-    makeCoordinator();
-    Session s;
-    s.hubs[0] = hubOf(0, 0x0A00, Hub::ChannelCount::_32, namesStoringFirmware, HardwareConnection::disconnected);
-    setSession(s);
-    ASSERT_FALSE(workspace->areGlobalSettingsRead());
-    coordinator->receivedHubData(hubOf(0, 0x0A00, Hub::ChannelCount::_32, namesStoringFirmware));
-    EXPECT_TRUE(link.followUps.packets().empty());
-    EXPECT_FALSE(handledV53Update());
-
-    ASSERT_TRUE(waitFor([this] { return workspace->areGlobalSettingsRead(); }));
-    ASSERT_EQ(link.followUps.packets().size(), 1u);
-    EXPECT_EQ(link.followUps.packets().front()[13], static_cast<int>(Identify::CHANNEL_NAMES_REQUEST));
-    EXPECT_TRUE(handledV53Update());
-}
-
 TEST_F(HubNamesTest, ReconnectionSeenByAClientSendsNothingAndKeepsThePullPending)
 {
     link.setPeerState(PeerRole::client(true));

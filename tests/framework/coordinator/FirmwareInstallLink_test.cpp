@@ -1,5 +1,6 @@
 #include "coordinator/KestrowSystem.h"
 #include "support/OfflineSystem.h"
+#include "support/WaitFor.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ TEST(FirmwareInstallLink, IsMadeAtTheFirstAskKeptUntilReleasedAndTakenDownWithTh
     SystemSettings settings = test::offlineSystemSettings(folder);
     settings.firmwareServerUrl = QUrl(QStringLiteral("http://127.0.0.1:1/firmware/"));
     auto system = std::make_unique<KestrowSystem>(std::move(settings));
+    ASSERT_TRUE(test::waitFor([&] { return system->hasStarted(); }, std::chrono::seconds(40)));
     EXPECT_FALSE(system->holdsFirmwareInstall());
 
     FirmwareInstallLink& link = system->firmwareInstall();

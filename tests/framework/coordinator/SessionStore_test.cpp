@@ -29,7 +29,7 @@ protected:
     void start()
     {
         system = std::make_unique<KestrowSystem>(offlineSystemSettings(folder));
-        ASSERT_TRUE(waitFor([&] { return system->workspace().isSessionPopulated(); }));
+        ASSERT_TRUE(waitFor([&] { return system->hasStarted(); }, std::chrono::seconds(40)));
     }
     void crash() { system.reset(); }
 

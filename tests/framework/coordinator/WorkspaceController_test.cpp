@@ -1,10 +1,8 @@
 #include "coordinator/Coordinator.h"
 #include "coordinator/UserDefaults.h"
 #include "coordinator/WorkspaceController.h"
-#include "network/SubmixBuilder.h"
 #include "persistence/AppSettingsDataControllerProtocol.h"
 #include "persistence/SqliteStore.h"
-#include "persistence/StoreSchema.h"
 #include "persistence/SessionDataControllerProtocol.h"
 
 #include "support/EventLog.h"
@@ -53,6 +51,7 @@ protected:
         workspace = std::make_unique<WorkspaceController>(WorkspaceController::DataControllers::onStore(*store),
                                                           *userDefaults);
         workspace->setDelegate(delegate.get());
+        workspace->loadGlobalSettings();
     }
     void close()
     {
@@ -135,124 +134,6 @@ TEST_F(WorkspaceTest, TheFirstLoadOfAnInstallationMarksItsClearingOfStoredInputC
     EXPECT_TRUE(userDefaults->boolValue(QString::fromLatin1(WorkspaceController::removedInputChannelsKey)));
 }
 
-// What the session gained before the load is laid over the stored one.
-TEST_F(WorkspaceTest, ReadBeforeTheLoadGivesTheDefaultWhoseChangesTheLoadedSessionKeeps)
-{
-    Session stored;
-    stored.mixers = {Mixer(QStringLiteral("Stored"), MixerType::KestrowMixer, 5)};
-    storeSessions({stored});
-    restart();
-
-    const Session early = workspace->session();
-    EXPECT_NE(early.id, stored.id);
-    workspace->modifySession([](Session& session) {
-        session.mixers = {Mixer(QStringLiteral("Early"), MixerType::KestrowMixer, 6)};
-    });
-    const Session session = loaded();
-    EXPECT_EQ(session.id, stored.id);
-    EXPECT_NE(session.mixer(5), nullptr);
-    EXPECT_NE(session.mixer(6), nullptr);
-}
-
-// A stored mixer heard before the load keeps what hearing did not bring
-// (it joined as a bare record), while what was heard or set meanwhile wins.
-TEST_F(WorkspaceTest, AStoredMixerHeardBeforeTheLoadKeepsWhatHearingDidNotBring)
-{
-    constexpr std::uint16_t id = 5;
-    Mixer storedMixer(QStringLiteral("Drums"), MixerType::KestrowMixer, id);
-    storedMixer.brightnessLevel = 40;
-    storedMixer.lockout = Mixer::Lockout(Mixer::Lockout::Set1::panButton, Mixer::Lockout::Set2::preset2);
-    storedMixer.firmware = Firmware{5, 24};
-    storedMixer.bootloaderFirmware = Firmware{2, 1};
-    storedMixer.mix.channels[2].source = InputChannel{std::nullopt, ChannelMode::mono, 9};
-    storedMixer.mix.links = BIT0 | BIT1;
-    Session stored;
-    stored.mixers = {storedMixer};
-
-    struct Case {
-        const char* name;
-        std::function<void(Mixer&)> meanwhile;
-        std::function<void(Mixer&)> expected;   // applied to the stored record
-    };
-    const auto heardLevels = [](Mixer& mixer) {
-        mixer.group = 3;
-        mixer.mix.masterVolume.level = 0.5f;
-    };
-    const std::vector<Case> cases = {
-        {"levels alone", [](Mixer&) {}, heardLevels},
-        {"with its versions, brightness and lockouts",
-         [](Mixer& mixer) {
-             mixer.firmware = Firmware{5, 30};
-             mixer.bootloaderFirmware = Firmware{2, 2};
-             mixer.brightnessLevel = 200;
-             mixer.lockout = Mixer::Lockout(Mixer::Lockout::Set1::masterKnob);
-         },
-         [&](Mixer& mixer) {
-             heardLevels(mixer);
-             mixer.firmware = Firmware{5, 30};
-             mixer.bootloaderFirmware = Firmware{2, 2};
-             mixer.brightnessLevel = 200;
-             mixer.lockout = Mixer::Lockout(Mixer::Lockout::Set1::masterKnob);
-         }},
-        {"renamed, a knob given a source and linked by the user",
-         [](Mixer& mixer) {
-             mixer.name = QStringLiteral("Vocals");
-             mixer.mix.channels[3].source = InputChannel{std::nullopt, ChannelMode::mono, 11};
-             mixer.mix.links = BIT2;
-         },
-         [&](Mixer& mixer) {
-             heardLevels(mixer);
-             mixer.name = QStringLiteral("Vocals");
-             mixer.mix.channels[3].source = InputChannel{std::nullopt, ChannelMode::mono, 11};
-             mixer.mix.links = BIT2;
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        storeSessions({stored});
-        restart();
-        // The bare record a levels answer of an unknown id joins as.
-        Mixer early(QStringLiteral("New Mixer"), MixerType::KestrowMixer, id);
-        heardLevels(early);
-        c.meanwhile(early);
-        workspace->modifySession([&](Session& session) { session.mixers = {early}; });
-
-        const Session session = loaded();
-        ASSERT_EQ(session.mixers.size(), 1u);
-        const Mixer& merged = session.mixers.front();
-        Mixer expected = storedMixer;
-        c.expected(expected);
-        EXPECT_EQ(merged.name, expected.name);
-        EXPECT_EQ(merged.group, expected.group);
-        EXPECT_EQ(merged.mix, expected.mix);
-        EXPECT_EQ(merged.mix.links, expected.mix.links);
-        EXPECT_EQ(merged.firmware, expected.firmware);
-        EXPECT_EQ(merged.bootloaderFirmware, expected.bootloaderFirmware);
-        EXPECT_EQ(merged.brightnessLevel, expected.brightnessLevel);
-        EXPECT_EQ(merged.lockout, expected.lockout);
-    }
-}
-
-// A stored submix read back from a mixer before the load (it carries the
-// name of its knob) keeps the user's name; one named meanwhile takes that name.
-TEST_F(WorkspaceTest, AStoredSubmixReadBackBeforeTheLoadKeepsItsName)
-{
-    std::vector<std::optional<Submix::Slot>> slotList(Submix::maxNumSlots);
-    slotList[0] = Submix::Slot{InputChannel{std::nullopt, ChannelMode::mono, 3}, 200, 127, 255, false};
-    Session stored;
-    stored.submixes = {Submix(slotList, QStringLiteral("Drums"))};
-    for (const auto& [meanwhile, expected] : {std::pair{SubmixBuilder::readBackName(0), QStringLiteral("Drums")},
-                                              std::pair{QStringLiteral("Kit"), QStringLiteral("Kit")}}) {
-        SCOPED_TRACE(expected.toStdString());
-        storeSessions({stored});
-        restart();
-        workspace->modifySession([&](Session& session) { session.submixes = {Submix(slotList, meanwhile)}; });
-        const Session session = loaded();
-        ASSERT_EQ(session.submixes.size(), 1u);
-        EXPECT_EQ(session.submixes.front().name.toStdString(), expected.toStdString());
-    }
-}
-
 TEST_F(WorkspaceTest, SettingsAreLoadedOrCreatedAndReported)
 {
     const auto stored = [&] {
@@ -278,41 +159,6 @@ TEST_F(WorkspaceTest, SettingsAreLoadedOrCreatedAndReported)
     ASSERT_TRUE(waitFor([&] { return !delegate->empty(); }));
     EXPECT_EQ(delegate->events(), std::vector<std::string>{"settings: may dim"});
     EXPECT_FALSE(workspace->globalSettings()->keepScreenFromDimming);
-}
-
-// The store's first load may take long (a slow or busy disk): a switch turned
-// meanwhile is shown at once, and a quit before the load ends keeps it too.
-TEST_F(WorkspaceTest, ASettingChangedBeforeTheStoreIsReadOutlivesAQuitBeforeTheRead)
-{
-    AppSettingsModel stored;
-    stored.getNamesFromDevices = false;
-    workspace->globalSettingsController()->update({stored});
-    store->waitForBackgroundTasks();
-    close();
-
-    std::mutex loading;
-    std::unique_lock held(loading);
-    userDefaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.ini")));
-    store = std::make_unique<SqliteStore>(folder.path(), StoreSchema::migrations(), SqliteStore::defaultBusyTimeout,
-                                          [&loading] {
-                                              std::lock_guard wait(loading);
-                                              return QString();
-                                          });
-    workspace = std::make_unique<WorkspaceController>(WorkspaceController::DataControllers::onStore(*store),
-                                                      *userDefaults);
-    AppSettingsModel changed = workspace->globalSettings().value_or(AppSettingsModel());
-    changed.keepScreenFromDimming = false;
-    workspace->changeGlobalSettings(changed);
-    EXPECT_FALSE(workspace->areGlobalSettingsRead());
-    EXPECT_FALSE(workspace->globalSettings()->keepScreenFromDimming);
-    held.unlock();
-    close();
-
-    open();
-    ASSERT_TRUE(waitFor([&] { return workspace->areGlobalSettingsRead(); }));
-    AppSettingsModel expected = stored;
-    expected.keepScreenFromDimming = false;
-    EXPECT_EQ(workspace->globalSettings(), expected) << "the change, over what was stored";
 }
 
 TEST_F(WorkspaceTest, OnlyAPopulatedSessionIsSavedOnDemand)

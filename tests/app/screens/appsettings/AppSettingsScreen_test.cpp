@@ -6,7 +6,6 @@
 #include "support/OpenAlerts.h"
 #include "support/PacketBytes.h"
 #include "support/ScreenFixture.h"
-#include "support/StoreWriteLock.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QLabel>
@@ -233,56 +232,6 @@ TEST_F(AppSettingsScreenTest, APageThatNamesNoImageIsAnUnreadListing)
     click(alertAction(alert, QStringLiteral("Try Again")));
     ASSERT_TRUE(waitFor([&] { return screen->firmwareRowState() == RowState::upToDate; }, 10s));
     EXPECT_TRUE(rowReads(QStringLiteral("Mixer firmware up to date")));
-}
-
-// Another program holds the store while the program starts: the screen says
-// its switches are the defaults, not the stored ones, until they are read.
-// The check meanwhile finds both mixers up to date, which counts once the
-// store loads though it equals the default: the stored flag of an update is
-// cleared, not kept for the badge.
-TEST_F(AppSettingsScreenTest, WhileTheStoreCannotBeReadTheScreenSaysSoAndWhatTheCheckFoundCountsOnceItLoads)
-{
-    startSystem();
-    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated() && workspace->areGlobalSettingsRead(); }));
-    AppSettingsModel stored;
-    stored.getNamesFromDevices = false;
-    stored.keepScreenFromDimming = false;
-    stored.mixerFirmwareUpdateAvailable = true;
-    workspace->changeGlobalSettings(stored);
-    system->store().waitForBackgroundTasks();
-    stopSystem();
-
-    std::optional<StoreWriteLock> otherProgram(std::in_place, folder);
-    server.route(QStringLiteral("/firmware/released_firmware/"),
-                 listing("<a href=\"kestrow_mixer_v5_24.bin\">kestrow_mixer_v5_24.bin</a>"));
-    startRig(Firmware{5, 3});
-    ASSERT_TRUE(waitFor([&] { return workspace->globalSettings().has_value(); }, 20s));
-    ASSERT_FALSE(workspace->areGlobalSettingsRead());
-    open();
-    EXPECT_TRUE(screen->unreadSettingsLabel()->isVisible());
-    EXPECT_EQ(screen->unreadSettingsLabel()->text(), AppSettingsScreen::unreadSettingsNote());
-    EXPECT_TRUE(screen->autoNamingSwitch()->isOn()) << "the default, shown as such";
-    EXPECT_TRUE(screen->screenLockSwitch()->isOn());
-    ASSERT_TRUE(waitFor([&] { return screen->firmwareRowState() == RowState::upToDate; }, 10s))
-        << screen->firmwareRowLabel()->text().toStdString();
-    otherProgram.reset();
-
-    ASSERT_TRUE(waitFor([&] { return workspace->areGlobalSettingsRead(); }, 40s));
-    EXPECT_TRUE(waitFor([&] { return !screen->unreadSettingsLabel()->isVisible(); }));
-    EXPECT_FALSE(screen->autoNamingSwitch()->isOn());
-    EXPECT_FALSE(screen->screenLockSwitch()->isOn());
-    EXPECT_FALSE(workspace->globalSettings()->mixerFirmwareUpdateAvailable);
-    system->store().waitForBackgroundTasks();
-    std::optional<AppSettingsModel> written;
-    bool answered = false;
-    workspace->globalSettingsController()->fetchSettings([&](std::optional<AppSettingsModel> value) {
-        written = value;
-        answered = true;
-    });
-    ASSERT_TRUE(waitFor([&] { return answered; }));
-    AppSettingsModel expected = stored;
-    expected.mixerFirmwareUpdateAvailable = false;
-    EXPECT_EQ(written, expected);
 }
 
 TEST_F(AppSettingsScreenTest, SurveyIsBoundedRunsOnceAtATimeAndStopsWithItsOwner)

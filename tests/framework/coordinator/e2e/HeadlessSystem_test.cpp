@@ -1,14 +1,11 @@
 #include "persistence/DataFolderLock.h"
 #include "support/EndedProcess.h"
-#include "support/RecordingScreens.h"
 #include "support/ScratchDisk.h"
-#include "support/StoreWriteLock.h"
 #include "support/SystemFixture.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSignalSpy>
 #include <QSysInfo>
 #include <QUdpSocket>
 
@@ -322,162 +319,6 @@ TEST_F(SystemTest, ALockFileAPowerCutLeftEmptyKeepsNoCopyFromTheSavedSession)
     EXPECT_EQ(workspace->session().id, storedID);
 }
 
-TEST_F(SystemTest, StoreThatCannotBeReadAtStartIsLoadedOnceItCanBe)
-{
-    startSystem();
-    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
-    const QString storedID = workspace->session().id;
-    stopSystem();
-
-    // Another program holds the store's write lock while this run starts, with
-    // the hardware answering.
-    std::optional<StoreWriteLock> otherProgram(std::in_place, folder);
-    startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
-    startSystem();
-    QSignalSpy availability(&system->store(), &SqliteStore::availabilityChanged);
-    ASSERT_TRUE(waitFor([&] { return availability.size() == 1; }, 20s));
-    EXPECT_FALSE(availability.at(0).at(0).toBool());
-    EXPECT_FALSE(workspace->isSessionPopulated());
-    ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
-    waitFor([] { return false; }, 300ms);
-    EXPECT_FALSE(autoSave->shouldAutoSave()) << "nothing is saved before the stored session is loaded";
-    otherProgram.reset();
-
-    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }, 40s));
-    EXPECT_EQ(workspace->session().id, storedID) << "the stored session, not a new one";
-    EXPECT_TRUE(availability.last().at(0).toBool());
-}
-
-// A mixer an earlier run stored, heard before a late store load, that has
-// not answered what it was asked by the time the program quits, stays stored:
-// a save never leaves out a stored mixer because this run has not heard its
-// answer (before, the quit save dropped it and deleted its row).
-TEST_F(SystemTest, AStoredMixerHeardBeforeALateLoadStaysStoredThoughItNeverAnswered)
-{
-    constexpr std::uint16_t slowID = 0x0301;
-    startSystem();
-    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
-    workspace->modifySession([](Session& session) {
-        session.mixers.push_back(Mixer(QStringLiteral("Slow"), MixerType::KestrowMixer, slowID));
-    });
-    ASSERT_TRUE(workspace->saveSession());
-    stopSystem();
-
-    std::optional<StoreWriteLock> otherProgram(std::in_place, folder);
-    startSystem();
-    ASSERT_FALSE(workspace->isSessionPopulated());
-    ASSERT_TRUE(waitFor([&] {
-        sendLevels(slowID, port);
-        return system->network().hardwareFilter().unconfirmedMixers().contains(slowID) || workspace->session().mixer(slowID);
-    }));
-    otherProgram.reset();
-    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }, 40s));
-    ASSERT_NE(workspace->session().mixer(slowID), nullptr);
-    coordinator->applicationWillTerminate();
-
-    restart();
-    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
-    const Session loaded = workspace->session();
-    const Mixer* kept = loaded.mixer(slowID);
-    ASSERT_NE(kept, nullptr) << "the quit save deleted a stored mixer";
-    EXPECT_EQ(kept->name, QStringLiteral("Slow"));
-}
-
-// Edits made while the store cannot be read (a full disk at the start, say)
-// are kept once it loads: a submix made and a mixer renamed meanwhile are in
-// the loaded session beside what was stored, and are saved.
-TEST_F(SystemTest, EditsMadeWhileTheStoreCannotBeReadAreKeptWhenItLoads)
-{
-    constexpr std::uint16_t storedID = 0x0301;
-    constexpr std::uint16_t renamedID = 0x0302;
-    startSystem();
-    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
-    workspace->modifySession([](Session& session) {
-        session.mixers.push_back(Mixer(QStringLiteral("Stored"), MixerType::KestrowMixer, storedID));
-        session.mixers.push_back(Mixer(QStringLiteral("Old name"), MixerType::KestrowMixer, renamedID));
-    });
-    ASSERT_TRUE(workspace->saveSession());
-    const QString sessionID = workspace->session().id;
-    stopSystem();
-
-    std::optional<StoreWriteLock> otherProgram(std::in_place, folder);
-    startSystem();
-    ASSERT_FALSE(workspace->isSessionPopulated());
-    std::vector<std::optional<Submix::Slot>> slotList(Submix::maxNumSlots);
-    slotList[0] = Submix::Slot{InputChannel{QStringLiteral("Vox"), ChannelMode::mono, 3}, 200, 127, 255, false};
-    const Submix made(slotList, QStringLiteral("Made meanwhile"));
-    workspace->modifySession([&](Session& session) {
-        session.submixes.push_back(made);
-        session.mixers.push_back(Mixer(QStringLiteral("New name"), MixerType::KestrowMixer, renamedID));
-    });
-    otherProgram.reset();
-    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }, 40s));
-
-    const auto expectEdits = [&](const Session& session) {
-        EXPECT_EQ(session.id, sessionID);
-        ASSERT_NE(session.mixer(storedID), nullptr);
-        ASSERT_NE(session.mixer(renamedID), nullptr);
-        EXPECT_EQ(session.mixer(renamedID)->name, QStringLiteral("New name"));
-        ASSERT_NE(session.submix(made.hashValue()), nullptr);
-        EXPECT_EQ(session.submix(made.hashValue())->name, QStringLiteral("Made meanwhile"));
-    };
-    expectEdits(workspace->session());
-    coordinator->applicationWillTerminate();
-    restart();
-    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
-    expectEdits(workspace->session());
-}
-
-// What the store could not give at the start reaches the screens once it
-// loads: a device list made meanwhile gets the stored mixers, and the settings
-// come back with a switch changed meanwhile laid over them; the defaults shown
-// meanwhile are never written over what was stored.
-TEST_F(SystemTest, EverythingStoredReachesTheScreensAfterALateLoad)
-{
-    constexpr std::uint16_t storedIDs[] = {0x0301, 0x0302};
-    startSystem();
-    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated() && workspace->areGlobalSettingsRead(); }));
-    workspace->modifySession([&](Session& session) {
-        for (const std::uint16_t id : storedIDs)
-            session.mixers.push_back(Mixer(QStringLiteral("Stored"), MixerType::KestrowMixer, id));
-    });
-    ASSERT_TRUE(workspace->saveSession());
-    AppSettingsModel stored;
-    stored.getNamesFromDevices = false;
-    stored.syncMixerLinksWithSources = false;
-    stored.mixerFirmwareUpdateAvailable = true;
-    workspace->changeGlobalSettings(stored);
-    system->store().waitForBackgroundTasks();
-    stopSystem();
-
-    std::optional<StoreWriteLock> otherProgram(std::in_place, folder);
-    startSystem();
-    QSignalSpy loaded(coordinator, &Coordinator::globalSettingsLoaded);
-    RecordingDeviceList list(*coordinator);
-    list.loadStoredMixers();
-    list.startObserving();
-    ASSERT_TRUE(waitFor([&] { return loaded.size() == 1; }, 20s));
-    EXPECT_EQ(workspace->globalSettings(), AppSettingsModel()) << "the defaults, while nothing can be read";
-    EXPECT_FALSE(workspace->areGlobalSettingsRead());
-    AppSettingsModel changed = *workspace->globalSettings();
-    changed.keepScreenFromDimming = false;
-    workspace->changeGlobalSettings(changed);
-    EXPECT_TRUE(list.model().mixers().empty());
-    otherProgram.reset();
-
-    ASSERT_TRUE(waitFor([&] { return loaded.size() == 2; }, 40s));
-    AppSettingsModel expected = stored;
-    expected.keepScreenFromDimming = false;
-    EXPECT_EQ(workspace->globalSettings(), expected);
-    EXPECT_TRUE(waitFor([&] { return list.model().mixers().size() == std::size(storedIDs); }))
-        << "the stored mixers reach a list made before the load";
-    list.stopObserving();
-    system->store().waitForBackgroundTasks();
-    restart();
-    ASSERT_TRUE(waitFor([&] { return workspace->areGlobalSettingsRead(); }));
-    EXPECT_EQ(workspace->globalSettings(), expected);
-}
-
 // A copy started on a full disk cannot make the data folder's lock: it takes
 // it once there is room, before it loads the store, so a copy started on the
 // same folder after that is refused as usual and the two never share a store.
@@ -492,12 +333,10 @@ TEST_F(FullDiskTest, ACopyStartedOnAFullDiskTakesTheFoldersLockOnceThereIsRoom)
     if (!disk->made())
         GTEST_SKIP() << "no disk can be mounted here";
     disk->fill();
-    startSystem();
-    QSignalSpy availability(&system->store(), &SqliteStore::availabilityChanged);
-    ASSERT_TRUE(waitFor([&] { return availability.size() == 1; }, 20s));
-    EXPECT_FALSE(availability.at(0).at(0).toBool());
+    launchSystem();
+    ASSERT_TRUE(waitFor([&] { return !system->startup().waitReason().isEmpty(); }, 20s));
     disk->makeRoom();
-    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }, 40s));
+    ASSERT_NO_FATAL_FAILURE(awaitStart());
 
     try {
         KestrowSystem second(timing.settings(folder.path(), port));
@@ -539,72 +378,6 @@ TEST_F(ReadOnlyFolderTest, AReadOnlyFolderACrashedCopysLockIsInStillHasItsSessio
         disk.reset();
     }
 }
-
-// How the store is kept from loading at the start: another program holds
-// it, or its disk is full. Either way it loads once that ends.
-enum class LateStore { locked, onAFullDisk };
-
-class LateStoreTest : public SystemTest, public ::testing::WithParamInterface<LateStore> {
-protected:
-    std::optional<ScratchDisk> disk;   // goes after the system, in TearDown
-};
-
-// The rig answers before a late store loads, so its mixers join as bare
-// records: the load keeps every stored name (and the user's renames
-// meanwhile), in this run and the next.
-TEST_P(LateStoreTest, EveryStoredMixerKeepsItsNameThoughTheRigAnsweredBeforeTheLoad)
-{
-    if (GetParam() == LateStore::onAFullDisk) {
-        disk.emplace(ScratchDisk::small(folder.path()));
-        if (!disk->made())
-            GTEST_SKIP() << "no disk can be mounted here";
-    }
-    startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 4));
-    startSystem();
-    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated() && allMixersHeard(); }));
-    const auto storedName = [](std::uint16_t id) { return QStringLiteral("Stored %1").arg(id); };
-    workspace->modifySession([&](Session& session) {
-        for (const SimulatedMixer& mixer : simulator->mixers())
-            session.modifyMixer(mixer.id, [&](Mixer& held) { held.name = storedName(mixer.id); });
-    });
-    ASSERT_TRUE(workspace->saveSession());
-    stopSystem();
-
-    std::optional<StoreWriteLock> otherProgram;
-    if (disk)
-        disk->fill();
-    else
-        otherProgram.emplace(folder);
-    startSystem();
-    ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
-    ASSERT_FALSE(workspace->isSessionPopulated());
-    const std::uint16_t renamedID = firstMixerID + 1;
-    workspace->modifySession([&](Session& session) {
-        session.modifyMixer(renamedID, [](Mixer& held) { held.name = QStringLiteral("Renamed meanwhile"); });
-    });
-    if (disk)
-        disk->makeRoom();
-    otherProgram.reset();
-    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }, 40s));
-
-    const auto expectNames = [&](const Session& session) {
-        for (const SimulatedMixer& mixer : simulator->mixers()) {
-            const Mixer* held = session.mixer(mixer.id);
-            ASSERT_NE(held, nullptr) << mixer.id;
-            EXPECT_EQ(held->name, mixer.id == renamedID ? QStringLiteral("Renamed meanwhile") : storedName(mixer.id));
-        }
-    };
-    expectNames(workspace->session());
-    coordinator->applicationWillTerminate();
-    restart();
-    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
-    expectNames(workspace->session());
-}
-
-INSTANTIATE_TEST_SUITE_P(Store, LateStoreTest, ::testing::Values(LateStore::locked, LateStore::onAFullDisk),
-                         [](const ::testing::TestParamInfo<LateStore>& info) {
-                             return info.param == LateStore::locked ? "Locked" : "OnAFullDisk";
-                         });
 
 } // namespace
 } // namespace kestrow::test

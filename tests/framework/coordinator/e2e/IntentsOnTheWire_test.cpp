@@ -36,8 +36,6 @@ protected:
             ASSERT_TRUE(
                 waitFor([&] { return workspace->session().inputChannels[31].name == QStringLiteral("Input 32"); }));
         }
-        // What the stored switches decide waits for the store; the intents come after it.
-        ASSERT_TRUE(waitFor([&] { return workspace->storedSettings().has_value(); }));
         // Let the start-up traffic drain before reading what the intents send.
         waitFor([] { return false; }, 300ms);
         simulator->clearReceivedPackets();

@@ -1,10 +1,8 @@
 // Another program holds the store while the program starts beside the rig:
-// what the stored switches decide waits until they and the stored session
-// have been read, and is then done as they say.
+// nothing is sent until the stored switches and the stored session have been
+// read, and then it is done as they say.
 #include "support/StoreWriteLock.h"
 #include "support/SystemFixture.h"
-
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -65,14 +63,14 @@ TEST_P(NamesAwaitTheStoreTest, TheStoredSwitchDecidesWhoseChannelNamesWin)
 
     std::optional<StoreWriteLock> otherProgram(std::in_place, folder);
     startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
-    startSystem();
-    ASSERT_TRUE(waitFor([&] { return allMixersHeard() && workspace->session().hubs[0].firmware.has_value(); }, 20s));
-    ASSERT_FALSE(workspace->areGlobalSettingsRead());
+    launchSystem();
+    ASSERT_TRUE(waitFor([&] { return !system->startup().waitReason().isEmpty(); }, 20s));
     EXPECT_FALSE(waitFor([&] { return hubNamesAsked() || hubTookNames(); }, 1500ms))
         << "the hub was asked for its names, or sent ours, before the stored switch was read";
     otherProgram.reset();
 
-    ASSERT_TRUE(waitFor([&] { return workspace->areGlobalSettingsRead() && workspace->isSessionPopulated(); }, 40s));
+    ASSERT_NO_FATAL_FAILURE(awaitStart());
+    ASSERT_TRUE(workspace->areGlobalSettingsRead() && workspace->isSessionPopulated());
     const QString winner = QString::fromLatin1(GetParam().winner);
     EXPECT_TRUE(waitFor([&] {
         const std::vector<SimulatedHub> hubs = simulator->hubs();
@@ -129,13 +127,13 @@ TEST_P(LinksAwaitTheStoreTest, AMixersOwnLinksGiveWayOnlyToTheStoredSwitchAndCha
     rig.mixers.front().mix.links = mixersOwn;
     startSimulator(std::move(rig));
     timing.neverSilent();
-    startSystem();
-    QSignalSpy shown(coordinator, &Coordinator::globalSettingsLoaded);
-    ASSERT_TRUE(waitFor([&] { return shown.size() == 1 && allMixersHeard(); }, 20s)) << "the defaults, meanwhile";
+    launchSystem();
+    ASSERT_TRUE(waitFor([&] { return !system->startup().waitReason().isEmpty(); }, 20s));
     EXPECT_FALSE(waitFor([&] { return linksSent(); }, 1500ms)) << "links pushed on the default switch";
     otherProgram.reset();
 
-    ASSERT_TRUE(waitFor([&] { return workspace->areGlobalSettingsRead() && workspace->isSessionPopulated(); }, 40s));
+    ASSERT_NO_FATAL_FAILURE(awaitStart());
+    ASSERT_TRUE(workspace->areGlobalSettingsRead() && workspace->isSessionPopulated());
     if (GetParam().links != mixersOwn)
         EXPECT_TRUE(waitFor([&] { return simulator->mixers().front().mix.links == GetParam().links; }));
     else

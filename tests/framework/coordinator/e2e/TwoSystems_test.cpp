@@ -40,6 +40,7 @@ TEST_F(SystemTest, TwoSystemsInOneProcessEachFollowOnlyTheirOwnHardware)
     HardwareSimulator otherSimulator(config);
     ASSERT_TRUE(otherSimulator.start()) << otherSimulator.errorString().toStdString();
     auto other = std::make_unique<KestrowSystem>(timing.settings(otherFolder.path(), otherPort));
+    ASSERT_TRUE(waitFor([&] { return other->hasStarted(); }, std::chrono::seconds(40)));
 
     const auto otherHeardAll = [&] {
         const Session session = other->workspace().session();

@@ -194,8 +194,8 @@ TEST_F(DeviceCap, EverNewIdsStayOutOfTheSessionAndARealMixerAmongThemJoins)
     EXPECT_EQ(filter.unconfirmedMixers().size(), 0u);
 }
 
-// A mixer held apart that the session gains meanwhile (the stored session
-// loads late, a peer shares its record) is no longer held: it is heard as
+// A mixer held apart that the session gains meanwhile (a peer shares its
+// record) is no longer held: it is heard as
 // the session's own, and its late answer changes nothing.
 TEST_F(DeviceCap, AHeldMixerTheSessionGainsIsHeardAsItsOwn)
 {

@@ -1,6 +1,6 @@
-// A server whose store loads late, and a copy that joined it meanwhile (the
-// headless program, its own process on an empty folder), on one real DNS-SD
-// daemon and no hardware.
+// A copy whose store another program holds (the headless program, its own
+// process) beside a server on one real DNS-SD daemon and no hardware: it
+// neither joins nor publishes anything until it has read its store.
 #include "peer/PeerLinkOnDnsSd.h"
 
 #include "support/HeadlessCopy.h"
@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class LateStoreCopies : public SystemTest {
+class WaitingCopy : public SystemTest {
 protected:
     void SetUp() override
     {
@@ -27,12 +27,13 @@ protected:
             GTEST_SKIP() << "needs scripts/in-test-network.sh with its avahi-daemon";
         SystemTest::SetUp();
         static int run = 0;
-        serviceType = QStringLiteral("_kl%1x%2._tcp.").arg(QCoreApplication::applicationPid() % 10000).arg(++run);
+        serviceType = QStringLiteral("_kw%1x%2._tcp.").arg(QCoreApplication::applicationPid() % 10000).arg(++run);
     }
 
     void TearDown() override
     {
         client.reset();
+        otherProgram.reset();
         SystemTest::TearDown();
     }
 
@@ -44,6 +45,7 @@ protected:
         peers.deviceName = QStringLiteral("server");
         settings.makePeerLink = peerLinkOnDnsSd(peers, serviceType);
         startSystem(std::move(settings));
+        peerLink = dynamic_cast<PeerLinkController*>(&system->network().peerLink());
     }
 
     bool serving() const
@@ -52,24 +54,17 @@ protected:
         return role && role->isServer();
     }
 
+    // The copies the server knows, itself included.
+    std::size_t devicesServed() const { return peerLink->devices().size(); }
+
     QString serviceType;
+    PeerLinkController* peerLink = nullptr;
     std::unique_ptr<Copy> client;
+    std::optional<StoreWriteLock> otherProgram;
 };
 
-// The server's store of four mixers is held by another program when a copy
-// joins: the copy takes the empty session then, and the four once they load.
-TEST_F(LateStoreCopies, ACopyThatJoinedBeforeTheStoreLoadedGetsWhatLoaded)
+TEST_F(WaitingCopy, ACopyJoinsOnlyOnceItHasReadItsStore)
 {
-    startSystem();
-    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
-    workspace->modifySession([](Session& session) {
-        for (std::uint16_t id = 0x0301; id < 0x0305; ++id)
-            session.mixers.push_back(Mixer(QStringLiteral("Stored %1").arg(id), MixerType::KestrowMixer, id));
-    });
-    ASSERT_TRUE(workspace->saveSession());
-    stopSystem();
-
-    std::optional<StoreWriteLock> otherProgram(std::in_place, folder);
     startLinkedSystem();
     ASSERT_TRUE(waitFor([&] { return serving(); }, 20s));
     client = std::make_unique<Copy>(QStringList{
@@ -77,21 +72,21 @@ TEST_F(LateStoreCopies, ACopyThatJoinedBeforeTheStoreLoadedGetsWhatLoaded)
         QStringLiteral("--name"), QStringLiteral("monitor"), QStringLiteral("--service-type"), serviceType});
     ASSERT_TRUE(client->started());
     ASSERT_TRUE(waitFor([&] { return client->role() == QStringLiteral("client"); }, 20s));
-    ASSERT_TRUE(waitFor([&] { return client->logged(QStringLiteral("Mixer's info")); }))
-        << "the sync of the session as it was";
-    EXPECT_TRUE(client->dump().mixers.empty());
-    ASSERT_FALSE(workspace->isSessionPopulated());
-    otherProgram.reset();
+    ASSERT_TRUE(waitFor([&] { return devicesServed() == 2; }, 20s));
 
-    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }, 40s));
-    ASSERT_EQ(workspace->session().mixers.size(), 4u);
-    EXPECT_TRUE(waitFor([&] { return client->dump().mixers.size() == 4; }, 10s))
-        << "the client holds " << client->dump().mixers.size() << " mixers";
-    const Dump held = client->dump();
-    for (std::uint16_t id = 0x0301; id < 0x0305; ++id) {
-        ASSERT_TRUE(held.mixers.count(id)) << id;
-        EXPECT_EQ(held.mixers.at(id), QStringLiteral("Stored %1").arg(id));
-    }
+    otherProgram.emplace(client->folder());
+    ASSERT_TRUE(client->restart());
+    ASSERT_TRUE(waitFor([&] { return client->logged(QStringLiteral("waiting for the store: Another program is using")); },
+                        20s));
+    EXPECT_EQ(client->role(), QStringLiteral("waiting"));
+    EXPECT_EQ(client->command(QStringLiteral("channel 3 Vox")), QStringList{QStringLiteral("error waiting for the store")});
+    ASSERT_TRUE(waitFor([&] { return devicesServed() == 1; }, 20s)) << "the copy that quit is still served";
+    EXPECT_FALSE(waitFor([&] { return devicesServed() > 1; }, 4s)) << "a copy joined before it read its store";
+    EXPECT_EQ(client->role(), QStringLiteral("waiting"));
+
+    otherProgram.reset();
+    ASSERT_TRUE(waitFor([&] { return client->logged(QStringLiteral("the store is read; started")); }, 40s));
+    EXPECT_TRUE(waitFor([&] { return client->role() == QStringLiteral("client") && devicesServed() == 2; }, 20s));
 }
 
 } // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace kestrow {
+
+// The window the program shows while it waits to read its saved session:
+// which file and why it cannot be read, that Kestrow starts by itself as soon
+// as it can, and a way to quit. Quit (a click, Return, Escape or the window's
+// close button) runs `quit`. GUI thread.
+class StoreWaitWindow final : public QDialog {
+    Q_OBJECT
+public:
+    explicit StoreWaitWindow(std::function<void()> quit);
+
+    void setReason(const QString& reason);
+    QString reason() const;
+    QPushButton* quitButton() const { return quitButton_; }
+
+    void reject() override;
+
+    static QString heading();
+    static QString promise();
+
+private:
+    const std::function<void()> quit_;
+    QLabel* reason_;
+    QPushButton* quitButton_;
+};
+
+} // namespace kestrow

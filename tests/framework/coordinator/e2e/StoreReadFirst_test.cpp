@@ -1,0 +1,253 @@
+// The system reads its store before anything that acts starts: while the
+// store cannot be read it sends nothing, makes no peer link and saves
+// nothing, says why, and starts on its own once it can read it.
+#include "persistence/DataFolderLock.h"
+#include "support/ScratchDisk.h"
+#include "support/StoreWriteLock.h"
+#include "support/SystemFixture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <optional>
+
+namespace kestrow::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint16_t storedMixerID = 0x0301;
+
+// What keeps the store from being read at the start: another program holds
+// it, its disk is full, or a first start finds its folder read-only and cannot
+// make it.
+enum class Cause { locked, fullDisk, folderNotWritable };
+
+class StoreReadFirstTest : public SystemTest {
+protected:
+    void TearDown() override
+    {
+        SystemTest::TearDown();
+        otherProgram.reset();
+        disk.reset();
+    }
+
+    // A run before this one stored a session holding a named mixer, and its
+    // switches with Sync Mixer Links off; its id is returned.
+    QString storeASession()
+    {
+        startSystem();
+        workspace->modifySession([](Session& session) {
+            session.mixers.push_back(Mixer(QStringLiteral("Stored"), MixerType::KestrowMixer, storedMixerID));
+        });
+        EXPECT_TRUE(workspace->saveSession());
+        AppSettingsModel switches;
+        switches.syncMixerLinksWithSources = false;
+        workspace->changeGlobalSettings(switches);
+        system->store().waitForBackgroundTasks();
+        const QString id = workspace->session().id;
+        stopSystem();
+        return id;
+    }
+
+    // A digest of every file in the data folder but the lock, the filler of a
+    // full disk and SQLite's shared-memory index (any reader touches it).
+    std::map<QString, QByteArray> folderContents() const
+    {
+        std::map<QString, QByteArray> contents;
+        for (const QString& name : QDir(folder.path()).entryList(QDir::Files)) {
+            if (name == QLatin1String(DataFolderLock::lockFileName) || name == QLatin1String("filler")
+                || name.endsWith(QLatin1String("-shm")))
+                continue;
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                contents[name] = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+        }
+        return contents;
+    }
+
+    bool waiting() const { return !system->hasStarted() && !system->startup().waitReason().isEmpty(); }
+
+    std::optional<StoreWriteLock> otherProgram;
+    std::optional<ScratchDisk> disk;   // goes after the system, in TearDown
+};
+
+class StoreReadFirstCauseTest : public StoreReadFirstTest, public ::testing::WithParamInterface<Cause> {
+protected:
+    // Sets the cause up before the first run where it needs a disk of its own.
+    bool prepare()
+    {
+        if (GetParam() == Cause::fullDisk)
+            disk.emplace(ScratchDisk::small(folder.path()));
+        return GetParam() != Cause::fullDisk || disk->made();
+    }
+    bool begin()
+    {
+        switch (GetParam()) {
+        case Cause::locked:
+            otherProgram.emplace(folder);
+            return true;
+        case Cause::fullDisk:
+            disk->fill();
+            return true;
+        case Cause::folderNotWritable:
+            disk.emplace(ScratchDisk::readOnly(folder.path()));
+            return disk->made();
+        }
+        return false;
+    }
+    void end()
+    {
+        otherProgram.reset();
+        if (GetParam() == Cause::fullDisk)
+            disk->makeRoom();
+        else
+            disk.reset();
+    }
+    // What the reason says besides the file or folder it names.
+    QString why() const
+    {
+        switch (GetParam()) {
+        case Cause::locked:
+            return QStringLiteral("Another program is using");
+        case Cause::fullDisk:
+            return QStringLiteral("full");
+        case Cause::folderNotWritable:
+            return QString();
+        }
+        return {};
+    }
+};
+
+// Nothing that acts runs on a store not yet read: with the rig answering,
+// nothing is sent to it, no peer link is made (so nothing is published to the
+// other copies), no autosave or coordinator exists and nothing is written;
+// the reason names the file or folder and the cause. Once the cause goes the
+// system starts by itself on the stored session and switches, asks the hub
+// for its names, and keeps the user's session the only one stored.
+TEST_P(StoreReadFirstCauseTest, NothingRunsUntilTheStoreIsReadAndItStartsOnItsOwnOnceItCan)
+{
+    if (!prepare())
+        GTEST_SKIP() << "no disk can be mounted here";
+    const bool firstStart = GetParam() == Cause::folderNotWritable;
+    const QString storedID = firstStart ? QString() : storeASession();
+    if (!begin())
+        GTEST_SKIP() << "no disk can be mounted here";
+    startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
+    const std::map<QString, QByteArray> before = folderContents();
+
+    SystemSettings settings = timing.settings(folder.path(), port);
+    std::atomic<int> peerLinksMade{0};
+    settings.makePeerLink = [&](const SessionSource&) -> std::unique_ptr<PeerLink> {
+        ++peerLinksMade;
+        return nullptr;
+    };
+    launchSystem(std::move(settings));
+    ASSERT_TRUE(waitFor([&] { return waiting(); }, 20s));
+    const QString reason = system->startup().waitReason();
+    EXPECT_TRUE(reason.contains(QDir::toNativeSeparators(folder.path()))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(why())) << reason.toStdString();
+    // A few more of the store's attempts go by.
+    EXPECT_FALSE(waitFor([&] { return system->hasStarted() || !simulator->receivedPackets().empty(); }, 1500ms));
+    EXPECT_TRUE(simulator->receivedPackets().empty()) << "a datagram went out before the store was read";
+    EXPECT_EQ(peerLinksMade.load(), 0);
+    EXPECT_FALSE(workspace->isSessionPopulated());
+    EXPECT_EQ(folderContents(), before) << "written before the store was read";
+
+    end();
+    ASSERT_NO_FATAL_FAILURE(awaitStart());
+    EXPECT_EQ(peerLinksMade.load(), 1);
+    EXPECT_TRUE(system->startup().waitReason().isEmpty());
+    if (!firstStart) {
+        EXPECT_EQ(workspace->session().id, storedID);
+        ASSERT_NE(workspace->session().mixer(storedMixerID), nullptr);
+        EXPECT_EQ(workspace->session().mixer(storedMixerID)->name, QStringLiteral("Stored"));
+        ASSERT_TRUE(workspace->globalSettings());
+        EXPECT_FALSE(workspace->globalSettings()->syncMixerLinksWithSources);
+    }
+    ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
+    EXPECT_TRUE(waitFor([&] { return hubNamesAsked(); })) << "the hub's names wait for nothing more";
+    coordinator->applicationWillTerminate();
+    const std::vector<Session> stored = storedSessions();
+    ASSERT_EQ(stored.size(), 1u) << "a second session stored beside the user's";
+    EXPECT_EQ(stored.front().id, firstStart ? workspace->session().id : storedID);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, StoreReadFirstCauseTest,
+                         ::testing::Values(Cause::locked, Cause::fullDisk, Cause::folderNotWritable),
+                         [](const ::testing::TestParamInfo<Cause>& info) {
+                             switch (info.param) {
+                             case Cause::locked:
+                                 return "Locked";
+                             case Cause::fullDisk:
+                                 return "OnAFullDisk";
+                             case Cause::folderNotWritable:
+                                 return "FirstStartInAFolderItCannotWrite";
+                             }
+                             return "";
+                         });
+
+// Quitting while the system waits (a logout's SIGTERM, the Quit button)
+// writes nothing: the store keeps what the last run stored, byte for byte.
+TEST_F(StoreReadFirstTest, QuittingWhileItWaitsWritesNothing)
+{
+    const QString storedID = storeASession();
+    otherProgram.emplace(folder);
+    const std::map<QString, QByteArray> before = folderContents();
+    launchSystem();
+    ASSERT_TRUE(waitFor([&] { return waiting(); }, 20s));
+    stopSystem();
+    EXPECT_EQ(folderContents(), before);
+    otherProgram.reset();
+
+    startSystem();
+    EXPECT_EQ(workspace->session().id, storedID);
+    EXPECT_FALSE(workspace->globalSettings()->syncMixerLinksWithSources);
+}
+
+// Another program takes the store between its opening and the first read
+// (it opens a connection of its own meanwhile, so only writes wait): on a
+// first start the new session cannot be stored, so the system says so, tries
+// again and starts once the lock goes, with that one session stored; with a
+// session stored it starts on it at once, the lock holding nothing but the
+// saves, and stores no other.
+TEST_F(StoreReadFirstTest, ALockBetweenTheOpeningAndTheFirstReadLosesNothing)
+{
+    for (const bool firstStart : {true, false}) {
+        SCOPED_TRACE(firstStart ? "first start" : "session stored");
+        const QString storedID = firstStart ? QString() : storeASession();
+        launchSystem();
+        // Runs after the system's own listener has asked for the read.
+        QObject::connect(&system->store(), &SqliteStore::availabilityChanged, &system->store(), [&](bool loaded) {
+            if (loaded)
+                otherProgram.emplace(folder);
+        });
+        if (firstStart) {
+            ASSERT_TRUE(waitFor([&] { return waiting(); }, 40s));
+            EXPECT_TRUE(system->startup().waitReason().contains(QDir::toNativeSeparators(folder.path())));
+            EXPECT_FALSE(workspace->isSessionPopulated());
+            otherProgram.reset();
+        }
+        ASSERT_NO_FATAL_FAILURE(awaitStart());
+        otherProgram.reset();
+        const QString id = workspace->session().id;
+        if (!firstStart) {
+            EXPECT_EQ(id, storedID);
+            ASSERT_NE(workspace->session().mixer(storedMixerID), nullptr);
+            EXPECT_FALSE(workspace->globalSettings()->syncMixerLinksWithSources);
+        }
+        coordinator->applicationWillTerminate();
+        const std::vector<Session> stored = storedSessions();
+        ASSERT_EQ(stored.size(), 1u) << "a session stored beside the user's";
+        EXPECT_EQ(stored.front().id, id);
+        stopSystem();
+    }
+}
+
+} // namespace
+} // namespace kestrow::test
