@@ -155,8 +155,7 @@ bool SimulatedCopy::start()
         return link;
     };
     system_ = std::make_unique<KestrowSystem>(std::move(settings));
-    return waitFor(
-        [&] { return system_->workspace().isSessionPopulated() && system_->workspace().storedSettings(); }, 20s);
+    return waitFor([&] { return system_->hasStarted(); }, 20s);
 }
 
 void SimulatedCopy::quit()
