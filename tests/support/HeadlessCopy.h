@@ -19,6 +19,18 @@ namespace kestrow::test {
 // What a copy reports of itself: its role, the port it serves on, the
 // session's named channels, submixes and mixers, and which mixers it marks
 // disconnected.
+// A DNS-SD service type of its own for each test, so that the copies of one
+// test never meet those of another, or of another run, on the same daemon;
+// `tag` keeps apart the test files that share a run's process id.
+inline QString ownServiceType(const char* tag)
+{
+    static int run = 0;
+    return QStringLiteral("_%1%2x%3._tcp.")
+        .arg(QLatin1StringView(tag))
+        .arg(QCoreApplication::applicationPid() % 10000)
+        .arg(++run);
+}
+
 struct Dump {
     QString role;
     quint16 port = 0;

@@ -15,7 +15,6 @@
 #include "support/TestHost.h"
 #include "support/WaitFor.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -64,8 +63,7 @@ protected:
         config.destination = QHostAddress::Broadcast;
         simulator = std::make_unique<HardwareSimulator>(std::move(config));
         ASSERT_TRUE(simulator->start()) << simulator->errorString().toStdString();
-        static int run = 0;
-        serviceType = QStringLiteral("_kp%1x%2._tcp.").arg(QCoreApplication::applicationPid() % 10000).arg(++run);
+        serviceType = ownServiceType("kp");
     }
 
     // Below 5.24 the server asks every heartbeat, so its pace is easy to count.
@@ -352,8 +350,7 @@ protected:
         Copy::printLogOnExit = [] { return ::testing::Test::HasFailure(); };
         if (!insideTestNetwork() || qEnvironmentVariable("KESTROW_TEST_DNSSD") != QStringLiteral("1"))
             GTEST_SKIP() << "needs scripts/in-test-network.sh with its avahi-daemon";
-        static int run = 0;
-        serviceType = QStringLiteral("_kh%1x%2._tcp.").arg(QCoreApplication::applicationPid() % 10000).arg(++run);
+        serviceType = ownServiceType("kh");
         port = freeUdpPort();
         ASSERT_NE(port, 0);
     }

@@ -7,8 +7,6 @@
 #include "support/StoreWriteLock.h"
 #include "support/SystemFixture.h"
 
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -26,8 +24,7 @@ protected:
         if (qEnvironmentVariable("KESTROW_TEST_DNSSD") != QStringLiteral("1"))
             GTEST_SKIP() << "needs scripts/in-test-network.sh with its avahi-daemon";
         SystemTest::SetUp();
-        static int run = 0;
-        serviceType = QStringLiteral("_kw%1x%2._tcp.").arg(QCoreApplication::applicationPid() % 10000).arg(++run);
+        serviceType = ownServiceType("kw");
     }
 
     void TearDown() override

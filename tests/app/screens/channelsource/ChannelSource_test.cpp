@@ -668,8 +668,7 @@ protected:
         if (qEnvironmentVariable("KESTROW_TEST_DNSSD") != QStringLiteral("1"))
             GTEST_SKIP() << "needs scripts/in-test-network.sh with its avahi-daemon";
         SurfaceSubmixTest::SetUp();
-        static int run = 0;
-        serviceType = QStringLiteral("_ks%1x%2._tcp.").arg(QCoreApplication::applicationPid() % 10000).arg(++run);
+        serviceType = ownServiceType("ks");
     }
 
     void startLinkedRig()
