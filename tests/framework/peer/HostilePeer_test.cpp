@@ -96,13 +96,14 @@ protected:
     }
 
     // The server renames channel 5, the peer sends `flood` and then an edit
-    // of channel 5 made a minute ago: whether the server kept its later one.
+    // of channel 5 made an hour ago, long before the server's however slowly
+    // the flood is read: whether the server kept its later one.
     bool keepsItsLaterEditAfter(const QByteArray& flood, std::chrono::milliseconds bound = std::chrono::seconds(10))
     {
         server->controller.sendChannelName(InputChannel{QStringLiteral("LATER"), ChannelMode::mono, 5});
         const QByteArray earlier = peer_messages::frame(
             AppDevice::PacketType::channelName, InputChannel{QStringLiteral("EARLIER"), ChannelMode::mono, 5}.toJson());
-        send(flood + peer_messages::stampedFrame(earlier, QDateTime::currentMSecsSinceEpoch() - 60'000, std::chrono::minutes(1))
+        send(flood + peer_messages::stampedFrame(earlier, QDateTime::currentMSecsSinceEpoch() - 3'600'000, std::chrono::hours(1))
              + channelFrame(10));
         if (!waitFor([&] {
                 return server->delegates.read([](const auto& d) { return !d.channels.empty() && d.channels.back().channelNumber == 10; });
