@@ -32,8 +32,13 @@ bool holdsWhatItMade(const Session& session, EditOrder::PacketType type, const Q
         return false;
     case EditOrder::PacketType::submix:
     case EditOrder::PacketType::removeSubmix:
-        if (const auto submix = Submix::fromJson(record))
+        if (auto submix = Submix::fromJson(record)) {
+            if (!EditOrder::changes(session, type, *submix))
+                return true;
+            // The store keeps no build time as 0.
+            submix->timeBuilt = submix->timeBuilt.value_or(0);
             return !EditOrder::changes(session, type, *submix);
+        }
         return false;
     case EditOrder::PacketType::mixerName: {
         const auto renamed = messages::decodeMixerName(QJsonDocument(record).toJson(QJsonDocument::Compact)).value;
@@ -74,6 +79,14 @@ void EditOrder::restoreLatest(const QJsonArray& stored, const Session& session)
         if (!restore(entry, session) && waiting_.size() < settings_.maximumLatest)
             waiting_[entry.value(storedThingKey).toString()] = entry;
     }
+    // The next server may have been started from a store without them: they
+    // go to it after its sync, which keeps a later edit of its own.
+    std::vector<Edit> restored;
+    for (const auto& [thing, edit] : latest_)
+        restored.push_back(edit);
+    std::stable_sort(restored.begin(), restored.end(),
+                     [](const Edit& a, const Edit& b) { return a.madeAt < b.madeAt; });
+    restored_.assign(restored.begin(), restored.end());
 }
 
 void EditOrder::restoreWaiting(const QString& thing, const Session& session)
@@ -139,6 +152,7 @@ void EditOrder::noteLatest(const Edit& edit)
 {
     if (!edit.thing)
         return;
+    forgetEarlier(edit);
     const PacketType kind = kindOf(edit.type);
     if (latest_.insert_or_assign(*edit.thing, edit).second)
         ++latestOfKind_[kind];
@@ -154,6 +168,21 @@ void EditOrder::noteLatest(const Edit& edit)
     }
     latest_.erase(leaving);
     --latestOfKind_[kind];
+}
+
+// An earlier edit of the thing to another value, kept to be sent again or
+// laid over the session when the server goes, would undo this one. One to
+// the same value stays: it may be this copy's own, come back from a server
+// that dies before the others have it.
+void EditOrder::forgetEarlier(const Edit& edit)
+{
+    const auto earlier = [&](const Edit& held) {
+        return held.thing == edit.thing && held.madeAt < edit.madeAt && held.frame != edit.frame;
+    };
+    std::erase_if(restored_, earlier);
+    std::erase_if(kept_, earlier);
+    std::erase_if(sent_, earlier);
+    std::erase_if(served_, earlier);
 }
 
 EditOrder::PacketType EditOrder::kindOf(PacketType type)
@@ -228,7 +257,9 @@ bool EditOrder::keepUntilConnected(Edit edit)
 
 std::deque<EditOrder::Edit> EditOrder::takeKept()
 {
-    auto edits = std::move(kept_);
+    auto edits = std::move(restored_);
+    restored_.clear();
+    edits.insert(edits.end(), kept_.begin(), kept_.end());
     kept_.clear();
     return edits;
 }
@@ -306,8 +337,7 @@ void EditOrder::serverLost()
 
 void EditOrder::startServing()
 {
-    served_ = std::move(kept_);
-    kept_.clear();
+    served_ = takeKept();
 }
 
 void EditOrder::stopServing()
@@ -320,11 +350,6 @@ void EditOrder::yielded()
 {
     kept_ = std::move(served_);
     served_.clear();
-}
-
-void EditOrder::clear()
-{
-    kept_.clear();
 }
 
 bool EditOrder::changes(const Session& session, const InputChannel& channel)

@@ -98,11 +98,11 @@ public:
     // with the time it was made on this copy's clock as its user set it.
     QJsonArray latestToStore() const;
     // What a store kept: an edit whose record is what `session` holds is the
-    // latest of its thing, made when it says (bounded as a peer's age is);
-    // one the session does not hold as it says was not stored with it, and
-    // is left out. A copy may serve before its store is read, so such an edit
-    // waits for the next peer's edit of its thing, which asks again with the
-    // session then held; until then it is stored again as it was.
+    // latest of its thing, made when it says (bounded as a peer's age is),
+    // and is kept for the next server, as one made while searching is; one
+    // the session does not hold as it says was not stored with it, and is
+    // left out: it waits for the next peer's edit of its thing, which asks
+    // again with the session then held; until then it is stored again as it was.
     void restoreLatest(const QJsonArray& stored, const Session& session);
     void restoreWaiting(const QString& thing, const Session& session);
 
@@ -140,7 +140,6 @@ public:
     void stopServing();
     // Yielding: what it served follows the other server's sync.
     void yielded();
-    void clear();
 
     // Whether a peer's edit changes `session`: only such an edit counts as the
     // peer's speaking. A name of a mixer the session does not hold changes
@@ -154,12 +153,16 @@ private:
     // Whether a stored edit is done with: restored, or unreadable.
     bool restore(const QJsonObject& entry, const Session& session);
     void noteLatest(const Edit& edit);
+    void forgetEarlier(const Edit& edit);
     // The kind of thing an edit changes: a removal is of a submix.
     static PacketType kindOf(PacketType type);
     std::chrono::milliseconds ageOf(const Edit& edit) const;
 
     const Settings settings_;
-    std::deque<Edit> kept_;     // sent after the sync of the server this copy joins
+    // Read from the store at the start, then made while searching: sent after
+    // the sync of the server this copy joins.
+    std::deque<Edit> restored_;
+    std::deque<Edit> kept_;
     // Sent to our server, the latest of each thing, kept for the next one: a
     // server may pass an edit back to its sender and die before the others
     // have it. A peer's later edit of the thing replaces ours.

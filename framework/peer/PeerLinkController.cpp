@@ -165,7 +165,10 @@ PeerLinkController::PeerLinkController(const SessionSource& sessions, DiscoveryF
             // The latest of each thing, and as many stored ones waiting for the session.
             latestEditsFile_.emplace(*settings_.latestEditsFile, 2 * orderSettings(settings_).maximumLatest,
                                      settings_.steadyClock, settings_.wallClock);
-            storedLatestEdits_ = latestEditsFile_->read();
+            // The store is read before the link is made: what it kept orders
+            // the edits that come, and goes to the next server.
+            if (const std::optional<QJsonArray> stored = latestEditsFile_->read())
+                order_.restoreLatest(*stored, *sessions_.sessionSnapshot());
         }
     });
 }
@@ -235,10 +238,7 @@ void PeerLinkController::resignNow()
     // The asking copy takes no more than its sync from us: what we served
     // follows the new server's sync once we join it.
     order_.yielded();
-    std::deque<Edit> served = order_.takeKept();
     stopLink();
-    for (Edit& edit : served)
-        order_.keepUntilConnected(std::move(edit));
     handedOverUntil_ = QDeadlineTimer(settings_.seekYieldedTo);
     pendingStart_->start();
 }
@@ -342,8 +342,9 @@ void PeerLinkController::dispatchLocalEdit(Edit edit)
         queue_.async([this, edit = std::move(edit)] { sendLocalEdit(edit); });
 }
 
-// An edit made while this copy searches would be lost, and then undone by
-// the server's initial sync: it is kept and sent once connected.
+// An edit made while this copy searches, or while its link is stopped,
+// would be lost, and then undone by the next server's initial sync: it is
+// kept and sent once connected.
 void PeerLinkController::sendLocalEdit(Edit edit)
 {
     order_.made(edit);
@@ -352,8 +353,6 @@ void PeerLinkController::sendLocalEdit(Edit edit)
         sendToPeers(edit);
         return;
     }
-    if (isStopped_)
-        return;
     if (!order_.keepUntilConnected(std::move(edit)))
         qCWarning(peerLinkLog) << "Too many edits made while searching for a server; the oldest is dropped";
 }
@@ -459,16 +458,6 @@ void PeerLinkController::sendInitialSync(PeerConnection& connection)
     }
 }
 
-// A server restarted from its store still orders what its clients send
-// again against the edits it made or took before.
-void PeerLinkController::restoreLatestEdits()
-{
-    if (!storedLatestEdits_)
-        return;
-    order_.restoreLatest(*storedLatestEdits_, *sessions_.sessionSnapshot());
-    storedLatestEdits_.reset();
-}
-
 void PeerLinkController::storeLatestEdits()
 {
     if (!latestEditsFile_ || order_.revision() == storedRevision_)
@@ -538,7 +527,6 @@ void PeerLinkController::assign(PeerRole newState)
         connectingTo_.reset();
         connectingAt_.reset();
         refusedRecheck_->stop();
-        restoreLatestEdits();
         order_.startServing();
         devices_.clear();
         serverTimer_->stop();
@@ -573,7 +561,6 @@ void PeerLinkController::assign(PeerRole newState)
             knownServices_.clear();
             unreachable_.clear();
             refusedRecheck_->stop();
-            order_.clear();
         } else {
             startServerTimer();
             if (!discovery_->isBrowsing()) {
@@ -803,11 +790,19 @@ bool PeerLinkController::isLowerRival(const QString& name) const
 // An edit that changes nothing here is neither ordered nor passed on: a
 // stream of them would push the latest edits of real things out. A stream
 // costs a line a period.
-bool PeerLinkController::changesHere(bool changes, const QString& thing)
+// Our server's edit is the latest of its thing also when the session holds
+// it already (its record of the mixer brought the name first, or the sync):
+// an earlier edit this copy kept of the thing would else be laid over the
+// session, or sent again, once the server goes.
+bool PeerLinkController::changesHere(bool changes, std::optional<int> key, PacketType type, const QJsonObject& record,
+                                     const QString& thing, const QByteArray& payload)
 {
-    if (!changes)
-        unchangedEdits_.refused([&] { return QStringLiteral("Ignored a peer's edit of %1 that changes nothing").arg(thing); });
-    return changes;
+    if (changes)
+        return true;
+    if (!key && state().isConnectedClient())
+        order_.received(type, record, thing, payload, false);
+    unchangedEdits_.refused([&] { return QStringLiteral("Ignored a peer's edit of %1 that changes nothing").arg(thing); });
+    return false;
 }
 
 // A peer's edit of `thing`: an edit sent again that is older than what this
@@ -1503,7 +1498,8 @@ void PeerLinkController::handleChannel(std::optional<int> key, const QByteArray&
         return;
     }
     const QString thing = EditOrder::channelThing(channel.channelNumber);
-    if (!changesHere(EditOrder::changes(*sessions_.sessionSnapshot(), channel), thing))
+    if (!changesHere(EditOrder::changes(*sessions_.sessionSnapshot(), channel), key, PacketType::channelName,
+                     channel.toJson(), thing, payload))
         return;
     qCInfo(peerLinkLog) << "Received channel" << channel.channelNumber + 1;
     if (!takePeerEdit(key, PacketType::channelName, channel.toJson(), thing, payload))
@@ -1553,7 +1549,7 @@ void PeerLinkController::handleSubmix(std::optional<int> key, PacketType type, c
     }
     const std::shared_ptr<const Session> session = sessions_.sessionSnapshot();
     const QString thing = EditOrder::submixThing(submix);
-    if (!changesHere(EditOrder::changes(*session, type, submix), thing))
+    if (!changesHere(EditOrder::changes(*session, type, submix), key, type, submix.toJson(), thing, payload))
         return;
     // What the clients may add is bounded: the session, its store and the latest edits.
     if (key && !removal && !session->submix(submix.hashValue())
@@ -1681,7 +1677,8 @@ void PeerLinkController::handleMixerName(std::optional<int> key, const QByteArra
         });
         return;
     }
-    if (!changesHere(EditOrder::changes(*session, renamed.id, renamed.name), thing))
+    if (!changesHere(EditOrder::changes(*session, renamed.id, renamed.name), key, PacketType::mixerName,
+                     renamed.toJson(), thing, payload))
         return;
     qCInfo(peerLinkLog).noquote() << "Received the name of mixer" << messages::hexIdentifier(renamed.id);
     if (!takePeerEdit(key, PacketType::mixerName, renamed.toJson(), thing, payload))

@@ -192,7 +192,8 @@ private:
     void yieldToRival(const QString& name);
     // Whether a peer's edit of `thing` is to be taken: only one that changes
     // the session is, and counts as the peer's speaking.
-    bool changesHere(bool changes, const QString& thing);
+    bool changesHere(bool changes, std::optional<int> key, AppDevice::PacketType type, const QJsonObject& record,
+                     const QString& thing, const QByteArray& payload);
     bool takePeerEdit(std::optional<int> key, AppDevice::PacketType type, const QJsonObject& record,
                       const QString& thing, const QByteArray& payload);
     void browseAfresh();
@@ -218,7 +219,6 @@ private:
     // Lays the edits this copy sent to its server over its session again.
     void restoreSentEdits();
     void sendInitialSync(PeerConnection& connection);
-    void restoreLatestEdits();
     void storeLatestEdits();
     void sendSystemInfo();
     void handleFrame(std::optional<int> key, const QByteArray& frame);
@@ -320,8 +320,6 @@ private:
     std::unique_ptr<QTcpSocket, SocketDeleter> probe_;   // whether that rival answers now
     std::unique_ptr<QTimer> refusedRecheck_;
     EditOrder order_;
-    // Read once the session is loaded: when this copy first serves.
-    std::optional<QJsonArray> storedLatestEdits_;
     std::uint64_t storedRevision_ = 0;
     std::optional<LatestEditsFile> latestEditsFile_;
     std::unique_ptr<QTimer> storeLatestEditsTimer_;

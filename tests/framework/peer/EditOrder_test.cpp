@@ -166,6 +166,72 @@ TEST(EditOrder, KeptEditsFollowTheRolesOfTheCopy)
     EXPECT_EQ(clock.order.takeKept().size(), 4u);
 }
 
+// A later edit of a thing to another value, from the sync of a server or a
+// peer, takes the place of what this copy kept of it to send again or to lay
+// over its session when its server goes: sent again, the earlier one would be
+// refused by a server that knows better, and laid over the session it would
+// undo the later one there.
+TEST(EditOrder, ALaterEditOfAThingDropsWhatWasKeptOfItBefore)
+{
+    OrderOnAClock clock;
+    const auto mine = clock.rename(1, QStringLiteral("A-OLD"));
+    clock.order.made(mine);
+    clock.order.sentToServer(mine);
+    clock.order.sentToServer(clock.rename(2, QStringLiteral("KEEPS")));
+    clock.pass(3s);
+    const auto synced = [&](const char* name, std::chrono::milliseconds age) {
+        clock.order.noteSynced(PacketType::channelName, InputChannel{QString::fromLatin1(name), ChannelMode::mono, 1}.toJson(),
+                               EditOrder::channelThing(1), age);
+    };
+    synced("OLDER", 5s);
+    ASSERT_EQ(clock.order.sentToServer().size(), 2u);
+    synced("B-NEW", 1s);
+    ASSERT_EQ(clock.order.sentToServer().size(), 1u);
+    EXPECT_EQ(channelName(clock.order.sentToServer().front().frame), QStringLiteral("KEEPS"));
+}
+
+// What the store kept goes to the next server after its sync, oldest first and
+// before what was edited since; a server that knows a later edit refuses it.
+// As this copy's own server, the session holds it already.
+TEST(EditOrder, WhatTheStoreKeptGoesToTheNextServer)
+{
+    OrderOnAClock before;
+    before.order.made(before.rename(6, QStringLiteral("SECOND")));
+    before.pass(1s);
+    before.order.made(before.rename(5, QStringLiteral("THIRD")));
+    before.pass(1s);
+    before.order.made(before.rename(7, QStringLiteral("NOT SAVED")));
+    before.order.made(before.rename(4, QStringLiteral("OVERTAKEN")));
+    const QJsonArray stored = before.order.latestToStore();
+    Session session;
+    session.inputChannels[4].name = QStringLiteral("OVERTAKEN");
+    session.inputChannels[5].name = QStringLiteral("THIRD");
+    session.inputChannels[6].name = QStringLiteral("SECOND");
+
+    OrderOnAClock after;
+    after.wall = before.wall + 60'000;
+    after.order.restoreLatest(stored, session);
+    after.order.noteSynced(PacketType::channelName, InputChannel{QStringLiteral("LATER"), ChannelMode::mono, 4}.toJson(),
+                           EditOrder::channelThing(4), 1s);
+    after.order.keepUntilConnected(after.rename(8, QStringLiteral("SEARCHING")));
+    auto kept = after.order.takeKept();
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(channelName(kept[0].frame), QStringLiteral("SECOND"));
+    EXPECT_EQ(channelName(kept[1].frame), QStringLiteral("THIRD"));
+    EXPECT_EQ(channelName(kept[2].frame), QStringLiteral("SEARCHING"));
+    // Sent again, it says when it was made.
+    const auto age = peer_messages::editAge(after.order.wireFrame(kept[0], true).mid(1).chopped(4), after.wall);
+    ASSERT_TRUE(age.has_value());
+    EXPECT_EQ(*age, 62s);
+
+    OrderOnAClock serving;
+    serving.wall = after.wall;
+    serving.order.restoreLatest(stored, session);
+    serving.order.startServing();
+    serving.order.yielded();
+    EXPECT_EQ(serving.order.takeKept().size(), 3u);
+}
+
 // A server's sync tells how long ago each record's latest edit was made; the
 // copy that takes it orders edits sent again later against that, unless it
 // knows a later edit of the thing itself.
@@ -296,6 +362,10 @@ TEST(EditOrder, TheLatestEditsOutliveARestartWhereTheSessionHoldsThem)
         before.order.made(before.order.edit(PacketType::mixerName,
                                             peer_messages::frame(PacketType::mixerName, mixerName(id, QStringLiteral("Wedge"))),
                                             EditOrder::mixerThing(id)));
+    const Submix shared({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, 2}, 200, 127, 255, false}},
+                        QStringLiteral("DRUMS"));
+    before.order.made(before.order.edit(PacketType::submix, peer_messages::frame(PacketType::submix, shared.toJson()),
+                                        EditOrder::submixThing(shared)));
     before.pass(2s);
     const QJsonArray stored = before.order.latestToStore();
 
@@ -303,6 +373,12 @@ TEST(EditOrder, TheLatestEditsOutliveARestartWhereTheSessionHoldsThem)
     Session session;
     session.inputChannels[5].name = QStringLiteral("S-NEW");
     session.mixers = {Mixer(QStringLiteral("Wedge"), MixerType::KestrowMixer, 300)};
+    // The store keeps a submix built at no time as built at 0.
+    Submix storedSubmix = shared;
+    storedSubmix.timeBuilt = 0;
+    session.submixes = {storedSubmix};
+    Submix older = shared;
+    older.name = QStringLiteral("OLDER");
     struct Case {
         const char* name;
         PacketType type;
@@ -319,6 +395,8 @@ TEST(EditOrder, TheLatestEditsOutliveARestartWhereTheSessionHoldsThem)
                   EditOrder::mixerThing(300), true},
              Case{"a mixer no longer held", PacketType::mixerName, mixerName(301, QStringLiteral("OLDER")),
                   EditOrder::mixerThing(301), false},
+             Case{"a submix held as the store keeps it", PacketType::submix, older.toJson(),
+                  EditOrder::submixThing(shared), true},
          }) {
         SCOPED_TRACE(c.name);
         OrderOnAClock after;

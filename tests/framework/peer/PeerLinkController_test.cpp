@@ -1100,6 +1100,37 @@ std::uint16_t servingPort(PeerCopy& copy)
     return *copy.controller.devices().at(0).devicePort;
 }
 
+// A copy's link stops while its network is gone: what its user edits then,
+// and what it sent to its server before, reach the next server it joins.
+TEST(PeerLinkController, EditsOfACopyWhoseLinkStoppedReachTheNextServer)
+{
+    FakeDnsSd dnsSd;
+    auto first = std::make_unique<PeerCopy>(dnsSd);
+    PeerCopy client(dnsSd, Session(), patientPeerSettings());
+    ASSERT_NE(servingPort(*first), 0);
+    client.controller.start();
+    ASSERT_TRUE(client.becomes(State::client(true)));
+    client.controller.sendChannelName(InputChannel{QStringLiteral("BEFORE"), ChannelMode::mono, 3});
+    ASSERT_TRUE(lastChannelHeard(*first, QStringLiteral("BEFORE")));
+    client.controller.stop();
+    first.reset();
+    client.controller.sendChannelName(InputChannel{QStringLiteral("STOPPED"), ChannelMode::mono, 4});
+
+    PeerCopy next(dnsSd);
+    ASSERT_NE(servingPort(next), 0);
+    client.controller.start();
+    ASSERT_TRUE(client.becomes(State::client(true)));
+    EXPECT_TRUE(waitFor([&] {
+        return next.delegates.read([](const auto& d) {
+            const auto named = [&](const char* name) {
+                return std::any_of(d.channels.begin(), d.channels.end(),
+                                   [&](const InputChannel& channel) { return channel.name == QLatin1String(name); });
+            };
+            return named("BEFORE") && named("STOPPED");
+        });
+    }));
+}
+
 bool heardNoChannelNamed(const RecordingPeerDelegates& delegates, const QString& name)
 {
     return delegates.read([&](const auto& d) {

@@ -128,7 +128,7 @@ void PrintTo(const SuspendedEdit& edit, std::ostream* out)
 
 class SuspendedClientsEdit : public PeerSchedules, public ::testing::WithParamInterface<SuspendedEdit> {};
 
-TEST_P(SuspendedClientsEdit, DISABLED_NeverUndoesTheLaterEditOfAnotherClient)
+TEST_P(SuspendedClientsEdit, NeverUndoesTheLaterEditOfAnotherClient)
 {
     const SuspendedEdit& edit = GetParam();
     const int mixer = PeerSimulation::firstMixer;
@@ -165,6 +165,36 @@ TEST_F(PeerSchedules, AnEditKeptByAServerApartOutlivesAnEarlierOneMadeWhileSearc
     expectSettled(simulation, "the search's earlier edit against the kept later one");
 }
 
+// A server's rename, kept in its store, reaches the server it joins after a
+// restart, which never heard it: that server's sync has the old name.
+TEST_F(PeerSchedules, AnEditKeptAcrossARestartReachesTheServerTheCopyJoins)
+{
+    const int mixer = PeerSimulation::firstMixer;
+    PeerSimulation simulation(2);
+    simulation.prepare();
+    simulation.run({step(Kind::cut, 0), step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0},
+                    SimulationStep{Kind::renameMixer, 0, mixer, "KEPT", 300ms}, step(Kind::quit, 0),
+                    step(Kind::heal, 0), step(Kind::start, 1), SimulationStep{Kind::awaitServing, 1},
+                    SimulationStep{Kind::regroup, 1, mixer, "3", 300ms}, step(Kind::start, 0)});
+    expectSettled(simulation, "a kept edit after a restart");
+}
+
+// The server's own later rename comes as the mixer's record first: the
+// rename itself then changes nothing on the client, which must still drop its
+// own earlier one, or lay it over its session once its server goes.
+TEST_F(PeerSchedules, AClientsEarlierRenameNeverComesBackWhenItsServerGoes)
+{
+    const int mixer = PeerSimulation::firstMixer;
+    PeerSimulation simulation(3);
+    simulation.prepare();
+    SimulationSchedule schedule = serverAndTwoClients();
+    schedule.push_back(SimulationStep{Kind::renameMixer, 1, mixer, "EARLIER", 300ms});
+    schedule.push_back(SimulationStep{Kind::renameMixer, 0, mixer, "LATER", 300ms});
+    simulation.run(schedule);
+    // The server quits first when each copy is started again alone.
+    expectSettled(simulation, "an earlier rename once its server went");
+}
+
 TEST_F(PeerSchedules, DISABLED_AClientsNameOfAMixerTheServerHearsLaterStandsEverywhere)
 {
     const int mixer = PeerSimulation::firstMixer + 3;
@@ -182,7 +212,7 @@ TEST_F(PeerSchedules, DISABLED_AClientsNameOfAMixerTheServerHearsLaterStandsEver
     expectSettled(simulation, "the same after the client joined again");
 }
 
-TEST_F(PeerSchedules, DISABLED_EditsWhileSearchingAndStartsCutShortKeepEveryKeptEdit)
+TEST_F(PeerSchedules, EditsWhileSearchingAndStartsCutShortKeepEveryKeptEdit)
 {
     const int mixer = PeerSimulation::firstMixer;
     PeerSimulation simulation(2);
