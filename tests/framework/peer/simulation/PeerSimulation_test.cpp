@@ -165,14 +165,19 @@ TEST_F(PeerSchedules, AnEditKeptByAServerApartOutlivesAnEarlierOneMadeWhileSearc
     expectSettled(simulation, "the search's earlier edit against the kept later one");
 }
 
-TEST_F(PeerSchedules, DISABLED_AClientsNameOfAMixerTheServerHearsLaterStandsEverywhere)
+// Prepared, then copy 1 alone hears the mixer into its store, and it is unplugged.
+void storedByCopy1Alone(PeerSimulation& simulation, int mixer)
+{
+    simulation.prepare();
+    simulation.run({step(Kind::cut, 1), step(Kind::start, 1), SimulationStep{Kind::hear, 1, mixer, {}, 300ms},
+                    step(Kind::quit, 1), step(Kind::heal, 1)});
+}
+
+TEST_F(PeerSchedules, AClientsNameOfAMixerTheServerHearsLaterStandsEverywhere)
 {
     const int mixer = PeerSimulation::firstMixer + 3;
     PeerSimulation simulation(3);
-    simulation.prepare();
-    // Copy 1 alone hears the mixer into its store.
-    simulation.run({step(Kind::cut, 1), step(Kind::start, 1), SimulationStep{Kind::hear, 1, mixer, {}, 300ms},
-                    step(Kind::quit, 1), step(Kind::heal, 1)});
+    storedByCopy1Alone(simulation, mixer);
     SimulationSchedule schedule = serverAndTwoClients();
     schedule.push_back(SimulationStep{Kind::renameMixer, 1, mixer, "ECHO", 300ms});
     schedule.push_back(SimulationStep{Kind::hear, 0, mixer, {}, 300ms});
@@ -180,6 +185,21 @@ TEST_F(PeerSchedules, DISABLED_AClientsNameOfAMixerTheServerHearsLaterStandsEver
     expectSettled(simulation, "the client's name of a mixer the server heard later", {.startStopped = true, .stores = false});
     simulation.run({step(Kind::quit, 1, 100ms), step(Kind::start, 1)});
     expectSettled(simulation, "the same after the client joined again");
+}
+
+// A copy whose user has just edited takes no newcomer from the rig's report;
+// the rig goes on reporting, and the copy takes the mixer from a later report.
+TEST_F(PeerSchedules, AMixerTheRigReportsWhileAUserEditsReachesThatCopy)
+{
+    const int mixer = PeerSimulation::firstMixer + 3;
+    PeerSimulation simulation(3);
+    simulation.prepare();
+    SimulationSchedule schedule = serverAndTwoClients();
+    schedule.push_back(SimulationStep{Kind::regroup, 1, PeerSimulation::firstMixer, "4"});
+    schedule.push_back(SimulationStep{Kind::hear, 0, mixer});
+    simulation.run(schedule);
+    // Nothing started or heard again for the check: only the rig's own reports.
+    expectSettled(simulation, "a mixer reported while a user edits", {.startStopped = false, .stores = true});
 }
 
 TEST_F(PeerSchedules, DISABLED_EditsWhileSearchingAndStartsCutShortKeepEveryKeptEdit)
