@@ -187,6 +187,28 @@ TEST_F(PeerSchedules, AClientsNameOfAMixerTheServerHearsLaterStandsEverywhere)
     expectSettled(simulation, "the same after the client joined again");
 }
 
+// The other client's user keeps editing while the server hears the mixer and
+// takes the name kept for it: that copy takes no report of the mixer then, and
+// drops the name of a mixer it does not hold.
+TEST_F(PeerSchedules, AClientsNameOfAMixerTheServerHearsLaterReachesACopyBusyMeanwhile)
+{
+    const int mixer = PeerSimulation::firstMixer + 3;
+    const int edited = PeerSimulation::firstMixer;
+    PeerSimulation simulation(3);
+    storedByCopy1Alone(simulation, mixer);
+    SimulationSchedule schedule = serverAndTwoClients();
+    // Once moved, moving it to the same group again changes nothing on the others.
+    schedule.push_back(SimulationStep{Kind::regroup, 2, edited, "4", 600ms});
+    schedule.push_back(SimulationStep{Kind::renameMixer, 1, mixer, "ECHO", 300ms});
+    schedule.push_back(SimulationStep{Kind::regroup, 2, edited, "4"});
+    schedule.push_back(SimulationStep{Kind::hear, 0, mixer});
+    // Busy beyond the server's look at the names it keeps, once a second.
+    for (int again = 0; again < 12; ++again)
+        schedule.push_back(SimulationStep{Kind::regroup, 2, edited, "4", 200ms});
+    simulation.run(schedule);
+    expectSettled(simulation, "the client's name of a mixer reaching a busy copy");
+}
+
 // A copy whose user has just edited takes no newcomer from the rig's report;
 // the rig goes on reporting, and the copy takes the mixer from a later report.
 TEST_F(PeerSchedules, AMixerTheRigReportsWhileAUserEditsReachesThatCopy)
