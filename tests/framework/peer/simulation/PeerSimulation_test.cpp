@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
+#include <vector>
 
 namespace kestrow::test {
 namespace {
@@ -76,12 +78,22 @@ std::string seedName(const ::testing::TestParamInfo<std::uint32_t>& info)
     return "Seed" + std::to_string(info.param);
 }
 
-// Every seed still fails now and then: an edit undone, or one server only
-// long after the last event. A seed that passes for good is instantiated
-// for PeerScheduleSeed instead.
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PeerScheduleSeed);
-INSTANTIATE_TEST_SUITE_P(Seeds, PeerScheduleSeedStillFailing, ::testing::Range(std::uint32_t{1}, std::uint32_t{25}),
-                         seedName);
+// The other seeds still fail now and then: an edit undone, or one server only
+// long after the last event. A seed that passes for good joins these.
+constexpr std::uint32_t seedsPassing[] = {12};
+
+std::vector<std::uint32_t> seedsStillFailing()
+{
+    std::vector<std::uint32_t> seeds;
+    for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+        if (std::find(std::begin(seedsPassing), std::end(seedsPassing), seed) == std::end(seedsPassing))
+            seeds.push_back(seed);
+    }
+    return seeds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, PeerScheduleSeed, ::testing::ValuesIn(seedsPassing), seedName);
+INSTANTIATE_TEST_SUITE_P(Seeds, PeerScheduleSeedStillFailing, ::testing::ValuesIn(seedsStillFailing()), seedName);
 
 // KESTROW_PEER_SEEDS="FIRST-LAST" (or one seed) runs those seeds.
 TEST_F(PeerSchedules, SeedsByHand)
