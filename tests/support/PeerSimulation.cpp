@@ -251,6 +251,7 @@ PeerSimulation::PeerSimulation(int copies, SimulationPeriods periods)
 
 PeerSimulation::~PeerSimulation()
 {
+    rig_.stop();
     copies_.clear();
 }
 
