@@ -1707,12 +1707,20 @@ void PeerLinkController::awaitMixer(const QString& thing, std::uint16_t mixerID,
         awaitedMixersCheck_->start();
 }
 
+// The record goes along, as with any rename: a client that has not taken
+// the rig's report of the mixer yet (its user busy, the report late) would
+// drop the name alone, and keep the rig's default name once it takes one.
 void PeerLinkController::takeNamesOfHeldMixers()
 {
     if (state().isServer()) {
-        for (const EditOrder::AwaitedName& named : order_.namesOfHeldMixers(*sessions_.sessionSnapshot())) {
+        const std::shared_ptr<const Session> session = sessions_.sessionSnapshot();
+        for (const EditOrder::AwaitedName& named : order_.namesOfHeldMixers(*session)) {
             qCInfo(peerLinkLog).noquote() << "Took the name of mixer" << messages::hexIdentifier(named.mixerID)
                                          << "kept until this server held it";
+            Mixer renamed = *session->mixer(named.mixerID);
+            renamed.name = named.name;
+            renamed.touched = true;
+            sendToPeers(order_.edit(PacketType::mixers, mixersFrame({renamed}), std::nullopt));
             sendToPeers(named.edit);
             modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedMixerName(named.mixerID, named.name); });
         }

@@ -25,6 +25,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 constexpr std::chrono::milliseconds userInteractionReset{300};
+// A copy whose user has just edited takes no newcomer from a report; it takes the next.
+constexpr std::chrono::milliseconds rigReportPeriod{500};
 }
 
 namespace {
@@ -240,12 +242,16 @@ PeerSimulation::PeerSimulation(int copies, SimulationPeriods periods)
     ticks_.setInterval(20ms);
     QObject::connect(&ticks_, &QTimer::timeout, [this] { dnsSd_.tick(); });
     ticks_.start();
+    rig_.setInterval(rigReportPeriod);
+    QObject::connect(&rig_, &QTimer::timeout, [this] { reportAgain(); });
+    rig_.start();
     for (int index = 0; index < copies; ++index)
         copies_.push_back(std::make_unique<SimulatedCopy>(index, dnsSd_, relays_, periods));
 }
 
 PeerSimulation::~PeerSimulation()
 {
+    rig_.stop();
     copies_.clear();
 }
 
@@ -267,8 +273,10 @@ void PeerSimulation::prepare()
         for (int id = firstMixer; id < firstMixer + mixerCount; ++id)
             hear(*copy, id);
     }
-    for (int id = firstMixer; id < firstMixer + mixerCount; ++id)
+    for (int id = firstMixer; id < firstMixer + mixerCount; ++id) {
         heard_.insert(id);
+        rigSides_[id] = 0;
+    }
     for (auto& copy : copies_) {
         waitFor([&] { return copy->values().mixers.size() >= mixerCount; });
         stop(*copy);
@@ -286,6 +294,24 @@ void PeerSimulation::hear(SimulatedCopy& copy, int id)
     const Mixer* held = session.mixer(mixerID);
     copy.system().coordinator().receivedMixerData(held ? *held
                                                        : Mixer(QStringLiteral("Mixer"), MixerType::KestrowMixer, mixerID));
+}
+
+int PeerSimulation::sideOf(int copy) const
+{
+    return apart_.count(copy) ? copy + 1 : 0;
+}
+
+// Only to the copies on its side that lack the mixer: the report of a mixer
+// held changes nothing.
+void PeerSimulation::reportAgain()
+{
+    for (const auto& [id, side] : rigSides_) {
+        for (auto& copy : copies_) {
+            if (copy->isRunning() && !copy->isSuspended() && copy->system().hasStarted()
+                && sideOf(copy->index()) == side && !copy->values().mixers.count(id))
+                hear(*copy, id);
+        }
+    }
 }
 
 void PeerSimulation::stop(SimulatedCopy& copy, bool saving)
@@ -394,9 +420,9 @@ void PeerSimulation::perform(const SimulationStep& step)
         break;
     case Kind::hear:
         heard_.insert(step.number);
+        rigSides_[step.number] = sideOf(step.copy);
         for (auto& other : copies_) {
-            if (other->isRunning() && !other->isSuspended() && apart_.count(other->index()) == apart_.count(step.copy)
-                && (other.get() == &copy || !apart_.count(step.copy)))
+            if (other->isRunning() && !other->isSuspended() && sideOf(other->index()) == sideOf(step.copy))
                 hear(*other, step.number);
         }
         break;

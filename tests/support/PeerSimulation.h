@@ -58,7 +58,7 @@ struct SimulationStep {
         renameMixer,    // `number`: the mixer's id
         regroup,        // `number`: the mixer's id, `group`
         renameSubmix,   // the one shared submix
-        hear,           // the rig beside this copy reports mixer `number` to the copies it reaches
+        hear,           // the rig beside this copy reports mixer `number` to the copies it reaches, and goes on
         awaitClients,   // until this server has `number` clients
         awaitServing,   // until this copy serves or is a connected client
         awaitPublished, // until this copy's service is published
@@ -169,6 +169,8 @@ private:
     void perform(const SimulationStep& step);
     void stop(SimulatedCopy& copy, bool saving = true);
     void hear(SimulatedCopy& copy, int id);
+    int sideOf(int copy) const;
+    void reportAgain();
     void note(const std::string& line);
     std::string snapshot();
     std::optional<std::string> rolesFault();
@@ -180,9 +182,12 @@ private:
     LinkRelays relays_;
     SimulatedDnsSd dnsSd_;
     QTimer ticks_;   // the DNS-SD's probes, caches and name checks
+    QTimer rig_;     // the rig's reports, again and again
     std::vector<std::unique_ptr<SimulatedCopy>> copies_;
     std::map<std::string, Edit> latest_;
     std::set<int> heard_;
+    // The side each mixer heard is on: its reports reach the copies there.
+    std::map<int, int> rigSides_;
     std::set<int> apart_;
     std::map<int, std::set<QString>> keptAtStop_;
     std::vector<std::string> faults_;

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
+#include <vector>
 
 namespace kestrow::test {
 namespace {
@@ -76,12 +78,22 @@ std::string seedName(const ::testing::TestParamInfo<std::uint32_t>& info)
     return "Seed" + std::to_string(info.param);
 }
 
-// Every seed still fails now and then: an edit undone, or one server only
-// long after the last event. A seed that passes for good is instantiated
-// for PeerScheduleSeed instead.
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PeerScheduleSeed);
-INSTANTIATE_TEST_SUITE_P(Seeds, PeerScheduleSeedStillFailing, ::testing::Range(std::uint32_t{1}, std::uint32_t{25}),
-                         seedName);
+// The other seeds still fail now and then: an edit undone, or one server only
+// long after the last event. A seed that passes for good joins these.
+constexpr std::uint32_t seedsPassing[] = {12};
+
+std::vector<std::uint32_t> seedsStillFailing()
+{
+    std::vector<std::uint32_t> seeds;
+    for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+        if (std::find(std::begin(seedsPassing), std::end(seedsPassing), seed) == std::end(seedsPassing))
+            seeds.push_back(seed);
+    }
+    return seeds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, PeerScheduleSeed, ::testing::ValuesIn(seedsPassing), seedName);
+INSTANTIATE_TEST_SUITE_P(Seeds, PeerScheduleSeedStillFailing, ::testing::ValuesIn(seedsStillFailing()), seedName);
 
 // KESTROW_PEER_SEEDS="FIRST-LAST" (or one seed) runs those seeds.
 TEST_F(PeerSchedules, SeedsByHand)
@@ -195,14 +207,19 @@ TEST_F(PeerSchedules, AClientsEarlierRenameNeverComesBackWhenItsServerGoes)
     expectSettled(simulation, "an earlier rename once its server went");
 }
 
-TEST_F(PeerSchedules, DISABLED_AClientsNameOfAMixerTheServerHearsLaterStandsEverywhere)
+// Prepared, then copy 1 alone hears the mixer into its store, and it is unplugged.
+void storedByCopy1Alone(PeerSimulation& simulation, int mixer)
+{
+    simulation.prepare();
+    simulation.run({step(Kind::cut, 1), step(Kind::start, 1), SimulationStep{Kind::hear, 1, mixer, {}, 300ms},
+                    step(Kind::quit, 1), step(Kind::heal, 1)});
+}
+
+TEST_F(PeerSchedules, AClientsNameOfAMixerTheServerHearsLaterStandsEverywhere)
 {
     const int mixer = PeerSimulation::firstMixer + 3;
     PeerSimulation simulation(3);
-    simulation.prepare();
-    // Copy 1 alone hears the mixer into its store.
-    simulation.run({step(Kind::cut, 1), step(Kind::start, 1), SimulationStep{Kind::hear, 1, mixer, {}, 300ms},
-                    step(Kind::quit, 1), step(Kind::heal, 1)});
+    storedByCopy1Alone(simulation, mixer);
     SimulationSchedule schedule = serverAndTwoClients();
     schedule.push_back(SimulationStep{Kind::renameMixer, 1, mixer, "ECHO", 300ms});
     schedule.push_back(SimulationStep{Kind::hear, 0, mixer, {}, 300ms});
@@ -210,6 +227,43 @@ TEST_F(PeerSchedules, DISABLED_AClientsNameOfAMixerTheServerHearsLaterStandsEver
     expectSettled(simulation, "the client's name of a mixer the server heard later", {.startStopped = true, .stores = false});
     simulation.run({step(Kind::quit, 1, 100ms), step(Kind::start, 1)});
     expectSettled(simulation, "the same after the client joined again");
+}
+
+// The other client's user keeps editing while the server hears the mixer and
+// takes the name kept for it: that copy takes no report of the mixer then, and
+// drops the name of a mixer it does not hold.
+TEST_F(PeerSchedules, AClientsNameOfAMixerTheServerHearsLaterReachesACopyBusyMeanwhile)
+{
+    const int mixer = PeerSimulation::firstMixer + 3;
+    const int edited = PeerSimulation::firstMixer;
+    PeerSimulation simulation(3);
+    storedByCopy1Alone(simulation, mixer);
+    SimulationSchedule schedule = serverAndTwoClients();
+    // Once moved, moving it to the same group again changes nothing on the others.
+    schedule.push_back(SimulationStep{Kind::regroup, 2, edited, "4", 600ms});
+    schedule.push_back(SimulationStep{Kind::renameMixer, 1, mixer, "ECHO", 300ms});
+    schedule.push_back(SimulationStep{Kind::regroup, 2, edited, "4"});
+    schedule.push_back(SimulationStep{Kind::hear, 0, mixer});
+    // Busy beyond the server's look at the names it keeps, once a second.
+    for (int again = 0; again < 12; ++again)
+        schedule.push_back(SimulationStep{Kind::regroup, 2, edited, "4", 200ms});
+    simulation.run(schedule);
+    expectSettled(simulation, "the client's name of a mixer reaching a busy copy");
+}
+
+// A copy whose user has just edited takes no newcomer from the rig's report;
+// the rig goes on reporting, and the copy takes the mixer from a later report.
+TEST_F(PeerSchedules, AMixerTheRigReportsWhileAUserEditsReachesThatCopy)
+{
+    const int mixer = PeerSimulation::firstMixer + 3;
+    PeerSimulation simulation(3);
+    simulation.prepare();
+    SimulationSchedule schedule = serverAndTwoClients();
+    schedule.push_back(SimulationStep{Kind::regroup, 1, PeerSimulation::firstMixer, "4"});
+    schedule.push_back(SimulationStep{Kind::hear, 0, mixer});
+    simulation.run(schedule);
+    // Nothing started or heard again for the check: only the rig's own reports.
+    expectSettled(simulation, "a mixer reported while a user edits", {.startStopped = false, .stores = true});
 }
 
 TEST_F(PeerSchedules, EditsWhileSearchingAndStartsCutShortKeepEveryKeptEdit)
