@@ -609,6 +609,9 @@ void PeerLinkController::becomeServerNow()
     const PeerRole current = state();
     if (current.isServer())
         return;
+    // Asked in the pause after handing over, the link runs again: stopped,
+    // it would never search once it yields to another server.
+    isStopped_ = false;
     if (current.isConnectedClient() && serverConnection_) {
         // The old server steps down when the request reaches it; until then it
         // is no rival. It reads the request within the leaving bound or never:

@@ -307,6 +307,17 @@ TEST_P(TwoClientsToldToServe, LeaveOneServer)
     expectSettled(simulation, "two become-server " + std::to_string(GetParam()) + " ms apart");
 }
 
+// The server hands over to the client that asked, and its own user asks it
+// to serve in the pause before it searches again.
+TEST_F(PeerSchedules, AServerToldToServeWhileItHandsOverEndsWithOneServer)
+{
+    PeerSimulation simulation(2);
+    simulation.prepare();
+    simulation.run({step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0}, step(Kind::start, 1),
+                    awaitClients(0, 1), step(Kind::becomeServer, 1, 300ms), step(Kind::becomeServer, 0)});
+    expectSettled(simulation, "a server told to serve as it hands over");
+}
+
 INSTANTIATE_TEST_SUITE_P(MillisecondsApart, TwoClientsToldToServe, ::testing::Values(0, 30, 80));
 
 TEST_F(PeerSchedules, DISABLED_ACopyThatAskedForTheServerAndVanishedLeavesAServerWithinTheBound)
