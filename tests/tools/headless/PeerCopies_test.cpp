@@ -448,12 +448,21 @@ protected:
         return *hosts.back();
     }
 
+    // 1.5 s, short for the suite; KESTROW_PEER_SEARCH_MS sets another for
+    // figures by hand (6000 is the shipped search).
+    static std::chrono::milliseconds searchPeriod()
+    {
+        bool set = false;
+        const int ms = qEnvironmentVariableIntValue("KESTROW_PEER_SEARCH_MS", &set);
+        return std::chrono::milliseconds(set && ms > 0 ? ms : 1500);
+    }
+
     std::unique_ptr<Copy> startCopy(const TestHost& host, const QString& name,
-                                    std::chrono::milliseconds search = 1500ms)
+                                    std::optional<std::chrono::milliseconds> search = std::nullopt)
     {
         auto copy = std::make_unique<Copy>(
             QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--search-ms"),
-                        QString::number(search.count()), QStringLiteral("--name"), name,
+                        QString::number(search.value_or(searchPeriod()).count()), QStringLiteral("--name"), name,
                         QStringLiteral("--service-type"), serviceType},
             &host);
         EXPECT_TRUE(copy->started());
