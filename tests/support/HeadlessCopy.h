@@ -79,15 +79,14 @@ public:
     bool started() { return process_.waitForStarted(10000); }
     // The copy's data folder.
     const QTemporaryDir& folder() const { return folder_; }
-    // Quits as a user would, and starts again on the same folder, its log
-    // going on.
-    bool restart()
+    // Quits as a user would.
+    bool quit()
     {
         process_.closeWriteChannel();
-        if (!process_.waitForFinished(10000))
-            return false;
-        return startAgain();
+        return process_.waitForFinished(10000);
     }
+    // Quits, and starts again on the same folder, its log going on.
+    bool restart() { return quit() && startAgain(); }
     // kill -9, as a crash or a power cut ends it.
     void kill()
     {

@@ -18,6 +18,8 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,61 @@ bool oneServer(const std::vector<Copy*>& copies)
             return false;
     }
     return servers == 1;
+}
+
+// The names of mixer `id` in a copy's store, read beside the copy.
+QStringList storedMixerNames(const Copy& copy, int id)
+{
+    QStringList names;
+    const QString connection = QStringLiteral("stored-mixer-names");
+    {
+        QSqlDatabase store = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        store.setDatabaseName(copy.filePath(QStringLiteral("KestrowModel.sqlite")));
+        store.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (store.open()) {
+            QSqlQuery query(store);
+            query.prepare(QStringLiteral("SELECT name FROM MixerMO WHERE id = ?"));
+            query.addBindValue(QString::number(id));
+            if (query.exec()) {
+                while (query.next())
+                    names << query.value(0).toString();
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return names;
+}
+
+// `hung`, a client of `server` known there as `hungName`, renames mixer 257
+// "A-OLD" and hangs until the server drops it; meanwhile `other` renames it
+// "B-NEW". False when it did not come to that; `hung` goes on either way.
+bool aHungClientsRenameIsRenamedAgain(Copy& server, Copy& hung, const QString& hungName, Copy& other)
+{
+    hung.command(QStringLiteral("mixer-name 257 A-OLD"));
+    if (!waitFor([&] { return other.dump().mixers[257] == QStringLiteral("A-OLD"); }, 10s))
+        return false;
+    hung.pause(true);
+    const bool dropped =
+        waitFor([&] { return server.logged(QStringLiteral("Client disconnected: ") + hungName); }, 30s);
+    if (dropped)
+        other.command(QStringLiteral("mixer-name 257 B-NEW"));
+    const bool renamed = dropped && waitFor([&] { return server.dump().mixers[257] == QStringLiteral("B-NEW"); }, 10s);
+    hung.pause(false);
+    return renamed;
+}
+
+// `client` lists mixer 260, as its store would, and names it "ECHO"; the
+// name reaches `server`, which does not take the mixer from it.
+void aClientNamesAMixerOnlyItLists(Copy& server, Copy& client)
+{
+    // As its store lists it, once the copy no longer takes what it hears for the user's touch.
+    ASSERT_TRUE(waitFor([&] {
+        client.command(QStringLiteral("heard 260 1 Stored"));
+        return client.dump().mixers.count(260) == 1;
+    }, 10s));
+    client.command(QStringLiteral("mixer-name 260 ECHO"));
+    ASSERT_TRUE(waitFor([&] { return server.logged(QStringLiteral("mixer 0x104")); }, 10s));
+    EXPECT_EQ(server.dump().mixers.count(260), 0u) << "the server took a mixer from a client";
 }
 
 class PeerCopies : public BroadcastTest {
@@ -95,6 +152,38 @@ protected:
         EXPECT_TRUE(waitFor([&] { return client.role() == QStringLiteral("client"); }, 20s));
         EXPECT_TRUE(waitFor([&] { return client.dump().mixers == server.dump().mixers; }, 10s));
         return copies;
+    }
+
+    // Three copies of which "hung" renamed mixer 257 "A-OLD" and hung until
+    // the server dropped it, while the other client renamed it "B-NEW"; then
+    // "hung" woke and joined again, and the server has what it sent since.
+    struct HungRename {
+        ServerAndClient copies;
+        std::unique_ptr<Copy> hung;
+
+        // Each copy, and what to call it.
+        std::vector<std::pair<Copy*, const char*>> all() const
+        {
+            return {{copies.server.get(), "the server"}, {hung.get(), "the client that hung"},
+                    {copies.client.get(), "the other client"}};
+        }
+    };
+    void aClientThatHungWakesAfterALaterRename(HungRename& renames)
+    {
+        renames.copies = startServerAndClient();
+        ASSERT_FALSE(HasFailure());
+        Copy& s = *renames.copies.server;
+        renames.hung = startCopy(QStringLiteral("hung"));
+        Copy& a = *renames.hung;
+        ASSERT_TRUE(waitFor([&] {
+            return a.role() == QStringLiteral("client") && a.dump().mixers == s.dump().mixers;
+        }, 20s));
+        ASSERT_TRUE(aHungClientsRenameIsRenamedAgain(s, a, QStringLiteral("hung"), *renames.copies.client))
+            << "the hung client was not dropped, or a rename did not reach the server";
+        // Sent after what it kept: once the server has it, the kept rename was answered.
+        ASSERT_TRUE(waitFor([&] { return a.role() == QStringLiteral("client"); }, 30s));
+        a.command(QStringLiteral("channel 6 MARK"));
+        ASSERT_TRUE(waitFor([&] { return s.dump().channels[6] == QStringLiteral("MARK"); }, 30s));
     }
 
     // Packets the rig heard in a fixed window while nobody acts: the heartbeats
@@ -206,30 +295,34 @@ TEST_F(PeerCopies, ThreeCopiesStartedTogetherSettleOnOneServerAndElectAnotherWhe
 // the later name stays on every copy.
 TEST_F(PeerCopies, ALaterMixerRenameOutlivesTheEarlierOneOfAClientThatHung)
 {
-    ServerAndClient copies = startServerAndClient();
-    ASSERT_FALSE(HasFailure());
-    Copy* s = copies.server.get();
-    Copy* b = copies.client.get();
-    auto a = startCopy(QStringLiteral("hung"));
-    ASSERT_TRUE(waitFor([&] { return a->role() == QStringLiteral("client") && a->dump().mixers == s->dump().mixers; }, 20s));
-
-    a->command(QStringLiteral("mixer-name 257 A-OLD"));
-    ASSERT_TRUE(waitFor([&] { return b->dump().mixers[257] == QStringLiteral("A-OLD"); }, 10s));
-    a->pause(true);
-    const bool dropped = waitFor([&] { return s->logged(QStringLiteral("Client disconnected: hung")); }, 30s);
-    if (dropped)
-        b->command(QStringLiteral("mixer-name 257 B-NEW"));
-    const bool renamed = dropped && waitFor([&] { return s->dump().mixers[257] == QStringLiteral("B-NEW"); }, 10s);
-    a->pause(false);
-    ASSERT_TRUE(renamed) << "the hung client was not dropped, or the later rename did not reach the server";
-
-    // Sent after what it kept: once the server has it, the kept rename was answered.
-    ASSERT_TRUE(waitFor([&] { return a->role() == QStringLiteral("client"); }, 30s));
-    a->command(QStringLiteral("channel 6 MARK"));
-    ASSERT_TRUE(waitFor([&] { return s->dump().channels[6] == QStringLiteral("MARK"); }, 30s));
-    for (Copy* copy : {s, a.get(), b})
+    HungRename renames;
+    ASSERT_NO_FATAL_FAILURE(aClientThatHungWakesAfterALaterRename(renames));
+    for (const auto& [copy, name] : renames.all())
         EXPECT_TRUE(waitFor([&] { return copy->dump().mixers[257] == QStringLiteral("B-NEW"); }, 10s))
-            << copy->dump().role.toStdString() << " holds " << copy->dump().mixers[257].toStdString();
+            << name << " holds " << copy->dump().mixers[257].toStdString();
+}
+
+// Disabled while it fails: the later name stays in each copy's store and on each copy started again alone.
+TEST_F(PeerCopies, DISABLED_ALaterMixerRenameOutlivesTheEarlierOneOfAClientThatHungInEveryStore)
+{
+    HungRename renames;
+    ASSERT_NO_FATAL_FAILURE(aClientThatHungWakesAfterALaterRename(renames));
+    const auto all = renames.all();
+    // Saved within an autosave period while the rig answers (a copy saves
+    // nothing as it quits); then each store read again with no other copy running.
+    for (const auto& [copy, name] : all) {
+        EXPECT_TRUE(waitFor([&] { return storedMixerNames(*copy, 257) == QStringList{QStringLiteral("B-NEW")}; }, 30s))
+            << "the store of " << name << " holds "
+            << storedMixerNames(*copy, 257).join(QLatin1Char(',')).toStdString();
+    }
+    for (const auto& [copy, name] : all)
+        ASSERT_TRUE(copy->quit()) << name;
+    for (const auto& [copy, name] : all) {
+        ASSERT_TRUE(copy->startAgain());
+        ASSERT_TRUE(waitFor([&] { return copy->role() != QStringLiteral("waiting"); }, 30s));
+        EXPECT_EQ(copy->dump().mixers[257], QStringLiteral("B-NEW")) << name << " started again alone";
+        ASSERT_TRUE(copy->quit()) << name;
+    }
 }
 
 // A client's store lists a mixer the server has not heard; renamed there, the
@@ -241,14 +334,7 @@ TEST_F(PeerCopies, ARenameOfAMixerOnlyAClientListsStaysOnceTheServerHearsTheMixe
     ASSERT_FALSE(HasFailure());
     Copy* s = copies.server.get();
     Copy* c = copies.client.get();
-    // As its store lists it, once the copy no longer takes what it hears for the user's touch.
-    ASSERT_TRUE(waitFor([&] {
-        c->command(QStringLiteral("heard 260 1 Stored"));
-        return c->dump().mixers.count(260) == 1;
-    }, 10s));
-    c->command(QStringLiteral("mixer-name 260 ECHO"));
-    ASSERT_TRUE(waitFor([&] { return s->logged(QStringLiteral("mixer 0x104")); }, 10s));
-    EXPECT_EQ(s->dump().mixers.count(260), 0u) << "the server took a mixer from a client";
+    ASSERT_NO_FATAL_FAILURE(aClientNamesAMixerOnlyItLists(*s, *c));
 
     SimulatedMixer plugged;
     plugged.id = 260;
@@ -362,12 +448,22 @@ protected:
         return *hosts.back();
     }
 
-    std::unique_ptr<Copy> startCopy(const TestHost& host, const QString& name)
+    // 1.5 s, short for the suite; KESTROW_PEER_SEARCH_MS sets another for
+    // figures by hand (6000 is the shipped search).
+    static std::chrono::milliseconds searchPeriod()
+    {
+        bool set = false;
+        const int ms = qEnvironmentVariableIntValue("KESTROW_PEER_SEARCH_MS", &set);
+        return std::chrono::milliseconds(set && ms > 0 ? ms : 1500);
+    }
+
+    std::unique_ptr<Copy> startCopy(const TestHost& host, const QString& name,
+                                    std::optional<std::chrono::milliseconds> search = std::nullopt)
     {
         auto copy = std::make_unique<Copy>(
             QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--search-ms"),
-                        QStringLiteral("1500"), QStringLiteral("--name"), name, QStringLiteral("--service-type"),
-                        serviceType},
+                        QString::number(search.value_or(searchPeriod()).count()), QStringLiteral("--name"), name,
+                        QStringLiteral("--service-type"), serviceType},
             &host);
         EXPECT_TRUE(copy->started());
         return copy;
@@ -469,6 +565,32 @@ protected:
         split.b = startCopy(*split.second, QStringLiteral("b"));
         EXPECT_TRUE(waitFor([&] { return split.a->isServer() && split.b->isServer(); }, 20s)) << "both sides serve";
         return split;
+    }
+
+    // A server "s" that has heard mixers 257 to 259, and a client holding
+    // them for each of `clients`, each copy on a host of its own; none when
+    // they did not settle.
+    std::vector<std::unique_ptr<Copy>> aServerOfThreeMixersAndClients(const QStringList& clients)
+    {
+        auto copies = startOnNewHosts({QStringLiteral("s")});
+        if (copies.size() != 1 || !waitFor([&] { return copies[0]->isServer(); }, 20s)) {
+            ADD_FAILURE() << "the first copy did not serve";
+            return {};
+        }
+        copies[0]->command(QStringLiteral("heard 257 3 Wedge"));
+        for (auto& copy : startOnNewHosts(clients))
+            copies.push_back(std::move(copy));
+        std::vector<Copy*> all;
+        for (const auto& copy : copies)
+            all.push_back(copy.get());
+        if (all.size() != static_cast<std::size_t>(clients.size()) + 1 || !waitFor([&] {
+                return oneServer(all)
+                    && std::all_of(all.begin(), all.end(), [](Copy* copy) { return copy->dump().mixers.size() == 3; });
+            }, 30s)) {
+            ADD_FAILURE() << "the copies did not settle";
+            return {};
+        }
+        return copies;
     }
 
     // A copy on a host of its own that serves, and where it listens.
@@ -704,16 +826,164 @@ TEST_P(PeerCopiesOnHosts, AMixerRenameKeptWhileSearchingNeverUndoesALaterOneOfAS
     ASSERT_TRUE(servesAgainWith(QStringLiteral("Wedge")));
     s.copy->command(QStringLiteral("mixer-name 257 LATER"));
     ASSERT_TRUE(servesAgainWith(QStringLiteral("LATER"))) << "the server did not serve again from its store";
+    QElapsedTimer sinceHealed;
+    sinceHealed.start();
     ASSERT_TRUE(second.setLinked(true));
     ASSERT_TRUE(waitFor([&] { return b.role() == QStringLiteral("client"); }, 60s));
+    const qint64 joined = sinceHealed.elapsed();
     // Sent after what it kept: once the server has it, the kept rename was answered.
     b.command(QStringLiteral("channel 6 MARK"));
     ASSERT_TRUE(waitFor([&] { return s.copy->dump().channels[6] == QStringLiteral("MARK"); }, 30s));
     EXPECT_EQ(s.copy->dump().mixers[257], QStringLiteral("LATER"));
     EXPECT_TRUE(waitFor([&] { return b.dump().mixers[257] == QStringLiteral("LATER"); }, 10s))
         << "the copy holds " << b.dump().mixers[257].toStdString();
+    std::fprintf(stderr, "the copy that renamed apart joined %lld ms after the heal; LATER on both "
+                         "after %lld ms\n",
+                 static_cast<long long>(joined), static_cast<long long>(sinceHealed.elapsed()));
 
     EXPECT_TRUE(servesAgainWith(QStringLiteral("LATER"))) << "the store holds " << s.copy->dump().mixers[257].toStdString();
+}
+
+// A client renames a mixer and hangs until its server drops it; the other
+// client renames it again. The one that wakes joins again with what it kept:
+// the later name stays on every copy. (No rig answers here, so no copy saves:
+// the stores are looked at where a rig runs.)
+TEST_P(PeerCopiesOnHosts, ALaterMixerRenameOutlivesTheEarlierOneOfAClientThatHung)
+{
+    const auto copies = aServerOfThreeMixersAndClients({QStringLiteral("a"), QStringLiteral("b")});
+    ASSERT_EQ(copies.size(), 3u);
+    Copy* s = copies[0].get();
+    Copy* a = copies[1].get();
+    Copy* b = copies[2].get();
+    ASSERT_TRUE(aHungClientsRenameIsRenamedAgain(*s, *a, QStringLiteral("a"), *b))
+        << "the hung client was not dropped, or a rename did not reach the server";
+    QElapsedTimer sinceResumed;
+    sinceResumed.start();
+
+    // Sent after what it kept: once the server has it, the kept rename was answered.
+    ASSERT_TRUE(waitFor([&] { return a->role() == QStringLiteral("client"); }, 30s));
+    a->command(QStringLiteral("channel 6 MARK"));
+    ASSERT_TRUE(waitFor([&] { return s->dump().channels[6] == QStringLiteral("MARK"); }, 30s));
+    const qint64 answered = sinceResumed.elapsed();
+    const bool everywhere = waitFor([&] {
+        return std::all_of(copies.begin(), copies.end(),
+                           [](const auto& copy) { return copy->dump().mixers[257] == QStringLiteral("B-NEW"); });
+    }, 10s);
+    std::fprintf(stderr, "the client that hung was answered %lld ms after it woke; B-NEW on every copy: %s\n",
+                 static_cast<long long>(answered), everywhere ? "yes" : "NO");
+    const char* names[] = {"s", "a", "b"};
+    for (std::size_t i = 0; i < copies.size(); ++i)
+        EXPECT_EQ(copies[i]->dump().mixers[257], QStringLiteral("B-NEW")) << names[i];
+}
+
+// A copy apart from the others serves and edits, and quits; started again,
+// it renames while it searches and quits before its search ends; then it is
+// killed at moments of several starts. Once it joins the server, every edit
+// it kept reaches the server and the server's client.
+// Disabled while it fails: edits kept across short and killed starts reach every copy.
+TEST_P(PeerCopiesOnHosts, DISABLED_EditsKeptAcrossShortAndKilledStartsReachEveryCopyWhenTheCopyJoins)
+{
+    const auto group = aServerOfThreeMixersAndClients({QStringLiteral("c")});
+    ASSERT_EQ(group.size(), 2u);
+    TestHost& apart = addHost();
+    ASSERT_TRUE(apart.setLinked(false));
+    // The shipped search, so that a start can end within it.
+    const auto x = startCopy(apart, QStringLiteral("x"), 6000ms);
+    ASSERT_TRUE(waitFor([&] { return x->isServer(); }, 30s));
+    x->command(QStringLiteral("heard 257 3 Wedge"));
+    x->command(QStringLiteral("mixer-name 257 SERVED"));
+    const QStringList hash = x->command(QStringLiteral("submix 5 SERVED"));
+    ASSERT_EQ(hash.size(), 1);
+    const int submix = hash[0].section(QLatin1Char(' '), 1).toInt();
+    x->command(QStringLiteral("channel 7 SERVED"));
+    ASSERT_TRUE(x->quit());
+
+    const QDeadlineTimer fourSeconds(4s);
+    ASSERT_TRUE(x->startAgain());
+    ASSERT_TRUE(waitFor([&] { return x->role() == QStringLiteral("searching"); }, 10s));
+    x->command(QStringLiteral("mixer-name 258 SEARCHED"));
+    x->command(QStringLiteral("channel 8 SEARCHED"));
+    while (!fourSeconds.hasExpired())
+        QThread::msleep(50);
+    ASSERT_EQ(x->role(), QStringLiteral("searching"));
+    ASSERT_TRUE(x->quit());
+    // Only picks the moments of the kills: none may lose a kept edit.
+    for (const int killedAfterMs : {0, 700, 1500, 3000, 5000}) {
+        ASSERT_TRUE(x->startAgain());
+        QThread::msleep(static_cast<unsigned long>(killedAfterMs));
+        x->kill();
+    }
+
+    ASSERT_TRUE(apart.setLinked(true));
+    QElapsedTimer sinceStarted;
+    sinceStarted.start();
+    ASSERT_TRUE(x->startAgain());
+    std::vector<Copy*> all{group[0].get(), group[1].get(), x.get()};
+    ASSERT_TRUE(waitFor([&] { return oneServer(all); }, 30s));
+    const qint64 joined = sinceStarted.elapsed();
+    // Sent after what it kept: once the server has it, the kept edits were answered.
+    x->command(QStringLiteral("channel 6 MARK"));
+    ASSERT_TRUE(waitFor([&] { return group[0]->dump().channels[6] == QStringLiteral("MARK"); }, 30s));
+    const auto holdsEveryEdit = [&](Copy* copy) {
+        Dump d = copy->dump();
+        return d.mixers[257] == QStringLiteral("SERVED") && d.submixes[submix] == QStringLiteral("SERVED")
+            && d.channels[7] == QStringLiteral("SERVED") && d.mixers[258] == QStringLiteral("SEARCHED")
+            && d.channels[8] == QStringLiteral("SEARCHED");
+    };
+    const bool everywhere = waitFor([&] { return std::all_of(all.begin(), all.end(), holdsEveryEdit); }, 10s);
+    std::fprintf(stderr, "the copy of short and killed starts joined %lld ms after its start; its edits on every "
+                         "copy: %s after %lld ms\n",
+                 static_cast<long long>(joined), everywhere ? "yes" : "NO",
+                 static_cast<long long>(sinceStarted.elapsed()));
+    QFile kept(x->filePath(QStringLiteral("PeerEdits.json")));
+    const QByteArray keptEdits = kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray();
+    for (Copy* copy : all) {
+        Dump d = copy->dump();
+        EXPECT_TRUE(holdsEveryEdit(copy))
+            << "the copy's edits file names SERVED " << keptEdits.count("SERVED") << " and SEARCHED "
+            << keptEdits.count("SEARCHED") << " times; "
+            << d.role.toStdString() << " holds mixers " << d.mixers[257].toStdString() << " and "
+            << d.mixers[258].toStdString() << ", submix " << d.submixes.count(submix) << ", channels "
+            << d.channels.count(7) << " and " << d.channels.count(8);
+    }
+}
+
+// A client's store lists a mixer the server has not heard; renamed there, the
+// name waits on the server until the server hears the mixer, and then stays on
+// every copy, the client that joins again included.
+TEST_P(PeerCopiesOnHosts, ARenameOfAMixerOnlyAClientListsStaysOnceTheServerHearsTheMixer)
+{
+    const auto copies = aServerOfThreeMixersAndClients({QStringLiteral("c"), QStringLiteral("d")});
+    ASSERT_EQ(copies.size(), 3u);
+    Copy* s = copies[0].get();
+    Copy* c = copies[1].get();
+    ASSERT_NO_FATAL_FAILURE(aClientNamesAMixerOnlyItLists(*s, *c));
+
+    // The rig's answers reach every copy; the server's last, so that each
+    // client holds the mixer when the server passes its name on.
+    for (const auto& client : {c, copies[2].get()}) {
+        ASSERT_TRUE(waitFor([&] {
+            client->command(QStringLiteral("heard 260 1 Mixer"));
+            return client->dump().mixers.count(260) == 1;
+        }, 10s));
+    }
+    QElapsedTimer sinceHeard;
+    sinceHeard.start();
+    s->command(QStringLiteral("heard 260 1 Mixer"));
+    const auto echoEverywhere = [&] {
+        return std::all_of(copies.begin(), copies.end(),
+                           [](const auto& copy) { return copy->dump().mixers[260] == QStringLiteral("ECHO"); });
+    };
+    const bool everywhere = waitFor(echoEverywhere, 30s);
+    std::fprintf(stderr, "a name of a mixer only a client listed: on every copy %s after %lld ms\n",
+                 everywhere ? "yes" : "NO", static_cast<long long>(sinceHeard.elapsed()));
+    ASSERT_TRUE(c->restart());
+    ASSERT_TRUE(waitFor([&] { return oneServer({s, c, copies[2].get()}); }, 30s)) << "the copy did not join again";
+    c->command(QStringLiteral("channel 6 MARK"));
+    ASSERT_TRUE(waitFor([&] { return s->dump().channels[6] == QStringLiteral("MARK"); }, 30s));
+    EXPECT_TRUE(waitFor(echoEverywhere, 10s))
+        << "the server holds " << s->dump().mixers[260].toStdString() << ", the copy that joined again "
+        << c->dump().mixers[260].toStdString() << ", the other " << copies[2]->dump().mixers[260].toStdString();
 }
 
 TEST_P(PeerCopiesOnHosts, AHungServerIsLeftAndTheCopiesSettleWhenItResumes)
