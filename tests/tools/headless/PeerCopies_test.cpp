@@ -302,8 +302,8 @@ TEST_F(PeerCopies, ALaterMixerRenameOutlivesTheEarlierOneOfAClientThatHung)
             << name << " holds " << copy->dump().mixers[257].toStdString();
 }
 
-// Disabled while it fails: the later name stays in each copy's store and on each copy started again alone.
-TEST_F(PeerCopies, DISABLED_ALaterMixerRenameOutlivesTheEarlierOneOfAClientThatHungInEveryStore)
+// The later name also stays in each copy's store, and on each copy started again alone.
+TEST_F(PeerCopies, ALaterMixerRenameOutlivesTheEarlierOneOfAClientThatHungInEveryStore)
 {
     HungRename renames;
     ASSERT_NO_FATAL_FAILURE(aClientThatHungWakesAfterALaterRename(renames));
@@ -880,8 +880,7 @@ TEST_P(PeerCopiesOnHosts, ALaterMixerRenameOutlivesTheEarlierOneOfAClientThatHun
 // it renames while it searches and quits before its search ends; then it is
 // killed at moments of several starts. Once it joins the server, every edit
 // it kept reaches the server and the server's client.
-// Disabled while it fails: edits kept across short and killed starts reach every copy.
-TEST_P(PeerCopiesOnHosts, DISABLED_EditsKeptAcrossShortAndKilledStartsReachEveryCopyWhenTheCopyJoins)
+TEST_P(PeerCopiesOnHosts, EditsKeptAcrossShortAndKilledStartsReachEveryCopyWhenTheCopyJoins)
 {
     const auto group = aServerOfThreeMixersAndClients({QStringLiteral("c")});
     ASSERT_EQ(group.size(), 2u);
