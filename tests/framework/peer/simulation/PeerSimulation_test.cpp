@@ -225,7 +225,7 @@ TEST_P(TwoClientsToldToServe, LeaveOneServer)
 
 INSTANTIATE_TEST_SUITE_P(MillisecondsApart, TwoClientsToldToServe, ::testing::Values(0, 30, 80));
 
-TEST_F(PeerSchedules, DISABLED_ACopyThatAskedForTheServerAndVanishedLeavesAServerWithinTheBound)
+TEST_F(PeerSchedules, ACopyThatAskedForTheServerAndVanishedLeavesAServerWithinTheBound)
 {
     PeerSimulation simulation(2);
     simulation.prepare();
