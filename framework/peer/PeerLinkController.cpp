@@ -622,6 +622,9 @@ void PeerLinkController::becomeServerNow()
     const PeerRole current = state();
     if (current.isServer())
         return;
+    // Told to serve in the pause after stepping down, or while stopped, the
+    // link runs again: a server left stopped would never search once it yields.
+    isStopped_ = false;
     if (current.isConnectedClient() && serverConnection_) {
         // The old server steps down when the request reaches it; until then it
         // is no rival. It reads the request within the leaving bound or never:

@@ -225,6 +225,18 @@ TEST_P(TwoClientsToldToServe, LeaveOneServer)
 
 INSTANTIATE_TEST_SUITE_P(MillisecondsApart, TwoClientsToldToServe, ::testing::Values(0, 30, 80));
 
+// Told to serve in its pause after stepping down, the old server meets the
+// name of the copy that asked, and yields to it.
+TEST_F(PeerSchedules, AServerToldToServeAgainWhileSteppingDownJoinsTheCopyThatAsked)
+{
+    PeerSimulation simulation(2);
+    simulation.prepare();
+    simulation.run({step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0}, step(Kind::start, 1),
+                    awaitClients(0, 1), step(Kind::becomeServer, 1), SimulationStep{Kind::awaitPublished, 1},
+                    step(Kind::becomeServer, 0)});
+    expectSettled(simulation, "the old server told to serve while stepping down", {.startStopped = true, .stores = false});
+}
+
 TEST_F(PeerSchedules, ACopyThatAskedForTheServerAndVanishedLeavesAServerWithinTheBound)
 {
     PeerSimulation simulation(2);
