@@ -631,7 +631,7 @@ void PeerLinkController::becomeServerNow()
         // beyond, its name is a server's like any other.
         steppingDown_ = connectingTo_;
         steppingDownAt_ = connectingAt_;
-        steppingDownUntil_ = QDeadlineTimer(PeerConnection::leavingBound);
+        steppingDownUntil_ = QDeadlineTimer(settings_.leavingBound);
         serverConnection_->write(messages::frame(PacketType::requestToBecomeServer));
         qCInfo(peerLinkLog) << writeLogLine(PacketType::requestToBecomeServer);
         // The rest of the server's sync may still be on its way: left unread,
@@ -997,6 +997,7 @@ PeerConnection::Limits PeerLinkController::connectionLimits()
     limits.maximumWriteBacklog = settings_.maximumWriteBacklog;
     limits.budget = partialFrames_.get();
     limits.maximumLeavingBytes = settings_.maximumLeavingBytes;
+    limits.leavingBound = settings_.leavingBound;
     return limits;
 }
 

@@ -225,6 +225,17 @@ TEST_P(TwoClientsToldToServe, LeaveOneServer)
 
 INSTANTIATE_TEST_SUITE_P(MillisecondsApart, TwoClientsToldToServe, ::testing::Values(0, 30, 80));
 
+// Its request to the server lost in the cut, the copy serves apart; once
+// back, one of the two yields.
+TEST_F(PeerSchedules, AClientCutOffAsItAskedForTheServerLeavesOneServerOnceBack)
+{
+    PeerSimulation simulation(2);
+    simulation.prepare();
+    simulation.run({step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0}, step(Kind::start, 1),
+                    awaitClients(0, 1), step(Kind::cut, 1), step(Kind::becomeServer, 1, 3000ms), step(Kind::heal, 1)});
+    expectSettled(simulation, "a request to serve lost in a cut", {.startStopped = true, .stores = false});
+}
+
 // Told to serve in its pause after stepping down, the old server meets the
 // name of the copy that asked, and yields to it.
 TEST_F(PeerSchedules, AServerToldToServeAgainWhileSteppingDownJoinsTheCopyThatAsked)
