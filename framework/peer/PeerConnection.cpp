@@ -110,7 +110,7 @@ void PeerConnection::leave(QObject& keeper, std::function<bool(const QByteArray&
     // Not bounded by the peer's silence: a server writing a large sync sends
     // nothing while it builds a page, and reads what we sent only afterwards.
     heartbeat_.stop();
-    QTimer::singleShot(leavingBound, this, [this] {
+    QTimer::singleShot(limits_.leavingBound, this, [this] {
         qCInfo(peerLinkLog).noquote() << "Peer" << socket_->peerAddress().toString()
                                       << "did not close its side in time; disconnecting it";
         abort();

@@ -69,6 +69,11 @@ public:
         // of the largest sync a server writes (within its write backlog bound
         // and the systems' buffers) and what follows until the peer closes.
         qint64 maximumLeavingBytes = 32 * 1024 * 1024;
+        // How long a connection that leaves reads at most: long enough for a
+        // loaded server to write the sync of the largest session and then
+        // read what came after it; a peer that hangs without closing holds no
+        // more than this socket until then.
+        std::chrono::milliseconds leavingBound{60000};
     };
 
     struct Handlers {
@@ -95,10 +100,6 @@ public:
     // and drop what the peer had not read yet. No other handler is called any
     // more; the connection deletes itself when done, or goes with `keeper`.
     void leave(QObject& keeper, std::function<bool(const QByteArray& frame)> lastFrames = {});
-    // Long enough for a loaded server to write the sync of the largest
-    // session and then read what came after it; a peer that hangs without
-    // closing holds no more than this socket until then.
-    static constexpr std::chrono::seconds leavingBound{60};
     // Closes at once; `closed` is not called.
     void abort();
 

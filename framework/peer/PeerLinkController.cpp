@@ -609,8 +609,8 @@ void PeerLinkController::becomeServerNow()
     const PeerRole current = state();
     if (current.isServer())
         return;
-    // Asked in the pause after handing over, the link runs again: stopped,
-    // it would never search once it yields to another server.
+    // Told to serve in the pause after stepping down, or while stopped, the
+    // link runs again: a server left stopped would never search once it yields.
     isStopped_ = false;
     if (current.isConnectedClient() && serverConnection_) {
         // The old server steps down when the request reaches it; until then it
@@ -618,7 +618,7 @@ void PeerLinkController::becomeServerNow()
         // beyond, its name is a server's like any other.
         steppingDown_ = connectingTo_;
         steppingDownAt_ = connectingAt_;
-        steppingDownUntil_ = QDeadlineTimer(PeerConnection::leavingBound);
+        steppingDownUntil_ = QDeadlineTimer(settings_.leavingBound);
         serverConnection_->write(messages::frame(PacketType::requestToBecomeServer));
         qCInfo(peerLinkLog) << writeLogLine(PacketType::requestToBecomeServer);
         // The rest of the server's sync may still be on its way: left unread,
@@ -992,6 +992,7 @@ PeerConnection::Limits PeerLinkController::connectionLimits()
     limits.maximumWriteBacklog = settings_.maximumWriteBacklog;
     limits.budget = partialFrames_.get();
     limits.maximumLeavingBytes = settings_.maximumLeavingBytes;
+    limits.leavingBound = settings_.leavingBound;
     return limits;
 }
 

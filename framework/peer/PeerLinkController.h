@@ -80,6 +80,7 @@ public:
         qint64 maximumWriteBacklog = 16 * 1024 * 1024;
         std::size_t maximumPartialFrameBytes = 16 * 1024 * 1024;
         qint64 maximumLeavingBytes = PeerConnection::Limits().maximumLeavingBytes;
+        std::chrono::milliseconds leavingBound = PeerConnection::Limits().leavingBound;
         // Edits kept to be sent after a server's sync: those made while
         // searching, and a server's latest ones for when it yields.
         std::size_t maximumPendingEdits = 512;

@@ -9,6 +9,12 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace kestrow::test {
 
@@ -18,22 +24,30 @@ public:
     {
         const auto key = std::make_tuple(from, to, port);
         if (const auto found = listeners_.find(key); found != listeners_.end())
-            return found->second->serverPort();
-        auto listener = std::make_unique<QTcpServer>(this);
-        if (!listener->listen(QHostAddress(QHostAddress::LocalHost), 0))
+            return found->second.server->serverPort();
+        Listener listener;
+        listener.server = std::make_unique<QTcpServer>(this);
+        if (!listener.server->listen(QHostAddress(QHostAddress::LocalHost), 0))
             return 0;
-        QTcpServer* raw = listener.get();
-        QObject::connect(raw, &QTcpServer::newConnection, this, [this, raw, from, to, port] {
-            while (QTcpSocket* near = raw->nextPendingConnection())
+        QTcpServer* raw = listener.server.get();
+        QObject::connect(raw, &QTcpServer::newConnection, this, [this, raw, key, from, to, port] {
+            while (QTcpSocket* near = raw->nextPendingConnection()) {
+                if (listeners_.at(key).strays.erase(near->peerPort())) {
+                    delete near;
+                    continue;
+                }
                 open(from, to, port, near);
+            }
         });
-        listeners_.emplace(key, std::move(listener));
+        const auto made = listeners_.emplace(key, std::move(listener)).first;
+        answer(made->second, passes(from, to));
         return raw->serverPort();
     }
 
     void setSide(int copy, int side)
     {
         sides_[copy] = side;
+        answerAll();
         pumpAll();
     }
 
@@ -43,6 +57,7 @@ public:
             vanished_.insert(copy);
         else
             vanished_.erase(copy);
+        answerAll();
         pumpAll();
     }
 
@@ -64,9 +79,24 @@ public:
             delete pipe.near;
             delete pipe.far;
         }
+        for (auto& [key, listener] : listeners_) {
+            for (const int filler : listener.fillers)
+                ::close(filler);
+        }
     }
 
 private:
+    // A listener whose way is closed takes no connection: its system's queue
+    // of connections not yet accepted is held full by connections of our own,
+    // so that it drops a newcomer's SYN and the newcomer's connect hangs.
+    struct Listener {
+        std::unique_ptr<QTcpServer> server;
+        bool closed = false;
+        std::vector<int> fillers;           // our own connections, while closed
+        std::set<std::uint16_t> strays;     // their ports, to drop once accepted
+    };
+    // The queue holds one more than the backlog.
+    static constexpr int closedBacklog = 1;
     struct Pipe {
         int from;
         int to;
@@ -82,9 +112,61 @@ private:
         const auto found = sides_.find(copy);
         return found == sides_.end() ? 0 : found->second;
     }
-    bool passes(const Pipe& pipe) const
+    bool passes(int from, int to) const
     {
-        return sideOf(pipe.from) == sideOf(pipe.to) && !vanished_.count(pipe.from) && !vanished_.count(pipe.to);
+        return sideOf(from) == sideOf(to) && !vanished_.count(from) && !vanished_.count(to);
+    }
+    bool passes(const Pipe& pipe) const { return passes(pipe.from, pipe.to); }
+
+    void answer(Listener& listener, bool answers)
+    {
+        if (answers != listener.closed)
+            return;
+        listener.closed = !answers;
+        const int descriptor = static_cast<int>(listener.server->socketDescriptor());
+        if (!answers) {
+            listener.server->pauseAccepting();
+            ::listen(descriptor, closedBacklog);
+            for (int filled = 0; filled <= closedBacklog; ++filled) {
+                if (const int filler = fill(listener.server->serverPort()); filler >= 0)
+                    listener.fillers.push_back(filler);
+            }
+            return;
+        }
+        ::listen(descriptor, listener.server->listenBacklogSize());
+        for (const int filler : listener.fillers) {
+            sockaddr_in local{};
+            socklen_t size = sizeof local;
+            sockaddr_in peer{};
+            socklen_t peerSize = sizeof peer;
+            // One that got into the queue is accepted once the listener takes connections again.
+            if (::getpeername(filler, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0
+                && ::getsockname(filler, reinterpret_cast<sockaddr*>(&local), &size) == 0)
+                listener.strays.insert(ntohs(local.sin_port));
+            ::close(filler);
+        }
+        listener.fillers.clear();
+        listener.server->resumeAccepting();
+    }
+
+    // A connection to our own listener, never read; -1 when none could be made.
+    static int fill(std::uint16_t port)
+    {
+        const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (filler < 0)
+            return -1;
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(filler, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        return filler;
+    }
+
+    void answerAll()
+    {
+        for (auto& [key, listener] : listeners_)
+            answer(listener, passes(std::get<0>(key), std::get<1>(key)));
     }
 
     void open(int from, int to, std::uint16_t port, QTcpSocket* near)
@@ -155,7 +237,7 @@ private:
         }
     }
 
-    std::map<std::tuple<int, int, std::uint16_t>, std::unique_ptr<QTcpServer>> listeners_;
+    std::map<std::tuple<int, int, std::uint16_t>, Listener> listeners_;
     std::list<Pipe> pipes_;
     std::map<int, int> sides_;
     std::set<int> vanished_;

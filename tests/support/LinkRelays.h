@@ -11,9 +11,10 @@ namespace kestrow::test {
 // loopback: one copy reaches another's listener through a relay of that way,
 // which passes bytes and closes while the two are on one side and neither has
 // vanished, and holds them otherwise, as a cut cable or a host gone without a
-// word does: nothing is refused or closed, the peer just hears nothing. What
-// was held passes once the way is open again. The relays run on a thread of
-// their own; any thread may call.
+// word does: nothing is refused or closed, the peer just hears nothing, and a
+// new connection is never taken (its connect hangs, as one to an address
+// nobody answers does). What was held passes once the way is open again. The
+// relays run on a thread of their own; any thread may call.
 class LinkRelays {
 public:
     LinkRelays();

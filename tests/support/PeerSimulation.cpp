@@ -74,6 +74,7 @@ PeerLinkController::Settings SimulationPeriods::peer(int copy, const QString& fo
     settings.seekYieldedTo = shipped(settings.seekYieldedTo);
     settings.keepAlive.heartbeat = shipped(settings.keepAlive.heartbeat);
     settings.keepAlive.silence = shipped(settings.keepAlive.silence);
+    settings.leavingBound = shipped(settings.leavingBound);
     settings.listenAddress = QHostAddress(QHostAddress::LocalHost);
     settings.deviceName = QStringLiteral("copy%1").arg(copy);
     settings.latestEditsFile = folder + QStringLiteral("/PeerEdits.json");

@@ -307,20 +307,32 @@ TEST_P(TwoClientsToldToServe, LeaveOneServer)
     expectSettled(simulation, "two become-server " + std::to_string(GetParam()) + " ms apart");
 }
 
-// The server hands over to the client that asked, and its own user asks it
-// to serve in the pause before it searches again.
-TEST_F(PeerSchedules, AServerToldToServeWhileItHandsOverEndsWithOneServer)
+INSTANTIATE_TEST_SUITE_P(MillisecondsApart, TwoClientsToldToServe, ::testing::Values(0, 30, 80));
+
+// Its request to the server lost in the cut, the copy serves apart; once
+// back, one of the two yields.
+TEST_F(PeerSchedules, AClientCutOffAsItAskedForTheServerLeavesOneServerOnceBack)
 {
     PeerSimulation simulation(2);
     simulation.prepare();
     simulation.run({step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0}, step(Kind::start, 1),
-                    awaitClients(0, 1), step(Kind::becomeServer, 1, 300ms), step(Kind::becomeServer, 0)});
-    expectSettled(simulation, "a server told to serve as it hands over");
+                    awaitClients(0, 1), step(Kind::cut, 1), step(Kind::becomeServer, 1, 3000ms), step(Kind::heal, 1)});
+    expectSettled(simulation, "a request to serve lost in a cut", {.startStopped = true, .stores = false});
 }
 
-INSTANTIATE_TEST_SUITE_P(MillisecondsApart, TwoClientsToldToServe, ::testing::Values(0, 30, 80));
+// Told to serve in its pause after stepping down, the old server meets the
+// name of the copy that asked, and yields to it.
+TEST_F(PeerSchedules, AServerToldToServeAgainWhileSteppingDownJoinsTheCopyThatAsked)
+{
+    PeerSimulation simulation(2);
+    simulation.prepare();
+    simulation.run({step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0}, step(Kind::start, 1),
+                    awaitClients(0, 1), step(Kind::becomeServer, 1), SimulationStep{Kind::awaitPublished, 1},
+                    step(Kind::becomeServer, 0)});
+    expectSettled(simulation, "the old server told to serve while stepping down", {.startStopped = true, .stores = false});
+}
 
-TEST_F(PeerSchedules, DISABLED_ACopyThatAskedForTheServerAndVanishedLeavesAServerWithinTheBound)
+TEST_F(PeerSchedules, ACopyThatAskedForTheServerAndVanishedLeavesAServerWithinTheBound)
 {
     PeerSimulation simulation(2);
     simulation.prepare();
