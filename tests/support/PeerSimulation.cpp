@@ -626,12 +626,11 @@ int PeerSimulation::copiesFor(std::uint32_t seed)
 
 // Every draw is taken from mt19937 alone, whose sequence the standard fixes,
 // so a seed gives the same schedule with any library.
-SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies)
+SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies, SimulationPeriods periods)
 {
     using Kind = SimulationStep::Kind;
     std::mt19937 draw(seed);
     const auto below = [&](int bound) { return static_cast<int>(draw() % static_cast<std::uint32_t>(bound)); };
-    const SimulationPeriods periods;
     const std::chrono::milliseconds search = periods.peer(0, QString()).searchPeriod;
     const std::chrono::milliseconds pauses[] = {0ms, 20ms, search / 4, search / 2, search, search * 2};
 

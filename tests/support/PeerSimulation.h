@@ -154,7 +154,8 @@ public:
     // What happened, step by step with the time it ran at, and each copy's state.
     std::string report();
 
-    static SimulationSchedule randomSchedule(std::uint32_t seed, int copies);
+    // Its pauses are in the measure of `periods`.
+    static SimulationSchedule randomSchedule(std::uint32_t seed, int copies, SimulationPeriods periods = {});
     // The copies a random schedule of `seed` runs.
     static int copiesFor(std::uint32_t seed);
     static constexpr int firstMixer = 257;

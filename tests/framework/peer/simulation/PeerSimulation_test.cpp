@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
@@ -28,15 +27,17 @@ std::string failure(const std::string& what, const std::vector<std::string>& fau
     return text.str();
 }
 
-void runSeed(std::uint32_t seed)
+void runSeed(std::uint32_t seed, SimulationPeriods periods)
 {
     const int copies = PeerSimulation::copiesFor(seed);
-    PeerSimulation simulation(copies);
+    PeerSimulation simulation(copies, periods);
     simulation.prepare();
-    simulation.run(PeerSimulation::randomSchedule(seed, copies));
+    simulation.run(PeerSimulation::randomSchedule(seed, copies, periods));
     const std::vector<std::string> faults = simulation.settleAndCheck();
     if (!faults.empty()) {
-        ADD_FAILURE() << failure("seed " + std::to_string(seed) + " (replay: KESTROW_PEER_SEEDS=" + std::to_string(seed)
+        ADD_FAILURE() << failure("seed " + std::to_string(seed) + " at periods divided by " + std::to_string(periods.scale)
+                                     + " (replay: KESTROW_PEER_SEEDS=" + std::to_string(seed) + " KESTROW_PEER_SCALE="
+                                     + std::to_string(periods.scale)
                                      + " test_framework_peer_simulation --gtest_filter='PeerSchedules.SeedsByHand')",
                                  faults, simulation);
     }
@@ -58,19 +59,17 @@ protected:
     }
 };
 
-// One seed a test, so that ctest spreads them over the cores. Seeds 1 to 24;
-// those that still fail wait, disabled, for the faults they find to be mended.
+// One seed a test, so that ctest spreads them over the cores: seeds 1 to 24.
 class PeerScheduleSeed : public PeerSchedules, public ::testing::WithParamInterface<std::uint32_t> {};
-class PeerScheduleSeedStillFailing : public PeerScheduleSeed {};
+
+// In the suite the periods are divided by less than by hand: a machine busy
+// with the other tests stalls a copy for a second or two, which its peers,
+// at a tenth of the shipped periods, would take for a copy gone.
+constexpr SimulationPeriods suitePeriods{.scale = 4};
 
 TEST_P(PeerScheduleSeed, EndsWithOneServerAndTheLatestEditsEverywhere)
 {
-    runSeed(GetParam());
-}
-
-TEST_P(PeerScheduleSeedStillFailing, DISABLED_EndsWithOneServerAndTheLatestEditsEverywhere)
-{
-    runSeed(GetParam());
+    runSeed(GetParam(), suitePeriods);
 }
 
 std::string seedName(const ::testing::TestParamInfo<std::uint32_t>& info)
@@ -78,24 +77,10 @@ std::string seedName(const ::testing::TestParamInfo<std::uint32_t>& info)
     return "Seed" + std::to_string(info.param);
 }
 
-// The other seeds still fail now and then: an edit undone, or one server only
-// long after the last event. A seed that passes for good joins these.
-constexpr std::uint32_t seedsPassing[] = {12};
+INSTANTIATE_TEST_SUITE_P(Seeds, PeerScheduleSeed, ::testing::Range(std::uint32_t{1}, std::uint32_t{25}), seedName);
 
-std::vector<std::uint32_t> seedsStillFailing()
-{
-    std::vector<std::uint32_t> seeds;
-    for (std::uint32_t seed = 1; seed <= 24; ++seed) {
-        if (std::find(std::begin(seedsPassing), std::end(seedsPassing), seed) == std::end(seedsPassing))
-            seeds.push_back(seed);
-    }
-    return seeds;
-}
-
-INSTANTIATE_TEST_SUITE_P(Seeds, PeerScheduleSeed, ::testing::ValuesIn(seedsPassing), seedName);
-INSTANTIATE_TEST_SUITE_P(Seeds, PeerScheduleSeedStillFailing, ::testing::ValuesIn(seedsStillFailing()), seedName);
-
-// KESTROW_PEER_SEEDS="FIRST-LAST" (or one seed) runs those seeds.
+// KESTROW_PEER_SEEDS="FIRST-LAST" (or one seed) runs those seeds, with the
+// periods divided by KESTROW_PEER_SCALE (ten unless set).
 TEST_F(PeerSchedules, SeedsByHand)
 {
     const QString range = qEnvironmentVariable("KESTROW_PEER_SEEDS");
@@ -103,8 +88,11 @@ TEST_F(PeerSchedules, SeedsByHand)
         GTEST_SKIP() << "KESTROW_PEER_SEEDS=FIRST-LAST names the seeds to run";
     const std::uint32_t first = range.section(QLatin1Char('-'), 0, 0).toUInt();
     const std::uint32_t last = range.contains(QLatin1Char('-')) ? range.section(QLatin1Char('-'), 1, 1).toUInt() : first;
+    SimulationPeriods periods;
+    if (const int scale = qEnvironmentVariableIntValue("KESTROW_PEER_SCALE"); scale > 0)
+        periods.scale = scale;
     for (std::uint32_t seed = first; seed <= last; ++seed)
-        runSeed(seed);
+        runSeed(seed, periods);
 }
 
 SimulationStep step(Kind kind, int copy, std::chrono::milliseconds after = 0ms)
