@@ -163,7 +163,7 @@ bool LatestEditsFile::write(const QJsonArray& entries)
 }
 
 // `entries` with each entry read that is a later edit of its thing than any
-// of theirs; a copy's order holds what was read only once it has served.
+// of theirs; a copy's order holds only what was read that its session holds.
 // The things whose read entries they hold as late an edit of go to `overtaken`.
 QJsonArray LatestEditsFile::withLaterRead(const QJsonArray& entries, std::vector<QString>& overtaken) const
 {

@@ -17,7 +17,7 @@ namespace kestrow {
 // The file beside the store that keeps the latest edit of each thing across a
 // restart ("PeerEdits.json"). A write keeps every entry read that nothing
 // written since is as late an edit of its thing as, so a copy whose order does
-// not hold them yet (it has not served) drops none. A write takes the old
+// not hold them (its session does not hold what they made yet) drops none. A write takes the old
 // file's place only once it is whole, so a kill, a full disk or a read-only
 // folder leaves what was kept; a
 // failing write is said once a period, and its end once. A file that cannot
