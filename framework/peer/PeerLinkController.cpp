@@ -80,9 +80,10 @@ struct SyncedRecord {
 // made, so that an older edit sent again later is ordered against it.
 // `describe` gives none for a record that was not taken.
 template <typename T, typename Describe>
-void noteSyncedAges(EditOrder& order, const QByteArray& payload, const std::vector<T>& records, Describe describe)
+void noteSyncedAges(EditOrder& order, SenderClock& server, const QByteArray& payload, const std::vector<T>& records,
+                    Describe describe)
 {
-    const auto ages = order.syncedAges(payload);
+    const auto ages = order.syncedAges(payload, server);
     for (std::size_t index = 0; index < ages.size() && index < records.size(); ++index) {
         if (!ages[index])
             continue;
@@ -292,6 +293,7 @@ EditOrder::Settings PeerLinkController::orderSettings(const Settings& settings)
     order.maximumKept = settings.maximumPendingEdits;
     order.wallClock = settings.wallClock;
     order.steadyClock = settings.steadyClock;
+    order.bootClock = settings.bootClock;
     return order;
 }
 
@@ -363,7 +365,7 @@ void PeerLinkController::sendPendingEdits()
     if (!edits.empty())
         qCInfo(peerLinkLog) << "Sending" << edits.size() << "edits kept for the server";
     for (const Edit& kept : edits)
-        sendToPeers(kept, true);
+        sendToPeers(kept);
 }
 
 void PeerLinkController::selectedMixerChanged()
@@ -383,9 +385,9 @@ void PeerLinkController::selectedMixerChanged()
 // An edit sent again tells how long ago it was made, so that the server
 // keeps a later edit of its own. A client's mixer records say that their
 // names travel apart, in the order of edits.
-void PeerLinkController::sendToPeers(const Edit& edit, bool again)
+void PeerLinkController::sendToPeers(const Edit& edit)
 {
-    const QByteArray frame = order_.wireFrame(edit, again);
+    const QByteArray frame = order_.wireFrame(edit);
     const PeerRole current = state();
     const char* line = writeLogLine(edit.type);
     if (current.isServer()) {
@@ -473,7 +475,9 @@ void PeerLinkController::sendSystemInfo()
     AppDevice device;
     device.deviceName = settings_.deviceName;
     device.controlledMixerID = selectedMixerID();
-    serverConnection_->write(messages::frame(PacketType::systemInfo, device.toJson()));
+    QJsonObject info = device.toJson();
+    messages::stampSent(info, settings_.bootClock());
+    serverConnection_->write(messages::frame(PacketType::systemInfo, info));
     qCInfo(peerLinkLog) << writeLogLine(PacketType::systemInfo);
 }
 
@@ -803,7 +807,7 @@ bool PeerLinkController::changesHere(bool changes, std::optional<int> key, Packe
     if (changes)
         return true;
     if (!key && state().isConnectedClient())
-        order_.received(type, record, thing, payload, false);
+        order_.received(type, record, thing, payload, false, clockOf(key));
     unchangedEdits_.refused([&] { return QStringLiteral("Ignored a peer's edit of %1 that changes nothing").arg(thing); });
     return false;
 }
@@ -817,7 +821,7 @@ bool PeerLinkController::takePeerEdit(std::optional<int> key, PacketType type, c
     const bool serving = state().isServer();
     if (serving)
         order_.restoreWaiting(thing, *sessions_.sessionSnapshot());
-    const EditOrder::Verdict verdict = order_.received(type, record, thing, payload, serving);
+    const EditOrder::Verdict verdict = order_.received(type, record, thing, payload, serving, clockOf(key));
     if (verdict.later) {
         qCInfo(peerLinkLog).noquote() << "Kept the later edit of" << thing << "over an earlier one sent again";
         if (const auto found = key ? devices_.find(*key) : devices_.end(); found != devices_.end() && found->second.connection)
@@ -828,6 +832,19 @@ bool PeerLinkController::takePeerEdit(std::optional<int> key, PacketType type, c
     if (serving)
         sendToPeers(*verdict.taken);
     return true;
+}
+
+// The clock of the connection a frame came by; a client's record gone
+// meanwhile lends a fresh one.
+SenderClock& PeerLinkController::clockOf(std::optional<int> key)
+{
+    if (!key)
+        return serverClock_;
+    const auto found = devices_.find(*key);
+    if (found != devices_.end())
+        return found->second.clock;
+    strayClock_ = SenderClock();
+    return strayClock_;
 }
 
 // Our clients are let go and the search starts afresh, remembering which
@@ -980,6 +997,7 @@ void PeerLinkController::connectTo(const QString& serviceName, const QHostAddres
                                                std::move(handlers)));
     serverConnectionSerial_ = serial;
     serverSync_ = ServerSync();
+    serverClock_ = SenderClock();
     connectingTo_ = serviceName;
     connectingAt_ = Endpoint{address, port};
     raw->connectToHost(address, port);
@@ -1454,6 +1472,10 @@ void PeerLinkController::handleSystemInfo(std::optional<int> key, const QByteArr
             }
             found->second.introduced = true;
         }
+        // Its first edit may come next: what it says of its sending is known
+        // quickest before that edit is read late.
+        if (const auto sent = messages::sentUptime(QJsonDocument::fromJson(payload).object()))
+            found->second.clock.read(*sent, settings_.bootClock());
         found->second.device.deviceName = decoded.value->deviceName;
         found->second.device.controlledMixerID = decoded.value->controlledMixerID;
     }
@@ -1476,7 +1498,7 @@ void PeerLinkController::handleChannels(std::optional<int> key, const QByteArray
     qCInfo(peerLinkLog) << "Received" << decoded.value->size() << "channels from Server";
     const std::vector<InputChannel> accepted = messages::acceptedChannels(*decoded.value);
     if (!key) {
-        noteSyncedAges(order_, payload, *decoded.value, [](const InputChannel& channel) -> std::optional<SyncedRecord> {
+        noteSyncedAges(order_, serverClock_, payload, *decoded.value, [](const InputChannel& channel) -> std::optional<SyncedRecord> {
             if (!isChannelNumber(channel.channelNumber) || !messages::isBoundedName(channel.name))
                 return std::nullopt;
             return SyncedRecord{PacketType::channelName, channel.toJson(), EditOrder::channelThing(channel.channelNumber)};
@@ -1527,7 +1549,7 @@ void PeerLinkController::handleSubmixes(std::optional<int> key, const QByteArray
             accepted.push_back(submix);
     }
     if (!key) {
-        noteSyncedAges(order_, payload, *decoded.value, [](const Submix& submix) -> std::optional<SyncedRecord> {
+        noteSyncedAges(order_, serverClock_, payload, *decoded.value, [](const Submix& submix) -> std::optional<SyncedRecord> {
             if (submixFault(submix))
                 return std::nullopt;
             return SyncedRecord{PacketType::submix, submix.toJson(), EditOrder::submixThing(submix)};
@@ -1618,7 +1640,7 @@ void PeerLinkController::handleMixers(std::optional<int> key, const QByteArray& 
         accepted.push_back(mixer);
     }
     if (!key) {
-        noteSyncedAges(order_, payload, *decoded.value, [](const Mixer& mixer) -> std::optional<SyncedRecord> {
+        noteSyncedAges(order_, serverClock_, payload, *decoded.value, [](const Mixer& mixer) -> std::optional<SyncedRecord> {
             if (!messages::isBoundedName(mixer.name))
                 return std::nullopt;
             return SyncedRecord{PacketType::mixerName, messages::MixerName{mixer.id, mixer.name}.toJson(),
@@ -1675,7 +1697,7 @@ void PeerLinkController::handleMixerName(std::optional<int> key, const QByteArra
     const QString thing = EditOrder::mixerThing(renamed.id);
     if (!EditOrder::holdsMixer(*session, renamed.id)) {
         if (isClient(key) && state().isServer())
-            return awaitMixer(thing, renamed.id, renamed.name, renamed.toJson(), payload);
+            return awaitMixer(key, thing, renamed.id, renamed.name, renamed.toJson(), payload);
         refusedMixers_.refused([&] {
             return QStringLiteral("Ignored the name of mixer %1, which no copy holds").arg(messages::hexIdentifier(renamed.id));
         });
@@ -1699,10 +1721,10 @@ bool PeerLinkController::isClient(std::optional<int> key) const
 // A client's copy may list a mixer that the rig has not reported to this
 // server, or not yet: its user's name for it waits, within a bound, until
 // the session holds the mixer, and then takes its place in the order of edits.
-void PeerLinkController::awaitMixer(const QString& thing, std::uint16_t mixerID, const QString& name,
-                                    const QJsonObject& record, const QByteArray& payload)
+void PeerLinkController::awaitMixer(std::optional<int> key, const QString& thing, std::uint16_t mixerID,
+                                    const QString& name, const QJsonObject& record, const QByteArray& payload)
 {
-    const bool room = order_.awaitMixer(mixerID, name, record, payload);
+    const bool room = order_.awaitMixer(mixerID, name, record, payload, clockOf(key));
     awaitedMixers_.refused([&] {
         return QStringLiteral("Kept a client's edit of %1 until this server holds the mixer%2")
             .arg(thing, room ? QString() : QStringLiteral("; the oldest name kept so gave way"));

@@ -12,6 +12,7 @@
 #include "peer/LatestEditsFile.h"
 #include "peer/PeerConnection.h"
 #include "peer/PeerFrameReader.h"
+#include "peer/SenderClock.h"
 #include "peer/ServerSync.h"
 #include "peer/ServiceDiscovery.h"
 #include "runtime/DelegateSlot.h"
@@ -110,6 +111,8 @@ public:
         std::function<std::chrono::steady_clock::time_point()> steadyClock = [] {
             return std::chrono::steady_clock::now();
         };
+        // Written into frames and read against them, to know one read late.
+        std::function<qint64()> bootClock = &SenderClock::bootClock;
     };
     // Made on the peer queue, where the discovery lives.
     using DiscoveryFactory = std::function<std::unique_ptr<ServiceDiscovery>()>;
@@ -165,6 +168,7 @@ private:
         std::uint64_t serial = 0;
         bool introduced = false;
         bool spoke = false;   // a change of it was taken: more than its introduction and heartbeats
+        SenderClock clock;   // how late its frames are read
     };
 
     using Edit = EditOrder::Edit;
@@ -216,7 +220,8 @@ private:
     void noteSpoke(std::optional<int> key);
     void strangerDeadline(int key, std::uint64_t serial);
     void reportDevices();
-    void sendToPeers(const Edit& edit, bool again = false);
+    void sendToPeers(const Edit& edit);
+    SenderClock& clockOf(std::optional<int> key);
     // Lays the edits this copy sent to its server over its session again.
     void restoreSentEdits();
     void sendInitialSync(PeerConnection& connection);
@@ -232,8 +237,8 @@ private:
     std::optional<Mixer> clientsMixer(const Session& session, const Mixer& sent, bool nameApart);
     void handleMixerName(std::optional<int> key, const QByteArray& payload);
     bool isClient(std::optional<int> key) const;
-    void awaitMixer(const QString& thing, std::uint16_t mixerID, const QString& name, const QJsonObject& record,
-                    const QByteArray& payload);
+    void awaitMixer(std::optional<int> key, const QString& thing, std::uint16_t mixerID, const QString& name,
+                    const QJsonObject& record, const QByteArray& payload);
     void takeNamesOfHeldMixers();
     std::optional<std::uint16_t> selectedMixerID() const;
 
@@ -276,6 +281,8 @@ private:
     Connection serverConnection_;            // a client's one connection
     std::uint64_t serverConnectionSerial_ = 0;
     ServerSync serverSync_;                  // of serverConnection_
+    SenderClock serverClock_;                // of serverConnection_
+    SenderClock strayClock_;                 // lent for a record gone
     std::uint64_t connectionSerial_ = 0;     // numbers every connection made
     std::optional<QString> connectingTo_;    // the service serverConnection_ belongs to
     std::optional<QString> resolving_;
