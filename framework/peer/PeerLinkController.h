@@ -12,6 +12,7 @@
 #include "peer/LatestEditsFile.h"
 #include "peer/PeerConnection.h"
 #include "peer/PeerFrameReader.h"
+#include "peer/PeerMessageJudge.h"
 #include "peer/SenderClock.h"
 #include "peer/ServerSync.h"
 #include "peer/ServiceDiscovery.h"
@@ -195,12 +196,6 @@ private:
     bool isLowerRival(const QString& name) const;
     bool isSteppingDown(const QString& name) const;
     void yieldToRival(const QString& name);
-    // Whether a peer's edit of `thing` is to be taken: only one that changes
-    // the session is, and counts as the peer's speaking.
-    bool changesHere(bool changes, std::optional<int> key, AppDevice::PacketType type, const QJsonObject& record,
-                     const QString& thing, const QByteArray& payload);
-    bool takePeerEdit(std::optional<int> key, AppDevice::PacketType type, const QJsonObject& record,
-                      const QString& thing, const QByteArray& payload);
     void browseAfresh();
     void recheckRival(const QString& name);
     void resolveBestService();
@@ -229,16 +224,9 @@ private:
     void sendSystemInfo();
     void handleFrame(std::optional<int> key, const QByteArray& frame);
     void handleSystemInfo(std::optional<int> key, const QByteArray& payload);
-    void handleChannels(std::optional<int> key, const QByteArray& payload);
-    void handleChannel(std::optional<int> key, const QByteArray& payload);
-    void handleSubmixes(std::optional<int> key, const QByteArray& payload);
-    void handleSubmix(std::optional<int> key, AppDevice::PacketType type, const QByteArray& payload);
-    void handleMixers(std::optional<int> key, const QByteArray& payload);
-    std::optional<Mixer> clientsMixer(const Session& session, const Mixer& sent, bool nameApart);
-    void handleMixerName(std::optional<int> key, const QByteArray& payload);
+    PeerMessageJudge::Sender sender(std::optional<int> key);
     bool isClient(std::optional<int> key) const;
-    void awaitMixer(std::optional<int> key, const QString& thing, std::uint16_t mixerID, const QString& name,
-                    const QJsonObject& record, const QByteArray& payload);
+    void follow(std::optional<int> key, const PeerMessageJudge::Ruling& ruling);
     void takeNamesOfHeldMixers();
     std::optional<std::uint16_t> selectedMixerID() const;
 
@@ -257,12 +245,6 @@ private:
     const Settings settings_;
     DelegateSlot<PeerLinkDelegate> delegate_;
     DelegateSlot<PeerModelUpdateDelegate> modelDelegate_;
-
-    // A peer's stream of refused mixers costs a line a period, as the hardware's does.
-    RefusalLog refusedMixers_;   // on the peer queue
-    RefusalLog refusedSubmixes_;   // on the peer queue
-    RefusalLog unchangedEdits_;    // on the peer queue
-    RefusalLog awaitedMixers_;     // on the peer queue
 
     mutable std::mutex stateMutex_;
     PeerRole state_ = PeerRole::client(false);   // guarded by stateMutex_
@@ -328,6 +310,7 @@ private:
     std::unique_ptr<QTcpSocket, SocketDeleter> probe_;   // whether that rival answers now
     std::unique_ptr<QTimer> refusedRecheck_;
     EditOrder order_;
+    PeerMessageJudge judge_;   // of what peers send, by order_
     std::uint64_t storedRevision_ = 0;
     std::optional<LatestEditsFile> latestEditsFile_;
     std::unique_ptr<QTimer> storeLatestEditsTimer_;

@@ -246,6 +246,14 @@ std::optional<std::chrono::milliseconds> editAge(const QJsonObject& object, qint
         static_cast<qint64>(std::min(age, static_cast<double>(maximumEditAge.count()))));
 }
 
+QByteArray mixersFrame(const std::vector<Mixer>& mixers)
+{
+    QJsonArray records;
+    for (const Mixer& mixer : mixers)
+        records.append(mixer.toJson());
+    return frame(PacketType::mixers, records);
+}
+
 QByteArray withNamesApart(const QByteArray& mixersFrame)
 {
     const qsizetype separator = PeerFrameReader::separator().size();

@@ -104,6 +104,9 @@ QByteArray withNamesApart(const QByteArray& mixersFrame);
 // Whether each record of a mixers list says so, by position.
 std::vector<bool> namesApart(const QByteArray& listPayload);
 
+// A list of mixer records, as a copy sends its own and a server relays a client's.
+QByteArray mixersFrame(const std::vector<Mixer>& mixers);
+
 // "0x" and upper-case hexadecimal digits, as identifiers appear in log lines.
 QString hexIdentifier(std::int64_t value);
 
