@@ -902,6 +902,8 @@ TEST_P(PeerCopiesOnHosts, ARenameReadByAServerThatHungNeverUndoesALaterOne)
     ASSERT_TRUE(renamed) << "the later rename did not reach the other client";
     QElapsedTimer sinceWoke;
     sinceWoke.start();
+    ASSERT_TRUE(waitFor([&] { return s->logged(QStringLiteral("Received the name of mixer 0x101")); }, 30s))
+        << "the old server never read the first rename";
 
     const bool settled = waitFor([&] {
         return oneServer({s, a, b}) && std::all_of(copies.begin(), copies.end(), [](const auto& copy) {
@@ -910,7 +912,12 @@ TEST_P(PeerCopiesOnHosts, ARenameReadByAServerThatHungNeverUndoesALaterOne)
     }, 60s);
     std::fprintf(stderr, "one server and LATE on every copy %lld ms after the old server woke: %s\n",
                  static_cast<long long>(sinceWoke.elapsed()), settled ? "yes" : "NO");
-    ASSERT_TRUE(waitFor([&] { return oneServer({s, a, b}); }, 30s)) << "the group is not one";
+    // A rename made once they settled follows, through the one server, whatever was on its way.
+    b->command(QStringLiteral("channel 6 MARK"));
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(copies.begin(), copies.end(),
+                           [](const auto& copy) { return copy->dump().channels[6] == QStringLiteral("MARK"); });
+    }, 30s)) << "the group is not one";
     const char* names[] = {"s", "a", "b"};
     for (std::size_t i = 0; i < copies.size(); ++i)
         EXPECT_EQ(copies[i]->dump().mixers[257].toStdString(), "LATE") << names[i];
