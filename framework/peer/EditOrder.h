@@ -25,9 +25,10 @@ namespace kestrow {
 // stays, on every copy. Each copy orders edits by a steady clock of its own;
 // an edit that travels (live, kept for the next server, or in a server's sync)
 // says how long ago it was made, so copies whose clocks differ by minutes still
-// order alike, and a frame read late is dated by its making, not its reading. Keeps this copy's edits for the next server: those made while
-// searching, the latest it sent of each thing, and a server's latest ones for
-// when it yields. Not thread-safe: its owner calls it from one thread.
+// order alike, and a frame read late is dated by its making, not its reading.
+// Keeps this copy's edits for the next server: those made while searching,
+// the latest it sent of each thing, and a server's latest ones for when it
+// yields. Not thread-safe: its owner calls it from one thread.
 class EditOrder {
 public:
     using PacketType = AppDevice::PacketType;

@@ -1414,7 +1414,8 @@ bool PeerLinkController::isClient(std::optional<int> key) const
 void PeerLinkController::follow(std::optional<int> key, const PeerMessageJudge::Ruling& ruling)
 {
     if (ruling.answer) {
-        if (const auto found = key ? devices_.find(*key) : devices_.end(); found != devices_.end() && found->second.connection)
+        const auto found = key ? devices_.find(*key) : devices_.end();
+        if (found != devices_.end() && found->second.connection)
             found->second.connection->write(*ruling.answer);
     }
     if (ruling.spoke)

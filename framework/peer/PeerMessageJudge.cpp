@@ -346,7 +346,9 @@ PeerMessageJudge::Ruling PeerMessageJudge::mixerName(const Sender& from, const Q
         return {};
     qCInfo(peerLinkLog).noquote() << "Received the name of mixer" << messages::hexIdentifier(renamed.id);
     return takePeerEdit(from, PacketType::mixerName, renamed.toJson(), thing, payload, session, role,
-                        [renamed](PeerModelUpdateDelegate& delegate) { delegate.receivedMixerName(renamed.id, renamed.name); });
+                        [renamed](PeerModelUpdateDelegate& delegate) {
+                            delegate.receivedMixerName(renamed.id, renamed.name);
+                        });
 }
 
 // A client's copy may list a mixer that the rig has not reported to this
