@@ -2,8 +2,11 @@
 
 #include "support/LogCapture.h"
 #include "support/StampedUdpReceiver.h"
+#include "support/TestHost.h"
 #include "support/WaitFor.h"
 
+#include <QNetworkDatagram>
+#include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -296,6 +300,53 @@ TEST_F(NetworkSchedulerTest, SeveralProducerThreadsEachPacketExactlyOnce)
     }
     for (int count : next)
         EXPECT_EQ(count, perProducer);
+}
+
+// A rig's network often has no gateway, and the kernel sends the limited
+// broadcast only by a route: there it leaves through each local network by
+// name, and the rig hears one copy from each. The scheduler and both sockets
+// live on a thread inside such a host's network.
+TEST_F(NetworkSchedulerTest, WithoutAGatewayBroadcastsLeaveThroughEachLocalNetwork)
+{
+    if (!test::insideTestNetwork())
+        GTEST_SKIP() << "broadcasts only inside scripts/in-test-network.sh";
+    const test::TestHost host(test::TestHost::Avahi::test, test::TestHost::Daemons::late);
+    ASSERT_TRUE(host.isUp());
+    ASSERT_TRUE(host.removeDefaultRoute());
+    const std::unique_ptr<QThread> onTheHost(QThread::create([&] {
+        ASSERT_TRUE(host.joinNetwork());
+        QUdpSocket rig;
+        QUdpSocket link;
+        ASSERT_TRUE(rig.bind(QHostAddress::AnyIPv4, 0));
+        ASSERT_TRUE(link.bind(QHostAddress::AnyIPv4, 0));
+        NetworkScheduler scheduler(&link, 5ms, QHostAddress(QHostAddress::Broadcast), rig.localPort());
+        std::vector<int> copies;
+        scheduler.setSentObserver([&](const Packet&) { copies.push_back(scheduler.lastDeparture().copies); });
+        scheduler.start();
+        const auto heard = [&] {
+            std::vector<Packet> datagrams;
+            EXPECT_TRUE(test::waitFor([&] { return rig.hasPendingDatagrams(); }));
+            test::runEventsFor(100ms);
+            while (rig.hasPendingDatagrams()) {
+                const QByteArray data = rig.receiveDatagram().data();
+                datagrams.emplace_back(data.begin(), data.end());
+            }
+            return datagrams;
+        };
+
+        scheduler.enqueuePacket(packet(1));
+        EXPECT_EQ(heard(), std::vector<Packet>{packet(1)});
+        EXPECT_EQ(copies, std::vector<int>{1});
+
+        ASSERT_TRUE(host.run(QStringLiteral("ip link add second type veth peer name second-end && "
+                                            "ip addr add 10.205.0.1/24 dev second && "
+                                            "ip link set second-end up && ip link set second up")));
+        scheduler.enqueuePacket(packet(2));
+        EXPECT_EQ(heard(), (std::vector<Packet>{packet(2), packet(2)}));
+        EXPECT_EQ(copies, (std::vector<int>{1, 2}));
+    }));
+    onTheHost->start();
+    onTheHost->wait();
 }
 
 } // namespace

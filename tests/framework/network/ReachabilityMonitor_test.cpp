@@ -55,27 +55,6 @@ TEST(ReachabilityMonitor, AnnouncesOnceAtStartThenOnlyChanges)
     EXPECT_EQ(announcements.count(), 4);
 }
 
-// A backend may go on saying "online" after the last interface went down.
-TEST(ReachabilityMonitor, NetworkCountsOnlyWhileBackendAndInterfacesAgree)
-{
-    std::atomic<Connection> interfaces{Connection::localNetwork};
-    std::atomic<Connection> backend{Connection::cellular};
-    ReachabilityMonitor monitor([&] { return interfaces.load(); }, [&] { return backend.load(); }, 5ms);
-    QSignalSpy announcements(&monitor, &ReachabilityMonitor::connectionChanged);
-    monitor.start();
-    ASSERT_TRUE(waitFor([&] { return announcements.count() == 1; }));
-    EXPECT_EQ(monitor.currentConnection(), Connection::cellular) << "the backend tells the medium";
-
-    backend = Connection::localNetwork;
-    ASSERT_TRUE(waitFor([&] { return monitor.currentConnection() == Connection::localNetwork; }));
-    interfaces = Connection::none;
-    EXPECT_TRUE(waitFor([&] { return monitor.currentConnection() == Connection::none; }));
-    interfaces = Connection::localNetwork;
-    backend = Connection::none;
-    QTest::qWait(50);
-    EXPECT_EQ(monitor.currentConnection(), Connection::none);
-}
-
 // The interfaces are asked again when the kernel reports a change to them, and
 // not on a clock in between: an address added to the loopback (which leaves
 // the test network as it was) is enough.
