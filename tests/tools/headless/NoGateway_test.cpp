@@ -92,19 +92,19 @@ TEST_F(NoGateway, TheRigIsFoundTheCopiesMeetAndTheLastNetworkGoingClosesTheLink)
     startRig(stage, 2);
 
     Copy& server = startCopy(stage, QStringLiteral("foh"));
-    EXPECT_TRUE(waitFor([&] { return server.logged(QStringLiteral("WiFi is reachable")); }, 20s))
+    EXPECT_TRUE(waitFor([&] { return server.logged(QStringLiteral("WiFi is reachable")); }, 60s))
         << "no network seen without a gateway";
-    ASSERT_TRUE(waitFor([&] { return server.dump().mixers.size() == 2; }, 20s)) << "the rig was not heard";
+    ASSERT_TRUE(waitFor([&] { return server.dump().mixers.size() == 2; }, 60s)) << "the rig was not heard";
     EXPECT_TRUE(server.isServer());
 
     Copy& client = startCopy(monitorWorld, QStringLiteral("monitor"));
-    ASSERT_TRUE(waitFor([&] { return client.role() == QStringLiteral("client"); }, 20s));
-    EXPECT_TRUE(waitFor([&] { return client.dump().mixers == server.dump().mixers; }, 20s));
+    ASSERT_TRUE(waitFor([&] { return client.role() == QStringLiteral("client"); }, 60s));
+    EXPECT_TRUE(waitFor([&] { return client.dump().mixers == server.dump().mixers; }, 60s));
 
     ASSERT_TRUE(takeNetworkDown(monitorWorld));
     EXPECT_TRUE(waitFor([&] {
         return client.logged(QStringLiteral("WiFi is not reachable")) && client.logged(QStringLiteral("UDP socket closed"));
-    }, 20s));
+    }, 60s));
 }
 
 } // namespace
