@@ -4,6 +4,7 @@
 #include "widgets/FocusMark.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -23,6 +24,19 @@ namespace {
 
 KeysFocus* watching = nullptr;
 
+// The part of `control` a scroll area around it shows: a row wider than a
+// short window's column is framed where it shows, not under the scroll bar.
+QRect shownPart(const QWidget& control)
+{
+    QRect shown = control.rect();
+    for (const QWidget* up = control.parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(up->parentWidget());
+        if (area && area->viewport() == up)
+            shown &= QRect(control.mapFrom(up, QPoint(0, 0)), up->size());
+    }
+    return shown;
+}
+
 // Where `control` is framed, or none for a control that is not: one that
 // draws its own mark, or no control at all, like a screen.
 std::optional<FocusMark::Frame> frameOver(const QWidget& control)
@@ -32,13 +46,15 @@ std::optional<FocusMark::Frame> frameOver(const QWidget& control)
     // A tab bar's keys move between its tabs: the current one is framed.
     if (const auto* tabs = qobject_cast<const QTabBar*>(&control))
         return FocusMark::Frame{QRectF(tabs->tabRect(tabs->currentIndex()))};
+    // A scroll area's own keys scroll it: what it shows is framed, clear of
+    // its scroll bars, which lie over the frame's edge otherwise.
+    if (const auto* area = qobject_cast<const QScrollArea*>(&control))
+        return FocusMark::Frame{QRectF(area->viewport()->geometry())};
     const bool framed = qobject_cast<const QAbstractButton*>(&control) || qobject_cast<const QLineEdit*>(&control)
         || qobject_cast<const QPlainTextEdit*>(&control) || qobject_cast<const QTextEdit*>(&control)
         || qobject_cast<const QComboBox*>(&control) || qobject_cast<const QAbstractSpinBox*>(&control)
-        || qobject_cast<const QAbstractSlider*>(&control)
-        // A scroll area's own keys scroll it: framed whole.
-        || qobject_cast<const QScrollArea*>(&control);
-    return framed ? std::optional(FocusMark::Frame{QRectF(control.rect())}) : std::nullopt;
+        || qobject_cast<const QAbstractSlider*>(&control);
+    return framed ? std::optional(FocusMark::Frame{QRectF(shownPart(control))}) : std::nullopt;
 }
 
 // The frame over a control, above its own children, never in the mouse's way.
@@ -83,7 +99,12 @@ KeysFocus::~KeysFocus()
 
 bool KeysFocus::shows(const QWidget& control)
 {
-    return control.hasFocus() && !(watching && watching->givenByMouse_);
+    return control.hasFocus() && !cameByMouse();
+}
+
+bool KeysFocus::cameByMouse()
+{
+    return watching && watching->givenByMouse_;
 }
 
 bool KeysFocus::eventFilter(QObject* watched, QEvent* event)
@@ -116,6 +137,14 @@ bool KeysFocus::eventFilter(QObject* watched, QEvent* event)
         if (QWidget* control = QApplication::focusWidget(); control == watched && frameOf(*control))
             frameOf(*control)->setGeometry(control->rect());
         break;
+    case QEvent::Move:
+        // A scroll moves the control under its area's edge: the part shown changes.
+        if (QWidget* control = QApplication::focusWidget(); control && frameOf(*control)) {
+            const auto* moved = qobject_cast<const QWidget*>(watched);
+            if (moved && (moved == control || moved->isAncestorOf(control)))
+                frameOf(*control)->update();
+        }
+        break;
     default:
         break;
     }
@@ -137,7 +166,10 @@ void KeysFocus::frame(QWidget& control)
         frame = new FocusFrame(control);
     frame->setGeometry(control.rect());
     frame->raise();
-    frame->setVisible(!(givenByMouse_ && qobject_cast<const QAbstractButton*>(&control)));
+    // Text a click gave the keys to is not marked either, as on any desktop.
+    const bool unmarkedByMouse
+        = qobject_cast<const QAbstractButton*>(&control) || qobject_cast<const QScrollArea*>(&control);
+    frame->setVisible(!(givenByMouse_ && unmarkedByMouse));
 }
 
 } // namespace kestrow

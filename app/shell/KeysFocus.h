@@ -10,10 +10,10 @@ namespace kestrow {
 // Marks the control that has the keys, in the program's one focus outline:
 // buttons, switches and text fields are framed over their bounds as their
 // FocusMark says; a control that draws its own mark asks hasFocus(), or, for
-// a button or the like, shows(). A button a click focused is not marked, as
-// on any desktop, until a key is pressed there; a knob, a field or a list a
-// click focused is, since the keys act there next. Focus a window or a menu
-// gives back keeps the mark it had.
+// a button or the like, shows(). A button or a scrolled text a click focused
+// is not marked, as on any desktop, until a key is pressed there; a knob, a
+// field or a list a click focused is, since the keys act there next. Focus a
+// window or a menu gives back keeps the mark it had.
 class KeysFocus final : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +28,9 @@ public:
     // with nobody watching how they came, as in a screen's own test,
     // whenever it has them.
     [[nodiscard]] static bool shows(const QWidget& control);
+    // Whether a click gave the keys where they are: a screen it opens takes
+    // them on as a click would give them.
+    [[nodiscard]] static bool cameByMouse();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,6 @@
 #include "shell/NavigationController.h"
 
+#include "shell/KeysFocus.h"
 #include "shell/NavigationBar.h"
 #include "shell/WifiUnreachableView.h"
 
@@ -32,6 +33,8 @@ NavigationController::~NavigationController() = default;
 void NavigationController::push(QWidget* screen)
 {
     const bool keysHere = hasKeys();
+    // Read before the screen that goes hands the keys on.
+    const Qt::FocusReason reason = keysReason();
     emit willShowScreen(screen);
     entries_.push_back(Entry{screen, {}, {}, {}});
     if (bannerShown_)
@@ -41,7 +44,7 @@ void NavigationController::push(QWidget* screen)
     screen->installEventFilter(this);
     refreshBar();
     if (keysHere)
-        screen->setFocus(Qt::OtherFocusReason);
+        giveKeysTo(*screen, reason);
     emit didShowScreen(screen);
 }
 
@@ -51,6 +54,7 @@ bool NavigationController::pop()
         return false;
     QWidget* const revealed = entries_[entries_.size() - 2].screen;
     const bool keysHere = hasKeys();
+    const Qt::FocusReason reason = keysReason();
     emit willShowScreen(revealed);
     Entry popped = entries_.back();
     entries_.pop_back();
@@ -61,9 +65,23 @@ bool NavigationController::pop()
     stack_->setCurrentWidget(revealed);
     refreshBar();
     if (keysHere)
-        revealed->setFocus(Qt::OtherFocusReason);
+        giveKeysTo(*revealed, reason);
     emit didShowScreen(revealed);
     return true;
+}
+
+// A screen a click brought takes the keys as the click gave them: unmarked.
+Qt::FocusReason NavigationController::keysReason()
+{
+    return KeysFocus::cameByMouse() ? Qt::MouseFocusReason : Qt::OtherFocusReason;
+}
+
+void NavigationController::giveKeysTo(QWidget& screen, Qt::FocusReason reason)
+{
+    // The screen that went may have passed them on to this one already, as a Tab would.
+    if (QWidget* focused = QApplication::focusWidget(); focused && screen.isAncestorOf(focused))
+        focused->clearFocus();
+    screen.setFocus(reason);
 }
 
 // The keys go to the screen that shows when they went to this stack, or nowhere.

@@ -70,6 +70,8 @@ private:
     // What the back button does: pops, or asks to leave the stack; false when neither.
     bool goBack();
     bool hasKeys() const;
+    static Qt::FocusReason keysReason();
+    static void giveKeysTo(QWidget& screen, Qt::FocusReason reason);
     struct Entry {
         QWidget* screen;
         QPointer<QWidget> ownTitleView;

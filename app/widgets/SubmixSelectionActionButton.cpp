@@ -1,5 +1,6 @@
 #include "widgets/SubmixSelectionActionButton.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -24,6 +25,15 @@ SubmixSelectionActionButton::SubmixSelectionActionButton(QWidget* parent)
         alpha_ = 1.0;
         update();
     });
+}
+
+void SubmixSelectionActionButton::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void SubmixSelectionActionButton::setTint(std::optional<QColor> tint)

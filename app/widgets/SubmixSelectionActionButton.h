@@ -50,6 +50,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Return presses it, as Space does, as on any button of this desktop.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QColor dimmed(QColor color) const;

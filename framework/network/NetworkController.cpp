@@ -34,7 +34,7 @@ NetworkController::NetworkController(const SessionSource& sessions, Settings set
         scheduler_ = std::make_unique<NetworkScheduler>(socket_.get(), settings_.packetSpacing, settings_.address,
                                                         settings_.port, NetworkScheduler::defaultCapacity, &sessions_);
         scheduler_->setSentObserver([this](const Packet& packet) {
-            echoGuard_.sent(packet);
+            echoGuard_.sent(packet, scheduler_->lastDeparture().copies);
             if (!MixerCommandPackets::isVersionsRequest(packet))
                 return;
             // An answer confirms a mixer only when it came after the request

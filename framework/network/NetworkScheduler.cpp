@@ -1,5 +1,6 @@
 #include "network/NetworkScheduler.h"
 
+#include "network/LocalNetworks.h"
 #include "network/NetworkLog.h"
 #include "network/packets/HubPackets.h"
 
@@ -167,13 +168,14 @@ void NetworkScheduler::tick()
         sleepUnlessQueued();
         return;
     }
-    const auto* bytes = reinterpret_cast<const char*>(packet->data());
-    const auto size = static_cast<qint64>(packet->size());
-    const qint64 written = host_ && port_ ? socket_->writeDatagram(bytes, size, *host_, *port_)
-                                          : socket_->write(bytes, size);
+    const QByteArray bytes
+        = QByteArray::fromRawData(reinterpret_cast<const char*>(packet->data()), static_cast<qsizetype>(packet->size()));
+    const int copies = host_ && port_ ? local_networks::send(*socket_, bytes, *host_, *port_)
+                                      : int(socket_->write(bytes) >= 0);
     const Clock::time_point sent = Clock::now();
     lastSent_ = sent;
-    if (written < 0)
+    lastCopies_ = copies;
+    if (copies == 0)
         qCDebug(networkLog) << "Datagram not sent:" << socket_->errorString();
     else if (sentObserver_)
         sentObserver_(*packet);

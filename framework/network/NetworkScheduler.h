@@ -88,13 +88,16 @@ public:
     void setSentObserver(std::function<void(const Packet&)> observer);
 
     // When a datagram was due and when it left: a tick that ran late shows as
-    // the difference, apart from the pace the scheduler kept.
+    // the difference, apart from the pace the scheduler kept. A broadcast on a
+    // network without a route for it leaves as one copy through each local
+    // network (local_networks::send).
     struct Departure {
         std::chrono::steady_clock::time_point due;
         std::chrono::steady_clock::time_point sent;
+        int copies = 1;
     };
     // The datagram the sent observer is told of; on the socket's thread.
-    Departure lastDeparture() const { return {deadline_, lastSent_.value_or(deadline_)}; }
+    Departure lastDeparture() const { return {deadline_, lastSent_.value_or(deadline_), lastCopies_}; }
 
     // The closest two datagrams may follow each other at `interval`.
     static std::chrono::steady_clock::duration spacingFloor(std::chrono::steady_clock::duration interval);
@@ -149,6 +152,7 @@ private:
     std::unique_ptr<QTimer> timer_;
     Clock::time_point deadline_{};
     std::optional<Clock::time_point> lastSent_;
+    int lastCopies_ = 1;
     std::function<void(const Packet&)> sentObserver_; // used on the socket's thread
 };
 

@@ -14,9 +14,11 @@ bool decodedOnReceipt(const Packet& packet)
 
 } // namespace
 
-void OwnEchoGuard::sent(const Packet& packet, Clock::time_point now)
+void OwnEchoGuard::sent(const Packet& packet, int copies, Clock::time_point now)
 {
-    if (decodedOnReceipt(packet))
+    if (!decodedOnReceipt(packet))
+        return;
+    for (int copy = 0; copy < copies; ++copy)
         recent_.remember(packet, now);
 }
 

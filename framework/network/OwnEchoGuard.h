@@ -23,8 +23,9 @@ public:
     // Enough for every block of four full hubs several times over.
     static constexpr std::size_t capacity = 64;
 
-    // Remembers a sent datagram when a received one could be mistaken for it.
-    void sent(const Packet& packet, Clock::time_point now = Clock::now());
+    // Remembers a sent datagram when a received one could be mistaken for it:
+    // each of the `copies` that left comes back.
+    void sent(const Packet& packet, int copies, Clock::time_point now = Clock::now());
     // True, and forgotten, when the datagram is one we sent within the window.
     bool isEcho(const QByteArray& datagram, Clock::time_point now = Clock::now());
 

@@ -1,9 +1,9 @@
 #include "network/ReachabilityMonitor.h"
 
 #include "network/InterfaceChanges.h"
+#include "network/LocalNetworks.h"
 
 #include <QNetworkInformation>
-#include <QNetworkInterface>
 
 namespace kestrow {
 
@@ -21,15 +21,8 @@ ReachabilityMonitor::ReachabilityMonitor(Probe customProbe, QObject* parent)
 }
 
 ReachabilityMonitor::ReachabilityMonitor(Probe customProbe, std::chrono::milliseconds period, QObject* parent)
-    : ReachabilityMonitor(std::move(customProbe), Probe(), period, parent)
-{
-}
-
-ReachabilityMonitor::ReachabilityMonitor(Probe customProbe, Probe backendAnswer, std::chrono::milliseconds period,
-                                         QObject* parent)
     : ReachabilityMonitor(std::move(customProbe), parent)
 {
-    backendProbe = std::move(backendAnswer);
     pollPeriod = period;
 }
 
@@ -52,8 +45,6 @@ void ReachabilityMonitor::stop()
     interfaceChanges.reset();
     disconnect(informationReachability);
     disconnect(informationMedium);
-    if (information)
-        backendProbe = nullptr;
     information = nullptr;
 }
 
@@ -62,13 +53,12 @@ bool ReachabilityMonitor::startNetworkInformation()
     if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         return false;
     information = QNetworkInformation::instance();
-    // A backend without a live service behind it (no network manager in a private
-    // namespace, say) answers "unknown"; the interfaces know better then.
+    // Only a backend with a live service behind it tells of changes; one without
+    // (no network manager in a private namespace, say) answers "unknown".
     if (!information || information->reachability() == QNetworkInformation::Reachability::Unknown) {
         information = nullptr;
         return false;
     }
-    backendProbe = [this] { return connectionFromNetworkInformation(); };
     auto onChange = [this] { refresh(false); };
     informationReachability = connect(information, &QNetworkInformation::reachabilityChanged, this, onChange);
     informationMedium = connect(information, &QNetworkInformation::transportMediumChanged, this, onChange);
@@ -92,36 +82,11 @@ void ReachabilityMonitor::startWatcher()
     }, Qt::QueuedConnection);
 }
 
-ReachabilityMonitor::Connection ReachabilityMonitor::connectionFromNetworkInformation() const
-{
-    using Reachability = QNetworkInformation::Reachability;
-    switch (information->reachability()) {
-    case Reachability::Local:
-    case Reachability::Site:
-    case Reachability::Online:
-        return information->transportMedium() == QNetworkInformation::TransportMedium::Cellular
-            ? Connection::cellular
-            : Connection::localNetwork;
-    case Reachability::Unknown:
-    case Reachability::Disconnected:
-        break;
-    }
-    return Connection::none;
-}
-
-ReachabilityMonitor::Connection ReachabilityMonitor::latest() const
-{
-    const Connection interfaces = probe();
-    if (!backendProbe || interfaces == Connection::none)
-        return interfaces;
-    return backendProbe();
-}
-
 void ReachabilityMonitor::refresh(bool announceEvenIfSame)
 {
     if (!announcing)
         return;
-    const Connection now = latest();
+    const Connection now = probe();
     if (now == connection && !announceEvenIfSame)
         return;
     connection = now;
@@ -130,19 +95,7 @@ void ReachabilityMonitor::refresh(bool announceEvenIfSame)
 
 ReachabilityMonitor::Connection ReachabilityMonitor::probeInterfaces()
 {
-    const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface& candidate : interfaces) {
-        const auto flags = candidate.flags();
-        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning)
-            || flags.testFlag(QNetworkInterface::IsLoopBack) || !flags.testFlag(QNetworkInterface::CanBroadcast))
-            continue;
-        const auto entries = candidate.addressEntries();
-        for (const QNetworkAddressEntry& entry : entries) {
-            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
-                return Connection::localNetwork;
-        }
-    }
-    return Connection::none;
+    return local_networks::interfaces().empty() ? Connection::none : Connection::localNetwork;
 }
 
 } // namespace kestrow

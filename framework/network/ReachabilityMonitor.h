@@ -15,12 +15,12 @@ namespace kestrow {
 class InterfaceChanges;
 
 // Watches whether a local network (wired or wireless) is reachable, the only kind
-// of network on which the hardware can be found. A watcher of the interfaces always
-// runs; where a QNetworkInformation backend loads and knows the answer, it tells the
-// medium and changes at once, but a network counts only while the interfaces agree
-// (a backend may keep saying "online" with every interface down). The interfaces
-// are asked again when the kernel reports a change to them, not on a clock.
-// Lives on the thread that made it; changes are announced there.
+// of network on which the hardware can be found. The interfaces decide: a rig's
+// network often has no gateway, which a QNetworkInformation backend calls
+// disconnected, and a backend may keep saying "online" with every interface down.
+// Where a backend loads, its changes only make the monitor look again at once.
+// The interfaces are asked again when the kernel reports a change to them, not on
+// a clock. Lives on the thread that made it; changes are announced there.
 class ReachabilityMonitor : public QObject {
     Q_OBJECT
 public:
@@ -39,8 +39,6 @@ public:
     explicit ReachabilityMonitor(Probe probe, QObject* parent = nullptr);
     // A watcher over a probe of the caller's, polled at the given period.
     ReachabilityMonitor(Probe probe, std::chrono::milliseconds pollPeriod, QObject* parent = nullptr);
-    // The same with `backend` answering as a loaded backend would, polled alike.
-    ReachabilityMonitor(Probe probe, Probe backend, std::chrono::milliseconds pollPeriod, QObject* parent = nullptr);
     ~ReachabilityMonitor() override;
 
     // Starts announcing: `connectionChanged` follows once with the current connection
@@ -50,8 +48,7 @@ public:
     bool isAnnouncing() const { return announcing; }
     Connection currentConnection() const { return connection; }
 
-    // The interface watcher's rule: an up, running, non-loopback interface that can
-    // broadcast and holds an IPv4 address is a local network.
+    // A local network while any interface makes one (local_networks::interfaces).
     static Connection probeInterfaces();
     static constexpr std::chrono::milliseconds fallbackPollPeriod{1000};
 
@@ -62,13 +59,9 @@ private:
     bool startNetworkInformation();
     void startWatcher();
     void refresh(bool announceEvenIfSame);
-    // The backend's answer where there is one, but never a network the interfaces lack.
-    Connection latest() const;
-    Connection connectionFromNetworkInformation() const;
 
     Backend backend = Backend::automatic;
     Probe probe;
-    Probe backendProbe; // empty without a backend
     // None: asked on the interfaces' changes.
     std::optional<std::chrono::milliseconds> pollPeriod;
     QTimer pollTimer;

@@ -39,11 +39,11 @@ bool newSubmixStaysHere(const Session& session, std::optional<PeerRole> role, co
         && session.submixes.size() >= peer_messages::maximumSubmixesInSession;
 }
 
-QString submixStaysHereExplanation()
+QString submixStaysHereExplanation(std::size_t submixesHeld)
 {
     return QStringLiteral("This session already holds %1 submixes, the most the other copies of Kestrow take. "
                           "The new submix is saved on this copy only.")
-        .arg(peer_messages::maximumSubmixesInSession);
+        .arg(submixesHeld);
 }
 
 SaveMixTint saveMixButtonTint(const Mix& mix)

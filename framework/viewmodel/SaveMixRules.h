@@ -28,8 +28,9 @@ QString saveSubmixExplanation(SubmixState state);
 // The session is this copy's, which holds at least what its server's did.
 // `role` is none without a peer link.
 bool newSubmixStaysHere(const Session& session, std::optional<PeerRole> role, const Submix& submix);
-// What the user who saved it is told then.
-QString submixStaysHereExplanation();
+// What the user who saved it is told then, of a session that held
+// `submixesHeld` before it.
+QString submixStaysHereExplanation(std::size_t submixesHeld);
 
 // The save-mix button's tint: green exactly when the pop-up offers saving.
 enum class SaveMixTint { panIndicator, darkGray };

@@ -81,6 +81,28 @@ public:
         return made;
     }
 
+    // Moves the calling thread into this host's network for good: a thread of
+    // the test's own, which sees the host as its programs do.
+    bool joinNetwork() const
+    {
+        const int there = ::open(qPrintable(QStringLiteral("/proc/%1/ns/net").arg(pid_)), O_RDONLY | O_CLOEXEC);
+        const bool joined = there >= 0 && ::setns(there, CLONE_NEWNET) == 0;
+        if (there >= 0)
+            ::close(there);
+        return joined;
+    }
+
+    // Takes the host's default route away, as on a rig's network with no gateway.
+    bool removeDefaultRoute() const { return run(QStringLiteral("ip route del default")); }
+
+    // Runs a shell command on this host; true when it succeeded.
+    bool run(const QString& shellCommand) const
+    {
+        QProcess shell;
+        shell.start(enter(), command(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), shellCommand}));
+        return shell.waitForFinished(10000) && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+    }
+
     // How `program` is started on this host.
     QStringList command(const QString& program, const QStringList& arguments) const
     {
@@ -105,12 +127,8 @@ public:
     // One more IPv4 address on the host's link, as one more computer behind it.
     bool addAddress(const QHostAddress& address) const
     {
-        QProcess ip;
-        ip.start(enter(), command(QStringLiteral("/bin/sh"),
-                                  {QStringLiteral("-c"),
-                                   QStringLiteral("ip addr add %1/16 dev \"$(ip route show default | cut -d' ' -f3)\"")
-                                       .arg(address.toString())}));
-        return ip.waitForFinished(10000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
+        return run(QStringLiteral("ip addr add %1/16 dev \"$(ip route show default | cut -d' ' -f3)\"")
+                       .arg(address.toString()));
     }
 
     // Starts the host's D-Bus and avahi-daemon (a late host's, or again after

@@ -1,6 +1,7 @@
 #include "HardwareSimulator.h"
 
 #include "network/EchoMemory.h"
+#include "network/LocalNetworks.h"
 #include "SimulatedHardware.h"
 #include "SimulatorLog.h"
 
@@ -140,8 +141,15 @@ void HardwareSimulator::Private::write(const std::vector<Packet>& datagrams)
 {
     for (const Packet& datagram : datagrams) {
         const QByteArray bytes(reinterpret_cast<const char*>(datagram.data()), static_cast<qsizetype>(datagram.size()));
-        if (socket->writeDatagram(bytes, config.destination, boundPort) < 0)
+        const int copies = local_networks::send(*socket, bytes, config.destination, boundPort);
+        if (copies == 0)
             qCDebug(simulatorLog) << "could not send a datagram:" << socket->errorString();
+        // Each copy beyond the one remembered comes back as well.
+        if (copies > 1 && SimulatedHardware::isApplicationPacket(datagram)) {
+            const std::lock_guard lock(mutex);
+            for (int copy = 1; copy < copies; ++copy)
+                echoes.remember(datagram, Clock::now());
+        }
     }
 }
 

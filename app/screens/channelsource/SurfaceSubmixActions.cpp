@@ -9,6 +9,7 @@
 #include "widgets/AlertDialog.h"
 #include "widgets/RenameAlertController.h"
 
+#include <QPushButton>
 #include <QTimer>
 
 namespace kestrow {
@@ -101,7 +102,10 @@ void SurfaceSubmixActions::deleteSubmix(const Submix& submix)
             if (self)
                 self->performDeletion(submix);
         });
-        alert->setCloseAction(alert->addAction(tr("Cancel"), AlertDialog::ActionStyle::normal, {}));
+        QPushButton* cancel = alert->addAction(tr("Cancel"), AlertDialog::ActionStyle::normal, {});
+        alert->setCloseAction(cancel);
+        // The keys start on the answer that destroys nothing.
+        cancel->setFocus(Qt::OtherFocusReason);
         alert->open();
     });
 }
@@ -164,22 +168,24 @@ void SurfaceSubmixActions::createSubmixFromCurrentMix()
 void SurfaceSubmixActions::storeNamedSubmix(const Submix& submix)
 {
     const NetworkControllerProtocol* network = coordinator_.network();
-    const bool staysHere =
-        newSubmixStaysHere(coordinator_.session(), network ? network->peerState() : std::nullopt, submix);
-    editing_.storeNewSubmix(submix, [this, submix, staysHere](std::optional<StoreError> error) {
+    const Session session = coordinator_.session();
+    const bool staysHere = newSubmixStaysHere(session, network ? network->peerState() : std::nullopt, submix);
+    const std::size_t held = session.submixes.size();
+    editing_.storeNewSubmix(submix, [this, submix, staysHere, held](std::optional<StoreError> error) {
         if (error)
             showStoreError(tr("Submix Not Saved"), *error);
         else if (staysHere)
-            tellSubmixStaysHere(submix);
+            tellSubmixStaysHere(submix, held);
         else
             askToUseNewSubmix(submix);
     });
 }
 
 // The question follows once the user has read it.
-void SurfaceSubmixActions::tellSubmixStaysHere(const Submix& submix)
+void SurfaceSubmixActions::tellSubmixStaysHere(const Submix& submix, std::size_t submixesHeld)
 {
-    auto* alert = new AlertDialog(tr("Submix Not Shared"), submixStaysHereExplanation(), dialogParent());
+    auto* alert
+        = new AlertDialog(tr("Submix Not Shared"), submixStaysHereExplanation(submixesHeld), dialogParent());
     const QPointer<SurfaceSubmixActions> self(this);
     alert->setCloseAction(alert->addAction(tr("OK"), AlertDialog::ActionStyle::normal, [self, submix] {
         if (self)

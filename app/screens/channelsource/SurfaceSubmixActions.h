@@ -44,7 +44,7 @@ private:
     void performDeletion(const Submix& submix);
     void createSubmixFromCurrentMix();
     void storeNamedSubmix(const Submix& submix);
-    void tellSubmixStaysHere(const Submix& submix);
+    void tellSubmixStaysHere(const Submix& submix, std::size_t submixesHeld);
     void askToUseNewSubmix(const Submix& submix);
     void useNewSubmix(const Submix& submix);
     void showStoreError(const QString& title, const StoreError& error);

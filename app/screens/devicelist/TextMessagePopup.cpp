@@ -187,11 +187,15 @@ void TextMessagePopup::closeAndGiveKeysBack()
     close();
 }
 
-// No key passes on to the list beneath.
+// No key passes on to the list beneath. Return presses the button that has
+// the keys, as Space does: a button outside a dialog leaves it to us.
 void TextMessagePopup::keyPressEvent(QKeyEvent* event)
 {
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (event->key() == Qt::Key_Escape)
         closeAndGiveKeysBack();
+    else if (isReturn && (close_->hasFocus() || send_->hasFocus()))
+        (close_->hasFocus() ? close_ : send_)->click();
     event->accept();
 }
 

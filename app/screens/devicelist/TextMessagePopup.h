@@ -70,7 +70,8 @@ public:
 
 protected:
     // Escape closes the pop-up, as Close does, wherever the keys are in it;
-    // no other key passes through it.
+    // Return presses Close or Send when it has them; no other key passes
+    // through it.
     void keyPressEvent(QKeyEvent* event) override;
     // The pop-up keeps the keys until it closes: Tab goes round its own controls.
     bool focusNextPrevChild(bool next) override;

@@ -180,8 +180,10 @@ void FirmwareInstallScreen::setState(State state)
     showButtons(state);
     if (const std::optional<QString> status = mixer_firmware_update::statusOnEntering(state, options_.latestVersion))
         message_->setText(*status);
-    // Only while the image streams: then the stored setting rules again.
-    keepAwake(state == State::installing);
+    // From the first install until the screen goes: the summary and the
+    // reboot check that follow the stream are watched too.
+    if (state == State::installing)
+        keepAwake(true);
 
     switch (state) {
     case State::readyToInstall:

@@ -45,9 +45,9 @@ struct FirmwareInstallOptions {
 // the image, reboots the mixers and verifies that they come back on the new
 // version. Every state change is told first to the coordinator, which keeps
 // the rest of the link quiet while the image streams. While installing, the
-// control surface beside it is covered and the screen is kept awake; once the
-// image has streamed, or the install stopped or was refused, the stored
-// keep-awake setting rules again.
+// control surface beside it is covered. From the install's start until the
+// screen goes the display is kept awake, whatever the stored keep-awake
+// setting, which rules again once the screen has gone.
 class FirmwareInstallScreen final : public QWidget {
     Q_OBJECT
 public:

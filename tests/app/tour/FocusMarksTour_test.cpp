@@ -27,6 +27,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -114,6 +116,17 @@ QRectF inSurface(const QWidget& widget, const QRectF& rect, const QWidget& surfa
 
 class FocusMarksTour : public KeyboardTour {
 protected:
+    // The settings from the device list, the keys on the bar's Back button.
+    AppSettingsScreen* openSettingsAtTheBack(DeviceListScreen& list)
+    {
+        list.settingsButtonTapped();
+        auto* settings = qobject_cast<AppSettingsScreen*>(primary().topScreen());
+        if (!settings || !waitFor([&] { return settings->tutorialRow()->isVisible(); }))
+            return nullptr;
+        primary().navigationBar()->backButton()->setFocus(Qt::TabFocusReason);
+        return settings;
+    }
+
     // Tab (or Shift+Tab) from the control that has the keys, round the
     // controls inside `within` until the keys leave it or come back to one
     // reached before: each control reached must show that it has them. The
@@ -347,12 +360,8 @@ TEST_F(FocusMarksTour, TheSettingsRowsMarksClearTheirTexts)
 // framed there, and every control Tab reaches from it shows a mark.
 TEST_F(FocusMarksTour, EveryTabOnTheTutorialShowsAMark)
 {
-    DeviceListScreen& list = startWithMixers();
-    list.settingsButtonTapped();
-    auto* settings = qobject_cast<AppSettingsScreen*>(primary().topScreen());
+    AppSettingsScreen* settings = openSettingsAtTheBack(startWithMixers());
     ASSERT_NE(settings, nullptr);
-    ASSERT_TRUE(waitFor([&] { return settings->tutorialRow()->isVisible(); }));
-    primary().navigationBar()->backButton()->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(tabUntil(settings->tutorialRow()));
     press(Qt::Key_Space);
     auto* tutorial = qobject_cast<TutorialScreen*>(primary().topScreen());
@@ -553,6 +562,80 @@ TEST_F(FocusMarksTour, TheTextPopUpsSelectionShowsAndTabMovesOnToItsButtons)
     EXPECT_GE(selectionPixels(), 100) << "the selection does not show once the keys leave the field";
     snap(QStringLiteral("device-list"), QStringLiteral("keyboard-text-selection-send"));
     press(Qt::Key_Escape);
+}
+
+} // namespace
+} // namespace kestrow::test
+
+namespace kestrow::test {
+namespace {
+
+// A window short enough to scroll: the settings at 1024 x 400 reached by Tab,
+// the tutorial at 1024 x 480 opened from the keys and by a click.
+TEST_F(FocusMarksTour, ShortWindowsKeepTheMarksWhole)
+{
+    AppSettingsScreen* settings = openSettingsAtTheBack(startWithMixers(QSize(1024, 400)));
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(tabUntil(settings->firmwareRow()));
+    snap(QStringLiteral("app-settings"), QStringLiteral("short-keyboard-firmware-row"));
+    ASSERT_TRUE(tabUntil(settings->tutorialRow()));
+    snap(QStringLiteral("app-settings"), QStringLiteral("short-keyboard-tutorial-row"));
+    // The column is narrower than the rows: the row's mark runs along the
+    // edge of what the table shows, beside its scroll bar.
+    {
+        QPushButton& row = *settings->tutorialRow();
+        QWidget* up = row.parentWidget();
+        while (up && !qobject_cast<QScrollArea*>(up))
+            up = up->parentWidget();
+        auto* table = qobject_cast<QScrollArea*>(up);
+        ASSERT_NE(table, nullptr);
+        ASSERT_GT(row.width(), table->viewport()->width()) << "the column is wide enough: nothing to show";
+        QWidget& shown = *table->viewport();
+        const QRect rowShown = QRect(row.mapTo(&shown, QPoint(0, 0)), row.size()) & shown.rect();
+        const QImage picture = shown.grab().toImage();
+        const qreal ratio = picture.devicePixelRatio();
+        const QRect edge(rowShown.right() - 3, rowShown.top() + 6, 4, rowShown.height() - 12);
+        EXPECT_GT(outlinePixels(picture.copy(QRectF(edge.topLeft() * ratio, edge.size() * ratio).toRect())),
+                  edge.height() / 2)
+            << "the row's mark has no right edge in view";
+    }
+
+    window().resize(1024, 480);
+    ASSERT_TRUE(waitFor([&] { return window().size() == QSize(1024, 480); }));
+    press(Qt::Key_Space);
+    auto* tutorial = qobject_cast<TutorialScreen*>(primary().topScreen());
+    ASSERT_NE(tutorial, nullptr);
+    ASSERT_TRUE(waitFor([&] { return tutorial->isVisible(); }));
+    QCoreApplication::processEvents();
+    snap(QStringLiteral("tutorial"), QStringLiteral("short-keyboard"));
+    // The text scrolls: the mark's right edge runs beside its scroll bar, not under it.
+    auto* text = qobject_cast<QScrollArea*>(QApplication::focusWidget());
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(text->verticalScrollBar()->isVisible());
+    const auto markPixels = [&](const QRect& within) {
+        const QImage picture = text->grab().toImage();
+        const qreal ratio = picture.devicePixelRatio();
+        return outlinePixels(picture.copy(QRectF(within.topLeft() * ratio, within.size() * ratio).toRect()));
+    };
+    const QRect viewport = text->viewport()->geometry();
+    const QRect rightEdge(viewport.right() - 3, viewport.top() + 10, 4, viewport.height() - 20);
+    EXPECT_GT(markPixels(rightEdge), rightEdge.height() / 2) << "the mark's right edge is hidden";
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return primary().topScreen() == settings; }));
+
+    QTest::mouseClick(settings->tutorialRow(), Qt::LeftButton);
+    tutorial = qobject_cast<TutorialScreen*>(primary().topScreen());
+    ASSERT_NE(tutorial, nullptr);
+    ASSERT_TRUE(waitFor([&] { return tutorial->isVisible(); }));
+    QCoreApplication::processEvents();
+    snap(QStringLiteral("tutorial"), QStringLiteral("after-click"));
+    // A click gave the keys to the text: they are there, unmarked until a key is pressed.
+    text = qobject_cast<QScrollArea*>(QApplication::focusWidget());
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(tutorial->isAncestorOf(text));
+    EXPECT_EQ(markPixels(text->rect()), 0) << "a click marked the keys";
+    press(Qt::Key_Down);
+    EXPECT_GT(markPixels(text->rect()), 0) << "a key did not mark them";
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 
 #include "support/LogCapture.h"
 #include "support/StampedUdpReceiver.h"
+#include "support/TestHost.h"
 #include "support/WaitFor.h"
 
+#include <QNetworkDatagram>
+#include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -21,7 +25,6 @@ using namespace std::chrono_literals;
 
 struct Received {
     Packet bytes;
-    std::chrono::nanoseconds at; // the kernel's arrival stamp
 };
 
 // A receiver and a sender on loopback, each on a port of its own, so tests
@@ -33,7 +36,7 @@ protected:
         ASSERT_TRUE(receiver.isBound());
         QObject::connect(&drainTimer, &QTimer::timeout, [this] {
             while (auto datagram = receiver.receive(0ms))
-                received.push_back({Packet(datagram->bytes.begin(), datagram->bytes.end()), datagram->arrival});
+                received.push_back({Packet(datagram->bytes.begin(), datagram->bytes.end())});
         });
         drainTimer.start(1ms);
         ASSERT_TRUE(sender->bind(QHostAddress::LocalHost, 0));
@@ -66,7 +69,9 @@ protected:
 // machine ran late does not count against it: each datagram is due at the
 // later of one interval after the previous one was due (not after it left,
 // which drifts) and the 39 ms floor after the previous one left, and leaves
-// no earlier. The kernel's arrival stamps never put two closer than the floor.
+// no earlier, so no two leave closer than the floor. The sender's pace is what
+// the hardware asks for; when the receiving kernel stamps a datagram depends on
+// how busy the machine is.
 TEST_F(NetworkSchedulerTest, SendsQueuedPacketsInOrderAtAFixedRate)
 {
     constexpr std::uint8_t count = 25;
@@ -90,7 +95,7 @@ TEST_F(NetworkSchedulerTest, SendsQueuedPacketsInOrderAtAFixedRate)
         const NetworkScheduler::Departure& previous = departures[i - 1];
         EXPECT_EQ(since(departures[i].due), since(std::max(previous.due + 40ms, previous.sent + 39ms)))
             << "packet " << int(i);
-        EXPECT_GE(received[i].at - received[i - 1].at, 39ms - 300us) << "closer than the floor before packet " << int(i);
+        EXPECT_GE(departures[i].sent - previous.sent, 39ms) << "closer than the floor before packet " << int(i);
     }
     EXPECT_EQ(NetworkScheduler::spacingFloor(40ms), 39ms);
 }
@@ -296,6 +301,53 @@ TEST_F(NetworkSchedulerTest, SeveralProducerThreadsEachPacketExactlyOnce)
     }
     for (int count : next)
         EXPECT_EQ(count, perProducer);
+}
+
+// A rig's network often has no gateway, and the kernel sends the limited
+// broadcast only by a route: there it leaves through each local network by
+// name, and the rig hears one copy from each. The scheduler and both sockets
+// live on a thread inside such a host's network.
+TEST_F(NetworkSchedulerTest, WithoutAGatewayBroadcastsLeaveThroughEachLocalNetwork)
+{
+    if (!test::insideTestNetwork())
+        GTEST_SKIP() << "broadcasts only inside scripts/in-test-network.sh";
+    const test::TestHost host(test::TestHost::Avahi::test, test::TestHost::Daemons::late);
+    ASSERT_TRUE(host.isUp());
+    ASSERT_TRUE(host.removeDefaultRoute());
+    const std::unique_ptr<QThread> onTheHost(QThread::create([&] {
+        ASSERT_TRUE(host.joinNetwork());
+        QUdpSocket rig;
+        QUdpSocket link;
+        ASSERT_TRUE(rig.bind(QHostAddress::AnyIPv4, 0));
+        ASSERT_TRUE(link.bind(QHostAddress::AnyIPv4, 0));
+        NetworkScheduler scheduler(&link, 5ms, QHostAddress(QHostAddress::Broadcast), rig.localPort());
+        std::vector<int> copies;
+        scheduler.setSentObserver([&](const Packet&) { copies.push_back(scheduler.lastDeparture().copies); });
+        scheduler.start();
+        const auto heard = [&] {
+            std::vector<Packet> datagrams;
+            EXPECT_TRUE(test::waitFor([&] { return rig.hasPendingDatagrams(); }));
+            test::runEventsFor(100ms);
+            while (rig.hasPendingDatagrams()) {
+                const QByteArray data = rig.receiveDatagram().data();
+                datagrams.emplace_back(data.begin(), data.end());
+            }
+            return datagrams;
+        };
+
+        scheduler.enqueuePacket(packet(1));
+        EXPECT_EQ(heard(), std::vector<Packet>{packet(1)});
+        EXPECT_EQ(copies, std::vector<int>{1});
+
+        ASSERT_TRUE(host.run(QStringLiteral("ip link add second type veth peer name second-end && "
+                                            "ip addr add 10.205.0.1/24 dev second && "
+                                            "ip link set second-end up && ip link set second up")));
+        scheduler.enqueuePacket(packet(2));
+        EXPECT_EQ(heard(), (std::vector<Packet>{packet(2), packet(2)}));
+        EXPECT_EQ(copies, (std::vector<int>{1, 2}));
+    }));
+    onTheHost->start();
+    onTheHost->wait();
 }
 
 } // namespace

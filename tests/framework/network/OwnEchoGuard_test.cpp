@@ -25,8 +25,8 @@ TEST(OwnEchoGuard, RecognisesEachNamesEchoOnceWithinTheWindow)
 {
     OwnEchoGuard guard;
     const auto start = OwnEchoGuard::Clock::now();
-    guard.sent(namesBlock(0), start);
-    guard.sent(namesBlock(32), start);
+    guard.sent(namesBlock(0), 1, start);
+    guard.sent(namesBlock(32), 1, start);
 
     EXPECT_FALSE(guard.isEcho(bytesOf(namesBlock(64)), start)) << "never sent";
     EXPECT_TRUE(guard.isEcho(bytesOf(namesBlock(32)), start + 10ms));
@@ -34,12 +34,23 @@ TEST(OwnEchoGuard, RecognisesEachNamesEchoOnceWithinTheWindow)
     EXPECT_FALSE(guard.isEcho(bytesOf(namesBlock(0)), start + OwnEchoGuard::echoWindow + 1ms)) << "too late to be ours";
 }
 
+// A broadcast sent through two networks comes back twice.
+TEST(OwnEchoGuard, RecognisesAnEchoForEachCopyThatLeft)
+{
+    OwnEchoGuard guard;
+    const auto start = OwnEchoGuard::Clock::now();
+    guard.sent(namesBlock(0), 2, start);
+    EXPECT_TRUE(guard.isEcho(bytesOf(namesBlock(0)), start));
+    EXPECT_TRUE(guard.isEcho(bytesOf(namesBlock(0)), start));
+    EXPECT_FALSE(guard.isEcho(bytesOf(namesBlock(0)), start)) << "the hub's own identical answer still counts";
+}
+
 TEST(OwnEchoGuard, IgnoresTypesThatAreNeverDecoded)
 {
     OwnEchoGuard guard;
     Packet setParameter(48, 0);
     setParameter[2] = 0x68;
-    guard.sent(setParameter);
+    guard.sent(setParameter, 1);
     EXPECT_FALSE(guard.isEcho(bytesOf(setParameter)));
 }
 

@@ -1,5 +1,7 @@
 #include "network/ReachabilityMonitor.h"
 
+#include "network/InterfaceChanges.h"
+
 #include "support/WaitFor.h"
 
 #include <QProcess>
@@ -10,6 +12,7 @@
 
 #include <atomic>
 
+using kestrow::InterfaceChanges;
 using kestrow::ReachabilityMonitor;
 using Connection = ReachabilityMonitor::Connection;
 using kestrow::test::waitFor;
@@ -55,30 +58,10 @@ TEST(ReachabilityMonitor, AnnouncesOnceAtStartThenOnlyChanges)
     EXPECT_EQ(announcements.count(), 4);
 }
 
-// A backend may go on saying "online" after the last interface went down.
-TEST(ReachabilityMonitor, NetworkCountsOnlyWhileBackendAndInterfacesAgree)
-{
-    std::atomic<Connection> interfaces{Connection::localNetwork};
-    std::atomic<Connection> backend{Connection::cellular};
-    ReachabilityMonitor monitor([&] { return interfaces.load(); }, [&] { return backend.load(); }, 5ms);
-    QSignalSpy announcements(&monitor, &ReachabilityMonitor::connectionChanged);
-    monitor.start();
-    ASSERT_TRUE(waitFor([&] { return announcements.count() == 1; }));
-    EXPECT_EQ(monitor.currentConnection(), Connection::cellular) << "the backend tells the medium";
-
-    backend = Connection::localNetwork;
-    ASSERT_TRUE(waitFor([&] { return monitor.currentConnection() == Connection::localNetwork; }));
-    interfaces = Connection::none;
-    EXPECT_TRUE(waitFor([&] { return monitor.currentConnection() == Connection::none; }));
-    interfaces = Connection::localNetwork;
-    backend = Connection::none;
-    QTest::qWait(50);
-    EXPECT_EQ(monitor.currentConnection(), Connection::none);
-}
-
 // The interfaces are asked again when the kernel reports a change to them, and
 // not on a clock in between: an address added to the loopback (which leaves
-// the test network as it was) is enough.
+// the test network as it was) is enough. Tests beside this one add and remove
+// links of their own hosts; only a poll period in which nothing changed counts.
 TEST(ReachabilityMonitor, AsksAgainWhenAnInterfaceChangesAndOnlyThen)
 {
     std::atomic<int> asked{0};
@@ -86,11 +69,24 @@ TEST(ReachabilityMonitor, AsksAgainWhenAnInterfaceChangesAndOnlyThen)
         ++asked;
         return Connection::localNetwork;
     });
+    InterfaceChanges beside;
+    int changesBeside = 0;
+    QObject::connect(&beside, &InterfaceChanges::changed, [&] { ++changesBeside; });
     QSignalSpy announcements(&monitor, &ReachabilityMonitor::connectionChanged);
     ASSERT_TRUE(monitor.start());
     ASSERT_TRUE(waitFor([&] { return announcements.count() == 1; }));
-    QTest::qWait(int(ReachabilityMonitor::fallbackPollPeriod.count()) + 300);
-    EXPECT_EQ(asked.load(), 1) << "the interfaces were polled without a change";
+    bool quietPeriod = false;
+    for (int attempt = 0; attempt < 20 && !quietPeriod; ++attempt) {
+        QCoreApplication::processEvents();   // both have read what the kernel told so far
+        const int before = asked.load();
+        changesBeside = 0;
+        QTest::qWait(int(ReachabilityMonitor::fallbackPollPeriod.count()) + 300);
+        quietPeriod = changesBeside == 0;
+        if (quietPeriod)
+            EXPECT_EQ(asked.load(), before) << "the interfaces were polled without a change";
+    }
+    if (!quietPeriod)
+        GTEST_SKIP() << "the interfaces kept changing";
 
     const QStringList address{QStringLiteral("127.0.0.77/8"), QStringLiteral("dev"), QStringLiteral("lo")};
     if (QProcess::execute(QStringLiteral("ip"), QStringList{QStringLiteral("addr"), QStringLiteral("add")} + address) != 0)

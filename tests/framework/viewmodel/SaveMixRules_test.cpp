@@ -116,7 +116,7 @@ TEST(SaveMixRules, ANewSubmixStaysHereOnlyOnACopyThatIsNotTheServerOfAFullSessio
         SCOPED_TRACE(save.what);
         EXPECT_EQ(newSubmixStaysHere(save.session, save.role, save.submix), save.staysHere);
     }
-    EXPECT_TRUE(submixStaysHereExplanation().contains(QStringLiteral("2048 submixes")));
+    EXPECT_TRUE(submixStaysHereExplanation(2102).contains(QStringLiteral("already holds 2102 submixes")));
 }
 
 } // namespace

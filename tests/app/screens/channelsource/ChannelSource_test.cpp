@@ -619,6 +619,16 @@ TEST_F(SubmixDeletion, ThreeMixersSharingItFromTheStart_CountedClearedAndNotBuil
     AlertDialog* question = alert();
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->message(), QStringLiteral("Remove from 3 Mixers and delete?"));
+    // The keys start on the answer that destroys nothing: Space at once keeps it.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(question));
+    QWidget* keys = QApplication::focusWidget();
+    EXPECT_EQ(keys, alertAction(question, QStringLiteral("Cancel")));
+    QTest::keyClick(keys ? keys : question, Qt::Key_Space);
+    ASSERT_TRUE(waitFor([] { return alertSaying() == nullptr; }));
+    EXPECT_TRUE(inSession(drums));
+    deleteFromChooser(drums);
+    question = alert();
+    ASSERT_NE(question, nullptr);
     answer(QStringLiteral("Yes, continue"));
     EXPECT_TRUE(waitFor([&] {
         const std::vector<SimulatedMixer> mixers = simulator->mixers();
@@ -763,13 +773,25 @@ TEST_F(SubmixSharing, ASubmixTheServerTakesNoMoreOfIsSavedHereAndSaidSo)
     other->command(QStringLiteral("become-server"));
     ASSERT_TRUE(waitFor([&] { return link->peerState() == PeerRole::client(true); }, 60s));
     ASSERT_TRUE(waitFor([&] { return other->isServer(); }));
+    // This copy, a server before, holds more than the bound: the notice says how many.
+    workspace->modifySession([&](Session& session) {
+        for (int n = 0; session.submixes.size() < 2102; ++n) {
+            const Submix submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, n % 32}, 200,
+                                            std::uint8_t(n / 32), 255, false}},
+                                QStringLiteral("Beyond %1").arg(n));
+            if (submix.hashValue() != saved && !session.submix(submix.hashValue()))
+                session.submixes.push_back(submix);
+        }
+    });
+    ASSERT_EQ(workspace->session().submixes.size(), std::size_t(2102));
 
     openSurface();
     saveMixAs(QStringLiteral("Late"));
     AlertDialog* notice = alert();
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->windowTitle(), QStringLiteral("Submix Not Shared"));
-    EXPECT_EQ(notice->message(), submixStaysHereExplanation());
+    EXPECT_EQ(notice->message(), QStringLiteral("This session already holds 2102 submixes, the most the other copies "
+                                                "of Kestrow take. The new submix is saved on this copy only."));
     answer(QStringLiteral("OK"));
     AlertDialog* question = alert();
     ASSERT_NE(question, nullptr);

@@ -700,6 +700,42 @@ TEST(TextMessagePopupTest, ScalesInAndOutAndSendsOnce)
     EXPECT_EQ(hardware.packets().size(), 2u);   // one message, queued twice
 }
 
+// Return on the button that has the keys presses it, as Space does: Send
+// hands the message over (queued twice), Close sends nothing.
+TEST(TextMessagePopupTest, ReturnPressesTheButtonThatHasTheKeys)
+{
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        bool onSend;
+        std::size_t packets;
+    };
+    const Case cases[] = {
+        {"Return on Send", Qt::Key_Return, true, 2},
+        {"Enter on Send", Qt::Key_Enter, true, 2},
+        {"Space on Send", Qt::Key_Space, true, 2},
+        {"Return on Close", Qt::Key_Return, false, 0},
+    };
+    QWidget list;
+    list.resize(600, 500);
+    list.show();
+    list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingHandler hardware;
+        QPointer<TextMessagePopup> popUp = new TextMessagePopup(&hardware, 0x81, &list);
+        QTest::keyClicks(popUp->textView(), QStringLiteral("Hello"));
+        QPushButton* button = c.onSend ? popUp->sendButton() : popUp->closeButton();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        QTest::keyClick(button, c.key);
+        EXPECT_TRUE(waitFor([&] { return !popUp; })) << "still open";
+        EXPECT_EQ(hardware.packets().size(), c.packets);
+        delete popUp.data();
+    }
+}
+
 // Thirteen spaces and a letter: the field shows the refusal centred, in the
 // bold system font of 17 points, and the counter counts what can still be typed.
 TEST(TextMessagePopupTest, TheRefusalIsCentredBoldAndCounted)

@@ -156,7 +156,7 @@ TEST_F(FirmwareScreensTest, UpdatesEveryMixerNamesTheOneThatFailedAndVerifiesThe
                   + QLatin1Char('\n'));
     EXPECT_EQ(install->percentCompleteLabel()->text(), QStringLiteral("100%"));
     EXPECT_EQ(install->state(), State::readyToInstall);
-    EXPECT_FALSE(application.idleTimerDisabled.back()) << "the image has streamed: the stored setting rules";
+    EXPECT_TRUE(application.idleTimerDisabled.back()) << "the install screen is still open";
 
     // Rebooted anyway: the three that took the image come back on it.
     click(alertAction(summary, QStringLiteral("Reboot Anyways")));
@@ -164,6 +164,7 @@ TEST_F(FirmwareScreensTest, UpdatesEveryMixerNamesTheOneThatFailedAndVerifiesThe
     ASSERT_TRUE(waitFor([&] { return alertSaying(QStringLiteral("All successful Mixers now have v5.24")) != nullptr; },
                         30s));
     EXPECT_EQ(install->messageLabel()->text(), QStringLiteral("All Mixers Updated!"));
+    EXPECT_TRUE(application.idleTimerDisabled.back()) << "dimmed while the reboot was checked";
     for (std::uint16_t id : {0x0101, 0x0102, 0x0103})
         EXPECT_EQ(workspace->session().mixer(id)->firmware, rig::offered);
     EXPECT_EQ(workspace->session().mixer(rig::corruptingMixer)->firmware, rig::installed);
@@ -189,7 +190,7 @@ TEST_F(FirmwareScreensTest, StopsMidTransferAndRefusesAnInstallWithoutMixers)
     click(install->stopButton());
     EXPECT_EQ(install->messageLabel()->text(), QStringLiteral("Firmware Install Stopped"));
     EXPECT_EQ(install->state(), State::readyToInstall);
-    EXPECT_FALSE(application.idleTimerDisabled.back()) << "a stopped install keeps the screen awake no more";
+    EXPECT_TRUE(application.idleTimerDisabled.back()) << "the install screen is still open";
     EXPECT_TRUE(install->installButton()->isVisible());
     EXPECT_TRUE(install->exitButton()->isVisible());
     EXPECT_FALSE(install->stopButton()->isVisible());
@@ -202,11 +203,13 @@ TEST_F(FirmwareScreensTest, StopsMidTransferAndRefusesAnInstallWithoutMixers)
     EXPECT_EQ(install->messageLabel()->text(), QStringLiteral("No connected mixer to install the firmware on"));
     EXPECT_EQ(install->state(), State::readyToInstall);
     EXPECT_FALSE(link.engine().isTransferring());
+    EXPECT_TRUE(application.idleTimerDisabled.back());
 
     click(install->exitButton());
     EXPECT_EQ(stack->topScreen(), settingsScreen);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(system->holdsFirmwareInstall());
+    EXPECT_FALSE(application.idleTimerDisabled.back()) << "the stored setting rules once the screen is gone";
 }
 
 // The install screen hides the bar and its back button: Escape cuts no image

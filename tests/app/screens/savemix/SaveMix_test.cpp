@@ -68,6 +68,28 @@ TEST_F(SaveMix, ThePopOverSaysWhetherTheMixCanBeSaved)
     EXPECT_TRUE(withSubmix.isVisible()) << "a refused save does nothing";
 }
 
+// The pop-over opens with the keys on its button, and Return there saves,
+// as Space and a click do.
+TEST_F(SaveMix, ReturnOnThePopOversButtonSaves)
+{
+    startRig();
+    openSurface();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(int(key));
+        // The naming alert of the round before had the keys.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        SubmixSelectionActionButton& button = openSaveMix().saveButton();
+        ASSERT_TRUE(waitFor([&] { return button.hasFocus(); }));
+        QTest::keyClick(&button, key);
+        AlertDialog* naming = alert();
+        ASSERT_NE(naming, nullptr);
+        EXPECT_EQ(naming->windowTitle(), QStringLiteral("Name New Submix"));
+        naming->dismiss();
+        ASSERT_TRUE(waitFor([] { return alertSaying() == nullptr; }));
+    }
+}
+
 TEST_F(SaveMix, ANamedSubmixIsStoredAndCanReplaceTheMixOnKnob1)
 {
     startRig();
