@@ -142,9 +142,10 @@ void PeerConnection::abort()
 void PeerConnection::boundUnacknowledged(std::chrono::milliseconds bound)
 {
     const auto descriptor = static_cast<int>(socket_->socketDescriptor());
+    if (descriptor < 0)
+        return;   // closed already: nothing is sent any more
     const auto milliseconds = static_cast<unsigned int>(bound.count());
-    if (descriptor < 0
-        || setsockopt(descriptor, IPPROTO_TCP, TCP_USER_TIMEOUT, &milliseconds, sizeof milliseconds) != 0)
+    if (setsockopt(descriptor, IPPROTO_TCP, TCP_USER_TIMEOUT, &milliseconds, sizeof milliseconds) != 0)
         qCWarning(peerLinkLog) << "Could not bound how long a peer connection waits for its bytes to be taken";
 }
 

@@ -949,7 +949,8 @@ bool PeerLinkController::heldBySteppingDown(const QString& name, const Endpoint&
     if (sameListener && request_ && request_->isConnected())
         return true;
     if (sameListener)
-        qCInfo(peerLinkLog).noquote() << "The request to" << name << "to hand over is read or lost; asking whether it still serves";
+        qCInfo(peerLinkLog).noquote() << "The request to" << name
+                                      << "to hand over is read or lost; asking whether it still serves";
     else
         qCInfo(peerLinkLog).noquote() << name << "is another copy's now, not the server this copy asked to hand over";
     steppingDown_.reset();
