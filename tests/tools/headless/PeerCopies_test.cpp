@@ -654,6 +654,19 @@ protected:
         return host.isUp() && rig->waitForStarted(10000);
     }
 
+    // `asker`'s network goes (its link staying up), it is told to serve 0.2 s
+    // later, and the network is back 10 s after that: its request never
+    // reaches its server. False when it did not come to that.
+    static bool askToServeInACut(Copy& asker, TestHost& askersHost)
+    {
+        if (!askersHost.setLinked(false))
+            return false;
+        QThread::msleep(200);
+        asker.command(QStringLiteral("become-server"));
+        QThread::msleep(10000);
+        return asker.isServer() && askersHost.setLinked(true);
+    }
+
     QString serviceType;
     quint16 port = 0;
     std::vector<std::unique_ptr<TestHost>> hosts;   // outlive the copies on them
@@ -1117,14 +1130,8 @@ TEST_P(PeerCopiesOnHosts, ARequestToServeLostInACutLeavesOneServerSoonAfterTheHe
     Copy* s = copies[0].get();
     Copy* a = copies[1].get();
     Copy* b = copies[2].get();
-    TestHost& askersHost = *hosts[1];
 
-    ASSERT_TRUE(askersHost.setLinked(false));
-    QThread::msleep(200);
-    a->command(QStringLiteral("become-server"));
-    ASSERT_TRUE(waitFor([&] { return a->isServer(); }, 10s));
-    QThread::msleep(10000);
-    ASSERT_TRUE(askersHost.setLinked(true));
+    ASSERT_TRUE(askToServeInACut(*a, *hosts[1]));
     QElapsedTimer sinceHeal;
     sinceHeal.start();
     const bool one = waitFor([&] { return oneServer({s, a, b}); }, 70s);
@@ -1133,6 +1140,45 @@ TEST_P(PeerCopiesOnHosts, ARequestToServeLostInACutLeavesOneServerSoonAfterTheHe
     ASSERT_TRUE(one);
     EXPECT_LT(sinceHeal.elapsed(), 25000) << "two servers stood as long as a request may take to be read";
     EXPECT_TRUE(settled({a, s, b}, 9, QStringLiteral("OBOE")));
+}
+
+// The same with the rig's hub, which stores the names of channels 0 to 31:
+// the copy that asked and a client of the other server each rename two of
+// them, 5 s and 30 s after the heal. Every rename stands on every copy.
+TEST_P(PeerCopiesOnHosts, RenamesOfHubChannelsOnBothSidesOfALostRequestToServeAllStand)
+{
+    ASSERT_TRUE(startRig());
+    const auto copies = aServerAndTwoClients();
+    ASSERT_EQ(copies.size(), 3u);
+    Copy* s = copies[0].get();
+    Copy* a = copies[1].get();
+    Copy* b = copies[2].get();
+    ASSERT_TRUE(waitFor([&] { return a->dump().channels[20] == QStringLiteral("Input 21"); }, 20s))
+        << "the rig's hub was not heard";
+
+    ASSERT_TRUE(askToServeInACut(*a, *hosts[2]));
+    QThread::msleep(5000);
+    a->command(QStringLiteral("channel 20 A-FIRST"));
+    b->command(QStringLiteral("channel 21 B-FIRST"));
+    QThread::msleep(25000);
+    a->command(QStringLiteral("channel 22 A-SECOND"));
+    b->command(QStringLiteral("channel 23 B-SECOND"));
+
+    ASSERT_TRUE(waitFor([&] { return oneServer({s, a, b}); }, 30s));
+    const std::map<int, QString> renamed{{20, QStringLiteral("A-FIRST")},
+                                         {21, QStringLiteral("B-FIRST")},
+                                         {22, QStringLiteral("A-SECOND")},
+                                         {23, QStringLiteral("B-SECOND")}};
+    for (Copy* copy : {s, a, b}) {
+        EXPECT_TRUE(waitFor([&] {
+            const std::map<int, QString> held = copy->dump().channels;
+            return std::all_of(renamed.begin(), renamed.end(), [&](const auto& name) {
+                const auto found = held.find(name.first);
+                return found != held.end() && found->second == name.second;
+            });
+        }, 20s)) << copy->dump().role.toStdString() << " holds " << copy->dump().channels[20].toStdString() << ", "
+                 << copy->dump().channels[22].toStdString();
+    }
 }
 
 // While a copy serves apart (its DNS-SD gone), the rig's hub hears its
