@@ -471,7 +471,7 @@ void Coordinator::receivedInputChannelNames(int first, int count, const QStringL
         const std::optional<PeerRole> now = role();
         if (PeerMessageSender* peers = peerMessages(); peers && now && now->isServer()) {
             for (const InputChannel& channel : changed)
-                peers->sendChannelName(channel);
+                peers->sendReportedChannelName(channel);
         }
     });
     for (const InputChannel& channel : changed)

@@ -20,6 +20,9 @@ public:
     virtual void sendMixerName(const Mixer& mixer) { sendMixer(mixer); }
     virtual void sendSubmix(const Submix& submix) = 0;
     virtual void sendChannelName(const InputChannel& channel) = 0;
+    // The name the hardware reports for a channel: passed on, but no edit of
+    // this copy's, so that it never outranks an edit a user made.
+    virtual void sendReportedChannelName(const InputChannel& channel) { sendChannelName(channel); }
     // This copy deleted the submix: the others delete it too.
     virtual void removeSubmix(const Submix& submix) = 0;
     // This copy opened another mixer (the session's selectedMixerID).

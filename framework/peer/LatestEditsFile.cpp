@@ -57,6 +57,19 @@ bool isWellFormed(const QJsonValue& value)
         && thingOf(*packetType, entry.value(LatestEditsFile::recordKey).toObject()) == thing.toString();
 }
 
+// The positions of `entries`, the latest edit first; of entries made at the
+// same time the one written first.
+std::vector<std::size_t> latestFirst(const QJsonArray& entries)
+{
+    std::vector<std::size_t> order(static_cast<std::size_t>(entries.size()));
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return entries[qsizetype(a)].toObject().value(LatestEditsFile::timeKey).toDouble()
+            > entries[qsizetype(b)].toObject().value(LatestEditsFile::timeKey).toDouble();
+    });
+    return order;
+}
+
 } // namespace
 
 LatestEditsFile::LatestEditsFile(QString path, std::size_t maximumEntries, RefusalLog::Clock clock,
@@ -103,18 +116,23 @@ std::optional<QJsonArray> LatestEditsFile::read()
         return std::nullopt;
     }
     const QJsonArray stored = document.array();
-    QJsonArray kept;
+    QJsonArray wellFormed;
     const double now = static_cast<double>(wallClock_());
     for (const QJsonValue& value : stored) {
-        if (static_cast<std::size_t>(kept.size()) == maximumEntries_)
-            break;
         if (!isWellFormed(value))
             continue;
         // Else it would outlast every later edit of its thing in what is written.
         QJsonObject entry = value.toObject();
         if (!(entry.value(timeKey).toDouble() <= now))
             entry.insert(timeKey, now);
-        kept.append(entry);
+        wellFormed.append(entry);
+    }
+    // Beyond the bound the latest stay, as a write keeps them.
+    QJsonArray kept;
+    for (const std::size_t index : latestFirst(wellFormed)) {
+        if (static_cast<std::size_t>(kept.size()) == maximumEntries_)
+            break;
+        kept.append(wellFormed[qsizetype(index)]);
     }
     if (kept.size() < stored.size()) {
         const QString aside = asidePath();
@@ -201,12 +219,8 @@ QByteArray LatestEditsFile::encoded(const QJsonArray& entries)
     std::iota(order.begin(), order.end(), std::size_t(0));
     const qint64 whole = std::accumulate(parts.begin(), parts.end(), qint64(2),
                                          [](qint64 sum, const QByteArray& part) { return sum + part.size() + 1; });
-    if (whole > maximumBytes || parts.size() > maximumEntries_) {
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return entries[qsizetype(a)].toObject().value(timeKey).toDouble()
-                > entries[qsizetype(b)].toObject().value(timeKey).toDouble();
-        });
-    }
+    if (whole > maximumBytes || parts.size() > maximumEntries_)
+        order = latestFirst(entries);
     QByteArray bytes("[");
     std::size_t taken = 0;
     for (const std::size_t index : order) {

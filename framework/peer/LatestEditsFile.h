@@ -41,7 +41,7 @@ public:
     LatestEditsFile(QString path, std::size_t maximumEntries, RefusalLog::Clock clock,
                     std::function<qint64()> wallClock);
 
-    // The entries kept, at most `maximumEntries`; none when there is no file.
+    // The entries kept, the latest `maximumEntries` of them; none when there is no file.
     // A time after now is read as now, as a peer's is.
     std::optional<QJsonArray> read();
     // Keeps `entries`, and each entry read whose thing they hold no edit of

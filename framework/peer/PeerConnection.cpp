@@ -139,6 +139,16 @@ void PeerConnection::abort()
     socket_->abort();
 }
 
+void PeerConnection::boundUnacknowledged(std::chrono::milliseconds bound)
+{
+    const auto descriptor = static_cast<int>(socket_->socketDescriptor());
+    if (descriptor < 0)
+        return;   // closed already: nothing is sent any more
+    const auto milliseconds = static_cast<unsigned int>(bound.count());
+    if (setsockopt(descriptor, IPPROTO_TCP, TCP_USER_TIMEOUT, &milliseconds, sizeof milliseconds) != 0)
+        qCWarning(peerLinkLog) << "Could not bound how long a peer connection waits for its bytes to be taken";
+}
+
 // A connection the system made while this thread was busy is taken: its news
 // may wait behind the timer's.
 bool PeerConnection::madeBySystem() const

@@ -100,6 +100,10 @@ public:
     // and drop what the peer had not read yet. No other handler is called any
     // more; the connection deletes itself when done, or goes with `keeper`.
     void leave(QObject& keeper, std::function<bool(const QByteArray& frame)> lastFrames = {});
+    // What this side sends, and the connection with it, is given up on when
+    // the peer's system has not acknowledged it within `bound`: a peer cut
+    // off never does, and the system would send it again for minutes.
+    void boundUnacknowledged(std::chrono::milliseconds bound);
     // Closes at once; `closed` is not called.
     void abort();
 

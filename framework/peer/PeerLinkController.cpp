@@ -268,6 +268,17 @@ void PeerLinkController::sendChannelName(const InputChannel& channel)
                            EditOrder::channelThing(channel.channelNumber)));
 }
 
+// Ordered as the oldest an edit may be, and so sent with its age: any edit a
+// user made, on any copy, stays over it. It is not kept to be sent again, as
+// the hardware reports it to the next server too.
+void PeerLinkController::sendReportedChannelName(const InputChannel& channel)
+{
+    const Edit reported = order_.edit(PacketType::channelName,
+                                      messages::frame(PacketType::channelName, channel.toJson()),
+                                      EditOrder::channelThing(channel.channelNumber), messages::maximumEditAge);
+    dispatchLocalEdit(reported, true);
+}
+
 void PeerLinkController::removeSubmix(const Submix& submix)
 {
     dispatchLocalEdit(order_.edit(PacketType::removeSubmix, messages::frame(PacketType::removeSubmix, submix.toJson()),
@@ -280,25 +291,27 @@ void PeerLinkController::inOrder(const std::function<void()>& step)
 }
 
 // Inside inOrder() the edit goes at once, in the same step as its change.
-void PeerLinkController::dispatchLocalEdit(Edit edit)
+void PeerLinkController::dispatchLocalEdit(Edit edit, bool reported)
 {
     if (queue_.isCurrent())
-        sendLocalEdit(std::move(edit));
+        sendLocalEdit(std::move(edit), reported);
     else
-        queue_.async([this, edit = std::move(edit)] { sendLocalEdit(edit); });
+        queue_.async([this, edit = std::move(edit), reported] { sendLocalEdit(edit, reported); });
 }
 
 // An edit made while this copy searches, or while its link is stopped,
 // would be lost, and then undone by the next server's initial sync: it is
 // kept and sent once connected.
-void PeerLinkController::sendLocalEdit(Edit edit)
+void PeerLinkController::sendLocalEdit(Edit edit, bool reported)
 {
     order_.made(edit);
     const PeerRole current = state();
     if (current.isServer() || current.isConnectedClient()) {
-        sendToPeers(edit);
+        sendToPeers(edit, reported);
         return;
     }
+    if (reported)
+        return;
     if (!order_.keepUntilConnected(std::move(edit)))
         qCWarning(peerLinkLog) << "Too many edits made while searching for a server; the oldest is dropped";
 }
@@ -326,16 +339,17 @@ void PeerLinkController::selectedMixerChanged()
     });
 }
 
-// An edit sent again tells how long ago it was made, so that the server
-// keeps a later edit of its own. A client's mixer records say that their
-// names travel apart, in the order of edits.
-void PeerLinkController::sendToPeers(const Edit& edit)
+// Every edit tells how long ago it was made, so that the server keeps a later
+// edit of its own. A client's mixer records say that their names travel
+// apart, in the order of edits.
+void PeerLinkController::sendToPeers(const Edit& edit, bool reported)
 {
     const QByteArray frame = order_.wireFrame(edit);
     const PeerRole current = state();
     const char* line = writeLogLine(edit.type);
     if (current.isServer()) {
-        order_.served(edit);
+        if (!reported)
+            order_.served(edit);
         for (auto& [key, record] : devices_) {
             if (!record.connection)
                 continue;
@@ -585,7 +599,11 @@ void PeerLinkController::becomeServerNow()
                 return !sync->isOver();
             };
         }
-        serverConnection_.release()->leave(*context_, std::move(restOfSync));
+        // A request its server's system never took (the network behind
+        // this copy gone) is lost: given up on within the silence bound.
+        request_ = serverConnection_.release();
+        request_->boundUnacknowledged(settings_.keepAlive.silence);
+        request_->leave(*context_, std::move(restOfSync));
     }
     serverConnection_.reset();
     connectingTo_.reset();
@@ -842,14 +860,22 @@ void PeerLinkController::markUnreachable(const QString& name, const Endpoint& at
 
 // The server asked to hand over keeps its name until it steps down; a
 // resolve that gives another listener for the name means another copy holds
-// it now (one that asked as well), a rival like any other.
+// it now (one that asked as well), a rival like any other. Once the
+// connection that carried the request is gone, that server has read it and
+// closed its listener, or never will read it (it was lost in a cut): a
+// rival too, yielded to when it answers, as it then still serves.
 bool PeerLinkController::heldBySteppingDown(const QString& name, const Endpoint& at)
 {
     if (!isSteppingDown(name))
         return false;
-    if (steppingDownAt_ && steppingDownAt_->sameListenerAs(at))
+    const bool sameListener = steppingDownAt_ && steppingDownAt_->sameListenerAs(at);
+    if (sameListener && request_ && request_->isConnected())
         return true;
-    qCInfo(peerLinkLog).noquote() << name << "is another copy's now, not the server this copy asked to hand over";
+    if (sameListener)
+        qCInfo(peerLinkLog).noquote() << "The request to" << name
+                                      << "to hand over is read or lost; asking whether it still serves";
+    else
+        qCInfo(peerLinkLog).noquote() << name << "is another copy's now, not the server this copy asked to hand over";
     steppingDown_.reset();
     steppingDownAt_.reset();
     return false;

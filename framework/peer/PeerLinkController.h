@@ -23,6 +23,7 @@
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -144,6 +145,7 @@ public:
     void sendMixerName(const Mixer& mixer) override;
     void sendSubmix(const Submix& submix) override;
     void sendChannelName(const InputChannel& channel) override;
+    void sendReportedChannelName(const InputChannel& channel) override;
     void removeSubmix(const Submix& submix) override;
     void inOrder(const std::function<void()>& step) override;
 
@@ -202,8 +204,9 @@ private:
     void recheckRefused();
     void connectTo(const QString& serviceName, const QHostAddress& address, std::uint16_t port);
     PeerConnection::Limits connectionLimits();
-    void dispatchLocalEdit(Edit edit);
-    void sendLocalEdit(Edit edit);
+    // A reported edit (the hardware's) is never kept to be sent again.
+    void dispatchLocalEdit(Edit edit, bool reported = false);
+    void sendLocalEdit(Edit edit, bool reported = false);
     void sendPendingEdits();
     void serverAnswered();
     void dropAttempt();
@@ -215,7 +218,8 @@ private:
     void noteSpoke(std::optional<int> key);
     void strangerDeadline(int key, std::uint64_t serial);
     void reportDevices();
-    void sendToPeers(const Edit& edit);
+    // A reported edit (the hardware's) is not kept to be sent again.
+    void sendToPeers(const Edit& edit, bool reported = false);
     SenderClock& clockOf(std::optional<int> key);
     // Lays the edits this copy sent to its server over its session again.
     void restoreSentEdits();
@@ -318,6 +322,7 @@ private:
     std::unique_ptr<PartialFrameBudget> partialFrames_;
     std::optional<QString> steppingDown_;    // the server this copy asked to hand over
     std::optional<Endpoint> steppingDownAt_; // where that server listens
+    QPointer<PeerConnection> request_;       // that carries our request to it, while it lives
     QDeadlineTimer steppingDownUntil_;
     std::optional<QString> yieldedTo_;       // the server this copy yielded to, until it joins one
     QDeadlineTimer yieldedToUntil_;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace kestrow::test {
 namespace {
@@ -173,6 +174,27 @@ TEST_F(EditsFolder, NoMoreIsReadThanIsEverWritten)
     // And what is written keeps within the same bounds, the latest first.
     ASSERT_TRUE(file(2).write(many));
     EXPECT_EQ(file(64).read()->size(), 2);
+}
+
+// A file of more entries than are kept, as a copy keeping more wrote it: the
+// latest stay, wherever the file holds them, and an entry made after now
+// counts as made now.
+TEST_F(EditsFolder, BeyondTheBoundTheLatestEntriesReadAreKept)
+{
+    const double minute = 60'000;
+    const double at = static_cast<double>(wallNow);
+    QJsonArray stored;
+    for (const double made : {at - 6 * minute, at - 2 * minute, at - 5 * minute, at + 9 * minute, at - 4 * minute,
+                              at - 3 * minute, at - minute})
+        stored.append(channelEntry(QStringLiteral("Made %1").arg(made), stored.size(), made));
+    leave(QJsonDocument(stored).toJson());
+
+    const std::optional<QJsonArray> read = file(4).read();
+    ASSERT_TRUE(read);
+    std::set<std::int64_t> channels;
+    for (const QJsonValue& entry : *read)
+        channels.insert(InputChannel::fromJson(entry.toObject().value(LatestEditsFile::recordKey).toObject())->channelNumber);
+    EXPECT_EQ(channels, (std::set<std::int64_t>{1, 3, 5, 6}));
 }
 
 // A hand-made entry whose record is another thing's would order that thing's

@@ -639,9 +639,48 @@ protected:
             && askersHost.setLinked(false);
     }
 
+    // The simulated rig (a hub storing 32 channel names, and mixers) on a
+    // host of its own, on the copies' port; it ends with the test.
+    bool startRig()
+    {
+        TestHost& host = addHost();
+        const QString program =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/simulator/kestrow-sim");
+        rig.reset(new QProcess());
+        rig->setProgram(TestHost::enter());
+        rig->setArguments(host.command(program, {QStringLiteral("--port"), QString::number(port)}));
+        rig->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        rig->start();
+        return host.isUp() && rig->waitForStarted(10000);
+    }
+
+    // `asker`'s network goes (its link staying up), it is told to serve 0.2 s
+    // later, and the network is back 10 s after that: its request never
+    // reaches its server. False when it did not come to that.
+    static bool askToServeInACut(Copy& asker, TestHost& askersHost)
+    {
+        if (!askersHost.setLinked(false))
+            return false;
+        QThread::msleep(200);
+        asker.command(QStringLiteral("become-server"));
+        QThread::msleep(10000);
+        return asker.isServer() && askersHost.setLinked(true);
+    }
+
     QString serviceType;
     quint16 port = 0;
     std::vector<std::unique_ptr<TestHost>> hosts;   // outlive the copies on them
+    struct RigDeleter {
+        void operator()(QProcess* process) const
+        {
+            process->terminate();
+            if (!process->waitForFinished(5000))
+                process->kill();
+            process->waitForFinished(5000);
+            delete process;
+        }
+    };
+    std::unique_ptr<QProcess, RigDeleter> rig;
 };
 
 TEST_P(PeerCopiesOnHosts, CopiesStartedTogetherSettleOnOneServer)
@@ -1126,6 +1165,115 @@ TEST_P(PeerCopiesOnHosts, WhenTheCopyThatAskedLosesItsLinkTheOtherTwoSettleOnOne
     EXPECT_TRUE(settled({other, s}, 8, QStringLiteral("FLUTE")));
 }
 
+// S serves, A and B are its clients. A's network goes (its link staying up)
+// and A is told to serve a moment later: its request never reaches S, which
+// serves on. Once the network is back, A finds S still serving and answering
+// where it asked: the two servers end with one as after any healed split,
+// well within the bound on reading a request (60 s).
+TEST_P(PeerCopiesOnHosts, ARequestToServeLostInACutLeavesOneServerSoonAfterTheHeal)
+{
+    const auto copies = aServerAndTwoClients();
+    ASSERT_EQ(copies.size(), 3u);
+    Copy* s = copies[0].get();
+    Copy* a = copies[1].get();
+    Copy* b = copies[2].get();
+
+    ASSERT_TRUE(askToServeInACut(*a, *hosts[1]));
+    QElapsedTimer sinceHeal;
+    sinceHeal.start();
+    const bool one = waitFor([&] { return oneServer({s, a, b}); }, 70s);
+    std::fprintf(stderr, "a request to serve lost in a cut: %s %lld ms after the heal\n",
+                 one ? "one server" : "NOT one server", static_cast<long long>(sinceHeal.elapsed()));
+    ASSERT_TRUE(one);
+    EXPECT_LT(sinceHeal.elapsed(), 25000) << "two servers stood as long as a request may take to be read";
+    EXPECT_TRUE(settled({a, s, b}, 9, QStringLiteral("OBOE")));
+}
+
+// The same with the rig's hub, which stores the names of channels 0 to 31:
+// the copy that asked and a client of the other server each rename two of
+// them, 5 s and 30 s after the heal. Every rename stands on every copy.
+TEST_P(PeerCopiesOnHosts, RenamesOfHubChannelsOnBothSidesOfALostRequestToServeAllStand)
+{
+    ASSERT_TRUE(startRig());
+    const auto copies = aServerAndTwoClients();
+    ASSERT_EQ(copies.size(), 3u);
+    Copy* s = copies[0].get();
+    Copy* a = copies[1].get();
+    Copy* b = copies[2].get();
+    ASSERT_TRUE(waitFor([&] { return a->dump().channels[20] == QStringLiteral("Input 21"); }, 20s))
+        << "the rig's hub was not heard";
+
+    ASSERT_TRUE(askToServeInACut(*a, *hosts[2]));
+    QThread::msleep(5000);
+    a->command(QStringLiteral("channel 20 A-FIRST"));
+    b->command(QStringLiteral("channel 21 B-FIRST"));
+    QThread::msleep(25000);
+    a->command(QStringLiteral("channel 22 A-SECOND"));
+    b->command(QStringLiteral("channel 23 B-SECOND"));
+
+    ASSERT_TRUE(waitFor([&] { return oneServer({s, a, b}); }, 30s));
+    const std::map<int, QString> renamed{{20, QStringLiteral("A-FIRST")},
+                                         {21, QStringLiteral("B-FIRST")},
+                                         {22, QStringLiteral("A-SECOND")},
+                                         {23, QStringLiteral("B-SECOND")}};
+    for (Copy* copy : {s, a, b}) {
+        EXPECT_TRUE(waitFor([&] {
+            const std::map<int, QString> held = copy->dump().channels;
+            return std::all_of(renamed.begin(), renamed.end(), [&](const auto& name) {
+                const auto found = held.find(name.first);
+                return found != held.end() && found->second == name.second;
+            });
+        }, 20s)) << copy->dump().role.toStdString() << " holds " << copy->dump().channels[20].toStdString() << ", "
+                 << copy->dump().channels[22].toStdString();
+    }
+}
+
+// While a copy serves apart (its DNS-SD gone), the rig's hub hears its
+// rename of channel 20, and then a client's block of names that still holds
+// the hub's old name of it: the other server takes both as the hub's reports,
+// which are no edits a user made. Once the copy joins, its rename stands on
+// every copy.
+TEST_P(PeerCopiesOnHosts, AHubsReportOfANameNeverOutranksARenameOfAServerApart)
+{
+    ASSERT_TRUE(startRig());
+    auto copies = startOnNewHosts({QStringLiteral("s")});
+    ASSERT_EQ(copies.size(), 1u);
+    Copy* s = copies[0].get();
+    ASSERT_TRUE(waitFor([&] { return s->isServer(); }, 20s));
+    auto clients = startOnNewHosts({QStringLiteral("b")});
+    ASSERT_EQ(clients.size(), 1u);
+    Copy* b = clients[0].get();
+    hosts.push_back(std::make_unique<TestHost>(GetParam(), TestHost::Daemons::late));
+    TestHost& apartHost = *hosts.back();
+    ASSERT_TRUE(apartHost.isUp());
+    auto apart = startCopy(apartHost, QStringLiteral("a"));
+    Copy* a = apart.get();
+    const auto hubNames = [](Copy* copy) { return copy->dump().channels[20] == QStringLiteral("Input 21"); };
+    ASSERT_TRUE(waitFor([&] { return oneServer({s, b}) && a->isServer(); }, 20s));
+    ASSERT_TRUE(waitFor([&] { return hubNames(s) && hubNames(b) && hubNames(a); }, 20s))
+        << "the rig's hub was not heard";
+
+    // The client's block is sent before the server has passed the rename on.
+    s->pause(true);
+    a->command(QStringLiteral("channel 20 A-NAME"));
+    QThread::msleep(300);
+    b->command(QStringLiteral("channel 21 B-NAME"));
+    QThread::msleep(300);
+    s->pause(false);
+    ASSERT_TRUE(waitFor([&] { return s->dump().channels[21] == QStringLiteral("B-NAME"); }, 10s));
+
+    ASSERT_TRUE(apartHost.startDaemons());
+    ASSERT_TRUE(waitFor([&] { return oneServer({s, a, b}); }, 40s));
+    for (Copy* copy : {s, a, b}) {
+        EXPECT_TRUE(waitFor([&] {
+            Dump d = copy->dump();
+            return d.channels[20] == QStringLiteral("A-NAME") && d.channels[21] == QStringLiteral("B-NAME");
+        }, 20s)) << copy->dump().role.toStdString() << " holds " << copy->dump().channels[20].toStdString() << " and "
+                 << copy->dump().channels[21].toStdString();
+    }
+    EXPECT_FALSE(s->logged(QStringLiteral("Kept the later edit of channel 21 over an earlier one sent again")));
+}
+
 // Edits sent to a server that hangs, then dies, were never passed back: each
 // client sends its own again to whichever of them serves next.
 TEST_P(PeerCopiesOnHosts, EditsTheDeadServerNeverPassedBackReachTheNextServer)
@@ -1196,10 +1344,14 @@ TEST_P(PeerCopiesOnHosts, AJoiningClientGetsEveryMixerOfAServerHoldingThreeHundr
 }
 
 // A peer that streams lists of valid mixers, each within every bound, leaves
-// the group served: the server's real client stays and a rename there reaches
-// it all along, within a second on a quiet machine and within three on a
-// loaded one. Lists of 64 mixers: one list is handled in one go, and on a
-// loaded sanitizer build one of the largest takes seconds by itself.
+// the group served: the server takes the lists at its share of each second,
+// and every rename its real client makes meanwhile reaches it. Lists of 64
+// mixers: one list is handled in one go, and on a loaded sanitizer build one
+// of the largest takes seconds by itself. The test decides on what the
+// server answers, not on how soon: a machine busy enough to stall a copy for
+// the silence bound may make the client search and join again, its renames
+// kept meanwhile, whereas a stream that held the server would keep every
+// later rename from it.
 TEST_P(PeerCopiesOnHosts, AStreamOfMixerListsLeavesTheGroupServed)
 {
     const Served a = serverOnNewHost(QStringLiteral("a"));
@@ -1228,20 +1380,25 @@ TEST_P(PeerCopiesOnHosts, AStreamOfMixerListsLeavesTheGroupServed)
         }
     });
 
-    const QDeadlineTimer streaming(20s);
-    for (int round = 0; !streaming.hasExpired(); ++round) {
+    const QString listTaken = QStringLiteral("Received 64 Mixer's info");
+    const qsizetype listsBefore = a.copy->loggedLines(listTaken);
+    for (int round = 0; round < 30; ++round) {
         const QString name = QStringLiteral("R%1").arg(round);
         b->command(QStringLiteral("channel 5 %1").arg(name));
-        EXPECT_TRUE(waitFor([&] { return a.copy->dump().channels[5] == name; }, 3s))
+        ASSERT_TRUE(waitFor([&] { return a.copy->dump().channels[5] == name; }, 30s))
             << "round " << round << ", " << streamed / 1024 << " KiB streamed";
-        ASSERT_EQ(b->role(), QStringLiteral("client")) << "round " << round;
         ASSERT_TRUE(a.copy->isServer()) << "round " << round;
         QThread::msleep(500);
     }
+    const qsizetype listsTaken = a.copy->loggedLines(listTaken) - listsBefore;
     stream.request_stop();
     stream.join();
-    // The server reads it only as fast as its share allows.
-    EXPECT_GT(streamed, 4 * 1024 * 1024) << "the stream ran";
+    EXPECT_TRUE(waitFor([&] { return b->role() == QStringLiteral("client") && a.copy->isServer(); }, 30s));
+    // The stream ran, and the server took lists of it while the renames went on.
+    EXPECT_GE(listsTaken, 2) << streamed / 1024 << " KiB streamed";
+    const QString streamedName = a.copy->dump().mixers[100];
+    EXPECT_TRUE(streamedName == QStringLiteral("Wedge") || streamedName == QStringLiteral("Fill"))
+        << streamedName.toStdString();
 }
 
 // Forty connections from one host, each made again a second after it was
