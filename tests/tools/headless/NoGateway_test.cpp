@@ -96,6 +96,9 @@ TEST_F(NoGateway, TheRigIsFoundTheCopiesMeetAndTheLastNetworkGoingClosesTheLink)
         << "no network seen without a gateway";
     ASSERT_TRUE(waitFor([&] { return server.dump().mixers.size() == 2; }, 60s)) << "the rig was not heard";
     EXPECT_TRUE(server.isServer());
+    // A loaded machine can start the host's DNS-SD daemon late: a copy that
+    // published first would serve instead.
+    ASSERT_TRUE(waitFor([&] { return server.logged(QStringLiteral("Bonjour Service published as")); }, 60s));
 
     Copy& client = startCopy(monitorWorld, QStringLiteral("monitor"));
     ASSERT_TRUE(waitFor([&] { return client.role() == QStringLiteral("client"); }, 60s));
