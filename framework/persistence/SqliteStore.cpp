@@ -222,7 +222,9 @@ StoreConnection* SqliteStore::connectionForCurrentThread(StoreConnection::Access
 {
     std::lock_guard lock(connectionsLock_);
     std::unique_ptr<StoreConnection>& connection = connections_[QThread::currentThread()];
-    if (!connection)
+    // One that could not be set up (another program kept even readers out
+    // then) would fail with that error for good: the next task opens afresh.
+    if (!connection || !connection->isOpen())
         connection = std::make_unique<StoreConnection>(storePath_, busyTimeout_, access);
     return connection.get();
 }

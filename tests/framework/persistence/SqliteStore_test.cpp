@@ -4,6 +4,7 @@
 
 #include "StoreTestSupport.h"
 #include "support/ScratchDisk.h"
+#include "support/StoreWriteLock.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
@@ -563,6 +564,44 @@ TEST_F(StoreFolder, LockedStoreHoldsNeitherTheThreadThatOpensItNorEachTask)
     EXPECT_TRUE(waitFor([&] { return foregroundRan.load(); })) << "a foreground task waits without blocking";
     other.run(QStringLiteral("COMMIT"));
     EXPECT_TRUE(waitFor([&] { return store.isStoreLoaded(); }, std::chrono::seconds(20)));
+}
+
+// Another program keeps readers out from after the store loaded until after
+// the first tasks on each thread ran (their connections open while it holds
+// the file): once it lets go, reads and writes work on both threads.
+TEST_F(StoreFolder, AStoreHeldExclusivelyBeforeItsFirstTasksIsUsedOnceTheHoldGoes)
+{
+    SqliteStore store(folder_.path(), StoreSchema::migrations(), std::chrono::milliseconds(100));
+    ASSERT_TRUE(store.isStoreLoaded());
+    const auto readInForeground = [&] {
+        std::optional<std::optional<StoreFailure>> outcome;
+        store.performForegroundTask([&](StoreContext& context) {
+            context.beginReading();
+            context.execute(QStringLiteral("SELECT count(*) FROM SessionMO"));
+            outcome = context.commit();
+        });
+        EXPECT_TRUE(waitFor([&] { return outcome.has_value(); }));
+        return outcome.value_or(StoreFailure{QStringLiteral("never ran")});
+    };
+    const auto writeInBackground = [&] {
+        std::optional<StoreFailure> failure;
+        inBackground(store, [&](StoreContext& context) {
+            context.beginWriting();
+            context.execute(QStringLiteral("INSERT OR REPLACE INTO SessionMO (id, saveOrder) VALUES ('s', 1)"));
+            failure = context.commit();
+        });
+        return failure;
+    };
+    {
+        test::StoreWriteLock otherProgram(folder_, test::StoreWriteLock::Reach::exclusively);
+        ASSERT_TRUE(otherProgram.held());
+        EXPECT_TRUE(readInForeground().has_value());
+        EXPECT_TRUE(writeInBackground().has_value());
+    }
+    const std::optional<StoreFailure> read = readInForeground();
+    EXPECT_FALSE(read.has_value()) << read->description.toStdString();
+    const std::optional<StoreFailure> written = writeInBackground();
+    EXPECT_FALSE(written.has_value()) << written->description.toStdString();
 }
 
 } // namespace
