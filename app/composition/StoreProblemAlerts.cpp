@@ -49,12 +49,15 @@ std::function<void(bool, const QString&)> storeAlert(QWidget& window, QString ti
 
 void showStoreProblems(SqliteStore& store, QWidget& window, const QStringList& movedAside)
 {
+    const auto savesFail = storeAlert(window, QStringLiteral("The session cannot be saved."),
+                                      QStringLiteral("Kestrow keeps trying; what changed since the last save is "
+                                                     "lost if Kestrow ends before saving works again."),
+                                      QStringLiteral("The session is saved again."));
     // The window is their context: none is shown once it has gone.
-    QObject::connect(&store, &SqliteStore::writingChanged, &window,
-                     storeAlert(window, QStringLiteral("The session cannot be saved."),
-                                QStringLiteral("Kestrow keeps trying; what changed since the last save is lost if "
-                                               "Kestrow ends before saving works again."),
-                                QStringLiteral("The session is saved again.")));
+    QObject::connect(&store, &SqliteStore::writingChanged, &window, savesFail);
+    // Saves may have failed since the start, before anyone listened.
+    if (const QString failure = store.writeFailure(); !failure.isEmpty())
+        savesFail(false, failure);
     for (const QString& notice : movedAside)
         nonModalAlert(window, QStringLiteral("The saved session was put aside."), notice)->show();
 }

@@ -127,6 +127,12 @@ QString SqliteStore::unavailableReason() const
     return unavailableReason_;
 }
 
+QString SqliteStore::writeFailure() const
+{
+    std::lock_guard lock(writeLock_);
+    return writeFailure_;
+}
+
 std::pair<QString, StoreConnection::Access> SqliteStore::loadedState() const
 {
     std::unique_lock lock(loadLock_);

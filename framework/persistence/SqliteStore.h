@@ -77,6 +77,10 @@ public:
     // Why the store cannot be used now; empty once it is loaded and while the
     // first attempt runs. Does not wait.
     QString unavailableReason() const;
+    // Why writes to the loaded store fail now, worded as writingChanged words
+    // it; empty while they work. A listener that comes after the first failure
+    // (during the start, say) learns the state here.
+    QString writeFailure() const;
 
 signals:
     // An attempt to load the store ended with another outcome than the one
@@ -145,7 +149,7 @@ private:
     // Lives on the main thread; foreground tasks are queued to it and dropped with it.
     std::unique_ptr<QObject> foreground_;
 
-    std::mutex writeLock_;
+    mutable std::mutex writeLock_;
     QString writeFailure_;   // guarded by writeLock_; empty while writes work
 
     std::mutex connectionsLock_;
