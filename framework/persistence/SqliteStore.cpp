@@ -14,6 +14,7 @@
 #include <QMetaObject>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <variant>
@@ -66,8 +67,11 @@ SqliteStore::SqliteStore(const QString& storeFolder, std::vector<SchemaMigration
       busyTimeout_(busyTimeout),
       gate_(std::move(gate)),
       backgroundPool_(std::make_unique<QThreadPool>()),
-      foreground_(std::make_unique<QObject>())
+      foreground_(std::make_unique<QObject>()),
+      rewriteTimer_(new QTimer(this))
 {
+    rewriteTimer_->setSingleShot(true);
+    connect(rewriteTimer_, &QTimer::timeout, this, &SqliteStore::queueRewrites);
     // Pool threads are kept for the life of the store, and with them their connections.
     backgroundPool_->setExpiryTimeout(-1);
     // One writer at a time is all SQLite allows anyway; one thread keeps the order.
@@ -82,6 +86,7 @@ SqliteStore::SqliteStore(const QString& storeFolder, std::vector<SchemaMigration
 
 SqliteStore::~SqliteStore()
 {
+    rewriteTimer_->stop();
     {
         std::lock_guard lock(loadLock_);
         stopping_ = true;
@@ -98,6 +103,52 @@ SqliteStore::~SqliteStore()
 void SqliteStore::performBackgroundTask(Task task)
 {
     backgroundPool_->start([this, task = std::move(task)] { runTask(task); });
+}
+
+void SqliteStore::performWrite(QString what, Rewrite rewrite, Task task)
+{
+    auto write = std::make_shared<const Write>(Write{std::move(what), rewrite, std::move(task)});
+    backgroundPool_->start([this, write = std::move(write)] { runTask(write->task, write); });
+}
+
+void SqliteStore::queueRewrites()
+{
+    {
+        std::lock_guard lock(writeLock_);
+        if (std::exchange(rewritesQueued_, true))
+            return;
+    }
+    backgroundPool_->start([this] {
+        std::vector<std::shared_ptr<const Write>> kept;
+        {
+            std::lock_guard lock(writeLock_);
+            rewritesQueued_ = false;
+            for (const auto& [what, write] : waiting_) {
+                if (write)
+                    kept.push_back(write);
+            }
+        }
+        for (const std::shared_ptr<const Write>& write : kept)
+            runTask(write->task, write);
+    });
+}
+
+void SqliteStore::scheduleRewrites()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (rewriteTimer_->isActive())
+                return;
+            std::chrono::milliseconds delay;
+            {
+                std::lock_guard lock(writeLock_);
+                delay = rewriteDelay_;
+                rewriteDelay_ = std::min(rewriteDelay_ * 2, longestRewriteDelay);
+            }
+            rewriteTimer_->start(delay);
+        },
+        Qt::QueuedConnection);
 }
 
 void SqliteStore::performForegroundTask(Task task)
@@ -133,6 +184,15 @@ QString SqliteStore::writeFailure() const
     return writeFailure_;
 }
 
+QStringList SqliteStore::waitingWrites() const
+{
+    std::lock_guard lock(writeLock_);
+    QStringList waiting;
+    for (const auto& [what, write] : waiting_)
+        waiting << what;
+    return waiting;
+}
+
 std::pair<QString, StoreConnection::Access> SqliteStore::loadedState() const
 {
     std::unique_lock lock(loadLock_);
@@ -140,7 +200,7 @@ std::pair<QString, StoreConnection::Access> SqliteStore::loadedState() const
     return {unavailableReason_, access_};
 }
 
-void SqliteStore::runTask(const Task& task)
+void SqliteStore::runTask(const Task& task, const std::shared_ptr<const Write>& write)
 {
     const auto [unavailableReason, access] = loadedState();
     StoreContext context(unavailableReason.isEmpty() ? connectionForCurrentThread(access) : nullptr,
@@ -148,21 +208,39 @@ void SqliteStore::runTask(const Task& task)
     task(context);
     // While the store is unavailable, that is what the user is told.
     if (unavailableReason.isEmpty() && context.hasWritten())
-        noteWrite(context.lastWriteFailure());
+        noteWrite(context.lastWriteFailure(), write);
 }
 
-void SqliteStore::noteWrite(const std::optional<StoreFailure>& failure)
+void SqliteStore::noteWrite(const std::optional<StoreFailure>& failure, const std::shared_ptr<const Write>& write)
 {
     // A failure of the task's own making says nothing of the store.
     if (failure && !isEnvironmentFailure(failure->code))
         return;
-    const QString reason = failure ? storeProblemInWords(storePath_, *failure) : QString();
+    QString reason = failure ? storeProblemInWords(storePath_, *failure) : QString();
+    bool changed = false;
+    bool anyKept = false;
     {
         std::lock_guard lock(writeLock_);
-        if (reason == writeFailure_)
-            return;
+        if (write && failure)
+            waiting_[write->what] = write->rewrite == Rewrite::byTheStore ? write : nullptr;
+        else if (write)
+            waiting_.erase(write->what);
+        // Saves work again only once nothing waits; until then the last cause stands.
+        if (!failure && !waiting_.empty())
+            reason = writeFailure_;
+        anyKept = std::any_of(waiting_.begin(), waiting_.end(), [](const auto& entry) { return entry.second; });
+        if (!anyKept)
+            rewriteDelay_ = firstRetryDelay;
+        changed = reason != writeFailure_;
         writeFailure_ = reason;
     }
+    // Another write landed: the store may well take the kept ones now.
+    if (anyKept && !failure)
+        queueRewrites();
+    else if (anyKept)
+        scheduleRewrites();
+    if (!changed)
+        return;
     if (failure)
         qCCritical(persistenceLog).noquote() << "Saves to the store fail:" << reason;
     else

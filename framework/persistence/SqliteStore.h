@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,7 @@
 
 class QThread;
 class QThreadPool;
+class QTimer;
 
 namespace kestrow {
 
@@ -46,6 +48,8 @@ public:
     static constexpr std::chrono::milliseconds longestRetryDelay{30'000};
     // How long a statement waits for another connection's lock.
     static constexpr std::chrono::milliseconds defaultBusyTimeout{5'000};
+    // The longest pause before a write the store keeps is run again.
+    static constexpr std::chrono::milliseconds longestRewriteDelay{5'000};
 
     // Asked on the loading thread before each attempt to load: why the store
     // must not be loaded yet, or empty. A refusal counts as an attempt that
@@ -63,6 +67,7 @@ public:
     // Background tasks run one at a time, in the order handed over: a save and
     // a deletion asked in that order reach the file in that order.
     void performBackgroundTask(Task task) override;
+    void performWrite(QString what, Rewrite rewrite, Task task) override;
     void performForegroundTask(Task task) override;
 
     // Returns once every background task handed over so far has run, so that
@@ -81,6 +86,9 @@ public:
     // it; empty while they work. A listener that comes after the first failure
     // (during the start, say) learns the state here.
     QString writeFailure() const;
+    // What waits to be written (StoreStack::performWrite), worded for the
+    // user, in the order of the words.
+    QStringList waitingWrites() const;
 
 signals:
     // An attempt to load the store ended with another outcome than the one
@@ -88,8 +96,9 @@ signals:
     // the thread the service was made on, from its event loop.
     void availabilityChanged(bool loaded, const QString& reason);
     // Writes to a loaded store started failing for `reason` (worded for the
-    // user: which file and why), failed for another reason, or work again.
-    // Emitted like availabilityChanged.
+    // user: which file and why), failed for another reason, or work again:
+    // a write landed and nothing waits to be written. Emitted like
+    // availabilityChanged.
     void writingChanged(bool working, const QString& reason);
     // A store that could not be read was moved aside and a fresh one started:
     // `notice` tells the user so, and where the old file went. Emitted once
@@ -128,9 +137,20 @@ private:
     // Once the first attempt to load has ended: the reason the store is
     // unavailable, or none and the access to open it with.
     std::pair<QString, StoreConnection::Access> loadedState() const;
-    void runTask(const Task& task);
-    // A task's write transaction ended so: tells when saves start or stop failing.
-    void noteWrite(const std::optional<StoreFailure>& failure);
+    struct Write {
+        QString what;
+        Rewrite rewrite;
+        Task task;
+    };
+    // Runs `task` on the calling thread; `write` when it is one (performWrite).
+    void runTask(const Task& task, const std::shared_ptr<const Write>& write = nullptr);
+    // A task's write transaction ended so: tells when saves start or stop
+    // failing, and keeps what waits.
+    void noteWrite(const std::optional<StoreFailure>& failure, const std::shared_ptr<const Write>& write);
+    // Runs the writes the store keeps again, behind the tasks handed over so far.
+    void queueRewrites();
+    // The same after a pause that grows while they fail. Any thread.
+    void scheduleRewrites();
     StoreConnection* connectionForCurrentThread(StoreConnection::Access access);
 
     const QString storePath_;
@@ -150,7 +170,13 @@ private:
     std::unique_ptr<QObject> foreground_;
 
     mutable std::mutex writeLock_;
-    QString writeFailure_;   // guarded by writeLock_; empty while writes work
+    // Guarded by writeLock_:
+    QString writeFailure_;   // empty while writes work
+    // What waits to be written; the write to run again where the store keeps it.
+    std::map<QString, std::shared_ptr<const Write>> waiting_;
+    bool rewritesQueued_ = false;
+    std::chrono::milliseconds rewriteDelay_ = firstRetryDelay;
+    QTimer* rewriteTimer_;   // main thread
 
     std::mutex connectionsLock_;
     // One per thread that ran a task; guarded by connectionsLock_ (each entry is

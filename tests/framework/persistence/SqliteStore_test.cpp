@@ -604,6 +604,52 @@ TEST_F(StoreFolder, AStoreHeldExclusivelyBeforeItsFirstTasksIsUsedOnceTheHoldGoe
     EXPECT_FALSE(written.has_value()) << written->description.toStdString();
 }
 
+// Writes that must land wait while another program holds the store: the one
+// the store keeps is written again by itself once the lock goes, and saves are
+// said to work again only once everything that waited has landed.
+TEST_F(StoreFolder, WhatWaitedLandsBeforeSavesAreSaidToWorkAgain)
+{
+    SqliteStore store(folder_.path(), StoreSchema::migrations(), std::chrono::milliseconds(100));
+    ASSERT_TRUE(store.isStoreLoaded());
+    QSignalSpy writing(&store, &SqliteStore::writingChanged);
+    const auto storing = [](const QString& id) {
+        return [id](StoreContext& context) {
+            context.beginWriting();
+            context.execute(QStringLiteral("INSERT OR REPLACE INTO SessionMO (id, saveOrder) VALUES (?, 1)"), {id});
+            context.commit();
+        };
+    };
+    const QString keptByTheStore = QStringLiteral("the settings");
+    const QString keptByItsOwner = QStringLiteral("the session");
+    std::optional<test::StoreWriteLock> otherProgram(std::in_place, folder_);
+    store.performWrite(keptByTheStore, StoreStack::Rewrite::byTheStore, storing(QStringLiteral("kept")));
+    store.performWrite(keptByItsOwner, StoreStack::Rewrite::byItsOwner, storing(QStringLiteral("owners")));
+    ASSERT_TRUE(waitFor([&] { return writing.size() == 1; }));
+    EXPECT_FALSE(writing.at(0).at(0).toBool());
+    store.waitForBackgroundTasks();
+    EXPECT_EQ(store.waitingWrites(), (QStringList{keptByItsOwner, keptByTheStore}));
+
+    otherProgram.reset();
+    const auto stored = [&] {
+        RawStore raw(storePath());
+        QStringList ids;
+        for (const QVariant& id : raw.column(QStringLiteral("SELECT id FROM SessionMO ORDER BY id")))
+            ids << id.toString();
+        return ids;
+    };
+    ASSERT_TRUE(waitFor([&] { return stored() == QStringList{QStringLiteral("kept")}; }, std::chrono::seconds(20)))
+        << "the kept write was not written again";
+    store.waitForBackgroundTasks();
+    EXPECT_EQ(store.waitingWrites(), QStringList{keptByItsOwner});
+    EXPECT_EQ(writing.size(), 1) << "said to work while the owner's write still waits";
+
+    store.performWrite(keptByItsOwner, StoreStack::Rewrite::byItsOwner, storing(QStringLiteral("owners")));
+    ASSERT_TRUE(waitFor([&] { return writing.size() == 2; }));
+    EXPECT_TRUE(writing.at(1).at(0).toBool());
+    EXPECT_TRUE(store.waitingWrites().isEmpty());
+    EXPECT_EQ(stored(), (QStringList{QStringLiteral("kept"), QStringLiteral("owners")}));
+}
+
 } // namespace
 
 // A store that can still be read but no longer grows (a full disk) says so
