@@ -29,7 +29,9 @@ SqliteStore::LoadResult SqliteStore::unreadableLoad(QString reason)
 SqliteStore::LoadResult SqliteStore::failedLoad(const StoreFailure& failure) const
 {
     return isDamage(failure.code) ? unreadableLoad(failure.description)
-                                  : LoadResult{LoadOutcome::unavailable, storeProblemInWords(storePath_, failure)};
+                                  : LoadResult{.outcome = LoadOutcome::unavailable,
+                                               .reason = storeProblemInWords(storePath_, failure),
+                                               .sqliteText = failure.description};
 }
 
 SqliteStore::LoadResult SqliteStore::failedLoad(const QSqlError& error) const
@@ -93,7 +95,7 @@ SqliteStore::~SqliteStore()
     }
     loadChanged_.notify_all();
     loader_.join();
-    backgroundPool_->waitForDone();
+    finish();
     backgroundPool_.reset();
     foreground_.reset();
     std::lock_guard lock(connectionsLock_);
@@ -167,6 +169,19 @@ void SqliteStore::waitForBackgroundTasks()
     backgroundPool_->waitForDone();
 }
 
+QStringList SqliteStore::finish(std::chrono::milliseconds bound)
+{
+    if (!backgroundPool_->waitForDone(static_cast<int>(bound.count()))) {
+        givingUp_ = true;
+        backgroundPool_->waitForDone();
+    }
+    const QStringList unstored = waitingWrites();
+    if (!unstored.isEmpty())
+        qCCritical(persistenceLog).noquote() << "Kestrow ends without storing" << unstored.join(QLatin1String(" and "))
+                                             << "in" << storePath_ + QLatin1Char(':') << writeFailure();
+    return unstored;
+}
+
 bool SqliteStore::isStoreLoaded() const
 {
     return loadedState().first.isEmpty();
@@ -221,17 +236,19 @@ void SqliteStore::noteWrite(const std::optional<StoreFailure>& failure, const st
     bool anyKept = false;
     {
         std::lock_guard lock(writeLock_);
+        // What waits is told with the cause.
         if (write && failure)
-            waiting_[write->what] = write->rewrite == Rewrite::byTheStore ? write : nullptr;
+            changed = waiting_.insert_or_assign(write->what, write->rewrite == Rewrite::byTheStore ? write : nullptr)
+                          .second;
         else if (write)
-            waiting_.erase(write->what);
+            changed = waiting_.erase(write->what) > 0;
         // Saves work again only once nothing waits; until then the last cause stands.
         if (!failure && !waiting_.empty())
             reason = writeFailure_;
         anyKept = std::any_of(waiting_.begin(), waiting_.end(), [](const auto& entry) { return entry.second; });
         if (!anyKept)
             rewriteDelay_ = firstRetryDelay;
-        changed = reason != writeFailure_;
+        changed = changed || reason != writeFailure_;
         writeFailure_ = reason;
     }
     // Another write landed: the store may well take the kept ones now.
@@ -242,7 +259,8 @@ void SqliteStore::noteWrite(const std::optional<StoreFailure>& failure, const st
     if (!changed)
         return;
     if (failure)
-        qCCritical(persistenceLog).noquote() << "Saves to the store fail:" << reason;
+        qCCritical(persistenceLog).noquote() << "Saves to the store fail:" << reason << "(SQLite:"
+                                             << failure->description + QStringLiteral(")");
     else
         qCInfo(persistenceLog).noquote() << "Saves to the store" << storePath_ << "work again";
     QMetaObject::invokeMethod(
@@ -284,7 +302,9 @@ void SqliteStore::keepLoading(const QString& storeFolder, const std::vector<Sche
         }
         if (changed) {
             if (!reason.isEmpty())
-                qCCritical(persistenceLog).noquote() << "The store cannot be used:" << reason;
+                qCCritical(persistenceLog).noquote()
+                    << "The store cannot be used:" << reason
+                    << (result.sqliteText.isEmpty() ? QString() : QStringLiteral("(SQLite: %1)").arg(result.sqliteText));
             else if (wasUnavailable)
                 qCInfo(persistenceLog).noquote() << "The store" << storePath_ << "can be read again and is loaded";
             // Emitted from the event loop of the service's thread, after whoever
@@ -302,6 +322,11 @@ void SqliteStore::keepLoading(const QString& storeFolder, const std::vector<Sche
     }
 }
 
+std::chrono::milliseconds SqliteStore::busyTimeoutWhileLoading() const
+{
+    return std::min(busyTimeout_, loadingBusyTimeout);
+}
+
 StoreConnection* SqliteStore::connectionForCurrentThread(StoreConnection::Access access)
 {
     std::lock_guard lock(connectionsLock_);
@@ -309,7 +334,7 @@ StoreConnection* SqliteStore::connectionForCurrentThread(StoreConnection::Access
     // One that could not be set up (another program kept even readers out
     // then) would fail with that error for good: the next task opens afresh.
     if (!connection || !connection->isOpen())
-        connection = std::make_unique<StoreConnection>(storePath_, busyTimeout_, access);
+        connection = std::make_unique<StoreConnection>(storePath_, busyTimeout_, access, &givingUp_);
     return connection.get();
 }
 
@@ -350,7 +375,7 @@ SqliteStore::LoadResult SqliteStore::loadStoreFile(const std::vector<SchemaMigra
             return *refused;
     }
 
-    StoreConnection connection(storePath_, busyTimeout_, access);
+    StoreConnection connection(storePath_, busyTimeoutWhileLoading(), access, &givingUp_);
     if (!connection.isOpen())
         return failedLoad(connection.openError());
     StoreContext context(&connection);
@@ -390,7 +415,7 @@ SqliteStore::checkStoreFile(const std::vector<SchemaMigration>& migrations, Stor
 {
     const StoreConnection::Access reading =
         access == StoreConnection::Access::readWrite ? StoreConnection::Access::readOnly : access;
-    StoreConnection connection(storePath_, busyTimeout_, reading);
+    StoreConnection connection(storePath_, busyTimeoutWhileLoading(), reading, &givingUp_);
     if (!connection.isOpen())
         return failedLoad(connection.openError());
     StoreContext context(&connection);
@@ -418,7 +443,8 @@ SqliteStore::checkStoreFile(const std::vector<SchemaMigration>& migrations, Stor
 
 std::optional<SqliteStore::LoadResult> SqliteStore::rollBackJournal() const
 {
-    StoreConnection connection(storePath_, busyTimeout_, StoreConnection::Access::readWrite);
+    StoreConnection connection(storePath_, busyTimeoutWhileLoading(), StoreConnection::Access::readWrite,
+                               &givingUp_);
     if (!connection.isOpen())
         return failedLoad(connection.openError());
     StoreContext context(&connection);

@@ -7,7 +7,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -38,8 +40,8 @@ namespace kestrow {
 // task fails at once with the reason. Each thread gets a connection of its own.
 //
 // Create and destroy it on the main thread (the thread of the application
-// object); the destructor waits for the background tasks and drops foreground
-// tasks that have not run yet.
+// object); the destructor finishes the background tasks (finish()) and drops
+// foreground tasks that have not run yet.
 class SqliteStore final : public QObject, public StoreStack {
     Q_OBJECT
 public:
@@ -48,8 +50,13 @@ public:
     static constexpr std::chrono::milliseconds longestRetryDelay{30'000};
     // How long a statement waits for another connection's lock.
     static constexpr std::chrono::milliseconds defaultBusyTimeout{5'000};
+    // The same while the store is loaded: a store another program holds is
+    // said at once, and tried again after the pauses above.
+    static constexpr std::chrono::milliseconds loadingBusyTimeout{250};
     // The longest pause before a write the store keeps is run again.
     static constexpr std::chrono::milliseconds longestRewriteDelay{5'000};
+    // How long the end of the program lets saves wait for another program's lock.
+    static constexpr std::chrono::milliseconds finishingBound{1'500};
 
     // Asked on the loading thread before each attempt to load: why the store
     // must not be loaded yet, or empty. A refusal counts as an attempt that
@@ -73,6 +80,11 @@ public:
     // Returns once every background task handed over so far has run, so that
     // no save is cut off when the program quits.
     void waitForBackgroundTasks();
+    // The same at the end of the program: once `bound` has passed, no statement
+    // waits for another program's lock any more, so what is left fails at
+    // once. Returns what could not be stored (waitingWrites()), and says it in
+    // the log. The destructor finishes so.
+    QStringList finish(std::chrono::milliseconds bound = finishingBound);
 
     QString storePath() const { return storePath_; }
     // False when the store could neither be opened nor replaced: every task then
@@ -96,9 +108,10 @@ signals:
     // the thread the service was made on, from its event loop.
     void availabilityChanged(bool loaded, const QString& reason);
     // Writes to a loaded store started failing for `reason` (worded for the
-    // user: which file and why), failed for another reason, or work again:
-    // a write landed and nothing waits to be written. Emitted like
-    // availabilityChanged.
+    // user: which file and why), failed for another reason, left something
+    // else waiting to be written or wrote something that waited
+    // (waitingWrites()), or work again: a write landed and nothing waits.
+    // Emitted like availabilityChanged.
     void writingChanged(bool working, const QString& reason);
     // A store that could not be read was moved aside and a fresh one started:
     // `notice` tells the user so, and where the old file went. Emitted once
@@ -112,6 +125,7 @@ private:
         QString reason;
         StoreConnection::Access access = StoreConnection::Access::readWrite; // of the file that loaded
         QString movedAsideNotice{}; // for the user, when a file that could not be read was moved aside
+        QString sqliteText{};       // SQLite's own words of an unavailable store, for the log
     };
 
     static LoadResult unreadableLoad(QString reason);
@@ -152,9 +166,11 @@ private:
     // The same after a pause that grows while they fail. Any thread.
     void scheduleRewrites();
     StoreConnection* connectionForCurrentThread(StoreConnection::Access access);
+    std::chrono::milliseconds busyTimeoutWhileLoading() const;
 
     const QString storePath_;
     const std::chrono::milliseconds busyTimeout_;
+    std::atomic<bool> givingUp_{false};   // set as the program ends
     const LoadGate gate_;
     mutable std::mutex loadLock_;
     mutable std::condition_variable loadChanged_; // the first attempt ended, or the service goes

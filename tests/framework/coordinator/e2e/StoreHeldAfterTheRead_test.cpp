@@ -1,6 +1,7 @@
 // Another program holds the store after the system has read it: what the
 // user changes meanwhile waits and is stored once the store takes writes
 // again, and the system says saves work again only once all of it is.
+#include "support/LogCapture.h"
 #include "support/StoreWriteLock.h"
 #include "support/SystemFixture.h"
 
@@ -92,6 +93,37 @@ TEST_F(StoreHeldAfterTheReadTest, ASwitchTurnedDuringALockIsStoredBeforeSavesAre
     EXPECT_FALSE(workspace->globalSettings()->getNamesFromDevices);
     ASSERT_NE(workspace->session().mixer(renamedMixerID), nullptr);
     EXPECT_EQ(workspace->session().mixer(renamedMixerID)->name, QStringLiteral("Kick"));
+}
+
+// Quitting while another program holds the store's writes: the quit's save
+// and a switch turned meanwhile cannot be stored; the system goes without
+// waiting out the lock, the log says what it did not store, and the store
+// keeps what the last save before the lock stored.
+TEST_F(StoreHeldAfterTheReadTest, AQuitDuringALockSaysWhatItDidNotStoreAndKeepsTheLastSave)
+{
+    startSystem();
+    renameMixer(QStringLiteral("Before"));
+    ASSERT_TRUE(workspace->saveSession());
+
+    std::optional<StoreWriteLock> otherProgram(std::in_place, folder);
+    AppSettingsModel switches = *workspace->globalSettings();
+    switches.getNamesFromDevices = false;
+    workspace->changeGlobalSettings(switches);
+    renameMixer(QStringLiteral("Kick"));
+    {
+        LogCapture log("kestrow.persistence");
+        coordinator->applicationWillTerminate();
+        stopSystem();
+        EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Kestrow ends without storing the session's latest "
+                                                               "changes and the settings")))
+            << log.text().toStdString();
+    }
+    otherProgram.reset();
+
+    startSystem();
+    EXPECT_TRUE(workspace->globalSettings()->getNamesFromDevices);
+    ASSERT_NE(workspace->session().mixer(renamedMixerID), nullptr);
+    EXPECT_EQ(workspace->session().mixer(renamedMixerID)->name, QStringLiteral("Before"));
 }
 
 } // namespace

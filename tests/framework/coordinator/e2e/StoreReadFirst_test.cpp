@@ -156,6 +156,10 @@ TEST_P(StoreReadFirstCauseTest, NothingRunsUntilTheStoreIsReadAndItStartsOnItsOw
     const QString reason = system->startup().waitReason();
     EXPECT_TRUE(reason.contains(QDir::toNativeSeparators(folder.path()))) << reason.toStdString();
     EXPECT_TRUE(reason.contains(why())) << reason.toStdString();
+    // The window that shows the reason promises the start once; the reason
+    // says the cause in the program's words, SQLite's are for the log.
+    EXPECT_FALSE(reason.contains(QStringLiteral("Kestrow keeps trying"))) << reason.toStdString();
+    EXPECT_FALSE(reason.contains(QStringLiteral("SQLite"))) << reason.toStdString();
     // A few more of the store's attempts go by.
     EXPECT_FALSE(waitFor([&] { return system->hasStarted() || !simulator->receivedPackets().empty(); }, 1500ms));
     EXPECT_TRUE(simulator->receivedPackets().empty()) << "a datagram went out before the store was read";
