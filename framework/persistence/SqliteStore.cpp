@@ -303,8 +303,9 @@ void SqliteStore::keepLoading(const QString& storeFolder, const std::vector<Sche
         if (changed) {
             if (!reason.isEmpty())
                 qCCritical(persistenceLog).noquote()
-                    << "The store cannot be used:" << reason
-                    << (result.sqliteText.isEmpty() ? QString() : QStringLiteral("(SQLite: %1)").arg(result.sqliteText));
+                    << "The store cannot be used:"
+                    << reason + (result.sqliteText.isEmpty() ? QString()
+                                                             : QStringLiteral(" (SQLite: %1)").arg(result.sqliteText));
             else if (wasUnavailable)
                 qCInfo(persistenceLog).noquote() << "The store" << storePath_ << "can be read again and is loaded";
             // Emitted from the event loop of the service's thread, after whoever
