@@ -126,5 +126,19 @@ TEST_F(StoreHeldAfterTheReadTest, AQuitDuringALockSaysWhatItDidNotStoreAndKeepsT
     EXPECT_EQ(workspace->session().mixer(renamedMixerID)->name, QStringLiteral("Before"));
 }
 
+// A program that would keep even readers out cannot take the store while the
+// system has it open (its connections hold it shared), so the saves go on.
+TEST_F(StoreHeldAfterTheReadTest, AHoldAgainstReadersCannotBeTakenWhileTheSystemRunsAndSavesGoOn)
+{
+    startSystem();
+    {
+        StoreWriteLock otherProgram(folder, StoreWriteLock::Reach::exclusively);
+        EXPECT_FALSE(otherProgram.held());
+        renameMixer(QStringLiteral("Kick"));
+        ASSERT_TRUE(workspace->saveSession());
+    }
+    EXPECT_EQ(held().mixerName, QStringLiteral("Kick"));
+}
+
 } // namespace
 } // namespace kestrow::test
