@@ -229,6 +229,13 @@ TEST(CompositionRoot, AStorePutAsideIsToldOverTheProgramsWindow)
     EXPECT_TRUE(waitFor([&] { return !putAside; }));
 }
 
+// Whether one of the labels of `window` says `text`.
+bool showsText(const QWidget& window, const QString& text)
+{
+    const QList<QLabel*> labels = window.findChildren<QLabel*>();
+    return std::any_of(labels.begin(), labels.end(), [&](const QLabel* label) { return label->text() == text; });
+}
+
 // A data folder on a disk mounted read-only, with a saved session and the
 // empty lock a power cut leaves: the program reads it, and since saves failed
 // from the start, before the alerts listened, the alert that says so stands
@@ -254,12 +261,37 @@ TEST(CompositionRoot, SavesThatFailFromTheStartAreToldOnceTheWindowShows)
     root->show();
     const QPointer<AlertDialog> alert = test::awaitAlert(QStringLiteral("Kestrow keeps trying"));
     ASSERT_TRUE(alert) << "no alert says that saves fail";
-    const QList<QLabel*> labels = alert->findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
-        return label->text() == QStringLiteral("The session cannot be saved.");
-    }));
+    EXPECT_TRUE(showsText(*alert, QStringLiteral("The session cannot be saved.")));
     EXPECT_TRUE(alert->message().contains(QStringLiteral("read-only"))) << alert->message().toStdString();
     root.reset();
+}
+
+// A switch turned while another program holds the store: the alert over the
+// window names it among what is not stored yet, so that a quit then loses
+// nothing unsaid; once the lock goes and it is stored, the session is said to
+// be saved again.
+TEST(CompositionRoot, TheSavesAlertNamesWhatIsNotStoredYet)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Made factory;
+    auto root = makeRoot(folder, factory);
+    ASSERT_TRUE(waitFor([&] { return root->hasShell(); }, 40s));
+    root->show();
+    std::optional<test::StoreWriteLock> otherProgram(std::in_place, folder);
+    WorkspaceController& workspace = root->system().workspace();
+    AppSettingsModel switches = *workspace.globalSettings();
+    switches.keepScreenFromDimming = !switches.keepScreenFromDimming;
+    workspace.changeGlobalSettings(switches);
+    const QPointer<AlertDialog> alert = test::awaitAlert(QStringLiteral("Not stored yet: the settings."), 30s);
+    ASSERT_TRUE(alert) << "no alert names the switch";
+    otherProgram.reset();
+    EXPECT_TRUE(waitFor([&] { return !alert; }, 30s));
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    EXPECT_TRUE(std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+        return qobject_cast<const AlertDialog*>(window) && window->isVisible()
+            && showsText(*window, QStringLiteral("The session is saved again."));
+    }));
 }
 
 // WCAG's contrast ratio of two colours.
