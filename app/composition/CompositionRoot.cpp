@@ -3,6 +3,7 @@
 #include "composition/StoreProblemAlerts.h"
 #include "composition/StoreWaitWindow.h"
 #include "shell/AppLifecycle.h"
+#include "shell/KeysFocus.h"
 
 #include <QApplication>
 
@@ -31,6 +32,7 @@ CompositionRoot::CompositionRoot(QApplication& application, SystemSettings setti
 
 CompositionRoot::~CompositionRoot()
 {
+    waitKeys_.reset();
     waitWindow_.reset();
     shell_.reset();
     // Screens handed to deleteLater still observe the coordinator.
@@ -57,6 +59,7 @@ void CompositionRoot::systemWaits(const QString& reason)
     if (!waitWindow_) {
         // Before the shell: the window takes the program's look itself.
         AppLifecycle::configureAppearance(application_);
+        waitKeys_ = std::make_unique<KeysFocus>(application_);
         waitWindow_ = std::make_unique<StoreWaitWindow>([] { QCoreApplication::quit(); });
         waitWindow_->resize(640, 300);
     }
@@ -66,6 +69,8 @@ void CompositionRoot::systemWaits(const QString& reason)
 
 void CompositionRoot::systemStarted()
 {
+    // The shell marks the keys from now on; one watcher at a time.
+    waitKeys_.reset();
     if (!shell_)
         shell_ = std::make_unique<ApplicationShell>(application_, ApplicationShell::lifecycleOf(*system_),
                                                     std::move(options_));

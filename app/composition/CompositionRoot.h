@@ -12,6 +12,7 @@ class QApplication;
 
 namespace kestrow {
 
+class KeysFocus;
 class StoreWaitWindow;
 
 // Where the program is put together: the one system first, then, once the
@@ -53,6 +54,8 @@ private:
     std::unique_ptr<ScreenFactory> screens_;
     std::unique_ptr<ApplicationShell> shell_;
     std::unique_ptr<StoreWaitWindow> waitWindow_;
+    // Marks the keys in the waiting window, until the shell marks them.
+    std::unique_ptr<KeysFocus> waitKeys_;
     QStringList movedAside_;   // notices said at the start, for the program's window
     bool shown_ = false;
 };

@@ -49,12 +49,22 @@ std::function<void(bool, const QString&)> storeAlert(QWidget& window, QString ti
 
 void showStoreProblems(SqliteStore& store, QWidget& window, const QStringList& movedAside)
 {
+    const auto alert = storeAlert(window, QStringLiteral("The session cannot be saved."),
+                                  QStringLiteral("Kestrow keeps trying; what changed since the last save is "
+                                                 "lost if Kestrow ends before saving works again."),
+                                  QStringLiteral("The session is saved again."));
+    // Says what waits, so that a quit now drops nothing unsaid.
+    const auto savesFail = [&store, alert](bool working, const QString& reason) {
+        const QStringList waiting = store.waitingWrites();
+        alert(working, working || waiting.isEmpty()
+                           ? reason
+                           : reason + QStringLiteral("\n\nNot stored yet: %1.").arg(waiting.join(QLatin1String(" and "))));
+    };
     // The window is their context: none is shown once it has gone.
-    QObject::connect(&store, &SqliteStore::writingChanged, &window,
-                     storeAlert(window, QStringLiteral("The session cannot be saved."),
-                                QStringLiteral("Kestrow keeps trying; what changed since the last save is lost if "
-                                               "Kestrow ends before saving works again."),
-                                QStringLiteral("The session is saved again.")));
+    QObject::connect(&store, &SqliteStore::writingChanged, &window, savesFail);
+    // Saves may have failed since the start, before anyone listened.
+    if (const QString failure = store.writeFailure(); !failure.isEmpty())
+        savesFail(false, failure);
     for (const QString& notice : movedAside)
         nonModalAlert(window, QStringLiteral("The saved session was put aside."), notice)->show();
 }

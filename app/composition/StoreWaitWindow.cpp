@@ -30,6 +30,7 @@ StoreWaitWindow::StoreWaitWindow(std::function<void()> quit)
     layout->addStretch();
     layout->addWidget(quitButton_, 0, Qt::AlignRight);
     setMinimumWidth(560);
+    holdWordsWhole();
     quitButton_->setFocus();
 }
 
@@ -47,6 +48,14 @@ QString StoreWaitWindow::promise()
 void StoreWaitWindow::setReason(const QString& reason)
 {
     reason_->setText(reason);
+    holdWordsWhole();
+}
+
+void StoreWaitWindow::holdWordsWhole()
+{
+    // The heading's own font counts.
+    ensurePolished();
+    setMinimumHeight(layout()->totalHeightForWidth(minimumWidth()));
 }
 
 QString StoreWaitWindow::reason() const

@@ -12,7 +12,8 @@ namespace kestrow {
 // The window the program shows while it waits to read its saved session:
 // which file and why it cannot be read, that Kestrow starts by itself as soon
 // as it can, and a way to quit. Quit (a click, Return, Escape or the window's
-// close button) runs `quit`. GUI thread.
+// close button) runs `quit`. However small the window is made, every word of
+// it shows. GUI thread.
 class StoreWaitWindow final : public QDialog {
     Q_OBJECT
 public:
@@ -28,6 +29,9 @@ public:
     static QString promise();
 
 private:
+    // The smallest window is as tall as the words need at its narrowest.
+    void holdWordsWhole();
+
     const std::function<void()> quit_;
     QLabel* reason_;
     QPushButton* quitButton_;

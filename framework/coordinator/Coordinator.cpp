@@ -144,7 +144,7 @@ void Coordinator::notify(const DataChangeType& change)
 
 void Coordinator::applicationWillTerminate()
 {
-    workspace_.saveSession();
+    workspace_.saveSession(std::chrono::milliseconds::zero());
 }
 
 // MARK: Workspace
@@ -153,7 +153,6 @@ void Coordinator::didLoadGlobalSettings(const AppSettingsModel& settings)
 {
     if (PlatformHost* application = platformHost_)
         application->setIdleTimerDisabled(settings.keepScreenFromDimming);
-    emit globalSettingsLoaded();
 }
 
 void Coordinator::didPopulateSessionData()

@@ -224,7 +224,8 @@ public:
     void scheduleMixerInfoRequest(const Mixer& mixer);
 
     // Saves the session before the process ends (also connected to the
-    // application's aboutToQuit).
+    // application's aboutToQuit). It does not wait for the save: the store
+    // finishes its saves as the system goes, within a bound.
     void applicationWillTerminate();
 
     // The user-default flag of the one-time pull of a hub's channel names.
@@ -240,8 +241,6 @@ signals:
     void sessionDataChanged();
     // The user-is-interacting flag has fallen back to false.
     void userInteractionEnded();
-    // The stored settings are in the workspace; on the main thread.
-    void globalSettingsLoaded();
 
 private:
     class NetworkEvents final : public NetworkControllerDelegate {

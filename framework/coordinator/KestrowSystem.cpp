@@ -33,7 +33,7 @@ void KestrowSystem::start()
 {
     autoSave_ = std::make_unique<AutoSaveController>(
         [workspace = workspace_.get()](const auto& queue) { workspace->withSessionToStore(queue); },
-        std::make_shared<SessionDataController>(std::make_shared<StoreWorker<Session>>(*store_)),
+        std::make_shared<SessionDataController>(std::make_shared<StoreWorker<Session>>(*store_, WrittenAs::session())),
         settings_.autoSavePeriod);
     network_ = std::make_unique<NetworkController>(*workspace_, settings_.link,
                                                    settings_.makePeerLink ? settings_.makePeerLink(*workspace_) : nullptr);

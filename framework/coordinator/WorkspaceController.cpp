@@ -26,8 +26,9 @@ thread_local Session* WorkspaceController::sessionInChange_ = nullptr;
 WorkspaceController::DataControllers WorkspaceController::DataControllers::onStore(StoreStack& store)
 {
     return {
-        std::make_shared<AppSettingsDataController>(std::make_shared<StoreWorker<AppSettingsModel>>(store)),
-        std::make_shared<SessionDataController>(std::make_shared<StoreWorker<Session>>(store)),
+        std::make_shared<AppSettingsDataController>(
+            std::make_shared<StoreWorker<AppSettingsModel>>(store, WrittenAs::settings())),
+        std::make_shared<SessionDataController>(std::make_shared<StoreWorker<Session>>(store, WrittenAs::session())),
         std::make_shared<MixerDataController>(std::make_shared<StoreWorker<Mixer>>(store)),
         std::make_shared<HubDataController>(std::make_shared<StoreWorker<Hub>>(store)),
         std::make_shared<InputChannelsDataController>(std::make_shared<StoreWorker<InputChannel>>(store)),

@@ -201,8 +201,9 @@ QString DataFolderLock::take()
     }
     if (lock_->error() == QLockFile::LockFailedError)
         return refusalOrReadOnly();
+    // The window that says this promises the start itself.
     return QStringLiteral("The data folder %1 cannot be locked, so no other copy of Kestrow is kept from it "
-                          "(is its disk full?). Kestrow keeps trying and loads the saved session once it can.")
+                          "(is its disk full?).")
         .arg(QDir::toNativeSeparators(folder_));
 }
 

@@ -14,6 +14,7 @@
 #include <QMetaObject>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <variant>
@@ -28,7 +29,9 @@ SqliteStore::LoadResult SqliteStore::unreadableLoad(QString reason)
 SqliteStore::LoadResult SqliteStore::failedLoad(const StoreFailure& failure) const
 {
     return isDamage(failure.code) ? unreadableLoad(failure.description)
-                                  : LoadResult{LoadOutcome::unavailable, storeProblemInWords(storePath_, failure)};
+                                  : LoadResult{.outcome = LoadOutcome::unavailable,
+                                               .reason = storeProblemInWords(storePath_, failure),
+                                               .sqliteText = failure.description};
 }
 
 SqliteStore::LoadResult SqliteStore::failedLoad(const QSqlError& error) const
@@ -66,8 +69,11 @@ SqliteStore::SqliteStore(const QString& storeFolder, std::vector<SchemaMigration
       busyTimeout_(busyTimeout),
       gate_(std::move(gate)),
       backgroundPool_(std::make_unique<QThreadPool>()),
-      foreground_(std::make_unique<QObject>())
+      foreground_(std::make_unique<QObject>()),
+      rewriteTimer_(new QTimer(this))
 {
+    rewriteTimer_->setSingleShot(true);
+    connect(rewriteTimer_, &QTimer::timeout, this, &SqliteStore::queueRewrites);
     // Pool threads are kept for the life of the store, and with them their connections.
     backgroundPool_->setExpiryTimeout(-1);
     // One writer at a time is all SQLite allows anyway; one thread keeps the order.
@@ -82,13 +88,14 @@ SqliteStore::SqliteStore(const QString& storeFolder, std::vector<SchemaMigration
 
 SqliteStore::~SqliteStore()
 {
+    rewriteTimer_->stop();
     {
         std::lock_guard lock(loadLock_);
         stopping_ = true;
     }
     loadChanged_.notify_all();
     loader_.join();
-    backgroundPool_->waitForDone();
+    finish();
     backgroundPool_.reset();
     foreground_.reset();
     std::lock_guard lock(connectionsLock_);
@@ -98,6 +105,52 @@ SqliteStore::~SqliteStore()
 void SqliteStore::performBackgroundTask(Task task)
 {
     backgroundPool_->start([this, task = std::move(task)] { runTask(task); });
+}
+
+void SqliteStore::performWrite(QString what, Rewrite rewrite, Task task)
+{
+    auto write = std::make_shared<const Write>(Write{std::move(what), rewrite, std::move(task)});
+    backgroundPool_->start([this, write = std::move(write)] { runTask(write->task, write); });
+}
+
+void SqliteStore::queueRewrites()
+{
+    {
+        std::lock_guard lock(writeLock_);
+        if (std::exchange(rewritesQueued_, true))
+            return;
+    }
+    backgroundPool_->start([this] {
+        std::vector<std::shared_ptr<const Write>> kept;
+        {
+            std::lock_guard lock(writeLock_);
+            rewritesQueued_ = false;
+            for (const auto& [what, write] : waiting_) {
+                if (write)
+                    kept.push_back(write);
+            }
+        }
+        for (const std::shared_ptr<const Write>& write : kept)
+            runTask(write->task, write);
+    });
+}
+
+void SqliteStore::scheduleRewrites()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (rewriteTimer_->isActive())
+                return;
+            std::chrono::milliseconds delay;
+            {
+                std::lock_guard lock(writeLock_);
+                delay = rewriteDelay_;
+                rewriteDelay_ = std::min(rewriteDelay_ * 2, longestRewriteDelay);
+            }
+            rewriteTimer_->start(delay);
+        },
+        Qt::QueuedConnection);
 }
 
 void SqliteStore::performForegroundTask(Task task)
@@ -116,6 +169,19 @@ void SqliteStore::waitForBackgroundTasks()
     backgroundPool_->waitForDone();
 }
 
+QStringList SqliteStore::finish(std::chrono::milliseconds bound)
+{
+    if (!backgroundPool_->waitForDone(static_cast<int>(bound.count()))) {
+        givingUp_ = true;
+        backgroundPool_->waitForDone();
+    }
+    const QStringList unstored = waitingWrites();
+    if (!unstored.isEmpty())
+        qCCritical(persistenceLog).noquote() << "Kestrow ends without storing" << unstored.join(QLatin1String(" and "))
+                                             << "in" << storePath_ + QLatin1Char(':') << writeFailure();
+    return unstored;
+}
+
 bool SqliteStore::isStoreLoaded() const
 {
     return loadedState().first.isEmpty();
@@ -127,6 +193,21 @@ QString SqliteStore::unavailableReason() const
     return unavailableReason_;
 }
 
+QString SqliteStore::writeFailure() const
+{
+    std::lock_guard lock(writeLock_);
+    return writeFailure_;
+}
+
+QStringList SqliteStore::waitingWrites() const
+{
+    std::lock_guard lock(writeLock_);
+    QStringList waiting;
+    for (const auto& [what, write] : waiting_)
+        waiting << what;
+    return waiting;
+}
+
 std::pair<QString, StoreConnection::Access> SqliteStore::loadedState() const
 {
     std::unique_lock lock(loadLock_);
@@ -134,7 +215,7 @@ std::pair<QString, StoreConnection::Access> SqliteStore::loadedState() const
     return {unavailableReason_, access_};
 }
 
-void SqliteStore::runTask(const Task& task)
+void SqliteStore::runTask(const Task& task, const std::shared_ptr<const Write>& write)
 {
     const auto [unavailableReason, access] = loadedState();
     StoreContext context(unavailableReason.isEmpty() ? connectionForCurrentThread(access) : nullptr,
@@ -142,23 +223,44 @@ void SqliteStore::runTask(const Task& task)
     task(context);
     // While the store is unavailable, that is what the user is told.
     if (unavailableReason.isEmpty() && context.hasWritten())
-        noteWrite(context.lastWriteFailure());
+        noteWrite(context.lastWriteFailure(), write);
 }
 
-void SqliteStore::noteWrite(const std::optional<StoreFailure>& failure)
+void SqliteStore::noteWrite(const std::optional<StoreFailure>& failure, const std::shared_ptr<const Write>& write)
 {
     // A failure of the task's own making says nothing of the store.
     if (failure && !isEnvironmentFailure(failure->code))
         return;
-    const QString reason = failure ? storeProblemInWords(storePath_, *failure) : QString();
+    QString reason = failure ? storeProblemInWords(storePath_, *failure) : QString();
+    bool changed = false;
+    bool anyKept = false;
     {
         std::lock_guard lock(writeLock_);
-        if (reason == writeFailure_)
-            return;
+        // What waits is told with the cause.
+        if (write && failure)
+            changed = waiting_.insert_or_assign(write->what, write->rewrite == Rewrite::byTheStore ? write : nullptr)
+                          .second;
+        else if (write)
+            changed = waiting_.erase(write->what) > 0;
+        // Saves work again only once nothing waits; until then the last cause stands.
+        if (!failure && !waiting_.empty())
+            reason = writeFailure_;
+        anyKept = std::any_of(waiting_.begin(), waiting_.end(), [](const auto& entry) { return entry.second; });
+        if (!anyKept)
+            rewriteDelay_ = firstRetryDelay;
+        changed = changed || reason != writeFailure_;
         writeFailure_ = reason;
     }
+    // Another write landed: the store may well take the kept ones now.
+    if (anyKept && !failure)
+        queueRewrites();
+    else if (anyKept)
+        scheduleRewrites();
+    if (!changed)
+        return;
     if (failure)
-        qCCritical(persistenceLog).noquote() << "Saves to the store fail:" << reason;
+        qCCritical(persistenceLog).noquote() << "Saves to the store fail:" << reason << "(SQLite:"
+                                             << failure->description + QStringLiteral(")");
     else
         qCInfo(persistenceLog).noquote() << "Saves to the store" << storePath_ << "work again";
     QMetaObject::invokeMethod(
@@ -200,7 +302,10 @@ void SqliteStore::keepLoading(const QString& storeFolder, const std::vector<Sche
         }
         if (changed) {
             if (!reason.isEmpty())
-                qCCritical(persistenceLog).noquote() << "The store cannot be used:" << reason;
+                qCCritical(persistenceLog).noquote()
+                    << "The store cannot be used:"
+                    << reason + (result.sqliteText.isEmpty() ? QString()
+                                                             : QStringLiteral(" (SQLite: %1)").arg(result.sqliteText));
             else if (wasUnavailable)
                 qCInfo(persistenceLog).noquote() << "The store" << storePath_ << "can be read again and is loaded";
             // Emitted from the event loop of the service's thread, after whoever
@@ -218,12 +323,19 @@ void SqliteStore::keepLoading(const QString& storeFolder, const std::vector<Sche
     }
 }
 
+std::chrono::milliseconds SqliteStore::busyTimeoutWhileLoading() const
+{
+    return std::min(busyTimeout_, loadingBusyTimeout);
+}
+
 StoreConnection* SqliteStore::connectionForCurrentThread(StoreConnection::Access access)
 {
     std::lock_guard lock(connectionsLock_);
     std::unique_ptr<StoreConnection>& connection = connections_[QThread::currentThread()];
-    if (!connection)
-        connection = std::make_unique<StoreConnection>(storePath_, busyTimeout_, access);
+    // One that could not be set up (another program kept even readers out
+    // then) would fail with that error for good: the next task opens afresh.
+    if (!connection || !connection->isOpen())
+        connection = std::make_unique<StoreConnection>(storePath_, busyTimeout_, access, &givingUp_);
     return connection.get();
 }
 
@@ -264,7 +376,7 @@ SqliteStore::LoadResult SqliteStore::loadStoreFile(const std::vector<SchemaMigra
             return *refused;
     }
 
-    StoreConnection connection(storePath_, busyTimeout_, access);
+    StoreConnection connection(storePath_, busyTimeoutWhileLoading(), access, &givingUp_);
     if (!connection.isOpen())
         return failedLoad(connection.openError());
     StoreContext context(&connection);
@@ -304,7 +416,7 @@ SqliteStore::checkStoreFile(const std::vector<SchemaMigration>& migrations, Stor
 {
     const StoreConnection::Access reading =
         access == StoreConnection::Access::readWrite ? StoreConnection::Access::readOnly : access;
-    StoreConnection connection(storePath_, busyTimeout_, reading);
+    StoreConnection connection(storePath_, busyTimeoutWhileLoading(), reading, &givingUp_);
     if (!connection.isOpen())
         return failedLoad(connection.openError());
     StoreContext context(&connection);
@@ -332,7 +444,8 @@ SqliteStore::checkStoreFile(const std::vector<SchemaMigration>& migrations, Stor
 
 std::optional<SqliteStore::LoadResult> SqliteStore::rollBackJournal() const
 {
-    StoreConnection connection(storePath_, busyTimeout_, StoreConnection::Access::readWrite);
+    StoreConnection connection(storePath_, busyTimeoutWhileLoading(), StoreConnection::Access::readWrite,
+                               &givingUp_);
     if (!connection.isOpen())
         return failedLoad(connection.openError());
     StoreContext context(&connection);

@@ -7,10 +7,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +25,7 @@
 
 class QThread;
 class QThreadPool;
+class QTimer;
 
 namespace kestrow {
 
@@ -36,8 +40,8 @@ namespace kestrow {
 // task fails at once with the reason. Each thread gets a connection of its own.
 //
 // Create and destroy it on the main thread (the thread of the application
-// object); the destructor waits for the background tasks and drops foreground
-// tasks that have not run yet.
+// object); the destructor finishes the background tasks (finish()) and drops
+// foreground tasks that have not run yet.
 class SqliteStore final : public QObject, public StoreStack {
     Q_OBJECT
 public:
@@ -46,6 +50,13 @@ public:
     static constexpr std::chrono::milliseconds longestRetryDelay{30'000};
     // How long a statement waits for another connection's lock.
     static constexpr std::chrono::milliseconds defaultBusyTimeout{5'000};
+    // The same while the store is loaded: a store another program holds is
+    // said at once, and tried again after the pauses above.
+    static constexpr std::chrono::milliseconds loadingBusyTimeout{250};
+    // The longest pause before a write the store keeps is run again.
+    static constexpr std::chrono::milliseconds longestRewriteDelay{5'000};
+    // How long the end of the program lets saves wait for another program's lock.
+    static constexpr std::chrono::milliseconds finishingBound{1'500};
 
     // Asked on the loading thread before each attempt to load: why the store
     // must not be loaded yet, or empty. A refusal counts as an attempt that
@@ -63,11 +74,17 @@ public:
     // Background tasks run one at a time, in the order handed over: a save and
     // a deletion asked in that order reach the file in that order.
     void performBackgroundTask(Task task) override;
+    void performWrite(QString what, Rewrite rewrite, Task task) override;
     void performForegroundTask(Task task) override;
 
     // Returns once every background task handed over so far has run, so that
     // no save is cut off when the program quits.
     void waitForBackgroundTasks();
+    // The same at the end of the program: once `bound` has passed, no statement
+    // waits for another program's lock any more, so what is left fails at
+    // once. Returns what could not be stored (waitingWrites()), and says it in
+    // the log. The destructor finishes so.
+    QStringList finish(std::chrono::milliseconds bound = finishingBound);
 
     QString storePath() const { return storePath_; }
     // False when the store could neither be opened nor replaced: every task then
@@ -77,6 +94,13 @@ public:
     // Why the store cannot be used now; empty once it is loaded and while the
     // first attempt runs. Does not wait.
     QString unavailableReason() const;
+    // Why writes to the loaded store fail now, worded as writingChanged words
+    // it; empty while they work. A listener that comes after the first failure
+    // (during the start, say) learns the state here.
+    QString writeFailure() const;
+    // What waits to be written (StoreStack::performWrite), worded for the
+    // user, in the order of the words.
+    QStringList waitingWrites() const;
 
 signals:
     // An attempt to load the store ended with another outcome than the one
@@ -84,7 +108,9 @@ signals:
     // the thread the service was made on, from its event loop.
     void availabilityChanged(bool loaded, const QString& reason);
     // Writes to a loaded store started failing for `reason` (worded for the
-    // user: which file and why), failed for another reason, or work again.
+    // user: which file and why), failed for another reason, left something
+    // else waiting to be written or wrote something that waited
+    // (waitingWrites()), or work again: a write landed and nothing waits.
     // Emitted like availabilityChanged.
     void writingChanged(bool working, const QString& reason);
     // A store that could not be read was moved aside and a fresh one started:
@@ -99,6 +125,7 @@ private:
         QString reason;
         StoreConnection::Access access = StoreConnection::Access::readWrite; // of the file that loaded
         QString movedAsideNotice{}; // for the user, when a file that could not be read was moved aside
+        QString sqliteText{};       // SQLite's own words of an unavailable store, for the log
     };
 
     static LoadResult unreadableLoad(QString reason);
@@ -124,13 +151,26 @@ private:
     // Once the first attempt to load has ended: the reason the store is
     // unavailable, or none and the access to open it with.
     std::pair<QString, StoreConnection::Access> loadedState() const;
-    void runTask(const Task& task);
-    // A task's write transaction ended so: tells when saves start or stop failing.
-    void noteWrite(const std::optional<StoreFailure>& failure);
+    struct Write {
+        QString what;
+        Rewrite rewrite;
+        Task task;
+    };
+    // Runs `task` on the calling thread; `write` when it is one (performWrite).
+    void runTask(const Task& task, const std::shared_ptr<const Write>& write = nullptr);
+    // A task's write transaction ended so: tells when saves start or stop
+    // failing, and keeps what waits.
+    void noteWrite(const std::optional<StoreFailure>& failure, const std::shared_ptr<const Write>& write);
+    // Runs the writes the store keeps again, behind the tasks handed over so far.
+    void queueRewrites();
+    // The same after a pause that grows while they fail. Any thread.
+    void scheduleRewrites();
     StoreConnection* connectionForCurrentThread(StoreConnection::Access access);
+    std::chrono::milliseconds busyTimeoutWhileLoading() const;
 
     const QString storePath_;
     const std::chrono::milliseconds busyTimeout_;
+    std::atomic<bool> givingUp_{false};   // set as the program ends
     const LoadGate gate_;
     mutable std::mutex loadLock_;
     mutable std::condition_variable loadChanged_; // the first attempt ended, or the service goes
@@ -145,8 +185,14 @@ private:
     // Lives on the main thread; foreground tasks are queued to it and dropped with it.
     std::unique_ptr<QObject> foreground_;
 
-    std::mutex writeLock_;
-    QString writeFailure_;   // guarded by writeLock_; empty while writes work
+    mutable std::mutex writeLock_;
+    // Guarded by writeLock_:
+    QString writeFailure_;   // empty while writes work
+    // What waits to be written; the write to run again where the store keeps it.
+    std::map<QString, std::shared_ptr<const Write>> waiting_;
+    bool rewritesQueued_ = false;
+    std::chrono::milliseconds rewriteDelay_ = firstRetryDelay;
+    QTimer* rewriteTimer_;   // main thread
 
     std::mutex connectionsLock_;
     // One per thread that ran a task; guarded by connectionsLock_ (each entry is

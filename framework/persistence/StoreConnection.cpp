@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <thread>
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -27,6 +28,18 @@ bool isWritable(const QString& path)
     return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
 
+// SQLite's busy handler: waits a step for the lock while the time lasts and
+// the program does not end.
+int waitForLock(void* context, int attempt)
+{
+    constexpr std::chrono::milliseconds step{10};
+    const auto* wait = static_cast<const StoreConnection::BusyWait*>(context);
+    if ((wait->givingUp && wait->givingUp->load()) || step * attempt >= wait->timeout)
+        return 0;
+    std::this_thread::sleep_for(step);
+    return 1;
+}
+
 } // namespace
 
 StoreConnection::Access StoreConnection::accessTo(const QString& path)
@@ -37,8 +50,9 @@ StoreConnection::Access StoreConnection::accessTo(const QString& path)
     return !file.exists() || isWritable(path) ? Access::readWrite : Access::readOnly;
 }
 
-StoreConnection::StoreConnection(const QString& path, std::chrono::milliseconds busyTimeout, Access access)
-    : name_(nextConnectionName())
+StoreConnection::StoreConnection(const QString& path, std::chrono::milliseconds busyTimeout, Access access,
+                                 const std::atomic<bool>* givingUp)
+    : busyWait_{busyTimeout, givingUp}, name_(nextConnectionName())
 {
     database_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     // A second writer waits for the first instead of failing at once.
@@ -62,6 +76,9 @@ StoreConnection::StoreConnection(const QString& path, std::chrono::milliseconds 
     const QVariant driverHandle = database_.driver()->handle();
     if (driverHandle.isValid() && qstrcmp(driverHandle.typeName(), "sqlite3*") == 0)
         handle_ = *static_cast<sqlite3* const*>(driverHandle.constData());
+    // In place of the driver's busy timeout, which nothing can cut short.
+    if (handle_ && givingUp)
+        sqlite3_busy_handler(handle_, &waitForLock, &busyWait_);
     // Foreign keys are off by default and per connection. NORMAL is safe in WAL
     // mode: a killed process loses nothing committed.
     for (const QString& pragma : {QStringLiteral("PRAGMA foreign_keys = ON"),

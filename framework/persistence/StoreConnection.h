@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <unordered_map>
@@ -31,7 +32,10 @@ public:
     // The access this process has to the store at `path` now.
     static Access accessTo(const QString& path);
 
-    StoreConnection(const QString& path, std::chrono::milliseconds busyTimeout, Access access = Access::readWrite);
+    // A statement waits up to `busyTimeout` for another connection's lock, and
+    // not at all once `givingUp` is set (the program ends).
+    StoreConnection(const QString& path, std::chrono::milliseconds busyTimeout, Access access = Access::readWrite,
+                    const std::atomic<bool>* givingUp = nullptr);
     ~StoreConnection();
     StoreConnection(const StoreConnection&) = delete;
     StoreConnection& operator=(const StoreConnection&) = delete;
@@ -48,7 +52,14 @@ public:
     sqlite3* handle() const { return handle_; }
     SubmixSlotTexts& submixSlotTexts() { return submixSlotTexts_; }
 
+    // How long a statement still waits for a lock, and whether it gives up.
+    struct BusyWait {
+        std::chrono::milliseconds timeout;
+        const std::atomic<bool>* givingUp;
+    };
+
 private:
+    BusyWait busyWait_;
     QString name_;
     QSqlDatabase database_;
     QSqlError openError_;

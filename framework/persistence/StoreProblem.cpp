@@ -122,7 +122,7 @@ QString storeProblemInWords(const QString& file, const StoreFailure& failure, co
         words = QStringLiteral("%1 cannot be used.");
         break;
     }
-    return words.arg(file) + QStringLiteral(" (SQLite: %1)").arg(failure.description);
+    return words.arg(file);
 }
 
 } // namespace kestrow

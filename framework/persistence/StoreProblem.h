@@ -18,7 +18,7 @@ struct StoreDisk {
 
 // Why the store `file` cannot be used, in words its user can act on: the
 // cause (a permission, a read-only or full disk, another program, a damaged
-// file) and what to do, then SQLite's own text for whoever looks further.
+// file) and what to do. SQLite's own text is for the log alone.
 QString storeProblemInWords(const QString& file, const StoreFailure& failure, const StoreDisk& disk);
 // As above, with the disk that holds `file` as it is now.
 QString storeProblemInWords(const QString& file, const StoreFailure& failure);

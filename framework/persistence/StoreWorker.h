@@ -5,6 +5,9 @@
 #include "persistence/RecordConvertible.h"
 #include "persistence/PersistenceLog.h"
 #include "persistence/StoreContext.h"
+#include "persistence/StoreStack.h"
+
+#include <optional>
 
 namespace kestrow {
 
@@ -18,7 +21,12 @@ public:
     using typename StoreWorkerContract<Entity>::FetchCompletion;
     using typename StoreWorkerContract<Entity>::StoreCompletion;
 
-    explicit StoreWorker(StoreStack& stack) : stack_(stack) {}
+    // Stores and writes count as `writtenAs` when given (the session, the
+    // settings): the store then keeps track of one that failed.
+    explicit StoreWorker(StoreStack& stack, std::optional<WrittenAs> writtenAs = std::nullopt)
+        : stack_(stack), writtenAs_(std::move(writtenAs))
+    {
+    }
 
     void get_in_background(FetchRequest request, FetchCompletion completion) override
     {
@@ -34,7 +42,7 @@ public:
     {
         // Nothing to store is a success, also while the store is unavailable.
         const bool anything = !entities.empty();
-        stack_.performBackgroundTask(writeTask(
+        performWrite(writeTask(
             [entities = std::move(entities)](StoreContext& context) {
                 for (const Entity& entity : entities)
                     Convertible::toRecord(entity, context);
@@ -44,7 +52,7 @@ public:
 
     void write(std::function<void(StoreContext&)> writing, StoreCompletion completion) override
     {
-        stack_.performBackgroundTask(writeTask(std::move(writing), std::move(completion), true));
+        performWrite(writeTask(std::move(writing), std::move(completion), true));
     }
 
     void remove(Entities entities, StoreCompletion completion) override
@@ -82,6 +90,14 @@ private:
     using Convertible = RecordConvertible<Entity>;
     using Object = typename Convertible::Record;
     using Result = StoreResult<Entities>;
+
+    void performWrite(StoreStack::Task task)
+    {
+        if (writtenAs_)
+            stack_.performWrite(writtenAs_->what, writtenAs_->rewrite, std::move(task));
+        else
+            stack_.performBackgroundTask(std::move(task));
+    }
 
     static StoreStack::Task writeTask(std::function<void(StoreContext&)> writing,
                                                    StoreCompletion completion, bool inTransaction)
@@ -124,6 +140,7 @@ private:
     }
 
     StoreStack& stack_;
+    const std::optional<WrittenAs> writtenAs_;
 };
 
 } // namespace kestrow

@@ -1,45 +1,31 @@
 #pragma once
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
+#include <QProcess>
+#include <QString>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 namespace kestrow::test {
 
-// Another program holding the store's write lock, until it goes. One that
-// holds it `exclusively` keeps readers out as well; it can take it only while
-// no other connection has the store open.
+// Another program holding the store's write lock in a process of its own,
+// until it goes. One that holds it `exclusively` (SQLite's exclusive locking
+// mode, as backup and database tools take it) keeps readers out as well; it
+// can take it only while no other connection has the store open, and says
+// whether it got it (held()).
 class StoreWriteLock {
 public:
     enum class Reach { writes, exclusively };
 
-    explicit StoreWriteLock(const QTemporaryDir& folder, Reach reach = Reach::writes)
-    {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        other.setDatabaseName(folder.filePath(QStringLiteral("KestrowModel.sqlite")));
-        EXPECT_TRUE(other.open());
-        if (reach == Reach::exclusively) {
-            EXPECT_TRUE(QSqlQuery(other).exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")));
-        }
-        EXPECT_TRUE(QSqlQuery(other).exec(reach == Reach::exclusively ? QStringLiteral("BEGIN EXCLUSIVE")
-                                                                       : QStringLiteral("BEGIN IMMEDIATE")));
-    }
-    ~StoreWriteLock()
-    {
-        {
-            QSqlDatabase other = QSqlDatabase::database(name);
-            EXPECT_TRUE(QSqlQuery(other).exec(QStringLiteral("COMMIT")));
-            other.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
+    explicit StoreWriteLock(const QTemporaryDir& folder, Reach reach = Reach::writes);
+    // Lets go: the other program commits and ends.
+    ~StoreWriteLock();
     StoreWriteLock(const StoreWriteLock&) = delete;
     StoreWriteLock& operator=(const StoreWriteLock&) = delete;
 
+    bool held() const { return held_; }
+
 private:
-    const QString name = QStringLiteral("other program");
+    QProcess holder_;
+    bool held_ = false;
 };
 
 } // namespace kestrow::test

@@ -141,8 +141,6 @@ AppSettingsScreen::AppSettingsScreen(Coordinator& coordinator, AppSettingsOption
     });
     connect(detail_, &QToolButton::clicked, this, &AppSettingsScreen::networkErrorDetailTapped);
     connect(survey_, &MixerVersionPoll::finished, this, [this] { updateMixerFirmwareCell(); });
-    // The screen may be open before the store can be read.
-    connect(&coordinator, &Coordinator::globalSettingsLoaded, this, &AppSettingsScreen::showSettings);
     // A hub that reports newer firmware changes which switch the second row holds.
     connect(&coordinator, &Coordinator::hubDataChanged, this, [this] { updateSwitchRows(); },
             Qt::QueuedConnection);

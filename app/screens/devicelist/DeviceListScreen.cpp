@@ -157,8 +157,6 @@ DeviceListScreen::DeviceListScreen(Coordinator& coordinator, DeviceListOptions o
     connect(header_, &HubAndSourcesView::hubSettingsButtonTapped, this, &DeviceListScreen::hubSettingsButtonTapped);
     connect(textButton_, &QPushButton::clicked, this, &DeviceListScreen::textMessageButtonTapped);
     connect(settingsButton_, &QPushButton::clicked, this, &DeviceListScreen::settingsButtonTapped);
-    // The list may be on screen before the stored settings are read.
-    connect(&coordinator, &Coordinator::globalSettingsLoaded, this, &DeviceListScreen::updateFirmwareBadge);
     connect(cancelButton_, &QPushButton::clicked, this, [this] {
         goBackToViewingState();
         keysBackToTheSourceRow();

@@ -8,6 +8,7 @@
 #include "shell/SecondaryNavigationController.h"
 #include "support/OfflineSystem.h"
 #include "support/OpenAlerts.h"
+#include "support/ScratchDisk.h"
 #include "support/StoreWriteLock.h"
 #include "support/WaitFor.h"
 #include "viewmodel/DeviceListScreenContract.h"
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -225,6 +227,71 @@ TEST(CompositionRoot, AStorePutAsideIsToldOverTheProgramsWindow)
         << "the alert at " << putAside->geometry().center().x() << "," << putAside->geometry().center().y();
     QTest::mouseClick(putAside->actions().front(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return !putAside; }));
+}
+
+// Whether one of the labels of `window` says `text`.
+bool showsText(const QWidget& window, const QString& text)
+{
+    const QList<QLabel*> labels = window.findChildren<QLabel*>();
+    return std::any_of(labels.begin(), labels.end(), [&](const QLabel* label) { return label->text() == text; });
+}
+
+// A data folder on a disk mounted read-only, with a saved session and the
+// empty lock a power cut leaves: the program reads it, and since saves failed
+// from the start, before the alerts listened, the alert that says so stands
+// over the window as soon as it shows.
+TEST(CompositionRoot, SavesThatFailFromTheStartAreToldOnceTheWindowShows)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Made factory;
+    {
+        auto root = makeRoot(folder, factory);
+        ASSERT_TRUE(waitFor([&] { return root->hasShell(); }, 40s));
+    }
+    QFile emptyLock(folder.filePath(QLatin1StringView(DataFolderLock::lockFileName)));
+    ASSERT_TRUE(emptyLock.open(QIODevice::WriteOnly));
+    emptyLock.close();
+    test::ScratchDisk disk = test::ScratchDisk::readOnly(folder.path());
+    if (!disk.made())
+        GTEST_SKIP() << "no disk can be mounted here";
+    auto root = makeRoot(folder, factory);
+    QSignalSpy savesFail(&root->system().store(), &SqliteStore::writingChanged);
+    ASSERT_TRUE(waitFor([&] { return root->hasShell() && savesFail.size() == 1; }, 40s));
+    root->show();
+    const QPointer<AlertDialog> alert = test::awaitAlert(QStringLiteral("Kestrow keeps trying"));
+    ASSERT_TRUE(alert) << "no alert says that saves fail";
+    EXPECT_TRUE(showsText(*alert, QStringLiteral("The session cannot be saved.")));
+    EXPECT_TRUE(alert->message().contains(QStringLiteral("read-only"))) << alert->message().toStdString();
+    root.reset();
+}
+
+// A switch turned while another program holds the store: the alert over the
+// window names it among what is not stored yet, so that a quit then loses
+// nothing unsaid; once the lock goes and it is stored, the session is said to
+// be saved again.
+TEST(CompositionRoot, TheSavesAlertNamesWhatIsNotStoredYet)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Made factory;
+    auto root = makeRoot(folder, factory);
+    ASSERT_TRUE(waitFor([&] { return root->hasShell(); }, 40s));
+    root->show();
+    std::optional<test::StoreWriteLock> otherProgram(std::in_place, folder);
+    WorkspaceController& workspace = root->system().workspace();
+    AppSettingsModel switches = *workspace.globalSettings();
+    switches.keepScreenFromDimming = !switches.keepScreenFromDimming;
+    workspace.changeGlobalSettings(switches);
+    const QPointer<AlertDialog> alert = test::awaitAlert(QStringLiteral("Not stored yet: the settings."), 30s);
+    ASSERT_TRUE(alert) << "no alert names the switch";
+    otherProgram.reset();
+    EXPECT_TRUE(waitFor([&] { return !alert; }, 30s));
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    EXPECT_TRUE(std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+        return qobject_cast<const AlertDialog*>(window) && window->isVisible()
+            && showsText(*window, QStringLiteral("The session is saved again."));
+    }));
 }
 
 // WCAG's contrast ratio of two colours.

@@ -6,6 +6,8 @@
 #include "support/StoreWriteLock.h"
 #include "support/TourFixture.h"
 
+#include <QLabel>
+
 namespace kestrow::test {
 namespace {
 
@@ -53,6 +55,55 @@ TEST_F(Tour, TheWaitForAHeldStoreAndTheRefusalOfASecondCopy)
     const std::unique_ptr<AlertDialog> refused = shownRefusal(timing.settings(folder.path(), port));
     ASSERT_TRUE(refused) << "a second copy started on the folder";
     keep(QStringLiteral("data-folder-refusal"), QStringLiteral("second-copy"), refused->grab().toImage());
+}
+
+// Each label of `window` shows all its lines: as tall as its words need at its width.
+void expectEveryWordShown(const QWidget& window)
+{
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->text().isEmpty()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << "cut at " << window.width() << " x " << window.height() << ": " << label->text().toStdString();
+        }
+    }
+}
+
+// The waiting window on a store another program keeps even readers from, at
+// its own smallest size and at 1600 x 1000: its heading, the cause in the
+// program's words and the promise show whole, and Quit, which has the keys,
+// is marked.
+TEST_F(Tour, TheWaitWindowShowsEveryWordAtEverySizeAndMarksQuit)
+{
+    startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
+    startProgram();
+    ASSERT_TRUE(waitFor([&] { return workspace->isSessionPopulated(); }));
+    program.reset();
+
+    StoreWriteLock otherProgram(folder, StoreWriteLock::Reach::exclusively);
+    ASSERT_TRUE(otherProgram.held());
+    makeProgram();
+    program->show();
+    ASSERT_TRUE(waitFor([&] { return program->waitWindow() && program->waitWindow()->isVisible(); }, 20s));
+    StoreWaitWindow& waiting = *program->waitWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&waiting));
+    EXPECT_FALSE(waiting.reason().contains(QStringLiteral("SQLite"))) << waiting.reason().toStdString();
+    waiting.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&waiting));
+    ASSERT_TRUE(waiting.quitButton()->hasFocus());
+    for (const auto& [state, size] : {std::pair{QStringLiteral("smallest"), waiting.minimumSize()},
+                                      std::pair{QStringLiteral("1600x1000"), QSize(1600, 1000)}}) {
+        SCOPED_TRACE(state.toStdString());
+        waiting.resize(size);
+        ASSERT_TRUE(waitFor([&] { return waiting.size() == size; }));
+        QCoreApplication::processEvents();
+        expectEveryWordShown(waiting);
+        keep(QStringLiteral("store-wait"), state, waiting.grab().toImage());
+    }
+    // The mark: Quit drawn with the keys differs from Quit drawn without them.
+    const QImage marked = waiting.quitButton()->grab().toImage();
+    waiting.quitButton()->clearFocus();
+    const QImage unmarked = waiting.quitButton()->grab().toImage();
+    EXPECT_NE(marked, unmarked) << "Quit has the keys and shows no mark";
 }
 
 // The refusal of a copy started on a folder whose lock a copy that ended left

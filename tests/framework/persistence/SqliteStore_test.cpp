@@ -4,6 +4,7 @@
 
 #include "StoreTestSupport.h"
 #include "support/ScratchDisk.h"
+#include "support/StoreWriteLock.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
@@ -489,7 +490,8 @@ TEST_F(StoreFolder, CopiesCreatingOrMigratingOneStoreAtOnceBothLoadItAndLoseNoth
         const QString folder = folder_.filePath(QString::number(round));
         {
             auto [first, second] = openTogether(folder, StoreSchema::migrations());
-            ASSERT_TRUE(first->isStoreLoaded() && second->isStoreLoaded());
+            // One may find the other migrating and try again after a pause.
+            ASSERT_TRUE(waitFor([&] { return first->isStoreLoaded() && second->isStoreLoaded(); }));
             inBackground(*second, [](StoreContext& context) {
                 context.beginWriting();
                 context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES ('kept', 1)"));
@@ -498,7 +500,7 @@ TEST_F(StoreFolder, CopiesCreatingOrMigratingOneStoreAtOnceBothLoadItAndLoseNoth
         }
         {
             auto [first, second] = openTogether(folder, secondVersion);
-            EXPECT_TRUE(first->isStoreLoaded() && second->isStoreLoaded());
+            EXPECT_TRUE(waitFor([&] { return first->isStoreLoaded() && second->isStoreLoaded(); }));
         }
         EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("KestrowModel-unreadable-*")}).isEmpty());
         RawStore raw(QDir(folder).filePath(QStringLiteral("KestrowModel.sqlite")));
@@ -565,6 +567,142 @@ TEST_F(StoreFolder, LockedStoreHoldsNeitherTheThreadThatOpensItNorEachTask)
     EXPECT_TRUE(waitFor([&] { return store.isStoreLoaded(); }, std::chrono::seconds(20)));
 }
 
+// The end of the program while another program holds the store's writes:
+// once the bound has passed nothing waits for the lock any more, however long
+// a save would, and the log says what was not stored.
+TEST_F(StoreFolder, TheEndGivesUpWaitingForALockAndSaysWhatWasNotStored)
+{
+    SqliteStore store(folder_.path(), StoreSchema::migrations(), std::chrono::minutes(10));
+    ASSERT_TRUE(store.isStoreLoaded());
+    test::StoreWriteLock otherProgram(folder_);
+    for (const auto& [what, rewrite] : {std::pair{QStringLiteral("the settings"), StoreStack::Rewrite::byTheStore},
+                                        std::pair{QStringLiteral("the session"), StoreStack::Rewrite::byItsOwner}}) {
+        store.performWrite(what, rewrite, [](StoreContext& context) {
+            context.beginWriting();
+            context.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES ('lost', 1)"));
+            context.commit();
+        });
+    }
+    LogCapture log("kestrow.persistence");
+    EXPECT_EQ(store.finish(std::chrono::milliseconds(100)),
+              (QStringList{QStringLiteral("the session"), QStringLiteral("the settings")}));
+    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Kestrow ends without storing the session and the settings")))
+        << log.text().toStdString();
+}
+
+// Another program holding the store when it is opened (its writes, or even
+// its readers) is told at once, however long a task would wait for a lock,
+// and the store loads once the hold goes.
+TEST_F(StoreFolder, AStoreHeldAtTheStartIsToldAtOnceAndLoadsOnceTheHoldGoes)
+{
+    { SqliteStore created(folder_.path()); }
+    for (const auto reach : {test::StoreWriteLock::Reach::writes, test::StoreWriteLock::Reach::exclusively}) {
+        SCOPED_TRACE(reach == test::StoreWriteLock::Reach::writes ? "writes held" : "readers kept out");
+        std::optional<test::StoreWriteLock> otherProgram(std::in_place, folder_, reach);
+        ASSERT_TRUE(otherProgram->held());
+        SqliteStore store(folder_.path(), StoreSchema::migrations(), std::chrono::minutes(10));
+        QSignalSpy availability(&store, &SqliteStore::availabilityChanged);
+        ASSERT_TRUE(waitFor([&] { return availability.size() == 1; }, std::chrono::seconds(30)))
+            << "the first attempt waited as long as a task would";
+        EXPECT_FALSE(availability.at(0).at(0).toBool());
+        EXPECT_TRUE(availability.at(0).at(1).toString().startsWith(QStringLiteral("Another program is using")))
+            << availability.at(0).at(1).toString().toStdString();
+        otherProgram.reset();
+        ASSERT_TRUE(waitFor([&] { return availability.size() == 2; }, std::chrono::seconds(30)));
+        EXPECT_TRUE(availability.at(1).at(0).toBool());
+    }
+}
+
+// Another program keeps readers out from after the store loaded until after
+// the first tasks on each thread ran (their connections open while it holds
+// the file): once it lets go, reads and writes work on both threads.
+TEST_F(StoreFolder, AStoreHeldExclusivelyBeforeItsFirstTasksIsUsedOnceTheHoldGoes)
+{
+    SqliteStore store(folder_.path(), StoreSchema::migrations(), std::chrono::milliseconds(100));
+    ASSERT_TRUE(store.isStoreLoaded());
+    const auto readInForeground = [&] {
+        std::optional<std::optional<StoreFailure>> outcome;
+        store.performForegroundTask([&](StoreContext& context) {
+            context.beginReading();
+            context.execute(QStringLiteral("SELECT count(*) FROM SessionMO"));
+            outcome = context.commit();
+        });
+        EXPECT_TRUE(waitFor([&] { return outcome.has_value(); }));
+        return outcome.value_or(StoreFailure{QStringLiteral("never ran")});
+    };
+    const auto writeInBackground = [&] {
+        std::optional<StoreFailure> failure;
+        inBackground(store, [&](StoreContext& context) {
+            context.beginWriting();
+            context.execute(QStringLiteral("INSERT OR REPLACE INTO SessionMO (id, saveOrder) VALUES ('s', 1)"));
+            failure = context.commit();
+        });
+        return failure;
+    };
+    {
+        test::StoreWriteLock otherProgram(folder_, test::StoreWriteLock::Reach::exclusively);
+        ASSERT_TRUE(otherProgram.held());
+        EXPECT_TRUE(readInForeground().has_value());
+        EXPECT_TRUE(writeInBackground().has_value());
+    }
+    const std::optional<StoreFailure> read = readInForeground();
+    EXPECT_FALSE(read.has_value()) << read->description.toStdString();
+    const std::optional<StoreFailure> written = writeInBackground();
+    EXPECT_FALSE(written.has_value()) << written->description.toStdString();
+}
+
+// Writes that must land wait while another program holds the store: the one
+// the store keeps is written again by itself once the lock goes, and saves are
+// said to work again only once everything that waited has landed.
+TEST_F(StoreFolder, WhatWaitedLandsBeforeSavesAreSaidToWorkAgain)
+{
+    SqliteStore store(folder_.path(), StoreSchema::migrations(), std::chrono::milliseconds(100));
+    ASSERT_TRUE(store.isStoreLoaded());
+    QSignalSpy writing(&store, &SqliteStore::writingChanged);
+    const auto saidToWork = [&] {
+        return std::count_if(writing.begin(), writing.end(), [](const QList<QVariant>& said) {
+            return said.at(0).toBool();
+        });
+    };
+    const auto storing = [](const QString& id) {
+        return [id](StoreContext& context) {
+            context.beginWriting();
+            context.execute(QStringLiteral("INSERT OR REPLACE INTO SessionMO (id, saveOrder) VALUES (?, 1)"), {id});
+            context.commit();
+        };
+    };
+    const QString keptByTheStore = QStringLiteral("the settings");
+    const QString keptByItsOwner = QStringLiteral("the session");
+    std::optional<test::StoreWriteLock> otherProgram(std::in_place, folder_);
+    store.performWrite(keptByTheStore, StoreStack::Rewrite::byTheStore, storing(QStringLiteral("kept")));
+    store.performWrite(keptByItsOwner, StoreStack::Rewrite::byItsOwner, storing(QStringLiteral("owners")));
+    ASSERT_TRUE(waitFor([&] { return !writing.isEmpty(); }));
+    EXPECT_FALSE(writing.at(0).at(0).toBool());
+    store.waitForBackgroundTasks();
+    EXPECT_EQ(store.waitingWrites(), (QStringList{keptByItsOwner, keptByTheStore}));
+
+    otherProgram.reset();
+    const auto stored = [&] {
+        RawStore raw(storePath());
+        QStringList ids;
+        for (const QVariant& id : raw.column(QStringLiteral("SELECT id FROM SessionMO ORDER BY id")))
+            ids << id.toString();
+        return ids;
+    };
+    ASSERT_TRUE(waitFor([&] { return stored() == QStringList{QStringLiteral("kept")}; }, std::chrono::seconds(20)))
+        << "the kept write was not written again";
+    store.waitForBackgroundTasks();
+    EXPECT_EQ(store.waitingWrites(), QStringList{keptByItsOwner});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(saidToWork(), 0) << "said to work while the owner's write still waits";
+
+    store.performWrite(keptByItsOwner, StoreStack::Rewrite::byItsOwner, storing(QStringLiteral("owners")));
+    ASSERT_TRUE(waitFor([&] { return saidToWork() == 1; }));
+    EXPECT_TRUE(writing.last().at(0).toBool());
+    EXPECT_TRUE(store.waitingWrites().isEmpty());
+    EXPECT_EQ(stored(), (QStringList{QStringLiteral("kept"), QStringLiteral("owners")}));
+}
+
 } // namespace
 
 // A store that can still be read but no longer grows (a full disk) says so
@@ -627,6 +765,6 @@ TEST(StoreProblem, SaysWhichFileAndWhatToDoForEachCause)
         const QString words = storeProblemInWords(file, StoreFailure{QStringLiteral("raw text"), c.code}, c.disk);
         EXPECT_TRUE(words.contains(file)) << words.toStdString();
         EXPECT_TRUE(words.contains(QString::fromLatin1(c.words))) << words.toStdString();
-        EXPECT_TRUE(words.contains(QStringLiteral("raw text"))) << words.toStdString();
+        EXPECT_FALSE(words.contains(QStringLiteral("raw text"))) << "SQLite's words are for the log alone";
     }
 }

@@ -24,9 +24,9 @@ using namespace std::chrono_literals;
 constexpr std::uint16_t storedMixerID = 0x0301;
 
 // What keeps the store from being read at the start: another program holds
-// it, its disk is full, or a first start finds its folder read-only and cannot
-// make it.
-enum class Cause { locked, fullDisk, folderNotWritable };
+// its writes or keeps even readers out, its disk is full, or a first start
+// finds its folder read-only and cannot make it.
+enum class Cause { locked, lockedExclusively, fullDisk, folderNotWritable };
 
 class StoreReadFirstTest : public SystemTest {
 protected:
@@ -92,6 +92,9 @@ protected:
         case Cause::locked:
             otherProgram.emplace(folder);
             return true;
+        case Cause::lockedExclusively:
+            otherProgram.emplace(folder, StoreWriteLock::Reach::exclusively);
+            return otherProgram->held();
         case Cause::fullDisk:
             disk->fill();
             return true;
@@ -114,6 +117,7 @@ protected:
     {
         switch (GetParam()) {
         case Cause::locked:
+        case Cause::lockedExclusively:
             return QStringLiteral("Another program is using");
         case Cause::fullDisk:
             return QStringLiteral("full");
@@ -152,6 +156,10 @@ TEST_P(StoreReadFirstCauseTest, NothingRunsUntilTheStoreIsReadAndItStartsOnItsOw
     const QString reason = system->startup().waitReason();
     EXPECT_TRUE(reason.contains(QDir::toNativeSeparators(folder.path()))) << reason.toStdString();
     EXPECT_TRUE(reason.contains(why())) << reason.toStdString();
+    // The window that shows the reason promises the start once; the reason
+    // says the cause in the program's words, SQLite's are for the log.
+    EXPECT_FALSE(reason.contains(QStringLiteral("Kestrow keeps trying"))) << reason.toStdString();
+    EXPECT_FALSE(reason.contains(QStringLiteral("SQLite"))) << reason.toStdString();
     // A few more of the store's attempts go by.
     EXPECT_FALSE(waitFor([&] { return system->hasStarted() || !simulator->receivedPackets().empty(); }, 1500ms));
     EXPECT_TRUE(simulator->receivedPackets().empty()) << "a datagram went out before the store was read";
@@ -179,11 +187,14 @@ TEST_P(StoreReadFirstCauseTest, NothingRunsUntilTheStoreIsReadAndItStartsOnItsOw
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, StoreReadFirstCauseTest,
-                         ::testing::Values(Cause::locked, Cause::fullDisk, Cause::folderNotWritable),
+                         ::testing::Values(Cause::locked, Cause::lockedExclusively, Cause::fullDisk,
+                                           Cause::folderNotWritable),
                          [](const ::testing::TestParamInfo<Cause>& info) {
                              switch (info.param) {
                              case Cause::locked:
                                  return "Locked";
+                             case Cause::lockedExclusively:
+                                 return "LockedExclusively";
                              case Cause::fullDisk:
                                  return "OnAFullDisk";
                              case Cause::folderNotWritable:
@@ -210,24 +221,32 @@ TEST_F(StoreReadFirstTest, QuittingWhileItWaitsWritesNothing)
     EXPECT_FALSE(workspace->globalSettings()->syncMixerLinksWithSources);
 }
 
-// Another program takes the store between its opening and the first read
-// (it opens a connection of its own meanwhile, so only writes wait): on a
-// first start the new session cannot be stored, so the system says so, tries
-// again and starts once the lock goes, with that one session stored; with a
-// session stored it starts on it at once, the lock holding nothing but the
-// saves, and stores no other.
-TEST_F(StoreReadFirstTest, ALockBetweenTheOpeningAndTheFirstReadLosesNothing)
+// Another program takes the store between its opening and the first read.
+// With a write lock (it opens a connection of its own meanwhile, so only
+// writes wait) a first start cannot store its new session, so the system says
+// so, tries again and starts once the lock goes, with that one session
+// stored; with a session stored it starts on it at once, the lock holding
+// nothing but the saves, and stores no other. A hold that keeps readers out
+// as well is waited out either way, and the system starts on its own once it
+// goes.
+class StoreLockedBeforeTheFirstReadTest : public StoreReadFirstTest,
+                                          public ::testing::WithParamInterface<StoreWriteLock::Reach> {};
+
+TEST_P(StoreLockedBeforeTheFirstReadTest, LosesNothingAndStartsOnceTheLockGoes)
 {
+    const bool exclusively = GetParam() == StoreWriteLock::Reach::exclusively;
     for (const bool firstStart : {true, false}) {
         SCOPED_TRACE(firstStart ? "first start" : "session stored");
         const QString storedID = firstStart ? QString() : storeASession();
         launchSystem();
         // Runs after the system's own listener has asked for the read.
         QObject::connect(&system->store(), &SqliteStore::availabilityChanged, &system->store(), [&](bool loaded) {
-            if (loaded)
-                otherProgram.emplace(folder);
+            if (!loaded)
+                return;
+            otherProgram.emplace(folder, GetParam());
+            EXPECT_TRUE(otherProgram->held());
         });
-        if (firstStart) {
+        if (firstStart || exclusively) {
             ASSERT_TRUE(waitFor([&] { return waiting(); }, 40s));
             EXPECT_TRUE(system->startup().waitReason().contains(QDir::toNativeSeparators(folder.path())));
             EXPECT_FALSE(workspace->isSessionPopulated());
@@ -248,6 +267,12 @@ TEST_F(StoreReadFirstTest, ALockBetweenTheOpeningAndTheFirstReadLosesNothing)
         stopSystem();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Store, StoreLockedBeforeTheFirstReadTest,
+                         ::testing::Values(StoreWriteLock::Reach::writes, StoreWriteLock::Reach::exclusively),
+                         [](const ::testing::TestParamInfo<StoreWriteLock::Reach>& info) {
+                             return info.param == StoreWriteLock::Reach::writes ? "WritesHeld" : "ReadersKeptOut";
+                         });
 
 } // namespace
 } // namespace kestrow::test
