@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <sstream>
 #include <vector>
 
@@ -34,6 +35,9 @@ void runSeed(std::uint32_t seed, SimulationPeriods periods)
     simulation.prepare();
     simulation.run(PeerSimulation::randomSchedule(seed, copies, periods));
     const std::vector<std::string> faults = simulation.settleAndCheck();
+    // KESTROW_PEER_REPORT=1 shows what happened in a seed that passed too.
+    if (faults.empty() && qEnvironmentVariableIsSet("KESTROW_PEER_REPORT"))
+        std::cout << "seed " << seed << " passes:\n" << simulation.report();
     if (!faults.empty()) {
         ADD_FAILURE() << failure("seed " + std::to_string(seed) + " at periods divided by " + std::to_string(periods.scale)
                                      + " (replay: KESTROW_PEER_SEEDS=" + std::to_string(seed) + " KESTROW_PEER_SCALE="
