@@ -4,9 +4,16 @@
 #include "support/PeerSimulation.h"
 #include "support/TestNetwork.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <iostream>
 #include <sstream>
 #include <vector>
@@ -63,25 +70,63 @@ protected:
     }
 };
 
-// One seed a test, so that ctest spreads them over the cores: seeds 1 to 24.
-class PeerScheduleSeed : public PeerSchedules, public ::testing::WithParamInterface<std::uint32_t> {};
-
 // In the suite the periods are divided by less than by hand: a machine busy
 // with the other tests stalls a copy for a second or two, which its peers,
 // at a tenth of the shipped periods, would take for a copy gone.
 constexpr SimulationPeriods suitePeriods{.scale = 4};
 
-TEST_P(PeerScheduleSeed, EndsWithOneServerAndTheLatestEditsEverywhere)
+// A seed mostly waits for the peer link's periods, so each test runs a group
+// of them at once, each as a child process running `SeedsByHand`: twelve
+// groups of eight, seeds 1 to 96.
+constexpr std::uint32_t seedsPerGroup = 8;
+constexpr std::uint32_t seedGroups = 12;
+
+// Seeds that find a fault not mended yet, each named in the README: run by
+// hand, left out of the groups until the mend.
+const std::map<std::uint32_t, std::string> seedsAwaitingAMend = {
+    {25, "an edit read late is dated when it was read: of two channel renames 12 ms apart on servers cut apart, "
+         "the earlier stays once they meet"},
+};
+
+class PeerScheduleSeeds : public PeerSchedules, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(PeerScheduleSeeds, EndWithOneServerAndTheLatestEditsEverywhere)
 {
-    runSeed(GetParam(), suitePeriods);
+    const std::uint32_t first = GetParam() * seedsPerGroup + 1;
+    // Each one's output in a file: a pipe nobody reads while waiting for another would hold it.
+    const QTemporaryDir outputs;
+    const auto outputOf = [&](std::uint32_t seed) { return outputs.filePath(QStringLiteral("seed%1").arg(seed)); };
+    std::map<std::uint32_t, std::unique_ptr<QProcess>> seeds;
+    for (std::uint32_t seed = first; seed < first + seedsPerGroup; ++seed) {
+        if (const auto waiting = seedsAwaitingAMend.find(seed); waiting != seedsAwaitingAMend.end()) {
+            std::cout << "seed " << seed << " left out: " << waiting->second << "\n";
+            continue;
+        }
+        auto& process = seeds[seed] = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KESTROW_PEER_SEEDS"), QString::number(seed));
+        environment.insert(QStringLiteral("KESTROW_PEER_SCALE"), QString::number(suitePeriods.scale));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrow.*=false"));
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->setStandardOutputFile(outputOf(seed));
+        process->start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--gtest_filter=PeerSchedules.SeedsByHand")});
+    }
+    for (auto& [seed, process] : seeds) {
+        const bool ended = process->waitForFinished(280'000);
+        QFile output(outputOf(seed));
+        const QByteArray written = output.open(QIODevice::ReadOnly) ? output.readAll() : QByteArray();
+        EXPECT_TRUE(ended && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0)
+            << "seed " << seed << (ended ? "" : " did not end within 280 s") << ":\n" << written.toStdString();
+    }
 }
 
-std::string seedName(const ::testing::TestParamInfo<std::uint32_t>& info)
-{
-    return "Seed" + std::to_string(info.param);
-}
-
-INSTANTIATE_TEST_SUITE_P(Seeds, PeerScheduleSeed, ::testing::Range(std::uint32_t{1}, std::uint32_t{25}), seedName);
+INSTANTIATE_TEST_SUITE_P(Seeds, PeerScheduleSeeds, ::testing::Range(std::uint32_t{0}, seedGroups),
+                         [](const auto& info) {
+                             const std::uint32_t first = info.param * seedsPerGroup + 1;
+                             return "Seeds" + std::to_string(first) + "To" + std::to_string(first + seedsPerGroup - 1);
+                         });
 
 // KESTROW_PEER_SEEDS="FIRST-LAST" (or one seed) runs those seeds, with the
 // periods divided by KESTROW_PEER_SCALE (ten unless set).
