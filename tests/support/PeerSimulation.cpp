@@ -364,6 +364,28 @@ void PeerSimulation::reportAgain()
                 hear(*copy, id);
         }
     }
+    if (hubReports_)
+        reportHubNames();
+}
+
+// The hub, on the main side, reports the names it holds to the servers there
+// and then takes the names a server holds, as that server sends them: what
+// it reports is a report behind.
+void PeerSimulation::reportHubNames()
+{
+    for (auto& copy : copies_) {
+        if (!copy->isRunning() || copy->isSuspended() || !copy->system().hasStarted() || sideOf(copy->index()) != 0
+            || !copy->role().isServer())
+            continue;
+        for (const auto& [channel, name] : hubNames_)
+            copy->system().coordinator().receivedInputChannelNames(channel, 1, {name});
+        const SimulatedValues held = copy->values();
+        for (int channel = firstChannel; channel < firstChannel + channelCount; ++channel) {
+            if (const auto named = held.things.find(channelNameThing(channel)); named != held.things.end())
+                hubNames_[channel] = named->second;
+        }
+        return;
+    }
 }
 
 void PeerSimulation::stop(SimulatedCopy& copy, bool saving)
@@ -727,6 +749,16 @@ std::string PeerSimulation::report()
         text << "  " << line << "\n";
     text << snapshot();
     text << "latest edits: " << expected().describe() << "\n";
+    return text.str();
+}
+
+std::string PeerSimulation::failure(const std::string& what, const std::vector<std::string>& faults)
+{
+    std::ostringstream text;
+    text << what << " fails:\n";
+    for (const std::string& fault : faults)
+        text << "  " << fault << "\n";
+    text << "what happened:\n" << report();
     return text.str();
 }
 

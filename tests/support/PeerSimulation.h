@@ -150,6 +150,8 @@ public:
 
     // Each copy hears the rig's first mixers once, alone, before the schedule.
     void prepare();
+    // The hub reports its channel names to the servers beside it every half second.
+    void setHubReports(bool on) { hubReports_ = on; }
     void run(const SimulationSchedule& schedule);
     struct SettleOptions {
         // The stopped copies started, the suspended resumed, the cables back first.
@@ -162,6 +164,8 @@ public:
     std::vector<std::string> settleAndCheck() { return settleAndCheck(SettleOptions{}); }
     // What happened, step by step with the time it ran at, and each copy's state.
     std::string report();
+    // `what` fails with `faults`, and the report.
+    std::string failure(const std::string& what, const std::vector<std::string>& faults);
 
     // Its pauses are in the measure of `periods`.
     static SimulationSchedule randomSchedule(std::uint32_t seed, int copies, SimulationPeriods periods = {});
@@ -187,6 +191,7 @@ private:
     void hear(SimulatedCopy& copy, int id);
     int sideOf(int copy) const;
     void reportAgain();
+    void reportHubNames();
     void note(const std::string& line);
     std::string snapshot();
     std::optional<std::string> rolesFault();
@@ -204,6 +209,11 @@ private:
     std::set<int> heard_;
     // The side each mixer heard is on: its reports reach the copies there.
     std::map<int, int> rigSides_;
+    // The names of the channels the hub reports, once it holds any.
+    std::map<int, QString> hubNames_;
+    // The hub answers only when asked for: its reports, taken as new edits,
+    // still undo later renames.
+    bool hubReports_ = false;
     // The group each mixer holds, as it reports it.
     std::map<int, std::int64_t> rigGroups_;
     // The value copies ended on, of things two edits made at once left open.

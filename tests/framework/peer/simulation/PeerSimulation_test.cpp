@@ -1,21 +1,11 @@
 // Several copies of the whole system in one process, the real peer link
-// between them over a simulated DNS-SD and loopback TCP, driven by seeded
-// random schedules and by the fixed schedules of faults once found.
+// between them over a simulated DNS-SD and loopback TCP, driven by the fixed
+// schedules of faults once found (the seeded random ones are in seeds/).
 #include "support/PeerSimulation.h"
 #include "support/TestNetwork.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <map>
-#include <memory>
-#include <iostream>
-#include <sstream>
 #include <vector>
 
 namespace kestrow::test {
@@ -23,36 +13,6 @@ namespace {
 
 using Kind = SimulationStep::Kind;
 using namespace std::chrono_literals;
-
-// The faults of one settle, with the seed or case and how to replay it.
-std::string failure(const std::string& what, const std::vector<std::string>& faults, PeerSimulation& simulation)
-{
-    std::ostringstream text;
-    text << what << " fails:\n";
-    for (const std::string& fault : faults)
-        text << "  " << fault << "\n";
-    text << "what happened:\n" << simulation.report();
-    return text.str();
-}
-
-void runSeed(std::uint32_t seed, SimulationPeriods periods)
-{
-    const int copies = PeerSimulation::copiesFor(seed);
-    PeerSimulation simulation(copies, periods);
-    simulation.prepare();
-    simulation.run(PeerSimulation::randomSchedule(seed, copies, periods));
-    const std::vector<std::string> faults = simulation.settleAndCheck();
-    // KESTROW_PEER_REPORT=1 shows what happened in a seed that passed too.
-    if (faults.empty() && qEnvironmentVariableIsSet("KESTROW_PEER_REPORT"))
-        std::cout << "seed " << seed << " passes:\n" << simulation.report();
-    if (!faults.empty()) {
-        ADD_FAILURE() << failure("seed " + std::to_string(seed) + " at periods divided by " + std::to_string(periods.scale)
-                                     + " (replay: KESTROW_PEER_SEEDS=" + std::to_string(seed) + " KESTROW_PEER_SCALE="
-                                     + std::to_string(periods.scale)
-                                     + " test_framework_peer_simulation --gtest_filter='PeerSchedules.SeedsByHand')",
-                                 faults, simulation);
-    }
-}
 
 class PeerSchedules : public ::testing::Test {
 protected:
@@ -66,83 +26,9 @@ protected:
                        PeerSimulation::SettleOptions options = {})
     {
         const std::vector<std::string> faults = simulation.settleAndCheck(options);
-        EXPECT_TRUE(faults.empty()) << failure(what, faults, simulation);
+        EXPECT_TRUE(faults.empty()) << simulation.failure(what, faults);
     }
 };
-
-// In the suite the periods are divided by less than by hand: a machine busy
-// with the other tests stalls a copy for a second or two, which its peers,
-// at a tenth of the shipped periods, would take for a copy gone.
-constexpr SimulationPeriods suitePeriods{.scale = 4};
-
-// A seed mostly waits for the peer link's periods, so each test runs a group
-// of them at once, each as a child process running `SeedsByHand`: twelve
-// groups of eight, seeds 1 to 96.
-constexpr std::uint32_t seedsPerGroup = 8;
-constexpr std::uint32_t seedGroups = 12;
-
-// Seeds that find a fault not mended yet, each named in the README: run by
-// hand, left out of the groups until the mend.
-const std::map<std::uint32_t, std::string> seedsAwaitingAMend = {
-    {25, "an edit read late is dated when it was read: of two channel renames 12 ms apart on servers cut apart, "
-         "the earlier stays once they meet"},
-};
-
-class PeerScheduleSeeds : public PeerSchedules, public ::testing::WithParamInterface<std::uint32_t> {};
-
-TEST_P(PeerScheduleSeeds, EndWithOneServerAndTheLatestEditsEverywhere)
-{
-    const std::uint32_t first = GetParam() * seedsPerGroup + 1;
-    // Each one's output in a file: a pipe nobody reads while waiting for another would hold it.
-    const QTemporaryDir outputs;
-    const auto outputOf = [&](std::uint32_t seed) { return outputs.filePath(QStringLiteral("seed%1").arg(seed)); };
-    std::map<std::uint32_t, std::unique_ptr<QProcess>> seeds;
-    for (std::uint32_t seed = first; seed < first + seedsPerGroup; ++seed) {
-        if (const auto waiting = seedsAwaitingAMend.find(seed); waiting != seedsAwaitingAMend.end()) {
-            std::cout << "seed " << seed << " left out: " << waiting->second << "\n";
-            continue;
-        }
-        auto& process = seeds[seed] = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KESTROW_PEER_SEEDS"), QString::number(seed));
-        environment.insert(QStringLiteral("KESTROW_PEER_SCALE"), QString::number(suitePeriods.scale));
-        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrow.*=false"));
-        process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->setStandardOutputFile(outputOf(seed));
-        process->start(QCoreApplication::applicationFilePath(),
-                       {QStringLiteral("--gtest_filter=PeerSchedules.SeedsByHand")});
-    }
-    for (auto& [seed, process] : seeds) {
-        const bool ended = process->waitForFinished(280'000);
-        QFile output(outputOf(seed));
-        const QByteArray written = output.open(QIODevice::ReadOnly) ? output.readAll() : QByteArray();
-        EXPECT_TRUE(ended && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0)
-            << "seed " << seed << (ended ? "" : " did not end within 280 s") << ":\n" << written.toStdString();
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Seeds, PeerScheduleSeeds, ::testing::Range(std::uint32_t{0}, seedGroups),
-                         [](const auto& info) {
-                             const std::uint32_t first = info.param * seedsPerGroup + 1;
-                             return "Seeds" + std::to_string(first) + "To" + std::to_string(first + seedsPerGroup - 1);
-                         });
-
-// KESTROW_PEER_SEEDS="FIRST-LAST" (or one seed) runs those seeds, with the
-// periods divided by KESTROW_PEER_SCALE (ten unless set).
-TEST_F(PeerSchedules, SeedsByHand)
-{
-    const QString range = qEnvironmentVariable("KESTROW_PEER_SEEDS");
-    if (range.isEmpty())
-        GTEST_SKIP() << "KESTROW_PEER_SEEDS=FIRST-LAST names the seeds to run";
-    const std::uint32_t first = range.section(QLatin1Char('-'), 0, 0).toUInt();
-    const std::uint32_t last = range.contains(QLatin1Char('-')) ? range.section(QLatin1Char('-'), 1, 1).toUInt() : first;
-    SimulationPeriods periods;
-    if (const int scale = qEnvironmentVariableIntValue("KESTROW_PEER_SCALE"); scale > 0)
-        periods.scale = scale;
-    for (std::uint32_t seed = first; seed <= last; ++seed)
-        runSeed(seed, periods);
-}
 
 SimulationStep step(Kind kind, int copy, std::chrono::milliseconds after = 0ms)
 {
