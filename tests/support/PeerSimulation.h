@@ -211,8 +211,8 @@ private:
     std::map<int, int> rigSides_;
     // The names of the channels the hub reports, once it holds any.
     std::map<int, QString> hubNames_;
-    // The hub answers only when asked for: its reports, taken as new edits,
-    // still undo later renames.
+    // Off unless asked for: a server still takes the hub's report of a name
+    // as a new edit of its own, which undoes a later rename.
     bool hubReports_ = false;
     // The group each mixer holds, as it reports it.
     std::map<int, std::int64_t> rigGroups_;
