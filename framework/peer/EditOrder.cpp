@@ -190,13 +190,30 @@ EditOrder::PacketType EditOrder::kindOf(PacketType type)
     return type == PacketType::removeSubmix ? PacketType::submix : type;
 }
 
-EditOrder::Verdict EditOrder::received(PacketType type, const QJsonObject& record, const QString& thing,
-                                       const QByteArray& payload, bool serving)
+std::optional<std::chrono::milliseconds> EditOrder::ageOnArrival(const QByteArray& payload, SenderClock& sender) const
 {
-    const std::optional<std::chrono::milliseconds> age = messages::editAge(payload, settings_.wallClock());
+    if (!messages::mayTellAge(payload))
+        return std::nullopt;
+    return ageOnArrival(QJsonDocument::fromJson(payload).object(), settings_.wallClock(), sender);
+}
+
+std::optional<std::chrono::milliseconds> EditOrder::ageOnArrival(const QJsonObject& stamped, qint64 now,
+                                                                 SenderClock& sender) const
+{
+    const auto age = messages::editAge(stamped, now);
+    const auto sent = messages::sentUptime(stamped);
+    if (!age || !sent)
+        return age;
+    return std::min(*age + sender.read(*sent, settings_.bootClock()), messages::maximumEditAge);
+}
+
+EditOrder::Verdict EditOrder::received(PacketType type, const QJsonObject& record, const QString& thing,
+                                       const QByteArray& payload, bool serving, SenderClock& sender)
+{
+    const std::optional<std::chrono::milliseconds> age = ageOnArrival(payload, sender);
     Edit taken = edit(type, messages::frame(type, record), thing, age);
-    // Only an edit sent again, after this server's sync, can be older than
-    // what the server applied since.
+    // An edit that says its age may be older than what the server applied
+    // since it was made; an older copy's live edit says none.
     if (age && serving) {
         const auto latest = latest_.find(thing);
         if (latest != latest_.end() && latest->second.madeAt > taken.madeAt)
@@ -207,12 +224,12 @@ EditOrder::Verdict EditOrder::received(PacketType type, const QJsonObject& recor
     return Verdict{std::move(taken), std::nullopt};
 }
 
-QByteArray EditOrder::wireFrame(const Edit& edit, bool again) const
+QByteArray EditOrder::wireFrame(const Edit& edit) const
 {
-    if (!again || !edit.thing)
+    if (!edit.thing)
         return edit.frame;
     const auto age = ageOf(edit);
-    return messages::stampedFrame(edit.frame, settings_.wallClock() - age.count(), age);
+    return messages::stampedFrame(edit.frame, settings_.wallClock() - age.count(), age, settings_.bootClock());
 }
 
 QJsonObject EditOrder::synced(QJsonObject record, const QString& thing) const
@@ -221,11 +238,12 @@ QJsonObject EditOrder::synced(QJsonObject record, const QString& thing) const
     if (latest == latest_.end())
         return record;
     const auto age = ageOf(latest->second);
-    messages::stamp(record, settings_.wallClock() - age.count(), age);
+    messages::stamp(record, settings_.wallClock() - age.count(), age, settings_.bootClock());
     return record;
 }
 
-std::vector<std::optional<std::chrono::milliseconds>> EditOrder::syncedAges(const QByteArray& listPayload) const
+std::vector<std::optional<std::chrono::milliseconds>> EditOrder::syncedAges(const QByteArray& listPayload,
+                                                                               SenderClock& sender) const
 {
     // A list without a single age, as every older server sends, is not parsed again.
     if (!messages::mayTellAge(listPayload))
@@ -233,7 +251,7 @@ std::vector<std::optional<std::chrono::milliseconds>> EditOrder::syncedAges(cons
     const qint64 now = settings_.wallClock();
     std::vector<std::optional<std::chrono::milliseconds>> ages;
     for (const QJsonValue& element : QJsonDocument::fromJson(listPayload).array())
-        ages.push_back(messages::editAge(element.toObject(), now));
+        ages.push_back(ageOnArrival(element.toObject(), now, sender));
     return ages;
 }
 
@@ -286,11 +304,11 @@ void EditOrder::served(const Edit& edit)
 }
 
 bool EditOrder::awaitMixer(std::uint16_t mixerID, const QString& name, const QJsonObject& record,
-                           const QByteArray& payload)
+                           const QByteArray& payload, SenderClock& sender)
 {
     AwaitedName named{mixerID, name,
                       edit(PacketType::mixerName, messages::frame(PacketType::mixerName, record), mixerThing(mixerID),
-                           messages::editAge(payload, settings_.wallClock()))};
+                           ageOnArrival(payload, sender))};
     if (const auto held = awaiting_.find(mixerID); held != awaiting_.end()) {
         if (held->second.edit.madeAt <= named.edit.madeAt)
             held->second = std::move(named);

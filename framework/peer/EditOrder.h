@@ -4,6 +4,7 @@
 #include "model/Session.h"
 #include "model/Submix.h"
 #include "peer/AppDevice.h"
+#include "peer/SenderClock.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -22,11 +23,12 @@ namespace kestrow {
 
 // Of two edits of one thing (a channel, a submix, a mixer's name) the later
 // stays, on every copy. Each copy orders edits by a steady clock of its own;
-// an edit that travels again (kept for the next server, or in a server's sync)
+// an edit that travels (live, kept for the next server, or in a server's sync)
 // says how long ago it was made, so copies whose clocks differ by minutes still
-// order alike. Keeps this copy's edits for the next server: those made while
-// searching, the latest it sent of each thing, and a server's latest ones for
-// when it yields. Not thread-safe: its owner calls it from one thread.
+// order alike, and a frame read late is dated by its making, not its reading.
+// Keeps this copy's edits for the next server: those made while searching,
+// the latest it sent of each thing, and a server's latest ones for when it
+// yields. Not thread-safe: its owner calls it from one thread.
 class EditOrder {
 public:
     using PacketType = AppDevice::PacketType;
@@ -52,6 +54,8 @@ public:
         // and for the edits' times that outlive a restart.
         std::function<qint64()> wallClock;
         std::function<SteadyClock::time_point()> steadyClock = [] { return SteadyClock::now(); };
+        // When frames are written and read, to know one read late.
+        std::function<qint64()> bootClock = &SenderClock::bootClock;
     };
 
     explicit EditOrder(Settings settings);
@@ -73,22 +77,24 @@ public:
     // A peer's edit of `thing` (`record` as it travels on, `payload` as it
     // came): taken unless this server knows a later edit of the thing, whose
     // frame then goes back to the sender. Taken, it is the latest of its thing,
-    // and an edit of ours it replaces is no longer ours to send again.
+    // and an edit of ours it replaces is no longer ours to send again. `sender`
+    // is the clock of the connection it came by.
     struct Verdict {
         std::optional<Edit> taken;
         std::optional<QByteArray> later;
     };
     Verdict received(PacketType type, const QJsonObject& record, const QString& thing, const QByteArray& payload,
-                     bool serving);
+                     bool serving, SenderClock& sender);
 
-    // The bytes to write: an edit sent again says how long ago it was made.
-    QByteArray wireFrame(const Edit& edit, bool again) const;
+    // The bytes to write: an edit of a thing says how long ago it was made.
+    QByteArray wireFrame(const Edit& edit) const;
 
     // A record of this server's sync, with the age of its thing's latest edit
     // when one is known; copies that know no ages ignore the keys.
     QJsonObject synced(QJsonObject record, const QString& thing) const;
     // The age each record of a server's sync list gives, by position.
-    std::vector<std::optional<std::chrono::milliseconds>> syncedAges(const QByteArray& listPayload) const;
+    std::vector<std::optional<std::chrono::milliseconds>> syncedAges(const QByteArray& listPayload,
+                                                                     SenderClock& sender) const;
     // A record of our server's sync made `age` ago: the latest of its thing
     // unless a later edit of it is known here.
     void noteSynced(PacketType type, const QJsonObject& record, const QString& thing,
@@ -120,7 +126,8 @@ public:
     // list a mixer the rig has not reported here): kept, the later of two for
     // one mixer, until the session holds the mixer; false when the oldest
     // kept gave way. Kept only while this copy serves.
-    bool awaitMixer(std::uint16_t mixerID, const QString& name, const QJsonObject& record, const QByteArray& payload);
+    bool awaitMixer(std::uint16_t mixerID, const QString& name, const QJsonObject& record, const QByteArray& payload,
+                    SenderClock& sender);
     bool awaitsMixers() const { return !awaiting_.empty(); }
     // The names kept for mixers `session` now holds, taken out; each that
     // changes its mixer's name and is not older than a later edit of it known
@@ -157,6 +164,11 @@ private:
     // The kind of thing an edit changes: a removal is of a submix.
     static PacketType kindOf(PacketType type);
     std::chrono::milliseconds ageOf(const Edit& edit) const;
+    // How long ago a peer's edit was made: the age it says, and how much
+    // later than its connection's quickest frame it is read.
+    std::optional<std::chrono::milliseconds> ageOnArrival(const QByteArray& payload, SenderClock& sender) const;
+    std::optional<std::chrono::milliseconds> ageOnArrival(const QJsonObject& stamped, qint64 now,
+                                                          SenderClock& sender) const;
 
     const Settings settings_;
     // Read from the store at the start, then made while searching: sent after

@@ -4,6 +4,7 @@
 #include "network/NetworkRequirement.h"
 #include "peer/PeerMessages.h"
 
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <QTcpSocket>
@@ -37,24 +38,6 @@ const char* writeLogLine(PacketType type)
     return nullptr;
 }
 
-bool isChannelNumber(std::int64_t number)
-{
-    return number >= 0 && number < Session::defaultInputChannelCount;
-}
-
-// Why a peer's submix is refused: a filled slot must name a channel of the
-// table, and the name must be bounded.
-std::optional<const char*> submixFault(const Submix& submix)
-{
-    for (const auto& slot : submix.slotList) {
-        if (slot && !isChannelNumber(slot->channel.channelNumber))
-            return "with a channel outside the table";
-    }
-    if (!messages::isBoundedName(submix.name))
-        return "with an overlong name";
-    return std::nullopt;
-}
-
 template <typename T, typename Encode>
 QJsonArray jsonArray(const std::vector<T>& values, Encode encode)
 {
@@ -62,41 +45,6 @@ QJsonArray jsonArray(const std::vector<T>& values, Encode encode)
     for (const T& value : values)
         array.append(encode(value));
     return array;
-}
-
-QByteArray mixersFrame(const std::vector<Mixer>& mixers)
-{
-    return messages::frame(PacketType::mixers, jsonArray(mixers, [](const Mixer& m) { return m.toJson(); }));
-}
-
-// A record of our server's sync as the edit that made it.
-struct SyncedRecord {
-    PacketType type;
-    QJsonObject record;
-    QString thing;
-};
-
-// Our server's sync tells how long ago the latest edit of each record was
-// made, so that an older edit sent again later is ordered against it.
-// `describe` gives none for a record that was not taken.
-template <typename T, typename Describe>
-void noteSyncedAges(EditOrder& order, const QByteArray& payload, const std::vector<T>& records, Describe describe)
-{
-    const auto ages = order.syncedAges(payload);
-    for (std::size_t index = 0; index < ages.size() && index < records.size(); ++index) {
-        if (!ages[index])
-            continue;
-        if (const std::optional<SyncedRecord> synced = describe(records[index]))
-            order.noteSynced(synced->type, synced->record, synced->thing, *ages[index]);
-    }
-}
-
-void tellSubmix(PeerModelUpdateDelegate& delegate, PacketType type, const Submix& submix)
-{
-    if (type == PacketType::removeSubmix)
-        delegate.receivedSubmixToRemove(submix);
-    else
-        delegate.receivedSubmix(submix);
 }
 
 } // namespace
@@ -117,12 +65,9 @@ PeerLinkController::PeerLinkController(const SessionSource& sessions, DiscoveryF
                                      Settings settings)
     : sessions_(sessions)
     , settings_(std::move(settings))
-    , refusedMixers_(&peerLinkLog, settings_.steadyClock)
-    , refusedSubmixes_(&peerLinkLog, settings_.steadyClock)
-    , unchangedEdits_(&peerLinkLog, settings_.steadyClock, RefusalLog::defaultPeriod, QtInfoMsg, "ignored")
-    , awaitedMixers_(&peerLinkLog, settings_.steadyClock, RefusalLog::defaultPeriod, QtInfoMsg, "kept")
     , queue_(QString::fromLatin1(NetworkRequirement::peerLinkQueueLabel))
     , order_(orderSettings(settings_))
+    , judge_(order_, settings_.steadyClock)
 {
     queue_.sync([this, &makeDiscovery] {
         context_ = std::make_unique<QObject>();
@@ -292,12 +237,13 @@ EditOrder::Settings PeerLinkController::orderSettings(const Settings& settings)
     order.maximumKept = settings.maximumPendingEdits;
     order.wallClock = settings.wallClock;
     order.steadyClock = settings.steadyClock;
+    order.bootClock = settings.bootClock;
     return order;
 }
 
 void PeerLinkController::sendMixer(const Mixer& mixer)
 {
-    dispatchLocalEdit(order_.edit(PacketType::mixers, mixersFrame({mixer}), std::nullopt));
+    dispatchLocalEdit(order_.edit(PacketType::mixers, messages::mixersFrame({mixer}), std::nullopt));
 }
 
 // The record, for copies that know no other way, and the name alone, which
@@ -363,7 +309,7 @@ void PeerLinkController::sendPendingEdits()
     if (!edits.empty())
         qCInfo(peerLinkLog) << "Sending" << edits.size() << "edits kept for the server";
     for (const Edit& kept : edits)
-        sendToPeers(kept, true);
+        sendToPeers(kept);
 }
 
 void PeerLinkController::selectedMixerChanged()
@@ -383,9 +329,9 @@ void PeerLinkController::selectedMixerChanged()
 // An edit sent again tells how long ago it was made, so that the server
 // keeps a later edit of its own. A client's mixer records say that their
 // names travel apart, in the order of edits.
-void PeerLinkController::sendToPeers(const Edit& edit, bool again)
+void PeerLinkController::sendToPeers(const Edit& edit)
 {
-    const QByteArray frame = order_.wireFrame(edit, again);
+    const QByteArray frame = order_.wireFrame(edit);
     const PeerRole current = state();
     const char* line = writeLogLine(edit.type);
     if (current.isServer()) {
@@ -420,7 +366,9 @@ void PeerLinkController::restoreSentEdits()
                     delegate.receivedMixerName(renamed->id, renamed->name);
                 });
         } else if (const auto submix = messages::decodeSubmix(message->payload).value) {
-            modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { tellSubmix(delegate, message->type, *submix); });
+            modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) {
+                PeerMessageJudge::tellSubmix(delegate, message->type, *submix);
+            });
         }
     }
 }
@@ -473,7 +421,9 @@ void PeerLinkController::sendSystemInfo()
     AppDevice device;
     device.deviceName = settings_.deviceName;
     device.controlledMixerID = selectedMixerID();
-    serverConnection_->write(messages::frame(PacketType::systemInfo, device.toJson()));
+    QJsonObject info = device.toJson();
+    messages::stampSent(info, settings_.bootClock());
+    serverConnection_->write(messages::frame(PacketType::systemInfo, info));
     qCInfo(peerLinkLog) << writeLogLine(PacketType::systemInfo);
 }
 
@@ -790,44 +740,17 @@ bool PeerLinkController::isLowerRival(const QString& name) const
     return !isSteppingDown(name) && ranksBelowUs(name);
 }
 
-// An edit that changes nothing here is neither ordered nor passed on: a
-// stream of them would push the latest edits of real things out. A stream
-// costs a line a period.
-// Our server's edit is the latest of its thing also when the session holds
-// it already (its record of the mixer brought the name first, or the sync):
-// an earlier edit this copy kept of the thing would else be laid over the
-// session, or sent again, once the server goes.
-bool PeerLinkController::changesHere(bool changes, std::optional<int> key, PacketType type, const QJsonObject& record,
-                                     const QString& thing, const QByteArray& payload)
+// The clock of the connection a frame came by; a client's record gone
+// meanwhile lends a fresh one.
+SenderClock& PeerLinkController::clockOf(std::optional<int> key)
 {
-    if (changes)
-        return true;
-    if (!key && state().isConnectedClient())
-        order_.received(type, record, thing, payload, false);
-    unchangedEdits_.refused([&] { return QStringLiteral("Ignored a peer's edit of %1 that changes nothing").arg(thing); });
-    return false;
-}
-
-// A peer's edit of `thing`: an edit sent again that is older than what this
-// server applied since is not taken, and its sender gets the later one
-// instead; else a server relays it to the other copies.
-bool PeerLinkController::takePeerEdit(std::optional<int> key, PacketType type, const QJsonObject& record,
-                                      const QString& thing, const QByteArray& payload)
-{
-    const bool serving = state().isServer();
-    if (serving)
-        order_.restoreWaiting(thing, *sessions_.sessionSnapshot());
-    const EditOrder::Verdict verdict = order_.received(type, record, thing, payload, serving);
-    if (verdict.later) {
-        qCInfo(peerLinkLog).noquote() << "Kept the later edit of" << thing << "over an earlier one sent again";
-        if (const auto found = key ? devices_.find(*key) : devices_.end(); found != devices_.end() && found->second.connection)
-            found->second.connection->write(*verdict.later);
-        return false;
-    }
-    noteSpoke(key);
-    if (serving)
-        sendToPeers(*verdict.taken);
-    return true;
+    if (!key)
+        return serverClock_;
+    const auto found = devices_.find(*key);
+    if (found != devices_.end())
+        return found->second.clock;
+    strayClock_ = SenderClock();
+    return strayClock_;
 }
 
 // Our clients are let go and the search starts afresh, remembering which
@@ -980,6 +903,7 @@ void PeerLinkController::connectTo(const QString& serviceName, const QHostAddres
                                                std::move(handlers)));
     serverConnectionSerial_ = serial;
     serverSync_ = ServerSync();
+    serverClock_ = SenderClock();
     connectingTo_ = serviceName;
     connectingAt_ = Endpoint{address, port};
     raw->connectToHost(address, port);
@@ -1423,13 +1347,18 @@ void PeerLinkController::handleFrame(std::optional<int> key, const QByteArray& f
     case PacketType::heartbeat: return;
     case PacketType::systemInfo: return handleSystemInfo(key, message->payload);
     case PacketType::requestToBecomeServer: return resignNow();
-    case PacketType::channelNames: return handleChannels(key, message->payload);
-    case PacketType::channelName: return handleChannel(key, message->payload);
-    case PacketType::submixes: return handleSubmixes(key, message->payload);
+    case PacketType::channelNames: return follow(key, judge_.channels(sender(key), message->payload));
+    case PacketType::channelName:
+        return follow(key, judge_.channel(sender(key), message->payload, *sessions_.sessionSnapshot(), state()));
+    case PacketType::submixes: return follow(key, judge_.submixes(sender(key), message->payload));
     case PacketType::submix:
-    case PacketType::removeSubmix: return handleSubmix(key, message->type, message->payload);
-    case PacketType::mixers: return handleMixers(key, message->payload);
-    case PacketType::mixerName: return handleMixerName(key, message->payload);
+    case PacketType::removeSubmix:
+        return follow(key, judge_.submix(sender(key), message->type, message->payload, *sessions_.sessionSnapshot(),
+                                         state()));
+    case PacketType::mixers:
+        return follow(key, judge_.mixers(sender(key), message->payload, *sessions_.sessionSnapshot(), state()));
+    case PacketType::mixerName:
+        return follow(key, judge_.mixerName(sender(key), message->payload, *sessions_.sessionSnapshot(), state()));
     }
 }
 
@@ -1454,6 +1383,10 @@ void PeerLinkController::handleSystemInfo(std::optional<int> key, const QByteArr
             }
             found->second.introduced = true;
         }
+        // Its first edit may come next: what it says of its sending is known
+        // quickest before that edit is read late.
+        if (const auto sent = messages::sentUptime(QJsonDocument::fromJson(payload).object()))
+            found->second.clock.read(*sent, settings_.bootClock());
         found->second.device.deviceName = decoded.value->deviceName;
         found->second.device.controlledMixerID = decoded.value->controlledMixerID;
     }
@@ -1466,228 +1399,9 @@ void PeerLinkController::handleSystemInfo(std::optional<int> key, const QByteArr
     reportDevices();
 }
 
-void PeerLinkController::handleChannels(std::optional<int> key, const QByteArray& payload)
+PeerMessageJudge::Sender PeerLinkController::sender(std::optional<int> key)
 {
-    const auto decoded = messages::decodeChannels(payload);
-    if (!decoded.value) {
-        qCCritical(peerLinkLog).noquote() << "Could not receive channel names:" << decoded.error;
-        return;
-    }
-    qCInfo(peerLinkLog) << "Received" << decoded.value->size() << "channels from Server";
-    const std::vector<InputChannel> accepted = messages::acceptedChannels(*decoded.value);
-    if (!key) {
-        noteSyncedAges(order_, payload, *decoded.value, [](const InputChannel& channel) -> std::optional<SyncedRecord> {
-            if (!isChannelNumber(channel.channelNumber) || !messages::isBoundedName(channel.name))
-                return std::nullopt;
-            return SyncedRecord{PacketType::channelName, channel.toJson(), EditOrder::channelThing(channel.channelNumber)};
-        });
-    }
-    modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedChannelNames(accepted); });
-}
-
-void PeerLinkController::handleChannel(std::optional<int> key, const QByteArray& payload)
-{
-    const auto decoded = messages::decodeChannel(payload);
-    if (!decoded.value) {
-        qCCritical(peerLinkLog).noquote() << "Could not receive channel name:" << decoded.error;
-        return;
-    }
-    const InputChannel& channel = *decoded.value;
-    if (!isChannelNumber(channel.channelNumber)) {
-        qCWarning(peerLinkLog) << "Ignored a peer's channel numbered" << channel.channelNumber;
-        return;
-    }
-    if (!messages::isBoundedName(channel.name)) {
-        qCWarning(peerLinkLog) << "Ignored a peer's channel" << channel.channelNumber << "with an overlong name";
-        return;
-    }
-    const QString thing = EditOrder::channelThing(channel.channelNumber);
-    if (!changesHere(EditOrder::changes(*sessions_.sessionSnapshot(), channel), key, PacketType::channelName,
-                     channel.toJson(), thing, payload))
-        return;
-    qCInfo(peerLinkLog) << "Received channel" << channel.channelNumber + 1;
-    if (!takePeerEdit(key, PacketType::channelName, channel.toJson(), thing, payload))
-        return;
-    modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedInputChannel(channel); });
-}
-
-void PeerLinkController::handleSubmixes(std::optional<int> key, const QByteArray& payload)
-{
-    const auto decoded = messages::decodeSubmixes(payload);
-    if (!decoded.value) {
-        qCCritical(peerLinkLog).noquote() << "Could not receive submixes:" << decoded.error;
-        return;
-    }
-    qCInfo(peerLinkLog) << "Received" << decoded.value->size() << "submixes";
-    std::vector<Submix> accepted;
-    for (const Submix& submix : *decoded.value) {
-        if (const auto fault = submixFault(submix))
-            qCWarning(peerLinkLog).noquote() << "Ignored submix" << messages::hexIdentifier(submix.slotID()) << *fault;
-        else
-            accepted.push_back(submix);
-    }
-    if (!key) {
-        noteSyncedAges(order_, payload, *decoded.value, [](const Submix& submix) -> std::optional<SyncedRecord> {
-            if (submixFault(submix))
-                return std::nullopt;
-            return SyncedRecord{PacketType::submix, submix.toJson(), EditOrder::submixThing(submix)};
-        });
-    }
-    modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedSubmixes(accepted); });
-}
-
-void PeerLinkController::handleSubmix(std::optional<int> key, PacketType type, const QByteArray& payload)
-{
-    const bool removal = type == PacketType::removeSubmix;
-    const auto decoded = messages::decodeSubmix(payload);
-    if (!decoded.value) {
-        qCCritical(peerLinkLog).noquote() << (removal ? "Could not receive submix to remove:"
-                                                     : "Could not receive submix:")
-                                         << decoded.error;
-        return;
-    }
-    const Submix& submix = *decoded.value;
-    if (const auto fault = submixFault(submix)) {
-        qCWarning(peerLinkLog).noquote() << "Ignored submix" << messages::hexIdentifier(submix.slotID()) << *fault;
-        return;
-    }
-    const std::shared_ptr<const Session> session = sessions_.sessionSnapshot();
-    const QString thing = EditOrder::submixThing(submix);
-    if (!changesHere(EditOrder::changes(*session, type, submix), key, type, submix.toJson(), thing, payload))
-        return;
-    // What the clients may add is bounded: the session, its store and the latest edits.
-    if (key && !removal && !session->submix(submix.hashValue())
-        && session->submixes.size() >= messages::maximumSubmixesInSession) {
-        refusedSubmixes_.refused([&] {
-            return QStringLiteral("Ignored submix %1: the session holds as many submixes as a peer may add")
-                .arg(messages::hexIdentifier(submix.slotID()));
-        });
-        return;
-    }
-    if (removal)
-        qCInfo(peerLinkLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID()) << "to remove";
-    else
-        qCInfo(peerLinkLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID());
-    if (!takePeerEdit(key, type, submix.toJson(), thing, payload))
-        return;
-    modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { tellSubmix(delegate, type, submix); });
-}
-
-// A list is merged in one change; what a peer may send is bounded, so that
-// a stranger's made-up mixers cannot stall or bloat the copies. Only a
-// server's hardware link hears new mixers: its clients learn them from it,
-// and what a client sends is an edit of a mixer the server holds.
-void PeerLinkController::handleMixers(std::optional<int> key, const QByteArray& payload)
-{
-    const std::shared_ptr<const Session> session = sessions_.sessionSnapshot();
-    // Counted before a mixer is decoded: a long list is refused cheaply.
-    const auto decoded = messages::decodeMixers(payload, *session, messages::maximumMixersPerMessage);
-    if (!decoded.value) {
-        refusedMixers_.refused([&] { return QStringLiteral("Could not receive Mixer names: ") + decoded.error; });
-        return;
-    }
-    qCInfo(peerLinkLog) << "Received" << decoded.value->size() << "Mixer's info";
-    std::vector<Mixer> accepted;
-    std::set<std::uint16_t> added;
-    const std::vector<bool> namesApart = key ? messages::namesApart(payload) : std::vector<bool>();
-    for (std::size_t index = 0; index < decoded.value->size(); ++index) {
-        const Mixer& mixer = (*decoded.value)[index];
-        if (!messages::isBoundedName(mixer.name)) {
-            refusedMixers_.refused([&] {
-                return QStringLiteral("Ignored mixer %1 with an overlong name").arg(messages::hexIdentifier(mixer.id));
-            });
-            continue;
-        }
-        if (key) {
-            // What a client sends of a mixer that this server holds, as it hears it.
-            const bool nameApart = index < namesApart.size() && namesApart[index];
-            if (const std::optional<Mixer> taken = clientsMixer(*session, mixer, nameApart))
-                accepted.push_back(*taken);
-            continue;
-        }
-        if (!session->mixer(mixer.id) && !added.count(mixer.id)) {
-            if (session->mixers.size() + added.size() >= messages::maximumMixersInSession) {
-                refusedMixers_.refused([&] {
-                    return QStringLiteral("Ignored mixer %1: the session holds as many mixers as it may")
-                        .arg(messages::hexIdentifier(mixer.id));
-                });
-                continue;
-            }
-            added.insert(mixer.id);
-        }
-        accepted.push_back(mixer);
-    }
-    if (!key) {
-        noteSyncedAges(order_, payload, *decoded.value, [](const Mixer& mixer) -> std::optional<SyncedRecord> {
-            if (!messages::isBoundedName(mixer.name))
-                return std::nullopt;
-            return SyncedRecord{PacketType::mixerName, messages::MixerName{mixer.id, mixer.name}.toJson(),
-                                EditOrder::mixerThing(mixer.id)};
-        });
-    }
-    if (!accepted.empty())
-        noteSpoke(key);
-    // Passed on as one list: a message per mixer would multiply a peer's cost by its length.
-    if (state().isServer() && !accepted.empty())
-        sendToPeers(order_.edit(PacketType::mixers, mixersFrame(accepted), std::nullopt));
-    modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedMixers(accepted); });
-}
-
-// Whether the mixer answers is this server's own hearing, which the record
-// carries on to the clients; one that changes nothing is not taken. A name
-// that travels apart is taken only in the order of edits: the record's may
-// be older than a rename this server applied since.
-std::optional<Mixer> PeerLinkController::clientsMixer(const Session& session, const Mixer& sent, bool nameApart)
-{
-    const Mixer* held = session.mixer(sent.id);
-    if (!held) {
-        refusedMixers_.refused([&] {
-            return QStringLiteral("Ignored mixer %1 from a client: this server does not hold it")
-                .arg(messages::hexIdentifier(sent.id));
-        });
-        return std::nullopt;
-    }
-    Mixer taken = sent;
-    taken.setConnection(held->connection());
-    taken.lastResponseTime = held->lastResponseTime;
-    if (nameApart)
-        taken.name = held->name;
-    if (taken.toJson() == held->toJson())
-        return std::nullopt;
-    return taken;
-}
-
-void PeerLinkController::handleMixerName(std::optional<int> key, const QByteArray& payload)
-{
-    const auto decoded = messages::decodeMixerName(payload);
-    if (!decoded.value) {
-        qCCritical(peerLinkLog).noquote() << "Could not receive a mixer's name:" << decoded.error;
-        return;
-    }
-    const messages::MixerName& renamed = *decoded.value;
-    if (!messages::isBoundedName(renamed.name)) {
-        qCWarning(peerLinkLog).noquote() << "Ignored mixer" << messages::hexIdentifier(renamed.id)
-                                        << "with an overlong name";
-        return;
-    }
-    // Nothing to apply, pass on or order: a stranger's stream of such names costs a line a period.
-    const std::shared_ptr<const Session> session = sessions_.sessionSnapshot();
-    const QString thing = EditOrder::mixerThing(renamed.id);
-    if (!EditOrder::holdsMixer(*session, renamed.id)) {
-        if (isClient(key) && state().isServer())
-            return awaitMixer(thing, renamed.id, renamed.name, renamed.toJson(), payload);
-        refusedMixers_.refused([&] {
-            return QStringLiteral("Ignored the name of mixer %1, which no copy holds").arg(messages::hexIdentifier(renamed.id));
-        });
-        return;
-    }
-    if (!changesHere(EditOrder::changes(*session, renamed.id, renamed.name), key, PacketType::mixerName,
-                     renamed.toJson(), thing, payload))
-        return;
-    qCInfo(peerLinkLog).noquote() << "Received the name of mixer" << messages::hexIdentifier(renamed.id);
-    if (!takePeerEdit(key, PacketType::mixerName, renamed.toJson(), thing, payload))
-        return;
-    modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedMixerName(renamed.id, renamed.name); });
+    return PeerMessageJudge::Sender{key, isClient(key), clockOf(key)};
 }
 
 bool PeerLinkController::isClient(std::optional<int> key) const
@@ -1696,38 +1410,29 @@ bool PeerLinkController::isClient(std::optional<int> key) const
     return found != devices_.end() && found->second.introduced;
 }
 
-// A client's copy may list a mixer that the rig has not reported to this
-// server, or not yet: its user's name for it waits, within a bound, until
-// the session holds the mixer, and then takes its place in the order of edits.
-void PeerLinkController::awaitMixer(const QString& thing, std::uint16_t mixerID, const QString& name,
-                                    const QJsonObject& record, const QByteArray& payload)
+// What the judge ruled, done in its order.
+void PeerLinkController::follow(std::optional<int> key, const PeerMessageJudge::Ruling& ruling)
 {
-    const bool room = order_.awaitMixer(mixerID, name, record, payload);
-    awaitedMixers_.refused([&] {
-        return QStringLiteral("Kept a client's edit of %1 until this server holds the mixer%2")
-            .arg(thing, room ? QString() : QStringLiteral("; the oldest name kept so gave way"));
-    });
-    if (!awaitedMixersCheck_->isActive())
+    if (ruling.answer) {
+        const auto found = key ? devices_.find(*key) : devices_.end();
+        if (found != devices_.end() && found->second.connection)
+            found->second.connection->write(*ruling.answer);
+    }
+    if (ruling.spoke)
+        noteSpoke(key);
+    for (const Edit& edit : ruling.relay)
+        sendToPeers(edit);
+    if (ruling.apply)
+        modelDelegate_.call(ruling.apply);
+    if (ruling.awaitsMixers && !awaitedMixersCheck_->isActive())
         awaitedMixersCheck_->start();
 }
 
-// The record goes along, as with any rename: a client that has not taken
-// the rig's report of the mixer yet (its user busy, the report late) would
-// drop the name alone, and keep the rig's default name once it takes one.
 void PeerLinkController::takeNamesOfHeldMixers()
 {
     if (state().isServer()) {
-        const std::shared_ptr<const Session> session = sessions_.sessionSnapshot();
-        for (const EditOrder::AwaitedName& named : order_.namesOfHeldMixers(*session)) {
-            qCInfo(peerLinkLog).noquote() << "Took the name of mixer" << messages::hexIdentifier(named.mixerID)
-                                         << "kept until this server held it";
-            Mixer renamed = *session->mixer(named.mixerID);
-            renamed.name = named.name;
-            renamed.touched = true;
-            sendToPeers(order_.edit(PacketType::mixers, mixersFrame({renamed}), std::nullopt));
-            sendToPeers(named.edit);
-            modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedMixerName(named.mixerID, named.name); });
-        }
+        for (const PeerMessageJudge::Ruling& ruling : judge_.namesOfHeldMixers(*sessions_.sessionSnapshot()))
+            follow(std::nullopt, ruling);
     }
     if (!order_.awaitsMixers())
         awaitedMixersCheck_->stop();

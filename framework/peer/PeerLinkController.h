@@ -12,6 +12,8 @@
 #include "peer/LatestEditsFile.h"
 #include "peer/PeerConnection.h"
 #include "peer/PeerFrameReader.h"
+#include "peer/PeerMessageJudge.h"
+#include "peer/SenderClock.h"
 #include "peer/ServerSync.h"
 #include "peer/ServiceDiscovery.h"
 #include "runtime/DelegateSlot.h"
@@ -110,6 +112,8 @@ public:
         std::function<std::chrono::steady_clock::time_point()> steadyClock = [] {
             return std::chrono::steady_clock::now();
         };
+        // Written into frames and read against them, to know one read late.
+        std::function<qint64()> bootClock = &SenderClock::bootClock;
     };
     // Made on the peer queue, where the discovery lives.
     using DiscoveryFactory = std::function<std::unique_ptr<ServiceDiscovery>()>;
@@ -165,6 +169,7 @@ private:
         std::uint64_t serial = 0;
         bool introduced = false;
         bool spoke = false;   // a change of it was taken: more than its introduction and heartbeats
+        SenderClock clock;   // how late its frames are read
     };
 
     using Edit = EditOrder::Edit;
@@ -191,12 +196,6 @@ private:
     bool isLowerRival(const QString& name) const;
     bool isSteppingDown(const QString& name) const;
     void yieldToRival(const QString& name);
-    // Whether a peer's edit of `thing` is to be taken: only one that changes
-    // the session is, and counts as the peer's speaking.
-    bool changesHere(bool changes, std::optional<int> key, AppDevice::PacketType type, const QJsonObject& record,
-                     const QString& thing, const QByteArray& payload);
-    bool takePeerEdit(std::optional<int> key, AppDevice::PacketType type, const QJsonObject& record,
-                      const QString& thing, const QByteArray& payload);
     void browseAfresh();
     void recheckRival(const QString& name);
     void resolveBestService();
@@ -216,7 +215,8 @@ private:
     void noteSpoke(std::optional<int> key);
     void strangerDeadline(int key, std::uint64_t serial);
     void reportDevices();
-    void sendToPeers(const Edit& edit, bool again = false);
+    void sendToPeers(const Edit& edit);
+    SenderClock& clockOf(std::optional<int> key);
     // Lays the edits this copy sent to its server over its session again.
     void restoreSentEdits();
     void sendInitialSync(PeerConnection& connection);
@@ -224,16 +224,9 @@ private:
     void sendSystemInfo();
     void handleFrame(std::optional<int> key, const QByteArray& frame);
     void handleSystemInfo(std::optional<int> key, const QByteArray& payload);
-    void handleChannels(std::optional<int> key, const QByteArray& payload);
-    void handleChannel(std::optional<int> key, const QByteArray& payload);
-    void handleSubmixes(std::optional<int> key, const QByteArray& payload);
-    void handleSubmix(std::optional<int> key, AppDevice::PacketType type, const QByteArray& payload);
-    void handleMixers(std::optional<int> key, const QByteArray& payload);
-    std::optional<Mixer> clientsMixer(const Session& session, const Mixer& sent, bool nameApart);
-    void handleMixerName(std::optional<int> key, const QByteArray& payload);
+    PeerMessageJudge::Sender sender(std::optional<int> key);
     bool isClient(std::optional<int> key) const;
-    void awaitMixer(const QString& thing, std::uint16_t mixerID, const QString& name, const QJsonObject& record,
-                    const QByteArray& payload);
+    void follow(std::optional<int> key, const PeerMessageJudge::Ruling& ruling);
     void takeNamesOfHeldMixers();
     std::optional<std::uint16_t> selectedMixerID() const;
 
@@ -253,12 +246,6 @@ private:
     DelegateSlot<PeerLinkDelegate> delegate_;
     DelegateSlot<PeerModelUpdateDelegate> modelDelegate_;
 
-    // A peer's stream of refused mixers costs a line a period, as the hardware's does.
-    RefusalLog refusedMixers_;   // on the peer queue
-    RefusalLog refusedSubmixes_;   // on the peer queue
-    RefusalLog unchangedEdits_;    // on the peer queue
-    RefusalLog awaitedMixers_;     // on the peer queue
-
     mutable std::mutex stateMutex_;
     PeerRole state_ = PeerRole::client(false);   // guarded by stateMutex_
     std::optional<QString> publishedName_;                                   // guarded by stateMutex_
@@ -276,6 +263,8 @@ private:
     Connection serverConnection_;            // a client's one connection
     std::uint64_t serverConnectionSerial_ = 0;
     ServerSync serverSync_;                  // of serverConnection_
+    SenderClock serverClock_;                // of serverConnection_
+    SenderClock strayClock_;                 // lent for a record gone
     std::uint64_t connectionSerial_ = 0;     // numbers every connection made
     std::optional<QString> connectingTo_;    // the service serverConnection_ belongs to
     std::optional<QString> resolving_;
@@ -321,6 +310,7 @@ private:
     std::unique_ptr<QTcpSocket, SocketDeleter> probe_;   // whether that rival answers now
     std::unique_ptr<QTimer> refusedRecheck_;
     EditOrder order_;
+    PeerMessageJudge judge_;   // of what peers send, by order_
     std::uint64_t storedRevision_ = 0;
     std::optional<LatestEditsFile> latestEditsFile_;
     std::unique_ptr<QTimer> storeLatestEditsTimer_;

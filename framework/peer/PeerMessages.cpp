@@ -182,9 +182,11 @@ namespace {
 const QString editTimeKey = QStringLiteral("editedAt");
 const QString editAgeKey = QStringLiteral("editedAgo");
 const QString nameApartKey = QStringLiteral("nameApart");
+const QString sentKey = QStringLiteral("sentUptime");
 } // namespace
 
-QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt, std::chrono::milliseconds editedAgo)
+QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt, std::chrono::milliseconds editedAgo,
+                        qint64 sentUptime)
 {
     const qsizetype separator = PeerFrameReader::separator().size();
     const auto message = split(frame.endsWith(PeerFrameReader::separator()) ? frame.chopped(separator) : frame);
@@ -194,14 +196,25 @@ QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt, std::chrono::m
     if (!document.isObject())
         return frame;
     QJsonObject object = document.object();
-    stamp(object, editedAt, editedAgo);
+    stamp(object, editedAt, editedAgo, sentUptime);
     return peer_messages::frame(message->type, object);
 }
 
-void stamp(QJsonObject& record, qint64 editedAt, std::chrono::milliseconds editedAgo)
+void stamp(QJsonObject& record, qint64 editedAt, std::chrono::milliseconds editedAgo, qint64 sentUptime)
 {
     record.insert(editTimeKey, static_cast<double>(editedAt));
     record.insert(editAgeKey, static_cast<double>(editedAgo.count()));
+    stampSent(record, sentUptime);
+}
+
+void stampSent(QJsonObject& record, qint64 sentUptime)
+{
+    record.insert(sentKey, static_cast<double>(sentUptime));
+}
+
+std::optional<double> sentUptime(const QJsonObject& record)
+{
+    return json::number(record, sentKey);
 }
 
 bool mayTellAge(const QByteArray& payload)
@@ -231,6 +244,14 @@ std::optional<std::chrono::milliseconds> editAge(const QJsonObject& object, qint
         return std::chrono::milliseconds(0);
     return std::chrono::milliseconds(
         static_cast<qint64>(std::min(age, static_cast<double>(maximumEditAge.count()))));
+}
+
+QByteArray mixersFrame(const std::vector<Mixer>& mixers)
+{
+    QJsonArray records;
+    for (const Mixer& mixer : mixers)
+        records.append(mixer.toJson());
+    return frame(PacketType::mixers, records);
 }
 
 QByteArray withNamesApart(const QByteArray& mixersFrame)

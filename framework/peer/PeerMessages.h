@@ -75,13 +75,18 @@ bool isBoundedName(const std::optional<QString>& name);
 // table (0-127); the others are logged and left out.
 std::vector<InputChannel> acceptedChannels(const std::vector<InputChannel>& channels);
 
-// An edit sent again after a server's sync says how long ago it was made
+// Every edit a copy sends says how long before it was written it was made
 // ("editedAgo", ms), which the receiver turns into its own clock: two copies'
 // clocks may differ by minutes. "editedAt" (the sender's clock, ms since the
-// epoch) stays for copies that read only that; copies that know neither
-// ignore both. Only object payloads carry them.
-QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt, std::chrono::milliseconds editedAgo);
-void stamp(QJsonObject& record, qint64 editedAt, std::chrono::milliseconds editedAgo);
+// epoch) stays for copies that read only that. "sentUptime" (the sender's
+// boot clock, ms) tells when the frame was written, so that one read late is
+// known as such; a client's device info carries it too. Copies that know
+// none of them ignore them. Only object payloads carry them.
+QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt, std::chrono::milliseconds editedAgo,
+                        qint64 sentUptime);
+void stamp(QJsonObject& record, qint64 editedAt, std::chrono::milliseconds editedAgo, qint64 sentUptime);
+void stampSent(QJsonObject& record, qint64 sentUptime);
+std::optional<double> sentUptime(const QJsonObject& record);
 // How long before `now` (the receiver's clock, ms since the epoch) the edit
 // was made, by "editedAgo", else by "editedAt": never in the future nor older
 // than the bound, whatever a peer claims. None when the payload has neither.
@@ -98,6 +103,9 @@ constexpr std::chrono::milliseconds maximumEditAge = std::chrono::hours(24 * 7);
 QByteArray withNamesApart(const QByteArray& mixersFrame);
 // Whether each record of a mixers list says so, by position.
 std::vector<bool> namesApart(const QByteArray& listPayload);
+
+// A list of mixer records, as a copy sends its own and a server relays a client's.
+QByteArray mixersFrame(const std::vector<Mixer>& mixers);
 
 // "0x" and upper-case hexadecimal digits, as identifiers appear in log lines.
 QString hexIdentifier(std::int64_t value);

@@ -4,6 +4,7 @@
 #include "peer/PeerMessages.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -45,6 +46,14 @@ Mixer movedMixer(const Session& session)
     return mixer;
 }
 
+// The frames less the times an edit now says it was made and sent: keys an
+// earlier copy never reads.
+QByteArray withoutEditTimes(const QByteArray& frames)
+{
+    static const QRegularExpression times(QStringLiteral(R"re(,"(editedAgo|editedAt|sentUptime)":[-0-9.e+]+)re"));
+    return QString::fromUtf8(frames).remove(times).toUtf8();
+}
+
 TEST(EarlierPeer, AServerSendsANewClientTheSameBytes)
 {
     FakeDnsSd dnsSd;
@@ -72,7 +81,8 @@ TEST(EarlierPeer, AServerSendsANewClientTheSameBytes)
     server.controller.sendChannelName(renamedChannel(session));
     server.controller.sendMixer(movedMixer(session));
     ASSERT_TRUE(receivedFrames(5)) << "the edits";
-    EXPECT_EQ(received, earlierFrames());
+    EXPECT_TRUE(received.contains("\"editedAgo\":")) << "the rename says when it was made";
+    EXPECT_EQ(withoutEditTimes(received), earlierFrames());
 }
 
 TEST(EarlierPeer, AClientTakesAnEarlierServersSyncAndEdits)

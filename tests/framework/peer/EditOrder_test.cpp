@@ -22,6 +22,7 @@ struct OrderOnAClock {
             settings.maximumAwaitingMixers = 4;
             settings.wallClock = [this] { return wall; };
             settings.steadyClock = [this] { return steady; };
+            settings.bootClock = [this] { return boot; };
             return settings;
         }())
     {
@@ -31,6 +32,7 @@ struct OrderOnAClock {
     {
         steady += time;
         wall += time.count();
+        boot += time.count();
     }
 
     EditOrder::Edit rename(std::int64_t number, const QString& name) const
@@ -43,7 +45,9 @@ struct OrderOnAClock {
     // The payload of an edit a peer sends again, made `age` ago.
     QByteArray sentAgain(PacketType type, const QJsonObject& record, std::chrono::milliseconds age) const
     {
-        return peer_messages::stampedFrame(peer_messages::frame(type, record), wall - age.count(), age).mid(1).chopped(4);
+        return peer_messages::stampedFrame(peer_messages::frame(type, record), wall - age.count(), age, boot)
+            .mid(1)
+            .chopped(4);
     }
 
     // A peer's rename as it comes, sent again `age` ago or, without one, fresh.
@@ -53,12 +57,14 @@ struct OrderOnAClock {
         const QJsonObject record = InputChannel{name, ChannelMode::mono, number}.toJson();
         const QByteArray payload = age ? sentAgain(PacketType::channelName, record, *age)
                                        : QJsonDocument(record).toJson(QJsonDocument::Compact);
-        return order.received(PacketType::channelName, record, EditOrder::channelThing(number), payload, serving);
+        return order.received(PacketType::channelName, record, EditOrder::channelThing(number), payload, serving, sender);
     }
 
     EditOrder::SteadyClock::time_point steady{};
     qint64 wall = 1'700'000'000'000;
+    qint64 boot = 90'000;
     EditOrder order;
+    SenderClock sender;   // of the connection peers' edits come by
 };
 
 QString channelName(const QByteArray& frame)
@@ -102,19 +108,63 @@ TEST(EditOrder, APeersEditIsTakenUnlessTheServerAppliedALaterOne)
     }
 }
 
-// An edit sent again tells its age; one sent the first time goes as it was made.
-TEST(EditOrder, AnEditSentAgainTellsItsAgeOnTheReceiversClock)
+// An edit tells its age, the first time it is sent too.
+TEST(EditOrder, AnEditTellsItsAgeOnTheReceiversClock)
 {
     OrderOnAClock sender;
     const auto edit = sender.rename(3, QStringLiteral("LEAD"));
     sender.pass(1500ms);
-    EXPECT_EQ(sender.order.wireFrame(edit, false), edit.frame);
-    const QByteArray again = sender.order.wireFrame(edit, true);
+    const QByteArray again = sender.order.wireFrame(edit);
     const auto message = peer_messages::split(again.chopped(4));
     ASSERT_TRUE(message);
     // A receiver whose wall clock is five minutes ahead reads the same age.
     EXPECT_EQ(peer_messages::editAge(message->payload, sender.wall + 300'000), 1500ms);
     EXPECT_EQ(channelName(again), QStringLiteral("LEAD"));
+}
+
+// A peer's edit read 5 s after it was made (this server's thread stalled)
+// is dated when it was made: how much later than its connection's quickest
+// frame it is read counts to its age, whatever the two clocks say.
+TEST(EditOrder, AnEditReadLateIsDatedWhenItWasMade)
+{
+    struct Case {
+        const char* name;
+        qint64 senderAheadMs;                     // the sender's clock against the server's
+        std::chrono::milliseconds ownEditAfter;   // the server's rename, after the peer's
+        bool taken;
+    };
+    for (const Case& c : {
+             Case{"a later rename here outlasts it", 0, 4s, false},
+             Case{"it outlasts an earlier rename here", 0, -1s, true},
+             Case{"from a clock 5 min ahead", 300'000, 4s, false},
+             Case{"from a clock 5 min ahead, the later", 300'000, -1s, true},
+             Case{"from a clock 5 min behind", -300'000, 4s, false},
+             Case{"from a clock 5 min behind, the later", -300'000, -1s, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        OrderOnAClock server;
+        const auto own = [&] { server.order.made(server.rename(5, QStringLiteral("OWN"))); };
+        if (c.ownEditAfter < 0ms) {
+            own();
+            server.pass(-c.ownEditAfter);
+        }
+        const qint64 senderBoot = 7'000'000;   // started long before the server
+        server.sender.read(static_cast<double>(senderBoot), server.boot);   // its device info, read at once
+        const QJsonObject record = InputChannel{QStringLiteral("PEER"), ChannelMode::mono, 5}.toJson();
+        QJsonObject written = record;
+        peer_messages::stamp(written, server.wall + c.senderAheadMs, 0ms, senderBoot);
+        if (c.ownEditAfter >= 0ms) {
+            server.pass(c.ownEditAfter);
+            own();
+            server.pass(5s - c.ownEditAfter);
+        } else {
+            server.pass(5s);
+        }
+        const auto verdict = server.order.received(PacketType::channelName, record, EditOrder::channelThing(5),
+                                                   QJsonDocument(written).toJson(QJsonDocument::Compact), true,
+                                                   server.sender);
+        EXPECT_EQ(verdict.taken.has_value(), c.taken);
+    }
 }
 
 // What a client sent its server is kept, the latest of each thing, until a
@@ -220,7 +270,7 @@ TEST(EditOrder, WhatTheStoreKeptGoesToTheNextServer)
     EXPECT_EQ(channelName(kept[1].frame), QStringLiteral("THIRD"));
     EXPECT_EQ(channelName(kept[2].frame), QStringLiteral("SEARCHING"));
     // Sent again, it says when it was made.
-    const auto age = peer_messages::editAge(after.order.wireFrame(kept[0], true).mid(1).chopped(4), after.wall);
+    const auto age = peer_messages::editAge(after.order.wireFrame(kept[0]).mid(1).chopped(4), after.wall);
     ASSERT_TRUE(age.has_value());
     EXPECT_EQ(*age, 62s);
 
@@ -266,8 +316,9 @@ TEST(EditOrder, ASyncTellsHowOldEachRecordsLatestEditIs)
             const auto own = copy.rename(5, QStringLiteral("OWN"));
             copy.order.made(copy.order.edit(own.type, own.frame, own.thing, *c.ownEditAgo));
         }
-        EXPECT_TRUE(copy.order.syncedAges(list({untold})).empty()) << "a list without ages is not read twice";
-        const auto ages = copy.order.syncedAges(list({told, untold}));
+        SenderClock fromServer;   // the edit sent again comes by another connection
+        EXPECT_TRUE(copy.order.syncedAges(list({untold}), fromServer).empty()) << "a list without ages is not read twice";
+        const auto ages = copy.order.syncedAges(list({told, untold}), fromServer);
         ASSERT_EQ(ages.size(), 2u);
         ASSERT_EQ(ages[0], 2s);
         EXPECT_FALSE(ages[1]);
@@ -334,7 +385,7 @@ TEST(EditOrder, SubmixesPushNeitherAChannelsNorAHeldSubmixsLatestEditOut)
     const auto receiveSubmix = [&](PacketType type, const Submix& edited, std::optional<std::chrono::milliseconds> age) {
         const QByteArray payload = age ? clock.sentAgain(type, edited.toJson(), *age)
                                        : QJsonDocument(edited.toJson()).toJson(QJsonDocument::Compact);
-        return clock.order.received(type, edited.toJson(), EditOrder::submixThing(edited), payload, true);
+        return clock.order.received(type, edited.toJson(), EditOrder::submixThing(edited), payload, true, clock.sender);
     };
     clock.pass(1min);
     clock.order.made(clock.rename(5, QStringLiteral("LATER")));
@@ -402,7 +453,8 @@ TEST(EditOrder, TheLatestEditsOutliveARestartWhereTheSessionHoldsThem)
         OrderOnAClock after;
         after.wall = before.wall + 60'000;   // a minute later: the stored edits were made 62 s ago
         after.order.restoreLatest(stored, session);
-        const auto verdict = after.order.received(c.type, c.record, c.thing, after.sentAgain(c.type, c.record, 63s), true);
+        const auto verdict = after.order.received(c.type, c.record, c.thing, after.sentAgain(c.type, c.record, 63s), true,
+                                                  after.sender);
         EXPECT_EQ(verdict.later.has_value(), c.outlastsAnOlderEdit);
     }
 }
@@ -426,7 +478,7 @@ TEST(EditOrder, AStoredEditWaitsForTheSessionToHoldIt)
     EXPECT_EQ(after.order.latestToStore(), stored);
     after.order.restoreWaiting(EditOrder::channelThing(5), read);
     const auto verdict = after.order.received(PacketType::channelName, older, EditOrder::channelThing(5),
-                                              after.sentAgain(PacketType::channelName, older, 63s), true);
+                                              after.sentAgain(PacketType::channelName, older, 63s), true, after.sender);
     EXPECT_TRUE(verdict.later.has_value());
 }
 
@@ -439,7 +491,7 @@ TEST(EditOrder, AClientsNameOfAMixerNotHeldYetWaitsForItInTheOrderOfEdits)
     const auto await = [&](std::uint16_t id, const char* name, std::chrono::milliseconds age) {
         const QJsonObject record = peer_messages::MixerName{id, QString::fromLatin1(name)}.toJson();
         return clock.order.awaitMixer(id, QString::fromLatin1(name), record,
-                                      clock.sentAgain(PacketType::mixerName, record, age));
+                                      clock.sentAgain(PacketType::mixerName, record, age), clock.sender);
     };
     EXPECT_TRUE(await(300, "EARLIER", 3s));
     EXPECT_TRUE(await(300, "LATER", 2s));
@@ -466,7 +518,7 @@ TEST(EditOrder, AClientsNameOfAMixerNotHeldYetWaitsForItInTheOrderOfEdits)
                                      EditOrder::mixerThing(301),
                                      clock.sentAgain(PacketType::mixerName,
                                                      peer_messages::MixerName{301, QStringLiteral("OLDER")}.toJson(), 2s),
-                                     true)
+                                     true, clock.sender)
                     .later)
         << "the name taken is the latest of its mixer";
     clock.order.stopServing();

@@ -4,6 +4,7 @@
 #include "support/PeerFixture.h"
 
 #include "peer/PeerMessages.h"
+#include "peer/SenderClock.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -103,7 +104,8 @@ protected:
         server->controller.sendChannelName(InputChannel{QStringLiteral("LATER"), ChannelMode::mono, 5});
         const QByteArray earlier = peer_messages::frame(
             AppDevice::PacketType::channelName, InputChannel{QStringLiteral("EARLIER"), ChannelMode::mono, 5}.toJson());
-        send(flood + peer_messages::stampedFrame(earlier, QDateTime::currentMSecsSinceEpoch() - 3'600'000, std::chrono::hours(1))
+        send(flood + peer_messages::stampedFrame(earlier, QDateTime::currentMSecsSinceEpoch() - 3'600'000, std::chrono::hours(1),
+                                                   SenderClock::bootClock())
              + channelFrame(10));
         if (!waitFor([&] {
                 return server->delegates.read([](const auto& d) { return !d.channels.empty() && d.channels.back().channelNumber == 10; });

@@ -200,7 +200,7 @@ TEST(PeerMessages, AnEditSentAgainKeepsItsKeysAndTellsItsAgeBothWays)
 {
     const InputChannel channel{QStringLiteral("LEAD"), ChannelMode::mono, 3};
     const QByteArray stamped = messages::stampedFrame(messages::frame(PacketType::channelName, channel.toJson()),
-                                                      1'700'000'000'000, std::chrono::milliseconds(2500));
+                                                      1'700'000'000'000, std::chrono::milliseconds(2500), 90'000);
     ASSERT_TRUE(stamped.endsWith("\r\n\r\n"));
     const auto message = messages::split(stamped.chopped(4));
     ASSERT_TRUE(message);
@@ -211,6 +211,7 @@ TEST(PeerMessages, AnEditSentAgainKeepsItsKeysAndTellsItsAgeBothWays)
     EXPECT_EQ(QJsonDocument::fromJson(message->payload).object().value(QStringLiteral("editedAt")).toDouble(),
               1'700'000'000'000.0);
     EXPECT_EQ(messages::editAge(message->payload, 0), std::chrono::milliseconds(2500));
+    EXPECT_EQ(messages::sentUptime(QJsonDocument::fromJson(message->payload).object()), 90'000.0);
 }
 
 TEST(PeerMessages, AMixerNameTravelsAsItsIdAndNameAlone)

@@ -876,6 +876,53 @@ TEST_P(PeerCopiesOnHosts, ALaterMixerRenameOutlivesTheEarlierOneOfAClientThatHun
         EXPECT_EQ(copies[i]->dump().mixers[257], QStringLiteral("B-NEW")) << names[i];
 }
 
+// The server hangs as a client renames a mixer; the clients elect another
+// server, the other client renames the mixer 4 s after the first rename, and
+// the old server wakes a second later and only then reads the first rename:
+// once the group is one, the later name stands on every copy.
+TEST_P(PeerCopiesOnHosts, ARenameReadByAServerThatHungNeverUndoesALaterOne)
+{
+    const auto copies = aServerOfThreeMixersAndClients({QStringLiteral("a"), QStringLiteral("b")});
+    ASSERT_EQ(copies.size(), 3u);
+    Copy* s = copies[0].get();
+    Copy* a = copies[1].get();
+    Copy* b = copies[2].get();
+    s->pause(true);
+    a->command(QStringLiteral("mixer-name 257 EARLY"));
+    QElapsedTimer sinceEarly;
+    sinceEarly.start();
+    const bool elected = waitFor([&] { return oneServer({a, b}); }, 60s);
+    while (sinceEarly.elapsed() < 4000)
+        QThread::msleep(50);
+    b->command(QStringLiteral("mixer-name 257 LATE"));
+    const bool renamed = elected && waitFor([&] { return a->dump().mixers[257] == QStringLiteral("LATE"); }, 10s);
+    QThread::msleep(1000);
+    s->pause(false);
+    ASSERT_TRUE(elected) << "the clients did not elect another server";
+    ASSERT_TRUE(renamed) << "the later rename did not reach the other client";
+    QElapsedTimer sinceWoke;
+    sinceWoke.start();
+    ASSERT_TRUE(waitFor([&] { return s->logged(QStringLiteral("Received the name of mixer 0x101")); }, 30s))
+        << "the old server never read the first rename";
+
+    const bool settled = waitFor([&] {
+        return oneServer({s, a, b}) && std::all_of(copies.begin(), copies.end(), [](const auto& copy) {
+                   return copy->dump().mixers[257] == QStringLiteral("LATE");
+               });
+    }, 60s);
+    std::fprintf(stderr, "one server and LATE on every copy %lld ms after the old server woke: %s\n",
+                 static_cast<long long>(sinceWoke.elapsed()), settled ? "yes" : "NO");
+    // A rename made once they settled follows, through the one server, whatever was on its way.
+    b->command(QStringLiteral("channel 6 MARK"));
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(copies.begin(), copies.end(),
+                           [](const auto& copy) { return copy->dump().channels[6] == QStringLiteral("MARK"); });
+    }, 30s)) << "the group is not one";
+    const char* names[] = {"s", "a", "b"};
+    for (std::size_t i = 0; i < copies.size(); ++i)
+        EXPECT_EQ(copies[i]->dump().mixers[257].toStdString(), "LATE") << names[i];
+}
+
 // A copy apart from the others serves and edits, and quits; started again,
 // it renames while it searches and quits before its search ends; then it is
 // killed at moments of several starts. Once it joins the server, every edit

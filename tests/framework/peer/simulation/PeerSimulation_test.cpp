@@ -87,6 +87,31 @@ INSTANTIATE_TEST_SUITE_P(Edits, SuspendedClientsEdit,
                              return std::string(info.param.kind == Kind::renameMixer ? "MixerName" : "SubmixName");
                          });
 
+// Server 0's peer thread stalls as client 1 renames a mixer, and reads the
+// rename only when it wakes, a second after client 2 renamed the mixer
+// again: 4 s after the first rename, or 20 s after, when the clients have
+// long elected another server. The later rename stands everywhere.
+class ServerStalledAtARename : public PeerSchedules, public ::testing::WithParamInterface<std::chrono::seconds> {};
+
+TEST_P(ServerStalledAtARename, NeverUndoesTheLaterRenameOfAnotherClient)
+{
+    const int mixer = PeerSimulation::firstMixer;
+    const SimulationPeriods periods;
+    PeerSimulation simulation(3, periods);
+    simulation.prepare();
+    SimulationSchedule schedule = serverAndTwoClients();
+    schedule.push_back(step(Kind::suspend, 0));
+    schedule.push_back(SimulationStep{Kind::renameMixer, 1, mixer, "EARLY", periods.shipped(GetParam())});
+    schedule.push_back(SimulationStep{Kind::renameMixer, 2, mixer, "LATE", periods.shipped(1s)});
+    schedule.push_back(step(Kind::resume, 0));
+    simulation.run(schedule);
+    expectSettled(simulation, "a rename read by a server that woke " + std::to_string(GetParam().count() + 1)
+                                  + " s after it");
+}
+
+INSTANTIATE_TEST_SUITE_P(RenamedAgainAfter, ServerStalledAtARename, ::testing::Values(4s, 20s),
+                         [](const auto& info) { return std::to_string(info.param.count()) + "s"; });
+
 TEST_F(PeerSchedules, AnEditKeptByAServerApartOutlivesAnEarlierOneMadeWhileSearching)
 {
     const int mixer = PeerSimulation::firstMixer;

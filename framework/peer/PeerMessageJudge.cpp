@@ -1,0 +1,394 @@
+#include "peer/PeerMessageJudge.h"
+
+#include "network/NetworkLog.h"
+#include "peer/PeerMessages.h"
+
+#include <QJsonDocument>
+
+#include <set>
+
+namespace kestrow {
+
+namespace messages = peer_messages;
+using PacketType = PeerMessageJudge::PacketType;
+
+namespace {
+
+bool isChannelNumber(std::int64_t number)
+{
+    return number >= 0 && number < Session::defaultInputChannelCount;
+}
+
+// Why a peer's submix is refused: a filled slot must name a channel of the
+// table, and the name must be bounded.
+std::optional<const char*> submixFault(const Submix& submix)
+{
+    for (const auto& slot : submix.slotList) {
+        if (slot && !isChannelNumber(slot->channel.channelNumber))
+            return "with a channel outside the table";
+    }
+    if (!messages::isBoundedName(submix.name))
+        return "with an overlong name";
+    return std::nullopt;
+}
+
+// A record of our server's sync as the edit that made it.
+struct SyncedRecord {
+    PacketType type;
+    QJsonObject record;
+    QString thing;
+};
+
+// Our server's sync tells how long ago the latest edit of each record was
+// made, so that an older edit sent again later is ordered against it.
+// `describe` gives none for a record that was not taken.
+template <typename T, typename Describe>
+void noteSyncedAges(EditOrder& order, SenderClock& server, const QByteArray& payload, const std::vector<T>& records,
+                    Describe describe)
+{
+    const auto ages = order.syncedAges(payload, server);
+    for (std::size_t index = 0; index < ages.size() && index < records.size(); ++index) {
+        if (!ages[index])
+            continue;
+        if (const std::optional<SyncedRecord> synced = describe(records[index]))
+            order.noteSynced(synced->type, synced->record, synced->thing, *ages[index]);
+    }
+}
+
+} // namespace
+
+void PeerMessageJudge::tellSubmix(PeerModelUpdateDelegate& delegate, PacketType type, const Submix& submix)
+{
+    if (type == PacketType::removeSubmix)
+        delegate.receivedSubmixToRemove(submix);
+    else
+        delegate.receivedSubmix(submix);
+}
+
+PeerMessageJudge::PeerMessageJudge(EditOrder& order, RefusalLog::Clock clock)
+    : order_(order)
+    , refusedMixers_(&peerLinkLog, clock)
+    , refusedSubmixes_(&peerLinkLog, clock)
+    , unchangedEdits_(&peerLinkLog, clock, RefusalLog::defaultPeriod, QtInfoMsg, "ignored")
+    , awaitedMixers_(&peerLinkLog, clock, RefusalLog::defaultPeriod, QtInfoMsg, "kept")
+{
+}
+
+// An edit that changes nothing here is neither ordered nor passed on: a
+// stream of them would push the latest edits of real things out. A stream
+// costs a line a period.
+// Our server's edit is the latest of its thing also when the session holds
+// it already (its record of the mixer brought the name first, or the sync):
+// an earlier edit this copy kept of the thing would else be laid over the
+// session, or sent again, once the server goes.
+bool PeerMessageJudge::changesHere(bool changes, const Sender& from, PacketType type, const QJsonObject& record,
+                                   const QString& thing, const QByteArray& payload, PeerRole role)
+{
+    if (changes)
+        return true;
+    if (!from.key && role.isConnectedClient())
+        order_.received(type, record, thing, payload, false, from.clock);
+    unchangedEdits_.refused([&] { return QStringLiteral("Ignored a peer's edit of %1 that changes nothing").arg(thing); });
+    return false;
+}
+
+// A peer's edit of `thing`: one older than what this server applied since
+// it was made is not taken, and its sender gets the later one instead; else
+// it is applied, and a server relays it to the other copies.
+PeerMessageJudge::Ruling PeerMessageJudge::takePeerEdit(const Sender& from, PacketType type, const QJsonObject& record,
+                                                        const QString& thing, const QByteArray& payload,
+                                                        const Session& session, PeerRole role, Apply apply)
+{
+    const bool serving = role.isServer();
+    if (serving)
+        order_.restoreWaiting(thing, session);
+    EditOrder::Verdict verdict = order_.received(type, record, thing, payload, serving, from.clock);
+    Ruling ruling;
+    if (verdict.later) {
+        qCInfo(peerLinkLog).noquote() << "Kept the later edit of" << thing << "over an earlier one sent again";
+        ruling.answer = std::move(*verdict.later);
+        return ruling;
+    }
+    ruling.spoke = true;
+    if (serving)
+        ruling.relay.push_back(std::move(*verdict.taken));
+    ruling.apply = std::move(apply);
+    return ruling;
+}
+
+PeerMessageJudge::Ruling PeerMessageJudge::channels(const Sender& from, const QByteArray& payload)
+{
+    const auto decoded = messages::decodeChannels(payload);
+    if (!decoded.value) {
+        qCCritical(peerLinkLog).noquote() << "Could not receive channel names:" << decoded.error;
+        return {};
+    }
+    qCInfo(peerLinkLog) << "Received" << decoded.value->size() << "channels from Server";
+    std::vector<InputChannel> accepted = messages::acceptedChannels(*decoded.value);
+    if (!from.key) {
+        noteSyncedAges(order_, from.clock, payload, *decoded.value, [](const InputChannel& channel) -> std::optional<SyncedRecord> {
+            if (!isChannelNumber(channel.channelNumber) || !messages::isBoundedName(channel.name))
+                return std::nullopt;
+            return SyncedRecord{PacketType::channelName, channel.toJson(), EditOrder::channelThing(channel.channelNumber)};
+        });
+    }
+    Ruling ruling;
+    ruling.apply = [accepted = std::move(accepted)](PeerModelUpdateDelegate& delegate) {
+        delegate.receivedChannelNames(accepted);
+    };
+    return ruling;
+}
+
+PeerMessageJudge::Ruling PeerMessageJudge::channel(const Sender& from, const QByteArray& payload,
+                                                   const Session& session, PeerRole role)
+{
+    const auto decoded = messages::decodeChannel(payload);
+    if (!decoded.value) {
+        qCCritical(peerLinkLog).noquote() << "Could not receive channel name:" << decoded.error;
+        return {};
+    }
+    const InputChannel& channel = *decoded.value;
+    if (!isChannelNumber(channel.channelNumber)) {
+        qCWarning(peerLinkLog) << "Ignored a peer's channel numbered" << channel.channelNumber;
+        return {};
+    }
+    if (!messages::isBoundedName(channel.name)) {
+        qCWarning(peerLinkLog) << "Ignored a peer's channel" << channel.channelNumber << "with an overlong name";
+        return {};
+    }
+    const QString thing = EditOrder::channelThing(channel.channelNumber);
+    if (!changesHere(EditOrder::changes(session, channel), from, PacketType::channelName, channel.toJson(), thing,
+                     payload, role))
+        return {};
+    qCInfo(peerLinkLog) << "Received channel" << channel.channelNumber + 1;
+    return takePeerEdit(from, PacketType::channelName, channel.toJson(), thing, payload, session, role,
+                        [channel](PeerModelUpdateDelegate& delegate) { delegate.receivedInputChannel(channel); });
+}
+
+PeerMessageJudge::Ruling PeerMessageJudge::submixes(const Sender& from, const QByteArray& payload)
+{
+    const auto decoded = messages::decodeSubmixes(payload);
+    if (!decoded.value) {
+        qCCritical(peerLinkLog).noquote() << "Could not receive submixes:" << decoded.error;
+        return {};
+    }
+    qCInfo(peerLinkLog) << "Received" << decoded.value->size() << "submixes";
+    std::vector<Submix> accepted;
+    for (const Submix& submix : *decoded.value) {
+        if (const auto fault = submixFault(submix))
+            qCWarning(peerLinkLog).noquote() << "Ignored submix" << messages::hexIdentifier(submix.slotID()) << *fault;
+        else
+            accepted.push_back(submix);
+    }
+    if (!from.key) {
+        noteSyncedAges(order_, from.clock, payload, *decoded.value, [](const Submix& submix) -> std::optional<SyncedRecord> {
+            if (submixFault(submix))
+                return std::nullopt;
+            return SyncedRecord{PacketType::submix, submix.toJson(), EditOrder::submixThing(submix)};
+        });
+    }
+    Ruling ruling;
+    ruling.apply = [accepted = std::move(accepted)](PeerModelUpdateDelegate& delegate) {
+        delegate.receivedSubmixes(accepted);
+    };
+    return ruling;
+}
+
+PeerMessageJudge::Ruling PeerMessageJudge::submix(const Sender& from, PacketType type, const QByteArray& payload,
+                                                  const Session& session, PeerRole role)
+{
+    const bool removal = type == PacketType::removeSubmix;
+    const auto decoded = messages::decodeSubmix(payload);
+    if (!decoded.value) {
+        qCCritical(peerLinkLog).noquote() << (removal ? "Could not receive submix to remove:"
+                                                     : "Could not receive submix:")
+                                         << decoded.error;
+        return {};
+    }
+    const Submix& submix = *decoded.value;
+    if (const auto fault = submixFault(submix)) {
+        qCWarning(peerLinkLog).noquote() << "Ignored submix" << messages::hexIdentifier(submix.slotID()) << *fault;
+        return {};
+    }
+    const QString thing = EditOrder::submixThing(submix);
+    if (!changesHere(EditOrder::changes(session, type, submix), from, type, submix.toJson(), thing, payload, role))
+        return {};
+    // What the clients may add is bounded: the session, its store and the latest edits.
+    if (from.key && !removal && !session.submix(submix.hashValue())
+        && session.submixes.size() >= messages::maximumSubmixesInSession) {
+        refusedSubmixes_.refused([&] {
+            return QStringLiteral("Ignored submix %1: the session holds as many submixes as a peer may add")
+                .arg(messages::hexIdentifier(submix.slotID()));
+        });
+        return {};
+    }
+    if (removal)
+        qCInfo(peerLinkLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID()) << "to remove";
+    else
+        qCInfo(peerLinkLog).noquote() << "Received submix" << messages::hexIdentifier(submix.slotID());
+    return takePeerEdit(from, type, submix.toJson(), thing, payload, session, role,
+                        [type, submix](PeerModelUpdateDelegate& delegate) { tellSubmix(delegate, type, submix); });
+}
+
+// A list is merged in one change; what a peer may send is bounded, so that
+// a stranger's made-up mixers cannot stall or bloat the copies. Only a
+// server's hardware link hears new mixers: its clients learn them from it,
+// and what a client sends is an edit of a mixer the server holds.
+PeerMessageJudge::Ruling PeerMessageJudge::mixers(const Sender& from, const QByteArray& payload,
+                                                  const Session& session, PeerRole role)
+{
+    // Counted before a mixer is decoded: a long list is refused cheaply.
+    const auto decoded = messages::decodeMixers(payload, session, messages::maximumMixersPerMessage);
+    if (!decoded.value) {
+        refusedMixers_.refused([&] { return QStringLiteral("Could not receive Mixer names: ") + decoded.error; });
+        return {};
+    }
+    qCInfo(peerLinkLog) << "Received" << decoded.value->size() << "Mixer's info";
+    std::vector<Mixer> accepted;
+    std::set<std::uint16_t> added;
+    const std::vector<bool> namesApart = from.key ? messages::namesApart(payload) : std::vector<bool>();
+    for (std::size_t index = 0; index < decoded.value->size(); ++index) {
+        const Mixer& mixer = (*decoded.value)[index];
+        if (!messages::isBoundedName(mixer.name)) {
+            refusedMixers_.refused([&] {
+                return QStringLiteral("Ignored mixer %1 with an overlong name").arg(messages::hexIdentifier(mixer.id));
+            });
+            continue;
+        }
+        if (from.key) {
+            // What a client sends of a mixer that this server holds, as it hears it.
+            const bool nameApart = index < namesApart.size() && namesApart[index];
+            if (const std::optional<Mixer> taken = clientsMixer(session, mixer, nameApart))
+                accepted.push_back(*taken);
+            continue;
+        }
+        if (!session.mixer(mixer.id) && !added.count(mixer.id)) {
+            if (session.mixers.size() + added.size() >= messages::maximumMixersInSession) {
+                refusedMixers_.refused([&] {
+                    return QStringLiteral("Ignored mixer %1: the session holds as many mixers as it may")
+                        .arg(messages::hexIdentifier(mixer.id));
+                });
+                continue;
+            }
+            added.insert(mixer.id);
+        }
+        accepted.push_back(mixer);
+    }
+    if (!from.key) {
+        noteSyncedAges(order_, from.clock, payload, *decoded.value, [](const Mixer& mixer) -> std::optional<SyncedRecord> {
+            if (!messages::isBoundedName(mixer.name))
+                return std::nullopt;
+            return SyncedRecord{PacketType::mixerName, messages::MixerName{mixer.id, mixer.name}.toJson(),
+                                EditOrder::mixerThing(mixer.id)};
+        });
+    }
+    Ruling ruling;
+    ruling.spoke = !accepted.empty();
+    // Passed on as one list: a message per mixer would multiply a peer's cost by its length.
+    if (role.isServer() && !accepted.empty())
+        ruling.relay.push_back(order_.edit(PacketType::mixers, messages::mixersFrame(accepted), std::nullopt));
+    ruling.apply = [accepted = std::move(accepted)](PeerModelUpdateDelegate& delegate) {
+        delegate.receivedMixers(accepted);
+    };
+    return ruling;
+}
+
+// Whether the mixer answers is this server's own hearing, which the record
+// carries on to the clients; one that changes nothing is not taken. A name
+// that travels apart is taken only in the order of edits: the record's may
+// be older than a rename this server applied since.
+std::optional<Mixer> PeerMessageJudge::clientsMixer(const Session& session, const Mixer& sent, bool nameApart)
+{
+    const Mixer* held = session.mixer(sent.id);
+    if (!held) {
+        refusedMixers_.refused([&] {
+            return QStringLiteral("Ignored mixer %1 from a client: this server does not hold it")
+                .arg(messages::hexIdentifier(sent.id));
+        });
+        return std::nullopt;
+    }
+    Mixer taken = sent;
+    taken.setConnection(held->connection());
+    taken.lastResponseTime = held->lastResponseTime;
+    if (nameApart)
+        taken.name = held->name;
+    if (taken.toJson() == held->toJson())
+        return std::nullopt;
+    return taken;
+}
+
+PeerMessageJudge::Ruling PeerMessageJudge::mixerName(const Sender& from, const QByteArray& payload,
+                                                     const Session& session, PeerRole role)
+{
+    const auto decoded = messages::decodeMixerName(payload);
+    if (!decoded.value) {
+        qCCritical(peerLinkLog).noquote() << "Could not receive a mixer's name:" << decoded.error;
+        return {};
+    }
+    const messages::MixerName& renamed = *decoded.value;
+    if (!messages::isBoundedName(renamed.name)) {
+        qCWarning(peerLinkLog).noquote() << "Ignored mixer" << messages::hexIdentifier(renamed.id)
+                                        << "with an overlong name";
+        return {};
+    }
+    // Nothing to apply, pass on or order: a stranger's stream of such names costs a line a period.
+    const QString thing = EditOrder::mixerThing(renamed.id);
+    if (!EditOrder::holdsMixer(session, renamed.id)) {
+        if (from.introduced && role.isServer())
+            return awaitMixer(from, thing, renamed.id, renamed.name, renamed.toJson(), payload);
+        refusedMixers_.refused([&] {
+            return QStringLiteral("Ignored the name of mixer %1, which no copy holds").arg(messages::hexIdentifier(renamed.id));
+        });
+        return {};
+    }
+    if (!changesHere(EditOrder::changes(session, renamed.id, renamed.name), from, PacketType::mixerName,
+                     renamed.toJson(), thing, payload, role))
+        return {};
+    qCInfo(peerLinkLog).noquote() << "Received the name of mixer" << messages::hexIdentifier(renamed.id);
+    return takePeerEdit(from, PacketType::mixerName, renamed.toJson(), thing, payload, session, role,
+                        [renamed](PeerModelUpdateDelegate& delegate) {
+                            delegate.receivedMixerName(renamed.id, renamed.name);
+                        });
+}
+
+// A client's copy may list a mixer that the rig has not reported to this
+// server, or not yet: its user's name for it waits, within a bound, until
+// the session holds the mixer, and then takes its place in the order of edits.
+PeerMessageJudge::Ruling PeerMessageJudge::awaitMixer(const Sender& from, const QString& thing, std::uint16_t mixerID,
+                                                      const QString& name, const QJsonObject& record,
+                                                      const QByteArray& payload)
+{
+    const bool room = order_.awaitMixer(mixerID, name, record, payload, from.clock);
+    awaitedMixers_.refused([&] {
+        return QStringLiteral("Kept a client's edit of %1 until this server holds the mixer%2")
+            .arg(thing, room ? QString() : QStringLiteral("; the oldest name kept so gave way"));
+    });
+    Ruling ruling;
+    ruling.awaitsMixers = true;
+    return ruling;
+}
+
+// The record goes along, as with any rename: a client that has not taken
+// the rig's report of the mixer yet (its user busy, the report late) would
+// drop the name alone, and keep the rig's default name once it takes one.
+std::vector<PeerMessageJudge::Ruling> PeerMessageJudge::namesOfHeldMixers(const Session& session)
+{
+    std::vector<Ruling> rulings;
+    for (EditOrder::AwaitedName& named : order_.namesOfHeldMixers(session)) {
+        qCInfo(peerLinkLog).noquote() << "Took the name of mixer" << messages::hexIdentifier(named.mixerID)
+                                     << "kept until this server held it";
+        Mixer renamed = *session.mixer(named.mixerID);
+        renamed.name = named.name;
+        renamed.touched = true;
+        Ruling ruling;
+        ruling.relay.push_back(order_.edit(PacketType::mixers, messages::mixersFrame({renamed}), std::nullopt));
+        ruling.relay.push_back(std::move(named.edit));
+        ruling.apply = [id = named.mixerID, name = named.name](PeerModelUpdateDelegate& delegate) {
+            delegate.receivedMixerName(id, name);
+        };
+        rulings.push_back(std::move(ruling));
+    }
+    return rulings;
+}
+
+} // namespace kestrow
