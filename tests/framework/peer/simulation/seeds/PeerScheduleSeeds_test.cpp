@@ -62,12 +62,7 @@ constexpr std::uint32_t seedGroups = 8;
 
 // Seeds that find a fault not mended yet, each named in the README: run by
 // hand, left out of the groups until the mend.
-const std::map<std::uint32_t, std::string> seedsAwaitingAMend = {
-    {25, "an edit read late is dated when it was read: of two channel renames 12 ms apart on servers cut apart, "
-         "the earlier stays once they meet"},
-    {67, "an edit read late is dated when it was read: a client's rename sent to a server whose peer thread is held "
-         "undoes the client's later rename once that server reads it"},
-};
+const std::map<std::uint32_t, std::string> seedsAwaitingAMend = {};
 
 class PeerScheduleSeeds : public PeerSchedules, public ::testing::WithParamInterface<std::uint32_t> {};
 
