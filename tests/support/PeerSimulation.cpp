@@ -4,6 +4,7 @@
 #include "model/Submix.h"
 #include "peer/LatestEditsFile.h"
 
+#include "support/DiskAtKill.h"
 #include "support/TestNetwork.h"
 #include "support/WaitFor.h"
 
@@ -36,10 +37,16 @@ std::string text(const QString& value)
     return value.toStdString();
 }
 
-Submix sharedSubmix(const QString& name)
+// The submixes a schedule makes, renames and removes: one on each of two channels.
+int submixChannelOf(int number)
 {
-    return Submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, PeerSimulation::submixChannel}, 200, 127,
-                              255, false}},
+    return number == PeerSimulation::submixChannel + 1 ? number : PeerSimulation::submixChannel;
+}
+
+Submix sharedSubmix(const QString& name, int number = 0)
+{
+    return Submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, submixChannelOf(number)}, 200, 127, 255,
+                              false}},
                   name);
 }
 
@@ -53,7 +60,17 @@ std::string mixerGroupThing(int id)
     return "mixer " + std::to_string(id) + " group";
 }
 
-const std::string submixThing = "submix";
+std::string submixThing(int number)
+{
+    return "submix " + std::to_string(submixChannelOf(number));
+}
+
+std::string channelNameThing(int channel)
+{
+    return "channel " + std::to_string(channel) + " name";
+}
+
+const QString removed = QStringLiteral("(removed)");
 
 std::string roleOf(const PeerRole& role)
 {
@@ -81,16 +98,34 @@ PeerLinkController::Settings SimulationPeriods::peer(int copy, const QString& fo
     return settings;
 }
 
+std::chrono::milliseconds SimulationPeriods::promisedAfter(SimulationStepKind kind) const
+{
+    using Kind = SimulationStepKind;
+    switch (kind) {
+    case Kind::becomeServer:
+    case Kind::vanish:
+    case Kind::suspend:
+    case Kind::resume:
+        return shipped(std::chrono::seconds(18));
+    default:
+        return shipped(std::chrono::seconds(12));
+    }
+}
+
 std::string SimulationStep::describe() const
 {
-    static const char* const names[] = {"start",  "quit",          "kill",        "vanish",       "cut",
-                                        "heal",   "suspend",       "resume",      "become-server", "rename-mixer",
-                                        "regroup", "rename-submix", "hear",       "await-clients", "await-serving",
-                                        "await-published"};
+    static const char* const names[] = {"start",         "quit",          "kill",           "vanish",
+                                        "cut",           "heal",          "suspend",        "resume",
+                                        "become-server", "rename-mixer",  "regroup",        "rename-submix",
+                                        "remove-submix", "rename-channel", "hear",          "await-clients",
+                                        "await-serving", "await-published"};
     std::ostringstream line;
     line << names[static_cast<int>(kind)] << " copy" << copy;
-    if (kind == Kind::renameMixer || kind == Kind::regroup || kind == Kind::hear || kind == Kind::awaitClients)
+    if (kind == Kind::renameMixer || kind == Kind::regroup || kind == Kind::hear || kind == Kind::awaitClients
+        || kind == Kind::renameChannel)
         line << " " << number;
+    if (kind == Kind::renameSubmix || kind == Kind::removeSubmix)
+        line << " " << submixChannelOf(number);
     if (!text.isEmpty())
         line << " \"" << kestrow::test::text(text) << "\"";
     if (after.count() > 0)
@@ -166,18 +201,20 @@ void SimulatedCopy::quit()
     resume();
     if (system_)
         system_->coordinator().applicationWillTerminate();
-    kill();
-}
-
-void SimulatedCopy::kill()
-{
-    resume();
-    // A schedule kills a copy only well after its last edit, which autosave
-    // has stored by then; on a busy machine it may lag, so it is done here.
-    if (system_)
-        system_->workspace().saveSession();
     system_.reset();
     peers_ = nullptr;
+}
+
+bool SimulatedCopy::kill()
+{
+    if (!system_)
+        return true;
+    const DiskAtKill disk(folder_.path());
+    resume();
+    system_.reset();
+    peers_ = nullptr;
+    disk.putBack();
+    return disk.isWhole();
 }
 
 void SimulatedCopy::suspend()
@@ -218,9 +255,17 @@ SimulatedValues SimulatedCopy::values() const
     for (const Mixer& mixer : session->mixers) {
         values.mixers.insert(mixer.id);
         values.things[mixerNameThing(mixer.id)] = mixer.name;
+        values.things[mixerGroupThing(mixer.id)] = QString::number(mixer.group);
     }
-    if (const Submix* submix = session->submix(sharedSubmix(QString()).hashValue()))
-        values.things[submixThing] = submix->name;
+    for (const int channel : {PeerSimulation::submixChannel, PeerSimulation::submixChannel + 1}) {
+        const Submix* submix = session->submix(sharedSubmix(QString(), channel).hashValue());
+        values.things[submixThing(channel)] = submix ? submix->name : removed;
+    }
+    for (const InputChannel& channel : session->inputChannels) {
+        if (channel.channelNumber >= PeerSimulation::firstChannel
+            && channel.channelNumber < PeerSimulation::firstChannel + PeerSimulation::channelCount)
+            values.things[channelNameThing(static_cast<int>(channel.channelNumber))] = channel.name.value_or(QString());
+    }
     return values;
 }
 
@@ -293,8 +338,10 @@ void PeerSimulation::hear(SimulatedCopy& copy, int id)
     const auto mixerID = static_cast<std::uint16_t>(id);
     const Session session = copy.system().workspace().session();
     const Mixer* held = session.mixer(mixerID);
-    copy.system().coordinator().receivedMixerData(held ? *held
-                                                       : Mixer(QStringLiteral("Mixer"), MixerType::KestrowMixer, mixerID));
+    Mixer reported = held ? *held : Mixer(QStringLiteral("Mixer"), MixerType::KestrowMixer, mixerID);
+    if (const auto group = rigGroups_.find(id); group != rigGroups_.end())
+        reported.group = group->second;
+    copy.system().coordinator().receivedMixerData(reported);
 }
 
 int PeerSimulation::sideOf(int copy) const
@@ -302,16 +349,42 @@ int PeerSimulation::sideOf(int copy) const
     return apart_.count(copy) ? copy + 1 : 0;
 }
 
-// Only to the copies on its side that lack the mixer: the report of a mixer
-// held changes nothing.
+// Only to the copies on its side that lack the mixer or hold another group:
+// a report of what a copy holds changes nothing.
 void PeerSimulation::reportAgain()
 {
     for (const auto& [id, side] : rigSides_) {
+        const auto group = rigGroups_.find(id);
         for (auto& copy : copies_) {
-            if (copy->isRunning() && !copy->isSuspended() && copy->system().hasStarted()
-                && sideOf(copy->index()) == side && !copy->values().mixers.count(id))
+            if (!copy->isRunning() || copy->isSuspended() || !copy->system().hasStarted() || sideOf(copy->index()) != side)
+                continue;
+            const SimulatedValues held = copy->values();
+            if (!held.mixers.count(id)
+                || (group != rigGroups_.end() && held.things.at(mixerGroupThing(id)) != QString::number(group->second)))
                 hear(*copy, id);
         }
+    }
+    if (hubReports_)
+        reportHubNames();
+}
+
+// The hub, on the main side, reports the names it holds to the servers there
+// and then takes the names a server holds, as that server sends them: what
+// it reports is a report behind.
+void PeerSimulation::reportHubNames()
+{
+    for (auto& copy : copies_) {
+        if (!copy->isRunning() || copy->isSuspended() || !copy->system().hasStarted() || sideOf(copy->index()) != 0
+            || !copy->role().isServer())
+            continue;
+        for (const auto& [channel, name] : hubNames_)
+            copy->system().coordinator().receivedInputChannelNames(channel, 1, {name});
+        const SimulatedValues held = copy->values();
+        for (int channel = firstChannel; channel < firstChannel + channelCount; ++channel) {
+            if (const auto named = held.things.find(channelNameThing(channel)); named != held.things.end())
+                hubNames_[channel] = named->second;
+        }
+        return;
     }
 }
 
@@ -320,8 +393,8 @@ void PeerSimulation::stop(SimulatedCopy& copy, bool saving)
     const std::set<QString> before = keptAtStop_[copy.index()];
     if (saving)
         copy.quit();
-    else
-        copy.kill();
+    else if (!copy.kill())
+        faults_.push_back(copy.name() + "'s store could not be read at its kill");
     const std::set<QString> kept = copy.keptThings();
     for (const QString& thing : before) {
         if (!kept.count(thing))
@@ -344,7 +417,14 @@ void PeerSimulation::perform(const SimulationStep& step)
     SimulatedCopy& copy = *copies_.at(static_cast<std::size_t>(step.copy));
     std::string line = step.describe();
     const auto edit = [&](const std::string& thing, const QString& value) {
-        latest_[thing] = Edit{value, Clock::now()};
+        const Clock::time_point now = Clock::now();
+        Edit made{value, now, {}};
+        // Edits made within the clock's resolution of each other may end either way.
+        if (const auto last = latest_.find(thing); last != latest_.end() && now - last->second.madeAt <= editResolution) {
+            made.asLate = last->second.asLate;
+            made.asLate.insert(last->second.value);
+        }
+        latest_[thing] = std::move(made);
     };
     const bool acting = step.kind != Kind::start && step.kind != Kind::resume && step.kind != Kind::heal
                         && step.kind != Kind::cut && step.kind != Kind::awaitClients
@@ -407,17 +487,33 @@ void PeerSimulation::perform(const SimulationStep& step)
             edit(mixerNameThing(step.number), step.text);
             copy.system().coordinator().mixerNameChanged(changed);
         } else {
-            // Its whole record goes to the peers; the group itself is not
-            // checked, since the rig that settles it runs nowhere here.
             changed.group = step.text.toInt();
+            // The mixer takes the group from a copy that reaches it, and reports it from then on.
+            if (rigSides_.count(step.number) && rigSides_[step.number] == sideOf(step.copy))
+                rigGroups_[step.number] = changed.group;
             if (!copy.system().coordinator().mixerGroupChanged(changed))
                 faults_.push_back("a regroup was refused: " + line);
         }
         break;
     }
     case Kind::renameSubmix:
-        edit(submixThing, step.text);
-        copy.system().coordinator().submixNameChanged(sharedSubmix(step.text));
+        edit(submixThing(step.number), step.text);
+        copy.system().coordinator().submixNameChanged(sharedSubmix(step.text, step.number));
+        break;
+    case Kind::removeSubmix: {
+        const Session session = copy.system().workspace().session();
+        const Submix* held = session.submix(sharedSubmix(QString(), step.number).hashValue());
+        if (!held) {
+            line += " (skipped: the copy holds no such submix)";
+            break;
+        }
+        edit(submixThing(step.number), removed);
+        copy.system().coordinator().submixDeleted(*held);
+        break;
+    }
+    case Kind::renameChannel:
+        edit(channelNameThing(step.number), step.text);
+        copy.system().coordinator().inputChannelUpdated(InputChannel{step.text, ChannelMode::mono, step.number});
         break;
     case Kind::hear:
         heard_.insert(step.number);
@@ -449,10 +545,19 @@ void PeerSimulation::perform(const SimulationStep& step)
             line += " (not reached)";
         break;
     }
-    // The rig's reports and the waits are no events of the election.
-    if (step.kind != Kind::awaitClients && step.kind != Kind::awaitServing && step.kind != Kind::awaitPublished
-        && step.kind != Kind::hear)
-        lastEvent_ = Clock::now();
+    // The rig's reports, the edits and the waits are no events of the election.
+    if (step.kind <= Kind::becomeServer) {
+        const Clock::time_point now = Clock::now();
+        lastEvent_ = now;
+        // A request to serve made across a cut, or cut off as it went, may be lost.
+        if (step.kind == Kind::becomeServer) {
+            lostRequest_ = lostRequest_ || !apart_.empty();
+            lastHandOver_ = now;
+        }
+        if (step.kind == Kind::cut && now - lastHandOver_ < periods_.promisedAfter(Kind::becomeServer))
+            lostRequest_ = true;
+        settleBy_ = std::max(settleBy_, now + (lostRequest_ ? periods_.worstCase() : periods_.promisedAfter(step.kind)));
+    }
     note(line);
 }
 
@@ -487,9 +592,19 @@ std::optional<std::string> PeerSimulation::rolesFault()
     }
     if (servers.size() != 1)
         return std::to_string(servers.size()) + " servers";
-    const std::size_t records = servers.front()->peers().devices().size();
-    if (records != running)
-        return "the server holds " + std::to_string(records - 1) + " clients of " + std::to_string(running - 1);
+    std::set<QString> named;
+    for (const auto& [key, device] : servers.front()->peers().devices())
+        named.insert(device.deviceName.value_or(QString()));
+    std::string missing;
+    for (auto& copy : copies_) {
+        if (copy->isRunning() && copy.get() != servers.front()
+            && !named.count(QString::fromStdString(copy->name())))
+            missing += " " + copy->name();
+    }
+    if (!missing.empty())
+        return "the server names no client" + missing;
+    if (named.size() != running)
+        return "the server holds " + std::to_string(named.size()) + " records for " + std::to_string(running) + " copies";
     return std::nullopt;
 }
 
@@ -498,6 +613,8 @@ SimulatedValues PeerSimulation::expected() const
     SimulatedValues values;
     for (const auto& [thing, edit] : latest_)
         values.things[thing] = edit.value;
+    for (const auto& [id, group] : rigGroups_)
+        values.things[mixerGroupThing(id)] = QString::number(group);
     values.mixers = heard_;
     return values;
 }
@@ -509,9 +626,18 @@ std::vector<std::string> PeerSimulation::valueFaults(SimulatedCopy& copy, const 
     for (const auto& [thing, value] : expected().things) {
         const auto found = held.things.find(thing);
         const QString got = found == held.things.end() ? QStringLiteral("(none)") : found->second;
-        if (got != value)
+        const auto edit = latest_.find(thing);
+        if (edit != latest_.end() && !edit->second.asLate.empty()) {
+            if (got != value && !edit->second.asLate.count(got)) {
+                faults.push_back(where + " holds " + thing + " \"" + text(got) + "\", none of the edits made last");
+            } else if (const auto ended = endedOn_.emplace(thing, got).first; ended->second != got) {
+                faults.push_back(where + " holds " + thing + " \"" + text(got) + "\", another copy \""
+                                 + text(ended->second) + "\"");
+            }
+        } else if (got != value) {
             faults.push_back(where + " holds " + thing + " \"" + text(got) + "\", not the latest \"" + text(value)
                              + "\"");
+        }
     }
     for (int id : heard_) {
         if (!held.mixers.count(id))
@@ -522,6 +648,7 @@ std::vector<std::string> PeerSimulation::valueFaults(SimulatedCopy& copy, const 
 
 std::vector<std::string> PeerSimulation::settleAndCheck(SettleOptions options)
 {
+    using Kind = SimulationStepKind;
     if (options.startStopped) {
         for (auto& copy : copies_) {
             if (copy->isSuspended())
@@ -537,13 +664,19 @@ std::vector<std::string> PeerSimulation::settleAndCheck(SettleOptions options)
         for (const int id : heard_)
             perform(SimulationStep{SimulationStep::Kind::hear, 0, id});
     }
+    endedOn_.clear();
     const Clock::time_point lastEvent = lastEvent_;
+    const Clock::time_point settleBy = settleBy_ + SimulationPeriods::machineSlack;
     Clock::time_point lastChange = Clock::now();
     Clock::time_point lastRoleChange = lastEvent;
     std::optional<std::string> roles = rolesFault();
     std::string seen = snapshot() + roles.value_or("");
+    // Quiet for as long as the last event may take to settle: a change after
+    // that is one beyond its bound.
+    const std::chrono::milliseconds quiet =
+        std::max(periods_.promisedAfter(Kind::start), std::chrono::duration_cast<std::chrono::milliseconds>(settleBy - lastEvent));
     const Clock::time_point cap = lastEvent + 60s;
-    while (Clock::now() - lastChange < periods_.quiet() && Clock::now() < cap) {
+    while (Clock::now() - lastChange < quiet && Clock::now() < cap) {
         runEventsFor(25ms);
         const std::optional<std::string> nowRoles = rolesFault();
         const std::string now = snapshot() + nowRoles.value_or("");
@@ -566,9 +699,9 @@ std::vector<std::string> PeerSimulation::settleAndCheck(SettleOptions options)
         faults.push_back("never quiet within " + ms(cap - lastEvent));
     if (roles)
         faults.push_back("with everything quiet: " + *roles);
-    else if (lastRoleChange - lastEvent > periods_.electionBound())
-        faults.push_back("one server only " + ms(lastRoleChange - lastEvent) + " after the last event, beyond "
-                         + ms(periods_.electionBound()));
+    else if (lastRoleChange > settleBy)
+        faults.push_back("one server only " + ms(lastRoleChange - lastEvent) + " after the last event, beyond its bound "
+                         + ms(settleBy - lastEvent) + (lostRequest_ ? " (a request to serve may have been lost)" : ""));
     for (auto& copy : copies_) {
         if (copy->isRunning()) {
             const std::vector<std::string> found = valueFaults(*copy, copy->name());
@@ -619,6 +752,16 @@ std::string PeerSimulation::report()
     return text.str();
 }
 
+std::string PeerSimulation::failure(const std::string& what, const std::vector<std::string>& faults)
+{
+    std::ostringstream text;
+    text << what << " fails:\n";
+    for (const std::string& fault : faults)
+        text << "  " << fault << "\n";
+    text << "what happened:\n" << report();
+    return text.str();
+}
+
 int PeerSimulation::copiesFor(std::uint32_t seed)
 {
     return 3 + static_cast<int>(seed % 3);
@@ -637,12 +780,15 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
     std::vector<bool> running(static_cast<std::size_t>(copies), false);
     std::vector<bool> suspended(running.size(), false);
     std::vector<bool> apart(running.size(), false);
-    // A kill loses what was not saved yet: edits are left that long before one.
-    const std::chrono::milliseconds saved = 1000ms;
+    // A kill loses what its copy saved nothing of yet: its session every
+    // 200 ms, its kept edits every second, late on a busy machine. Its last
+    // edit is left that long before one.
+    const std::chrono::milliseconds saved = 3000ms;
     std::vector<std::chrono::milliseconds> editedAt(running.size(), -saved);
     struct LastEdit {
         int copy;
         std::chrono::milliseconds at;
+        std::size_t step;
     };
     std::map<std::string, LastEdit> lastEdits;
     std::chrono::milliseconds clock{0};
@@ -654,15 +800,25 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
         clock += step.after;
         schedule.push_back(std::move(step));
     };
-    // Two edits of one thing on two copies stand apart by the gap.
+    // Two edits of one thing on two copies stand apart by the gap, or, one
+    // time in three, follow each other at once and cross on their way.
     const auto editOf = [&](const std::string& thing, int copy) {
         const auto last = lastEdits.find(thing);
+        const bool crossing = below(3) == 0;
         if (last != lastEdits.end() && last->second.copy != copy && clock - last->second.at < periods.editGap()) {
-            const std::chrono::milliseconds wait = periods.editGap() - (clock - last->second.at);
-            schedule.back().after += wait;
-            clock += wait;
+            if (crossing) {
+                // Right after it, when nothing came between.
+                if (last->second.step + 1 == schedule.size()) {
+                    schedule.back().after = std::min(schedule.back().after, std::chrono::milliseconds(below(20)));
+                    clock = last->second.at + schedule.back().after;
+                }
+            } else {
+                const std::chrono::milliseconds wait = periods.editGap() - (clock - last->second.at);
+                schedule.back().after += wait;
+                clock += wait;
+            }
         }
-        lastEdits[thing] = LastEdit{copy, clock};
+        lastEdits[thing] = LastEdit{copy, clock, schedule.size()};
         editedAt[static_cast<std::size_t>(copy)] = clock;
     };
 
@@ -671,14 +827,14 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
         add(SimulationStep{Kind::start, copy});
         running[static_cast<std::size_t>(copy)] = true;
     }
-    const int steps = 8 + below(10);
+    const int steps = 12 + below(16);
     for (int made = 0; made < steps;) {
         const int copy = below(copies);
         const auto at = static_cast<std::size_t>(copy);
         const bool free = running[at] && !suspended[at];
         const QString name = QStringLiteral("s%1c%2").arg(schedule.size()).arg(copy);
         SimulationStep step{Kind::start, copy};
-        switch (below(14)) {
+        switch (below(18)) {
         case 0:
         case 1:
             if (running[at])
@@ -715,8 +871,11 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
         case 10:
             if (!free)
                 continue;
+            // The rig's mixers, or one heard later that only some copies may hold.
             step.kind = Kind::renameMixer;
-            step.number = firstMixer + below(mixerCount);
+            step.number = firstMixer + below(mixerCount + newMixers);
+            if (step.number >= firstMixer + mixerCount)
+                ++step.number;
             step.text = name;
             editOf(mixerNameThing(step.number), copy);
             break;
@@ -729,11 +888,22 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
             editOf(mixerGroupThing(step.number), copy);
             break;
         case 12:
+        case 13:
             if (!free)
                 continue;
-            step.kind = Kind::renameSubmix;
+            step.kind = below(3) == 0 ? Kind::removeSubmix : Kind::renameSubmix;
+            step.number = submixChannel + below(2);
+            step.text = step.kind == Kind::renameSubmix ? name : QString();
+            editOf(submixThing(step.number), copy);
+            break;
+        case 14:
+        case 15:
+            if (!free)
+                continue;
+            step.kind = Kind::renameChannel;
+            step.number = firstChannel + below(channelCount);
             step.text = name;
-            editOf(submixThing, copy);
+            editOf(channelNameThing(step.number), copy);
             break;
         default:
             if (!free || newMixers == 2)

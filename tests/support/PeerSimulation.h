@@ -20,6 +20,28 @@
 
 namespace kestrow::test {
 
+// What happens in one event of a schedule.
+enum class SimulationStepKind {
+    start,
+    quit,           // as a user quits
+    kill,           // as kill -9: sockets reset, records withdrawn by its host, nothing saved
+    vanish,         // the host gone without a word: records linger, sockets hang
+    cut,            // its cable pulled: on a side of its own
+    heal,
+    suspend,        // its peer link holds: nothing is read, no timer fires
+    resume,
+    becomeServer,
+    renameMixer,    // `number`: the mixer's id
+    regroup,        // `number`: the mixer's id, `text`: its group
+    renameSubmix,   // `number`: the submix's channel; made if the copy lacks it
+    removeSubmix,   // `number`: the submix's channel
+    renameChannel,  // `number`: the channel
+    hear,           // the rig beside this copy reports mixer `number` to the copies it reaches, and goes on
+    awaitClients,   // until this server has `number` clients
+    awaitServing,   // until this copy serves or is a connected client
+    awaitPublished, // until this copy's service is published
+};
+
 // The peer link's periods divided by `scale`, and what the simulation waits
 // for and promises in the same measure.
 struct SimulationPeriods {
@@ -31,13 +53,16 @@ struct SimulationPeriods {
     std::chrono::milliseconds recordLife() const { return shipped(std::chrono::seconds(120)); }
     std::chrono::milliseconds nameCheck() const { return shipped(std::chrono::seconds(3)); }
     std::chrono::milliseconds probing() const { return shipped(std::chrono::seconds(1)); }
-    // After the last event one server, every other copy its client, within
-    // this: a server's death noticed, a search, a settling of names, twice
-    // over, and as much again for a machine busy with other builds; well below
-    // the time a copy seeks a server that went without a goodbye.
-    std::chrono::milliseconds electionBound() const { return shipped(std::chrono::seconds(60)); }
-    // Nothing changed for this long: the copies are quiet.
-    std::chrono::milliseconds quiet() const { return electionBound(); }
+    // One server, every other copy its client, within this of an event of
+    // `kind`, as the README promises at the shipped periods: one search and a
+    // peer found silent, or after a hand-over or a vanished host, the pause,
+    // a search and a connection given up.
+    std::chrono::milliseconds promisedAfter(SimulationStepKind kind) const;
+    // The worst case: a request to serve lost in a cut, the other server's
+    // name passed over until the leaving bound ends.
+    std::chrono::milliseconds worstCase() const { return shipped(std::chrono::seconds(60)); }
+    // A busy machine's stalls, which no division of the periods shortens.
+    static constexpr std::chrono::milliseconds machineSlack{2000};
     // Edits of one thing on two copies are at least this far apart, beyond the
     // time an edit takes to travel on a busy machine.
     std::chrono::milliseconds editGap() const { return shipped(std::chrono::seconds(3)); }
@@ -45,24 +70,7 @@ struct SimulationPeriods {
 
 // One event of a schedule.
 struct SimulationStep {
-    enum class Kind {
-        start,
-        quit,           // as a user quits
-        kill,           // its sockets reset, its records withdrawn by its host
-        vanish,         // the host gone without a word: records linger, sockets hang
-        cut,            // its cable pulled: on a side of its own
-        heal,
-        suspend,        // its peer link holds: nothing is read, no timer fires
-        resume,
-        becomeServer,
-        renameMixer,    // `number`: the mixer's id
-        regroup,        // `number`: the mixer's id, `group`
-        renameSubmix,   // the one shared submix
-        hear,           // the rig beside this copy reports mixer `number` to the copies it reaches, and goes on
-        awaitClients,   // until this server has `number` clients
-        awaitServing,   // until this copy serves or is a connected client
-        awaitPublished, // until this copy's service is published
-    };
+    using Kind = SimulationStepKind;
     SimulationStep(Kind kind, int copy, int number = 0, QString text = {}, std::chrono::milliseconds after = {})
         : kind(kind), copy(copy), number(number), text(std::move(text)), after(after)
     {
@@ -104,8 +112,9 @@ public:
     bool start();
     // As a user quits: the session saved first.
     void quit();
-    // As the program is killed once autosave has stored its edits.
-    void kill();
+    // As kill -9: what its periodic saves stored stays, nothing more is
+    // written. False when the disk could not be taken at the kill.
+    bool kill();
     void suspend();
     void resume();
     KestrowSystem& system() { return *system_; }
@@ -141,6 +150,8 @@ public:
 
     // Each copy hears the rig's first mixers once, alone, before the schedule.
     void prepare();
+    // The hub reports its channel names to the servers beside it every half second.
+    void setHubReports(bool on) { hubReports_ = on; }
     void run(const SimulationSchedule& schedule);
     struct SettleOptions {
         // The stopped copies started, the suspended resumed, the cables back first.
@@ -153,6 +164,8 @@ public:
     std::vector<std::string> settleAndCheck() { return settleAndCheck(SettleOptions{}); }
     // What happened, step by step with the time it ran at, and each copy's state.
     std::string report();
+    // `what` fails with `faults`, and the report.
+    std::string failure(const std::string& what, const std::vector<std::string>& faults);
 
     // Its pauses are in the measure of `periods`.
     static SimulationSchedule randomSchedule(std::uint32_t seed, int copies, SimulationPeriods periods = {});
@@ -160,18 +173,25 @@ public:
     static int copiesFor(std::uint32_t seed);
     static constexpr int firstMixer = 257;
     static constexpr int mixerCount = 2;
-    static constexpr int submixChannel = 5;
+    static constexpr int submixChannel = 5;   // and the one after it
+    static constexpr int firstChannel = 21;
+    static constexpr int channelCount = 2;
+    // Two edits of one thing made within this of each other may end either
+    // way, the same on every copy: the order's clock counts milliseconds.
+    static constexpr std::chrono::milliseconds editResolution{2};
 
 private:
     struct Edit {
         QString value;
         std::chrono::steady_clock::time_point madeAt;
+        std::set<QString> asLate;   // values of edits made within the resolution before it
     };
     void perform(const SimulationStep& step);
     void stop(SimulatedCopy& copy, bool saving = true);
     void hear(SimulatedCopy& copy, int id);
     int sideOf(int copy) const;
     void reportAgain();
+    void reportHubNames();
     void note(const std::string& line);
     std::string snapshot();
     std::optional<std::string> rolesFault();
@@ -189,11 +209,24 @@ private:
     std::set<int> heard_;
     // The side each mixer heard is on: its reports reach the copies there.
     std::map<int, int> rigSides_;
+    // The names of the channels the hub reports, once it holds any.
+    std::map<int, QString> hubNames_;
+    // Off unless asked for: a server still takes the hub's report of a name
+    // as a new edit of its own, which undoes a later rename.
+    bool hubReports_ = false;
+    // The group each mixer holds, as it reports it.
+    std::map<int, std::int64_t> rigGroups_;
+    // The value copies ended on, of things two edits made at once left open.
+    std::map<std::string, QString> endedOn_;
     std::set<int> apart_;
     std::map<int, std::set<QString>> keptAtStop_;
     std::vector<std::string> faults_;
     std::vector<std::string> log_;
     std::chrono::steady_clock::time_point lastEvent_ = began_;
+    // When one server must stand by, as the events so far promise.
+    std::chrono::steady_clock::time_point settleBy_ = began_;
+    std::chrono::steady_clock::time_point lastHandOver_ = began_ - std::chrono::hours(1);
+    bool lostRequest_ = false;
 };
 
 } // namespace kestrow::test

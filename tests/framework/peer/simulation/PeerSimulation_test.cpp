@@ -1,13 +1,11 @@
 // Several copies of the whole system in one process, the real peer link
-// between them over a simulated DNS-SD and loopback TCP, driven by seeded
-// random schedules and by the fixed schedules of faults once found.
+// between them over a simulated DNS-SD and loopback TCP, driven by the fixed
+// schedules of faults once found (the seeded random ones are in seeds/).
 #include "support/PeerSimulation.h"
 #include "support/TestNetwork.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <sstream>
 #include <vector>
 
 namespace kestrow::test {
@@ -15,33 +13,6 @@ namespace {
 
 using Kind = SimulationStep::Kind;
 using namespace std::chrono_literals;
-
-// The faults of one settle, with the seed or case and how to replay it.
-std::string failure(const std::string& what, const std::vector<std::string>& faults, PeerSimulation& simulation)
-{
-    std::ostringstream text;
-    text << what << " fails:\n";
-    for (const std::string& fault : faults)
-        text << "  " << fault << "\n";
-    text << "what happened:\n" << simulation.report();
-    return text.str();
-}
-
-void runSeed(std::uint32_t seed, SimulationPeriods periods)
-{
-    const int copies = PeerSimulation::copiesFor(seed);
-    PeerSimulation simulation(copies, periods);
-    simulation.prepare();
-    simulation.run(PeerSimulation::randomSchedule(seed, copies, periods));
-    const std::vector<std::string> faults = simulation.settleAndCheck();
-    if (!faults.empty()) {
-        ADD_FAILURE() << failure("seed " + std::to_string(seed) + " at periods divided by " + std::to_string(periods.scale)
-                                     + " (replay: KESTROW_PEER_SEEDS=" + std::to_string(seed) + " KESTROW_PEER_SCALE="
-                                     + std::to_string(periods.scale)
-                                     + " test_framework_peer_simulation --gtest_filter='PeerSchedules.SeedsByHand')",
-                                 faults, simulation);
-    }
-}
 
 class PeerSchedules : public ::testing::Test {
 protected:
@@ -55,45 +26,9 @@ protected:
                        PeerSimulation::SettleOptions options = {})
     {
         const std::vector<std::string> faults = simulation.settleAndCheck(options);
-        EXPECT_TRUE(faults.empty()) << failure(what, faults, simulation);
+        EXPECT_TRUE(faults.empty()) << simulation.failure(what, faults);
     }
 };
-
-// One seed a test, so that ctest spreads them over the cores: seeds 1 to 24.
-class PeerScheduleSeed : public PeerSchedules, public ::testing::WithParamInterface<std::uint32_t> {};
-
-// In the suite the periods are divided by less than by hand: a machine busy
-// with the other tests stalls a copy for a second or two, which its peers,
-// at a tenth of the shipped periods, would take for a copy gone.
-constexpr SimulationPeriods suitePeriods{.scale = 4};
-
-TEST_P(PeerScheduleSeed, EndsWithOneServerAndTheLatestEditsEverywhere)
-{
-    runSeed(GetParam(), suitePeriods);
-}
-
-std::string seedName(const ::testing::TestParamInfo<std::uint32_t>& info)
-{
-    return "Seed" + std::to_string(info.param);
-}
-
-INSTANTIATE_TEST_SUITE_P(Seeds, PeerScheduleSeed, ::testing::Range(std::uint32_t{1}, std::uint32_t{25}), seedName);
-
-// KESTROW_PEER_SEEDS="FIRST-LAST" (or one seed) runs those seeds, with the
-// periods divided by KESTROW_PEER_SCALE (ten unless set).
-TEST_F(PeerSchedules, SeedsByHand)
-{
-    const QString range = qEnvironmentVariable("KESTROW_PEER_SEEDS");
-    if (range.isEmpty())
-        GTEST_SKIP() << "KESTROW_PEER_SEEDS=FIRST-LAST names the seeds to run";
-    const std::uint32_t first = range.section(QLatin1Char('-'), 0, 0).toUInt();
-    const std::uint32_t last = range.contains(QLatin1Char('-')) ? range.section(QLatin1Char('-'), 1, 1).toUInt() : first;
-    SimulationPeriods periods;
-    if (const int scale = qEnvironmentVariableIntValue("KESTROW_PEER_SCALE"); scale > 0)
-        periods.scale = scale;
-    for (std::uint32_t seed = first; seed <= last; ++seed)
-        runSeed(seed, periods);
-}
 
 SimulationStep step(Kind kind, int copy, std::chrono::milliseconds after = 0ms)
 {

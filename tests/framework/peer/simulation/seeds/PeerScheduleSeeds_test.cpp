@@ -1,0 +1,124 @@
+// The peer simulation driven by seeded random schedules: in the suite seeds 1
+// to 96 in groups that run at once, by hand any seeds and periods.
+#include "support/PeerSimulation.h"
+#include "support/TestNetwork.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace kestrow::test {
+namespace {
+
+void runSeed(std::uint32_t seed, SimulationPeriods periods)
+{
+    const int copies = PeerSimulation::copiesFor(seed);
+    PeerSimulation simulation(copies, periods);
+    simulation.setHubReports(qEnvironmentVariableIsSet("KESTROW_PEER_HUB"));
+    simulation.prepare();
+    simulation.run(PeerSimulation::randomSchedule(seed, copies, periods));
+    const std::vector<std::string> faults = simulation.settleAndCheck();
+    // KESTROW_PEER_REPORT=1 shows what happened in a seed that passed too.
+    if (faults.empty() && qEnvironmentVariableIsSet("KESTROW_PEER_REPORT"))
+        std::cout << "seed " << seed << " passes:\n" << simulation.report();
+    if (!faults.empty()) {
+        ADD_FAILURE() << simulation.failure(
+            "seed " + std::to_string(seed) + " at periods divided by " + std::to_string(periods.scale)
+                + " (replay: KESTROW_PEER_SEEDS=" + std::to_string(seed) + " KESTROW_PEER_SCALE="
+                + std::to_string(periods.scale)
+                + " test_framework_peer_simulation_seeds --gtest_filter='PeerSchedules.SeedsByHand')",
+            faults);
+    }
+}
+
+class PeerSchedules : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!insideTestNetwork())
+            GTEST_SKIP() << "copies with hardware links run only inside scripts/in-test-network.sh";
+    }
+};
+
+// In the suite the periods are divided by less than by hand: a machine busy
+// with the other tests stalls a copy for a second or two, which its peers,
+// at a tenth of the shipped periods, would take for a copy gone.
+constexpr SimulationPeriods suitePeriods{.scale = 4};
+
+// A seed mostly waits for the peer link's periods, so each test runs a group
+// of them at once, each a child process running `SeedsByHand`: eight groups
+// of twelve, seeds 1 to 96. A seed's process holds about 400 MB, so the
+// groups hold one lock and run one after another (tests/CMakeLists.txt).
+constexpr std::uint32_t seedsPerGroup = 12;
+constexpr std::uint32_t seedGroups = 8;
+
+// Seeds that find a fault not mended yet, each named in the README: run by
+// hand, left out of the groups until the mend.
+const std::map<std::uint32_t, std::string> seedsAwaitingAMend = {};
+
+class PeerScheduleSeeds : public PeerSchedules, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(PeerScheduleSeeds, EndWithOneServerAndTheLatestEditsEverywhere)
+{
+    const std::uint32_t first = GetParam() * seedsPerGroup + 1;
+    // Each one's output in a file: a pipe nobody reads while waiting for another would hold it.
+    const QTemporaryDir outputs;
+    const auto outputOf = [&](std::uint32_t seed) { return outputs.filePath(QStringLiteral("seed%1").arg(seed)); };
+    std::map<std::uint32_t, std::unique_ptr<QProcess>> seeds;
+    for (std::uint32_t seed = first; seed < first + seedsPerGroup; ++seed) {
+        if (const auto waiting = seedsAwaitingAMend.find(seed); waiting != seedsAwaitingAMend.end()) {
+            std::cout << "seed " << seed << " left out: " << waiting->second << "\n";
+            continue;
+        }
+        auto& process = seeds[seed] = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KESTROW_PEER_SEEDS"), QString::number(seed));
+        environment.insert(QStringLiteral("KESTROW_PEER_SCALE"), QString::number(suitePeriods.scale));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrow.*=false"));
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->setStandardOutputFile(outputOf(seed));
+        process->start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--gtest_filter=PeerSchedules.SeedsByHand")});
+    }
+    for (auto& [seed, process] : seeds) {
+        const bool ended = process->waitForFinished(280'000);
+        QFile output(outputOf(seed));
+        const QByteArray written = output.open(QIODevice::ReadOnly) ? output.readAll() : QByteArray();
+        EXPECT_TRUE(ended && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0)
+            << "seed " << seed << (ended ? "" : " did not end within 280 s") << ":\n" << written.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, PeerScheduleSeeds, ::testing::Range(std::uint32_t{0}, seedGroups),
+                         [](const auto& info) {
+                             const std::uint32_t first = info.param * seedsPerGroup + 1;
+                             return "Seeds" + std::to_string(first) + "To" + std::to_string(first + seedsPerGroup - 1);
+                         });
+
+// KESTROW_PEER_SEEDS="FIRST-LAST" (or one seed) runs those seeds, with the
+// periods divided by KESTROW_PEER_SCALE (ten unless set).
+TEST_F(PeerSchedules, SeedsByHand)
+{
+    const QString range = qEnvironmentVariable("KESTROW_PEER_SEEDS");
+    if (range.isEmpty())
+        GTEST_SKIP() << "KESTROW_PEER_SEEDS=FIRST-LAST names the seeds to run";
+    const std::uint32_t first = range.section(QLatin1Char('-'), 0, 0).toUInt();
+    const std::uint32_t last = range.contains(QLatin1Char('-')) ? range.section(QLatin1Char('-'), 1, 1).toUInt() : first;
+    SimulationPeriods periods;
+    if (const int scale = qEnvironmentVariableIntValue("KESTROW_PEER_SCALE"); scale > 0)
+        periods.scale = scale;
+    for (std::uint32_t seed = first; seed <= last; ++seed)
+        runSeed(seed, periods);
+}
+
+} // namespace
+} // namespace kestrow::test
