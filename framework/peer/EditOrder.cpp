@@ -214,9 +214,13 @@ EditOrder::Verdict EditOrder::received(PacketType type, const QJsonObject& recor
     Edit taken = edit(type, messages::frame(type, record), thing, age);
     // An edit that says its age may be older than what the server applied
     // since it was made; an older copy's live edit says none.
+    // Ages travel in whole milliseconds, read off three clocks, so two edits
+    // made within a millisecond or two can come out the wrong way round: within
+    // that the edit read later stays, as one sender's next edit must.
+    constexpr std::chrono::milliseconds roundingOfAges{3};
     if (age && serving) {
         const auto latest = latest_.find(thing);
-        if (latest != latest_.end() && latest->second.madeAt > taken.madeAt)
+        if (latest != latest_.end() && latest->second.madeAt > taken.madeAt + roundingOfAges)
             return Verdict{std::nullopt, latest->second.frame};
     }
     noteLatest(taken);
