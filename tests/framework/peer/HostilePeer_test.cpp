@@ -236,9 +236,14 @@ TEST_F(HostilePeer, AFloodOfRequestsToBecomeServerStepsDownOnce)
         peer.waitForReadyRead(10);
         return peer.state() == QAbstractSocket::UnconnectedState;
     }));
-    EXPECT_EQ(server->delegates.read([](const auto& d) {
-        return std::count(d.states.begin(), d.states.end(), State::client(false));
-    }), 1);
+    // The delegate hears of the step down after the link has taken it.
+    const auto stepsDown = [&] {
+        return server->delegates.read([](const auto& d) {
+            return std::count(d.states.begin(), d.states.end(), State::client(false));
+        });
+    };
+    EXPECT_TRUE(waitFor([&] { return stepsDown() > 0; }));
+    EXPECT_EQ(stepsDown(), 1);
 }
 
 TEST_F(HostilePeer, ClientsBeyondTheBoundAreRefusedAndTheOthersStay)
