@@ -140,6 +140,12 @@ protected:
         system = std::make_unique<KestrowSystem>(std::move(settings));
         userDefaults = &system->userDefaults();
         workspace = &system->workspace();
+        // Logged from the turn that makes the coordinator: the link may open
+        // and tell its first role at the event loop's next turn, before the
+        // wait for the start sees it.
+        KestrowSystem& running = *system;
+        QObject::connect(&running.startup(), &StartAfterStoreRead::started, &running.startup(),
+                         [this, &running] { logSignals(running.coordinator(), announced); });
     }
 
     // Waits until the launched system has read its store and started.
@@ -155,7 +161,6 @@ protected:
         autoSave = &system->autoSave();
         coordinator = &system->coordinator();
         link = coordinator->network();
-        logSignals(*coordinator, announced);
     }
 
     void stopSystem()

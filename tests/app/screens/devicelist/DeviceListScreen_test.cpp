@@ -49,10 +49,6 @@ struct RecordingDetail final : MixerDetail {
     std::optional<Mixer> shown;
 };
 
-// The link's first role waits on its DNS-SD daemon, which a loaded machine
-// can keep for more than ten seconds.
-constexpr std::chrono::seconds electionOnABusyMachine{40};
-
 TEST_F(DeviceListTest, ShowsEveryMixerByGroupWithTheDisconnectedLast)
 {
     start();
@@ -514,7 +510,7 @@ TEST_F(DeviceListTest, TheRoleButtonAndPopUpFollowThePeerLink)
     ServerClientStatusView& button = *screen->serverClientStatusView();
     // The link's own role first: arriving late on a loaded machine, it would
     // fall among the roles below.
-    ASSERT_TRUE(waitFor([&] { return announced.contains("role server"); }, electionOnABusyMachine));
+    ASSERT_TRUE(waitFor([&] { return announced.contains("role server"); }));
     ASSERT_TRUE(waitFor([&] { return button.title() == QStringLiteral("Server"); }));
     struct Case {
         PeerRole state;
@@ -561,7 +557,7 @@ TEST_F(DeviceListTest, TheRoleChooserFromTheKeys)
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     ServerClientStatusView& button = *screen->serverClientStatusView();
-    ASSERT_TRUE(waitFor([&] { return announced.contains("role server"); }, electionOnABusyMachine));
+    ASSERT_TRUE(waitFor([&] { return announced.contains("role server"); }));
     ASSERT_TRUE(waitFor([&] { return button.title() == QStringLiteral("Server"); }));
     ServerClientSelectionPopup& chooser = screen->serverClientSelection();
     const auto openFromTheKeys = [&] {
