@@ -744,6 +744,11 @@ bool PeerLinkController::isSteppingDown(const QString& name) const
     return name == steppingDown_ && !steppingDownUntil_.hasExpired();
 }
 
+bool PeerLinkController::requestOnItsWay() const
+{
+    return request_ && request_->isConnected();
+}
+
 // A name our publication lost is another's, and smaller than the one ours is
 // renamed to, also before that is established.
 bool PeerLinkController::ranksBelowUs(const QString& name) const
@@ -869,7 +874,7 @@ bool PeerLinkController::heldBySteppingDown(const QString& name, const Endpoint&
     if (!isSteppingDown(name))
         return false;
     const bool sameListener = steppingDownAt_ && steppingDownAt_->sameListenerAs(at);
-    if (sameListener && request_ && request_->isConnected())
+    if (sameListener && requestOnItsWay())
         return true;
     if (sameListener)
         qCInfo(peerLinkLog).noquote() << "The request to" << name
@@ -1327,9 +1332,11 @@ void PeerLinkController::publicationCollided(const QString& name)
 
 // Two servers that published one name while the network was split: the one
 // that ranks later joins the other, and its edits follow that one's sync.
+// The server this copy asked to hand over is passed over only while the
+// request may still reach it: one lost in the split never does.
 void PeerLinkController::publicationRivalled(const QString& name, bool rivalRanksFirst)
 {
-    if (!rivalRanksFirst || !state().isServer() || isSteppingDown(name))
+    if (!rivalRanksFirst || !state().isServer() || (isSteppingDown(name) && requestOnItsWay()))
         return;
     qCInfo(peerLinkLog).noquote() << "Another server publishes" << name << "from another host; joining it";
     QTimer::singleShot(0, context_.get(), [this, name] {

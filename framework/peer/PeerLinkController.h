@@ -197,6 +197,8 @@ private:
     bool ranksBelowUs(const QString& name) const;
     bool isLowerRival(const QString& name) const;
     bool isSteppingDown(const QString& name) const;
+    // The request to hand over may still reach that server: its connection lives.
+    bool requestOnItsWay() const;
     void yieldToRival(const QString& name);
     void browseAfresh();
     void recheckRival(const QString& name);

@@ -524,10 +524,16 @@ void PeerSimulation::perform(const SimulationStep& step)
         }
         break;
     case Kind::awaitClients:
+        // A client counts once the server has read its introduction, which
+        // dates the edits it sends by their writing.
         if (!waitFor(
                 [&] {
-                    return copy.isRunning() && copy.role().isServer()
-                           && copy.peers().devices().size() == static_cast<std::size_t>(step.number) + 1;
+                    if (!copy.isRunning() || !copy.role().isServer())
+                        return false;
+                    const std::map<int, AppDevice> devices = copy.peers().devices();
+                    return devices.size() == static_cast<std::size_t>(step.number) + 1
+                           && std::all_of(devices.begin(), devices.end(),
+                                          [](const auto& device) { return device.second.deviceName.has_value(); });
                 },
                 30s))
             line += " (not reached)";
@@ -549,14 +555,16 @@ void PeerSimulation::perform(const SimulationStep& step)
     if (step.kind <= Kind::becomeServer) {
         const Clock::time_point now = Clock::now();
         lastEvent_ = now;
-        // A request to serve made across a cut, or cut off as it went, may be lost.
+        // A request to serve made across a cut, or cut off as it went, may be
+        // lost: the two servers then end with one as after any healed split,
+        // by the heal's bound.
         if (step.kind == Kind::becomeServer) {
             lostRequest_ = lostRequest_ || !apart_.empty();
             lastHandOver_ = now;
         }
         if (step.kind == Kind::cut && now - lastHandOver_ < periods_.promisedAfter(Kind::becomeServer))
             lostRequest_ = true;
-        settleBy_ = std::max(settleBy_, now + (lostRequest_ ? periods_.worstCase() : periods_.promisedAfter(step.kind)));
+        settleBy_ = std::max(settleBy_, now + periods_.promisedAfter(step.kind));
     }
     note(line);
 }

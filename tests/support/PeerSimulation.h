@@ -58,9 +58,6 @@ struct SimulationPeriods {
     // peer found silent, or after a hand-over or a vanished host, the pause,
     // a search and a connection given up.
     std::chrono::milliseconds promisedAfter(SimulationStepKind kind) const;
-    // The worst case: a request to serve lost in a cut, the other server's
-    // name passed over until the leaving bound ends.
-    std::chrono::milliseconds worstCase() const { return shipped(std::chrono::seconds(60)); }
     // A busy machine's stalls, which no division of the periods shortens.
     static constexpr std::chrono::milliseconds machineSlack{2000};
     // Edits of one thing on two copies are at least this far apart, beyond the

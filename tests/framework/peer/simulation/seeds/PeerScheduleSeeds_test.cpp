@@ -1,5 +1,6 @@
 // The peer simulation driven by seeded random schedules: in the suite seeds 1
-// to 96 in groups that run at once, by hand any seeds and periods.
+// to 108 in groups that run at once, by hand any seeds, draw and periods.
+#include "support/NarrowWindowSchedules.h"
 #include "support/PeerSimulation.h"
 #include "support/TestNetwork.h"
 
@@ -18,13 +19,20 @@
 namespace kestrow::test {
 namespace {
 
-void runSeed(std::uint32_t seed, SimulationPeriods periods)
+// What a seed's schedule is drawn from: any event, or the narrow windows
+// (KESTROW_PEER_DRAW=narrow) that schedules of any event reach too rarely.
+enum class ScheduleDraw { anyEvent, narrowWindows };
+
+const QString narrowDrawName = QStringLiteral("narrow");
+
+void runSeed(std::uint32_t seed, SimulationPeriods periods, ScheduleDraw draw)
 {
     const int copies = PeerSimulation::copiesFor(seed);
     PeerSimulation simulation(copies, periods);
     simulation.setHubReports(qEnvironmentVariableIsSet("KESTROW_PEER_HUB"));
     simulation.prepare();
-    simulation.run(PeerSimulation::randomSchedule(seed, copies, periods));
+    simulation.run(draw == ScheduleDraw::narrowWindows ? narrowWindowSchedule(seed, copies, periods)
+                                                       : PeerSimulation::randomSchedule(seed, copies, periods));
     const std::vector<std::string> faults = simulation.settleAndCheck();
     // KESTROW_PEER_REPORT=1 shows what happened in a seed that passed too.
     if (faults.empty() && qEnvironmentVariableIsSet("KESTROW_PEER_REPORT"))
@@ -34,6 +42,7 @@ void runSeed(std::uint32_t seed, SimulationPeriods periods)
             "seed " + std::to_string(seed) + " at periods divided by " + std::to_string(periods.scale)
                 + " (replay: KESTROW_PEER_SEEDS=" + std::to_string(seed) + " KESTROW_PEER_SCALE="
                 + std::to_string(periods.scale)
+                + (draw == ScheduleDraw::narrowWindows ? " KESTROW_PEER_DRAW=" + narrowDrawName.toStdString() : "")
                 + " test_framework_peer_simulation_seeds --gtest_filter='PeerSchedules.SeedsByHand')",
             faults);
     }
@@ -54,11 +63,13 @@ protected:
 constexpr SimulationPeriods suitePeriods{.scale = 4};
 
 // A seed mostly waits for the peer link's periods, so each test runs a group
-// of them at once, each a child process running `SeedsByHand`: eight groups
-// of twelve, seeds 1 to 96. A seed's process holds about 400 MB, so the
-// groups hold one lock and run one after another (tests/CMakeLists.txt).
+// of them at once, each a child process running `SeedsByHand`: nine groups
+// of twelve, seeds 1 to 96 drawing any event, seeds 97 to 108 the narrow
+// windows. A seed's process holds about 400 MB, so the groups hold one lock
+// and run one after another (tests/CMakeLists.txt).
 constexpr std::uint32_t seedsPerGroup = 12;
-constexpr std::uint32_t seedGroups = 8;
+constexpr std::uint32_t anyEventGroups = 8;
+constexpr std::uint32_t seedGroups = anyEventGroups + 1;
 
 // Seeds that find a fault not mended yet, each named in the README: run by
 // hand, left out of the groups until the mend.
@@ -72,6 +83,7 @@ class PeerScheduleSeeds : public PeerSchedules, public ::testing::WithParamInter
 TEST_P(PeerScheduleSeeds, EndWithOneServerAndTheLatestEditsEverywhere)
 {
     const std::uint32_t first = GetParam() * seedsPerGroup + 1;
+    const bool narrow = GetParam() >= anyEventGroups;
     // Each one's output in a file: a pipe nobody reads while waiting for another would hold it.
     const QTemporaryDir outputs;
     const auto outputOf = [&](std::uint32_t seed) { return outputs.filePath(QStringLiteral("seed%1").arg(seed)); };
@@ -86,6 +98,10 @@ TEST_P(PeerScheduleSeeds, EndWithOneServerAndTheLatestEditsEverywhere)
         environment.insert(QStringLiteral("KESTROW_PEER_SEEDS"), QString::number(seed));
         environment.insert(QStringLiteral("KESTROW_PEER_SCALE"), QString::number(suitePeriods.scale));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrow.*=false"));
+        if (narrow)
+            environment.insert(QStringLiteral("KESTROW_PEER_DRAW"), narrowDrawName);
+        else
+            environment.remove(QStringLiteral("KESTROW_PEER_DRAW"));
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->setStandardOutputFile(outputOf(seed));
@@ -108,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, PeerScheduleSeeds, ::testing::Range(std::uint32_
                          });
 
 // KESTROW_PEER_SEEDS="FIRST-LAST" (or one seed) runs those seeds, with the
-// periods divided by KESTROW_PEER_SCALE (ten unless set).
+// periods divided by KESTROW_PEER_SCALE (ten unless set), drawing any event
+// unless KESTROW_PEER_DRAW=narrow.
 TEST_F(PeerSchedules, SeedsByHand)
 {
     const QString range = qEnvironmentVariable("KESTROW_PEER_SEEDS");
@@ -119,8 +136,10 @@ TEST_F(PeerSchedules, SeedsByHand)
     SimulationPeriods periods;
     if (const int scale = qEnvironmentVariableIntValue("KESTROW_PEER_SCALE"); scale > 0)
         periods.scale = scale;
+    const ScheduleDraw draw = qEnvironmentVariable("KESTROW_PEER_DRAW") == narrowDrawName ? ScheduleDraw::narrowWindows
+                                                                                          : ScheduleDraw::anyEvent;
     for (std::uint32_t seed = first; seed <= last; ++seed)
-        runSeed(seed, periods);
+        runSeed(seed, periods, draw);
 }
 
 } // namespace
