@@ -129,19 +129,25 @@ private:
     }
 
     // The old server reads the request, and after its pause looks for the
-    // asker, whose record lingers: its connection is never taken. Gone for
-    // two thirds of the record's life, the asker is started again only at the
-    // check.
+    // asker, whose record lingers: its connection is never taken. The other
+    // copies quit first, or one of them would serve under the asker's name
+    // before the old server looks. The old server must serve by the
+    // vanishing's bound, before the check starts the asker again.
     void askerVanishes()
     {
         const int asker = anyClient();
         awaitEveryClient();
+        for (int copy = 1; copy < copies_; ++copy) {
+            if (copy != asker)
+                add(SimulationStep{Kind::quit, copy});
+        }
         if (const Milliseconds since = clock_ - editedAt_[static_cast<std::size_t>(asker)]; since < savedWithin)
             pause(savedWithin - since);
         add(SimulationStep{Kind::becomeServer, asker});
         const std::array<Milliseconds, 3> published{0ms, 20ms, periods_.probing() / 2};
         add(SimulationStep{Kind::awaitPublished, asker}, published[static_cast<std::size_t>(below(3))]);
-        add(SimulationStep{Kind::vanish, asker}, periods_.recordLife() * 2 / 3);
+        add(SimulationStep{Kind::vanish, asker});
+        add(SimulationStep{Kind::awaitOneServer, server});
     }
 
     // The request waits in the cut until the old server has dropped the

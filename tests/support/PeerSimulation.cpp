@@ -118,7 +118,7 @@ std::string SimulationStep::describe() const
                                         "cut",           "heal",          "suspend",        "resume",
                                         "become-server", "rename-mixer",  "regroup",        "rename-submix",
                                         "remove-submix", "rename-channel", "hear",          "await-clients",
-                                        "await-serving", "await-published"};
+                                        "await-serving", "await-published", "await-one-server"};
     std::ostringstream line;
     line << names[static_cast<int>(kind)] << " copy" << copy;
     if (kind == Kind::renameMixer || kind == Kind::regroup || kind == Kind::hear || kind == Kind::awaitClients
@@ -428,7 +428,8 @@ void PeerSimulation::perform(const SimulationStep& step)
     };
     const bool acting = step.kind != Kind::start && step.kind != Kind::resume && step.kind != Kind::heal
                         && step.kind != Kind::cut && step.kind != Kind::awaitClients
-                        && step.kind != Kind::awaitServing && step.kind != Kind::awaitPublished;
+                        && step.kind != Kind::awaitServing && step.kind != Kind::awaitPublished
+                        && step.kind != Kind::awaitOneServer;
     if (acting && (!copy.isRunning() || copy.isSuspended())) {
         note(line + " (skipped: not running)");
         return;
@@ -542,6 +543,16 @@ void PeerSimulation::perform(const SimulationStep& step)
         if (!waitFor([&] { return copy.isRunning() && copy.peers().publishedName(); }, 30s))
             line += " (not reached)";
         break;
+    case Kind::awaitOneServer: {
+        // The check at the end, made while nothing is started again: a copy
+        // that comes back may end a fault of the others.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            settleBy_ + SimulationPeriods::machineSlack - Clock::now());
+        if (!waitFor([&] { return !rolesFault(); }, std::max(left, 0ms)))
+            faults_.push_back("no one server by the bound of the events before it: " + rolesFault().value_or("")
+                              + " at " + line);
+        break;
+    }
     case Kind::awaitServing:
         if (!waitFor(
                 [&] {

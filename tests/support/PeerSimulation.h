@@ -40,6 +40,7 @@ enum class SimulationStepKind {
     awaitClients,   // until this server has `number` clients
     awaitServing,   // until this copy serves or is a connected client
     awaitPublished, // until this copy's service is published
+    awaitOneServer, // until one server names every running copy: a fault once the events so far promised it
 };
 
 // The peer link's periods divided by `scale`, and what the simulation waits
