@@ -246,6 +246,18 @@ QJsonObject EditOrder::synced(QJsonObject record, const QString& thing) const
     return record;
 }
 
+std::vector<EditOrder::Edit> EditOrder::latestRemovals() const
+{
+    std::vector<Edit> removals;
+    for (const auto& [thing, edit] : latest_) {
+        if (edit.type == PacketType::removeSubmix)
+            removals.push_back(edit);
+    }
+    std::stable_sort(removals.begin(), removals.end(),
+                     [](const Edit& a, const Edit& b) { return a.madeAt < b.madeAt; });
+    return removals;
+}
+
 std::vector<std::optional<std::chrono::milliseconds>> EditOrder::syncedAges(const QByteArray& listPayload,
                                                                                SenderClock& sender) const
 {

@@ -92,6 +92,9 @@ public:
     // A record of this server's sync, with the age of its thing's latest edit
     // when one is known; copies that know no ages ignore the keys.
     QJsonObject synced(QJsonObject record, const QString& thing) const;
+    // The latest edit of each submix known removed, oldest first: a server's
+    // sync lists only the submixes it holds.
+    std::vector<Edit> latestRemovals() const;
     // The age each record of a server's sync list gives, by position.
     std::vector<std::optional<std::chrono::milliseconds>> syncedAges(const QByteArray& listPayload,
                                                                      SenderClock& sender) const;

@@ -418,6 +418,10 @@ void PeerLinkController::sendInitialSync(PeerConnection& connection)
         connection.flush();
         qCInfo(peerLinkLog) << writeLogLine(PacketType::mixers);
     }
+    // The sync adds to what the copy holds: one away as a submix was removed
+    // (cut off, held, or serving apart) would keep it.
+    for (const Edit& removal : order_.latestRemovals())
+        connection.write(order_.wireFrame(removal));
 }
 
 void PeerLinkController::storeLatestEdits()

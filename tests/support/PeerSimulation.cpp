@@ -418,9 +418,11 @@ void PeerSimulation::perform(const SimulationStep& step)
     std::string line = step.describe();
     const auto edit = [&](const std::string& thing, const QString& value) {
         const Clock::time_point now = Clock::now();
-        Edit made{value, now, {}};
-        // Edits made within the clock's resolution of each other may end either way.
-        if (const auto last = latest_.find(thing); last != latest_.end() && now - last->second.madeAt <= editResolution) {
+        Edit made{value, now, step.copy, {}};
+        const auto unordered = [&](const Edit& last) {
+            return now - last.madeAt <= (last.copy == step.copy ? editResolution : crossingWindow);
+        };
+        if (const auto last = latest_.find(thing); last != latest_.end() && unordered(last->second)) {
             made.asLate = last->second.asLate;
             made.asLate.insert(last->second.value);
         }

@@ -174,15 +174,23 @@ public:
     static constexpr int submixChannel = 5;   // and the one after it
     static constexpr int firstChannel = 21;
     static constexpr int channelCount = 2;
-    // Two edits of one thing made within this of each other may end either
-    // way, the same on every copy: the order's clock counts milliseconds.
+    // Two edits of one thing made on one copy within this of each other may
+    // end either way, the same on every copy: the order's clock counts milliseconds.
     static constexpr std::chrono::milliseconds editResolution{2};
+    // Two made on two copies within this cross on their way and may end either
+    // way too. A server dates a peer's edit by the quickest frame of its
+    // connection, and reads the first frames of a copy that joins only once it
+    // has written its syncs: an edit in them comes out that much younger, 6 to
+    // 21 ms on a busy machine. Schedules draw such edits 0 to 20 ms apart, or
+    // the edit gap or more.
+    static constexpr std::chrono::milliseconds crossingWindow{50};
 
 private:
     struct Edit {
         QString value;
         std::chrono::steady_clock::time_point madeAt;
-        std::set<QString> asLate;   // values of edits made within the resolution before it
+        int copy = 0;
+        std::set<QString> asLate;   // values of edits made too shortly before it to be ordered
     };
     void perform(const SimulationStep& step);
     void stop(SimulatedCopy& copy, bool saving = true);

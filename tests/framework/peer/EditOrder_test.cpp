@@ -67,6 +67,11 @@ struct OrderOnAClock {
     SenderClock sender;   // of the connection peers' edits come by
 };
 
+Submix submixOn(int channel, const QString& name = QStringLiteral("SUB"))
+{
+    return Submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, channel}, 10, 20, 30, false}}, name);
+}
+
 QString channelName(const QByteArray& frame)
 {
     const auto message = peer_messages::split(frame.chopped(4));
@@ -378,10 +383,7 @@ TEST(EditOrder, AnEditChangesTheSessionOnlyWhenItDiffersFromWhatItHolds)
 TEST(EditOrder, SubmixesPushNeitherAChannelsNorAHeldSubmixsLatestEditOut)
 {
     OrderOnAClock clock;
-    const auto submix = [](int number) {
-        return Submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, number}, 10, 20, 30, false}},
-                      QStringLiteral("SUB"));
-    };
+    const auto submix = [](int number) { return submixOn(number); };
     const auto receiveSubmix = [&](PacketType type, const Submix& edited, std::optional<std::chrono::milliseconds> age) {
         const QByteArray payload = age ? clock.sentAgain(type, edited.toJson(), *age)
                                        : QJsonDocument(edited.toJson()).toJson(QJsonDocument::Compact);
@@ -397,6 +399,31 @@ TEST(EditOrder, SubmixesPushNeitherAChannelsNorAHeldSubmixsLatestEditOut)
     clock.pass(1ms);
     EXPECT_TRUE(clock.receive(5, QStringLiteral("EARLIER"), 1s, true).later);
     EXPECT_TRUE(receiveSubmix(PacketType::submix, submix(0), 1s).later);
+}
+
+// A server's sync lists the submixes it holds; the removals that follow it are
+// those still the latest of their submix, made here or heard, oldest first.
+TEST(EditOrder, TheRemovalsASyncFollowsWithAreTheLatestOfTheirSubmixes)
+{
+    OrderOnAClock clock;
+    const auto edit = [&](PacketType type, const Submix& submix) {
+        return clock.order.edit(type, peer_messages::frame(type, submix.toJson()), EditOrder::submixThing(submix));
+    };
+    clock.order.made(edit(PacketType::removeSubmix, submixOn(1)));
+    clock.pass(1ms);
+    clock.order.made(edit(PacketType::removeSubmix, submixOn(2)));
+    clock.pass(1ms);
+    clock.order.made(edit(PacketType::submix, submixOn(2, QStringLiteral("MADE AGAIN"))));
+    clock.order.made(edit(PacketType::submix, submixOn(3)));
+    clock.pass(1ms);
+    const QJsonObject heard = submixOn(4).toJson();
+    clock.order.received(PacketType::removeSubmix, heard, EditOrder::submixThing(submixOn(4)),
+                         clock.sentAgain(PacketType::removeSubmix, heard, 10s), false, clock.sender);
+    std::vector<std::string> removed;
+    for (const EditOrder::Edit& removal : clock.order.latestRemovals())
+        removed.push_back(removal.thing->toStdString());
+    EXPECT_EQ(removed, (std::vector{EditOrder::submixThing(submixOn(4)).toStdString(),
+                                    EditOrder::submixThing(submixOn(1)).toStdString()}));
 }
 
 // Kept across a restart: each latest edit with the time it was made, taken

@@ -87,6 +87,30 @@ INSTANTIATE_TEST_SUITE_P(Edits, SuspendedClientsEdit,
                              return std::string(info.param.kind == Kind::renameMixer ? "MixerName" : "SubmixName");
                          });
 
+// Client 2 away (its peer thread held, or its cable pulled) until the server
+// has dropped it, while client 1 removes the submix all three held; then back.
+class ClientAwayFromARemoval : public PeerSchedules, public ::testing::WithParamInterface<Kind> {};
+
+TEST_P(ClientAwayFromARemoval, HoldsTheSubmixNoLongerOnceBack)
+{
+    const bool held = GetParam() == Kind::suspend;
+    const int channel = PeerSimulation::submixChannel;
+    PeerSimulation simulation(3);
+    simulation.prepare();
+    SimulationSchedule schedule = serverAndTwoClients();
+    schedule.push_back(SimulationStep{Kind::renameSubmix, 1, channel, "MADE", 300ms});
+    schedule.push_back(step(GetParam(), 2));
+    schedule.push_back(awaitClients(0, 1));
+    schedule.push_back(SimulationStep{Kind::removeSubmix, 1, channel, {}, 300ms});
+    schedule.push_back(step(held ? Kind::resume : Kind::heal, 2));
+    schedule.push_back(awaitClients(0, 2));
+    simulation.run(schedule);
+    expectSettled(simulation, std::string("a submix removed while a client was ") + (held ? "held" : "cut off"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Away, ClientAwayFromARemoval, ::testing::Values(Kind::suspend, Kind::cut),
+                         [](const auto& info) { return std::string(info.param == Kind::suspend ? "Held" : "CutOff"); });
+
 // Server 0's peer thread stalls as client 1 renames a mixer, and reads the
 // rename only when it wakes, a second after client 2 renamed the mixer
 // again: 4 s after the first rename, or 20 s after, when the clients have

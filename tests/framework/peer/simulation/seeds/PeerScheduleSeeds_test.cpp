@@ -73,10 +73,7 @@ constexpr std::uint32_t seedGroups = anyEventGroups + 1;
 
 // Seeds that find a fault not mended yet, each named in the README: run by
 // hand, left out of the groups until the mend.
-const std::map<std::uint32_t, std::string> seedsAwaitingAMend = {
-    {25, "of two channel renames 11 ms apart on two copies cut apart, the earlier sometimes stays everywhere "
-         "once they meet"},
-};
+const std::map<std::uint32_t, std::string> seedsAwaitingAMend = {};
 
 class PeerScheduleSeeds : public PeerSchedules, public ::testing::WithParamInterface<std::uint32_t> {};
 
