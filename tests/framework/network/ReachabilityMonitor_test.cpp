@@ -82,8 +82,9 @@ TEST(ReachabilityMonitor, AsksAgainWhenAnInterfaceChangesAndOnlyThen)
         changesBeside = 0;
         QTest::qWait(int(ReachabilityMonitor::fallbackPollPeriod.count()) + 300);
         quietPeriod = changesBeside == 0;
-        if (quietPeriod)
+        if (quietPeriod) {
             EXPECT_EQ(asked.load(), before) << "the interfaces were polled without a change";
+        }
     }
     if (!quietPeriod)
         GTEST_SKIP() << "the interfaces kept changing";
