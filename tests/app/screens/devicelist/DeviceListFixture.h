@@ -122,6 +122,9 @@ protected:
     std::unique_ptr<WidgetDrag> startDrag(std::uint16_t id)
     {
         const QModelIndex row = screen->itemModel()->indexOf(pathOf(id));
+        // The press that starts a drag makes its row the current one; else the
+        // current row is whichever was listed first when the table took the keys.
+        screen->mixerTable()->setCurrentIndex(row);
         screen->mixerTable()->dragBegan();
         return std::make_unique<WidgetDrag>(*window, std::unique_ptr<QMimeData>(screen->itemModel()->mimeData({row})));
     }
