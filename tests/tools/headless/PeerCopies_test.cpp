@@ -454,7 +454,8 @@ protected:
         for (qsizetype i = 0; i < names.size(); ++i)
             made.push_back(&addHost());
         std::vector<std::unique_ptr<Copy>> copies;
-        if (HasFailure())
+        // Not the test's earlier failures: a run of seeds goes on past a failing one.
+        if (std::any_of(made.begin(), made.end(), [](const TestHost* host) { return !host->isUp(); }))
             return copies;
         for (qsizetype i = 0; i < names.size(); ++i)
             copies.push_back(startCopy(*made[static_cast<std::size_t>(i)], names[i]));

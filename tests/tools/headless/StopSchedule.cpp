@@ -96,7 +96,8 @@ private:
         line_.savedBy[static_cast<std::size_t>(copy)] = now_ + editSavedWithin;
     }
 
-    // One copy renames a thing; one time in three another renames it too, 0 to 20 ms later.
+    // One copy renames a thing; one time in three another renames it too,
+    // 0 to 20 ms later (either may stay) or 20 to 200 ms later.
     void renames()
     {
         std::vector<int> free = freeCopies();
@@ -107,7 +108,7 @@ private:
         rename(first, thing);
         free.erase(std::find(free.begin(), free.end(), first));
         if (!free.empty() && chance(1, 3)) {
-            now_ += milliseconds(between(0, 20));
+            now_ += milliseconds(chance(1, 2) ? between(0, 20) : between(21, 200));
             rename(pick(free), thing);
         }
     }

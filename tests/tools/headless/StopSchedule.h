@@ -35,7 +35,7 @@ using StopSchedule = std::vector<StopStep>;
 inline constexpr std::chrono::milliseconds editSavedWithin{3000};
 
 // A random schedule over `copies` copies and `things` things for `seed`:
-// renames on random copies, some of one thing on two copies 0 to 20 ms
+// renames on random copies, some of one thing on two copies 0 to 200 ms
 // apart; a copy stopped at a random moment, often just after another's
 // rename, for a few ms to beyond the peer-silence bound, then let go on or
 // killed and started again. It ends with every copy running.

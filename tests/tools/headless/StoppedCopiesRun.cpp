@@ -121,13 +121,14 @@ void StoppedCopiesRun::rename(int copy, int thing, const QString& name)
         note(line + " (refused: " + text(reply.join(QLatin1Char(' '))) + ")");
         return;
     }
-    Edit made{name, written, answered, {}};
+    Edit made{copy, name, written, answered, {}};
     if (const auto last = latest_.find(thing); last != latest_.end()) {
         const auto apart = written - last->second.answered;
         line += ", " + std::to_string(msBetween(last->second.answered, written)) + " ms after \""
                 + text(last->second.name) + "\"";
-        // Too close to tell apart: either may stay.
-        if (apart <= editResolution) {
+        // Too close to tell apart on two copies: either may stay. One copy's
+        // renames keep their order.
+        if (apart <= editResolution && last->second.copy != copy) {
             made.asLate = last->second.asLate;
             made.asLate.insert(last->second.name);
         }

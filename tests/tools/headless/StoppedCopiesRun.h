@@ -45,10 +45,10 @@ public:
     // What happened, step by step, and what each copy held last.
     std::string report() const;
 
-    // Two renames made within this of each other may end either way, the
-    // same on every copy: an order's ages round to whole milliseconds, and a
-    // server takes the one it reads later of two within 3 ms.
-    static constexpr std::chrono::milliseconds editResolution{5};
+    // Two renames made within this of each other on two copies may end
+    // either way, the same on every copy: within the time a frame takes on
+    // its way on a loaded machine, more than the rounding of ages.
+    static constexpr std::chrono::milliseconds editResolution{20};
     // One server within this of a stop or its end, and of a kill or a start,
     // as the README promises at the shipped periods (a search of 6 s, longer
     // than these copies' own); plus a busy machine's stalls.
@@ -58,6 +58,7 @@ public:
 
 private:
     struct Edit {
+        int copy = 0;
         QString name;
         Clock::time_point written;
         Clock::time_point answered;
