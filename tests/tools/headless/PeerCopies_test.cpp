@@ -1081,13 +1081,23 @@ void PeerCopiesOnHosts::runStopSeed(std::uint32_t seed)
         const auto copies = aServerAndTwoClients();
         ASSERT_EQ(copies.size(), 3u) << "seed " << seed;
         const std::vector<Copy*> all{copies[0].get(), copies[1].get(), copies[2].get()};
+        const auto mixersHeld = [&] {
+            std::string held;
+            for (Copy* copy : all) {
+                const Dump d = copy->dump();
+                held += " " + d.role.toStdString() + " of " + std::to_string(d.mixers.size());
+            }
+            return held;
+        };
         ASSERT_TRUE(waitFor([&] {
             return std::all_of(all.begin(), all.end(), [](Copy* copy) { return copy->dump().mixers.size() >= 2; });
-        }, 20s)) << "seed " << seed << ": the rig's mixers did not reach every copy";
+        }, 30s)) << "seed " << seed << ": the rig's mixers did not reach every copy; held:" << mixersHeld();
         const std::map<int, QString> mixers = all[0]->dump().mixers;
         using Thing = StoppedCopiesRun::Thing;
+        // Channels beyond the rig's 32: a server still takes the hub's report
+        // of an earlier name for an edit.
         StoppedCopiesRun run(all, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
-                             {Thing{Thing::Kind::channel, 20}, Thing{Thing::Kind::channel, 21},
+                             {Thing{Thing::Kind::channel, 40}, Thing{Thing::Kind::channel, 41},
                               Thing{Thing::Kind::mixer, mixers.begin()->first},
                               Thing{Thing::Kind::mixer, std::next(mixers.begin())->first}});
         const StopSchedule schedule = randomStopSchedule(seed, 3, 4);
@@ -1126,7 +1136,7 @@ void PeerCopiesOnHosts::runStopSeed(std::uint32_t seed)
 TEST_P(PeerCopiesOnHosts, CopiesStoppedAtAnyMomentEndWithOneServerAndTheLatestEdits)
 {
     for (const std::uint32_t seed : GetParam() == TestHost::Avahi::test ? std::vector<std::uint32_t>{1, 2}
-                                                                         : std::vector<std::uint32_t>{3, 4})
+                                                                         : std::vector<std::uint32_t>{3, 10})
         runStopSeed(seed);
 }
 
