@@ -1147,8 +1147,13 @@ TEST_P(PeerCopiesOnHosts, CopiesStoppedBySeedsByHand)
     const QString range = qEnvironmentVariable("KESTROW_STOP_SEEDS");
     if (range.isEmpty())
         GTEST_SKIP() << "KESTROW_STOP_SEEDS=FIRST-LAST names the seeds to run";
-    const std::uint32_t first = range.section(QLatin1Char('-'), 0, 0).toUInt();
-    const std::uint32_t last = range.contains(QLatin1Char('-')) ? range.section(QLatin1Char('-'), 1, 1).toUInt() : first;
+    bool firstRead = false;
+    bool lastRead = false;
+    const std::uint32_t first = range.section(QLatin1Char('-'), 0, 0).toUInt(&firstRead);
+    const std::uint32_t last =
+        range.contains(QLatin1Char('-')) ? range.section(QLatin1Char('-'), 1, 1).toUInt(&lastRead) : first;
+    ASSERT_TRUE(firstRead && (lastRead || !range.contains(QLatin1Char('-'))) && first <= last)
+        << "KESTROW_STOP_SEEDS=" << range.toStdString() << " names no seeds: FIRST-LAST or one seed";
     for (std::uint32_t seed = first; seed <= last; ++seed)
         runStopSeed(seed);
 }
