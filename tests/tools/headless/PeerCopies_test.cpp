@@ -1094,9 +1094,10 @@ void PeerCopiesOnHosts::runStopSeed(std::uint32_t seed)
         }, 30s)) << "seed " << seed << ": the rig's mixers did not reach every copy; held:" << mixersHeld();
         const std::map<int, QString> mixers = all[0]->dump().mixers;
         using Thing = StoppedCopiesRun::Thing;
+        const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
         // Channels beyond the rig's 32: a server still takes the hub's report
         // of an earlier name for an edit.
-        StoppedCopiesRun run(all, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+        StoppedCopiesRun run(all, names,
                              {Thing{Thing::Kind::channel, 40}, Thing{Thing::Kind::channel, 41},
                               Thing{Thing::Kind::mixer, mixers.begin()->first},
                               Thing{Thing::Kind::mixer, std::next(mixers.begin())->first}});
@@ -1112,7 +1113,7 @@ void PeerCopiesOnHosts::runStopSeed(std::uint32_t seed)
 
         std::string drawn;
         for (const StopStep& step : schedule)
-            drawn += "  " + step.describe({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, run.thingNames()) + "\n";
+            drawn += "  " + step.describe(names, run.thingNames()) + "\n";
         std::string found;
         for (const std::string& fault : faults)
             found += "  " + fault + "\n";

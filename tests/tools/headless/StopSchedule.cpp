@@ -88,7 +88,10 @@ private:
         }
         return free;
     }
-    int pick(const std::vector<int>& among) { return among[static_cast<std::size_t>(between(0, static_cast<int>(among.size()) - 1))]; }
+    int pick(const std::vector<int>& among)
+    {
+        return among[static_cast<std::size_t>(between(0, static_cast<int>(among.size()) - 1))];
+    }
 
     void rename(int copy, int thing)
     {

@@ -190,8 +190,10 @@ std::string StoppedCopiesRun::snapshot(const std::vector<Dump>& dumps) const
             for (const QString& client : dumps[i].clients)
                 line << " " << text(client);
         }
-        for (std::size_t thing = 0; thing < things_.size(); ++thing)
-            line << "; " << text(things_[thing].describe()) << " \"" << text(held(dumps[i], static_cast<int>(thing))) << "\"";
+        for (std::size_t thing = 0; thing < things_.size(); ++thing) {
+            line << "; " << text(things_[thing].describe()) << " \""
+                 << text(held(dumps[i], static_cast<int>(thing))) << "\"";
+        }
         line << "\n";
     }
     return line.str();
