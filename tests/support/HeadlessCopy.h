@@ -16,9 +16,6 @@
 
 namespace kestrow::test {
 
-// What a copy reports of itself: its role, the port it serves on, the
-// session's named channels, submixes and mixers, and which mixers it marks
-// disconnected.
 // A DNS-SD service type of its own for each test, so that the copies of one
 // test never meet those of another, or of another run, on the same daemon;
 // `tag` keeps apart the test files that share a run's process id.
@@ -31,9 +28,13 @@ inline QString ownServiceType(const char* tag)
         .arg(++run);
 }
 
+// What a copy reports of itself: its role, the port it serves on and the
+// names of its clients, the session's named channels, submixes and mixers,
+// and which mixers it marks disconnected.
 struct Dump {
     QString role;
     quint16 port = 0;
+    std::multiset<QString> clients;
     std::map<int, QString> channels;
     std::map<int, QString> submixes;
     std::map<int, QString> mixers;
@@ -117,7 +118,7 @@ public:
                 const QString text = QString::fromUtf8(process_.readLine()).trimmed();
                 if (text == QStringLiteral("end"))
                     return reply;
-                for (const char* prefix : {"role ", "port ", "channel ", "submix ", "mixer ", "hash ", "error ", "silent "}) {
+                for (const char* prefix : {"role ", "port ", "client ", "channel ", "submix ", "mixer ", "hash ", "error ", "silent "}) {
                     if (text.startsWith(QLatin1String(prefix)))
                         reply << text;
                 }
@@ -139,6 +140,8 @@ public:
                 dump.role = second;
             else if (kind == QStringLiteral("port"))
                 dump.port = static_cast<quint16>(second.toUInt());
+            else if (kind == QStringLiteral("client"))
+                dump.clients.insert(line.section(QLatin1Char(' '), 1));
             else if (kind == QStringLiteral("channel"))
                 dump.channels[second.toInt()] = rest;
             else if (kind == QStringLiteral("submix"))

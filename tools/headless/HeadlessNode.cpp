@@ -92,7 +92,7 @@ QStringList HeadlessNode::command(const QString& line)
     return reply;
 }
 
-// role, a server's port, then named channels, submixes and mixers, then the
+// role, a server's port and the names of its clients, then named channels, submixes and mixers, then the
 // mixers marked disconnected, one a line.
 QStringList HeadlessNode::dump() const
 {
@@ -105,6 +105,10 @@ QStringList HeadlessNode::dump() const
         const std::map<int, AppDevice> devices = peers_->devices();
         if (const auto own = devices.find(0); own != devices.end() && own->second.devicePort)
             lines << QStringLiteral("port %1").arg(*own->second.devicePort);
+        for (const auto& [key, device] : devices) {
+            if (key != 0)
+                lines << QStringLiteral("client %1").arg(device.deviceName.value_or(QString()));
+        }
     }
     const Session session = system_->workspace().session();
     for (const InputChannel& channel : session.inputChannels) {

@@ -1,6 +1,9 @@
 // Several copies of the headless system, each its own process with its own
 // data folder, on one simulated rig and one real DNS-SD daemon.
 #include "HardwareSimulator.h"
+#include "StopSchedule.h"
+#include "StoppedCopiesRun.h"
+#include "StoredNames.h"
 
 #include "model/InputChannel.h"
 #include "model/Mixer.h"
@@ -18,8 +21,6 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -48,29 +49,6 @@ bool oneServer(const std::vector<Copy*>& copies)
             return false;
     }
     return servers == 1;
-}
-
-// The names of mixer `id` in a copy's store, read beside the copy.
-QStringList storedMixerNames(const Copy& copy, int id)
-{
-    QStringList names;
-    const QString connection = QStringLiteral("stored-mixer-names");
-    {
-        QSqlDatabase store = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        store.setDatabaseName(copy.filePath(QStringLiteral("KestrowModel.sqlite")));
-        store.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (store.open()) {
-            QSqlQuery query(store);
-            query.prepare(QStringLiteral("SELECT name FROM MixerMO WHERE id = ?"));
-            query.addBindValue(QString::number(id));
-            if (query.exec()) {
-                while (query.next())
-                    names << query.value(0).toString();
-            }
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return names;
 }
 
 // `hung`, a client of `server` known there as `hungName`, renames mixer 257
@@ -476,7 +454,8 @@ protected:
         for (qsizetype i = 0; i < names.size(); ++i)
             made.push_back(&addHost());
         std::vector<std::unique_ptr<Copy>> copies;
-        if (HasFailure())
+        // Not the test's earlier failures: a run of seeds goes on past a failing one.
+        if (std::any_of(made.begin(), made.end(), [](const TestHost* host) { return !host->isUp(); }))
             return copies;
         for (qsizetype i = 0; i < names.size(); ++i)
             copies.push_back(startCopy(*made[static_cast<std::size_t>(i)], names[i]));
@@ -627,6 +606,9 @@ protected:
     static QByteArray heartbeat() { return peer_messages::frame(AppDevice::PacketType::heartbeat); }
 
     void strangersDoNotKeepAJoiningCopyOut(bool introducing);
+    // The random schedule of stops of `seed` over three copies and the rig,
+    // each on a host of its own; a failing seed says itself and what happened.
+    void runStopSeed(std::uint32_t seed);
 
     // `asker` asks `server` to hand over, and its host loses its link once the
     // server has stepped down, without a goodbye (a power cut): its record
@@ -1085,6 +1067,96 @@ TEST_P(PeerCopiesOnHosts, AHungServerIsLeftAndTheCopiesSettleWhenItResumes)
     a->pause(false);
     EXPECT_TRUE(reelected);
     EXPECT_TRUE(settled({a, b, c}, 5, QStringLiteral("SAX")));
+}
+
+void PeerCopiesOnHosts::runStopSeed(std::uint32_t seed)
+{
+    QElapsedTimer ran;
+    ran.start();
+    // Hosts, a rig and a service of its own for each seed.
+    serviceType = ownServiceType("kh");
+    port = freeUdpPort();
+    ASSERT_TRUE(startRig()) << "seed " << seed;
+    {
+        const auto copies = aServerAndTwoClients();
+        ASSERT_EQ(copies.size(), 3u) << "seed " << seed;
+        const std::vector<Copy*> all{copies[0].get(), copies[1].get(), copies[2].get()};
+        const auto mixersHeld = [&] {
+            std::string held;
+            for (Copy* copy : all) {
+                const Dump d = copy->dump();
+                held += " " + d.role.toStdString() + " of " + std::to_string(d.mixers.size());
+            }
+            return held;
+        };
+        ASSERT_TRUE(waitFor([&] {
+            return std::all_of(all.begin(), all.end(), [](Copy* copy) { return copy->dump().mixers.size() >= 2; });
+        }, 30s)) << "seed " << seed << ": the rig's mixers did not reach every copy; held:" << mixersHeld();
+        const std::map<int, QString> mixers = all[0]->dump().mixers;
+        using Thing = StoppedCopiesRun::Thing;
+        const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        // Channels beyond the rig's 32: a server still takes the hub's report
+        // of an earlier name for an edit.
+        StoppedCopiesRun run(all, names,
+                             {Thing{Thing::Kind::channel, 40}, Thing{Thing::Kind::channel, 41},
+                              Thing{Thing::Kind::mixer, mixers.begin()->first},
+                              Thing{Thing::Kind::mixer, std::next(mixers.begin())->first}});
+        const StopSchedule schedule = randomStopSchedule(seed, 3, 4);
+        run.run(schedule);
+        std::vector<std::string> faults = run.settleAndCheck();
+        const std::vector<std::string> stored = run.storeFaults();
+        faults.insert(faults.end(), stored.begin(), stored.end());
+        // Started again alone, a copy reads its store, not the hub's names.
+        rig.reset();
+        const std::vector<std::string> alone = run.restartedAloneFaults();
+        faults.insert(faults.end(), alone.begin(), alone.end());
+
+        std::string drawn;
+        for (const StopStep& step : schedule)
+            drawn += "  " + step.describe(names, run.thingNames()) + "\n";
+        std::string found;
+        for (const std::string& fault : faults)
+            found += "  " + fault + "\n";
+        std::fprintf(stderr, "stop seed %u: %s after %lld s\n", seed, faults.empty() ? "passed" : "FAILED",
+                     static_cast<long long>(ran.elapsed() / 1000));
+        if (!faults.empty() || qEnvironmentVariableIntValue("KESTROW_STOP_REPORT") == 1)
+            std::fprintf(stderr, "stop seed %u drew:\n%swhat happened:\n%s", seed, drawn.c_str(), run.report().c_str());
+        EXPECT_TRUE(faults.empty()) << "stop seed " << seed << " (replay: KESTROW_STOP_SEEDS=" << seed
+                                    << " --gtest_filter='*CopiesStoppedBySeedsByHand*') found:\n" << found;
+    }
+    hosts.clear();
+}
+
+// Whole copies stopped as SIGSTOP stops them, at random moments (often just
+// after another copy's rename, its frames on their way) for a few ms to
+// beyond the peer-silence bound, some killed and started again, over renames
+// of channels and mixers on random copies: one server that names every other
+// copy ends it, by the bound of what happened last, and the latest rename of
+// each thing stands on every copy and in every store. A few seeds here;
+// more by hand below.
+TEST_P(PeerCopiesOnHosts, CopiesStoppedAtAnyMomentEndWithOneServerAndTheLatestEdits)
+{
+    for (const std::uint32_t seed : GetParam() == TestHost::Avahi::test ? std::vector<std::uint32_t>{1, 2}
+                                                                         : std::vector<std::uint32_t>{3, 10})
+        runStopSeed(seed);
+}
+
+// KESTROW_STOP_SEEDS="FIRST-LAST" (or one seed) runs those seeds;
+// KESTROW_STOP_REPORT=1 prints what happened for a seed that passes too.
+TEST_P(PeerCopiesOnHosts, CopiesStoppedBySeedsByHand)
+{
+    const QString range = qEnvironmentVariable("KESTROW_STOP_SEEDS");
+    if (range.isEmpty())
+        GTEST_SKIP() << "KESTROW_STOP_SEEDS=FIRST-LAST names the seeds to run";
+    bool firstRead = false;
+    bool lastRead = false;
+    const std::uint32_t first = range.section(QLatin1Char('-'), 0, 0).toUInt(&firstRead);
+    const std::uint32_t last =
+        range.contains(QLatin1Char('-')) ? range.section(QLatin1Char('-'), 1, 1).toUInt(&lastRead) : first;
+    ASSERT_TRUE(firstRead && (lastRead || !range.contains(QLatin1Char('-'))) && first <= last)
+        << "KESTROW_STOP_SEEDS=" << range.toStdString() << " names no seeds: FIRST-LAST or one seed";
+    for (std::uint32_t seed = first; seed <= last; ++seed)
+        runStopSeed(seed);
 }
 
 // Two clients asked to serve at the same moment (two users, or the firmware
