@@ -40,6 +40,8 @@ enum class SimulationStepKind {
     awaitClients,   // until this server has `number` clients
     awaitServing,   // until this copy serves or is a connected client
     awaitPublished, // until this copy's service is published
+    awaitKept,      // until this copy's PeerEdits.json keeps an edit of channel `number`
+    awaitHubName,   // until the hub holds channel `number` named `text`
 };
 
 // The peer link's periods divided by `scale`, and what the simulation waits
