@@ -213,8 +213,8 @@ private:
     std::map<int, int> rigSides_;
     // The names of the channels the hub reports, once it holds any.
     std::map<int, QString> hubNames_;
-    // Off unless asked for: a server still takes the hub's report of a name
-    // as a new edit of its own, which undoes a later rename.
+    // Off unless asked for: the fixed schedules but those of the hub's names
+    // run without it.
     bool hubReports_ = false;
     // The group each mixer holds, as it reports it.
     std::map<int, std::int64_t> rigGroups_;

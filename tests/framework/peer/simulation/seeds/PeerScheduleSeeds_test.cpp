@@ -22,7 +22,8 @@ void runSeed(std::uint32_t seed, SimulationPeriods periods)
 {
     const int copies = PeerSimulation::copiesFor(seed);
     PeerSimulation simulation(copies, periods);
-    simulation.setHubReports(qEnvironmentVariableIsSet("KESTROW_PEER_HUB"));
+    const bool hub = qEnvironmentVariableIsSet("KESTROW_PEER_HUB");
+    simulation.setHubReports(hub);
     simulation.prepare();
     simulation.run(PeerSimulation::randomSchedule(seed, copies, periods));
     const std::vector<std::string> faults = simulation.settleAndCheck();
@@ -33,7 +34,7 @@ void runSeed(std::uint32_t seed, SimulationPeriods periods)
         ADD_FAILURE() << simulation.failure(
             "seed " + std::to_string(seed) + " at periods divided by " + std::to_string(periods.scale)
                 + " (replay: KESTROW_PEER_SEEDS=" + std::to_string(seed) + " KESTROW_PEER_SCALE="
-                + std::to_string(periods.scale)
+                + std::to_string(periods.scale) + (hub ? " KESTROW_PEER_HUB=1" : "")
                 + " test_framework_peer_simulation_seeds --gtest_filter='PeerSchedules.SeedsByHand')",
             faults);
     }
@@ -85,6 +86,8 @@ TEST_P(PeerScheduleSeeds, EndWithOneServerAndTheLatestEditsEverywhere)
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("KESTROW_PEER_SEEDS"), QString::number(seed));
         environment.insert(QStringLiteral("KESTROW_PEER_SCALE"), QString::number(suitePeriods.scale));
+        // With a hub reporting channel names beside the copies, as on a rig.
+        environment.insert(QStringLiteral("KESTROW_PEER_HUB"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrow.*=false"));
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::MergedChannels);
