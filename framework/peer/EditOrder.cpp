@@ -217,15 +217,31 @@ EditOrder::Verdict EditOrder::received(PacketType type, const QJsonObject& recor
     // Ages travel in whole milliseconds, read off three clocks, so two edits
     // made within a millisecond or two can come out the wrong way round: within
     // that the edit read later stays, as one sender's next edit must.
+    // An edit as old as an edit may be (a name the hub reported, kept and
+    // sent again) says nothing of when it was made: it is older than any edit
+    // of its thing known here, however late it comes.
     constexpr std::chrono::milliseconds roundingOfAges{3};
     if (age && serving) {
         const auto latest = latest_.find(thing);
-        if (latest != latest_.end() && latest->second.madeAt > taken.madeAt + roundingOfAges)
+        if (latest != latest_.end()
+            && (latest->second.madeAt > taken.madeAt + roundingOfAges || *age >= messages::maximumEditAge))
             return Verdict{std::nullopt, latest->second.frame};
     }
     noteLatest(taken);
     std::erase_if(sent_, [&](const Edit& sent) { return sent.thing == thing && sent.frame != taken.frame; });
     return Verdict{std::move(taken), std::nullopt};
+}
+
+void EditOrder::heardAgain(PacketType type, const QJsonObject& record, const QString& thing, const QByteArray& payload,
+                           SenderClock& sender)
+{
+    const auto latest = latest_.find(thing);
+    const std::optional<std::chrono::milliseconds> age = ageOnArrival(payload, sender);
+    if (latest == latest_.end() || !age || *age >= messages::maximumEditAge)
+        return;
+    const Edit again = edit(type, messages::frame(type, record), thing, age);
+    if (latest->second.madeAt < again.madeAt)
+        noteLatest(again);
 }
 
 QByteArray EditOrder::wireFrame(const Edit& edit) const

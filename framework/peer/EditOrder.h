@@ -85,6 +85,13 @@ public:
     };
     Verdict received(PacketType type, const QJsonObject& record, const QString& thing, const QByteArray& payload,
                      bool serving, SenderClock& sender);
+    // A peer's edit of what this server's session holds already: not taken,
+    // but the latest of its thing when it is later than the one known, so that
+    // an edit made between the two and sent again after it undoes neither. A
+    // thing with no latest edit known is left so: a stream of such edits would
+    // push the latest edits of real things out.
+    void heardAgain(PacketType type, const QJsonObject& record, const QString& thing, const QByteArray& payload,
+                    SenderClock& sender);
 
     // The bytes to write: an edit of a thing says how long ago it was made.
     QByteArray wireFrame(const Edit& edit) const;

@@ -74,9 +74,8 @@ PeerMessageJudge::PeerMessageJudge(EditOrder& order, RefusalLog::Clock clock)
 {
 }
 
-// An edit that changes nothing here is neither ordered nor passed on: a
-// stream of them would push the latest edits of real things out. A stream
-// costs a line a period.
+// An edit that changes nothing here is neither taken nor passed on; a server
+// only notes when it was made, if later. A stream costs a line a period.
 // Our server's edit is the latest of its thing also when the session holds
 // it already (its record of the mixer brought the name first, or the sync):
 // an earlier edit this copy kept of the thing would else be laid over the
@@ -88,6 +87,8 @@ bool PeerMessageJudge::changesHere(bool changes, const Sender& from, PacketType 
         return true;
     if (!from.key && role.isConnectedClient())
         order_.received(type, record, thing, payload, false, from.clock);
+    else if (from.key && role.isServer())
+        order_.heardAgain(type, record, thing, payload, from.clock);
     unchangedEdits_.refused([&] { return QStringLiteral("Ignored a peer's edit of %1 that changes nothing").arg(thing); });
     return false;
 }

@@ -118,11 +118,12 @@ std::string SimulationStep::describe() const
                                         "cut",           "heal",          "suspend",        "resume",
                                         "become-server", "rename-mixer",  "regroup",        "rename-submix",
                                         "remove-submix", "rename-channel", "hear",          "await-clients",
-                                        "await-serving", "await-published", "await-one-server"};
+                                        "await-serving", "await-published", "await-one-server",
+                                        "await-kept",    "await-hub-name"};
     std::ostringstream line;
     line << names[static_cast<int>(kind)] << " copy" << copy;
     if (kind == Kind::renameMixer || kind == Kind::regroup || kind == Kind::hear || kind == Kind::awaitClients
-        || kind == Kind::renameChannel)
+        || kind == Kind::renameChannel || kind == Kind::awaitKept || kind == Kind::awaitHubName)
         line << " " << number;
     if (kind == Kind::renameSubmix || kind == Kind::removeSubmix)
         line << " " << submixChannelOf(number);
@@ -431,7 +432,8 @@ void PeerSimulation::perform(const SimulationStep& step)
     const bool acting = step.kind != Kind::start && step.kind != Kind::resume && step.kind != Kind::heal
                         && step.kind != Kind::cut && step.kind != Kind::awaitClients
                         && step.kind != Kind::awaitServing && step.kind != Kind::awaitPublished
-                        && step.kind != Kind::awaitOneServer;
+                        && step.kind != Kind::awaitOneServer && step.kind != Kind::awaitKept
+                        && step.kind != Kind::awaitHubName;
     if (acting && (!copy.isRunning() || copy.isSuspended())) {
         note(line + " (skipped: not running)");
         return;
@@ -559,6 +561,19 @@ void PeerSimulation::perform(const SimulationStep& step)
         if (!waitFor(
                 [&] {
                     return copy.isRunning() && (copy.role().isServer() || copy.role().isConnectedClient());
+                },
+                30s))
+            line += " (not reached)";
+        break;
+    case Kind::awaitKept:
+        if (!waitFor([&] { return copy.isRunning() && copy.keptThings().count(EditOrder::channelThing(step.number)); }, 30s))
+            line += " (not reached)";
+        break;
+    case Kind::awaitHubName:
+        if (!waitFor(
+                [&] {
+                    const auto held = hubNames_.find(step.number);
+                    return held != hubNames_.end() && held->second == step.text;
                 },
                 30s))
             line += " (not reached)";

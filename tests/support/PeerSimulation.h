@@ -41,6 +41,8 @@ enum class SimulationStepKind {
     awaitServing,   // until this copy serves or is a connected client
     awaitPublished, // until this copy's service is published
     awaitOneServer, // until one server names every running copy: a fault once the events so far promised it
+    awaitKept,      // until this copy's PeerEdits.json keeps an edit of channel `number`
+    awaitHubName,   // until the hub holds channel `number` named `text`
 };
 
 // The peer link's periods divided by `scale`, and what the simulation waits
@@ -217,8 +219,8 @@ private:
     std::map<int, int> rigSides_;
     // The names of the channels the hub reports, once it holds any.
     std::map<int, QString> hubNames_;
-    // Off unless asked for: a server still takes the hub's report of a name
-    // as a new edit of its own, which undoes a later rename.
+    // Off unless asked for: the fixed schedules but those of the hub's names
+    // run without it.
     bool hubReports_ = false;
     // The group each mixer holds, as it reports it.
     std::map<int, std::int64_t> rigGroups_;

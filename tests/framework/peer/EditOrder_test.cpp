@@ -113,6 +113,41 @@ TEST(EditOrder, APeersEditIsTakenUnlessTheServerAppliedALaterOne)
     }
 }
 
+// A name the hub reported is ordered as old as an edit may be. The same age,
+// sent again later by a copy that kept it, tells nothing newer; a rename of
+// the same name sent again by the copy that made it dates the server's name.
+TEST(EditOrder, ANameTheHubReportedStaysOlderThanEveryRenameSinceIt)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::chrono::milliseconds> sameNameAgainAgo;   // the rename the hub reported, sent again
+        std::chrono::milliseconds peerEditAgo;
+        bool taken;
+    };
+    for (const Case& c : {
+             Case{"another name the hub reported, kept and sent again", std::nullopt, peer_messages::maximumEditAge, false},
+             Case{"an earlier rename, the reported one not sent again", std::nullopt, 20s, true},
+             Case{"an earlier rename, after the reported one was sent again", 10s, 20s, false},
+             Case{"a later rename, after the reported one was sent again", 10s, 5s, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        OrderOnAClock clock;
+        const auto reported = clock.rename(5, QStringLiteral("REPORTED"));
+        clock.order.made(clock.order.edit(reported.type, reported.frame, reported.thing, peer_messages::maximumEditAge));
+        clock.pass(30s);
+        if (c.sameNameAgainAgo) {
+            const QJsonObject record = InputChannel{QStringLiteral("REPORTED"), ChannelMode::mono, 5}.toJson();
+            clock.order.heardAgain(PacketType::channelName, record, EditOrder::channelThing(5),
+                                   clock.sentAgain(PacketType::channelName, record, *c.sameNameAgainAgo), clock.sender);
+        }
+        const auto verdict = clock.receive(5, QStringLiteral("PEER"), c.peerEditAgo, true);
+        EXPECT_EQ(verdict.taken.has_value(), c.taken);
+        if (verdict.later) {
+            EXPECT_EQ(channelName(*verdict.later), QStringLiteral("REPORTED"));
+        }
+    }
+}
+
 // An edit tells its age, the first time it is sent too.
 TEST(EditOrder, AnEditTellsItsAgeOnTheReceiversClock)
 {

@@ -315,5 +315,58 @@ TEST_F(PeerSchedules, ACopyThatAskedForTheServerAndVanishedLeavesAServerWithinTh
     expectSettled(simulation, "the same once it is back");
 }
 
+// With the hub: it answers a server with the names it holds, and takes a
+// rename from the copy it was made on. Copy 0 renames a channel, quits, and
+// the hub reports the rename to copy 2, a server started alone since; copy 1
+// then joins with an older name of that channel: its own rename made apart,
+// or the hub's empty name of it, which copy 1 kept as a client of copy 0.
+struct OlderNameComingBack {
+    const char* what;
+    bool renamedApart;
+    // Copy 0 joins before copy 1 and sends its rename again; else it is still away.
+    bool renamerFirst;
+};
+
+void PrintTo(const OlderNameComingBack& coming, std::ostream* out)
+{
+    *out << coming.what;
+}
+
+class OlderChannelNameComingBack : public PeerSchedules, public ::testing::WithParamInterface<OlderNameComingBack> {};
+
+TEST_P(OlderChannelNameComingBack, NeverUndoesARenameTheHubReported)
+{
+    const OlderNameComingBack& coming = GetParam();
+    const int channel = PeerSimulation::firstChannel;
+    PeerSimulation simulation(3);
+    simulation.setHubReports(true);
+    simulation.prepare();
+    SimulationSchedule schedule{step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0}};
+    if (coming.renamedApart) {
+        schedule.insert(schedule.end(), {step(Kind::cut, 1), step(Kind::start, 1), SimulationStep{Kind::awaitServing, 1},
+                                         SimulationStep{Kind::renameChannel, 1, channel, "EARLIER", 300ms},
+                                         step(Kind::quit, 1), step(Kind::heal, 1)});
+    } else {
+        schedule.insert(schedule.end(), {step(Kind::start, 1), awaitClients(0, 1), SimulationStep{Kind::awaitKept, 1, channel},
+                                         step(Kind::quit, 1)});
+    }
+    schedule.insert(schedule.end(), {SimulationStep{Kind::renameChannel, 0, channel, "LATER"},
+                                     SimulationStep{Kind::awaitHubName, 0, channel, "LATER"}, step(Kind::quit, 0),
+                                     step(Kind::start, 2), SimulationStep{Kind::awaitServing, 2},
+                                     SimulationStep{Kind::awaitKept, 2, channel}});
+    if (coming.renamerFirst)
+        schedule.insert(schedule.end(), {step(Kind::start, 0), awaitClients(2, 1)});
+    schedule.insert(schedule.end(), {step(Kind::start, 1), awaitClients(2, coming.renamerFirst ? 2 : 1)});
+    simulation.run(schedule);
+    if (!coming.renamerFirst)
+        expectSettled(simulation, std::string(coming.what) + ", the renaming copy away", {.startStopped = false, .stores = false});
+    expectSettled(simulation, coming.what);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OlderChannelNameComingBack,
+                         ::testing::Values(OlderNameComingBack{"the hub's empty name", false, false},
+                                           OlderNameComingBack{"the hub's empty name after the rename", false, true},
+                                           OlderNameComingBack{"a rename made apart before", true, true}));
+
 } // namespace
 } // namespace kestrow::test

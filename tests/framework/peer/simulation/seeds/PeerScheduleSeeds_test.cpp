@@ -29,7 +29,8 @@ void runSeed(std::uint32_t seed, SimulationPeriods periods, ScheduleDraw draw)
 {
     const int copies = PeerSimulation::copiesFor(seed);
     PeerSimulation simulation(copies, periods);
-    simulation.setHubReports(qEnvironmentVariableIsSet("KESTROW_PEER_HUB"));
+    const bool hub = qEnvironmentVariableIsSet("KESTROW_PEER_HUB");
+    simulation.setHubReports(hub);
     simulation.prepare();
     simulation.run(draw == ScheduleDraw::narrowWindows ? narrowWindowSchedule(seed, copies, periods)
                                                        : PeerSimulation::randomSchedule(seed, copies, periods));
@@ -41,7 +42,7 @@ void runSeed(std::uint32_t seed, SimulationPeriods periods, ScheduleDraw draw)
         ADD_FAILURE() << simulation.failure(
             "seed " + std::to_string(seed) + " at periods divided by " + std::to_string(periods.scale)
                 + " (replay: KESTROW_PEER_SEEDS=" + std::to_string(seed) + " KESTROW_PEER_SCALE="
-                + std::to_string(periods.scale)
+                + std::to_string(periods.scale) + (hub ? " KESTROW_PEER_HUB=1" : "")
                 + (draw == ScheduleDraw::narrowWindows ? " KESTROW_PEER_DRAW=" + narrowDrawName.toStdString() : "")
                 + " test_framework_peer_simulation_seeds --gtest_filter='PeerSchedules.SeedsByHand')",
             faults);
@@ -94,6 +95,8 @@ TEST_P(PeerScheduleSeeds, EndWithOneServerAndTheLatestEditsEverywhere)
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("KESTROW_PEER_SEEDS"), QString::number(seed));
         environment.insert(QStringLiteral("KESTROW_PEER_SCALE"), QString::number(suitePeriods.scale));
+        // With a hub reporting channel names beside the copies, as on a rig.
+        environment.insert(QStringLiteral("KESTROW_PEER_HUB"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrow.*=false"));
         if (narrow)
             environment.insert(QStringLiteral("KESTROW_PEER_DRAW"), narrowDrawName);
