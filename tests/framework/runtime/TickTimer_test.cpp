@@ -34,17 +34,26 @@ TEST(TickTimer, IsCreatedStoppedAndReleasedCleanlyUnstarted)
 // however the thread is loaded; the upper side is not checked.
 TEST(TickTimer, RepeatingTicksKeepAtLeastTheirInterval)
 {
-    std::vector<Clock::time_point> ticks;
+    // The timer reads the clock for the next tick before its handler runs, so
+    // the handler's own readings bound that moment: after the end of the tick
+    // before, before the start of its own.
+    struct Tick {
+        Clock::time_point began;
+        Clock::time_point ended;
+    };
+    std::vector<Tick> ticks;
     auto timer = TickTimer::repeaticTimer(20ms, [&](TickTimer&) {
-        ticks.push_back(Clock::now());
-        if (ticks.size() % 3 == 0)
+        Tick tick{Clock::now(), {}};
+        if (ticks.size() % 3 == 2)
             std::this_thread::sleep_for(15ms); // a busy main thread now and then
+        tick.ended = Clock::now();
+        ticks.push_back(tick);
     });
     timer->start();
     ASSERT_TRUE(test::waitFor([&] { return ticks.size() >= 12; }));
     timer->suspend();
-    for (std::size_t i = 1; i < ticks.size(); ++i)
-        EXPECT_GE(ticks[i] - ticks[i - 1], 20ms) << "tick " << i;
+    for (std::size_t i = 2; i < ticks.size(); ++i)
+        EXPECT_GE(ticks[i].began - ticks[i - 2].ended, 20ms) << "tick " << i;
 }
 
 TEST(TickTimer, StartAndSuspendAreIdempotentAndResumable)
