@@ -43,10 +43,11 @@ TEST_F(SystemTest, FreshSystemFindsTheHubAndMixersAndPullsTheHubsNamesOnce)
     startSystem();
 
     ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
+    // A device reaches the session before the coordinator announces it.
     EXPECT_TRUE(announced.contains("role server"));
-    EXPECT_TRUE(announced.contains("hub " + std::to_string(hubID)));
+    EXPECT_TRUE(waitFor([&] { return announced.contains("hub " + std::to_string(hubID)); }));
     for (std::uint16_t id = firstMixerID; id < firstMixerID + 4; ++id)
-        EXPECT_TRUE(announced.contains("mixer " + std::to_string(id)));
+        EXPECT_TRUE(waitFor([&] { return announced.contains("mixer " + std::to_string(id)); })) << id;
 
     const Session session = workspace->session();
     EXPECT_EQ(session.mixer(firstMixerID + 2)->group, 2);
