@@ -5,6 +5,7 @@
 #include "peer/LatestEditsFile.h"
 
 #include "support/DiskAtKill.h"
+#include "support/SettleWatch.h"
 #include "support/TestNetwork.h"
 #include "support/WaitFor.h"
 
@@ -701,43 +702,24 @@ std::vector<std::string> PeerSimulation::settleAndCheck(SettleOptions options)
             perform(SimulationStep{SimulationStep::Kind::hear, 0, id});
     }
     endedOn_.clear();
-    const Clock::time_point lastEvent = lastEvent_;
     const Clock::time_point settleBy = settleBy_ + SimulationPeriods::machineSlack;
-    Clock::time_point lastChange = Clock::now();
-    Clock::time_point lastRoleChange = lastEvent;
-    std::optional<std::string> roles = rolesFault();
-    std::string seen = snapshot() + roles.value_or("");
     // Quiet for as long as the last event may take to settle: a change after
     // that is one beyond its bound.
-    const std::chrono::milliseconds quiet =
-        std::max(periods_.promisedAfter(Kind::start), std::chrono::duration_cast<std::chrono::milliseconds>(settleBy - lastEvent));
-    const Clock::time_point cap = lastEvent + 60s;
-    while (Clock::now() - lastChange < quiet && Clock::now() < cap) {
-        runEventsFor(25ms);
-        const std::optional<std::string> nowRoles = rolesFault();
-        const std::string now = snapshot() + nowRoles.value_or("");
-        if (now != seen) {
-            lastChange = Clock::now();
-            seen = now;
-        }
-        if (nowRoles != roles)
-            lastRoleChange = Clock::now();
-        roles = nowRoles;
-    }
-    const auto ms = [](Clock::duration d) {
-        return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()) + " ms";
-    };
-    note("settled: " + (roles ? *roles : std::string("one server")) + ", roles last changed "
-         + ms(lastRoleChange - lastEvent) + " after the last event");
+    const SettleWatch watch({.lastEvent = lastEvent_,
+                             .settleBy = settleBy,
+                             .watchUntil = Clock::now(),
+                             .quiet = std::max(periods_.promisedAfter(Kind::start),
+                                               std::chrono::duration_cast<std::chrono::milliseconds>(settleBy - lastEvent_)),
+                             .cap = lastEvent_ + 60s,
+                             .step = 25ms},
+                            [this](std::chrono::milliseconds time) { runEventsFor(time); },
+                            [this] { return SettleWatch::Look{snapshot(), rolesFault()}; });
+    note(watch.settledLine());
     std::vector<std::string> faults = faults_;
     faults_.clear();
-    if (Clock::now() >= cap)
-        faults.push_back("never quiet within " + ms(cap - lastEvent));
-    if (roles)
-        faults.push_back("with everything quiet: " + *roles);
-    else if (lastRoleChange > settleBy)
-        faults.push_back("one server only " + ms(lastRoleChange - lastEvent) + " after the last event, beyond its bound "
-                         + ms(settleBy - lastEvent) + (lostRequest_ ? " (a request to serve may have been lost)" : ""));
+    const std::vector<std::string> unsettled =
+        watch.faults(lostRequest_ ? " (a request to serve may have been lost)" : "");
+    faults.insert(faults.end(), unsettled.begin(), unsettled.end());
     for (auto& copy : copies_) {
         if (copy->isRunning()) {
             const std::vector<std::string> found = valueFaults(*copy, copy->name());

@@ -2,6 +2,7 @@
 
 #include "StoredNames.h"
 
+#include "support/SettleWatch.h"
 #include "support/WaitFor.h"
 
 #include <algorithm>
@@ -229,38 +230,21 @@ std::vector<std::string> StoppedCopiesRun::settleAndCheck()
     // Quiet for two peer-silence bounds, and past the bound of what happened
     // last: a change after that bound is one beyond it.
     const Clock::time_point settleBy = settleBy_ + machineSlack;
-    const Clock::time_point cap = lastEvent_ + 90s;
-    constexpr auto quiet = 8s;
-    std::vector<Dump> now = dumps();
-    std::optional<std::string> roles = rolesFault(now);
-    std::string seen = snapshot(now) + roles.value_or("");
-    Clock::time_point lastChange = Clock::now();
-    Clock::time_point lastRoleChange = lastEvent_;
-    while ((Clock::now() < settleBy || Clock::now() - lastChange < quiet) && Clock::now() < cap) {
-        runEventsFor(200ms);
-        now = dumps();
-        const std::optional<std::string> nowRoles = rolesFault(now);
-        const std::string shown = snapshot(now) + nowRoles.value_or("");
-        if (shown != seen) {
-            lastChange = Clock::now();
-            seen = shown;
-        }
-        if (nowRoles != roles)
-            lastRoleChange = Clock::now();
-        roles = nowRoles;
-    }
+    const SettleWatch watch({.lastEvent = lastEvent_,
+                             .settleBy = settleBy,
+                             .watchUntil = settleBy,
+                             .quiet = 8s,
+                             .cap = lastEvent_ + 90s,
+                             .step = 200ms},
+                            [this](std::chrono::milliseconds time) { runEventsFor(time); },
+                            [this] {
+                                const std::vector<Dump> now = dumps();
+                                return SettleWatch::Look{snapshot(now), rolesFault(now)};
+                            });
+    const std::vector<Dump> now = dumps();
     lastSnapshot_ = snapshot(now);
-    note("settled: " + roles.value_or("one server") + ", roles last changed "
-         + std::to_string(msBetween(lastEvent_, lastRoleChange)) + " ms after the last event");
-    std::vector<std::string> faults;
-    if (Clock::now() >= cap)
-        faults.push_back("never quiet within " + std::to_string(msBetween(lastEvent_, cap)) + " ms of the last event");
-    if (roles)
-        faults.push_back("with everything quiet: " + *roles);
-    else if (lastRoleChange > settleBy)
-        faults.push_back("one server only " + std::to_string(msBetween(lastEvent_, lastRoleChange))
-                         + " ms after the last event, beyond its bound "
-                         + std::to_string(msBetween(lastEvent_, settleBy)) + " ms");
+    note(watch.settledLine());
+    std::vector<std::string> faults = watch.faults();
     for (std::size_t i = 0; i < now.size(); ++i) {
         const std::vector<std::string> found = valueFaults(now[i], text(names_[static_cast<qsizetype>(i)]));
         faults.insert(faults.end(), found.begin(), found.end());

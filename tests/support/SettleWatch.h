@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrow::test {
+
+// Copies watched once a schedule is over, until what they show has been still
+// for a while, or a cap: then whether their roles ended on one server, and
+// within the bound of what happened last.
+class SettleWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // What the copies show now: `roles` is none once one server names every
+    // other copy as its client, and says otherwise what is wrong.
+    struct Look {
+        std::string shown;
+        std::optional<std::string> roles;
+    };
+
+    struct Bounds {
+        Clock::time_point lastEvent;
+        Clock::time_point settleBy;   // one server by then
+        Clock::time_point watchUntil;   // watched at least until then
+        std::chrono::milliseconds quiet;   // and then until still this long
+        Clock::time_point cap;
+        std::chrono::milliseconds step;   // between looks
+    };
+
+    // Watches at once: `runEventsFor` lets the copies run between looks.
+    SettleWatch(const Bounds& bounds, const std::function<void(std::chrono::milliseconds)>& runEventsFor,
+                const std::function<Look()>& look);
+
+    // "settled: one server, roles last changed N ms after the last event".
+    std::string settledLine() const;
+    // Never still, roles not settled, or one server only after its bound
+    // (`late` follows that line).
+    std::vector<std::string> faults(const std::string& late = {}) const;
+
+private:
+    Bounds bounds_;
+    std::optional<std::string> roles_;
+    Clock::time_point lastRoleChange_;
+    bool capped_ = false;
+};
+
+} // namespace kestrow::test
