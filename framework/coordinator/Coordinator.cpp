@@ -7,10 +7,12 @@
 #include "coordinator/SessionSets.h"
 #include "coordinator/UserDefaults.h"
 #include "network/HardwareHeartbeats.h"
+#include "network/packets/HubPackets.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <set>
 #include <type_traits>
 #include <variant>
 
@@ -438,22 +440,29 @@ void Coordinator::applyStereoLinks(const Hub& hub)
 // The name blocks copies send a hub reach every copy as the hub's own answers
 // do, in an order of their own on each: a connected client takes names from
 // its server alone, and the server passes on what it takes, in the peers' order.
+// A name a user gave since the hub was asked, or one the peers' order knows,
+// is later than the hub's, which may never have had it (sent just before a
+// quit, or overtaken by an older block on its way): the hub gets it again.
 void Coordinator::receivedInputChannelNames(int first, int count, const QStringList& names)
 {
     const auto role = [this] { return network_ ? network_->peerState() : std::nullopt; };
     if (const std::optional<PeerRole> now = role(); now && now->isConnectedClient())
         return;
     std::vector<InputChannel> changed;
+    std::vector<std::int64_t> laterHere;
     intent_steps::inPeerOrder(*this, [&] {
+        PeerMessageSender* peers = peerMessages();
+        std::set<std::int64_t> renamed;
+        for (int offset = 0; peers && offset < count && offset < names.size(); ++offset) {
+            if (peers->knowsRenameOf(first + offset))
+                renamed.insert(first + offset);
+        }
         changed = workspace_.modifySession([&](Session& session) {
             std::lock_guard lock(renamedSinceNamesAskedLock_);
-            std::vector<InputChannel> renamed;
+            std::vector<InputChannel> taken;
             for (int offset = 0; offset < count && offset < names.size(); ++offset) {
                 const int index = first + offset;
                 if (index < 0 || index >= static_cast<int>(session.inputChannels.size()))
-                    continue;
-                // The hub's name is older than ours, which is on its way to the hub.
-                if (renamedSinceNamesAsked_.contains(index))
                     continue;
                 InputChannel& channel = session.inputChannels[static_cast<std::size_t>(index)];
                 const QString name = trimmedChannelName(names[offset]);
@@ -462,19 +471,46 @@ void Coordinator::receivedInputChannelNames(int first, int count, const QStringL
                 // The second channel of a stereo pair keeps its own name.
                 if (channel.mode == ChannelMode::stereo && index % 2 == 1)
                     continue;
+                // Ours is on its way to the hub already.
+                if (renamedSinceNamesAsked_.contains(index))
+                    continue;
+                if (renamed.contains(index)) {
+                    laterHere.push_back(index);
+                    continue;
+                }
                 channel.name = name;
-                renamed.push_back(channel);
+                taken.push_back(channel);
             }
-            return renamed;
+            return taken;
         });
         const std::optional<PeerRole> now = role();
-        if (PeerMessageSender* peers = peerMessages(); peers && now && now->isServer()) {
+        if (peers && now && now->isServer()) {
             for (const InputChannel& channel : changed)
                 peers->sendReportedChannelName(channel);
         }
     });
     for (const InputChannel& channel : changed)
         notify(InputChannelUpdated{static_cast<int>(channel.channelNumber)});
+    if (!laterHere.empty())
+        resendChannelNamesToHub(laterHere);
+}
+
+// In the follow-up lane: a hub's report, which anyone can forge, sends them.
+// Once for each ask: another server apart, knowing another rename, hears our
+// block as the hub's answer and sends its own; neither answers again.
+void Coordinator::resendChannelNamesToHub(const std::vector<std::int64_t>& channels)
+{
+    HardwareControlHandlerProtocol* hardware = followUpController_;
+    if (!hardware)
+        return;
+    const Session current = session();
+    for (const std::int64_t number : channels) {
+        const std::optional<Hub> hub = current.hubContainingChannel(number);
+        if (!hub || !hub->storesChannelNames() || !HubPackets::nameBlockHolds(*hub, number))
+            continue;
+        noteChannelRenamed(number);
+        hardware->sendToHubInputChannelName(current, *hub, current.inputChannels[static_cast<std::size_t>(number)], 1);
+    }
 }
 
 // MARK: Peer data intake

@@ -4,6 +4,7 @@
 #include "model/Mixer.h"
 #include "model/Submix.h"
 
+#include <cstdint>
 #include <functional>
 
 namespace kestrow {
@@ -23,6 +24,9 @@ public:
     // The name the hardware reports for a channel: passed on, but no edit of
     // this copy's, so that it never outranks an edit a user made.
     virtual void sendReportedChannelName(const InputChannel& channel) { sendChannelName(channel); }
+    // Whether a user renamed the channel within the time edits are ordered,
+    // here or on another copy: a hub's answer of another name is older.
+    virtual bool knowsRenameOf(std::int64_t /*channelNumber*/) { return false; }
     // This copy deleted the submix: the others delete it too.
     virtual void removeSubmix(const Submix& submix) = 0;
     // This copy opened another mixer (the session's selectedMixerID).

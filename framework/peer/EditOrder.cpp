@@ -244,6 +244,12 @@ void EditOrder::heardAgain(PacketType type, const QJsonObject& record, const QSt
         noteLatest(again);
 }
 
+bool EditOrder::knowsUsersEdit(const QString& thing) const
+{
+    const auto latest = latest_.find(thing);
+    return latest != latest_.end() && ageOf(latest->second) < messages::maximumEditAge;
+}
+
 QByteArray EditOrder::wireFrame(const Edit& edit) const
 {
     if (!edit.thing)

@@ -93,6 +93,11 @@ public:
     void heardAgain(PacketType type, const QJsonObject& record, const QString& thing, const QByteArray& payload,
                     SenderClock& sender);
 
+    // Whether an edit of `thing` younger than the greatest age is known: a
+    // user's, made here or on another copy, which a name the hub reports must
+    // not undo, as the hub may never have had it.
+    bool knowsUsersEdit(const QString& thing) const;
+
     // The bytes to write: an edit of a thing says how long ago it was made.
     QByteArray wireFrame(const Edit& edit) const;
 

@@ -279,6 +279,13 @@ void PeerLinkController::sendReportedChannelName(const InputChannel& channel)
     dispatchLocalEdit(reported, true);
 }
 
+bool PeerLinkController::knowsRenameOf(std::int64_t channelNumber)
+{
+    bool known = false;
+    queue_.sync([&] { known = order_.knowsUsersEdit(EditOrder::channelThing(channelNumber)); });
+    return known;
+}
+
 void PeerLinkController::removeSubmix(const Submix& submix)
 {
     dispatchLocalEdit(order_.edit(PacketType::removeSubmix, messages::frame(PacketType::removeSubmix, submix.toJson()),

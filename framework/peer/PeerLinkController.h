@@ -146,6 +146,7 @@ public:
     void sendSubmix(const Submix& submix) override;
     void sendChannelName(const InputChannel& channel) override;
     void sendReportedChannelName(const InputChannel& channel) override;
+    bool knowsRenameOf(std::int64_t channelNumber) override;
     void removeSubmix(const Submix& submix) override;
     void inOrder(const std::function<void()>& step) override;
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,17 @@ public:
     void sendChannelName(const InputChannel& channel) override { record({"channel", {}, {}, channel, {}}); }
     void removeSubmix(const Submix& submix) override { record({"removeSubmix", {}, submix, {}, {}}); }
     void selectedMixerChanged() override { record({"selected", {}, {}, {}, readSelection ? readSelection() : std::nullopt}); }
+    bool knowsRenameOf(std::int64_t channelNumber) override
+    {
+        std::lock_guard lock(mutex_);
+        return renamesKnown_.contains(channelNumber);
+    }
+    // As a peer link's order of edits knows a user's rename of the channel.
+    void knowRenameOf(std::int64_t channelNumber)
+    {
+        std::lock_guard lock(mutex_);
+        renamesKnown_.insert(channelNumber);
+    }
     // The whole session again is no change of its own.
 
     std::vector<Message> messages() const
@@ -67,6 +79,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<Message> messages_;   // guarded by mutex_
+    std::set<std::int64_t> renamesKnown_;   // guarded by mutex_
 };
 
 // The hardware and peer link as the test sets them up: a recording send queue

@@ -1,5 +1,6 @@
 #include "CoordinatorFixture.h"
 
+#include "network/packets/HubPackets.h"
 #include "support/ModelBuilders.h"
 
 #include <gtest/gtest.h>
@@ -347,6 +348,40 @@ TEST_F(HubNamesTest, ANameGivenAfterTheHubWasAskedOutlivesTheHubsAnswer)
     held[10] = QStringLiteral("Brass");
     coordinator->receivedInputChannelNames(0, 32, held);
     EXPECT_EQ(session().inputChannels[10].name, QStringLiteral("Brass"));
+}
+
+// A rename the peers' order knows, made here or on another copy, may never
+// have reached the hub (sent just before a quit, or overtaken by an older
+// name on its way): it outlives the hub's answer, and the hub gets it again.
+TEST_F(HubNamesTest, ARenameThePeersKnowOutlivesTheHubsAnswerAndGoesToTheHubAgain)
+{
+    link.setPeerState(PeerRole::server());
+    Session s = session();
+    s.hubs[0].setConnection(HardwareConnection::connected);
+    s.inputChannels[9].name = QStringLiteral("KEYS");
+    s.inputChannels[10].name = QStringLiteral("HORNS");
+    setSession(s);
+    link.peers.knowRenameOf(9);
+    link.peers.knowRenameOf(10);   // the hub holds it already
+
+    const QStringList answer{QStringLiteral("CHANNEL7"), QStringLiteral("CHANNEL8"), QStringLiteral("Bass"),
+                             QStringLiteral("Keys old"), QStringLiteral("HORNS"), QStringLiteral("CHANNEL12")};
+    coordinator->receivedInputChannelNames(6, 6, answer);
+    // Heard again (a server apart that knows another rename answers ours so):
+    // ours went once for this ask.
+    coordinator->receivedInputChannelNames(6, 6, answer);
+    const Session after = session();
+    EXPECT_EQ(after.inputChannels[8].name, QStringLiteral("Bass"));
+    EXPECT_EQ(after.inputChannels[9].name, QStringLiteral("KEYS"));
+    EXPECT_EQ(after.inputChannels[10].name, QStringLiteral("HORNS"));
+    std::vector<std::int64_t> passedOn;
+    for (const RecordingPeers::Message& message : link.peers.messages())
+        passedOn.push_back(message.channel ? message.channel->channelNumber : -1);
+    EXPECT_EQ(passedOn, (std::vector<std::int64_t>{6, 7, 8, 11}));
+    EXPECT_EQ(announced.events(), (std::vector<std::string>{"channel 6", "channel 7", "channel 8", "channel 11"}));
+    const std::optional<Packet> block = HubPackets::channelNameBlock(after, after.hubs[0], after.inputChannels[9]);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(hardware.packets(), std::vector<Packet>{*block});
 }
 
 // A hub's report, which anyone on the network can forge, makes this copy send

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace kestrow::test {
 namespace {
 
@@ -145,6 +147,52 @@ TEST(EditOrder, ANameTheHubReportedStaysOlderThanEveryRenameSinceIt)
         if (verdict.later) {
             EXPECT_EQ(channelName(*verdict.later), QStringLiteral("REPORTED"));
         }
+    }
+}
+
+// What a hub answers when asked for its names undoes no rename a user made
+// within the time edits are ordered, on any copy: the hub may never have had it.
+TEST(EditOrder, AUsersRenameIsKnownUntilItIsAsOldAsTheHubsNames)
+{
+    using std::chrono::hours;
+    struct Case {
+        const char* name;
+        std::function<void(OrderOnAClock&)> happened;
+        bool known;
+    };
+    const auto ours = [](OrderOnAClock& clock) { clock.order.made(clock.rename(5, QStringLiteral("OURS"))); };
+    for (const Case& c : {
+             Case{"nothing", [](OrderOnAClock&) {}, false},
+             Case{"a rename here", ours, true},
+             Case{"a peer's rename", [](OrderOnAClock& clock) { clock.receive(5, QStringLiteral("PEER"), 40s, true); },
+                  true},
+             Case{"another channel renamed",
+                  [](OrderOnAClock& clock) { clock.order.made(clock.rename(6, QStringLiteral("SIX"))); }, false},
+             Case{"a name the hub reported",
+                  [](OrderOnAClock& clock) {
+                      const auto reported = clock.rename(5, QStringLiteral("HUB"));
+                      clock.order.made(clock.order.edit(reported.type, reported.frame, reported.thing,
+                                                        peer_messages::maximumEditAge));
+                  },
+                  false},
+             Case{"a rename here a week ago",
+                  [&](OrderOnAClock& clock) {
+                      ours(clock);
+                      clock.pass(peer_messages::maximumEditAge);
+                  },
+                  false},
+             Case{"a rename here a moment less than a week ago",
+                  [&](OrderOnAClock& clock) {
+                      ours(clock);
+                      clock.pass(peer_messages::maximumEditAge - 1ms);
+                  },
+                  true},
+         }) {
+        SCOPED_TRACE(c.name);
+        OrderOnAClock clock;
+        clock.pass(hours(24 * 8));
+        c.happened(clock);
+        EXPECT_EQ(clock.order.knowsUsersEdit(EditOrder::channelThing(5)), c.known);
     }
 }
 

@@ -1095,10 +1095,10 @@ void PeerCopiesOnHosts::runStopSeed(std::uint32_t seed)
         const std::map<int, QString> mixers = all[0]->dump().mixers;
         using Thing = StoppedCopiesRun::Thing;
         const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
-        // Channels beyond the rig's 32: a server still takes the hub's report
-        // of an earlier name for an edit.
+        // Two of the hub's channels: the hub may hold an earlier name than the
+        // latest rename, and answers the next server with it.
         StoppedCopiesRun run(all, names,
-                             {Thing{Thing::Kind::channel, 40}, Thing{Thing::Kind::channel, 41},
+                             {Thing{Thing::Kind::channel, 20}, Thing{Thing::Kind::channel, 21},
                               Thing{Thing::Kind::mixer, mixers.begin()->first},
                               Thing{Thing::Kind::mixer, std::next(mixers.begin())->first}});
         const StopSchedule schedule = randomStopSchedule(seed, 3, 4);

@@ -363,6 +363,24 @@ TEST_P(OlderChannelNameComingBack, NeverUndoesARenameTheHubReported)
     expectSettled(simulation, coming.what);
 }
 
+// With the hub: copy 1 renames a channel while it serves apart, where the hub
+// never hears it, and quits; once back it serves alone, and the hub answers
+// with the name it holds. Copy 0 joins after.
+TEST_F(PeerSchedules, ARenameTheHubNeverHadOutlivesItsAnswer)
+{
+    const int channel = PeerSimulation::firstChannel + 1;
+    PeerSimulation simulation(2);
+    simulation.setHubReports(true);
+    simulation.prepare();
+    simulation.run({step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0},
+                    SimulationStep{Kind::awaitHubName, 0, channel, QString()}, step(Kind::cut, 1), step(Kind::start, 1),
+                    SimulationStep{Kind::awaitServing, 1}, SimulationStep{Kind::renameChannel, 1, channel, "APART"},
+                    step(Kind::quit, 1), step(Kind::quit, 0), step(Kind::heal, 1), step(Kind::start, 1),
+                    SimulationStep{Kind::awaitServing, 1}, SimulationStep{Kind::awaitHubName, 1, channel, "APART"},
+                    step(Kind::start, 0), awaitClients(1, 1)});
+    expectSettled(simulation, "a rename the hub never had");
+}
+
 INSTANTIATE_TEST_SUITE_P(Names, OlderChannelNameComingBack,
                          ::testing::Values(OlderNameComingBack{"the hub's empty name", false, false},
                                            OlderNameComingBack{"the hub's empty name after the rename", false, true},

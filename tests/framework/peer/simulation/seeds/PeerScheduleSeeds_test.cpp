@@ -95,6 +95,8 @@ TEST_P(PeerScheduleSeeds, EndWithOneServerAndTheLatestEditsEverywhere)
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("KESTROW_PEER_SEEDS"), QString::number(seed));
         environment.insert(QStringLiteral("KESTROW_PEER_SCALE"), QString::number(suitePeriods.scale));
+        // With a hub reporting channel names beside the copies, as on a rig.
+        environment.insert(QStringLiteral("KESTROW_PEER_HUB"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrow.*=false"));
         if (narrow)
             environment.insert(QStringLiteral("KESTROW_PEER_DRAW"), narrowDrawName);
