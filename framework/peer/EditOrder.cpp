@@ -227,6 +227,14 @@ EditOrder::Verdict EditOrder::received(PacketType type, const QJsonObject& recor
             && (latest->second.madeAt > taken.madeAt + roundingOfAges || *age >= messages::maximumEditAge))
             return Verdict{std::nullopt, latest->second.frame};
     }
+    // Our server may pass on an older edit before it reads the later one we
+    // sent it, and then go without reading it: ours stays the latest, to be
+    // laid over the session and sent to the next server. An answer to ours
+    // says no age and is dated now, so it replaces ours.
+    if (!serving && std::any_of(sent_.begin(), sent_.end(), [&](const Edit& sent) {
+            return sent.thing == thing && sent.frame != taken.frame && sent.madeAt > taken.madeAt + roundingOfAges;
+        }))
+        return Verdict{std::move(taken), std::nullopt};
     noteLatest(taken);
     std::erase_if(sent_, [&](const Edit& sent) { return sent.thing == thing && sent.frame != taken.frame; });
     return Verdict{std::move(taken), std::nullopt};

@@ -77,8 +77,10 @@ public:
     // A peer's edit of `thing` (`record` as it travels on, `payload` as it
     // came): taken unless this server knows a later edit of the thing, whose
     // frame then goes back to the sender. Taken, it is the latest of its thing,
-    // and an edit of ours it replaces is no longer ours to send again. `sender`
-    // is the clock of the connection it came by.
+    // and an edit of ours it replaces is no longer ours to send again; but
+    // one our server passes on that is older than an edit we sent it leaves
+    // ours the latest, kept for the next server. `sender` is the clock of the
+    // connection it came by.
     struct Verdict {
         std::optional<Edit> taken;
         std::optional<QByteArray> later;

@@ -304,6 +304,47 @@ TEST(EditOrder, KeptEditsFollowTheRolesOfTheCopy)
     EXPECT_EQ(clock.order.takeKept().size(), 4u);
 }
 
+// A server may pass on an older edit of a thing before it reads the later one
+// a client sent it, and then go without reading it (it steps down, or dies):
+// the client's own stays the latest of its thing, to be laid over its session
+// and sent to the next server. Any edit as late, or the server's answer to
+// ours, which says no age, replaces it.
+TEST(EditOrder, AClientsEditOutlastsAnOlderOneItsServerPassesOnBeforeReadingIt)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::chrono::milliseconds> passedOnAgo;   // none: the server's answer
+        bool oursStays;
+    };
+    constexpr auto ownEditAgo = 10s;
+    for (const Case& c : {
+             Case{"an edit made before ours", 20s, true},
+             Case{"an edit made after ours", 5s, false},
+             Case{"an edit made before ours, within the rounding of ages", ownEditAgo + 2ms, false},
+             Case{"the server's answer, which says no age", std::nullopt, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        OrderOnAClock client;
+        const auto own = client.rename(5, QStringLiteral("OWN"));
+        const auto made = client.order.edit(own.type, own.frame, own.thing, ownEditAgo);
+        client.order.made(made);
+        client.order.sentToServer(made);
+
+        EXPECT_TRUE(client.receive(5, QStringLiteral("PEER"), c.passedOnAgo, false).taken);
+        ASSERT_EQ(client.order.sentToServer().size(), c.oursStays ? 1u : 0u);
+        // Serving next, it orders a peer's edit against the one that stayed.
+        const auto again = client.receive(5, QStringLiteral("OLDEST"), 1h, true);
+        ASSERT_TRUE(again.later);
+        EXPECT_EQ(channelName(*again.later), c.oursStays ? QStringLiteral("OWN") : QStringLiteral("PEER"));
+        client.order.serverLost();
+        const auto kept = client.order.takeKept();
+        ASSERT_EQ(kept.size(), c.oursStays ? 1u : 0u);
+        if (c.oursStays) {
+            EXPECT_EQ(channelName(kept.front().frame), QStringLiteral("OWN"));
+        }
+    }
+}
+
 // A later edit of a thing to another value, from the sync of a server or a
 // peer, takes the place of what this copy kept of it to send again or to lay
 // over its session when its server goes: sent again, the earlier one would be

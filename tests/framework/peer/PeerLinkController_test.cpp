@@ -8,7 +8,9 @@
 #include "peer/EditOrder.h"
 #include "peer/LatestEditsFile.h"
 #include "peer/PeerMessages.h"
+#include "peer/SenderClock.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -983,10 +985,10 @@ TEST(PeerLinkController, ALaterEditStandsWhicheverCopysClockRunsAhead)
 }
 
 // A server that speaks the peer protocol only so far: it sends an empty sync,
-// passes the first edit a client sends back to that client alone, and dies.
-class ServerDyingAfterOneReturn {
+// answers the first edit a client sends to that client alone, and dies.
+class ServerDyingAfterOneAnswer {
 public:
-    ServerDyingAfterOneReturn()
+    ServerDyingAfterOneAnswer()
     {
         listener_.listen(QHostAddress::LocalHost);
         QObject::connect(&listener_, &QTcpServer::newConnection, [this] {
@@ -997,8 +999,9 @@ public:
         });
     }
     std::uint16_t port() const { return listener_.serverPort(); }
-    // Once the client's first edit of `type` has come: back to it, and gone.
-    bool returnFirstEditAndDie(AppDevice::PacketType type)
+    // Once the client's first edit of `type` has come: `answer` to it, or
+    // without one that edit passed back.
+    bool answerFirstEdit(AppDevice::PacketType type, const std::optional<QByteArray>& answer = std::nullopt)
     {
         QByteArray heard;
         qsizetype start = -1;
@@ -1012,7 +1015,7 @@ public:
         });
         if (!found)
             return false;
-        client_->write(heard.mid(start, heard.indexOf("\r\n\r\n", start) + 4 - start));
+        client_->write(answer.value_or(heard.mid(start, heard.indexOf("\r\n\r\n", start) + 4 - start)));
         client_->waitForBytesWritten(5000);
         return true;
     }
@@ -1028,27 +1031,49 @@ private:
 };
 
 // The copy that becomes the next server never heard the edit: the sender,
-// which saw it come back, sends it again.
-TEST(PeerLinkController, AnEditPassedBackToItsSenderAloneReachesTheNextServer)
+// which saw it come back, sends it again. So it does when its server passed
+// on an older edit of the thing before reading ours (it steps down or dies
+// with ours unread): ours is laid over the session again.
+TEST(PeerLinkController, AClientsEditReachesTheNextServerWhateverItsDyingServerAnswered)
 {
-    FakeDnsSd dnsSd;
-    ServerDyingAfterOneReturn dying;
-    ASSERT_NE(dying.port(), 0);
-    dnsSd.announce(QStringLiteral("Kestrow"), dying.port());
-    PeerCopy client(dnsSd, Session(), patientPeerSettings());
-    client.controller.start();
-    ASSERT_TRUE(client.becomes(State::client(true)));
-    client.controller.sendChannelName(InputChannel{QStringLiteral("LEAD"), ChannelMode::mono, 3});
-    ASSERT_TRUE(dying.returnFirstEditAndDie(AppDevice::PacketType::channelName));
-    ASSERT_TRUE(lastChannelHeard(client, QStringLiteral("LEAD")));
-    dnsSd.withdraw(QStringLiteral("Kestrow"));
-    dying.die();
-    ASSERT_TRUE(client.becomes(State::client(false)));
+    using namespace std::chrono_literals;
+    const auto renamed = [](const char* name) {
+        return peer_messages::frame(AppDevice::PacketType::channelName,
+                                    InputChannel{QString::fromLatin1(name), ChannelMode::mono, 3}.toJson());
+    };
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> answer;   // none: the edit passed back
+        const char* heardFirst;
+    };
+    for (const Case& c : {
+             Case{"the edit passed back", std::nullopt, "LEAD"},
+             Case{"an older edit passed on before reading ours",
+                  peer_messages::stampedFrame(renamed("OLDER"), QDateTime::currentMSecsSinceEpoch() - 10'000, 10s,
+                                              SenderClock::bootClock()),
+                  "OLDER"},
+         }) {
+        SCOPED_TRACE(c.name);
+        FakeDnsSd dnsSd;
+        ServerDyingAfterOneAnswer dying;
+        ASSERT_NE(dying.port(), 0);
+        dnsSd.announce(QStringLiteral("Kestrow"), dying.port());
+        PeerCopy client(dnsSd, Session(), patientPeerSettings());
+        client.controller.start();
+        ASSERT_TRUE(client.becomes(State::client(true)));
+        client.controller.sendChannelName(InputChannel{QStringLiteral("LEAD"), ChannelMode::mono, 3});
+        ASSERT_TRUE(dying.answerFirstEdit(AppDevice::PacketType::channelName, c.answer));
+        ASSERT_TRUE(lastChannelHeard(client, QString::fromLatin1(c.heardFirst)));
+        dnsSd.withdraw(QStringLiteral("Kestrow"));
+        dying.die();
+        ASSERT_TRUE(client.becomes(State::client(false)));
+        EXPECT_TRUE(lastChannelHeard(client, QStringLiteral("LEAD")));
 
-    PeerCopy next(dnsSd);
-    next.controller.becomeServer();
-    ASSERT_TRUE(client.becomes(State::client(true)));
-    EXPECT_TRUE(lastChannelHeard(next, QStringLiteral("LEAD")));
+        PeerCopy next(dnsSd);
+        next.controller.becomeServer();
+        ASSERT_TRUE(client.becomes(State::client(true)));
+        EXPECT_TRUE(lastChannelHeard(next, QStringLiteral("LEAD")));
+    }
 }
 
 // A client that finds its servers through a lookup of its own, which the test
