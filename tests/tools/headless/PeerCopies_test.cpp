@@ -1412,7 +1412,9 @@ TEST_P(PeerCopiesOnHosts, AJoiningClientGetsEveryMixerOfAServerHoldingThreeHundr
     EXPECT_TRUE(waitFor([&] { return b->dump().mixers.size() == 300; }, 60s))
         << b->dump().mixers.size() << " mixers reached the client";
     EXPECT_TRUE(b->dump().mixers == a.copy->dump().mixers);
-    EXPECT_TRUE(b->role() == QStringLiteral("client") && a.copy->isServer());
+    // A host's DNS-SD service may be gone for a moment meanwhile (once seen
+    // with avahi's shipped settings): the client then searches and joins again.
+    EXPECT_TRUE(waitFor([&] { return b->role() == QStringLiteral("client") && a.copy->isServer(); }, 30s));
 }
 
 // A peer that streams lists of valid mixers, each within every bound, leaves
