@@ -1,5 +1,6 @@
 #include "network/NetworkScheduler.h"
 
+#include "network/LocalNetworks.h"
 #include "support/LogCapture.h"
 #include "support/StampedUdpReceiver.h"
 #include "support/TestHost.h"
@@ -342,6 +343,8 @@ TEST_F(NetworkSchedulerTest, WithoutAGatewayBroadcastsLeaveThroughEachLocalNetwo
         ASSERT_TRUE(host.run(QStringLiteral("ip link add second type veth peer name second-end && "
                                             "ip addr add 10.205.0.1/24 dev second && "
                                             "ip link set second-end up && ip link set second up")));
+        // The kernel marks a new link running a moment after it is up.
+        ASSERT_TRUE(test::waitFor([] { return local_networks::interfaces().size() == 2; }));
         scheduler.enqueuePacket(packet(2));
         EXPECT_EQ(heard(), (std::vector<Packet>{packet(2), packet(2)}));
         EXPECT_EQ(copies, (std::vector<int>{1, 2}));
