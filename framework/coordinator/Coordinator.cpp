@@ -449,7 +449,7 @@ void Coordinator::receivedInputChannelNames(int first, int count, const QStringL
     if (const std::optional<PeerRole> now = role(); now && now->isConnectedClient())
         return;
     std::vector<InputChannel> changed;
-    std::vector<std::int64_t> laterHere;
+    std::vector<InputChannel> laterHere;
     intent_steps::inPeerOrder(*this, [&] {
         PeerMessageSender* peers = peerMessages();
         std::set<std::int64_t> renamed;
@@ -475,7 +475,7 @@ void Coordinator::receivedInputChannelNames(int first, int count, const QStringL
                 if (renamedSinceNamesAsked_.contains(index))
                     continue;
                 if (renamed.contains(index)) {
-                    laterHere.push_back(index);
+                    laterHere.push_back(channel);
                     continue;
                 }
                 channel.name = name;
@@ -498,18 +498,18 @@ void Coordinator::receivedInputChannelNames(int first, int count, const QStringL
 // In the follow-up lane: a hub's report, which anyone can forge, sends them.
 // Once for each ask: another server apart, knowing another rename, hears our
 // block as the hub's answer and sends its own; neither answers again.
-void Coordinator::resendChannelNamesToHub(const std::vector<std::int64_t>& channels)
+void Coordinator::resendChannelNamesToHub(const std::vector<InputChannel>& channels)
 {
     HardwareControlHandlerProtocol* hardware = followUpController_;
     if (!hardware)
         return;
     const Session current = session();
-    for (const std::int64_t number : channels) {
-        const std::optional<Hub> hub = current.hubContainingChannel(number);
-        if (!hub || !hub->storesChannelNames() || !HubPackets::nameBlockHolds(*hub, number))
+    for (const InputChannel& channel : channels) {
+        const std::optional<Hub> hub = current.hubContainingChannel(channel.channelNumber);
+        if (!hub || !hub->storesChannelNames() || !HubPackets::nameBlockHolds(*hub, channel.channelNumber))
             continue;
-        noteChannelRenamed(number);
-        hardware->sendToHubInputChannelName(current, *hub, current.inputChannels[static_cast<std::size_t>(number)], 1);
+        noteChannelRenamed(channel.channelNumber);
+        hardware->sendToHubInputChannelName(current, *hub, channel, 1);
     }
 }
 

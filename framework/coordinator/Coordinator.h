@@ -263,7 +263,7 @@ private:
     // request was queued.
     bool handleChannelNames(const Hub& hub);
     // Names the hub answered with older ones than ours: ours go to it again.
-    void resendChannelNamesToHub(const std::vector<std::int64_t>& channels);
+    void resendChannelNamesToHub(const std::vector<InputChannel>& channels);
     void noteChannelRenamed(std::int64_t number);
     void applyStereoLinks(const Hub& hub);
     // A discrete mixer command, sent twice, confirmed by an information request.
