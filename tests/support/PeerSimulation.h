@@ -57,7 +57,7 @@ struct SimulationPeriods {
     std::chrono::milliseconds nameCheck() const { return shipped(std::chrono::seconds(3)); }
     std::chrono::milliseconds probing() const { return shipped(std::chrono::seconds(1)); }
     // One server, every other copy its client, within this of an event of
-    // `kind`, as the README promises at the shipped periods: one search and a
+    // `kind`, as docs/peer-link.md promises at the shipped periods: one search and a
     // peer found silent, or after a hand-over or a vanished host, the pause,
     // a search and a connection given up.
     std::chrono::milliseconds promisedAfter(SimulationStepKind kind) const;

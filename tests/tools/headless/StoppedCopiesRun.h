@@ -50,7 +50,7 @@ public:
     // its way on a loaded machine, more than the rounding of ages.
     static constexpr std::chrono::milliseconds editResolution{20};
     // One server within this of a stop or its end, and of a kill or a start,
-    // as the README promises at the shipped periods (a search of 6 s, longer
+    // as docs/peer-link.md promises at the shipped periods (a search of 6 s, longer
     // than these copies' own); plus a busy machine's stalls.
     static constexpr std::chrono::seconds afterAStop{18};
     static constexpr std::chrono::seconds afterAStart{12};

@@ -314,7 +314,7 @@ TEST_F(ForgedMixersTest, ANewMixerJoinsBesideThousandsOfStoredMixersHeardAgain)
 }
 
 
-// The forgers the README's figures come from, each for as many minutes as
+// The forgers docs/untrusted-network.md's figures come from, each for as many minutes as
 // KESTROW_FORGER_MINUTES says (skipped without it: a hand-run measure, not a
 // check), against the program's own periods: what the session and the store
 // hold, and how long a mixer plugged in then takes to join.

@@ -72,7 +72,7 @@ constexpr std::uint32_t seedsPerGroup = 12;
 constexpr std::uint32_t anyEventGroups = 8;
 constexpr std::uint32_t seedGroups = anyEventGroups + 1;
 
-// Seeds that find a fault not mended yet, each named in the README: run by
+// Seeds that find a fault not mended yet, each with its fault: run by
 // hand, left out of the groups until the mend.
 const std::map<std::uint32_t, std::string> seedsAwaitingAMend = {};
 
