@@ -6,6 +6,7 @@
 #include "persistence/SchemaShape.h"
 #include "persistence/StoreConnection.h"
 #include "persistence/StoreContext.h"
+#include "persistence/StoreLogFiles.h"
 #include "persistence/StoreProblem.h"
 
 #include <QCoreApplication>
@@ -410,6 +411,7 @@ StoreConnection* SqliteStore::connectionForCurrentThread(StoreConnection::Access
 
 SqliteStore::LoadResult SqliteStore::loadStore(const std::vector<SchemaMigration>& migrations) const
 {
+    const StoreLogFiles logFiles(storePath_);
     LoadResult result = loadStoreFile(migrations);
     if (result.outcome == LoadOutcome::unreadable) {
         const QString damage = result.reason;
@@ -430,6 +432,9 @@ SqliteStore::LoadResult SqliteStore::loadStore(const std::vector<SchemaMigration
             result = {LoadOutcome::unavailable, damage + QStringLiteral("; it could not be moved aside")};
         }
     }
+    // A store not read leaves the folder as it was: a quit now changes nothing.
+    if (result.outcome != LoadOutcome::loaded)
+        logFiles.removeMadeSince();
     return result;
 }
 

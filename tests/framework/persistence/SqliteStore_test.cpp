@@ -1,5 +1,6 @@
 #include "persistence/SqliteStore.h"
 #include "persistence/StoreContext.h"
+#include "persistence/StoreLogFiles.h"
 #include "persistence/StoreProblem.h"
 
 #include "StoreTestSupport.h"
@@ -653,6 +654,60 @@ TEST_F(StoreFolder, AStoreHeldAtTheStartIsToldAtOnceAndLoadsOnceTheHoldGoes)
         ASSERT_TRUE(waitFor([&] { return availability.size() == 2; }, std::chrono::seconds(30)));
         EXPECT_TRUE(availability.at(1).at(0).toBool());
     }
+}
+
+// Quitting while the store cannot be read leaves the folder as it was: no log
+// file of the store's is left beside it, whether another program holds it or
+// its disk has room for the log but not for its index.
+TEST_F(StoreFolder, AStoreNeverReadLeavesTheFolderAsItWas)
+{
+    ScratchDisk disk = ScratchDisk::small(folder_.path());
+    if (!disk.made())
+        GTEST_SKIP() << "no disk can be mounted here";
+    { SqliteStore created(folder_.path()); }
+    const auto files = [&] { return QDir(folder_.path()).entryList(QDir::Files, QDir::Name); };
+    const QStringList before = files();
+    enum class Cause { writesHeld, readersKeptOut, nearlyFullDisk };
+    for (const Cause cause : {Cause::writesHeld, Cause::readersKeptOut, Cause::nearlyFullDisk}) {
+        SCOPED_TRACE(static_cast<int>(cause));
+        std::optional<test::StoreWriteLock> otherProgram;
+        if (cause == Cause::nearlyFullDisk) {
+            disk.fill();
+            QFile filler(folder_.filePath(QStringLiteral("filler")));
+            ASSERT_TRUE(filler.resize(filler.size() - 8192));
+        } else {
+            otherProgram.emplace(folder_, cause == Cause::writesHeld ? test::StoreWriteLock::Reach::writes
+                                                                     : test::StoreWriteLock::Reach::exclusively);
+            ASSERT_TRUE(otherProgram->held());
+        }
+        {
+            SqliteStore store(folder_.path(), StoreSchema::migrations(), std::chrono::minutes(10));
+            QSignalSpy availability(&store, &SqliteStore::availabilityChanged);
+            ASSERT_TRUE(waitFor([&] { return availability.size() == 1; }, std::chrono::seconds(30)));
+            ASSERT_FALSE(availability.at(0).at(0).toBool());
+        }
+        otherProgram.reset();
+        disk.makeRoom();
+        EXPECT_EQ(files(), before);
+    }
+}
+
+// The log files another program made as it opened the store stay while it
+// has the store open, though the log is empty and they were not there before.
+TEST_F(StoreFolder, LogFilesAnotherProgramUsesAreLeftAlone)
+{
+    { SqliteStore created(folder_.path()); }
+    const StoreLogFiles before(storePath());
+    {
+        test::StoreWriteLock otherProgram(folder_);
+        ASSERT_TRUE(otherProgram.held());
+        ASSERT_TRUE(QFileInfo::exists(storePath() + QStringLiteral("-wal")));
+        before.removeMadeSince();
+        EXPECT_TRUE(QFileInfo::exists(storePath() + QStringLiteral("-wal")));
+        EXPECT_TRUE(QFileInfo::exists(storePath() + QStringLiteral("-shm")));
+    }
+    RawStore raw(storePath());
+    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
 }
 
 // Another program keeps readers out from after the store loaded until after
