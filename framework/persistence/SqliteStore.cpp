@@ -233,7 +233,7 @@ void SqliteStore::runTask(const Task& task, const std::shared_ptr<const Write>& 
     if (context.hasWritten())
         noteWrite(context.lastWriteFailure(), write, refusal);
     else if (write)
-        forgetUnwritten(write);
+        forget(write);
 }
 
 std::pair<StoreConnection::Access, QString> SqliteStore::accessNow(StoreConnection::Access loaded)
@@ -265,12 +265,12 @@ void SqliteStore::noteHandedOver(const std::shared_ptr<const Write>& write)
     tellWriting(reason);
 }
 
-void SqliteStore::forgetUnwritten(const std::shared_ptr<const Write>& write)
+void SqliteStore::forget(const std::shared_ptr<const Write>& write)
 {
     QString reason;
     {
         std::lock_guard lock(writeLock_);
-        // Only the mark its hand-over made: a write that writes nothing never failed.
+        // Only this write's own entry: a later one of the same name still waits.
         const auto found = waiting_.find(write->what);
         if (found == waiting_.end() || found->second != write)
             return;
@@ -289,9 +289,13 @@ void SqliteStore::tellWriting(const QString& reason)
 void SqliteStore::noteWrite(const std::optional<StoreFailure>& failure, const std::shared_ptr<const Write>& write,
                             const QString& refusal)
 {
-    // A failure of the task's own making says nothing of the store.
-    if (failure && !isEnvironmentFailure(failure->code))
+    // A failure of the task's own making says nothing of the store, and
+    // writing it again would fail the same way.
+    if (failure && !isEnvironmentFailure(failure->code)) {
+        if (write)
+            forget(write);
         return;
+    }
     // The cause as it holds at this failure.
     QString reason = !failure ? QString() : !refusal.isEmpty() ? refusal : storeProblemInWords(storePath_, *failure);
     bool changed = false;
@@ -300,12 +304,10 @@ void SqliteStore::noteWrite(const std::optional<StoreFailure>& failure, const st
     {
         std::lock_guard lock(writeLock_);
         // What waits is told with the cause.
-        if (write && failure) {
-            const auto [entry, added] = waiting_.insert_or_assign(write->what, write);
-            changed = added;
-        } else if (write) {
+        if (write && failure)
+            changed = waiting_.insert_or_assign(write->what, write).second;
+        else if (write)
             changed = waiting_.erase(write->what) > 0;
-        }
         // Saves work again only once nothing waits; until then the last cause stands.
         if (!failure && !waiting_.empty())
             reason = writeFailure_;

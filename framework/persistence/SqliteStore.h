@@ -172,8 +172,9 @@ private:
     // A write handed over while writes fail waits from then on, so the user
     // is told at once what is not stored yet.
     void noteHandedOver(const std::shared_ptr<const Write>& write);
-    // A write that turned out to write nothing waits no more.
-    void forgetUnwritten(const std::shared_ptr<const Write>& write);
+    // A write that turned out to write nothing, or to fail of its own
+    // making, waits no more.
+    void forget(const std::shared_ptr<const Write>& write);
     // Tells writingChanged from the service's thread.
     void tellWriting(const QString& reason);
     // Runs the writes the store keeps again, behind the tasks handed over so far.

@@ -803,7 +803,8 @@ TEST_F(StoreFolder, WhatWaitedLandsBeforeSavesAreSaidToWorkAgain)
 }
 
 // A write handed over while writes fail is told as waiting at once, before
-// it has even run (a write waits for another program's lock a while first).
+// it has even run (a write waits for another program's lock a while first);
+// one that then fails of its own making waits no more.
 TEST_F(StoreFolder, AWriteHandedOverWhileWritesFailIsToldAsWaitingAtOnce)
 {
     std::latch running(1); // outlives the store, which may run the write again
@@ -815,7 +816,7 @@ TEST_F(StoreFolder, AWriteHandedOverWhileWritesFailIsToldAsWaitingAtOnce)
         context.execute(QStringLiteral("INSERT OR REPLACE INTO SessionMO (id, saveOrder) VALUES ('s', 1)"));
         context.commit();
     };
-    test::StoreWriteLock otherProgram(folder_);
+    std::optional<test::StoreWriteLock> otherProgram(std::in_place, folder_);
     store.performWrite(QStringLiteral("the session"), StoreStack::Rewrite::byItsOwner, storing);
     ASSERT_TRUE(waitFor([&] { return writing.size() == 1; }));
 
@@ -829,6 +830,17 @@ TEST_F(StoreFolder, AWriteHandedOverWhileWritesFailIsToldAsWaitingAtOnce)
     running.count_down();
     store.waitForBackgroundTasks();
     EXPECT_FALSE(writing.last().at(0).toBool());
+
+    const QString broken = QStringLiteral("a write into no table");
+    store.performWrite(broken, StoreStack::Rewrite::byTheStore, [](StoreContext& context) {
+        context.beginWriting();
+        context.execute(QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"));
+        context.commit();
+    });
+    EXPECT_TRUE(store.waitingWrites().contains(broken));
+    otherProgram.reset();
+    store.waitForBackgroundTasks();
+    EXPECT_FALSE(store.waitingWrites().contains(broken));
 }
 
 } // namespace
