@@ -38,6 +38,8 @@ namespace kestrow {
 // store that cannot be opened now (locked by another program, disk full, an I/O
 // error) is tried again with growing pauses until it loads; meanwhile every
 // task fails at once with the reason. Each thread gets a connection of its own.
+// A store read from a file or folder it could not write is written once it
+// can be (a disk mounted for writing again): its connections open afresh.
 //
 // Create and destroy it on the main thread (the thread of the application
 // object); the destructor finishes the background tasks (finish()) and drops
