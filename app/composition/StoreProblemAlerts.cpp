@@ -38,9 +38,17 @@ std::function<void(bool, const QString&)> storeAlert(QWidget& window, QString ti
                 nonModalAlert(window, workingAgain, QString())->show();
             return;
         }
-        if (!*alert)
+        const bool shown = *alert != nullptr;
+        if (!shown)
             *alert = nonModalAlert(window, title, QString());
         (*alert)->setMessage(advice + QStringLiteral("\n\n") + reason);
+        if (shown) {
+            // A longer message (another cause, or what waits) makes the alert
+            // grow about its centre; left as it was, the lines overflow it.
+            const QPoint centre = (*alert)->geometry().center();
+            (*alert)->adjustSize();
+            (*alert)->move(centre - (*alert)->rect().center());
+        }
         (*alert)->show();
     };
 }

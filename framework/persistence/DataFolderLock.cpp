@@ -193,9 +193,12 @@ QString DataFolderLock::refusalOrReadOnly()
 QString DataFolderLock::take()
 {
     std::lock_guard guard(mutex_);
-    if (letThrough_ || lock_->isLocked())
+    // A folder let through while nothing could be written there is taken
+    // once it can be, before anything is written.
+    if (lock_->isLocked() || (letThrough_ && !QFileInfo(folder_).isWritable()))
         return {};
     if (lockOrTakeOver(*lock_, folder_)) {
+        letThrough_ = false;
         qCInfo(persistenceLog).noquote() << "The data folder" << folder_ << "is locked now";
         return {};
     }

@@ -38,9 +38,11 @@ public:
     DataFolderLock(const DataFolderLock&) = delete;
     DataFolderLock& operator=(const DataFolderLock&) = delete;
 
-    // Takes the folder if the start could not: empty once it is held (or let
-    // through), else why the store must not be used yet, worded for the user.
-    // Another copy that took it meanwhile keeps it: this one never does.
+    // Takes the folder if the start could not, or once a folder let through
+    // read-only can be written: empty once it is held (or let through while
+    // it cannot be written), else why the store must not be used yet, worded
+    // for the user. Another copy that took it meanwhile keeps it: this one
+    // never does.
     QString take();
     bool isHeld() const;
 

@@ -6,6 +6,7 @@
 #include "persistence/SchemaShape.h"
 #include "persistence/StoreConnection.h"
 #include "persistence/StoreContext.h"
+#include "persistence/StoreLogFiles.h"
 #include "persistence/StoreProblem.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <tuple>
 #include <variant>
 
 namespace kestrow {
@@ -110,6 +112,7 @@ void SqliteStore::performBackgroundTask(Task task)
 void SqliteStore::performWrite(QString what, Rewrite rewrite, Task task)
 {
     auto write = std::make_shared<const Write>(Write{std::move(what), rewrite, std::move(task)});
+    noteHandedOver(write);
     backgroundPool_->start([this, write = std::move(write)] { runTask(write->task, write); });
 }
 
@@ -126,7 +129,7 @@ void SqliteStore::queueRewrites()
             std::lock_guard lock(writeLock_);
             rewritesQueued_ = false;
             for (const auto& [what, write] : waiting_) {
-                if (write)
+                if (write->rewrite == Rewrite::byTheStore)
                     kept.push_back(write);
             }
         }
@@ -217,35 +220,101 @@ std::pair<QString, StoreConnection::Access> SqliteStore::loadedState() const
 
 void SqliteStore::runTask(const Task& task, const std::shared_ptr<const Write>& write)
 {
-    const auto [unavailableReason, access] = loadedState();
+    auto [unavailableReason, access] = loadedState();
+    QString refusal;
+    if (unavailableReason.isEmpty() && access != StoreConnection::Access::readWrite)
+        std::tie(access, refusal) = accessNow(access);
     StoreContext context(unavailableReason.isEmpty() ? connectionForCurrentThread(access) : nullptr,
                          unavailableReason);
     task(context);
     // While the store is unavailable, that is what the user is told.
-    if (unavailableReason.isEmpty() && context.hasWritten())
-        noteWrite(context.lastWriteFailure(), write);
+    if (!unavailableReason.isEmpty())
+        return;
+    if (context.hasWritten())
+        noteWrite(context.lastWriteFailure(), write, refusal);
+    else if (write)
+        forget(write);
 }
 
-void SqliteStore::noteWrite(const std::optional<StoreFailure>& failure, const std::shared_ptr<const Write>& write)
+std::pair<StoreConnection::Access, QString> SqliteStore::accessNow(StoreConnection::Access loaded)
 {
-    // A failure of the task's own making says nothing of the store.
-    if (failure && !isEnvironmentFailure(failure->code))
+    if (StoreConnection::accessTo(storePath_) != StoreConnection::Access::readWrite)
+        return {loaded, {}};
+    // Written only while the folder is held, as it is loaded.
+    if (QString refusal = gate_ ? gate_() : QString(); !refusal.isEmpty())
+        return {loaded, refusal};
+    bool upgraded = false;
+    {
+        std::lock_guard lock(loadLock_);
+        upgraded = std::exchange(access_, StoreConnection::Access::readWrite) != StoreConnection::Access::readWrite;
+    }
+    if (upgraded)
+        qCInfo(persistenceLog).noquote() << "The store" << storePath_ << "can be written now";
+    return {StoreConnection::Access::readWrite, {}};
+}
+
+void SqliteStore::noteHandedOver(const std::shared_ptr<const Write>& write)
+{
+    QString reason;
+    {
+        std::lock_guard lock(writeLock_);
+        if (writeFailure_.isEmpty() || !waiting_.try_emplace(write->what, write).second)
+            return;
+        reason = writeFailure_;
+    }
+    tellWriting(reason);
+}
+
+void SqliteStore::forget(const std::shared_ptr<const Write>& write)
+{
+    QString reason;
+    {
+        std::lock_guard lock(writeLock_);
+        // Only this write's own entry: a later one of the same name still waits.
+        const auto found = waiting_.find(write->what);
+        if (found == waiting_.end() || found->second != write)
+            return;
+        waiting_.erase(found);
+        reason = writeFailure_;
+    }
+    tellWriting(reason);
+}
+
+void SqliteStore::tellWriting(const QString& reason)
+{
+    QMetaObject::invokeMethod(
+        this, [this, reason] { emit writingChanged(reason.isEmpty(), reason); }, Qt::QueuedConnection);
+}
+
+void SqliteStore::noteWrite(const std::optional<StoreFailure>& failure, const std::shared_ptr<const Write>& write,
+                            const QString& refusal)
+{
+    // A failure of the task's own making says nothing of the store, and
+    // writing it again would fail the same way.
+    if (failure && !isEnvironmentFailure(failure->code)) {
+        if (write)
+            forget(write);
         return;
-    QString reason = failure ? storeProblemInWords(storePath_, *failure) : QString();
+    }
+    // The cause as it holds at this failure.
+    QString reason = !failure ? QString() : !refusal.isEmpty() ? refusal : storeProblemInWords(storePath_, *failure);
     bool changed = false;
     bool anyKept = false;
+    QStringList stillWaiting;
     {
         std::lock_guard lock(writeLock_);
         // What waits is told with the cause.
         if (write && failure)
-            changed = waiting_.insert_or_assign(write->what, write->rewrite == Rewrite::byTheStore ? write : nullptr)
-                          .second;
+            changed = waiting_.insert_or_assign(write->what, write).second;
         else if (write)
             changed = waiting_.erase(write->what) > 0;
         // Saves work again only once nothing waits; until then the last cause stands.
         if (!failure && !waiting_.empty())
             reason = writeFailure_;
-        anyKept = std::any_of(waiting_.begin(), waiting_.end(), [](const auto& entry) { return entry.second; });
+        for (const auto& [what, waiting] : waiting_) {
+            stillWaiting << what;
+            anyKept = anyKept || waiting->rewrite == Rewrite::byTheStore;
+        }
         if (!anyKept)
             rewriteDelay_ = firstRetryDelay;
         changed = changed || reason != writeFailure_;
@@ -261,10 +330,12 @@ void SqliteStore::noteWrite(const std::optional<StoreFailure>& failure, const st
     if (failure)
         qCCritical(persistenceLog).noquote() << "Saves to the store fail:" << reason << "(SQLite:"
                                              << failure->description + QStringLiteral(")");
-    else
+    else if (reason.isEmpty())
         qCInfo(persistenceLog).noquote() << "Saves to the store" << storePath_ << "work again";
-    QMetaObject::invokeMethod(
-        this, [this, reason] { emit writingChanged(reason.isEmpty(), reason); }, Qt::QueuedConnection);
+    else
+        qCInfo(persistenceLog).noquote() << "Stored" << write->what + QStringLiteral("; still waiting:")
+                                         << stillWaiting.join(QLatin1String(" and "));
+    tellWriting(reason);
 }
 
 void SqliteStore::keepLoading(const QString& storeFolder, const std::vector<SchemaMigration>& migrations)
@@ -333,14 +404,16 @@ StoreConnection* SqliteStore::connectionForCurrentThread(StoreConnection::Access
     std::lock_guard lock(connectionsLock_);
     std::unique_ptr<StoreConnection>& connection = connections_[QThread::currentThread()];
     // One that could not be set up (another program kept even readers out
-    // then) would fail with that error for good: the next task opens afresh.
-    if (!connection || !connection->isOpen())
+    // then) would fail with that error for good, and one opened read-only
+    // would refuse writes for good: the next task opens afresh.
+    if (!connection || !connection->isOpen() || connection->access() != access)
         connection = std::make_unique<StoreConnection>(storePath_, busyTimeout_, access, &givingUp_);
     return connection.get();
 }
 
 SqliteStore::LoadResult SqliteStore::loadStore(const std::vector<SchemaMigration>& migrations) const
 {
+    const StoreLogFiles logFiles(storePath_);
     LoadResult result = loadStoreFile(migrations);
     if (result.outcome == LoadOutcome::unreadable) {
         const QString damage = result.reason;
@@ -361,6 +434,9 @@ SqliteStore::LoadResult SqliteStore::loadStore(const std::vector<SchemaMigration
             result = {LoadOutcome::unavailable, damage + QStringLiteral("; it could not be moved aside")};
         }
     }
+    // A store not read leaves the folder as it was: a quit now changes nothing.
+    if (result.outcome != LoadOutcome::loaded)
+        logFiles.removeMadeSince();
     return result;
 }
 

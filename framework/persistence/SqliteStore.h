@@ -38,6 +38,8 @@ namespace kestrow {
 // store that cannot be opened now (locked by another program, disk full, an I/O
 // error) is tried again with growing pauses until it loads; meanwhile every
 // task fails at once with the reason. Each thread gets a connection of its own.
+// A store read from a file or folder it could not write is written once it
+// can be (a disk mounted for writing again): its connections open afresh.
 //
 // Create and destroy it on the main thread (the thread of the application
 // object); the destructor finishes the background tasks (finish()) and drops
@@ -58,9 +60,11 @@ public:
     // How long the end of the program lets saves wait for another program's lock.
     static constexpr std::chrono::milliseconds finishingBound{1'500};
 
-    // Asked on the loading thread before each attempt to load: why the store
-    // must not be loaded yet, or empty. A refusal counts as an attempt that
-    // found the store unavailable, and is tried again like one.
+    // Asked on the loading thread before each attempt to load, and before a
+    // store loaded read-only is written once it can be: why the store must
+    // not be loaded (or written) yet, or empty. A refusal counts as an attempt
+    // that found the store unavailable, and is tried again like one; a write
+    // it refuses fails with it as the cause.
     using LoadGate = std::function<QString()>;
 
     explicit SqliteStore(const QString& storeFolder,
@@ -158,9 +162,23 @@ private:
     };
     // Runs `task` on the calling thread; `write` when it is one (performWrite).
     void runTask(const Task& task, const std::shared_ptr<const Write>& write = nullptr);
+    // The access of a store loaded read-only once its file and folder take
+    // writes (a disk mounted for writing again) and the gate lets them: write
+    // access from then on. Else `loaded`, with the gate's refusal if any.
+    std::pair<StoreConnection::Access, QString> accessNow(StoreConnection::Access loaded);
     // A task's write transaction ended so: tells when saves start or stop
-    // failing, and keeps what waits.
-    void noteWrite(const std::optional<StoreFailure>& failure, const std::shared_ptr<const Write>& write);
+    // failing, and keeps what waits. `refusal`, if any, is why the write had
+    // no write access.
+    void noteWrite(const std::optional<StoreFailure>& failure, const std::shared_ptr<const Write>& write,
+                   const QString& refusal);
+    // A write handed over while writes fail waits from then on, so the user
+    // is told at once what is not stored yet.
+    void noteHandedOver(const std::shared_ptr<const Write>& write);
+    // A write that turned out to write nothing, or to fail of its own
+    // making, waits no more.
+    void forget(const std::shared_ptr<const Write>& write);
+    // Tells writingChanged from the service's thread.
+    void tellWriting(const QString& reason);
     // Runs the writes the store keeps again, behind the tasks handed over so far.
     void queueRewrites();
     // The same after a pause that grows while they fail. Any thread.
@@ -177,7 +195,8 @@ private:
     // Guarded by loadLock_:
     bool firstAttemptEnded_ = false;
     bool stopping_ = false;
-    // Worked out at each load, after a damaged file has been moved aside.
+    // Worked out at each load, after a damaged file has been moved aside;
+    // becomes write access once a store loaded read-only can be written.
     StoreConnection::Access access_ = StoreConnection::Access::readWrite;
     QString unavailableReason_;
     std::vector<Task> waitingForegroundTasks_; // handed over before the first attempt ended
@@ -188,7 +207,8 @@ private:
     mutable std::mutex writeLock_;
     // Guarded by writeLock_:
     QString writeFailure_;   // empty while writes work
-    // What waits to be written; the write to run again where the store keeps it.
+    // What waits to be written, with its last write (run again where the
+    // store keeps it, Rewrite::byTheStore).
     std::map<QString, std::shared_ptr<const Write>> waiting_;
     bool rewritesQueued_ = false;
     std::chrono::milliseconds rewriteDelay_ = firstRetryDelay;

@@ -52,7 +52,7 @@ StoreConnection::Access StoreConnection::accessTo(const QString& path)
 
 StoreConnection::StoreConnection(const QString& path, std::chrono::milliseconds busyTimeout, Access access,
                                  const std::atomic<bool>* givingUp)
-    : busyWait_{busyTimeout, givingUp}, name_(nextConnectionName())
+    : access_(access), busyWait_{busyTimeout, givingUp}, name_(nextConnectionName())
 {
     database_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     // A second writer waits for the first instead of failing at once.

@@ -41,6 +41,7 @@ public:
     StoreConnection& operator=(const StoreConnection&) = delete;
 
     bool isOpen() const { return !openError_.isValid(); }
+    Access access() const { return access_; }
     const QSqlError& openError() const { return openError_; }
 
     // The statement for `sql`, prepared on first use and kept; nullptr with `error`
@@ -59,6 +60,7 @@ public:
     };
 
 private:
+    Access access_;
     BusyWait busyWait_;
     QString name_;
     QSqlDatabase database_;

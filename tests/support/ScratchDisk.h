@@ -12,8 +12,8 @@ namespace kestrow::test {
 
 // A disk of the test's own mounted over a folder, inside the test network's
 // private mount namespace, and taken away with it: a small empty one that the
-// test can fill up, or the folder again read-only. made() is false where no
-// mount can be made (the test is then skipped).
+// test can fill up, or the folder again read-only (and then writable again).
+// made() is false where no mount can be made (the test is then skipped).
 class ScratchDisk {
 public:
     static ScratchDisk small(const QString& folder)
@@ -55,6 +55,13 @@ public:
     }
     // Gives the room back.
     void makeRoom() { QFile::remove(fillerPath()); }
+    // Mounts a read-only one for writing again, as its user would.
+    bool makeWritable()
+    {
+        return QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,bind,rw"),
+                                                           folder_})
+            == 0;
+    }
 
 private:
     ScratchDisk(QString folder, const QStringList& mountArguments)

@@ -1,5 +1,6 @@
 #include "persistence/SqliteStore.h"
 #include "persistence/StoreContext.h"
+#include "persistence/StoreLogFiles.h"
 #include "persistence/StoreProblem.h"
 
 #include "StoreTestSupport.h"
@@ -402,6 +403,48 @@ TEST_F(StoreFolder, WritesToAStoreOnAReadOnlyMountAreToldAsTheMounts)
     EXPECT_FALSE(reason.contains(QStringLiteral("account"))) << reason.toStdString();
 }
 
+// A store loaded from a read-only mount takes writes once the disk is mounted
+// for writing again, and each write that fails names the cause that holds as
+// it fails: the mount, then another program's lock, then none.
+TEST_F(StoreFolder, AStoreLoadedReadOnlyIsWrittenOnceItsDiskTakesWritesAndEachFailureNamesItsCause)
+{
+    { SqliteStore created(folder_.path()); }
+    ScratchDisk disk = ScratchDisk::readOnly(folder_.path());
+    if (!disk.made())
+        GTEST_SKIP() << "no disk can be mounted here";
+    SqliteStore store(folder_.path(), StoreSchema::migrations(), std::chrono::milliseconds(100));
+    ASSERT_TRUE(store.isStoreLoaded());
+    QSignalSpy writing(&store, &SqliteStore::writingChanged);
+    const QString session = QStringLiteral("the session");
+    const auto save = [&](const QString& id) {
+        store.performWrite(session, StoreStack::Rewrite::byItsOwner, [id](StoreContext& context) {
+            context.beginWriting();
+            context.execute(QStringLiteral("INSERT OR REPLACE INTO SessionMO (id, saveOrder) VALUES (?, 1)"), {id});
+            context.commit();
+        });
+        store.waitForBackgroundTasks();
+        QCoreApplication::processEvents();
+        return writing.isEmpty() ? QString() : writing.last().at(1).toString();
+    };
+
+    const QString readOnly = save(QStringLiteral("a"));
+    EXPECT_TRUE(readOnly.contains(QStringLiteral("mounted read-only"))) << readOnly.toStdString();
+
+    ASSERT_TRUE(disk.makeWritable());
+    {
+        test::StoreWriteLock otherProgram(folder_);
+        ASSERT_TRUE(otherProgram.held());
+        const QString locked = save(QStringLiteral("b"));
+        EXPECT_TRUE(locked.startsWith(QStringLiteral("Another program is using"))) << locked.toStdString();
+    }
+    EXPECT_EQ(save(QStringLiteral("c")), QString());
+    ASSERT_FALSE(writing.isEmpty());
+    EXPECT_TRUE(writing.last().at(0).toBool()) << "never said to work again";
+    EXPECT_TRUE(store.waitingWrites().isEmpty());
+    RawStore raw(storePath());
+    EXPECT_EQ(raw.column(QStringLiteral("SELECT id FROM SessionMO")), QVariantList({QStringLiteral("c")}));
+}
+
 TEST_F(StoreFolder, TasksRunOnTheirThreadsAndSeeEachOthersCommits)
 {
     SqliteStore store(folder_.path());
@@ -613,6 +656,60 @@ TEST_F(StoreFolder, AStoreHeldAtTheStartIsToldAtOnceAndLoadsOnceTheHoldGoes)
     }
 }
 
+// Quitting while the store cannot be read leaves the folder as it was: no log
+// file of the store's is left beside it, whether another program holds it or
+// its disk has room for the log but not for its index.
+TEST_F(StoreFolder, AStoreNeverReadLeavesTheFolderAsItWas)
+{
+    ScratchDisk disk = ScratchDisk::small(folder_.path());
+    if (!disk.made())
+        GTEST_SKIP() << "no disk can be mounted here";
+    { SqliteStore created(folder_.path()); }
+    const auto files = [&] { return QDir(folder_.path()).entryList(QDir::Files, QDir::Name); };
+    const QStringList before = files();
+    enum class Cause { writesHeld, readersKeptOut, nearlyFullDisk };
+    for (const Cause cause : {Cause::writesHeld, Cause::readersKeptOut, Cause::nearlyFullDisk}) {
+        SCOPED_TRACE(static_cast<int>(cause));
+        std::optional<test::StoreWriteLock> otherProgram;
+        if (cause == Cause::nearlyFullDisk) {
+            disk.fill();
+            QFile filler(folder_.filePath(QStringLiteral("filler")));
+            ASSERT_TRUE(filler.resize(filler.size() - 8192));
+        } else {
+            otherProgram.emplace(folder_, cause == Cause::writesHeld ? test::StoreWriteLock::Reach::writes
+                                                                     : test::StoreWriteLock::Reach::exclusively);
+            ASSERT_TRUE(otherProgram->held());
+        }
+        {
+            SqliteStore store(folder_.path(), StoreSchema::migrations(), std::chrono::minutes(10));
+            QSignalSpy availability(&store, &SqliteStore::availabilityChanged);
+            ASSERT_TRUE(waitFor([&] { return availability.size() == 1; }, std::chrono::seconds(30)));
+            ASSERT_FALSE(availability.at(0).at(0).toBool());
+        }
+        otherProgram.reset();
+        disk.makeRoom();
+        EXPECT_EQ(files(), before);
+    }
+}
+
+// The log files another program made as it opened the store stay while it
+// has the store open, though the log is empty and they were not there before.
+TEST_F(StoreFolder, LogFilesAnotherProgramUsesAreLeftAlone)
+{
+    { SqliteStore created(folder_.path()); }
+    const StoreLogFiles before(storePath());
+    {
+        test::StoreWriteLock otherProgram(folder_);
+        ASSERT_TRUE(otherProgram.held());
+        ASSERT_TRUE(QFileInfo::exists(storePath() + QStringLiteral("-wal")));
+        before.removeMadeSince();
+        EXPECT_TRUE(QFileInfo::exists(storePath() + QStringLiteral("-wal")));
+        EXPECT_TRUE(QFileInfo::exists(storePath() + QStringLiteral("-shm")));
+    }
+    RawStore raw(storePath());
+    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+}
+
 // Another program keeps readers out from after the store loaded until after
 // the first tasks on each thread ran (their connections open while it holds
 // the file): once it lets go, reads and writes work on both threads.
@@ -673,6 +770,7 @@ TEST_F(StoreFolder, WhatWaitedLandsBeforeSavesAreSaidToWorkAgain)
     };
     const QString keptByTheStore = QStringLiteral("the settings");
     const QString keptByItsOwner = QStringLiteral("the session");
+    LogCapture log("kestrow.persistence");
     std::optional<test::StoreWriteLock> otherProgram(std::in_place, folder_);
     store.performWrite(keptByTheStore, StoreStack::Rewrite::byTheStore, storing(QStringLiteral("kept")));
     store.performWrite(keptByItsOwner, StoreStack::Rewrite::byItsOwner, storing(QStringLiteral("owners")));
@@ -695,12 +793,54 @@ TEST_F(StoreFolder, WhatWaitedLandsBeforeSavesAreSaidToWorkAgain)
     EXPECT_EQ(store.waitingWrites(), QStringList{keptByItsOwner});
     QCoreApplication::processEvents();
     EXPECT_EQ(saidToWork(), 0) << "said to work while the owner's write still waits";
+    EXPECT_FALSE(log.contains(QtInfoMsg, QStringLiteral("work again"))) << log.text().toStdString();
 
     store.performWrite(keptByItsOwner, StoreStack::Rewrite::byItsOwner, storing(QStringLiteral("owners")));
     ASSERT_TRUE(waitFor([&] { return saidToWork() == 1; }));
     EXPECT_TRUE(writing.last().at(0).toBool());
     EXPECT_TRUE(store.waitingWrites().isEmpty());
     EXPECT_EQ(stored(), (QStringList{QStringLiteral("kept"), QStringLiteral("owners")}));
+}
+
+// A write handed over while writes fail is told as waiting at once, before
+// it has even run (a write waits for another program's lock a while first);
+// one that then fails of its own making waits no more.
+TEST_F(StoreFolder, AWriteHandedOverWhileWritesFailIsToldAsWaitingAtOnce)
+{
+    std::latch running(1); // outlives the store, which may run the write again
+    SqliteStore store(folder_.path(), StoreSchema::migrations(), std::chrono::milliseconds(100));
+    ASSERT_TRUE(store.isStoreLoaded());
+    QSignalSpy writing(&store, &SqliteStore::writingChanged);
+    const auto storing = [](StoreContext& context) {
+        context.beginWriting();
+        context.execute(QStringLiteral("INSERT OR REPLACE INTO SessionMO (id, saveOrder) VALUES ('s', 1)"));
+        context.commit();
+    };
+    std::optional<test::StoreWriteLock> otherProgram(std::in_place, folder_);
+    store.performWrite(QStringLiteral("the session"), StoreStack::Rewrite::byItsOwner, storing);
+    ASSERT_TRUE(waitFor([&] { return writing.size() == 1; }));
+
+    store.performWrite(QStringLiteral("the settings"), StoreStack::Rewrite::byTheStore,
+                       [&running, storing](StoreContext& context) {
+        running.wait();
+        storing(context);
+    });
+    EXPECT_EQ(store.waitingWrites(), (QStringList{QStringLiteral("the session"), QStringLiteral("the settings")}));
+    EXPECT_TRUE(waitFor([&] { return writing.size() == 2; })) << "the alert is not told";
+    running.count_down();
+    store.waitForBackgroundTasks();
+    EXPECT_FALSE(writing.last().at(0).toBool());
+
+    const QString broken = QStringLiteral("a write into no table");
+    store.performWrite(broken, StoreStack::Rewrite::byTheStore, [](StoreContext& context) {
+        context.beginWriting();
+        context.execute(QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"));
+        context.commit();
+    });
+    EXPECT_TRUE(store.waitingWrites().contains(broken));
+    otherProgram.reset();
+    store.waitForBackgroundTasks();
+    EXPECT_FALSE(store.waitingWrites().contains(broken));
 }
 
 } // namespace

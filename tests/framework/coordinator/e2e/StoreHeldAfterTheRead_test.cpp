@@ -1,13 +1,15 @@
-// Another program holds the store after the system has read it: what the
-// user changes meanwhile waits and is stored once the store takes writes
-// again, and the system says saves work again only once all of it is.
+// The store takes no writes after the system has read it (another program
+// holds it, its disk is mounted read-only): what the user changes meanwhile
+// waits and is stored once the store takes writes again, and the system says
+// saves work again only once all of it is.
+#include "persistence/DataFolderLock.h"
 #include "support/LogCapture.h"
+#include "support/ScratchDisk.h"
+#include "support/StoreBeside.h"
 #include "support/StoreWriteLock.h"
 #include "support/SystemFixture.h"
 
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -30,23 +32,13 @@ protected:
     };
     Held held() const
     {
-        Held found;
-        const QString connection = QStringLiteral("beside the system");
-        {
-            QSqlDatabase store = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-            store.setDatabaseName(folder.filePath(QStringLiteral("KestrowModel.sqlite")));
-            if (store.open()) {
-                QSqlQuery query(store);
-                if (query.exec(QStringLiteral("SELECT getNamesFromDevices FROM AppSettingsModelMO")) && query.next())
-                    found.getNamesFromDevices = query.value(0).toBool();
-                if (query.exec(QStringLiteral("SELECT name FROM MixerMO WHERE id = '%1'").arg(renamedMixerID))
-                    && query.next())
-                    found.mixerName = query.value(0).toString();
-            }
-        }
-        QSqlDatabase::removeDatabase(connection);
-        return found;
+        const std::optional<QVariant> getNames =
+            storedValue(folder, QStringLiteral("SELECT getNamesFromDevices FROM AppSettingsModelMO"));
+        return {getNames ? std::optional<bool>(getNames->toBool()) : std::nullopt,
+                storedMixerName(folder, renamedMixerID)};
     }
+
+    std::optional<ScratchDisk> disk;   // goes after the system, in TearDown
 
     void renameMixer(const QString& name)
     {
@@ -63,6 +55,9 @@ protected:
 // the switch and the rename are both stored. The next start has them.
 TEST_F(StoreHeldAfterTheReadTest, ASwitchTurnedDuringALockIsStoredBeforeSavesAreSaidToWorkAgain)
 {
+    // Connected hardware keeps the autosave on, so the rename is saved (and
+    // waits) during the lock: without it the session is not saved at all.
+    startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 1));
     startSystem();
     renameMixer(QStringLiteral("Before"));
     ASSERT_TRUE(workspace->saveSession());
@@ -81,6 +76,8 @@ TEST_F(StoreHeldAfterTheReadTest, ASwitchTurnedDuringALockIsStoredBeforeSavesAre
     renameMixer(QStringLiteral("Kick"));
     ASSERT_TRUE(waitFor([&] { return !writing.isEmpty(); }, 30s));
     EXPECT_FALSE(writing.at(0).at(0).toBool());
+    ASSERT_TRUE(waitFor([&] { return system->store().waitingWrites().size() == 2; }, 30s))
+        << "waiting: " << system->store().waitingWrites().join(QLatin1String(", ")).toStdString();
 
     otherProgram.reset();
     ASSERT_TRUE(waitFor([&] { return heldWhenSaidToWork.has_value(); }, 40s)) << "never said to work again";
@@ -93,6 +90,49 @@ TEST_F(StoreHeldAfterTheReadTest, ASwitchTurnedDuringALockIsStoredBeforeSavesAre
     EXPECT_FALSE(workspace->globalSettings()->getNamesFromDevices);
     ASSERT_NE(workspace->session().mixer(renamedMixerID), nullptr);
     EXPECT_EQ(workspace->session().mixer(renamedMixerID)->name, QStringLiteral("Kick"));
+}
+
+// A data folder on a disk mounted read-only at the start, with the empty lock
+// a power cut leaves beside the stored session, mounted for writing again:
+// the autosave stores the renames made before and after, saves are said to
+// work again, and the folder is held from then on, so a second copy is
+// refused.
+TEST_F(StoreHeldAfterTheReadTest, AFolderMountedForWritingAgainStoresWhatChangedAtTheNextAutosave)
+{
+    startSystem();
+    renameMixer(QStringLiteral("Before"));
+    ASSERT_TRUE(workspace->saveSession());
+    stopSystem();
+    QFile emptyLock(folder.filePath(QLatin1StringView(DataFolderLock::lockFileName)));
+    ASSERT_TRUE(emptyLock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    emptyLock.close();
+    disk.emplace(ScratchDisk::readOnly(folder.path()));
+    if (!disk->made())
+        GTEST_SKIP() << "no disk can be mounted here";
+    // Connected hardware keeps the autosave on.
+    startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 1));
+    startSystem();
+    SqliteStore& store = system->store();
+    const QString session = WrittenAs::session().what;
+    renameMixer(QStringLiteral("Mounted read-only"));
+    ASSERT_TRUE(waitFor([&] { return store.waitingWrites().contains(session); }, 30s)) << "no autosave failed";
+    EXPECT_TRUE(store.writeFailure().contains(QStringLiteral("mounted read-only")))
+        << store.writeFailure().toStdString();
+
+    QSignalSpy writing(&store, &SqliteStore::writingChanged);
+    ASSERT_TRUE(disk->makeWritable());
+    renameMixer(QStringLiteral("Mounted for writing"));
+    ASSERT_TRUE(waitFor([&] { return held().mixerName == QStringLiteral("Mounted for writing"); }, 30s))
+        << "stored: " << held().mixerName.toStdString() << "; " << store.writeFailure().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !writing.isEmpty() && writing.last().at(0).toBool(); }, 30s))
+        << "never said to work again: " << store.writeFailure().toStdString();
+    EXPECT_TRUE(store.waitingWrites().isEmpty());
+    try {
+        KestrowSystem second(timing.settings(folder.path(), port));
+        ADD_FAILURE() << "a second copy started on the folder once it could be written";
+    } catch (const DataFolderInUse& refusal) {
+        EXPECT_TRUE(refusal.message().contains(QStringLiteral("Another copy"))) << refusal.what();
+    }
 }
 
 // Quitting while another program holds the store's writes: the quit's save

@@ -204,17 +204,32 @@ INSTANTIATE_TEST_SUITE_P(Store, StoreReadFirstCauseTest,
                          });
 
 // Quitting while the system waits (a logout's SIGTERM, the Quit button)
-// writes nothing: the store keeps what the last run stored, byte for byte.
+// writes nothing: the store keeps what the last run stored, byte for byte,
+// and no file is left beside it, whether another program holds it or its disk
+// has room for the folder's lock and the store's log but not the log's index.
 TEST_F(StoreReadFirstTest, QuittingWhileItWaitsWritesNothing)
 {
+    disk.emplace(ScratchDisk::small(folder.path()));
+    if (!disk->made())
+        GTEST_SKIP() << "no disk can be mounted here";
     const QString storedID = storeASession();
-    otherProgram.emplace(folder);
-    const std::map<QString, QByteArray> before = folderContents();
-    launchSystem();
-    ASSERT_TRUE(waitFor([&] { return waiting(); }, 20s));
-    stopSystem();
-    EXPECT_EQ(folderContents(), before);
-    otherProgram.reset();
+    for (const bool nearlyFull : {false, true}) {
+        SCOPED_TRACE(nearlyFull ? "a disk nearly full" : "another program holds the store");
+        const std::map<QString, QByteArray> before = folderContents();
+        if (nearlyFull) {
+            disk->fill();
+            QFile filler(folder.filePath(QStringLiteral("filler")));
+            ASSERT_TRUE(filler.resize(filler.size() - 12288));
+        } else {
+            otherProgram.emplace(folder);
+        }
+        launchSystem();
+        ASSERT_TRUE(waitFor([&] { return waiting(); }, 20s));
+        stopSystem();
+        otherProgram.reset();
+        disk->makeRoom();
+        EXPECT_EQ(folderContents(), before);
+    }
 
     startSystem();
     EXPECT_EQ(workspace->session().id, storedID);
