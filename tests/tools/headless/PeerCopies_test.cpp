@@ -1261,6 +1261,43 @@ TEST_P(PeerCopiesOnHosts, ARequestToServeLostInACutLeavesOneServerSoonAfterTheHe
     EXPECT_TRUE(settled({a, s, b}, 9, QStringLiteral("OBOE")));
 }
 
+// S serves, A and B are its clients. The path between A and S loses what
+// goes either way (through a host that forwards nothing), while their DNS-SD
+// still meets, and A is told to serve: its request never reaches S, and A
+// serves beside S, which keeps the first name. Once the path is back, A
+// joins S within the bound of a heal: it gave up on the request's
+// bytes once they went unacknowledged for the silence bound, rather than
+// take S for stepping down while the system sends them again ever more
+// rarely (up to the 60 s a request may take to be read).
+TEST_P(PeerCopiesOnHosts, ARequestToServeWhoseBytesAreLostLeavesOneServerSoonAfterThePathIsBack)
+{
+    const auto copies = aServerAndTwoClients();
+    ASSERT_EQ(copies.size(), 3u);
+    Copy* s = copies[0].get();
+    Copy* a = copies[1].get();
+    Copy* b = copies[2].get();
+    TestHost& serversHost = *hosts[0];
+    TestHost& askersHost = *hosts[1];
+    const TestHost& dropper = addHost();
+    ASSERT_TRUE(askersHost.routeThrough(serversHost, &dropper));
+    ASSERT_TRUE(serversHost.routeThrough(askersHost, &dropper));
+    QThread::msleep(200);
+    a->command(QStringLiteral("become-server"));
+    // Long enough that the system's next try of the request comes long after the path is back.
+    QThread::msleep(30000);
+    ASSERT_TRUE(askersHost.routeThrough(serversHost, nullptr));
+    ASSERT_TRUE(serversHost.routeThrough(askersHost, nullptr));
+    QElapsedTimer sinceBack;
+    sinceBack.start();
+    const bool one = waitFor([&] { return oneServer({s, a, b}); }, 70s);
+    std::fprintf(stderr, "a request to serve whose bytes were lost: %s %lld ms after the path was back\n",
+                 one ? "one server" : "NOT one server", static_cast<long long>(sinceBack.elapsed()));
+    ASSERT_TRUE(one);
+    // The shipped bound after a heal, 12 s, and 2 s for a busy machine.
+    EXPECT_LT(sinceBack.elapsed(), 14000) << "two servers stood until the system tried the request again";
+    EXPECT_TRUE(settled({a, s, b}, 9, QStringLiteral("OBOE")));
+}
+
 // The same with the rig's hub, which stores the names of channels 0 to 31:
 // the copy that asked and a client of the other server each rename two of
 // them, 5 s and 30 s after the heal. Every rename stands on every copy.
