@@ -406,14 +406,11 @@ void EditOrder::startServing()
 
 void EditOrder::stopServing()
 {
+    kept_.insert(kept_.begin(), served_.begin(), served_.end());
     served_.clear();
+    while (kept_.size() > settings_.maximumKept)
+        kept_.pop_front();
     awaiting_.clear();
-}
-
-void EditOrder::yielded()
-{
-    kept_ = std::move(served_);
-    served_.clear();
 }
 
 bool EditOrder::changes(const Session& session, const InputChannel& channel)

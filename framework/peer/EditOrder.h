@@ -28,7 +28,7 @@ namespace kestrow {
 // order alike, and a frame read late is dated by its making, not its reading.
 // Keeps this copy's edits for the next server: those made while searching,
 // the latest it sent of each thing, and a server's latest ones for when it
-// yields. Not thread-safe: its owner calls it from one thread.
+// stops serving. Not thread-safe: its owner calls it from one thread.
 class EditOrder {
 public:
     using PacketType = AppDevice::PacketType;
@@ -159,11 +159,12 @@ public:
     // The server went: what was sent to it goes to the next one first.
     void serverLost();
     // Serving: this copy's session holds what it kept, which its clients get
-    // in their sync; they stay kept in case it yields.
+    // in their sync; they stay kept in case it stops serving.
     void startServing();
+    // Whatever ends the serving (a yield, a hand-over, its link started again
+    // or stopped): what it served follows the next server's sync, which would
+    // undo it.
     void stopServing();
-    // Yielding: what it served follows the other server's sync.
-    void yielded();
 
     // Whether a peer's edit changes `session`: only such an edit counts as the
     // peer's speaking. A name of a mixer the session does not hold changes
@@ -197,7 +198,7 @@ private:
     // have it. A peer's later edit of the thing replaces ours.
     std::deque<Edit> sent_;
     // What this server applied and sent, in order, but for mixer records: the
-    // sync of a server it yields to would undo them.
+    // sync of the server it joins next would undo them.
     std::deque<Edit> served_;
     // The latest edit this copy applied of each thing.
     std::map<QString, Edit> latest_;

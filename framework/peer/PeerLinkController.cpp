@@ -182,7 +182,6 @@ void PeerLinkController::resignNow()
     }
     // The asking copy takes no more than its sync from us: what we served
     // follows the new server's sync once we join it.
-    order_.yielded();
     stopLink();
     handedOverUntil_ = QDeadlineTimer(settings_.seekYieldedTo);
     pendingStart_->start();
@@ -794,8 +793,6 @@ void PeerLinkController::yieldToRival(const QString& name)
 {
     yieldedTo_ = name;
     yieldedToUntil_ = QDeadlineTimer(settings_.seekYieldedTo);
-    // Sent after the other server's sync, which would undo them.
-    order_.yielded();
     devices_.clear();
     discovery_->stopBrowsing();
     knownServices_.clear();

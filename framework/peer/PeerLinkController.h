@@ -85,7 +85,7 @@ public:
         qint64 maximumLeavingBytes = PeerConnection::Limits().maximumLeavingBytes;
         std::chrono::milliseconds leavingBound = PeerConnection::Limits().leavingBound;
         // Edits kept to be sent after a server's sync: those made while
-        // searching, and a server's latest ones for when it yields.
+        // searching, and a server's latest ones for when it stops serving.
         std::size_t maximumPendingEdits = 512;
         // A service that refused us is left alone this long, and while every
         // service found has, they are resolved again this often: a record

@@ -120,7 +120,8 @@ std::string SimulationStep::describe() const
                                         "become-server", "rename-mixer",  "regroup",        "rename-submix",
                                         "remove-submix", "rename-channel", "hear",          "await-clients",
                                         "await-serving", "await-published", "await-one-server",
-                                        "await-kept",    "await-hub-name"};
+                                        "await-kept",    "await-hub-name", "hold-link-port",
+                                        "release-link-port"};
     std::ostringstream line;
     line << names[static_cast<int>(kind)] << " copy" << copy;
     if (kind == Kind::renameMixer || kind == Kind::regroup || kind == Kind::hear || kind == Kind::awaitClients
@@ -217,6 +218,20 @@ bool SimulatedCopy::kill()
     peers_ = nullptr;
     disk.putBack();
     return disk.isWhole();
+}
+
+// Bound without sharing: the link's own bind, which shares, is refused.
+void SimulatedCopy::holdLinkPort(bool held)
+{
+    if (!held) {
+        portHolder_.reset();
+        return;
+    }
+    if (portHolder_)
+        return;
+    portHolder_ = std::make_unique<QUdpSocket>();
+    if (!portHolder_->bind(QHostAddress::AnyIPv4, udpPort_, QUdpSocket::DontShareAddress))
+        portHolder_.reset();
 }
 
 void SimulatedCopy::suspend()
@@ -434,7 +449,8 @@ void PeerSimulation::perform(const SimulationStep& step)
                         && step.kind != Kind::cut && step.kind != Kind::awaitClients
                         && step.kind != Kind::awaitServing && step.kind != Kind::awaitPublished
                         && step.kind != Kind::awaitOneServer && step.kind != Kind::awaitKept
-                        && step.kind != Kind::awaitHubName;
+                        && step.kind != Kind::awaitHubName && step.kind != Kind::holdLinkPort
+                        && step.kind != Kind::releaseLinkPort;
     if (acting && (!copy.isRunning() || copy.isSuspended())) {
         note(line + " (skipped: not running)");
         return;
@@ -478,6 +494,22 @@ void PeerSimulation::perform(const SimulationStep& step)
         break;
     case Kind::becomeServer:
         copy.peers().becomeServer();
+        break;
+    case Kind::holdLinkPort:
+        copy.holdLinkPort(true);
+        if (!copy.isLinkPortHeld())
+            faults_.push_back("the port of " + copy.name() + "'s hardware link could not be held");
+        break;
+    case Kind::releaseLinkPort:
+        copy.holdLinkPort(false);
+        // Until the link has opened at its next try, and the peer link has
+        // taken the start it was told then.
+        if (copy.isRunning()) {
+            if (waitFor([&] { return copy.system().network().isSocketOpen(); }, 30s))
+                copy.peers().inOrder([] {});
+            else
+                line += " (not reached)";
+        }
         break;
     case Kind::renameMixer:
     case Kind::regroup: {
@@ -580,8 +612,9 @@ void PeerSimulation::perform(const SimulationStep& step)
             line += " (not reached)";
         break;
     }
-    // The rig's reports, the edits and the waits are no events of the election.
-    if (step.kind <= Kind::becomeServer) {
+    // The rig's reports, the edits and the waits are no events of the
+    // election; a link let open starts its peer link.
+    if (step.kind <= Kind::becomeServer || step.kind == Kind::releaseLinkPort) {
         const Clock::time_point now = Clock::now();
         lastEvent_ = now;
         // A request to serve made across a cut, or cut off as it went, may be
@@ -690,6 +723,8 @@ std::vector<std::string> PeerSimulation::settleAndCheck(SettleOptions options)
         for (auto& copy : copies_) {
             if (copy->isSuspended())
                 perform(SimulationStep{SimulationStep::Kind::resume, copy->index()});
+            if (copy->isLinkPortHeld())
+                perform(SimulationStep{SimulationStep::Kind::releaseLinkPort, copy->index()});
             if (apart_.count(copy->index()))
                 perform(SimulationStep{SimulationStep::Kind::heal, copy->index()});
             if (!copy->isRunning())

@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUdpSocket>
 
 #include <chrono>
 #include <cstdint>
@@ -43,6 +44,8 @@ enum class SimulationStepKind {
     awaitOneServer, // until one server names every running copy: a fault once the events so far promised it
     awaitKept,      // until this copy's PeerEdits.json keeps an edit of channel `number`
     awaitHubName,   // until the hub holds channel `number` named `text`
+    holdLinkPort,   // another program holds its hardware link's port: the link, and its peer link, wait
+    releaseLinkPort, // and until its link has opened and its peer link started
 };
 
 // The peer link's periods divided by `scale`, and what the simulation waits
@@ -108,6 +111,10 @@ public:
     std::string name() const;
     bool isRunning() const { return system_ != nullptr; }
     bool isSuspended() const { return suspended_ != nullptr; }
+    // While held, the copy's hardware link cannot open, and so its peer link
+    // does not start; the link tries again every 100 ms.
+    void holdLinkPort(bool held);
+    bool isLinkPortHeld() const { return portHolder_ != nullptr; }
     // Starts and waits until its store is read; false when it never is.
     bool start();
     // As a user quits: the session saved first.
@@ -135,6 +142,7 @@ private:
     std::unique_ptr<KestrowSystem> system_;
     PeerLinkController* peers_ = nullptr;
     std::shared_ptr<Gate> suspended_;
+    std::unique_ptr<QUdpSocket> portHolder_;
 };
 
 // Several copies driven by a schedule; then, with the stopped ones started,

@@ -124,6 +124,38 @@ public:
         return readLine(std::chrono::seconds(10)) == QStringLiteral("done ") + word;
     }
 
+    // Sends what this host sends to `peer`, over IPv4 and IPv6, through
+    // `dropper`, another host, which forwards nothing and says nothing, as a
+    // path that loses it; none sends it straight again. The DNS-SD's
+    // multicast still passes.
+    bool routeThrough(const TestHost& peer, const TestHost* dropper) const
+    {
+        const QString link = QStringLiteral("\"$(ip route show default | cut -d' ' -f3)\"");
+        const QString peerIPv6 = peer.linkLocalAddress();
+        if (peerIPv6.isEmpty())
+            return false;
+        if (!dropper)
+            return run(QStringLiteral("ip route del %1/32 && ip -6 route del %2/128 dev %3")
+                           .arg(peer.address().toString(), peerIPv6, link));
+        const QString dropperIPv6 = dropper->linkLocalAddress();
+        return !dropperIPv6.isEmpty()
+            && run(QStringLiteral("ip route add %1/32 via %2 && ip -6 route add %3/128 via %4 dev %5")
+                       .arg(peer.address().toString(), dropper->address().toString(), peerIPv6, dropperIPv6, link));
+    }
+
+    // Its IPv6 link-local address on the bridge; empty when it has none.
+    QString linkLocalAddress() const
+    {
+        QProcess shell;
+        shell.start(enter(), command(QStringLiteral("/bin/sh"),
+                                     {QStringLiteral("-c"), QStringLiteral("ip -6 -o addr show scope link")}));
+        if (!shell.waitForFinished(10000))
+            return {};
+        const QString listed = QString::fromUtf8(shell.readAllStandardOutput());
+        const qsizetype at = listed.indexOf(QStringLiteral("inet6 "));
+        return at < 0 ? QString() : listed.mid(at + 6).section(QLatin1Char('/'), 0, 0);
+    }
+
     // One more IPv4 address on the host's link, as one more computer behind it.
     bool addAddress(const QHostAddress& address) const
     {

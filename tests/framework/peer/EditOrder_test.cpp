@@ -285,13 +285,14 @@ TEST(EditOrder, KeptEditsFollowTheRolesOfTheCopy)
     EXPECT_EQ(channelName(kept[1].frame), QStringLiteral("SEARCHING"));
     EXPECT_TRUE(clock.order.takeKept().empty());
 
-    // A server keeps what it served, but for mixer records, for when it yields.
+    // A server keeps what it served, but for mixer records, for when it stops
+    // serving, whatever ends it.
     clock.order.keepUntilConnected(clock.rename(4, QStringLiteral("KEPT")));
     clock.order.startServing();
     EXPECT_TRUE(clock.order.takeKept().empty());
     clock.order.served(clock.rename(6, QStringLiteral("SERVED")));
     clock.order.served(clock.order.edit(PacketType::mixers, QByteArray("record"), std::nullopt));
-    clock.order.yielded();
+    clock.order.stopServing();
     kept = clock.order.takeKept();
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(channelName(kept[0].frame), QStringLiteral("KEPT"));
@@ -407,7 +408,7 @@ TEST(EditOrder, WhatTheStoreKeptGoesToTheNextServer)
     serving.wall = after.wall;
     serving.order.restoreLatest(stored, session);
     serving.order.startServing();
-    serving.order.yielded();
+    serving.order.stopServing();
     EXPECT_EQ(serving.order.takeKept().size(), 3u);
 }
 

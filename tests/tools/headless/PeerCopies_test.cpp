@@ -649,6 +649,21 @@ protected:
         return asker.isServer() && askersHost.setLinked(true);
     }
 
+    // One server among `copies` within `bound` of now, said as `what` with
+    // the time it took; then a name given on the first reaches all.
+    static void expectOneServerSoonAfterTheHeal(const std::vector<Copy*>& copies, const char* what,
+                                                std::chrono::milliseconds bound)
+    {
+        QElapsedTimer sinceHeal;
+        sinceHeal.start();
+        const bool one = waitFor([&] { return oneServer(copies); }, 70s);
+        std::fprintf(stderr, "%s: %s %lld ms after the heal\n", what, one ? "one server" : "NOT one server",
+                     static_cast<long long>(sinceHeal.elapsed()));
+        ASSERT_TRUE(one);
+        EXPECT_LT(sinceHeal.elapsed(), bound.count()) << "two servers stood while the request was taken for on its way";
+        EXPECT_TRUE(settled(copies, 9, QStringLiteral("OBOE")));
+    }
+
     QString serviceType;
     quint16 port = 0;
     std::vector<std::unique_ptr<TestHost>> hosts;   // outlive the copies on them
@@ -1251,14 +1266,37 @@ TEST_P(PeerCopiesOnHosts, ARequestToServeLostInACutLeavesOneServerSoonAfterTheHe
     Copy* b = copies[2].get();
 
     ASSERT_TRUE(askToServeInACut(*a, *hosts[1]));
-    QElapsedTimer sinceHeal;
-    sinceHeal.start();
-    const bool one = waitFor([&] { return oneServer({s, a, b}); }, 70s);
-    std::fprintf(stderr, "a request to serve lost in a cut: %s %lld ms after the heal\n",
-                 one ? "one server" : "NOT one server", static_cast<long long>(sinceHeal.elapsed()));
-    ASSERT_TRUE(one);
-    EXPECT_LT(sinceHeal.elapsed(), 25000) << "two servers stood as long as a request may take to be read";
-    EXPECT_TRUE(settled({a, s, b}, 9, QStringLiteral("OBOE")));
+    expectOneServerSoonAfterTheHeal({a, s, b}, "a request to serve lost in a cut", 25s);
+}
+
+// S serves, A and B are its clients. The path between A and S loses what
+// goes either way (through a host that forwards nothing), while their DNS-SD
+// still meets, and A is told to serve: its request never reaches S, and A
+// serves beside S, which keeps the first name. Once the path is back, A
+// joins S within the bound of a heal: it gave up on the request's
+// bytes once they went unacknowledged for the silence bound, rather than
+// take S for stepping down while the system sends them again ever more
+// rarely (up to the 60 s a request may take to be read).
+TEST_P(PeerCopiesOnHosts, ARequestToServeWhoseBytesAreLostLeavesOneServerSoonAfterThePathIsBack)
+{
+    const auto copies = aServerAndTwoClients();
+    ASSERT_EQ(copies.size(), 3u);
+    Copy* s = copies[0].get();
+    Copy* a = copies[1].get();
+    Copy* b = copies[2].get();
+    TestHost& serversHost = *hosts[0];
+    TestHost& askersHost = *hosts[1];
+    const TestHost& dropper = addHost();
+    ASSERT_TRUE(askersHost.routeThrough(serversHost, &dropper));
+    ASSERT_TRUE(serversHost.routeThrough(askersHost, &dropper));
+    QThread::msleep(200);
+    a->command(QStringLiteral("become-server"));
+    // Long enough that the system's next try of the request comes long after the path is back.
+    QThread::msleep(30000);
+    ASSERT_TRUE(askersHost.routeThrough(serversHost, nullptr));
+    ASSERT_TRUE(serversHost.routeThrough(askersHost, nullptr));
+    // The shipped bound after a heal, 12 s, and 2 s for a busy machine.
+    expectOneServerSoonAfterTheHeal({a, s, b}, "a request to serve whose bytes were lost", 14s);
 }
 
 // The same with the rig's hub, which stores the names of channels 0 to 31:

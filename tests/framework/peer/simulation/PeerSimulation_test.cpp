@@ -292,6 +292,22 @@ TEST_F(PeerSchedules, AClientCutOffAsItAskedForTheServerLeavesOneServerOnceBack)
     expectSettled(simulation, "a request to serve lost in a cut", {.startStopped = true, .stores = false});
 }
 
+// A copy told to serve as it starts, before its hardware link (and so its
+// peer link) has opened, renames a mixer while it serves alone; the link
+// then opens and the copy searches, and joins copy 0, whose sync holds the
+// old name. The rename stands on every copy and in every store. Apart until
+// its link opens, so that it meets no rival before.
+TEST_F(PeerSchedules, ARenameMadeAsACopyStartsAndServesStandsOnceItsLinkOpens)
+{
+    PeerSimulation simulation(2);
+    simulation.prepare();
+    simulation.run({step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0}, step(Kind::cut, 1),
+                    step(Kind::holdLinkPort, 1), step(Kind::start, 1), step(Kind::becomeServer, 1),
+                    SimulationStep{Kind::renameMixer, 1, PeerSimulation::firstMixer, "SERVED"},
+                    step(Kind::releaseLinkPort, 1), step(Kind::heal, 1)});
+    expectSettled(simulation, "a rename made by a copy told to serve before its link opened");
+}
+
 // Told to serve in its pause after stepping down, the old server meets the
 // name of the copy that asked, and yields to it.
 TEST_F(PeerSchedules, AServerToldToServeAgainWhileSteppingDownJoinsTheCopyThatAsked)
