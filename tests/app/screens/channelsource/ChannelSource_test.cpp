@@ -779,7 +779,7 @@ TEST_F(SubmixSharing, ASubmixTheServerTakesNoMoreOfIsSavedHereAndSaidSo)
     other->command(QStringLiteral("become-server"));
     ASSERT_TRUE(waitFor([&] { return link->peerState() == PeerRole::client(true); }, 60s));
     ASSERT_TRUE(waitFor([&] { return other->isServer(); }));
-    // This copy, a server before, holds more than the bound: the notice says how many.
+    // This copy, a server before, holds more than the bound: the notice says the bound and how many.
     workspace->modifySession([&](Session& session) {
         for (int n = 0; session.submixes.size() < 2102; ++n) {
             const Submix submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, n % 32}, 200,
@@ -796,8 +796,8 @@ TEST_F(SubmixSharing, ASubmixTheServerTakesNoMoreOfIsSavedHereAndSaidSo)
     AlertDialog* notice = alert();
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->windowTitle(), QStringLiteral("Submix Not Shared"));
-    EXPECT_EQ(notice->message(), QStringLiteral("This session already holds 2102 submixes, the most the other copies "
-                                                "of Kestrow take. The new submix is saved on this copy only."));
+    EXPECT_EQ(notice->message(), QStringLiteral("The other copies of Kestrow take at most 2,048 submixes, and this "
+                                                "session already holds 2,102. The new submix is saved on this copy only."));
     answer(QStringLiteral("OK"));
     AlertDialog* question = alert();
     ASSERT_NE(question, nullptr);
