@@ -604,8 +604,8 @@ TEST_F(FocusMarksTour, ShortWindowsKeepTheMarksWhole)
     snap(QStringLiteral("app-settings"), QStringLiteral("short-keyboard-firmware-row"));
     ASSERT_TRUE(tabUntil(settings->tutorialRow()));
     snap(QStringLiteral("app-settings"), QStringLiteral("short-keyboard-tutorial-row"));
-    // The column is narrower than the rows: the row's mark runs along the
-    // edge of what the table shows, beside its scroll bar.
+    // The row takes the column's width: its mark runs along the edge of what
+    // the table shows, beside its scroll bar.
     {
         QPushButton& row = *settings->tutorialRow();
         QWidget* up = row.parentWidget();
@@ -613,7 +613,7 @@ TEST_F(FocusMarksTour, ShortWindowsKeepTheMarksWhole)
             up = up->parentWidget();
         auto* table = qobject_cast<QScrollArea*>(up);
         ASSERT_NE(table, nullptr);
-        ASSERT_GT(row.width(), table->viewport()->width()) << "the column is wide enough: nothing to show";
+        EXPECT_LE(row.width(), table->viewport()->width()) << "the row runs under the scroll bar";
         QWidget& shown = *table->viewport();
         const QRect rowShown = QRect(row.mapTo(&shown, QPoint(0, 0)), row.size()) & shown.rect();
         const QImage picture = shown.grab().toImage();
