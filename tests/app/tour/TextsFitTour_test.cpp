@@ -59,6 +59,24 @@ protected:
     PrimaryNavigationController& primary() const { return *splitView()->primaryNavigationController(); }
 
     static void settle() { QTest::qWait(300); }
+
+    // The settings shown take their column's width: every text whole, every
+    // switch in view, nothing to scroll sideways.
+    void expectSettingsWhole() const
+    {
+        EXPECT_EQ(cutTexts(), std::vector<std::string>()) << "settings";
+        auto* table = primary().topScreen()->findChild<GroupedTable*>();
+        ASSERT_NE(table, nullptr);
+        EXPECT_FALSE(table->horizontalScrollBar()->isVisible()) << "the rows scroll sideways";
+        EXPECT_LE(table->widget()->width(), table->viewport()->width());
+        for (const ToggleSwitch* toggle : table->findChildren<ToggleSwitch*>()) {
+            if (!toggle->isVisible())
+                continue;
+            const QRect shown(toggle->mapTo(table->viewport(), QPoint(0, 0)), toggle->size());
+            EXPECT_GE(shown.left(), 0);
+            EXPECT_LE(shown.right(), table->viewport()->width() - 1) << "a switch out of view";
+        }
+    }
 };
 
 TEST_F(TextsFitTour, EveryScreenAtEveryWindowShape)
@@ -142,18 +160,17 @@ TEST_F(TextsFitTour, AWindowStartedShortShowsEveryControlWhole)
     list->settingsButtonTapped();
     settle();
     snap(QStringLiteral("settings"), QStringLiteral("start-1024x400"));
-    EXPECT_EQ(cutTexts(), std::vector<std::string>()) << "settings";
-    auto* table = primary().topScreen()->findChild<GroupedTable*>();
-    ASSERT_NE(table, nullptr);
-    EXPECT_FALSE(table->horizontalScrollBar()->isVisible()) << "the rows scroll sideways";
-    EXPECT_LE(table->widget()->width(), table->viewport()->width());
-    for (const ToggleSwitch* toggle : table->findChildren<ToggleSwitch*>()) {
-        if (!toggle->isVisible())
-            continue;
-        const QRect shown(toggle->mapTo(table->viewport(), QPoint(0, 0)), toggle->size());
-        EXPECT_GE(shown.left(), 0);
-        EXPECT_LE(shown.right(), table->viewport()->width() - 1) << "a switch out of view";
-    }
+    expectSettingsWhole();
+
+    // And so at the smallest window the program allows.
+    window().resize(window().minimumSize());
+    settle();
+    SCOPED_TRACE(QStringLiteral("%1 x %2").arg(window().width()).arg(window().height()).toStdString());
+    snap(QStringLiteral("settings"), QStringLiteral("smallest-window"));
+    expectSettingsWhole();
+    primary().pop();
+    settle();
+    EXPECT_EQ(cutTexts(), std::vector<std::string>()) << "device list";
 }
 
 } // namespace
