@@ -1,5 +1,7 @@
 #include "composition/StoreWaitWindow.h"
 
+#include "widgets/WrappedText.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -7,14 +9,12 @@
 namespace kestrow {
 
 StoreWaitWindow::StoreWaitWindow(std::function<void()> quit)
-    : quit_(std::move(quit)), reason_(new QLabel), quitButton_(new QPushButton(QStringLiteral("Quit")))
+    : quit_(std::move(quit)), reason_(new WrappedText), quitButton_(new QPushButton(QStringLiteral("Quit")))
 {
     setWindowTitle(QStringLiteral("Kestrow"));
     auto* title = new QLabel(heading());
     title->setWordWrap(true);
     title->setStyleSheet(QStringLiteral("font-size: 17pt; font-weight: bold;"));
-    reason_->setWordWrap(true);
-    reason_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* note = new QLabel(promise());
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color: #AAAAAA;"));

@@ -4,10 +4,11 @@
 
 #include <functional>
 
-class QLabel;
 class QPushButton;
 
 namespace kestrow {
+
+class WrappedText;
 
 // The window the program shows while it waits to read its saved session:
 // which file and why it cannot be read, that Kestrow starts by itself as soon
@@ -21,6 +22,8 @@ public:
 
     void setReason(const QString& reason);
     QString reason() const;
+    // The cause, which wraps inside a folder's name too long for a line.
+    WrappedText* reasonView() const { return reason_; }
     QPushButton* quitButton() const { return quitButton_; }
 
     void reject() override;
@@ -33,7 +36,7 @@ private:
     void holdWordsWhole();
 
     const std::function<void()> quit_;
-    QLabel* reason_;
+    WrappedText* reason_;
     QPushButton* quitButton_;
 };
 

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrow {
@@ -25,6 +26,8 @@ BackButton::BackButton(QWidget* parent) : QAbstractButton(parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
+    // Down to its minimum where the bar is short of room.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setTitle(QString());
 }
 
@@ -41,17 +44,31 @@ void BackButton::setTitle(const QString& title)
 QString BackButton::shownTitle() const
 {
     const QString title = text().trimmed().isEmpty() ? tr("Back") : text();
-    return fontMetrics().elidedText(title, Qt::ElideRight, maximumTitleWidth);
+    const int room = std::max(minimumTitleWidth, int(width() - titleLeft() - horizontalPadding));
+    return fontMetrics().elidedText(title, Qt::ElideRight, room);
 }
 
-// The chevron is as tall as the title's capitals, as wide as half that.
+qreal BackButton::titleLeft() const
+{
+    return horizontalPadding + fontMetrics().capHeight() / 2.0 + 2 + chevronGap;
+}
+
+int BackButton::widthFor(int textWidth) const
+{
+    return int(std::ceil(titleLeft() + textWidth + horizontalPadding));
+}
+
+// The chevron is as tall as the title's capitals, as wide as half that. The
+// whole title is asked for; the bar may give less.
 QSize BackButton::sizeHint() const
 {
-    const QFontMetrics metrics = fontMetrics();
-    const qreal chevronWidth = metrics.capHeight() / 2.0 + 2;
-    const int textWidth = metrics.horizontalAdvance(shownTitle());
-    return {int(std::ceil(2 * horizontalPadding + chevronWidth + chevronGap + textWidth)),
-            metrics.height() + 2 * verticalPadding};
+    const QString title = text().trimmed().isEmpty() ? tr("Back") : text();
+    return {widthFor(fontMetrics().horizontalAdvance(title)), fontMetrics().height() + 2 * verticalPadding};
+}
+
+QSize BackButton::minimumSizeHint() const
+{
+    return {std::min(sizeHint().width(), widthFor(minimumTitleWidth)), sizeHint().height()};
 }
 
 void BackButton::paintEvent(QPaintEvent*)
@@ -82,7 +99,7 @@ void BackButton::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(chevron);
 
-    const qreal textLeft = horizontalPadding + cap / 2 + 2 + chevronGap;
+    const qreal textLeft = titleLeft();
     painter.setPen(ink);
     painter.drawText(QRectF(textLeft, 0, width() - textLeft, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      shownTitle());

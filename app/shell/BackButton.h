@@ -13,16 +13,18 @@ namespace kestrow {
 class BackButton final : public QAbstractButton, public FocusMark {
     Q_OBJECT
 public:
-    // A longer title is elided.
-    static constexpr int maximumTitleWidth = 160;
+    // Room the title keeps however little the bar leaves it.
+    static constexpr int minimumTitleWidth = 48;
 
     explicit BackButton(QWidget* parent = nullptr);
 
     // The title of the screen the button leads back to.
     void setTitle(const QString& title);
+    // The title as drawn: whole, elided only where the bar leaves it too little room.
+    QString shownTitle() const;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
     std::optional<Frame> focusFrame() const override { return Frame{QRectF(rect()), faceRadius}; }
 
 protected:
@@ -31,7 +33,10 @@ protected:
 private:
     static constexpr qreal faceRadius = 6;
 
-    QString shownTitle() const;
+    // Where the title begins, past the chevron.
+    qreal titleLeft() const;
+    // The button's width around a title `textWidth` wide.
+    int widthFor(int textWidth) const;
 };
 
 } // namespace kestrow

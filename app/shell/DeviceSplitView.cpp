@@ -148,9 +148,12 @@ void DeviceSplitView::applyDisplayMode()
     const bool collapsed = isCollapsed();
     const bool primaryShown = collapsed ? !detailRequested_ : !primaryHidden_;
     const bool secondaryShown = !collapsed || detailRequested_;
-    // One column fills the view, whatever the primary column's limits.
-    primary_->setMinimumWidth(collapsed ? 0 : primaryMinimumWidth_);
-    primary_->setMaximumWidth(collapsed ? QWIDGETSIZE_MAX : primaryMaximumWidth_);
+    // One column fills the view, whatever the primary column's limits. Beside
+    // the detail the column is never narrower than its screens' controls
+    // need, however short the view it was first given.
+    const int needed = std::max(primaryMinimumWidth_, primary_->minimumSizeHint().width());
+    primary_->setMinimumWidth(collapsed ? 0 : needed);
+    primary_->setMaximumWidth(collapsed ? QWIDGETSIZE_MAX : std::max(primaryMaximumWidth_, needed));
     // The column that goes hands its keys to the one that stays, shown first:
     // a hidden column keeps the focus when no other control shows.
     const QWidget* focused = QApplication::focusWidget();

@@ -20,8 +20,9 @@ class SecondaryNavigationController;
 
 // The root of the running interface: the primary stack (the device list) beside
 // the detail stack (the mixer control surface). While the view is wider than
-// tall both columns show, and the display-mode button hides or shows the
-// primary one; otherwise the view has one column: the primary stack, or the
+// tall both columns show, the primary one between half and all of the
+// shorter side the view first had, yet never narrower than its screens'
+// controls need, and the display-mode button hides or shows the primary one; otherwise the view has one column: the primary stack, or the
 // detail over it once asked for, whose back button returns to the primary
 // stack. The screen at the bottom of each stack comes from the composition
 // root. It watches the network with a monitor of its own, through its contract,

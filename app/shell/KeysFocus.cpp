@@ -78,6 +78,13 @@ protected:
     }
 };
 
+// Controls a click leaves unmarked, as on any desktop: buttons and scrolled
+// text. A field or a knob a click focused is marked, since the keys act there next.
+bool unmarkedByMouse(const QWidget& control)
+{
+    return qobject_cast<const QAbstractButton*>(&control) || qobject_cast<const QScrollArea*>(&control);
+}
+
 FocusFrame* frameOf(const QWidget& control)
 {
     return control.findChild<FocusFrame*>(QString(), Qt::FindDirectChildrenOnly);
@@ -119,6 +126,16 @@ bool KeysFocus::eventFilter(QObject* watched, QEvent* event)
                 givenByMouse_ = false;
             if (frameOver(*control))
                 frame(*control);
+        }
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // A click on the control that has the keys gives them anew, by the
+        // mouse: what it opens takes them unmarked, as after any other click.
+        if (QWidget* control = QApplication::focusWidget(); control && control == watched && !givenByMouse_) {
+            givenByMouse_ = true;
+            if (FocusFrame* frame = frameOf(*control))
+                frame->setVisible(!unmarkedByMouse(*control));
         }
         break;
     case QEvent::KeyPress:
@@ -166,10 +183,7 @@ void KeysFocus::frame(QWidget& control)
         frame = new FocusFrame(control);
     frame->setGeometry(control.rect());
     frame->raise();
-    // Text a click gave the keys to is not marked either, as on any desktop.
-    const bool unmarkedByMouse
-        = qobject_cast<const QAbstractButton*>(&control) || qobject_cast<const QScrollArea*>(&control);
-    frame->setVisible(!(givenByMouse_ && unmarkedByMouse));
+    frame->setVisible(!(givenByMouse_ && unmarkedByMouse(control)));
 }
 
 } // namespace kestrow

@@ -5,6 +5,7 @@
 #include "widgets/ViewLayout.h"
 
 #include <QMetaObject>
+#include <QEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -131,6 +132,7 @@ void LaunchScreen::showMain()
     main_->setParent(this);
     main_->setGeometry(rect());
     main_->show();
+    setMinimumSize(main_->minimumSizeHint());
     jackView_->raise();
     emit mainViewPresented(main_);
 }
@@ -173,6 +175,15 @@ void LaunchScreen::paintEvent(QPaintEvent* event)
         painted_ = true;
         qCDebug(shellLog) << "Launch screen painted";
     }
+}
+
+bool LaunchScreen::event(QEvent* event)
+{
+    // The view's needs change as its screens come and go; it lies over the
+    // window by hand, so no layout passes them on.
+    if (event->type() == QEvent::LayoutRequest && main_)
+        setMinimumSize(main_->minimumSizeHint());
+    return QWidget::event(event);
 }
 
 void LaunchScreen::resizeEvent(QResizeEvent* event)

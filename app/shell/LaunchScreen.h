@@ -87,6 +87,8 @@ signals:
     void transitionCompleted();
 
 protected:
+    // The window is never smaller than the presented view's controls need.
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

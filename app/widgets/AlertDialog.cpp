@@ -108,12 +108,23 @@ void AlertDialog::reject()
     QDialog::reject();
 }
 
+std::optional<std::size_t> AlertDialog::returnAnswer() const
+{
+    const auto keyed = std::find_if(actions_.begin(), actions_.end(),
+                                    [](const QPushButton* action) { return action->hasFocus(); });
+    if (keyed != actions_.end())
+        return (*keyed)->isEnabled() ? std::optional(std::size_t(keyed - actions_.begin())) : std::nullopt;
+    // With a text field Return is the field's; with several buttons it cannot guess which.
+    if (!field_ && actions_.size() == 1 && actions_.front()->isEnabled())
+        return 0;
+    return std::nullopt;
+}
+
 void AlertDialog::keyPressEvent(QKeyEvent* event)
 {
-    // With a text field Return is the field's; with several buttons it cannot guess which.
     const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (isReturn && !field_ && actions_.size() == 1 && actions_.front()->isEnabled()) {
-        choose(0);
+    if (const std::optional<std::size_t> answer = isReturn ? returnAnswer() : std::nullopt) {
+        choose(*answer);
         return;
     }
     QDialog::keyPressEvent(event);
@@ -123,6 +134,10 @@ void AlertDialog::showEvent(QShowEvent* event)
 {
     // Every way out answers: with several buttons the alert cannot guess which.
     Q_ASSERT_X(actions_.empty() || closeAction(), "AlertDialog", qPrintable(windowTitle()));
+    // The keys start on the answer that destroys nothing, so that a Space or
+    // Return typed on as the alert comes up overwrites nothing.
+    if (!field_ && !focusWidget() && closeAction())
+        closeAction()->setFocus(Qt::OtherFocusReason);
     QDialog::showEvent(event);
 }
 

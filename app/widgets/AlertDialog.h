@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -16,9 +17,11 @@ namespace kestrow {
 // A plain alert: a title, a message, an optional text field and a row of
 // buttons. A button closes the alert, then runs its handler. Closed without a
 // choice (Escape, or its window's close button) it answers with its close
-// action: the one set, or its only button. Return chooses the only button of
-// an alert without a text field, as Space on it does. Deletes itself once
-// closed, with everything it holds.
+// action: the one set, or its only button. It opens with the keys on that
+// answer, the one that keeps what the user has. Return chooses the button
+// that has the keys, as Space on it does, or else the only button of an
+// alert without a text field. Deletes itself once closed, with everything
+// it holds.
 class AlertDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -54,6 +57,8 @@ protected:
 
 private:
     void choose(std::size_t index);
+    // What Return answers with, if anything.
+    std::optional<std::size_t> returnAnswer() const;
 
     QLabel* message_;
     QLineEdit* field_ = nullptr;

@@ -4,6 +4,8 @@
 #include "model/Mixer.h"
 #include "peer/PeerMessages.h"
 
+#include <QLocale>
+
 #include <algorithm>
 
 namespace kestrow {
@@ -41,9 +43,12 @@ bool newSubmixStaysHere(const Session& session, std::optional<PeerRole> role, co
 
 QString submixStaysHereExplanation(std::size_t submixesHeld)
 {
-    return QStringLiteral("This session already holds %1 submixes, the most the other copies of Kestrow take. "
+    // Counts in the program's English, grouped by thousands, whatever the machine's language.
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return QStringLiteral("The other copies of Kestrow take at most %1 submixes, and this session already holds %2. "
                           "The new submix is saved on this copy only.")
-        .arg(submixesHeld);
+        .arg(english.toString(qulonglong(peer_messages::maximumSubmixesInSession)),
+             english.toString(qulonglong(submixesHeld)));
 }
 
 SaveMixTint saveMixButtonTint(const Mix& mix)

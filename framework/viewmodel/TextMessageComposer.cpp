@@ -110,6 +110,17 @@ int TextMessageComposer::charactersLeft(const QString& text) const
     return std::max(0, maxTotalCharacters_ - characters(text));
 }
 
+QString TextMessageComposer::leftText(const QString& text) const
+{
+    const std::size_t used = byteCount(message(text));
+    const std::size_t bytesLeft = byteCapacity() - std::min(used, byteCapacity());
+    const auto charactersLeft = std::size_t(this->charactersLeft(text));
+    if (charactersLeft <= bytesLeft)
+        return charactersLeft == 1 ? QStringLiteral("1 character left")
+                                   : QStringLiteral("%1 characters left").arg(charactersLeft);
+    return bytesLeft == 1 ? QStringLiteral("1 byte left") : QStringLiteral("%1 bytes left").arg(bytesLeft);
+}
+
 QString TextMessageComposer::message(const QString& text) const
 {
     const QList<uint> typed = text.toUcs4();

@@ -42,6 +42,10 @@ public:
     int maxTotalCharacters() const { return maxTotalCharacters_; }
     // How many more characters the allowance lets `text` take.
     int charactersLeft(const QString& text) const;
+    // What the counter under the field says: how much more the mixers take
+    // after `text`, in characters while the allowance of characters binds, in
+    // bytes of the packet's UTF-8 once they bind first ("7 bytes left").
+    QString leftText(const QString& text) const;
     int lineOneDistance() const { return lineOneDistance_; }
     int lineTwoDistance() const { return lineTwoDistance_; }
 

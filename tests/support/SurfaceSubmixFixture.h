@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 
@@ -92,6 +93,23 @@ protected:
         QPushButton* button = alertAction(shown, action);
         ASSERT_NE(button, nullptr) << "no action " << action.toStdString();
         button->click();
+        QTest::qWait(10);
+    }
+
+    // Answers the alert shown from the keys: it opened on `keeping`, the
+    // answer that keeps; Tab moves on to `action`, and Return presses it.
+    static void answerFromTheKeys(const QString& keeping, const QString& action)
+    {
+        AlertDialog* shown = alert();
+        ASSERT_NE(shown, nullptr) << "no alert to answer " << action.toStdString();
+        ASSERT_NE(alertAction(shown, action), nullptr) << "no action " << action.toStdString();
+        EXPECT_EQ(shown->focusWidget(), alertAction(shown, keeping)) << "the keys are not on " << keeping.toStdString();
+        for (std::size_t tabs = 0; tabs < shown->actions().size() && !alertAction(shown, action)->hasFocus(); ++tabs)
+            QTest::keyClick(shown->focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(alertAction(shown, action)->hasFocus());
+        const QPointer<AlertDialog> answered(shown);
+        QTest::keyClick(shown->focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&] { return !answered || !answered->isVisible(); })) << "Return left the alert open";
         QTest::qWait(10);
     }
 

@@ -9,7 +9,6 @@
 #include "widgets/AlertDialog.h"
 #include "widgets/RenameAlertController.h"
 
-#include <QPushButton>
 #include <QTimer>
 
 namespace kestrow {
@@ -102,10 +101,7 @@ void SurfaceSubmixActions::deleteSubmix(const Submix& submix)
             if (self)
                 self->performDeletion(submix);
         });
-        QPushButton* cancel = alert->addAction(tr("Cancel"), AlertDialog::ActionStyle::normal, {});
-        alert->setCloseAction(cancel);
-        // The keys start on the answer that destroys nothing.
-        cancel->setFocus(Qt::OtherFocusReason);
+        alert->setCloseAction(alert->addAction(tr("Cancel"), AlertDialog::ActionStyle::normal, {}));
         alert->open();
     });
 }

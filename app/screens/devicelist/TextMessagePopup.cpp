@@ -92,7 +92,7 @@ void TextMessageEdit::insertFromMimeData(const QMimeData* source)
 
 TextMessagePopup::TextMessagePopup(HardwareControlHandlerProtocol* hardware, std::uint16_t target, QWidget* parent)
     : QWidget(parent), hardware_(hardware), target_(target), panel_(new QWidget(this)),
-      edit_(new TextMessageEdit(panel_)), bytesLeft_(new QLabel(panel_)),
+      edit_(new TextMessageEdit(panel_)), counter_(new QLabel(panel_)),
       close_(new QPushButton(QStringLiteral("Close"), panel_)), send_(new QPushButton(QStringLiteral("Send"), panel_))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -107,7 +107,7 @@ TextMessagePopup::TextMessagePopup(HardwareControlHandlerProtocol* hardware, std
                                                  : QStringLiteral("Text to mixer %1").arg(QString::number(target, 16).toUpper()),
                              panel_);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(bytesLeft_, 1);
+    buttons->addWidget(counter_, 1);
     buttons->addWidget(close_);
     buttons->addWidget(send_);
     auto* layout = new QVBoxLayout(panel_);
@@ -117,14 +117,14 @@ TextMessagePopup::TextMessagePopup(HardwareControlHandlerProtocol* hardware, std
     connect(close_, &QPushButton::clicked, this, &TextMessagePopup::closeTextMessagePopUp);
     connect(send_, &QPushButton::clicked, this, &TextMessagePopup::sendTextMessage);
     // Every change of the text, the refusal's included, is counted.
-    connect(edit_, &QPlainTextEdit::textChanged, this, &TextMessagePopup::showBytesLeft);
+    connect(edit_, &QPlainTextEdit::textChanged, this, &TextMessagePopup::showWhatIsLeft);
     connect(edit_, &TextMessageEdit::editingEnded, this, [this] { setFocus(Qt::OtherFocusReason); });
     if (parent) {
         coverParent();
         parent->installEventFilter(this);
         parent->window()->installEventFilter(this);
     }
-    showBytesLeft();
+    showWhatIsLeft();
     show();
     raise();
     edit_->setFocus();
@@ -133,21 +133,14 @@ TextMessagePopup::TextMessagePopup(HardwareControlHandlerProtocol* hardware, std
     transition_ = animateScaleFade(*this, outerScale, 0.0, 1.0, 1.0, animationMs);
 }
 
-QString TextMessagePopup::bytesLeftText() const
+QString TextMessagePopup::counterText() const
 {
-    return bytesLeft_->text();
+    return counter_->text();
 }
 
-// What can still be typed: the field's bytes, or fewer where the composer's
-// allowance of characters has fallen below them.
-void TextMessagePopup::showBytesLeft()
+void TextMessagePopup::showWhatIsLeft()
 {
-    const QString text = edit_->toPlainText();
-    const TextMessageComposer& composer = edit_->composer();
-    const auto used = TextMessageComposer::byteCount(composer.message(text));
-    const auto bytesLeft = TextMessageComposer::byteCapacity() - std::min(used, TextMessageComposer::byteCapacity());
-    const auto left = std::min(bytesLeft, std::size_t(composer.charactersLeft(text)));
-    bytesLeft_->setText(left == 1 ? QStringLiteral("1 byte left") : QStringLiteral("%1 bytes left").arg(left));
+    counter_->setText(edit_->composer().leftText(edit_->toPlainText()));
 }
 
 void TextMessagePopup::sendTextMessage()

@@ -60,7 +60,8 @@ public:
     TextMessageEdit* textView() const { return edit_; }
     QPushButton* sendButton() const { return send_; }
     QPushButton* closeButton() const { return close_; }
-    QString bytesLeftText() const;
+    // What the counter says can still be typed.
+    QString counterText() const;
 
     void sendTextMessage();
     void closeTextMessagePopUp();
@@ -82,7 +83,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void showBytesLeft();
+    void showWhatIsLeft();
     void coverParent();
     void animatePopUpOut();
     void closeAndGiveKeysBack();
@@ -91,7 +92,7 @@ private:
     std::uint16_t target_;
     QWidget* panel_;
     TextMessageEdit* edit_;
-    QLabel* bytesLeft_;
+    QLabel* counter_;
     QPushButton* close_;
     QPushButton* send_;
     QPointer<QVariantAnimation> transition_;

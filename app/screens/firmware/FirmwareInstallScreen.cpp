@@ -57,6 +57,12 @@ FirmwareInstallScreen::FirmwareInstallScreen(Coordinator& coordinator, FirmwareT
     message_->setStyleSheet(QStringLiteral("color: white; font-size: 15pt;"));
     percent_->setAlignment(Qt::AlignCenter);
     percent_->setStyleSheet(QStringLiteral("color: white; font-size: 22pt; font-weight: bold;"));
+    // Room for a status of two lines and for the percentage from the start:
+    // a longer status, or no percentage, moves neither the ring nor the buttons.
+    message_->ensurePolished();
+    message_->setMinimumHeight(2 * message_->fontMetrics().lineSpacing());
+    percent_->ensurePolished();
+    percent_->setMinimumHeight(percent_->fontMetrics().height());
     releaseNotes_->setReadOnly(true);
     releaseNotes_->setPlainText(options_.notes);
     releaseNotes_->setStyleSheet(QStringLiteral("QTextEdit { color: #D8D8D8; background: #111; border: none; font-size: 11pt; }"));
@@ -212,9 +218,11 @@ void FirmwareInstallScreen::startInstalling()
     showInstallOverlay();
     if (const std::optional<QString> refused = engine_.startFirmwareInstall(options_.image, options_.latestVersion,
                                                                             connected)) {
-        // Nothing streams: the rest of the link speaks again and the user reads why.
+        // Nothing streams: the rest of the link speaks again and the user reads
+        // why, over an empty ring rather than the last run's.
         setState(State::readyToInstall);
         message_->setText(*refused);
+        showProgressOf(FirmwareInstallProgress{});
         return;
     }
     lastInstall_.updating = {connected.begin(), connected.end()};
@@ -224,7 +232,11 @@ void FirmwareInstallScreen::startInstalling()
 void FirmwareInstallScreen::showProgress()
 {
     // A backlog of updates all show the latest number.
-    const FirmwareInstallProgress shown = mixer_firmware_update::progress(engine_.sequenceNumber());
+    showProgressOf(mixer_firmware_update::progress(engine_.sequenceNumber()));
+}
+
+void FirmwareInstallScreen::showProgressOf(const FirmwareInstallProgress& shown)
+{
     progress_->setFractionComplete(shown.fraction);
     percent_->setText(shown.percentText);
     if (shown.statusLine && state_ == State::installing)

@@ -90,6 +90,7 @@ protected:
 private:
     void showButtons(State state);
     void showProgress();
+    void showProgressOf(const FirmwareInstallProgress& shown);
     void startInstalling();
     void summaryDue(const FirmwareInstallSummary& summary);
     void verificationTick();

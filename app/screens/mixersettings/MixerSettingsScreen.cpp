@@ -26,6 +26,18 @@ QString versionText(const QString& prefix, const std::optional<Firmware>& firmwa
     return prefix + QStringLiteral("\tv%1.%2").arg(shown.major).arg(shown.minor);
 }
 
+QString brightnessSliderStyle()
+{
+    return QStringLiteral(
+        "QSlider { min-height: 32px; }"
+        "QSlider::groove:horizontal { height: 4px; background: #48484A; border-radius: 2px; }"
+        "QSlider::sub-page:horizontal { background: #34C759; border-radius: 2px; }"
+        "QSlider::handle:horizontal { background: white; border: 1px solid #8E8E93; width: 24px; "
+        "margin: -11px 0; border-radius: 13px; }"
+        "QSlider::groove:horizontal:disabled, QSlider::sub-page:horizontal:disabled { background: #3A3A3C; }"
+        "QSlider::handle:horizontal:disabled { background: #8E8E93; }");
+}
+
 QLabel* versionLabel()
 {
     auto* label = new QLabel;
@@ -48,6 +60,9 @@ MixerSettingsScreen::MixerSettingsScreen(Coordinator& coordinator, QWidget* pare
 {
     brightness_->setRange(0, brightnessSteps);
     brightness_->setMinimumWidth(220);
+    // The style's own slider is black on the black row: the track, its lit
+    // part and the knob take the switches' colours instead.
+    brightness_->setStyleSheet(brightnessSliderStyle());
     // Until a mixer with the intercom function on says otherwise.
     footswitch_->setEnabled(false);
 

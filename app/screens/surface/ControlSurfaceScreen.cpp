@@ -363,6 +363,12 @@ void ControlSurfaceScreen::later(std::function<void()> step)
     QTimer::singleShot(0, this, std::move(step));
 }
 
+QSize ControlSurfaceScreen::minimumSizeHint() const
+{
+    constexpr int margin = 16;
+    return emptyState_->sizeHint() + QSize(2 * margin, 2 * margin);
+}
+
 void ControlSurfaceScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

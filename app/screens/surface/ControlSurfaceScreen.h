@@ -53,6 +53,9 @@ public:
     // MixerDetail: the mixer a user opened, or none.
     void showMixer(const std::optional<Mixer>& mixer) override;
 
+    // Room for the word that no mixer is open, however narrow the window.
+    QSize minimumSizeHint() const override;
+
     // The contract's cell lookups.
     ChannelKnobCellContract* channelKnobCell(int index) override;
     ChannelLabelProtocol* channelLabelView(int index) override;

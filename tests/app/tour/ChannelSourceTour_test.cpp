@@ -10,7 +10,9 @@
 #include "widgets/AlertDialog.h"
 #include "widgets/SubmixSelectionActionButton.h"
 
+#include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace kestrow::test {
@@ -123,6 +125,77 @@ TEST_F(ChannelSourceTour, TheDeletionQuestion)
     QTest::qWait(100);
     snap(QStringLiteral("channel-source"), QStringLiteral("delete-question"), {question});
     question->reject();
+}
+
+// The questions whose answer overwrites or deletes, opened from the keys:
+// each opens with the keys, marked, on the answer that keeps, and Return
+// there keeps the mix and the submix.
+TEST_F(ChannelSourceTour, TheQuestionsOpenMarkedOnTheAnswerThatKeeps)
+{
+    ControlSurfaceScreen& surface = openFirstMixer();
+    storeSubmix(QStringLiteral("Drums"), {0, 1, 2, 3}, 1.76e9);
+    const Submix drums = workspace->session().submixes.front();
+    Mixer playing = *workspace->session().mixer(simulator->mixers().front().id);
+    playing.mix.channels[5].source = MapsToKnob(drums);
+    coordinator->mixerChannelSourcesChanged(playing);
+    QTest::qWait(300);
+    const Mix before = workspace->session().mixer(playing.id)->mix;
+    // To the control that has the keys; the window's, while an alert that
+    // just went hands its activation back.
+    const auto keys = [this](std::initializer_list<QKeyCombination> pressed) {
+        for (const QKeyCombination key : pressed) {
+            QWidget* keyed = QApplication::focusWidget() ? QApplication::focusWidget() : window().focusWidget();
+            ASSERT_NE(keyed, nullptr);
+            QTest::keyClick(keyed, key.key(), key.keyboardModifiers());
+            QTest::qWait(20);
+        }
+    };
+    // Snaps the question, then answers it with Return where it opened.
+    const auto answerKept = [&](const QString& state, const QString& keeping) {
+        AlertDialog* question = awaitAlert();
+        ASSERT_NE(question, nullptr);
+        QPushButton* keeps = alertAction(question, keeping);
+        ASSERT_TRUE(waitFor([&] { return keeps->hasFocus(); }));
+        QTest::qWait(100);
+        snap(QStringLiteral("channel-source"), state, {question});
+        QImage marked = keeps->grab().toImage();
+        keeps->clearFocus();
+        EXPECT_NE(marked, keeps->grab().toImage()) << "the answer that keeps shows no mark";
+        keeps->setFocus(Qt::TabFocusReason);
+        keys({Qt::Key_Return});
+        EXPECT_TRUE(waitFor([] { return alertSaying() == nullptr; }));
+    };
+
+    openChooser(surface, 4);
+    keys({Qt::Key_Right, Qt::Key_Down, Qt::Key_Menu, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return});
+    answerKept(QStringLiteral("expand-question-keyboard"), QStringLiteral("Cancel"));
+    keys({Qt::Key_Delete});
+    answerKept(QStringLiteral("delete-question-keyboard"), QStringLiteral("Cancel"));
+    EXPECT_TRUE(workspace->session().submix(drums.hashValue()));
+    QTest::qWait(300);
+    EXPECT_EQ(workspace->session().mixer(playing.id)->mix, before);
+    keys({Qt::Key_Escape});
+
+    for (MixerChannel& channel : playing.mix.channels)
+        if (channel.source && channel.source->contentType() == MapsToKnobContentType::submix)
+            channel.source.reset();
+    coordinator->mixerChannelSourcesChanged(playing);
+    QTest::qWait(300);
+    // The question before had the window's activation.
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    surface.saveMixButton()->click();
+    ASSERT_TRUE(waitFor([&] {
+        SaveMixPopup* popup = surface.submixActions().saveMixPopup();
+        return popup && popup->isVisible() && popup->saveButton().hasFocus();
+    }));
+    keys({Qt::Key_Return});
+    AlertDialog* naming = awaitAlert();
+    ASSERT_NE(naming, nullptr);
+    QTest::keyClicks(naming->textField(), QStringLiteral("Band"));
+    keys({Qt::Key_Return});
+    ASSERT_TRUE(waitFor([] { return alertSaying(QStringLiteral("Clear the current mix")) != nullptr; }));
+    answerKept(QStringLiteral("use-new-submix-keyboard"), QStringLiteral("No"));
 }
 
 TEST_F(ChannelSourceTour, TheSaveMixPopOverInEachState)

@@ -5,8 +5,12 @@
 #include "support/ScratchDisk.h"
 #include "support/StoreWriteLock.h"
 #include "support/TourFixture.h"
+#include "shell/AppLifecycle.h"
+#include "widgets/WrappedText.h"
 
 #include <QLabel>
+
+#include <functional>
 
 namespace kestrow::test {
 namespace {
@@ -57,7 +61,8 @@ TEST_F(Tour, TheWaitForAHeldStoreAndTheRefusalOfASecondCopy)
     keep(QStringLiteral("data-folder-refusal"), QStringLiteral("second-copy"), refused->grab().toImage());
 }
 
-// Each label of `window` shows all its lines: as tall as its words need at its width.
+// Each text of `window` shows all its lines, as tall as its words need at its
+// width, and no line runs past its right edge.
 void expectEveryWordShown(const QWidget& window)
 {
     for (const QLabel* label : window.findChildren<QLabel*>()) {
@@ -65,6 +70,30 @@ void expectEveryWordShown(const QWidget& window)
             EXPECT_GE(label->height(), label->heightForWidth(label->width()))
                 << "cut at " << window.width() << " x " << window.height() << ": " << label->text().toStdString();
         }
+    }
+    for (const WrappedText* text : window.findChildren<WrappedText*>()) {
+        if (text->isVisible() && !text->text().isEmpty()) {
+            EXPECT_GE(text->height(), text->heightForWidth(text->width()))
+                << "cut at " << window.width() << " x " << window.height() << ": " << text->text().toStdString();
+            EXPECT_LE(text->widestLine(), text->viewport()->width())
+                << "cut on the right at " << window.width() << " x " << window.height();
+        }
+    }
+}
+
+// The waiting window at its smallest size and at 1600 x 1000, every word of
+// it shown, each handed to `picture` with its size's name.
+void everyWordAtTheSmallestAndALargeSize(StoreWaitWindow& waiting,
+                                         const std::function<void(const QString&, const QImage&)>& picture)
+{
+    for (const auto& [state, size] : {std::pair{QStringLiteral("smallest"), waiting.minimumSize()},
+                                      std::pair{QStringLiteral("1600x1000"), QSize(1600, 1000)}}) {
+        SCOPED_TRACE(state.toStdString());
+        waiting.resize(size);
+        ASSERT_TRUE(waitFor([&] { return waiting.size() == size; }));
+        QCoreApplication::processEvents();
+        expectEveryWordShown(waiting);
+        picture(state, waiting.grab().toImage());
     }
 }
 
@@ -90,20 +119,33 @@ TEST_F(Tour, TheWaitWindowShowsEveryWordAtEverySizeAndMarksQuit)
     waiting.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&waiting));
     ASSERT_TRUE(waiting.quitButton()->hasFocus());
-    for (const auto& [state, size] : {std::pair{QStringLiteral("smallest"), waiting.minimumSize()},
-                                      std::pair{QStringLiteral("1600x1000"), QSize(1600, 1000)}}) {
-        SCOPED_TRACE(state.toStdString());
-        waiting.resize(size);
-        ASSERT_TRUE(waitFor([&] { return waiting.size() == size; }));
-        QCoreApplication::processEvents();
-        expectEveryWordShown(waiting);
-        keep(QStringLiteral("store-wait"), state, waiting.grab().toImage());
-    }
+    everyWordAtTheSmallestAndALargeSize(
+        waiting, [](const QString& size, const QImage& shown) { keep(QStringLiteral("store-wait"), size, shown); });
     // The mark: Quit drawn with the keys differs from Quit drawn without them.
     const QImage marked = waiting.quitButton()->grab().toImage();
     waiting.quitButton()->clearFocus();
     const QImage unmarked = waiting.quitButton()->grab().toImage();
     EXPECT_NE(marked, unmarked) << "Quit has the keys and shows no mark";
+}
+
+// A folder's name longer than a line, without a "/" to break at, wraps
+// inside the name in the waiting window, at its smallest and at 1600 x 1000.
+TEST_F(Tour, TheWaitWindowWrapsAFolderNameTooLongForALine)
+{
+    AppLifecycle::configureAppearance(*qApp);
+    // No hyphen either, where a line may break.
+    const QString name = QStringLiteral("KestrowSessionsOfTheSummerTourMonitorWorldFrontOfHouseAndTheBacklineCrew"
+                                        "OnTheNorthernLegs2");
+    ASSERT_EQ(name.size(), 90);
+    StoreWaitWindow waiting([] {});
+    waiting.setReason(QStringLiteral("Another program is using %1. Close it, or wait until it is done.")
+                          .arg(folder.path() + QLatin1Char('/') + name + QStringLiteral("/KestrowModel.sqlite")));
+    waiting.resize(640, 300);
+    waiting.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&waiting));
+    everyWordAtTheSmallestAndALargeSize(waiting, [](const QString& size, const QImage& shown) {
+        keep(QStringLiteral("store-wait"), QStringLiteral("long-folder-name-") + size, shown);
+    });
 }
 
 // The refusal of a copy started on a folder whose lock a copy that ended left

@@ -371,6 +371,30 @@ TEST_F(FocusMarksTour, EveryTabOnTheTutorialShowsAMark)
     everyControlShowsTheKeys(window());
 }
 
+// A click on the row that has the keys opens the tutorial as any click does:
+// the keys on its text, unmarked until a key is pressed there.
+TEST_F(FocusMarksTour, AClickOnTheRowThatHasTheKeysOpensTheTutorialUnmarked)
+{
+    AppSettingsScreen* settings = openSettingsAtTheBack(startWithMixers());
+    ASSERT_NE(settings, nullptr);
+    QPushButton* row = settings->tutorialRow();
+    const QImage rowAlone = row->grab().toImage();
+    ASSERT_TRUE(tabUntil(row));
+    EXPECT_GT(outlinePixels(row->grab().toImage()), outlinePixels(rowAlone)) << "the row with the keys shows no mark";
+    QTest::mouseClick(row, Qt::LeftButton);
+    auto* tutorial = qobject_cast<TutorialScreen*>(primary().topScreen());
+    ASSERT_NE(tutorial, nullptr);
+    ASSERT_TRUE(waitFor([&] { return tutorial->isVisible(); }));
+    QCoreApplication::processEvents();
+    snap(QStringLiteral("tutorial"), QStringLiteral("after-click-on-the-row-with-the-keys"));
+    auto* text = qobject_cast<QScrollArea*>(QApplication::focusWidget());
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(tutorial->isAncestorOf(text));
+    EXPECT_EQ(outlinePixels(text->grab().toImage()), 0) << "a click marked the keys";
+    press(Qt::Key_Down);
+    EXPECT_GT(outlinePixels(text->grab().toImage()), 0) << "a key did not mark them";
+}
+
 // The role chooser opened from the keys marks the row that has them once,
 // in the one focus drawing, and the current role's row is one fill from its
 // edge to its text.
@@ -580,8 +604,8 @@ TEST_F(FocusMarksTour, ShortWindowsKeepTheMarksWhole)
     snap(QStringLiteral("app-settings"), QStringLiteral("short-keyboard-firmware-row"));
     ASSERT_TRUE(tabUntil(settings->tutorialRow()));
     snap(QStringLiteral("app-settings"), QStringLiteral("short-keyboard-tutorial-row"));
-    // The column is narrower than the rows: the row's mark runs along the
-    // edge of what the table shows, beside its scroll bar.
+    // The row takes the column's width: its mark runs along the edge of what
+    // the table shows, beside its scroll bar.
     {
         QPushButton& row = *settings->tutorialRow();
         QWidget* up = row.parentWidget();
@@ -589,7 +613,7 @@ TEST_F(FocusMarksTour, ShortWindowsKeepTheMarksWhole)
             up = up->parentWidget();
         auto* table = qobject_cast<QScrollArea*>(up);
         ASSERT_NE(table, nullptr);
-        ASSERT_GT(row.width(), table->viewport()->width()) << "the column is wide enough: nothing to show";
+        EXPECT_LE(row.width(), table->viewport()->width()) << "the row runs under the scroll bar";
         QWidget& shown = *table->viewport();
         const QRect rowShown = QRect(row.mapTo(&shown, QPoint(0, 0)), row.size()) & shown.rect();
         const QImage picture = shown.grab().toImage();

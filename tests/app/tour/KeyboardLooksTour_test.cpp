@@ -46,9 +46,9 @@ TEST_F(KeyboardTour, FocusedButtonsAreOutlined)
     snap(QStringLiteral("device-list"), QStringLiteral("keyboard-role-button"));
 }
 
-// The counter says what can still be typed: no more than the field takes
-// characters or the packet bytes, one byte in the singular, and nothing once
-// the allowance of characters has fallen to nothing, though the packet's
+// The counter says what can still be typed, in what binds first: the
+// field's characters or the packet's bytes, one in the singular, and nothing
+// once the allowance of characters has fallen to nothing, though the packet's
 // bytes are all free.
 TEST_F(KeyboardTour, TheTextCounterSaysWhatCanStillBeTyped)
 {
@@ -59,11 +59,17 @@ TEST_F(KeyboardTour, TheTextCounterSaysWhatCanStillBeTyped)
     TextMessageEdit* field = popUp->textView();
     ASSERT_TRUE(field->hasFocus());
     // As many as the field takes characters, of the packet's 43 bytes.
-    EXPECT_EQ(popUp->bytesLeftText(), QStringLiteral("36 bytes left"));
-    // Twenty-one letters of two bytes each.
-    for (int letters = 0; letters < 21; ++letters)
+    EXPECT_EQ(popUp->counterText(), QStringLiteral("36 characters left"));
+    QTest::keyClicks(field, QStringLiteral("HELLO BAND"));
+    EXPECT_EQ(popUp->counterText(), QStringLiteral("26 characters left"));
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    // Twenty letters of two bytes each: the bytes bind before the characters.
+    for (int letters = 0; letters < 20; ++letters)
         QTest::sendKeyEvent(QTest::Click, field, Qt::Key_Eacute, QString(QChar(0xE9)), Qt::NoModifier);
-    EXPECT_EQ(popUp->bytesLeftText(), QStringLiteral("1 byte left"));
+    EXPECT_EQ(popUp->counterText(), QStringLiteral("3 bytes left"));
+    QTest::sendKeyEvent(QTest::Click, field, Qt::Key_Eacute, QString(QChar(0xE9)), Qt::NoModifier);
+    EXPECT_EQ(popUp->counterText(), QStringLiteral("1 byte left"));
 
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field, Qt::Key_Backspace);
@@ -75,7 +81,7 @@ TEST_F(KeyboardTour, TheTextCounterSaysWhatCanStillBeTyped)
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field, Qt::Key_Backspace);
     ASSERT_TRUE(field->toPlainText().isEmpty());
-    EXPECT_EQ(popUp->bytesLeftText(), QStringLiteral("0 bytes left"));
+    EXPECT_EQ(popUp->counterText(), QStringLiteral("0 characters left"));
     QTest::keyClicks(field, QStringLiteral("x"));
     EXPECT_TRUE(field->toPlainText().isEmpty());
     press(Qt::Key_Escape);

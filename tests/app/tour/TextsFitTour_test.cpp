@@ -7,10 +7,14 @@
 #include "shell/PrimaryNavigationController.h"
 #include "shell/SecondaryNavigationController.h"
 #include "support/TourFixture.h"
+#include "shell/NavigationBar.h"
 #include "widgets/FittedCaption.h"
+#include "widgets/GroupedTable.h"
+#include "widgets/ToggleSwitch.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -55,6 +59,24 @@ protected:
     PrimaryNavigationController& primary() const { return *splitView()->primaryNavigationController(); }
 
     static void settle() { QTest::qWait(300); }
+
+    // The settings shown take their column's width: every text whole, every
+    // switch in view, nothing to scroll sideways.
+    void expectSettingsWhole() const
+    {
+        EXPECT_EQ(cutTexts(), std::vector<std::string>()) << "settings";
+        auto* table = primary().topScreen()->findChild<GroupedTable*>();
+        ASSERT_NE(table, nullptr);
+        EXPECT_FALSE(table->horizontalScrollBar()->isVisible()) << "the rows scroll sideways";
+        EXPECT_LE(table->widget()->width(), table->viewport()->width());
+        for (const ToggleSwitch* toggle : table->findChildren<ToggleSwitch*>()) {
+            if (!toggle->isVisible())
+                continue;
+            const QRect shown(toggle->mapTo(table->viewport(), QPoint(0, 0)), toggle->size());
+            EXPECT_GE(shown.left(), 0);
+            EXPECT_LE(shown.right(), table->viewport()->width() - 1) << "a switch out of view";
+        }
+    }
 };
 
 TEST_F(TextsFitTour, EveryScreenAtEveryWindowShape)
@@ -114,6 +136,41 @@ TEST_F(TextsFitTour, EveryScreenAtEveryWindowShape)
         EXPECT_EQ(cutTexts(), std::vector<std::string>()) << "firmware prompt's title";
         primary().pop();
     }
+}
+
+// A window started short: the list's bar shows each of its buttons whole, and
+// the settings' rows take the column's width, every switch in view and nothing
+// to scroll sideways. The column is as wide as its screens need, at least.
+TEST_F(TextsFitTour, AWindowStartedShortShowsEveryControlWhole)
+{
+    startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
+    startProgram(QSize(1024, 400));
+    ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
+    auto* list = dynamic_cast<DeviceListScreen*>(primary().screens().front());
+    ASSERT_NE(list, nullptr);
+    settle();
+    snap(QStringLiteral("device-list"), QStringLiteral("start-1024x400"));
+    EXPECT_EQ(cutTexts(), std::vector<std::string>()) << "device list";
+    for (const QAbstractButton* button : primary().navigationBar()->findChildren<QAbstractButton*>()) {
+        if (button->isVisible()) {
+            EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->text().toStdString();
+        }
+    }
+
+    list->settingsButtonTapped();
+    settle();
+    snap(QStringLiteral("settings"), QStringLiteral("start-1024x400"));
+    expectSettingsWhole();
+
+    // And so at the smallest window the program allows.
+    window().resize(window().minimumSize());
+    settle();
+    SCOPED_TRACE(QStringLiteral("%1 x %2").arg(window().width()).arg(window().height()).toStdString());
+    snap(QStringLiteral("settings"), QStringLiteral("smallest-window"));
+    expectSettingsWhole();
+    primary().pop();
+    settle();
+    EXPECT_EQ(cutTexts(), std::vector<std::string>()) << "device list";
 }
 
 } // namespace

@@ -104,22 +104,26 @@ TEST(AlertDialog, AChoiceOrTheProgramsRemovalNeverAlsoRunsTheCloseAction)
     EXPECT_TRUE(removed.isNull());
 }
 
-// Return chooses the only button of an alert, as Space on it and Escape do;
-// an alert of several buttons it leaves alone, since it cannot guess which.
-TEST(AlertDialog, ReturnAnswersAnAlertOfOneButtonWithIt)
+// An alert opens with the keys on its close action, the answer that keeps,
+// and Return answers with the button that has them, as Space does; an alert
+// of one button Return answers with it, as Escape does.
+TEST(AlertDialog, ReturnAnswersWithTheButtonThatHasTheKeys)
 {
     struct Case {
         const char* what;
-        Qt::Key key;
+        std::vector<Qt::Key> keys;
         std::vector<const char*> buttons;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"Return", Qt::Key_Return, {"OK"}, {"OK"}},
-        {"Enter", Qt::Key_Enter, {"OK"}, {"OK"}},
-        {"Space", Qt::Key_Space, {"OK"}, {"OK"}},
-        {"Escape", Qt::Key_Escape, {"OK"}, {"OK"}},
-        {"Return, two buttons", Qt::Key_Return, {"Continue", "Cancel"}, {}},
+        {"Return", {Qt::Key_Return}, {"OK"}, {"OK"}},
+        {"Enter", {Qt::Key_Enter}, {"OK"}, {"OK"}},
+        {"Space", {Qt::Key_Space}, {"OK"}, {"OK"}},
+        {"Escape", {Qt::Key_Escape}, {"OK"}, {"OK"}},
+        {"Return, two buttons", {Qt::Key_Return}, {"Continue", "Cancel"}, {"Cancel"}},
+        {"Space, two buttons", {Qt::Key_Space}, {"Continue", "Cancel"}, {"Cancel"}},
+        {"Tab, Return, two buttons", {Qt::Key_Tab, Qt::Key_Return}, {"Continue", "Cancel"}, {"Continue"}},
+        {"Tab, Enter, three buttons", {Qt::Key_Tab, Qt::Key_Enter}, {"Cancel", "Email", "Call"}, {"Email"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -128,18 +132,39 @@ TEST(AlertDialog, ReturnAnswersAnAlertOfOneButtonWithIt)
         for (const char* title : c.buttons)
             alert->addAction(QString::fromLatin1(title), AlertDialog::ActionStyle::normal,
                              [&ran, title] { ran.emplace_back(title); });
-        alert->setCloseAction(alert->actions().back());
+        QPushButton* keeps = c.buttons.size() == 2 ? alert->actions().back() : alert->actions().front();
+        alert->setCloseAction(keeps);
         alert->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
-        QWidget* focused = alert->focusWidget();
-        QTest::keyClick(focused ? focused : alert.data(), c.key);
+        EXPECT_EQ(alert->focusWidget(), keeps) << "the keys start on the answer that keeps";
+        for (const Qt::Key key : c.keys) {
+            QWidget* focused = alert->focusWidget();
+            QTest::keyClick(focused ? focused : alert.data(), key);
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(ran, c.expected);
-        EXPECT_EQ(alert.isNull(), !c.expected.empty());
-        if (alert)
-            alert->dismiss();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(alert.isNull());
+        delete alert.data();
     }
+}
+
+// In an alert with a text field Return is the field's while it has the keys,
+// never a button's: the rename alert's own rule answers.
+TEST(AlertDialog, ReturnInTheTextFieldPressesNoButton)
+{
+    std::vector<std::string> ran;
+    QPointer<AlertDialog> alert(new AlertDialog(QStringLiteral("Title"), QStringLiteral("Message")));
+    alert->textField();
+    alert->setCloseAction(alert->addAction(QStringLiteral("Cancel"), AlertDialog::ActionStyle::normal,
+                                           [&ran] { ran.emplace_back("Cancel"); }));
+    alert->addAction(QStringLiteral("Done"), AlertDialog::ActionStyle::normal, [&ran] { ran.emplace_back("Done"); });
+    alert->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+    EXPECT_EQ(alert->focusWidget(), alert->textField());
+    QTest::keyClick(alert->textField(), Qt::Key_Return);
+    EXPECT_TRUE(ran.empty());
+    alert->dismiss();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Over the black screens an alert shows the pop-overs' lighter face inside a

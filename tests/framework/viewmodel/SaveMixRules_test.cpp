@@ -116,7 +116,10 @@ TEST(SaveMixRules, ANewSubmixStaysHereOnlyOnACopyThatIsNotTheServerOfAFullSessio
         SCOPED_TRACE(save.what);
         EXPECT_EQ(newSubmixStaysHere(save.session, save.role, save.submix), save.staysHere);
     }
-    EXPECT_TRUE(submixStaysHereExplanation(2102).contains(QStringLiteral("already holds 2102 submixes")));
+    // The bound is said as it is, apart from what the session holds.
+    EXPECT_EQ(submixStaysHereExplanation(2102),
+              QStringLiteral("The other copies of Kestrow take at most 2,048 submixes, and this session already "
+                             "holds 2,102. The new submix is saved on this copy only."));
 }
 
 } // namespace

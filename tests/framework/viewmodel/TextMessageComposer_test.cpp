@@ -66,6 +66,30 @@ TEST(TextMessageComposer, KeepsWithinCharactersAndTheFieldsBytes)
     EXPECT_FALSE(ret.accepted);
 }
 
+// The counter counts what binds first and names it: the characters of the
+// two lines, or the bytes the packet carries the message in (UTF-8).
+TEST(TextMessageComposer, TheCounterNamesWhatItCounts)
+{
+    const struct {
+        QString typed;
+        QString left;
+    } cases[] = {
+        {QString(), QStringLiteral("36 characters left")},
+        {QStringLiteral("HELLO BAND"), QStringLiteral("26 characters left")},
+        {QString(35, QLatin1Char('x')), QStringLiteral("1 character left")},
+        // A wrapped word's padding is taken from the characters too.
+        {QStringLiteral("abcde fghijklm"), QStringLiteral("15 characters left")},
+        // Two bytes a letter: 40 of the 43 bytes are taken, 16 of the characters.
+        {QString(20, QChar(0x00E9)), QStringLiteral("3 bytes left")},
+        {QString(21, QChar(0x00E9)), QStringLiteral("1 byte left")},
+    };
+    for (const auto& c : cases) {
+        TextMessageComposer composer;
+        const QString field = typeInto(composer, c.typed);
+        EXPECT_EQ(composer.leftText(field), c.left) << c.typed.toStdString();
+    }
+}
+
 TEST(TextMessageComposer, EdgesOfTheRules)
 {
     // A first line of spaces is answered with the refusal, and the keystroke refused.

@@ -188,6 +188,7 @@ TEST_F(ChannelSource, ASubmixRowsActionsFromTheKeys)
         std::vector<QKeyCombination> keys;
         QString newName;   // typed into the rename alert, if one
         QString answer;   // the alert's action chosen, if one
+        QString keeping;   // the answer a question opens on, chosen from the keys
         std::function<bool(const Submix&)> done;
     };
     const auto renamedTo = [this](const QString& name) {
@@ -199,19 +200,21 @@ TEST_F(ChannelSource, ASubmixRowsActionsFromTheKeys)
     };
     const auto gone = [this](const Submix& submix) { return !workspace->session().submix(submix.hashValue()); };
     const std::vector<KeyPath> paths{
-        {"F2 renames", QStringLiteral("Bass"), false, {Qt::Key_F2}, QStringLiteral("Low End"), QStringLiteral("Done"),
+        {"F2 renames", QStringLiteral("Bass"), false, {Qt::Key_F2}, QStringLiteral("Low End"), QStringLiteral("Done"), {},
          renamedTo(QStringLiteral("Low End"))},
         {"Menu, Tab, Return renames", QStringLiteral("Keys"), false,
-         {Qt::Key_Menu, Qt::Key_Tab, Qt::Key_Return}, QStringLiteral("Piano"), QStringLiteral("Done"),
+         {Qt::Key_Menu, Qt::Key_Tab, Qt::Key_Return}, QStringLiteral("Piano"), QStringLiteral("Done"), {},
          renamedTo(QStringLiteral("Piano"))},
-        {"Delete deletes at once when no mixer plays it", QStringLiteral("Spare"), false, {Qt::Key_Delete}, {}, {},
+        {"Delete deletes at once when no mixer plays it", QStringLiteral("Spare"), false, {Qt::Key_Delete}, {}, {}, {},
          gone},
+        // A question opens on the answer that keeps; Tab, Return changes it.
         {"Shift+F10, Shift+Tab, Space deletes after asking", QStringLiteral("Vox"), true,
          {Qt::ShiftModifier | Qt::Key_F10, Qt::ShiftModifier | Qt::Key_Backtab, Qt::Key_Space}, {},
-         QStringLiteral("Yes, continue"),
+         QStringLiteral("Yes, continue"), QStringLiteral("Cancel"),
          [this, gone](const Submix& submix) { return gone(submix) && heard(firstMixer, 6).kind == Kind::none; }},
         {"Menu, Tab, Tab, Return expands after asking", QStringLiteral("Drums"), false,
          {Qt::Key_Menu, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, {}, QStringLiteral("Continue"),
+         QStringLiteral("Cancel"),
          [this](const Submix&) {
              return heard(firstMixer, 0) == SimulatedKnobSource::input(10)
                     && heard(firstMixer, 2) == SimulatedKnobSource::input(12);
@@ -251,7 +254,9 @@ TEST_F(ChannelSource, ASubmixRowsActionsFromTheKeys)
             EXPECT_EQ(rename->message(), QStringLiteral("Current Name: ") + path.submix);
             rename->textField()->setText(path.newName);
         }
-        if (!path.answer.isEmpty())
+        if (!path.keeping.isEmpty())
+            answerFromTheKeys(path.keeping, path.answer);
+        else if (!path.answer.isEmpty())
             answer(path.answer);
         EXPECT_TRUE(waitFor([&] { return path.done(stored[i]); }));
     }
@@ -560,6 +565,7 @@ TEST_F(SubmixDeletion, TwoConnectedMixers_ClearedAsTheyAreWhenConfirmed)
     expectGoneForGood(drums);
 }
 
+// Return on the question as it opens keeps the submix: the keys start on Cancel.
 TEST_F(SubmixDeletion, Cancelled_NothingChanges)
 {
     startRig();
@@ -567,7 +573,7 @@ TEST_F(SubmixDeletion, Cancelled_NothingChanges)
     playOn(firstMixer, {2}, MapsToKnob(drums));
     ASSERT_TRUE(waitFor([&] { return heard(firstMixer, 2).kind == Kind::submix; }));
     deleteFromChooser(drums);
-    answer(QStringLiteral("Cancel"));
+    answerFromTheKeys(QStringLiteral("Cancel"), QStringLiteral("Cancel"));
     QTest::qWait(200);
     EXPECT_TRUE(inSession(drums));
     EXPECT_EQ(heard(firstMixer, 2).kind, Kind::submix);
@@ -773,7 +779,7 @@ TEST_F(SubmixSharing, ASubmixTheServerTakesNoMoreOfIsSavedHereAndSaidSo)
     other->command(QStringLiteral("become-server"));
     ASSERT_TRUE(waitFor([&] { return link->peerState() == PeerRole::client(true); }, 60s));
     ASSERT_TRUE(waitFor([&] { return other->isServer(); }));
-    // This copy, a server before, holds more than the bound: the notice says how many.
+    // This copy, a server before, holds more than the bound: the notice says the bound and how many.
     workspace->modifySession([&](Session& session) {
         for (int n = 0; session.submixes.size() < 2102; ++n) {
             const Submix submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, n % 32}, 200,
@@ -790,8 +796,8 @@ TEST_F(SubmixSharing, ASubmixTheServerTakesNoMoreOfIsSavedHereAndSaidSo)
     AlertDialog* notice = alert();
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->windowTitle(), QStringLiteral("Submix Not Shared"));
-    EXPECT_EQ(notice->message(), QStringLiteral("This session already holds 2102 submixes, the most the other copies "
-                                                "of Kestrow take. The new submix is saved on this copy only."));
+    EXPECT_EQ(notice->message(), QStringLiteral("The other copies of Kestrow take at most 2,048 submixes, and this "
+                                                "session already holds 2,102. The new submix is saved on this copy only."));
     answer(QStringLiteral("OK"));
     AlertDialog* question = alert();
     ASSERT_NE(question, nullptr);

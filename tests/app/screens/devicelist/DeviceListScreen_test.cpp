@@ -745,7 +745,7 @@ TEST(TextMessagePopupTest, TheRefusalIsCentredBoldAndCounted)
     TextMessageEdit* field = popUp->textView();
     QTest::keyClicks(field, QString(13, QLatin1Char(' ')));
     // 23 of the 36 characters the field takes are left (30 of the packet's 43 bytes).
-    EXPECT_EQ(popUp->bytesLeftText(), QStringLiteral("23 bytes left"));
+    EXPECT_EQ(popUp->counterText(), QStringLiteral("23 characters left"));
     QTest::keyClicks(field, QStringLiteral("a"));
 
     const QString refusal = QStringLiteral("Kestrow Jack Says, \"Don't Do That Mack\"");
@@ -765,7 +765,7 @@ TEST(TextMessagePopupTest, TheRefusalIsCentredBoldAndCounted)
         EXPECT_NEAR(left, right, 2) << "line " << i;
     }
     // Its 39 characters are past the allowance: nothing more can be typed.
-    EXPECT_EQ(popUp->bytesLeftText(), QStringLiteral("0 bytes left"));
+    EXPECT_EQ(popUp->counterText(), QStringLiteral("0 characters left"));
 }
 
 TEST_F(DeviceListTest, OpeningAMixerKeepsItsKnobsSubmixes)

@@ -199,8 +199,17 @@ TEST_F(FirmwareScreensTest, StopsMidTransferAndRefusesAnInstallWithoutMixers)
     // Every mixer falls silent: a new install has nobody to go to.
     simulator->stop();
     ASSERT_TRUE(waitFor([&] { return workspace->session().connectedMixers().empty(); }, 10s));
+    EXPECT_GT(install->progressIndicatorView()->fractionComplete(), 0) << "the stopped run's ring";
+    const QRect ring = install->progressIndicatorView()->geometry();
+    const QRect buttonAt = install->installButton()->geometry();
     click(install->installButton());
     EXPECT_EQ(install->messageLabel()->text(), QStringLiteral("No connected mixer to install the firmware on"));
+    // Nothing of the stopped run shows, and the longer message moves nothing.
+    EXPECT_EQ(install->progressIndicatorView()->fractionComplete(), 0);
+    EXPECT_TRUE(install->percentCompleteLabel()->text().isEmpty()) << install->percentCompleteLabel()->text().toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(install->progressIndicatorView()->geometry(), ring);
+    EXPECT_EQ(install->installButton()->geometry(), buttonAt);
     EXPECT_EQ(install->state(), State::readyToInstall);
     EXPECT_FALSE(link.engine().isTransferring());
     EXPECT_TRUE(application.idleTimerDisabled.back());

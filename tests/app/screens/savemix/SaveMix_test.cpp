@@ -104,7 +104,8 @@ TEST_F(SaveMix, ANamedSubmixIsStoredAndCanReplaceTheMixOnKnob1)
     EXPECT_EQ(saved->numActiveSlots(), 16);
     EXPECT_GE(announced.count("submix " + std::to_string(saved->slotID())), 1u);
 
-    answer(QStringLiteral("Yes"));
+    // It opens on No, which keeps the mix; Tab, Return says Yes.
+    answerFromTheKeys(QStringLiteral("No"), QStringLiteral("Yes"));
     EXPECT_TRUE(waitFor([&] { return heard(firstMixer, 0).kind == Kind::submix; }));
     EXPECT_TRUE(waitFor([&] { return heard(firstMixer, 15).kind == Kind::none; }));
     const Mixer shown = *workspace->session().mixer(firstMixer);
@@ -131,12 +132,13 @@ TEST_F(SaveMix, ANameCutAtTheLimitIsStoredWithoutTheBlankItEndsIn)
     answer(QStringLiteral("No"));
 }
 
+// Return on the question as it opens is No.
 TEST_F(SaveMix, NoKeepsTheMixAndTheSubmix)
 {
     startRig();
     openSurface();
     saveAs(QStringLiteral("Keys"));
-    answer(QStringLiteral("No"));
+    answerFromTheKeys(QStringLiteral("No"), QStringLiteral("No"));
     QTest::qWait(200);
     EXPECT_TRUE(sessionSubmixNamed(QStringLiteral("Keys")));
     EXPECT_EQ(heard(firstMixer, 0), SimulatedKnobSource::input(0));
