@@ -74,11 +74,13 @@ void PeerConnection::write(const QByteArray& bytes)
         return;
     if (backlogged_)
         return;
-    // Qt hands written bytes to the system only on the next turn of the event
-    // loop: a burst of relays is not a backlog until the system refuses it.
-    // Each flush hands over one block.
-    while (socket_->bytesToWrite() + bytes.size() > limits_.maximumWriteBacklog && socket_->flush()) {
+    // What the system has not taken yet waits in Qt's buffer: a burst of
+    // relays is a backlog only once the system refuses it. Each flush hands
+    // over one block.
+    while (socket_->bytesToWrite() + bytes.size() > limits_.maximumWriteBacklog && handOver()) {
     }
+    if (finished_)
+        return;
     if (socket_->bytesToWrite() + bytes.size() > limits_.maximumWriteBacklog) {
         // Writes come from loops over the link's connections: drop it later.
         backlogged_ = true;
@@ -87,12 +89,27 @@ void PeerConnection::write(const QByteArray& bytes)
         return;
     }
     socket_->write(bytes);
+    // Handed over now: an edit says when it was written, and a peer counts
+    // any later arrival against its age, also a hold-up of this thread before
+    // its loop turns again (a blocking call into the DNS-SD daemon).
+    handOver();
+}
+
+// The system may find the connection gone on the way: the writer hears it
+// once its step is over, as from any other turn of the loop, since it may be
+// amid its edits.
+bool PeerConnection::handOver()
+{
+    handingOver_ = true;
+    const bool handed = socket_->flush();
+    handingOver_ = false;
+    return handed;
 }
 
 void PeerConnection::flush()
 {
     if (!finished_ && socket_->state() == QAbstractSocket::ConnectedState)
-        socket_->flush();
+        handOver();
 }
 
 void PeerConnection::leave(QObject& keeper, std::function<bool(const QByteArray& frame)> lastFrames)
@@ -362,7 +379,12 @@ void PeerConnection::finish(const QString& error)
     chargeBudget();
     if (leaving_)
         deleteLater();
-    if (auto closed = std::move(handlers_.closed))
+    auto closed = std::move(handlers_.closed);
+    if (!closed)
+        return;
+    if (handingOver_)
+        QMetaObject::invokeMethod(this, [closed = std::move(closed), error] { closed(error); }, Qt::QueuedConnection);
+    else
         closed(error);
 }
 

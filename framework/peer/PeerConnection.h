@@ -126,6 +126,8 @@ private:
     void beat();
     void readAvailable();
     void closeWritingWhenSent();
+    // Whether the system took any of what waits.
+    bool handOver();
     bool overBusyBound();
     bool hasUnreadBytes() const;
     void chargeBudget();
@@ -147,6 +149,7 @@ private:
     bool resumeScheduled_ = false;
     Handlers handlers_;
     bool finished_ = false;
+    bool handingOver_ = false;   // within a write's hand-over to the system
     bool taken_ = false;
     bool leaving_ = false;
     std::function<bool(const QByteArray& frame)> lastFrames_;

@@ -346,10 +346,26 @@ PeerMessageJudge::Ruling PeerMessageJudge::mixerName(const Sender& from, const Q
                      renamed.toJson(), thing, payload, role))
         return {};
     qCInfo(peerLinkLog).noquote() << "Received the name of mixer" << messages::hexIdentifier(renamed.id);
-    return takePeerEdit(from, PacketType::mixerName, renamed.toJson(), thing, payload, session, role,
-                        [renamed](PeerModelUpdateDelegate& delegate) {
-                            delegate.receivedMixerName(renamed.id, renamed.name);
-                        });
+    Ruling ruling = takePeerEdit(from, PacketType::mixerName, renamed.toJson(), thing, payload, session, role,
+                                 [renamed](PeerModelUpdateDelegate& delegate) {
+                                     delegate.receivedMixerName(renamed.id, renamed.name);
+                                 });
+    // A rename may come alone (sent again after a sync): the record goes first.
+    if (!ruling.relay.empty())
+        ruling.relay.insert(ruling.relay.begin(), recordNamed(session, renamed.id, renamed.name));
+    return ruling;
+}
+
+// A client that has not taken the rig's report of the mixer yet (its user
+// busy, its report late) drops a name that comes alone, and would keep the
+// rig's default name once it takes one: the server's record of the mixer,
+// under the name, goes with it.
+EditOrder::Edit PeerMessageJudge::recordNamed(const Session& session, std::uint16_t mixerID, const QString& name)
+{
+    Mixer renamed = *session.mixer(mixerID);
+    renamed.name = name;
+    renamed.touched = true;
+    return order_.edit(PacketType::mixers, messages::mixersFrame({renamed}), std::nullopt);
 }
 
 // A client's copy may list a mixer that the rig has not reported to this
@@ -369,20 +385,15 @@ PeerMessageJudge::Ruling PeerMessageJudge::awaitMixer(const Sender& from, const 
     return ruling;
 }
 
-// The record goes along, as with any rename: a client that has not taken
-// the rig's report of the mixer yet (its user busy, the report late) would
-// drop the name alone, and keep the rig's default name once it takes one.
+// The record goes along, as with any rename a server takes.
 std::vector<PeerMessageJudge::Ruling> PeerMessageJudge::namesOfHeldMixers(const Session& session)
 {
     std::vector<Ruling> rulings;
     for (EditOrder::AwaitedName& named : order_.namesOfHeldMixers(session)) {
         qCInfo(peerLinkLog).noquote() << "Took the name of mixer" << messages::hexIdentifier(named.mixerID)
                                      << "kept until this server held it";
-        Mixer renamed = *session.mixer(named.mixerID);
-        renamed.name = named.name;
-        renamed.touched = true;
         Ruling ruling;
-        ruling.relay.push_back(order_.edit(PacketType::mixers, messages::mixersFrame({renamed}), std::nullopt));
+        ruling.relay.push_back(recordNamed(session, named.mixerID, named.name));
         ruling.relay.push_back(std::move(named.edit));
         ruling.apply = [id = named.mixerID, name = named.name](PeerModelUpdateDelegate& delegate) {
             delegate.receivedMixerName(id, name);

@@ -75,6 +75,8 @@ private:
     Ruling takePeerEdit(const Sender& from, PacketType type, const QJsonObject& record, const QString& thing,
                         const QByteArray& payload, const Session& session, PeerRole role, Apply apply);
     std::optional<Mixer> clientsMixer(const Session& session, const Mixer& sent, bool nameApart);
+    // A server's record of a mixer it holds, under a name it takes.
+    EditOrder::Edit recordNamed(const Session& session, std::uint16_t mixerID, const QString& name);
     Ruling awaitMixer(const Sender& from, const QString& thing, std::uint16_t mixerID, const QString& name,
                       const QJsonObject& record, const QByteArray& payload);
 

@@ -583,11 +583,12 @@ void PeerSimulation::perform(const SimulationStep& step)
     case Kind::awaitOneServer: {
         // The check at the end, made while nothing is started again: a copy
         // that comes back may end a fault of the others.
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            settleBy_ + SimulationPeriods::machineSlack - Clock::now());
-        if (!waitFor([&] { return !rolesFault(); }, std::max(left, 0ms)))
-            faults_.push_back("no one server by the bound of the events before it: " + rolesFault().value_or("")
-                              + " at " + line);
+        const auto promisedBy = [&] {
+            return settleBy_ + SimulationPeriods::machineSlack + stalls_.between(settleFrom_, Clock::now());
+        };
+        waitFor([&] { return !rolesFault() || Clock::now() > promisedBy(); }, 10min);
+        if (const std::optional<std::string> fault = rolesFault())
+            faults_.push_back("no one server by the bound of the events before it: " + *fault + " at " + line);
         break;
     }
     case Kind::awaitServing:
@@ -626,7 +627,10 @@ void PeerSimulation::perform(const SimulationStep& step)
         }
         if (step.kind == Kind::cut && now - lastHandOver_ < periods_.promisedAfter(Kind::becomeServer))
             lostRequest_ = true;
-        settleBy_ = std::max(settleBy_, now + periods_.promisedAfter(step.kind));
+        if (const Clock::time_point promised = now + periods_.promisedAfter(step.kind); promised > settleBy_) {
+            settleBy_ = promised;
+            settleFrom_ = now;
+        }
     }
     note(line);
 }
@@ -742,6 +746,8 @@ std::vector<std::string> PeerSimulation::settleAndCheck(SettleOptions options)
     // that is one beyond its bound.
     const SettleWatch watch({.lastEvent = lastEvent_,
                              .settleBy = settleBy,
+                             .boundFrom = settleFrom_,
+                             .stalls = &stalls_,
                              .watchUntil = Clock::now(),
                              .quiet = std::max(periods_.promisedAfter(Kind::start),
                                                std::chrono::duration_cast<std::chrono::milliseconds>(settleBy - lastEvent_)),

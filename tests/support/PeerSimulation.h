@@ -4,6 +4,7 @@
 #include "peer/PeerLinkController.h"
 
 #include "support/LinkRelays.h"
+#include "support/MachineStalls.h"
 #include "support/SimulatedDnsSd.h"
 
 #include <QTemporaryDir>
@@ -64,7 +65,8 @@ struct SimulationPeriods {
     // peer found silent, or after a hand-over or a vanished host, the pause,
     // a search and a connection given up.
     std::chrono::milliseconds promisedAfter(SimulationStepKind kind) const;
-    // A busy machine's stalls, which no division of the periods shortens.
+    // A busy machine's delays of single threads, which no division of the
+    // periods shortens; the stalls of the whole process are measured apart.
     static constexpr std::chrono::milliseconds machineSlack{2000};
     // Edits of one thing on two copies are at least this far apart, beyond the
     // time an edit takes to travel on a busy machine.
@@ -215,6 +217,8 @@ private:
     SimulatedValues expected() const;
 
     const SimulationPeriods periods_;
+    // What the machine held this process, which no bound charges to the copies.
+    MachineStalls stalls_;
     const std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
     LinkRelays relays_;
     SimulatedDnsSd dnsSd_;
@@ -239,8 +243,10 @@ private:
     std::vector<std::string> faults_;
     std::vector<std::string> log_;
     std::chrono::steady_clock::time_point lastEvent_ = began_;
-    // When one server must stand by, as the events so far promise.
+    // When one server must stand by, as the events so far promise, and the
+    // event that promise stems from.
     std::chrono::steady_clock::time_point settleBy_ = began_;
+    std::chrono::steady_clock::time_point settleFrom_ = began_;
     std::chrono::steady_clock::time_point lastHandOver_ = began_ - std::chrono::hours(1);
     bool lostRequest_ = false;
 };

@@ -31,10 +31,17 @@ SettleWatch::SettleWatch(const Bounds& bounds, const std::function<void(std::chr
     capped_ = Clock::now() >= bounds_.cap;
 }
 
+// What the machine took of the time the bound gives, up to the last change of roles.
+std::chrono::milliseconds SettleWatch::held() const
+{
+    return bounds_.stalls->between(bounds_.boundFrom, lastRoleChange_);
+}
+
 std::string SettleWatch::settledLine() const
 {
     return "settled: " + roles_.value_or("one server") + ", roles last changed "
-        + msBetween(bounds_.lastEvent, lastRoleChange_) + " after the last event";
+        + msBetween(bounds_.lastEvent, lastRoleChange_) + " after the last event; the machine held this process "
+        + std::to_string(held().count()) + " ms of that";
 }
 
 std::vector<std::string> SettleWatch::faults(const std::string& late) const
@@ -44,10 +51,10 @@ std::vector<std::string> SettleWatch::faults(const std::string& late) const
         found.push_back("never quiet within " + msBetween(bounds_.lastEvent, bounds_.cap) + " of the last event");
     if (roles_)
         found.push_back("with everything quiet: " + *roles_);
-    else if (lastRoleChange_ > bounds_.settleBy)
+    else if (lastRoleChange_ > bounds_.settleBy + held())
         found.push_back("one server only " + msBetween(bounds_.lastEvent, lastRoleChange_)
                         + " after the last event, beyond its bound " + msBetween(bounds_.lastEvent, bounds_.settleBy)
-                        + late);
+                        + " and the " + std::to_string(held().count()) + " ms the machine held this process" + late);
     return found;
 }
 

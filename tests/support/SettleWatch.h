@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/MachineStalls.h"
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -10,7 +12,8 @@ namespace kestrow::test {
 
 // Copies watched once a schedule is over, until what they show has been still
 // for a while, or a cap: then whether their roles ended on one server, and
-// within the bound of what happened last.
+// within the bound of what happened last, lengthened by the time the machine
+// held this process since the event that bound stems from.
 class SettleWatch {
 public:
     using Clock = std::chrono::steady_clock;
@@ -24,7 +27,9 @@ public:
 
     struct Bounds {
         Clock::time_point lastEvent;
-        Clock::time_point settleBy;   // one server by then
+        Clock::time_point settleBy;   // one server by then, on a machine that never held us
+        Clock::time_point boundFrom;  // the event settleBy stems from
+        const MachineStalls* stalls;
         Clock::time_point watchUntil;   // watched at least until then
         std::chrono::milliseconds quiet;   // and then until still this long
         Clock::time_point cap;
@@ -42,6 +47,8 @@ public:
     std::vector<std::string> faults(const std::string& late = {}) const;
 
 private:
+    std::chrono::milliseconds held() const;
+
     Bounds bounds_;
     std::optional<std::string> roles_;
     Clock::time_point lastRoleChange_;

@@ -95,6 +95,19 @@ TEST_F(WritingConnection, BurstsLargerThanTheBacklogReachAPeerThatReads)
     EXPECT_EQ(received.size(), bursts * 12 * 4096);
 }
 
+// An edit says when it was written, and its peer counts any later arrival
+// against its age: its bytes leave then, also when the writing thread is held
+// up before its loop turns again (a blocking call into the DNS-SD daemon).
+TEST_F(WritingConnection, AFrameLeavesWhenWrittenNotWhenTheLoopTurnsNext)
+{
+    connect(true);
+    const QByteArray frame("x\r\n\r\n");
+    connection->write(frame);
+    // Only the far end is waited on: the writer's loop does not turn.
+    ASSERT_TRUE(farEnd.waitForReadyRead(5000));
+    EXPECT_EQ(farEnd.readAll(), frame);
+}
+
 TEST_F(WritingConnection, APeerThatNeverReadsIsDroppedOnceTheBacklogIsFull)
 {
     connect(false);

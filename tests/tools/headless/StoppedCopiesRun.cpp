@@ -64,7 +64,10 @@ void StoppedCopiesRun::run(const StopSchedule& schedule)
 void StoppedCopiesRun::eventBound(std::chrono::seconds bound)
 {
     lastEvent_ = Clock::now();
-    settleBy_ = std::max(settleBy_, lastEvent_ + bound);
+    if (lastEvent_ + bound > settleBy_) {
+        settleBy_ = lastEvent_ + bound;
+        settleFrom_ = lastEvent_;
+    }
 }
 
 void StoppedCopiesRun::perform(const StopStep& step)
@@ -232,6 +235,8 @@ std::vector<std::string> StoppedCopiesRun::settleAndCheck()
     const Clock::time_point settleBy = settleBy_ + machineSlack;
     const SettleWatch watch({.lastEvent = lastEvent_,
                              .settleBy = settleBy,
+                             .boundFrom = settleFrom_,
+                             .stalls = &stalls_,
                              .watchUntil = settleBy,
                              .quiet = 8s,
                              .cap = lastEvent_ + 90s,

@@ -3,6 +3,7 @@
 #include "StopSchedule.h"
 
 #include "support/HeadlessCopy.h"
+#include "support/MachineStalls.h"
 
 #include <chrono>
 #include <map>
@@ -51,7 +52,8 @@ public:
     static constexpr std::chrono::milliseconds editResolution{20};
     // One server within this of a stop or its end, and of a kill or a start,
     // as docs/peer-link.md promises at the shipped periods (a search of 6 s, longer
-    // than these copies' own); plus a busy machine's stalls.
+    // than these copies' own); plus a busy machine's delays of single
+    // processes, and the time the machine held this one.
     static constexpr std::chrono::seconds afterAStop{18};
     static constexpr std::chrono::seconds afterAStart{12};
     static constexpr std::chrono::seconds machineSlack{2};
@@ -87,6 +89,8 @@ private:
     Clock::time_point started_ = Clock::now();
     Clock::time_point lastEvent_ = started_;
     Clock::time_point settleBy_ = started_;
+    Clock::time_point settleFrom_ = started_;   // the event settleBy_ stems from
+    MachineStalls stalls_;
     std::vector<std::string> notes_;
     std::string lastSnapshot_;
 };

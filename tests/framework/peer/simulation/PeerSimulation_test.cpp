@@ -223,6 +223,38 @@ TEST_F(PeerSchedules, AClientsNameOfAMixerTheServerHearsLaterReachesACopyBusyMea
     expectSettled(simulation, "the client's name of a mixer reaching a busy copy");
 }
 
+// A rename that reaches the server alone, of a mixer the server holds: copy 1
+// hears the mixer apart, renames it while it serves there, and once back
+// yields to copy 0 and sends the rename after its sync. Copy 2's user keeps
+// moving a mixer meanwhile, so it takes the rig's report of the renamed one
+// only after the rename has passed: it holds it under that name all the same.
+TEST_F(PeerSchedules, AServedApartRenameOfAMixerReachesACopyThatTakesTheMixerAfterIt)
+{
+    const int mixer = PeerSimulation::firstMixer + 3;
+    const int edited = PeerSimulation::firstMixer;
+    PeerSimulation simulation(3);
+    simulation.prepare();
+    SimulationSchedule schedule{step(Kind::start, 0),
+                                SimulationStep{Kind::awaitServing, 0},
+                                step(Kind::start, 2),
+                                awaitClients(0, 1),
+                                step(Kind::cut, 1),
+                                step(Kind::start, 1),
+                                SimulationStep{Kind::awaitServing, 1},
+                                SimulationStep{Kind::hear, 1, mixer},
+                                SimulationStep{Kind::renameMixer, 1, mixer, "APART", 300ms},
+                                // Once moved, moving it to the same group again changes nothing on the others.
+                                SimulationStep{Kind::regroup, 2, edited, "4", 600ms},
+                                SimulationStep{Kind::regroup, 2, edited, "4"},
+                                SimulationStep{Kind::hear, 0, mixer},
+                                step(Kind::heal, 1)};
+    // Busy while copy 1 yields, joins and sends its rename.
+    for (int again = 0; again < 15; ++again)
+        schedule.push_back(SimulationStep{Kind::regroup, 2, edited, "4", 200ms});
+    simulation.run(schedule);
+    expectSettled(simulation, "a rename sent after a sync to a copy that took the mixer after it");
+}
+
 // A copy whose user has just edited takes no newcomer from the rig's report;
 // the rig goes on reporting, and the copy takes the mixer from a later report.
 TEST_F(PeerSchedules, AMixerTheRigReportsWhileAUserEditsReachesThatCopy)
