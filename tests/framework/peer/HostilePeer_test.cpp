@@ -434,8 +434,11 @@ TEST_F(HostilePeer, RemovalsOfNothingAndNewSubmixesPushNoLaterEditOut)
         flood += submixFrame(AppDevice::PacketType::removeSubmix, numberedSubmix(number));
     for (int number = 0; number < 4600; ++number)
         flood += submixFrame(AppDevice::PacketType::submix, numberedSubmix(number));
-    // Thousands of frames take a while on a loaded machine under the sanitizers.
-    EXPECT_TRUE(keepsItsLaterEditAfter(flood, std::chrono::seconds(120)));
+    // The server takes a peer's frames at its share of each second: 8,800 of
+    // them take about 16 s under the sanitizers on a quiet machine, and many
+    // times that on a busy one. The bound only keeps a lost flood from
+    // hanging the test, short of the suite's 300 s for a test.
+    EXPECT_TRUE(keepsItsLaterEditAfter(flood, std::chrono::seconds(270)));
 }
 
 // Clients from one address that each made a real change hold their places;
