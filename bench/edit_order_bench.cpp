@@ -3,9 +3,9 @@
 // the order to its bound, and each edit past the bound pushes the oldest out.
 //
 // BM_NewSubmixEdit/<known>: a server's order that knows the latest edit of
-// <known> submixes takes an edit of a submix it has not heard of; timed per
-// edit (goal: the same at every <known>, the bound of 4,096 and past it
-// included, as it was within a few percent when measured).
+// <known> submixes takes an edit of a submix it has not heard of, and keeps
+// it among the edits it served (as many as 512); timed per edit (goal: the
+// same at every <known>, the bound of 4,096 and past it included).
 #include "BenchSupport.h"
 
 #include "peer/EditOrder.h"
@@ -27,13 +27,16 @@ Submix numberedSubmix(int number)
                   QStringLiteral("SUB"));
 }
 
-// A peer's live edit of a new submix, as the judge hands it to the order.
+// A peer's live edit of a new submix, as the judge hands it to the order,
+// and as the server then keeps it among those it served.
 void takeNewSubmix(EditOrder& order, SenderClock& sender, int number)
 {
     const Submix submix = numberedSubmix(number);
     const QJsonObject record = submix.toJson();
-    order.received(PacketType::submix, record, EditOrder::submixThing(submix),
-                   peer_messages::frame(PacketType::submix, record), true, sender);
+    const EditOrder::Verdict verdict = order.received(PacketType::submix, record, EditOrder::submixThing(submix),
+                                                      peer_messages::frame(PacketType::submix, record), true, sender);
+    if (verdict.taken)
+        order.served(*verdict.taken);
 }
 
 void BM_NewSubmixEdit(benchmark::State& state)

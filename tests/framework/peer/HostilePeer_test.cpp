@@ -704,9 +704,12 @@ protected:
 
 TEST_F(HostilePeerAtTheSubmixBound, APeerAddsNoSubmixBeyondTheBoundButEditsTheHeldOnes)
 {
-    const Submix held = server->sessions.session().submixes.front();
+    // One look at the session: a copy of it for each submix tried took longer
+    // than the peer's silence bound on a busy machine.
+    const std::shared_ptr<const Session> session = server->sessions.sessionSnapshot();
+    const Submix held = session->submixes.front();
     int fresh = 0;
-    while (server->sessions.session().submix(numberedSubmix(fresh).hashValue()))
+    while (session->submix(numberedSubmix(fresh).hashValue()))
         ++fresh;
     send(submixFrame(AppDevice::PacketType::submix, numberedSubmix(fresh)));
     send(submixFrame(AppDevice::PacketType::submix, Submix(held.slotList, QStringLiteral("RENAMED"))));
