@@ -153,21 +153,24 @@ void EditOrder::noteLatest(const Edit& edit)
     if (!edit.thing)
         return;
     forgetEarlier(edit);
-    const PacketType kind = kindOf(edit.type);
-    if (latest_.insert_or_assign(*edit.thing, edit).second)
-        ++latestOfKind_[kind];
-    ++revision_;
-    if (latestOfKind_[kind] <= settings_.maximumLatest)
-        return;
-    const auto givesWay = [](const Edit& noted) { return std::pair(noted.type != PacketType::removeSubmix, noted.madeAt); };
-    auto leaving = latest_.end();
-    for (auto entry = latest_.begin(); entry != latest_.end(); ++entry) {
-        if (kindOf(entry->second.type) == kind
-            && (leaving == latest_.end() || givesWay(entry->second) < givesWay(leaving->second)))
-            leaving = entry;
+    if (const auto held = latest_.find(*edit.thing); held != latest_.end()) {
+        latestOfKind_[kindOf(held->second.type)].erase(givingWay(held->second));
+        held->second = edit;
+    } else {
+        latest_.emplace(*edit.thing, edit);
     }
-    latest_.erase(leaving);
-    --latestOfKind_[kind];
+    std::set<GivingWay>& ofKind = latestOfKind_[kindOf(edit.type)];
+    ofKind.insert(givingWay(edit));
+    ++revision_;
+    if (ofKind.size() <= settings_.maximumLatest)
+        return;
+    latest_.erase(std::get<QString>(*ofKind.begin()));
+    ofKind.erase(ofKind.begin());
+}
+
+EditOrder::GivingWay EditOrder::givingWay(const Edit& edit)
+{
+    return GivingWay(edit.type != PacketType::removeSubmix, edit.madeAt, edit.thing.value_or(QString()));
 }
 
 // An earlier edit of the thing to another value, kept to be sent again or

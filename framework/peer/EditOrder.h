@@ -17,6 +17,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <vector>
 
 namespace kestrow {
@@ -202,7 +204,11 @@ private:
     std::deque<Edit> served_;
     // The latest edit this copy applied of each thing.
     std::map<QString, Edit> latest_;
-    std::map<PacketType, std::size_t> latestOfKind_;   // things of latest_ by kind
+    // The things of latest_ of each kind in the order they give way, so that
+    // a full kind costs an edit no walk through every latest edit.
+    using GivingWay = std::tuple<bool, SteadyClock::time_point, QString>;
+    static GivingWay givingWay(const Edit& edit);
+    std::map<PacketType, std::set<GivingWay>> latestOfKind_;
     // Clients' names of mixers the session does not hold yet, by mixer.
     std::map<std::uint16_t, AwaitedName> awaiting_;
     // Stored latest edits whose records the session did not hold yet, by thing.

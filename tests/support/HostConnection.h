@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <stop_token>
 
 namespace kestrow::test {
 
@@ -54,8 +55,10 @@ public:
     bool isOpen() const { return fd_ >= 0; }
 
     // Sends all of `bytes`, waiting while the copy does not read, at most
-    // `bound`; false once the copy has closed the connection or the bound passed.
-    bool send(const QByteArray& bytes, std::chrono::milliseconds bound = std::chrono::seconds(5))
+    // `bound` and not once `stop` is requested; false once the copy has
+    // closed the connection, the bound passed or the stop was requested.
+    bool send(const QByteArray& bytes, std::chrono::milliseconds bound = std::chrono::seconds(5),
+              const std::stop_token& stop = {})
     {
         const QDeadlineTimer deadline(bound);
         qsizetype sent = 0;
@@ -64,7 +67,7 @@ public:
                 return false;
             pollfd writable{fd_, POLLOUT, 0};
             if (::poll(&writable, 1, 20) <= 0) {
-                if (deadline.hasExpired())
+                if (deadline.hasExpired() || stop.stop_requested())
                     return false;
                 continue;
             }

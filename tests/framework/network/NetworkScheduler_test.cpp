@@ -325,19 +325,26 @@ TEST_F(NetworkSchedulerTest, WithoutAGatewayBroadcastsLeaveThroughEachLocalNetwo
         std::vector<int> copies;
         scheduler.setSentObserver([&](const Packet&) { copies.push_back(scheduler.lastDeparture().copies); });
         scheduler.start();
-        const auto heard = [&] {
+        // The copies of one packet each reach the rig by a way of their own,
+        // which a busy kernel may take its time over: what it hears once
+        // `expected` are in, and any that came along.
+        const auto heard = [&](std::size_t expected) {
             std::vector<Packet> datagrams;
-            EXPECT_TRUE(test::waitFor([&] { return rig.hasPendingDatagrams(); }));
+            const auto take = [&] {
+                while (rig.hasPendingDatagrams()) {
+                    const QByteArray data = rig.receiveDatagram().data();
+                    datagrams.emplace_back(data.begin(), data.end());
+                }
+                return datagrams.size() >= expected;
+            };
+            EXPECT_TRUE(test::waitFor(take, 60s)) << datagrams.size() << " of " << expected << " heard";
             test::runEventsFor(100ms);
-            while (rig.hasPendingDatagrams()) {
-                const QByteArray data = rig.receiveDatagram().data();
-                datagrams.emplace_back(data.begin(), data.end());
-            }
+            take();
             return datagrams;
         };
 
         scheduler.enqueuePacket(packet(1));
-        EXPECT_EQ(heard(), std::vector<Packet>{packet(1)});
+        EXPECT_EQ(heard(1), std::vector<Packet>{packet(1)});
         EXPECT_EQ(copies, std::vector<int>{1});
 
         ASSERT_TRUE(host.run(QStringLiteral("ip link add second type veth peer name second-end && "
@@ -346,7 +353,7 @@ TEST_F(NetworkSchedulerTest, WithoutAGatewayBroadcastsLeaveThroughEachLocalNetwo
         // The kernel marks a new link running a moment after it is up.
         ASSERT_TRUE(test::waitFor([] { return local_networks::interfaces().size() == 2; }));
         scheduler.enqueuePacket(packet(2));
-        EXPECT_EQ(heard(), (std::vector<Packet>{packet(2), packet(2)}));
+        EXPECT_EQ(heard(2), (std::vector<Packet>{packet(2), packet(2)}));
         EXPECT_EQ(copies, (std::vector<int>{1, 2}));
     }));
     onTheHost->start();

@@ -434,8 +434,11 @@ TEST_F(HostilePeer, RemovalsOfNothingAndNewSubmixesPushNoLaterEditOut)
         flood += submixFrame(AppDevice::PacketType::removeSubmix, numberedSubmix(number));
     for (int number = 0; number < 4600; ++number)
         flood += submixFrame(AppDevice::PacketType::submix, numberedSubmix(number));
-    // Thousands of frames take a while on a loaded machine under the sanitizers.
-    EXPECT_TRUE(keepsItsLaterEditAfter(flood, std::chrono::seconds(120)));
+    // The server takes a peer's frames at its share of each second: 8,800 of
+    // them take about 16 s under the sanitizers on a quiet machine, and many
+    // times that on a busy one. The bound only keeps a lost flood from
+    // hanging the test, short of the suite's 300 s for a test.
+    EXPECT_TRUE(keepsItsLaterEditAfter(flood, std::chrono::seconds(270)));
 }
 
 // Clients from one address that each made a real change hold their places;
@@ -701,9 +704,12 @@ protected:
 
 TEST_F(HostilePeerAtTheSubmixBound, APeerAddsNoSubmixBeyondTheBoundButEditsTheHeldOnes)
 {
-    const Submix held = server->sessions.session().submixes.front();
+    // One look at the session: a copy of it for each submix tried took longer
+    // than the peer's silence bound on a busy machine.
+    const std::shared_ptr<const Session> session = server->sessions.sessionSnapshot();
+    const Submix held = session->submixes.front();
     int fresh = 0;
-    while (server->sessions.session().submix(numberedSubmix(fresh).hashValue()))
+    while (session->submix(numberedSubmix(fresh).hashValue()))
         ++fresh;
     send(submixFrame(AppDevice::PacketType::submix, numberedSubmix(fresh)));
     send(submixFrame(AppDevice::PacketType::submix, Submix(held.slotList, QStringLiteral("RENAMED"))));

@@ -1459,11 +1459,12 @@ TEST_P(PeerCopiesOnHosts, AJoiningClientGetsEveryMixerOfAServerHoldingThreeHundr
 // the group served: the server takes the lists at its share of each second,
 // and every rename its real client makes meanwhile reaches it. Lists of 64
 // mixers: one list is handled in one go, and on a loaded sanitizer build one
-// of the largest takes seconds by itself. The test decides on what the
-// server answers, not on how soon: a machine busy enough to stall a copy for
-// the silence bound may make the client search and join again, its renames
-// kept meanwhile, whereas a stream that held the server would keep every
-// later rename from it.
+// of the largest takes seconds by itself, so the stream waits for the server
+// as long as it runs (a send given up midway would close the connection with
+// the lists read ahead). The test decides on what the server answers, not on
+// how soon: a machine busy enough to stall a copy for the silence bound may
+// make the client search and join again, its renames kept meanwhile, whereas
+// a stream that held the server would keep every later rename from it.
 TEST_P(PeerCopiesOnHosts, AStreamOfMixerListsLeavesTheGroupServed)
 {
     const Served a = serverOnNewHost(QStringLiteral("a"));
@@ -1475,6 +1476,7 @@ TEST_P(PeerCopiesOnHosts, AStreamOfMixerListsLeavesTheGroupServed)
 
     TestHost& elsewhere = addHost();
     std::atomic<qint64> streamed = 0;
+    std::atomic<bool> streamCut = false;
     const QByteArray lists[] = {mixerList(100, 64, QStringLiteral("Wedge")),
                                 mixerList(100, 64, QStringLiteral("Fill"))};
     std::jthread stream([&](std::stop_token stop) {
@@ -1485,15 +1487,19 @@ TEST_P(PeerCopiesOnHosts, AStreamOfMixerListsLeavesTheGroupServed)
         for (int step = 0; open && !stop.stop_requested(); ++step) {
             const auto next = std::chrono::steady_clock::now() + 100ms;
             for (qint64 sent = 0; open && sent < stepBytes; sent += lists[0].size()) {
-                open = peer.send(lists[step % 2]);
+                open = peer.send(lists[step % 2], 1h, stop);
                 streamed += open ? lists[0].size() : 0;
             }
             std::this_thread::sleep_until(next);
         }
+        streamCut = !stop.stop_requested();
     });
 
     const QString listTaken = QStringLiteral("Received 64 Mixer's info");
     const qsizetype listsBefore = a.copy->loggedLines(listTaken);
+    const auto listsTaken = [&] { return a.copy->loggedLines(listTaken) - listsBefore; };
+    // The renames go on while the server reads the stream.
+    ASSERT_TRUE(waitFor([&] { return listsTaken() >= 1; }, 120s)) << streamed / 1024 << " KiB streamed";
     for (int round = 0; round < 30; ++round) {
         const QString name = QStringLiteral("R%1").arg(round);
         b->command(QStringLiteral("channel 5 %1").arg(name));
@@ -1502,12 +1508,12 @@ TEST_P(PeerCopiesOnHosts, AStreamOfMixerListsLeavesTheGroupServed)
         ASSERT_TRUE(a.copy->isServer()) << "round " << round;
         QThread::msleep(500);
     }
-    const qsizetype listsTaken = a.copy->loggedLines(listTaken) - listsBefore;
+    // The server goes on taking lists of the stream, which it never cut.
+    EXPECT_TRUE(waitFor([&] { return listsTaken() >= 2; }, 120s)) << streamed / 1024 << " KiB streamed";
+    EXPECT_FALSE(streamCut) << "the stream's connection was closed";
     stream.request_stop();
     stream.join();
     EXPECT_TRUE(waitFor([&] { return b->role() == QStringLiteral("client") && a.copy->isServer(); }, 30s));
-    // The stream ran, and the server took lists of it while the renames went on.
-    EXPECT_GE(listsTaken, 2) << streamed / 1024 << " KiB streamed";
     const QString streamedName = a.copy->dump().mixers[100];
     EXPECT_TRUE(streamedName == QStringLiteral("Wedge") || streamedName == QStringLiteral("Fill"))
         << streamedName.toStdString();
