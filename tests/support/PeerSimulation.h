@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -43,6 +44,7 @@ enum class SimulationStepKind {
     awaitOneServer, // until one server names every running copy: a fault once the events so far promised it
     awaitKept,      // until this copy's PeerEdits.json keeps an edit of channel `number`
     awaitHubName,   // until the hub holds channel `number` named `text`
+    setClock,       // its user sets its wall clock `number` seconds forth (back when negative)
 };
 
 // The peer link's periods divided by `scale`, and what the simulation waits
@@ -117,6 +119,8 @@ public:
     bool kill();
     void suspend();
     void resume();
+    // As its user sets the computer's clock, running or not; the boot clock runs on.
+    void setClockBy(std::chrono::milliseconds change) { *wallOffset_ += change.count(); }
     KestrowSystem& system() { return *system_; }
     PeerLinkController& peers() { return *peers_; }
     PeerRole role() const;
@@ -135,6 +139,8 @@ private:
     std::unique_ptr<KestrowSystem> system_;
     PeerLinkController* peers_ = nullptr;
     std::shared_ptr<Gate> suspended_;
+    // How far its wall clock reads from the system's.
+    std::shared_ptr<std::atomic<qint64>> wallOffset_ = std::make_shared<std::atomic<qint64>>(0);
 };
 
 // Several copies driven by a schedule; then, with the stopped ones started,
