@@ -287,12 +287,6 @@ void Coordinator::channelNamesDue(const Hub& hub)
         workspace_.userDefaults().setBool(QString::fromLatin1(handledV53UpdateKey), true);
 }
 
-void Coordinator::noteChannelRenamed(std::int64_t number)
-{
-    std::lock_guard lock(renamedSinceNamesAskedLock_);
-    renamedSinceNamesAsked_.insert(number);
-}
-
 bool Coordinator::handleChannelNames(const Hub& hub)
 {
     // Asked for by a hub's report, not by the user: a forged report must not put them ahead of a knob turn.
@@ -308,8 +302,8 @@ bool Coordinator::handleChannelNames(const Hub& hub)
     if (!hardware)
         return false;
     {
-        std::lock_guard lock(renamedSinceNamesAskedLock_);
-        renamedSinceNamesAsked_.clear();
+        std::lock_guard lock(answeredSinceNamesAskedLock_);
+        answeredSinceNamesAsked_.clear();
     }
     hardware->sendToHub(session(), hub, Hub::SendablePacket::Parameters::HUBSETTINGS,
                         Hub::SendablePacket::IdentifyByteType::CHANNEL_NAMES_REQUEST, 1);
@@ -440,9 +434,11 @@ void Coordinator::applyStereoLinks(const Hub& hub)
 // The name blocks copies send a hub reach every copy as the hub's own answers
 // do, in an order of their own on each: a connected client takes names from
 // its server alone, and the server passes on what it takes, in the peers' order.
-// A name a user gave since the hub was asked, or one the peers' order knows,
-// is later than the hub's, which may never have had it (sent just before a
-// quit, or overtaken by an older block on its way): the hub gets it again.
+// A rename a user made, here or on another copy, which the peers' order
+// knows, is later than the hub's name, which may never have had it (sent
+// just before a quit, or overtaken by an older block on its way), or had it
+// from another program since: the hub gets ours again, so the hub and the
+// screen hold one name. Once for each name it reports between two asks.
 void Coordinator::receivedInputChannelNames(int first, int count, const QStringList& names)
 {
     const auto role = [this] { return network_ ? network_->peerState() : std::nullopt; };
@@ -458,7 +454,7 @@ void Coordinator::receivedInputChannelNames(int first, int count, const QStringL
                 renamed.insert(first + offset);
         }
         changed = workspace_.modifySession([&](Session& session) {
-            std::lock_guard lock(renamedSinceNamesAskedLock_);
+            std::lock_guard lock(answeredSinceNamesAskedLock_);
             std::vector<InputChannel> taken;
             for (int offset = 0; offset < count && offset < names.size(); ++offset) {
                 const int index = first + offset;
@@ -471,11 +467,10 @@ void Coordinator::receivedInputChannelNames(int first, int count, const QStringL
                 // The second channel of a stereo pair keeps its own name.
                 if (channel.mode == ChannelMode::stereo && index % 2 == 1)
                     continue;
-                // Ours is on its way to the hub already.
-                if (renamedSinceNamesAsked_.contains(index))
-                    continue;
                 if (renamed.contains(index)) {
-                    laterHere.push_back(channel);
+                    std::set<QString>& answered = answeredSinceNamesAsked_[index];
+                    if (answered.size() < maximumNamesAnswered && answered.insert(name).second)
+                        laterHere.push_back(channel);
                     continue;
                 }
                 channel.name = name;
@@ -496,8 +491,6 @@ void Coordinator::receivedInputChannelNames(int first, int count, const QStringL
 }
 
 // In the follow-up lane: a hub's report, which anyone can forge, sends them.
-// Once for each ask: another server apart, knowing another rename, hears our
-// block as the hub's answer and sends its own; neither answers again.
 void Coordinator::resendChannelNamesToHub(const std::vector<InputChannel>& channels)
 {
     HardwareControlHandlerProtocol* hardware = followUpController_;
@@ -508,7 +501,6 @@ void Coordinator::resendChannelNamesToHub(const std::vector<InputChannel>& chann
         const std::optional<Hub> hub = current.hubContainingChannel(channel.channelNumber);
         if (!hub || !hub->storesChannelNames() || !HubPackets::nameBlockHolds(*hub, channel.channelNumber))
             continue;
-        noteChannelRenamed(channel.channelNumber);
         hardware->sendToHubInputChannelName(current, *hub, channel, 1);
     }
 }
@@ -521,7 +513,6 @@ void Coordinator::receivedInputChannel(const InputChannel& channel)
         if (channel.channelNumber < 0 || channel.channelNumber >= static_cast<std::int64_t>(session.inputChannels.size()))
             return false;
         InputChannel& held = session.inputChannels[static_cast<std::size_t>(channel.channelNumber)];
-        noteChannelRenamed(channel.channelNumber);
         const bool newHubs = !session.hubs.empty() && session.hubs.front().firmware
             && *session.hubs.front().firmware >= Hub::v5_FW_MIN_VERSION;
         // New hubs keep the stereo links themselves; only the name travels.

@@ -33,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <map>
 #include <set>
 
 namespace kestrow {
@@ -264,7 +265,6 @@ private:
     bool handleChannelNames(const Hub& hub);
     // Names the hub answered with older ones than ours: ours go to it again.
     void resendChannelNamesToHub(const std::vector<InputChannel>& channels);
-    void noteChannelRenamed(std::int64_t number);
     void applyStereoLinks(const Hub& hub);
     // A discrete mixer command, sent twice, confirmed by an information request.
     void sendConfirmedAction(const Mixer& mixer, std::uint8_t action);
@@ -290,10 +290,13 @@ private:
     // Owned by watchQueue_: made, ticked and dropped there.
     std::unique_ptr<TickTimer> disconnectTimer_;
 
-    // Channels renamed since the hub was last asked for its names: its answer
-    // was made before their names reached it. Noted and read inside session changes.
-    std::mutex renamedSinceNamesAskedLock_;
-    std::set<std::int64_t> renamedSinceNamesAsked_;   // guarded by renamedSinceNamesAskedLock_
+    // The names the hub reported of each channel whose rename it got from us
+    // again since it was last asked for its names: each is answered once, so
+    // that two servers apart, each knowing another rename, end their exchange.
+    // Noted and read inside session changes.
+    static constexpr std::size_t maximumNamesAnswered = 16;   // of a channel
+    std::mutex answeredSinceNamesAskedLock_;
+    std::map<std::int64_t, std::set<QString>> answeredSinceNamesAsked_;   // guarded by answeredSinceNamesAskedLock_
 
     // Hubs whose names waited for the store: which side's names win is the
     // stored switch's to say, and ours are the stored ones. Chain positions.

@@ -39,7 +39,6 @@ void Coordinator::inputChannelUpdated(const InputChannel& channel)
             if (number < 0 || number >= count)
                 return std::nullopt;
             session.inputChannels[static_cast<std::size_t>(number)] = channel;
-            noteChannelRenamed(number);
             if (partner < count)
                 session.inputChannels[static_cast<std::size_t>(partner)].mode = channel.mode;
             InputChannel sent = channel;

@@ -80,6 +80,18 @@ void NetworkControllerLink::stopFocusedHeartbeat()
     controller_.heartbeats().stopFocusedHeartbeat();
 }
 
+void NetworkControllerLink::StandalonePeerMessages::sendChannelName(const InputChannel& channel)
+{
+    std::lock_guard lock(renamedLock_);
+    renamed_.insert(channel.channelNumber);
+}
+
+bool NetworkControllerLink::StandalonePeerMessages::knowsRenameOf(std::int64_t channelNumber)
+{
+    std::lock_guard lock(renamedLock_);
+    return renamed_.contains(channelNumber);
+}
+
 void NetworkControllerLink::StandalonePeerMessages::selectedMixerChanged()
 {
     controller_.peerLink().selectedMixerChanged();

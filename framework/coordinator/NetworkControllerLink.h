@@ -3,6 +3,9 @@
 #include "coordinator/NetworkControllerProtocol.h"
 #include "coordinator/PeerMessaging.h"
 
+#include <mutex>
+#include <set>
+
 namespace kestrow {
 
 class NetworkController;
@@ -36,17 +39,22 @@ public:
     void stopFocusedHeartbeat() override;
 
 private:
+    // Without peers only this copy's user renames a channel.
     class StandalonePeerMessages final : public PeerMessageSender {
     public:
         explicit StandalonePeerMessages(NetworkController& controller) : controller_(controller) {}
         void sendMixer(const Mixer&) override {}
         void sendSubmix(const Submix&) override {}
-        void sendChannelName(const InputChannel&) override {}
+        void sendChannelName(const InputChannel& channel) override;
+        void sendReportedChannelName(const InputChannel&) override {}
+        bool knowsRenameOf(std::int64_t channelNumber) override;
         void removeSubmix(const Submix&) override {}
         void selectedMixerChanged() override;
 
     private:
         NetworkController& controller_;
+        std::mutex renamedLock_;
+        std::set<std::int64_t> renamed_;   // guarded by renamedLock_
     };
 
     NetworkController& controller_;

@@ -24,8 +24,8 @@ public:
     // The name the hardware reports for a channel: passed on, but no edit of
     // this copy's, so that it never outranks an edit a user made.
     virtual void sendReportedChannelName(const InputChannel& channel) { sendChannelName(channel); }
-    // Whether a user renamed the channel within the time edits are ordered,
-    // here or on another copy: a hub's answer of another name is older.
+    // Whether a user renamed the channel, here or on another copy, at a time
+    // known: a name the hub reports is older, and the hub gets ours again.
     virtual bool knowsRenameOf(std::int64_t /*channelNumber*/) { return false; }
     // This copy deleted the submix: the others delete it too.
     virtual void removeSubmix(const Submix& submix) = 0;

@@ -18,6 +18,8 @@ const QString storedThingKey = LatestEditsFile::thingKey;
 const QString storedTypeKey = LatestEditsFile::typeKey;
 const QString storedRecordKey = LatestEditsFile::recordKey;
 const QString storedTimeKey = LatestEditsFile::timeKey;
+const QString storedBootKey = LatestEditsFile::bootKey;
+const QString storedBootTimeKey = LatestEditsFile::bootTimeKey;
 
 // Whether `session` holds what the edit made: the store's session and its
 // edit times are written apart, and only a time that goes with the session is kept.
@@ -54,14 +56,22 @@ QJsonArray EditOrder::latestToStore() const
 {
     QJsonArray stored;
     const qint64 now = settings_.wallClock();
+    const qint64 bootNow = settings_.bootClock();
     for (const auto& [thing, edit] : latest_) {
         const auto message = messages::split(edit.frame.chopped(PeerFrameReader::separator().size()));
         if (!message)
             continue;
-        stored.append(QJsonObject{{storedThingKey, thing},
-                                  {storedTypeKey, static_cast<int>(edit.type)},
-                                  {storedRecordKey, QJsonDocument::fromJson(message->payload).object()},
-                                  {storedTimeKey, static_cast<double>(now - ageOf(edit).count())}});
+        const qint64 age = ageOf(edit).count();
+        QJsonObject entry{{storedThingKey, thing},
+                          {storedTypeKey, static_cast<int>(edit.type)},
+                          {storedRecordKey, QJsonDocument::fromJson(message->payload).object()},
+                          {storedTimeKey, static_cast<double>(now - age)}};
+        // One of unknown time says no boot time, and is read back so.
+        if (edit.madeAt != unknownTime && !settings_.bootId.isEmpty()) {
+            entry.insert(storedBootKey, settings_.bootId);
+            entry.insert(storedBootTimeKey, static_cast<double>(bootNow - age));
+        }
+        stored.append(entry);
     }
     // Kept until the session holds them, across another restart too.
     for (const auto& [thing, entry] : waiting_) {
@@ -101,12 +111,14 @@ bool EditOrder::restore(const QJsonObject& entry, const Session& session)
     const auto type = AppDevice::packetType(static_cast<std::uint8_t>(entry.value(storedTypeKey).toInt(-1)));
     const QString thing = entry.value(storedThingKey).toString();
     const QJsonObject record = entry.value(storedRecordKey).toObject();
-    const auto age = messages::editAge(QJsonObject{{storedTimeKey, entry.value(storedTimeKey)}}, settings_.wallClock());
-    if (!type || thing.isEmpty() || !age)
+    if (!type || thing.isEmpty())
         return true;
     if (!holdsWhatItMade(session, *type, record))
         return false;
-    noteSynced(*type, record, thing, *age);
+    // The wall clock may have been set since, back or forth: only the boot
+    // clock dates a kept edit.
+    const auto age = LatestEditsFile::ageInThisBoot(entry, settings_.bootId, settings_.bootClock());
+    noteSynced(*type, record, thing, age.value_or(messages::maximumEditAge));
     return true;
 }
 
@@ -130,12 +142,16 @@ QString EditOrder::mixerThing(std::uint16_t id)
 EditOrder::Edit EditOrder::edit(PacketType type, QByteArray frame, std::optional<QString> thing,
                                 std::optional<std::chrono::milliseconds> age) const
 {
+    if (age && *age >= messages::maximumEditAge)
+        return Edit{type, std::move(frame), std::move(thing), unknownTime};
     return Edit{type, std::move(frame), std::move(thing),
                 settings_.steadyClock() - age.value_or(std::chrono::milliseconds(0))};
 }
 
 std::chrono::milliseconds EditOrder::ageOf(const Edit& edit) const
 {
+    if (edit.madeAt == unknownTime)
+        return messages::maximumEditAge;
     return std::max(std::chrono::milliseconds(0),
                     std::chrono::duration_cast<std::chrono::milliseconds>(settings_.steadyClock() - edit.madeAt));
 }
@@ -216,18 +232,17 @@ EditOrder::Verdict EditOrder::received(PacketType type, const QJsonObject& recor
     const std::optional<std::chrono::milliseconds> age = ageOnArrival(payload, sender);
     Edit taken = edit(type, messages::frame(type, record), thing, age);
     // An edit that says its age may be older than what the server applied
-    // since it was made; an older copy's live edit says none.
+    // since it was made; an older copy's live edit says none, and is dated
+    // as it is read.
     // Ages travel in whole milliseconds, read off three clocks, so two edits
     // made within a millisecond or two can come out the wrong way round: within
     // that the edit read later stays, as one sender's next edit must.
-    // An edit as old as an edit may be (a name the hub reported, kept and
-    // sent again) says nothing of when it was made: it is older than any edit
-    // of its thing known here, however late it comes.
+    // One of unknown time is later than none known here.
     constexpr std::chrono::milliseconds roundingOfAges{3};
-    if (age && serving) {
+    if (serving) {
         const auto latest = latest_.find(thing);
         if (latest != latest_.end()
-            && (latest->second.madeAt > taken.madeAt + roundingOfAges || *age >= messages::maximumEditAge))
+            && (taken.madeAt == unknownTime || latest->second.madeAt > taken.madeAt + roundingOfAges))
             return Verdict{std::nullopt, latest->second.frame};
     }
     // Our server may pass on an older edit before it reads the later one we
@@ -248,7 +263,7 @@ void EditOrder::heardAgain(PacketType type, const QJsonObject& record, const QSt
 {
     const auto latest = latest_.find(thing);
     const std::optional<std::chrono::milliseconds> age = ageOnArrival(payload, sender);
-    if (latest == latest_.end() || !age || *age >= messages::maximumEditAge)
+    if (latest == latest_.end() || !age)
         return;
     const Edit again = edit(type, messages::frame(type, record), thing, age);
     if (latest->second.madeAt < again.madeAt)
@@ -258,7 +273,7 @@ void EditOrder::heardAgain(PacketType type, const QJsonObject& record, const QSt
 bool EditOrder::knowsUsersEdit(const QString& thing) const
 {
     const auto latest = latest_.find(thing);
-    return latest != latest_.end() && ageOf(latest->second) < messages::maximumEditAge;
+    return latest != latest_.end() && latest->second.madeAt != unknownTime;
 }
 
 QByteArray EditOrder::wireFrame(const Edit& edit) const

@@ -28,6 +28,9 @@ namespace kestrow {
 // an edit that travels (live, kept for the next server, or in a server's sync)
 // says how long ago it was made, so copies whose clocks differ by minutes still
 // order alike, and a frame read late is dated by its making, not its reading.
+// An edit whose making time nothing tells (a name the hub reported, a kept
+// edit the clock cannot date, one a week old or more, as the wire says such
+// an edit is) is older than every edit of known time.
 // Keeps this copy's edits for the next server: those made while searching,
 // the latest it sent of each thing, and a server's latest ones for when it
 // stops serving. Not thread-safe: its owner calls it from one thread.
@@ -36,12 +39,15 @@ public:
     using PacketType = AppDevice::PacketType;
     using SteadyClock = std::chrono::steady_clock;
 
+    // When an edit of unknown time was made: before every other.
+    static constexpr SteadyClock::time_point unknownTime = SteadyClock::time_point::min();
+
     // One change sent to the peers, and what and when it changed.
     struct Edit {
         PacketType type;
         QByteArray frame;
         std::optional<QString> thing;   // none for mixer records
-        SteadyClock::time_point madeAt;   // on this copy's clock
+        SteadyClock::time_point madeAt;   // on this copy's clock, or unknownTime
     };
 
     struct Settings {
@@ -52,12 +58,14 @@ public:
         std::size_t maximumLatest = 4096;
         // Clients' names of mixers this server does not hold yet.
         std::size_t maximumAwaitingMixers = 256;
-        // ms since the epoch as the user set it: for the time older copies read,
-        // and for the edits' times that outlive a restart.
+        // ms since the epoch as the user set it: for the times older copies
+        // read, on the wire and in the kept edits.
         std::function<qint64()> wallClock;
         std::function<SteadyClock::time_point()> steadyClock = [] { return SteadyClock::now(); };
-        // When frames are written and read, to know one read late.
+        // When frames are written and read, to know one read late, and when
+        // kept edits were made, with the start of this computer it counts from.
         std::function<qint64()> bootClock = &SenderClock::bootClock;
+        QString bootId;
     };
 
     explicit EditOrder(Settings settings);
@@ -69,7 +77,7 @@ public:
     static QString submixThing(const Submix& submix);
     static QString mixerThing(std::uint16_t id);
 
-    // Made `age` ago; now without one.
+    // Made `age` ago; now without one; of unknown time a week ago or more.
     Edit edit(PacketType type, QByteArray frame, std::optional<QString> thing,
               std::optional<std::chrono::milliseconds> age = std::nullopt) const;
 
@@ -97,9 +105,9 @@ public:
     void heardAgain(PacketType type, const QJsonObject& record, const QString& thing, const QByteArray& payload,
                     SenderClock& sender);
 
-    // Whether an edit of `thing` younger than the greatest age is known: a
-    // user's, made here or on another copy, which a name the hub reports must
-    // not undo, as the hub may never have had it.
+    // Whether an edit of `thing` of known time is known: a user's, made here
+    // or on another copy, which a name the hub reports must not undo, as the
+    // hub may never have had it.
     bool knowsUsersEdit(const QString& thing) const;
 
     // The bytes to write: an edit of a thing says how long ago it was made.
@@ -120,11 +128,11 @@ public:
                     std::chrono::milliseconds age);
 
     // The latest edit of each thing as a store keeps it across a restart,
-    // with the time it was made on this copy's clock as its user set it.
+    // with the time it was made on the wall clock and on the boot clock.
     QJsonArray latestToStore() const;
     // What a store kept: an edit whose record is what `session` holds is the
-    // latest of its thing, made when it says (bounded as a peer's age is),
-    // and is kept for the next server, as one made while searching is; one
+    // latest of its thing, made when the boot clock says, or of unknown time
+    // when it cannot (another boot), and is kept for the next server, as one made while searching is; one
     // the session does not hold as it says was not stored with it, and is
     // left out: it waits for the next peer's edit of its thing, which asks
     // again with the session then held; until then it is stored again as it was.
@@ -183,6 +191,7 @@ private:
     void forgetEarlier(const Edit& edit);
     // The kind of thing an edit changes: a removal is of a submix.
     static PacketType kindOf(PacketType type);
+    // An edit of unknown time is as old as an edit may be.
     std::chrono::milliseconds ageOf(const Edit& edit) const;
     // How long ago a peer's edit was made: the age it says, and how much
     // later than its connection's quickest frame it is read.

@@ -57,26 +57,25 @@ bool isWellFormed(const QJsonValue& value)
         && thingOf(*packetType, entry.value(LatestEditsFile::recordKey).toObject()) == thing.toString();
 }
 
-// The positions of `entries`, the latest edit first; of entries made at the
-// same time the one written first.
-std::vector<std::size_t> latestFirst(const QJsonArray& entries)
-{
-    std::vector<std::size_t> order(static_cast<std::size_t>(entries.size()));
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return entries[qsizetype(a)].toObject().value(LatestEditsFile::timeKey).toDouble()
-            > entries[qsizetype(b)].toObject().value(LatestEditsFile::timeKey).toDouble();
-    });
-    return order;
-}
-
 } // namespace
 
-LatestEditsFile::LatestEditsFile(QString path, std::size_t maximumEntries, RefusalLog::Clock clock,
-                                 std::function<qint64()> wallClock)
+std::optional<std::chrono::milliseconds> LatestEditsFile::ageInThisBoot(const QJsonObject& entry, const QString& bootId,
+                                                                        qint64 bootNow)
+{
+    const QJsonValue boot = entry.value(bootKey);
+    const QJsonValue madeAt = entry.value(bootTimeKey);
+    if (bootId.isEmpty() || !boot.isString() || boot.toString() != bootId || !madeAt.isDouble())
+        return std::nullopt;
+    const double age = static_cast<double>(bootNow) - madeAt.toDouble();
+    if (!(age >= 0))
+        return std::nullopt;
+    return std::chrono::milliseconds(static_cast<qint64>(age));
+}
+
+LatestEditsFile::LatestEditsFile(QString path, std::size_t maximumEntries, RefusalLog::Clock clock, Boot boot)
     : path_(std::move(path))
     , maximumEntries_(maximumEntries)
-    , wallClock_(std::move(wallClock))
+    , boot_(std::move(boot))
     , failedWrites_(&peerLinkLog, clock, RefusalLog::defaultPeriod, QtWarningMsg, "failed")
     , leftOut_(&peerLinkLog, std::move(clock), RefusalLog::defaultPeriod, QtWarningMsg, "left some out")
 {
@@ -117,15 +116,9 @@ std::optional<QJsonArray> LatestEditsFile::read()
     }
     const QJsonArray stored = document.array();
     QJsonArray wellFormed;
-    const double now = static_cast<double>(wallClock_());
     for (const QJsonValue& value : stored) {
-        if (!isWellFormed(value))
-            continue;
-        // Else it would outlast every later edit of its thing in what is written.
-        QJsonObject entry = value.toObject();
-        if (!(entry.value(timeKey).toDouble() <= now))
-            entry.insert(timeKey, now);
-        wellFormed.append(entry);
+        if (isWellFormed(value))
+            wellFormed.append(value);
     }
     // Beyond the bound the latest stay, as a write keeps them.
     QJsonArray kept;
@@ -185,7 +178,8 @@ bool LatestEditsFile::write(const QJsonArray& entries)
 // The things whose read entries they hold as late an edit of go to `overtaken`.
 QJsonArray LatestEditsFile::withLaterRead(const QJsonArray& entries, std::vector<QString>& overtaken) const
 {
-    const auto timeOf = [](const QJsonObject& entry) { return entry.value(timeKey).toDouble(); };
+    const qint64 bootNow = boot_.clock();
+    const auto timeOf = [&](const QJsonObject& entry) { return rank(entry, bootNow); };
     std::map<QString, QJsonObject> latest;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -206,6 +200,26 @@ QJsonArray LatestEditsFile::withLaterRead(const QJsonArray& entries, std::vector
     for (const auto& [thing, entry] : latest)
         merged.append(entry);
     return merged;
+}
+
+std::pair<bool, double> LatestEditsFile::rank(const QJsonObject& entry, qint64 bootNow) const
+{
+    if (ageInThisBoot(entry, boot_.id, bootNow))
+        return {true, entry.value(bootTimeKey).toDouble()};
+    return {false, 0.0};
+}
+
+// The positions of `entries`, the latest edit first; of entries ranked alike
+// the one written first.
+std::vector<std::size_t> LatestEditsFile::latestFirst(const QJsonArray& entries) const
+{
+    const qint64 bootNow = boot_.clock();
+    std::vector<std::size_t> order(static_cast<std::size_t>(entries.size()));
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return rank(entries[qsizetype(a)].toObject(), bootNow) > rank(entries[qsizetype(b)].toObject(), bootNow);
+    });
+    return order;
 }
 
 // The entries as the file holds them; beyond the bounds the latest are kept.

@@ -6,10 +6,12 @@
 #include <QLatin1StringView>
 #include <QString>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kestrow {
@@ -28,21 +30,34 @@ namespace kestrow {
 class LatestEditsFile {
 public:
     // The keys of an entry: the thing edited, the edit's message type and
-    // record, and when it was made (ms since the epoch).
+    // record, when it was made (ms since the epoch as the user set it, which
+    // older copies read), and the start of this computer and time on its boot
+    // clock it was made at (ms), which nobody sets.
     static constexpr QLatin1StringView thingKey{"thing"};
     static constexpr QLatin1StringView typeKey{"type"};
     static constexpr QLatin1StringView recordKey{"record"};
     static constexpr QLatin1StringView timeKey{"editedAt"};
+    static constexpr QLatin1StringView bootKey{"bootId"};
+    static constexpr QLatin1StringView bootTimeKey{"bootTime"};
+
+    // This computer's start, and its boot clock.
+    struct Boot {
+        QString id;
+        std::function<qint64()> clock;
+    };
+    // How long ago an entry's edit was made, when this boot's clock can tell:
+    // one kept in this boot, not after now, however the wall clock was set
+    // since. None for one of another boot or from a copy that kept no boot
+    // time: the wall clock may have been set in between, so nothing tells.
+    static std::optional<std::chrono::milliseconds> ageInThisBoot(const QJsonObject& entry, const QString& bootId,
+                                                                  qint64 bootNow);
 
     // Far above the latest edits of the largest session.
     static constexpr qint64 maximumBytes = 16 * 1024 * 1024;
 
-    // `wallClock` gives ms since the epoch as the user set it.
-    LatestEditsFile(QString path, std::size_t maximumEntries, RefusalLog::Clock clock,
-                    std::function<qint64()> wallClock);
+    LatestEditsFile(QString path, std::size_t maximumEntries, RefusalLog::Clock clock, Boot boot);
 
     // The entries kept, the latest `maximumEntries` of them; none when there is no file.
-    // A time after now is read as now, as a peer's is.
     std::optional<QJsonArray> read();
     // Keeps `entries`, and each entry read whose thing they hold no edit of
     // made as late; false when it cannot. Beyond the bounds the latest edits are kept.
@@ -53,10 +68,15 @@ private:
     void moveAside(const QString& why);
     QByteArray encoded(const QJsonArray& entries);
     QJsonArray withLaterRead(const QJsonArray& entries, std::vector<QString>& overtaken) const;
+    // Of two entries of a thing the one ranked higher is the later: one this
+    // boot dates, by its boot time, over one of unknown time; those of
+    // unknown time rank alike.
+    std::pair<bool, double> rank(const QJsonObject& entry, qint64 bootNow) const;
+    std::vector<std::size_t> latestFirst(const QJsonArray& entries) const;
 
     const QString path_;
     const std::size_t maximumEntries_;
-    const std::function<qint64()> wallClock_;
+    const Boot boot_;
     // The entries read, by thing, but for those a write since held as late an edit of.
     std::map<QString, QJsonObject> read_;
     RefusalLog failedWrites_;

@@ -109,7 +109,8 @@ PeerLinkController::PeerLinkController(const SessionSource& sessions, DiscoveryF
             storeLatestEditsTimer_->start();
             // The latest of each thing, and as many stored ones waiting for the session.
             latestEditsFile_.emplace(*settings_.latestEditsFile, 2 * orderSettings(settings_).maximumLatest,
-                                     settings_.steadyClock, settings_.wallClock);
+                                     settings_.steadyClock,
+                                     LatestEditsFile::Boot{settings_.bootId, settings_.bootClock});
             // The store is read before the link is made: what it kept orders
             // the edits that come, and goes to the next server.
             if (const std::optional<QJsonArray> stored = latestEditsFile_->read())
@@ -237,6 +238,7 @@ EditOrder::Settings PeerLinkController::orderSettings(const Settings& settings)
     order.wallClock = settings.wallClock;
     order.steadyClock = settings.steadyClock;
     order.bootClock = settings.bootClock;
+    order.bootId = settings.bootId;
     return order;
 }
 

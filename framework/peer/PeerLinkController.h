@@ -106,15 +106,17 @@ public:
         std::optional<QString> deviceName = hostName();
         // This copy's clock as its user set it, ms since the epoch. Edits are
         // ordered by a steady clock of their own; this one only writes and
-        // reads the time of an edit sent again as older copies know it, and
-        // the times of the latest edits kept across a restart.
+        // reads the time of an edit as older copies know it.
         std::function<qint64()> wallClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
         // The steady clock edits are ordered by, and refused mixers' log lines spaced by.
         std::function<std::chrono::steady_clock::time_point()> steadyClock = [] {
             return std::chrono::steady_clock::now();
         };
-        // Written into frames and read against them, to know one read late.
+        // Written into frames and read against them, to know one read late,
+        // and into the kept edits with the start of this computer it counts
+        // from: it dates them whatever the user does to the wall clock.
         std::function<qint64()> bootClock = &SenderClock::bootClock;
+        QString bootId = SenderClock::bootId();
     };
     // Made on the peer queue, where the discovery lives.
     using DiscoveryFactory = std::function<std::unique_ptr<ServiceDiscovery>()>;

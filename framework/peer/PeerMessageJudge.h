@@ -19,8 +19,11 @@
 
 namespace kestrow {
 
-// Judges every message of a peer that may change this copy: which records
-// and fields of it are taken, by the order of edits, and from whom. A server
+// Judges every edit a peer sends (channel names, submixes, mixers and their
+// names, one or a sync's list): which records and fields of it are taken, by
+// the order of edits, and from whom. A request to serve and a client's
+// introduction change this copy's role and its clients' records, not its
+// session: the peer link's controller takes those. A server
 // takes a client's edit of what its session holds unless it knows a later
 // edit of the thing, and keeps a client's name of a mixer it does not hold
 // yet; a client takes its server's sync and edits; only a server's hardware

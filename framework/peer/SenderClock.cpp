@@ -2,6 +2,8 @@
 
 #include "peer/PeerMessages.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,6 +28,14 @@ qint64 SenderClock::bootClock()
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
     return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+QString SenderClock::bootId()
+{
+    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.read(64)).trimmed();
 }
 
 } // namespace kestrow

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <chrono>
@@ -23,6 +24,9 @@ public:
 
     // ms since this computer started, its sleeps included.
     static qint64 bootClock();
+    // Which start of this computer the boot clock counts from; empty when
+    // the system does not say.
+    static QString bootId();
 
 private:
     std::optional<double> quickest_;

@@ -52,12 +52,9 @@ public:
     static inline qsizetype printedLogTail = 6000;
 
     // On `host` when one is given, else in the test's own network.
-    explicit Copy(const QStringList& arguments, const TestHost* host = nullptr)
+    explicit Copy(const QStringList& arguments, const TestHost* host = nullptr) : arguments_(arguments), host_(host)
     {
-        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/headless/kestrow-headless");
-        const QStringList all = QStringList{QStringLiteral("--data"), folder_.path()} + arguments;
-        process_.setProgram(host ? TestHost::enter() : program);
-        process_.setArguments(host ? host->command(program, all) : all);
+        setArguments({});
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.setStandardErrorFile(folder_.filePath(QStringLiteral("log")));
         process_.start();
@@ -95,6 +92,13 @@ public:
         process_.waitForFinished(5000);
     }
     // Starts again on the same folder once it has ended, its log going on.
+    // Started again with `more` arguments than it was made with.
+    bool startAgainWith(const QStringList& more)
+    {
+        setArguments(more);
+        return startAgain();
+    }
+
     bool startAgain()
     {
         process_.setStandardErrorFile(folder_.filePath(QStringLiteral("log")), QIODevice::Append);
@@ -178,6 +182,16 @@ public:
     }
 
 private:
+    void setArguments(const QStringList& more)
+    {
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/headless/kestrow-headless");
+        const QStringList all = QStringList{QStringLiteral("--data"), folder_.path()} + arguments_ + more;
+        process_.setProgram(host_ ? TestHost::enter() : program);
+        process_.setArguments(host_ ? host_->command(program, all) : all);
+    }
+
+    const QStringList arguments_;
+    const TestHost* host_;
     QTemporaryDir folder_;
     QProcess process_;
 };

@@ -9,6 +9,7 @@
 #include "support/TestNetwork.h"
 #include "support/WaitFor.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -121,11 +122,12 @@ std::string SimulationStep::describe() const
                                         "remove-submix", "rename-channel", "hear",          "await-clients",
                                         "await-serving", "await-published", "await-one-server",
                                         "await-kept",    "await-hub-name", "hold-link-port",
-                                        "release-link-port"};
+                                        "release-link-port", "set-clock"};
     std::ostringstream line;
     line << names[static_cast<int>(kind)] << " copy" << copy;
     if (kind == Kind::renameMixer || kind == Kind::regroup || kind == Kind::hear || kind == Kind::awaitClients
-        || kind == Kind::renameChannel || kind == Kind::awaitKept || kind == Kind::awaitHubName)
+        || kind == Kind::renameChannel || kind == Kind::awaitKept || kind == Kind::awaitHubName
+        || kind == Kind::setClock)
         line << " " << number;
     if (kind == Kind::renameSubmix || kind == Kind::removeSubmix)
         line << " " << submixChannelOf(number);
@@ -188,7 +190,8 @@ bool SimulatedCopy::start()
     settings.link.address = QHostAddress(QHostAddress::LocalHost);
     settings.link.port = udpPort_;
     settings.link.retryDelay = 100ms;
-    const PeerLinkController::Settings peer = periods_.peer(index_, folder_.path());
+    PeerLinkController::Settings peer = periods_.peer(index_, folder_.path());
+    peer.wallClock = [offset = wallOffset_] { return QDateTime::currentMSecsSinceEpoch() + offset->load(); };
     settings.makePeerLink = [this, peer](const SessionSource& sessions) {
         auto link = std::make_unique<PeerLinkController>(
             sessions, [this] { return dnsSd_.make(index_); }, peer);
@@ -450,7 +453,7 @@ void PeerSimulation::perform(const SimulationStep& step)
                         && step.kind != Kind::awaitServing && step.kind != Kind::awaitPublished
                         && step.kind != Kind::awaitOneServer && step.kind != Kind::awaitKept
                         && step.kind != Kind::awaitHubName && step.kind != Kind::holdLinkPort
-                        && step.kind != Kind::releaseLinkPort;
+                        && step.kind != Kind::releaseLinkPort && step.kind != Kind::setClock;
     if (acting && (!copy.isRunning() || copy.isSuspended())) {
         note(line + " (skipped: not running)");
         return;
@@ -552,6 +555,9 @@ void PeerSimulation::perform(const SimulationStep& step)
     case Kind::renameChannel:
         edit(channelNameThing(step.number), step.text);
         copy.system().coordinator().inputChannelUpdated(InputChannel{step.text, ChannelMode::mono, step.number});
+        break;
+    case Kind::setClock:
+        copy.setClockBy(std::chrono::seconds(step.number));
         break;
     case Kind::hear:
         heard_.insert(step.number);
@@ -974,7 +980,23 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
         add(std::move(step));
         ++made;
     }
-    return schedule;
+    // Between two runs of a copy its user may set its clock (an NTP step, a
+    // clock another system keeps in local time). Drawn apart, so that a seed's
+    // other events stay as they were.
+    std::mt19937 clocks(seed ^ 0x5eedc10cU);
+    std::vector<bool> ran(running.size(), false);
+    SimulationSchedule withClocks;
+    for (SimulationStep& step : schedule) {
+        const auto at = static_cast<std::size_t>(step.copy);
+        if (step.kind == Kind::start && ran[at] && clocks() % 2 == 0) {
+            constexpr int settings[] = {-3600, -120, 300, 3600};
+            withClocks.push_back(SimulationStep{Kind::setClock, step.copy, settings[clocks() % std::size(settings)]});
+        }
+        if (step.kind == Kind::start)
+            ran[at] = true;
+        withClocks.push_back(std::move(step));
+    }
+    return withClocks;
 }
 
 } // namespace kestrow::test

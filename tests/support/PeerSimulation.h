@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -47,6 +48,7 @@ enum class SimulationStepKind {
     awaitHubName,   // until the hub holds channel `number` named `text`
     holdLinkPort,   // another program holds its hardware link's port: the link, and its peer link, wait
     releaseLinkPort, // and until its link has opened and its peer link started
+    setClock,       // its user sets its wall clock `number` seconds forth (back when negative)
 };
 
 // The peer link's periods divided by `scale`, and what the simulation waits
@@ -126,6 +128,8 @@ public:
     bool kill();
     void suspend();
     void resume();
+    // As its user sets the computer's clock, running or not; the boot clock runs on.
+    void setClockBy(std::chrono::milliseconds change) { *wallOffset_ += change.count(); }
     KestrowSystem& system() { return *system_; }
     PeerLinkController& peers() { return *peers_; }
     PeerRole role() const;
@@ -145,6 +149,8 @@ private:
     PeerLinkController* peers_ = nullptr;
     std::shared_ptr<Gate> suspended_;
     std::unique_ptr<QUdpSocket> portHolder_;
+    // How far its wall clock reads from the system's.
+    std::shared_ptr<std::atomic<qint64>> wallOffset_ = std::make_shared<std::atomic<qint64>>(0);
 };
 
 // Several copies driven by a schedule; then, with the stopped ones started,

@@ -2,6 +2,8 @@
 
 #include "peer/PeerLinkOnDnsSd.h"
 
+#include <QDateTime>
+
 #include <cstdio>
 
 namespace kestrow {
@@ -19,6 +21,9 @@ HeadlessNode::HeadlessNode(const Options& options)
     peerSettings.latestEditsFile = options.dataFolder + QStringLiteral("/PeerEdits.json");
     if (options.deviceName)
         peerSettings.deviceName = options.deviceName;
+    peerSettings.wallClock = [offset = options.wallClockOffset.count()] {
+        return QDateTime::currentMSecsSinceEpoch() + offset;
+    };
     settings.makePeerLink = peerLinkOnDnsSd(peerSettings, options.serviceType);
     system_ = std::make_unique<KestrowSystem>(std::move(settings));
     StartAfterStoreRead& startup = system_->startup();

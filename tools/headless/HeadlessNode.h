@@ -25,6 +25,9 @@ public:
         std::chrono::milliseconds searchPeriod{6000};
         std::optional<QString> deviceName;
         std::chrono::milliseconds heartbeat{1000};
+        // How far this copy's wall clock reads from the system's, as a user
+        // who set the computer's clock would have it.
+        std::chrono::milliseconds wallClockOffset{0};
     };
 
     // Throws DataFolderInUse while another copy holds the data folder. Tells

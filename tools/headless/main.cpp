@@ -38,6 +38,9 @@ int main(int argc, char** argv)
                       QStringLiteral("ms"), QStringLiteral("1000")});
     parser.addOption({QStringLiteral("name"), QStringLiteral("Device name told to the peers."), QStringLiteral("name")});
     parser.addOption({QStringLiteral("service-type"), QStringLiteral("DNS-SD type of the peer service."), QStringLiteral("type")});
+    parser.addOption({QStringLiteral("clock-offset-ms"),
+                      QStringLiteral("Read the wall clock this far from the system's, as if its user had set it."),
+                      QStringLiteral("ms"), QStringLiteral("0")});
     parser.process(application);
     if (!parser.isSet(QStringLiteral("data"))) {
         std::fprintf(stderr, "kestrow-headless: --data is required\n");
@@ -53,6 +56,7 @@ int main(int argc, char** argv)
     if (parser.isSet(QStringLiteral("name")))
         options.deviceName = parser.value(QStringLiteral("name"));
     options.serviceType = parser.value(QStringLiteral("service-type"));
+    options.wallClockOffset = std::chrono::milliseconds(parser.value(QStringLiteral("clock-offset-ms")).toLongLong());
 
     std::unique_ptr<kestrow::HeadlessNode> made;
     try {

@@ -41,7 +41,13 @@ public:
 
     void sendMixer(const Mixer& mixer) override { record({"mixer", mixer, {}, {}, {}}); }
     void sendSubmix(const Submix& submix) override { record({"submix", {}, submix, {}, {}}); }
-    void sendChannelName(const InputChannel& channel) override { record({"channel", {}, {}, channel, {}}); }
+    // A user's rename, which the order of edits then knows.
+    void sendChannelName(const InputChannel& channel) override
+    {
+        knowRenameOf(channel.channelNumber);
+        record({"channel", {}, {}, channel, {}});
+    }
+    void sendReportedChannelName(const InputChannel& channel) override { record({"channel", {}, {}, channel, {}}); }
     void removeSubmix(const Submix& submix) override { record({"removeSubmix", {}, submix, {}, {}}); }
     void selectedMixerChanged() override { record({"selected", {}, {}, {}, readSelection ? readSelection() : std::nullopt}); }
     bool knowsRenameOf(std::int64_t channelNumber) override

@@ -323,14 +323,16 @@ TEST_F(HubNamesTest, BecomingServerPullsOnceThenFollowsTheNamesSetting)
 }
 
 // The hub answers with the names it held when asked: a channel renamed here or
-// by a client meanwhile keeps its new name, which is on its way to the hub,
-// until the hub is asked again.
-TEST_F(HubNamesTest, ANameGivenAfterTheHubWasAskedOutlivesTheHubsAnswer)
+// by a client meanwhile keeps its new name, and the hub gets it again; so too
+// after a later ask, as the order of edits still knows the rename.
+TEST_F(HubNamesTest, ARenameOutlivesTheHubsAnswersAndGoesToTheHubAgain)
 {
     coordinator->receivedHubData(reconnecting());
     ASSERT_EQ(identifyBytes(), std::vector<int>{static_cast<int>(Identify::CHANNEL_NAMES_REQUEST)});
     coordinator->inputChannelUpdated(InputChannel{QStringLiteral("HORNS"), ChannelMode::mono, 10});
     coordinator->receivedInputChannel(InputChannel{QStringLiteral("KEYS"), ChannelMode::mono, 9});
+    link.peers.knowRenameOf(9);   // as the order took the peer's rename
+    const std::size_t renamed = namePackets();
 
     QStringList held;
     for (int channel = 0; channel < 32; ++channel)
@@ -341,13 +343,51 @@ TEST_F(HubNamesTest, ANameGivenAfterTheHubWasAskedOutlivesTheHubsAnswer)
     EXPECT_EQ(session().inputChannels[9].name, QStringLiteral("KEYS"));
     EXPECT_EQ(session().inputChannels[0].name, QStringLiteral("Kick"));
     EXPECT_EQ(session().inputChannels[11].name, QStringLiteral("CHANNEL12"));
+    EXPECT_EQ(namePackets(), renamed + 2);
 
     coordinator->networkControllerDelegate().deviceRoleChanged(PeerRole::server());
     const std::vector<int> identifies = identifyBytes();
     ASSERT_EQ(std::count(identifies.begin(), identifies.end(), static_cast<int>(Identify::CHANNEL_NAMES_REQUEST)), 2);
     held[10] = QStringLiteral("Brass");
     coordinator->receivedInputChannelNames(0, 32, held);
-    EXPECT_EQ(session().inputChannels[10].name, QStringLiteral("Brass"));
+    EXPECT_EQ(session().inputChannels[10].name, QStringLiteral("HORNS"));
+    EXPECT_EQ(namePackets(), renamed + 4) << "both again after the new ask";
+}
+
+// Another program names a channel on the hub that a user renamed here; every
+// copy hears its block as the hub's report. Ours goes to the hub again, so the
+// hub and the screen hold one name: once for each name heard between two
+// asks, so that two servers apart, each knowing another rename, end their
+// exchange.
+TEST_F(HubNamesTest, ANameTheHubReportsOnItsOwnOfARenamedChannelGetsOursAgainOnceForEachName)
+{
+    link.setPeerState(PeerRole::server());
+    Session s = session();
+    s.hubs[0].setConnection(HardwareConnection::connected);
+    setSession(s);
+    coordinator->inputChannelUpdated(InputChannel{QStringLiteral("GTR"), ChannelMode::mono, 8});
+    const std::size_t renamed = namePackets();
+    QStringList block{QStringLiteral("CHANNEL7"), QStringLiteral("CHANNEL8"), QStringLiteral("GTR"),
+                      QStringLiteral("CHANNEL10"), QStringLiteral("CHANNEL11"), QStringLiteral("CHANNEL12")};
+    coordinator->receivedInputChannelNames(6, 6, block);
+    EXPECT_EQ(namePackets(), renamed) << "the hub holds ours";
+
+    struct Heard {
+        const char* name;
+        std::size_t sentSince;
+    };
+    for (const Heard& heard : {Heard{"HiHat2", 1}, Heard{"HiHat2", 1}, Heard{"GTR", 1}, Heard{"Other", 2},
+                               Heard{"HiHat2", 2}}) {
+        SCOPED_TRACE(heard.name);
+        block[2] = QString::fromLatin1(heard.name);
+        coordinator->receivedInputChannelNames(6, 6, block);
+        EXPECT_EQ(session().inputChannels[8].name, QStringLiteral("GTR"));
+        EXPECT_EQ(namePackets(), renamed + heard.sentSince);
+    }
+    const Session after = session();
+    const std::optional<Packet> ours = HubPackets::channelNameBlock(after, after.hubs[0], after.inputChannels[8]);
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(hardware.packets().back(), *ours);
 }
 
 // A rename the peers' order knows, made here or on another copy, may never

@@ -16,8 +16,8 @@ using PacketType = AppDevice::PacketType;
 
 // An order whose clocks the test moves.
 struct OrderOnAClock {
-    OrderOnAClock()
-        : order([this] {
+    explicit OrderOnAClock(QString bootId = QStringLiteral("this-boot"))
+        : order([this, bootId] {
             EditOrder::Settings settings;
             settings.maximumKept = 4;
             settings.maximumLatest = 8;
@@ -25,9 +25,18 @@ struct OrderOnAClock {
             settings.wallClock = [this] { return wall; };
             settings.steadyClock = [this] { return steady; };
             settings.bootClock = [this] { return boot; };
+            settings.bootId = bootId;
             return settings;
         }())
     {
+    }
+
+    // A run of this copy `time` after `before`'s, in the same boot, its wall
+    // clock set by `setBy` in between.
+    void runAfter(const OrderOnAClock& before, std::chrono::milliseconds time, qint64 setBy = 0)
+    {
+        wall = before.wall + time.count() + setBy;
+        boot = before.boot + time.count();
     }
 
     void pass(std::chrono::milliseconds time)
@@ -150,9 +159,11 @@ TEST(EditOrder, ANameTheHubReportedStaysOlderThanEveryRenameSinceIt)
     }
 }
 
-// What a hub answers when asked for its names undoes no rename a user made
-// within the time edits are ordered, on any copy: the hub may never have had it.
-TEST(EditOrder, AUsersRenameIsKnownUntilItIsAsOldAsTheHubsNames)
+// What a hub answers when asked for its names undoes no rename a user made,
+// on any copy, of a time known: the hub may never have had it. A name the
+// hub reported, or an edit a week old or more as the wire tells it, is of
+// unknown time, whoever made it.
+TEST(EditOrder, AUsersRenameOfKnownTimeIsKnownAsSuch)
 {
     using std::chrono::hours;
     struct Case {
@@ -175,18 +186,17 @@ TEST(EditOrder, AUsersRenameIsKnownUntilItIsAsOldAsTheHubsNames)
                                                         peer_messages::maximumEditAge));
                   },
                   false},
-             Case{"a rename here a week ago",
+             Case{"a rename here over a week ago",
                   [&](OrderOnAClock& clock) {
                       ours(clock);
-                      clock.pass(peer_messages::maximumEditAge);
-                  },
-                  false},
-             Case{"a rename here a moment less than a week ago",
-                  [&](OrderOnAClock& clock) {
-                      ours(clock);
-                      clock.pass(peer_messages::maximumEditAge - 1ms);
+                      clock.pass(peer_messages::maximumEditAge + 1h);
                   },
                   true},
+             Case{"a peer's rename a week old as it says",
+                  [](OrderOnAClock& clock) {
+                      clock.receive(5, QStringLiteral("PEER"), peer_messages::maximumEditAge, true);
+                  },
+                  false},
          }) {
         SCOPED_TRACE(c.name);
         OrderOnAClock clock;
@@ -389,7 +399,7 @@ TEST(EditOrder, WhatTheStoreKeptGoesToTheNextServer)
     session.inputChannels[6].name = QStringLiteral("SECOND");
 
     OrderOnAClock after;
-    after.wall = before.wall + 60'000;
+    after.runAfter(before, 60s);
     after.order.restoreLatest(stored, session);
     after.order.noteSynced(PacketType::channelName, InputChannel{QStringLiteral("LATER"), ChannelMode::mono, 4}.toJson(),
                            EditOrder::channelThing(4), 1s);
@@ -405,7 +415,7 @@ TEST(EditOrder, WhatTheStoreKeptGoesToTheNextServer)
     EXPECT_EQ(*age, 62s);
 
     OrderOnAClock serving;
-    serving.wall = after.wall;
+    serving.runAfter(before, 60s);
     serving.order.restoreLatest(stored, session);
     serving.order.startServing();
     serving.order.stopServing();
@@ -603,11 +613,61 @@ TEST(EditOrder, TheLatestEditsOutliveARestartWhereTheSessionHoldsThem)
          }) {
         SCOPED_TRACE(c.name);
         OrderOnAClock after;
-        after.wall = before.wall + 60'000;   // a minute later: the stored edits were made 62 s ago
+        after.runAfter(before, 60s);   // a minute later: the stored edits were made 62 s ago
         after.order.restoreLatest(stored, session);
         const auto verdict = after.order.received(c.type, c.record, c.thing, after.sentAgain(c.type, c.record, 63s), true,
                                                   after.sender);
         EXPECT_EQ(verdict.later.has_value(), c.outlastsAnOlderEdit);
+    }
+}
+
+// A copy started again dates the edits it kept by the boot clock, whatever
+// its user did to the wall clock between the runs (an NTP step, a clock kept
+// in local time by another system): its own edits stay older than a peer's
+// later one, and later than a peer's earlier one. Kept in another boot, an
+// edit is of unknown time: older than any peer's edit of known time, and kept
+// again as such.
+TEST(EditOrder, AKeptEditIsDatedByTheBootClockOrIsOfUnknownTime)
+{
+    constexpr qint64 hour = 3'600'000;
+    struct Case {
+        const char* name;
+        qint64 wallSetBy;
+        bool anotherBoot;
+        std::chrono::milliseconds peerEditAgo;   // the kept edit was made 62 s ago
+        bool taken;
+    };
+    for (const Case& c : {
+             Case{"the wall clock set back an hour, a later peer edit", -hour, false, 30s, true},
+             Case{"the wall clock set back two minutes, a later peer edit", -120'000, false, 30s, true},
+             Case{"the wall clock set back an hour, an earlier peer edit", -hour, false, 90s, false},
+             Case{"the wall clock set forth an hour, an earlier peer edit", hour, false, 90s, false},
+             Case{"the wall clock set forth an hour, a later peer edit", hour, false, 30s, true},
+             Case{"another boot, a peer edit of hours ago", 0, true, 3h, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        OrderOnAClock before;
+        before.order.made(before.rename(5, QStringLiteral("KEPT")));
+        before.pass(2s);
+        const QJsonArray stored = before.order.latestToStore();
+        Session session;
+        session.inputChannels[5].name = QStringLiteral("KEPT");
+
+        OrderOnAClock after(c.anotherBoot ? QStringLiteral("next-boot") : QStringLiteral("this-boot"));
+        after.runAfter(before, 60s, c.wallSetBy);
+        if (c.anotherBoot)
+            after.boot = 30'000;
+        after.order.restoreLatest(stored, session);
+        EXPECT_EQ(after.order.knowsUsersEdit(EditOrder::channelThing(5)), !c.anotherBoot);
+        const QJsonObject peer = InputChannel{QStringLiteral("PEER"), ChannelMode::mono, 5}.toJson();
+        if (c.anotherBoot) {
+            const QJsonObject again = after.order.latestToStore().at(0).toObject();
+            EXPECT_FALSE(again.contains(QStringLiteral("bootTime"))) << "stored again of unknown time";
+        }
+        const auto verdict = after.order.received(PacketType::channelName, peer, EditOrder::channelThing(5),
+                                                  after.sentAgain(PacketType::channelName, peer, c.peerEditAgo), true,
+                                                  after.sender);
+        EXPECT_EQ(verdict.taken.has_value(), c.taken);
     }
 }
 
@@ -625,7 +685,7 @@ TEST(EditOrder, AStoredEditWaitsForTheSessionToHoldIt)
     const QJsonObject older = InputChannel{QStringLiteral("OLDER"), ChannelMode::mono, 5}.toJson();
 
     OrderOnAClock after;
-    after.wall = before.wall + 60'000;
+    after.runAfter(before, 60s);
     after.order.restoreLatest(stored, Session());
     EXPECT_EQ(after.order.latestToStore(), stored);
     after.order.restoreWaiting(EditOrder::channelThing(5), read);

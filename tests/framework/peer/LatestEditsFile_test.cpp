@@ -28,7 +28,8 @@ protected:
     QString path() const { return QDir(base).filePath(QStringLiteral("PeerEdits.json")); }
     LatestEditsFile file(std::size_t maximumEntries = 64)
     {
-        return LatestEditsFile(path(), maximumEntries, [this] { return now; }, [this] { return wallNow; });
+        return LatestEditsFile(path(), maximumEntries, [this] { return now; },
+                               LatestEditsFile::Boot{thisBoot, [this] { return bootNow; }});
     }
     QStringList setAside() const
     {
@@ -61,6 +62,8 @@ protected:
         EditOrder::Settings settings;
         settings.wallClock = [] { return qint64(1'700'000'000'000); };
         settings.steadyClock = [] { return EditOrder::SteadyClock::time_point{}; };
+        settings.bootClock = [] { return qint64(1'000'000); };
+        settings.bootId = thisBoot;
         EditOrder order(settings);
         const auto make = [&](PacketType type, const QJsonObject& record, const QString& thing) {
             order.made(order.edit(type, peer_messages::frame(type, record), thing));
@@ -74,13 +77,20 @@ protected:
         return order.latestToStore();
     }
 
-    // An entry of channel `number` (from 0) named `name`, made at `at`.
-    static QJsonObject channelEntry(const QString& name, std::int64_t number, double at)
+    // An entry of channel `number` (from 0) named `name`, made at `at` on
+    // the wall clock and, in this boot, `atBoot` on the boot clock.
+    static QJsonObject channelEntry(const QString& name, std::int64_t number, double at,
+                                    std::optional<double> atBoot = std::nullopt, const QString& boot = thisBoot)
     {
-        return QJsonObject{{LatestEditsFile::thingKey, EditOrder::channelThing(number)},
-                           {LatestEditsFile::typeKey, static_cast<int>(PacketType::channelName)},
-                           {LatestEditsFile::recordKey, InputChannel{name, ChannelMode::mono, number}.toJson()},
-                           {LatestEditsFile::timeKey, at}};
+        QJsonObject entry{{LatestEditsFile::thingKey, EditOrder::channelThing(number)},
+                          {LatestEditsFile::typeKey, static_cast<int>(PacketType::channelName)},
+                          {LatestEditsFile::recordKey, InputChannel{name, ChannelMode::mono, number}.toJson()},
+                          {LatestEditsFile::timeKey, at}};
+        if (atBoot) {
+            entry.insert(LatestEditsFile::bootKey, boot);
+            entry.insert(LatestEditsFile::bootTimeKey, *atBoot);
+        }
+        return entry;
     }
     // What the file holds, by thing.
     std::map<QString, QJsonObject> heldByThing()
@@ -99,6 +109,8 @@ protected:
     QString base = folder.path();   // where the file is kept
     std::chrono::steady_clock::time_point now{};
     qint64 wallNow = 1'700'000'060'000;   // a minute after keptEdits() were made
+    static inline const QString thisBoot = QStringLiteral("5d1c0e7a-this-boot");
+    qint64 bootNow = 1'060'000;
 };
 
 TEST_F(EditsFolder, WhatIsWrittenIsReadBackWhole)
@@ -177,16 +189,16 @@ TEST_F(EditsFolder, NoMoreIsReadThanIsEverWritten)
 }
 
 // A file of more entries than are kept, as a copy keeping more wrote it: the
-// latest stay, wherever the file holds them, and an entry made after now
-// counts as made now.
+// latest stay, wherever the file holds them; one the boot clock dates after
+// now is of unknown time, older than all.
 TEST_F(EditsFolder, BeyondTheBoundTheLatestEntriesReadAreKept)
 {
     const double minute = 60'000;
-    const double at = static_cast<double>(wallNow);
+    const double at = static_cast<double>(bootNow);
     QJsonArray stored;
     for (const double made : {at - 6 * minute, at - 2 * minute, at - 5 * minute, at + 9 * minute, at - 4 * minute,
                               at - 3 * minute, at - minute})
-        stored.append(channelEntry(QStringLiteral("Made %1").arg(made), stored.size(), made));
+        stored.append(channelEntry(QStringLiteral("Made %1").arg(made), stored.size(), double(wallNow), made));
     leave(QJsonDocument(stored).toJson());
 
     const std::optional<QJsonArray> read = file(4).read();
@@ -194,7 +206,7 @@ TEST_F(EditsFolder, BeyondTheBoundTheLatestEntriesReadAreKept)
     std::set<std::int64_t> channels;
     for (const QJsonValue& entry : *read)
         channels.insert(InputChannel::fromJson(entry.toObject().value(LatestEditsFile::recordKey).toObject())->channelNumber);
-    EXPECT_EQ(channels, (std::set<std::int64_t>{1, 3, 5, 6}));
+    EXPECT_EQ(channels, (std::set<std::int64_t>{1, 4, 5, 6}));
 }
 
 // A hand-made entry whose record is another thing's would order that thing's
@@ -231,7 +243,7 @@ TEST_F(EditsFolder, AWriteKeepsEveryEntryReadThatItHoldsNoLaterEditOf)
 {
     const QJsonArray stored = keptEdits();   // channel 3 "Kick", a submix and a mixer's name
     ASSERT_EQ(channelName(stored.at(0).toObject()), QStringLiteral("Kick"));
-    const double storedAt = stored.at(0).toObject().value(LatestEditsFile::timeKey).toDouble();
+    const double storedAt = stored.at(0).toObject().value(LatestEditsFile::bootTimeKey).toDouble();
     const struct {
         const char* what;
         QJsonArray written;
@@ -239,9 +251,9 @@ TEST_F(EditsFolder, AWriteKeepsEveryEntryReadThatItHoldsNoLaterEditOf)
         std::size_t things;
     } cases[] = {
         {"nothing", {}, QStringLiteral("Kick"), 3},
-        {"another channel", {channelEntry(QStringLiteral("Bass"), 4, storedAt + 5)}, QStringLiteral("Kick"), 4},
-        {"a later rename", {channelEntry(QStringLiteral("Snare"), 2, storedAt + 1)}, QStringLiteral("Snare"), 3},
-        {"an earlier rename", {channelEntry(QStringLiteral("Old"), 2, storedAt - 1)}, QStringLiteral("Kick"), 3},
+        {"another channel", {channelEntry(QStringLiteral("Bass"), 4, 0, storedAt + 5)}, QStringLiteral("Kick"), 4},
+        {"a later rename", {channelEntry(QStringLiteral("Snare"), 2, 0, storedAt + 1)}, QStringLiteral("Snare"), 3},
+        {"an earlier rename", {channelEntry(QStringLiteral("Old"), 2, 0, storedAt - 1)}, QStringLiteral("Kick"), 3},
     };
     for (const auto& write : cases) {
         SCOPED_TRACE(write.what);
@@ -261,18 +273,46 @@ TEST_F(EditsFolder, AWriteKeepsEveryEntryReadThatItHoldsNoLaterEditOf)
     }
 }
 
-// An entry made after now (a clock that was ahead) would outlast every later
-// edit of its thing: it is read as made now.
-TEST_F(EditsFolder, AnEntryMadeAfterNowIsReadAsMadeNow)
+// Of two edits of a thing the later is told by the boot clock, whatever the
+// user did to the wall clock between the runs that made them (an NTP step, a
+// clock set to local time on another system); one the boot clock cannot date
+// (made in another boot, after now, or by a copy that kept no boot time) is
+// older than any it dates, and gives way to whatever is written of its thing.
+TEST_F(EditsFolder, TheBootClockTellsTheLaterOfTwoEntriesAndAnUndatedOneIsTheOlder)
 {
-    leave(QJsonDocument(QJsonArray{channelEntry(QStringLiteral("Ahead"), 2, double(wallNow + 3'600'000))}).toJson());
-    LatestEditsFile edits = file();
-    const std::optional<QJsonArray> read = edits.read();
-    ASSERT_TRUE(read && read->size() == 1);
-    EXPECT_EQ(read->at(0).toObject().value(LatestEditsFile::timeKey).toDouble(), double(wallNow));
-    wallNow += 1000;
-    ASSERT_TRUE(edits.write(QJsonArray{channelEntry(QStringLiteral("Later"), 2, double(wallNow))}));
-    EXPECT_EQ(channelName(heldByThing()[EditOrder::channelThing(2)]), QStringLiteral("Later"));
+    const double wall = double(wallNow);
+    const double boot = double(bootNow);
+    const double hour = 3'600'000;
+    const struct {
+        const char* what;
+        QJsonObject read;
+        QJsonObject written;
+        QString stays;
+    } cases[] = {
+        {"the clock set back an hour since the entry read",
+         channelEntry(QStringLiteral("Earlier"), 2, wall + hour, boot - 60'000),
+         channelEntry(QStringLiteral("Later"), 2, wall - 1000, boot - 1000), QStringLiteral("Later")},
+        {"the clock set forth an hour since the entry read",
+         channelEntry(QStringLiteral("Later"), 2, wall - hour, boot - 1000),
+         channelEntry(QStringLiteral("Earlier"), 2, wall - 60'000, boot - 60'000), QStringLiteral("Later")},
+        {"an entry of another boot", channelEntry(QStringLiteral("Read"), 2, wall - 1000, 5, QStringLiteral("other")),
+         channelEntry(QStringLiteral("Written"), 2, wall - hour, boot - hour), QStringLiteral("Written")},
+        {"an entry dated after now on the boot clock",
+         channelEntry(QStringLiteral("Read"), 2, wall - 1000, boot + 1000),
+         channelEntry(QStringLiteral("Written"), 2, wall - hour, boot - hour), QStringLiteral("Written")},
+        {"an entry of a copy that kept no boot time", channelEntry(QStringLiteral("Read"), 2, wall + hour),
+         channelEntry(QStringLiteral("Written"), 2, wall - hour, boot - hour), QStringLiteral("Written")},
+        {"two entries of unknown time", channelEntry(QStringLiteral("Read"), 2, wall + hour),
+         channelEntry(QStringLiteral("Written"), 2, wall - hour), QStringLiteral("Written")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        leave(QJsonDocument(QJsonArray{c.read}).toJson());
+        LatestEditsFile edits = file();
+        ASSERT_EQ(edits.read(), QJsonArray{c.read});
+        ASSERT_TRUE(edits.write(QJsonArray{c.written}));
+        EXPECT_EQ(channelName(heldByThing()[EditOrder::channelThing(2)]), c.stays);
+    }
 }
 
 // A write the disk cannot take leaves the file as it was, and says so once a

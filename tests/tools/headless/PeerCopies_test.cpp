@@ -880,6 +880,52 @@ TEST_P(PeerCopiesOnHosts, AMixerRenameKeptWhileSearchingNeverUndoesALaterOneOfAS
     EXPECT_TRUE(servesAgainWith(QStringLiteral("LATER"))) << "the store holds " << s.copy->dump().mixers[257].toStdString();
 }
 
+// A client renames a channel and a mixer, and quits; another client renames
+// both again; the first starts again with its clock set back an hour (an NTP
+// step, or a clock another system keeps in local time) and joins. What it
+// kept is dated by its boot clock, not by the clock as set: the later names
+// stay on every copy.
+TEST_P(PeerCopiesOnHosts, ACopyStartedAgainWithItsClockSetBackNeverUndoesALaterRename)
+{
+    const auto copies = aServerOfThreeMixersAndClients({QStringLiteral("a"), QStringLiteral("b")});
+    ASSERT_EQ(copies.size(), 3u);
+    Copy& s = *copies[0];
+    Copy& a = *copies[1];
+    Copy& b = *copies[2];
+    std::vector<Copy*> all{&s, &a, &b};
+    const auto holds = [](Copy* copy, const QString& channel, const QString& mixer) {
+        Dump d = copy->dump();
+        return d.channels[9] == channel && d.mixers[257] == mixer;
+    };
+    const auto everyCopy = [&](const std::function<bool(Copy*)>& holding) {
+        return std::all_of(all.begin(), all.end(), holding);
+    };
+    a.command(QStringLiteral("channel 9 A-OLD"));
+    a.command(QStringLiteral("mixer-name 257 A-OLD-M"));
+    ASSERT_TRUE(waitFor([&] {
+        return everyCopy([&](Copy* copy) { return holds(copy, QStringLiteral("A-OLD"), QStringLiteral("A-OLD-M")); });
+    }, 20s));
+    QThread::msleep(2000);
+    ASSERT_TRUE(a.quit());
+    QFile kept(a.filePath(QStringLiteral("PeerEdits.json")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(kept.readAll().contains("A-OLD-M")) << "the copy kept no edit to send again";
+
+    b.command(QStringLiteral("channel 9 B-NEW"));
+    b.command(QStringLiteral("mixer-name 257 B-NEW-M"));
+    ASSERT_TRUE(waitFor([&] { return holds(&s, QStringLiteral("B-NEW"), QStringLiteral("B-NEW-M")); }, 20s));
+    ASSERT_TRUE(a.startAgainWith({QStringLiteral("--clock-offset-ms"), QStringLiteral("-3600000")}));
+    ASSERT_TRUE(waitFor([&] { return oneServer(all); }, 30s));
+    // Sent after what it kept: once the server has it, the kept edits were answered.
+    a.command(QStringLiteral("channel 6 MARK"));
+    ASSERT_TRUE(waitFor([&] { return s.dump().channels[6] == QStringLiteral("MARK"); }, 30s));
+    for (Copy* copy : all) {
+        EXPECT_TRUE(waitFor([&] { return holds(copy, QStringLiteral("B-NEW"), QStringLiteral("B-NEW-M")); }, 10s))
+            << copy->dump().role.toStdString() << " holds " << copy->dump().channels[9].toStdString() << " and "
+            << copy->dump().mixers[257].toStdString();
+    }
+}
+
 // A client renames a mixer and hangs until its server drops it; the other
 // client renames it again. The one that wakes joins again with what it kept:
 // the later name stays on every copy. (No rig answers here, so no copy saves:

@@ -1,4 +1,7 @@
+#include "network/packets/HubPackets.h"
 #include "support/SystemFixture.h"
+
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +160,46 @@ TEST_P(HubChain, ANamesAnswerKeepsEveryNameTheUserGave)
     for (const int channel : named) {
         EXPECT_EQ(workspace->session().inputChannels[std::size_t(channel)].name, name(channel))
             << "channel " << channel + 1;
+    }
+}
+
+// Another program names a channel on the hub that the user renamed here, and
+// every copy hears its block as the hub's report: the user's name goes to the
+// hub again, each time, so that the hub and the screen hold one name.
+TEST_P(HubChain, ANameAnotherProgramGivesTheHubGetsTheUsersRenameBack)
+{
+    if (position() != 0)
+        GTEST_SKIP() << "the hub at the head of the chain tells it";
+    const int channel = 1;
+    const std::size_t local = 1;
+    coordinator->inputChannelUpdated(InputChannel{QStringLiteral("GTR"), ChannelMode::mono, channel});
+    ASSERT_TRUE(waitFor([&] { return simulator->hub(hubID())->inputNames.at(local) == QStringLiteral("GTR"); }));
+    for (const QString& foreign : {QStringLiteral("HiHat2"), QStringLiteral("HiHat3")}) {
+        SCOPED_TRACE(foreign.toStdString());
+        Session named = workspace->session();
+        named.inputChannels[std::size_t(channel)].name = foreign;
+        const std::optional<Packet> block = HubPackets::channelNameBlock(
+            named, named.hubs[std::size_t(position())], named.inputChannels[std::size_t(channel)]);
+        ASSERT_TRUE(block);
+        const Session held = workspace->session();
+        const std::optional<Packet> ours = HubPackets::channelNameBlock(
+            held, held.hubs[std::size_t(position())], held.inputChannels[std::size_t(channel)]);
+        ASSERT_TRUE(ours);
+        const std::size_t before = simulator->receivedPackets().size();
+        QUdpSocket().writeDatagram(reinterpret_cast<const char*>(block->data()), qint64(block->size()),
+                                   QHostAddress::Broadcast, port);
+        // The hub takes the other program's block, then ours again.
+        const auto oursAfterTheirs = [&] {
+            const std::vector<ReceivedPacket> received = simulator->receivedPackets();
+            const auto theirs = std::find_if(received.begin() + qsizetype(before), received.end(),
+                                             [&](const ReceivedPacket& packet) { return packet.bytes == *block; });
+            return theirs != received.end()
+                && std::any_of(theirs, received.end(), [&](const ReceivedPacket& packet) { return packet.bytes == *ours; });
+        };
+        EXPECT_TRUE(waitFor(oursAfterTheirs));
+        EXPECT_TRUE(waitFor([&] { return simulator->hub(hubID())->inputNames.at(local) == QStringLiteral("GTR"); }))
+            << "the hub holds " << simulator->hub(hubID())->inputNames.at(local).toStdString();
+        EXPECT_EQ(workspace->session().inputChannels[std::size_t(channel)].name, QStringLiteral("GTR"));
     }
 }
 

@@ -149,6 +149,33 @@ TEST_F(PeerSchedules, AnEditKeptByAServerApartOutlivesAnEarlierOneMadeWhileSearc
     expectSettled(simulation, "the search's earlier edit against the kept later one");
 }
 
+// Client 1 renames a channel and a mixer and quits; client 2 renames both
+// again; client 1's user sets its clock back (an NTP step, or two minutes, or
+// a clock another system keeps in local time) and starts it again: what it
+// kept stays older than client 2's renames.
+TEST_F(PeerSchedules, ACopyStartedAgainWithItsClockSetBackNeverUndoesALaterRename)
+{
+    const int mixer = PeerSimulation::firstMixer;
+    const int channel = PeerSimulation::firstChannel;
+    for (const int setBack : {3600, 120}) {
+        SCOPED_TRACE(setBack);
+        PeerSimulation simulation(3);
+        simulation.prepare();
+        SimulationSchedule schedule = serverAndTwoClients();
+        schedule.push_back(SimulationStep{Kind::renameChannel, 1, channel, "A-OLD"});
+        schedule.push_back(SimulationStep{Kind::renameMixer, 1, mixer, "A-OLD-M", 500ms});
+        schedule.push_back(SimulationStep{Kind::awaitKept, 1, channel});
+        schedule.push_back(step(Kind::quit, 1));
+        schedule.push_back(SimulationStep{Kind::renameChannel, 2, channel, "B-NEW"});
+        schedule.push_back(SimulationStep{Kind::renameMixer, 2, mixer, "B-NEW-M", 300ms});
+        schedule.push_back(SimulationStep{Kind::setClock, 1, -setBack});
+        schedule.push_back(step(Kind::start, 1));
+        schedule.push_back(awaitClients(0, 2));
+        simulation.run(schedule);
+        expectSettled(simulation, "a copy started again with its clock set back");
+    }
+}
+
 // A server's rename, kept in its store, reaches the server it joins after a
 // restart, which never heard it: that server's sync has the old name.
 TEST_F(PeerSchedules, AnEditKeptAcrossARestartReachesTheServerTheCopyJoins)
