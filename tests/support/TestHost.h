@@ -163,6 +163,29 @@ public:
                        .arg(address.toString()));
     }
 
+    // What the host's avahi-daemon says of its state on the host's bus, for
+    // a failure's message.
+    QString dnsSdState() const
+    {
+        QProcess ask;
+        ask.setProcessChannelMode(QProcess::MergedChannels);
+        ask.start(enter(), command(QStringLiteral("dbus-send"),
+                                   {QStringLiteral("--system"), QStringLiteral("--print-reply=literal"),
+                                    QStringLiteral("--dest=org.freedesktop.Avahi"), QStringLiteral("/"),
+                                    QStringLiteral("org.freedesktop.Avahi.Server.GetState")}));
+        if (!ask.waitForFinished(10000))
+            return QStringLiteral("its avahi-daemon did not answer within 10 s");
+        const QString said = QString::fromUtf8(ask.readAll()).simplified();
+        static const QStringList states{QStringLiteral("invalid"), QStringLiteral("registering"),
+                                        QStringLiteral("running"), QStringLiteral("in a name collision"),
+                                        QStringLiteral("failed")};
+        bool read = false;
+        const int state = said.section(QLatin1Char(' '), 1, 1).toInt(&read);
+        if (said.startsWith(QStringLiteral("int32 ")) && read && state >= 0 && state < states.size())
+            return QStringLiteral("its avahi-daemon is ") + states[state];
+        return QStringLiteral("its avahi-daemon did not say its state: ") + said;
+    }
+
     // Starts the host's D-Bus and avahi-daemon (a late host's, or again after
     // stopDaemons()); they come up a moment later.
     bool startDaemons()

@@ -462,6 +462,17 @@ protected:
         return copies;
     }
 
+    // The copy just started on the newest host serves. It needs its host's
+    // DNS-SD, a search and a publication, a few seconds: the bound only keeps
+    // a test from hanging. A failure says what the host's daemon said.
+    bool firstServes(Copy& copy)
+    {
+        if (waitFor([&] { return copy.isServer(); }, 60s))
+            return true;
+        ADD_FAILURE() << "the first copy did not serve; " << hosts.back()->dnsSdState().toStdString();
+        return false;
+    }
+
     // Settled, and a name given on one copy reaches every other.
     static bool settled(const std::vector<Copy*>& copies, int channel, const QString& name)
     {
@@ -479,10 +490,8 @@ protected:
     std::vector<std::unique_ptr<Copy>> aServerAndTwoClients()
     {
         auto copies = startOnNewHosts({QStringLiteral("a")});
-        if (copies.size() != 1 || !waitFor([&] { return copies[0]->isServer(); }, 20s)) {
-            ADD_FAILURE() << "the first copy did not serve";
+        if (copies.size() != 1 || !firstServes(*copies[0]))
             return {};
-        }
         for (auto& copy : startOnNewHosts({QStringLiteral("b"), QStringLiteral("c")}))
             copies.push_back(std::move(copy));
         if (copies.size() != 3 || !settled({copies[0].get(), copies[1].get(), copies[2].get()}, 2, QStringLiteral("GTR"))) {
@@ -552,10 +561,8 @@ protected:
     std::vector<std::unique_ptr<Copy>> aServerOfThreeMixersAndClients(const QStringList& clients)
     {
         auto copies = startOnNewHosts({QStringLiteral("s")});
-        if (copies.size() != 1 || !waitFor([&] { return copies[0]->isServer(); }, 20s)) {
-            ADD_FAILURE() << "the first copy did not serve";
+        if (copies.size() != 1 || !firstServes(*copies[0]))
             return {};
-        }
         copies[0]->command(QStringLiteral("heard 257 3 Wedge"));
         for (auto& copy : startOnNewHosts(clients))
             copies.push_back(std::move(copy));
@@ -584,8 +591,10 @@ protected:
         if (copies.size() != 1)
             return {};
         Served served{std::move(copies[0]), hosts.back()->address(), 0};
-        waitFor([&] { return (served.port = served.copy->dump().port) != 0; }, 20s);
-        EXPECT_NE(served.port, 0) << "the first copy did not serve";
+        if (firstServes(*served.copy)) {
+            waitFor([&] { return (served.port = served.copy->dump().port) != 0; }, 20s);
+            EXPECT_NE(served.port, 0) << "the first copy serves on no port";
+        }
         return served;
     }
 
