@@ -111,6 +111,33 @@ TEST_P(ClientAwayFromARemoval, HoldsTheSubmixNoLongerOnceBack)
 INSTANTIATE_TEST_SUITE_P(Away, ClientAwayFromARemoval, ::testing::Values(Kind::suspend, Kind::cut),
                          [](const auto& info) { return std::string(info.param == Kind::suspend ? "Held" : "CutOff"); });
 
+// Client 1 renames a mixer, client 2 renames it again 74 ms later and is held
+// 20 ms after, its rename on its way or not yet sent: for a second, or until
+// the server drops it. Once back, the later rename stands everywhere.
+class HeldJustAfterItsRename : public PeerSchedules, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HeldJustAfterItsRename, ALaterRenameStandsOnceTheClientIsBack)
+{
+    const bool untilDropped = GetParam();
+    const int mixer = PeerSimulation::firstMixer;
+    PeerSimulation simulation(3);
+    simulation.prepare();
+    SimulationSchedule schedule = serverAndTwoClients();
+    schedule.push_back(SimulationStep{Kind::renameMixer, 1, mixer, "R10", 74ms});
+    schedule.push_back(SimulationStep{Kind::renameMixer, 2, mixer, "R11", 20ms});
+    schedule.push_back(step(Kind::suspend, 2, untilDropped ? 0ms : 1000ms));
+    if (untilDropped)
+        schedule.push_back(awaitClients(0, 1));
+    schedule.push_back(step(Kind::resume, 2));
+    schedule.push_back(awaitClients(0, 2));
+    simulation.run(schedule);
+    expectSettled(simulation, untilDropped ? "a later rename of a client held until its server dropped it"
+                                           : "a later rename of a client held for a second");
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, HeldJustAfterItsRename, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "UntilDropped" : "ForASecond"); });
+
 // Server 0's peer thread stalls as client 1 renames a mixer, and reads the
 // rename only when it wakes, a second after client 2 renamed the mixer
 // again: 4 s after the first rename, or 20 s after, when the clients have
