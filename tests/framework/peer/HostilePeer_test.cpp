@@ -669,8 +669,12 @@ TEST_F(HostilePeerWithRoom, AStrangersMixersAddNoMixerAndKeepNoneHeard)
     for (int page = 0; page < 4; ++page)
         send(forgedMixersFrame(1000 + 256 * page, 256, page % 2 == 0 ? 1e300 : dayAhead, true));
     send(forgedMixersFrame(100, 4, 1e300, true));
-    ASSERT_TRUE(waitFor([&] { return copy.delegates.read([](const auto& d) { return d.mixerMessages == 2; }); },
-                        std::chrono::seconds(60)));
+    // The server passes a list on before its own session takes it: each is
+    // looked at once it has taken what it takes.
+    ASSERT_TRUE(waitFor([&] {
+        return copy.delegates.read([](const auto& d) { return d.mixerMessages == 2; })
+            && server->delegates.read([](const auto& d) { return d.mixers.size() >= 4; });
+    }, std::chrono::seconds(60)));
 
     for (PeerCopy* heard : {server.get(), &copy}) {
         const std::vector<Mixer> taken = heard->delegates.read([](const auto& d) {
