@@ -459,10 +459,16 @@ TEST_F(FocusMarksTour, AfterSendMixTheKeysAreBackOnItsRow)
     MixerTable& table = *list.mixerTable();
     downToAMixer(list);
     const std::uint16_t source = downToAMixer(list);
-    // The arrows to a mixer's row other than `other`'s, or to `other`'s itself.
+    // The arrows to a connected mixer's row other than `other`'s, or to
+    // `other`'s itself, past any section's title on the way.
     const auto arrowTo = [&](std::uint16_t other, bool itself) {
+        const auto there = [&] {
+            const std::optional<std::uint16_t> current = currentMixer(list);
+            return current && (*current == other) == itself
+                && table.currentIndex().data(DeviceListItemModel::connectedRole).toBool();
+        };
         for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up})
-            for (int presses = 0; presses < 4 && (currentMixer(list) == std::optional(other)) != itself; ++presses)
+            for (int presses = 0; presses < 4 && !there(); ++presses)
                 press(key);
         return currentMixer(list).value_or(other);
     };
@@ -477,7 +483,7 @@ TEST_F(FocusMarksTour, AfterSendMixTheKeysAreBackOnItsRow)
         press(Qt::Key_Down);   // Send Mix
         press(Qt::Key_Return);
         ASSERT_TRUE(waitFor([&] { return done->isVisible(); }));
-        ASSERT_NE(arrowTo(source, false), source);
+        ASSERT_NE(arrowTo(source, false), source) << "rows:" << rowsShown(*list.itemModel());
         press(Qt::Key_Return);
         ASSERT_EQ(list.state().selectedMixerIDs().size(), 1u);
         ASSERT_TRUE(tabUntil(done, Qt::Key_Backtab));

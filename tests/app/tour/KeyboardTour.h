@@ -13,7 +13,10 @@
 #include "shell/SecondaryNavigationController.h"
 #include "support/TourFixture.h"
 
+#include <algorithm>
 #include <optional>
+#include <set>
+#include <string>
 
 namespace kestrow::test {
 
@@ -30,9 +33,54 @@ protected:
         EXPECT_TRUE(waitFor([&] { return allMixersHeard(); }));
         auto* list = dynamic_cast<DeviceListScreen*>(primary().screens().front());
         EXPECT_NE(list, nullptr);
-        EXPECT_TRUE(waitFor([&] { return list->itemModel()->rowCount() > 0; }));
+        // The list takes the session's changes a moment later: the arrows
+        // reach a mixer's row once it shows there, connected, and no section
+        // is left without rows.
+        EXPECT_TRUE(waitFor([&] {
+            const QAbstractItemModel& items = *list->itemModel();
+            for (int section = 0; section < items.rowCount(); ++section) {
+                if (items.rowCount(items.index(section, 0)) == 0)
+                    return false;
+            }
+            const std::set<std::uint16_t> shown = connectedRows(items);
+            const std::vector<SimulatedMixer> simulated = simulator->mixers();
+            return std::all_of(simulated.begin(), simulated.end(),
+                               [&](const SimulatedMixer& mixer) { return shown.count(mixer.id) == 1; });
+        })) << "rows:" << rowsShown(*list->itemModel());
         list->setFocus();
         return *list;
+    }
+
+    // Each section's title and its rows, for a failure's message.
+    static std::string rowsShown(const QAbstractItemModel& items)
+    {
+        std::string shown;
+        for (int section = 0; section < items.rowCount(); ++section) {
+            const QModelIndex title = items.index(section, 0);
+            shown += " [" + title.data().toString().toStdString() + ":";
+            for (int row = 0; row < items.rowCount(title); ++row) {
+                const QModelIndex at = items.index(row, 0, title);
+                shown += " " + at.data(DeviceListItemModel::mixerIdRole).toString().toStdString()
+                    + (at.data(DeviceListItemModel::connectedRole).toBool() ? "" : " (not connected)");
+            }
+            shown += "]";
+        }
+        return shown;
+    }
+
+    // The mixers whose rows the list shows connected, in every section.
+    static std::set<std::uint16_t> connectedRows(const QAbstractItemModel& items)
+    {
+        std::set<std::uint16_t> connected;
+        for (int section = 0; section < items.rowCount(); ++section) {
+            const QModelIndex title = items.index(section, 0);
+            for (int row = 0; row < items.rowCount(title); ++row) {
+                const QModelIndex at = items.index(row, 0, title);
+                if (at.data(DeviceListItemModel::connectedRole).toBool())
+                    connected.insert(std::uint16_t(at.data(DeviceListItemModel::mixerIdRole).toUInt()));
+            }
+        }
+        return connected;
     }
 
     PrimaryNavigationController& primary() const { return *splitView()->primaryNavigationController(); }
