@@ -61,16 +61,27 @@ public:
     }
     ~Copy()
     {
+        const bool printed = printLogOnExit();
+        // What its host's DNS-SD said as the test ended, and whether the copy
+        // could still quit: a thread held in a call to the daemon holds it.
+        const QString dnsSd = printed && host_ ? host_->dnsSdState() : QString();
+        bool killed = false;
         if (process_.state() != QProcess::NotRunning) {
             process_.closeWriteChannel();
-            if (!process_.waitForFinished(10000))
+            if (!process_.waitForFinished(10000)) {
                 process_.kill();
+                killed = true;
+            }
             process_.waitForFinished(5000);
         }
-        if (printLogOnExit()) {
+        if (printed) {
             QFile log(folder_.filePath(QStringLiteral("log")));
             if (log.open(QIODevice::ReadOnly))
                 std::fprintf(stderr, "---- log of a copy:\n%s\n", log.readAll().right(printedLogTail).constData());
+            if (!dnsSd.isEmpty())
+                std::fprintf(stderr, "---- its host: %s\n", qPrintable(dnsSd));
+            if (killed)
+                std::fprintf(stderr, "---- it did not quit within 10 s and was killed\n");
         }
     }
 

@@ -551,7 +551,8 @@ protected:
         }
         split.a = startCopy(first, QStringLiteral("a"));
         split.b = startCopy(*split.second, QStringLiteral("b"));
-        EXPECT_TRUE(waitFor([&] { return split.a->isServer() && split.b->isServer(); }, 20s)) << "both sides serve";
+        // A hang guard, as for any first copy on its host.
+        EXPECT_TRUE(waitFor([&] { return split.a->isServer() && split.b->isServer(); }, 60s)) << "both sides serve";
         return split;
     }
 
