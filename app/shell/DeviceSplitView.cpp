@@ -8,6 +8,7 @@
 #include "shell/SecondaryNavigationController.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QSplitter>
 
@@ -49,6 +50,7 @@ DeviceSplitView::DeviceSplitView(ShellDrawings drawings, ColumnScreens screens, 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter_);
     splitter_->setChildrenCollapsible(false);
+    splitter_->installEventFilter(this);
     splitter_->setStretchFactor(1, 1);
     setAutoFillBackground(true);
     displayModeButton_->hide();
@@ -118,6 +120,15 @@ void DeviceSplitView::showEvent(QShowEvent* event)
     }
 }
 
+// The columns' needs change as their screens come and go and as pop-ups open
+// over them, which the splitter hears: the primary column's limits follow.
+bool DeviceSplitView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == splitter_ && event->type() == QEvent::LayoutRequest && loaded_)
+        limitPrimaryColumn();
+    return QWidget::eventFilter(watched, event);
+}
+
 void DeviceSplitView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -143,17 +154,23 @@ void DeviceSplitView::viewDidLoad()
     applyDisplayMode();
 }
 
+// One column fills the view, whatever the primary column's limits. Beside the
+// detail the column is never narrower than its screens' controls need (a
+// pop-up's over them too), however short the view it was first given.
+void DeviceSplitView::limitPrimaryColumn()
+{
+    const bool collapsed = isCollapsed();
+    const int needed = std::max(primaryMinimumWidth_, primary_->minimumSizeHint().width());
+    primary_->setMinimumWidth(collapsed ? 0 : needed);
+    primary_->setMaximumWidth(collapsed ? QWIDGETSIZE_MAX : std::max(primaryMaximumWidth_, needed));
+}
+
 void DeviceSplitView::applyDisplayMode()
 {
     const bool collapsed = isCollapsed();
     const bool primaryShown = collapsed ? !detailRequested_ : !primaryHidden_;
     const bool secondaryShown = !collapsed || detailRequested_;
-    // One column fills the view, whatever the primary column's limits. Beside
-    // the detail the column is never narrower than its screens' controls
-    // need, however short the view it was first given.
-    const int needed = std::max(primaryMinimumWidth_, primary_->minimumSizeHint().width());
-    primary_->setMinimumWidth(collapsed ? 0 : needed);
-    primary_->setMaximumWidth(collapsed ? QWIDGETSIZE_MAX : std::max(primaryMaximumWidth_, needed));
+    limitPrimaryColumn();
     // The column that goes hands its keys to the one that stays, shown first:
     // a hidden column keeps the focus when no other control shows.
     const QWidget* focused = QApplication::focusWidget();

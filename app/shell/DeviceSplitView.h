@@ -22,9 +22,10 @@ class SecondaryNavigationController;
 // the detail stack (the mixer control surface). While the view is wider than
 // tall both columns show, the primary one between half and all of the
 // shorter side the view first had, yet never narrower than its screens'
-// controls need, and the display-mode button hides or shows the primary one; otherwise the view has one column: the primary stack, or the
-// detail over it once asked for, whose back button returns to the primary
-// stack. The screen at the bottom of each stack comes from the composition
+// controls (and a pop-up over them) need, and the display-mode button hides
+// or shows the primary one; otherwise the view has one column: the primary
+// stack, or the detail over it once asked for, whose back button returns to
+// the primary stack. The screen at the bottom of each stack comes from the composition
 // root. It watches the network with a monitor of its own, through its contract,
 // and puts the unreachable banner on both stacks. GUI thread only.
 class DeviceSplitView final : public QWidget, public ReachabilitySplitScreenContract {
@@ -61,12 +62,14 @@ public:
     void reachabilityChanged(ReachabilityMonitor::Connection connection) override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void viewDidLoad();
     void applyDisplayMode();
+    void limitPrimaryColumn();
     void toggleDisplayMode();
 
     ShellDrawings drawings_;

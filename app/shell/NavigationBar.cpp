@@ -97,7 +97,18 @@ void NavigationBar::setPrefersLargeTitles(bool large)
 void NavigationBar::setLargeTitleIndent(int indent)
 {
     largeTitleIndent_ = indent;
-    largeTitle_->setContentsMargins(largeTitleMargin + indent, 0, largeTitleMargin, 0);
+    fitLargeTitle();
+}
+
+// The large title ends clear of a view pinned to the bottom trailing corner.
+void NavigationBar::fitLargeTitle()
+{
+    int right = largeTitleMargin;
+    for (const Pinned& p : pinned_) {
+        if (p.view && p.edge == Qt::RightEdge)
+            right = std::max(right, 2 * cornerInset + p.size.width());
+    }
+    largeTitle_->setContentsMargins(largeTitleMargin + largeTitleIndent_, 0, right, 0);
     largeTitle_->setCaption(largeTitle_->caption());   // fitted again to its new room
 }
 
@@ -106,6 +117,7 @@ void NavigationBar::pinToBottomCorner(QWidget* view, Qt::Edge edge, QSize size)
     unpin(view);
     view->setParent(this);
     pinned_.push_back(Pinned{view, edge, size});
+    fitLargeTitle();
     showTitle();
     placePinned();
     view->show();
@@ -115,6 +127,7 @@ void NavigationBar::pinToBottomCorner(QWidget* view, Qt::Edge edge, QSize size)
 void NavigationBar::unpin(QWidget* view)
 {
     std::erase_if(pinned_, [view](const Pinned& p) { return !p.view || p.view == view; });
+    fitLargeTitle();
     showTitle();
 }
 

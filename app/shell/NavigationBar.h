@@ -50,8 +50,9 @@ public:
     int largeTitleIndent() const { return largeTitleIndent_; }
 
     // Lays `view` over the bottom corner on `edge`'s side (Qt::LeftEdge or
-    // Qt::RightEdge) at `size`, and keeps it there as the bar resizes. The bar
-    // becomes its parent until `unpin`, which leaves it where it is.
+    // Qt::RightEdge) at `size`, and keeps it there as the bar resizes; the
+    // large title ends clear of one on the right. The bar becomes its parent
+    // until `unpin`, which leaves it where it is.
     void pinToBottomCorner(QWidget* view, Qt::Edge edge, QSize size);
     void unpin(QWidget* view);
 
@@ -76,6 +77,7 @@ private:
 
     void replaceInTopRow(QPointer<QWidget>& slot, QWidget* next);
     void placePinned();
+    void fitLargeTitle();
     void showTitle();
 
     QHBoxLayout* topRow_;

@@ -15,6 +15,8 @@ constexpr qreal dv = Frames::dividerWidth;   // between knob columns
 constexpr qreal dh = Frames::dividerWidth;   // between knob rows
 // The master knob's side, in knob or button sides.
 constexpr qreal masterScale = 1.3;
+// The label room above and below the knobs, at least.
+constexpr qreal smallestHalfLabel = 20.0;
 // Narrower than this (and than the screen), an upright surface stacks its knobs in two columns.
 constexpr qreal tallWidthLimit = 375.0;
 
@@ -265,8 +267,21 @@ QMarginsF channelLabelRoom(qreal surfaceHeight)
 {
     // Half a label is a twelfth of a knob, and no knob is taller than a
     // quarter of the surface.
-    const qreal halfLabel = std::max(20.0, surfaceHeight / (4 * 2 * q));
+    const qreal halfLabel = std::max(smallestHalfLabel, surfaceHeight / (4 * 2 * q));
     return {0, halfLabel, 0, halfLabel};
+}
+
+QSizeF controlSurfaceMinimumSize(qreal knobSide)
+{
+    const ChannelKnobGrid grid = channelKnobGrid(Style::regular, DeviceInformation::Idiom::pad);
+    const qreal width = grid.columns * knobSide + (grid.columns - 1) * dv;
+    // The rows, the master knob and the labels above them, as regularKnobSide shares the height.
+    const qreal room = knobSide * (grid.rows + 1 / (2 * q) + masterScale) + (grid.rows - 1) * dh;
+    // Past the smallest label room, a surface keeps a 4q-th of its height for the labels.
+    const qreal withSmallestLabelRoom = room + 2 * smallestHalfLabel;
+    const qreal height = withSmallestLabelRoom <= 4 * 2 * q * smallestHalfLabel ? withSmallestLabelRoom
+                                                                                : room / (1 - 1 / (4 * q));
+    return {width, height};
 }
 
 ControlSurfaceLayoutStyle controlSurfaceLayoutStyle(qreal surfaceWidth, const DeviceInformation& device)

@@ -88,6 +88,11 @@ struct ControlSurfaceFrames {
 // labels that stand half outside them.
 QMarginsF channelLabelRoom(qreal surfaceHeight);
 
+// The smallest room, with that label room above and below its knobs, whose
+// knobs on a desktop are `knobSide` wide: the regular style's. A room at least
+// as wide and as tall has knobs at least as large, whatever its shape.
+QSizeF controlSurfaceMinimumSize(qreal knobSide);
+
 ControlSurfaceLayoutStyle controlSurfaceLayoutStyle(qreal surfaceWidth, const DeviceInformation& device);
 ChannelKnobGrid channelKnobGrid(ControlSurfaceLayoutStyle style, DeviceInformation::Idiom idiom);
 ControlSurfaceFrames controlSurfaceFrames(const ControlSurfaceGeometry& geometry, const DeviceInformation& device);

@@ -23,6 +23,12 @@ QString throughLastSpace(const QString& text)
     return last < 0 ? QString() : text.first(last + 1);
 }
 
+// Repeated adjustments would otherwise drive the allowance below nothing.
+int lowered(int allowance, int by)
+{
+    return std::max(0, allowance - by);
+}
+
 } // namespace
 
 QString TextMessageComposer::refusalText()
@@ -40,39 +46,53 @@ std::size_t TextMessageComposer::byteCount(const QString& message)
     return std::size_t(message.toUtf8().size());
 }
 
-void TextMessageComposer::lowerBudget(int by)
+bool TextMessageComposer::fits(const QString& text, const Breaks& breaks)
 {
-    // Repeated adjustments would otherwise drive the allowance below nothing.
-    maxTotalCharacters_ = std::max(0, maxTotalCharacters_ - by);
+    return byteCount(message(text, breaks)) <= byteCapacity();
 }
 
-void TextMessageComposer::checkFirstLine(const QString& text)
+TextMessageComposer::Breaks TextMessageComposer::firstLineBreak(const QString& text, Breaks breaks)
 {
     const QList<uint> codePoints = text.toUcs4();
     if (codePoints.size() != firstLineLength)
-        return;
+        return breaks;
     const auto spaces = std::count(codePoints.begin(), codePoints.end(), uint(' '));
     if (spaces >= firstLineLength - 1 || spaces == 0)
-        return;
+        return breaks;
     const int kept = characters(throughLastSpace(text));
     if (kept > firstLineLength - 2)
-        return;
-    lineOneDistance_ = kept;
-    newOffsetOne_ = firstLineLength - kept;
-    lowerBudget(newOffsetOne_);
+        return breaks;
+    breaks.lineOneDistance = kept;
+    breaks.newOffsetOne = firstLineLength - kept;
+    breaks.maxTotalCharacters = lowered(breaks.maxTotalCharacters, breaks.newOffsetOne);
+    return breaks;
 }
 
-void TextMessageComposer::checkSecondLine(const QString& text)
+TextMessageComposer::Breaks TextMessageComposer::secondLineBreak(const QString& text, Breaks breaks)
 {
-    if (characters(text) != secondLineEnd - newOffsetOne_ || !text.contains(QLatin1Char(' ')))
-        return;
+    if (characters(text) != secondLineEnd - breaks.newOffsetOne || !text.contains(QLatin1Char(' ')))
+        return breaks;
     const int kept = characters(throughLastSpace(text));
-    const int secondLine = kept - newOffsetOne_;
+    const int secondLine = kept - breaks.newOffsetOne;
     if (secondLine < firstLineLength || secondLine > secondLineEnd - 2)
-        return;
-    lineTwoDistance_ = kept + newOffsetOne_;
-    newOffset_ = std::abs(secondLineEnd - lineTwoDistance_);
-    lowerBudget(newOffset_);
+        return breaks;
+    breaks.lineTwoDistance = kept + breaks.newOffsetOne;
+    breaks.newOffset = std::abs(secondLineEnd - breaks.lineTwoDistance);
+    breaks.maxTotalCharacters = lowered(breaks.maxTotalCharacters, breaks.newOffset);
+    return breaks;
+}
+
+TextMessageComposer::Breaks TextMessageComposer::breaksAt(const QString& text) const
+{
+    // A break whose spaces would take the text typed so far past the field's
+    // bytes is not made: the text could then be neither sent nor kept.
+    Breaks breaks = breaks_;
+    for (const auto lineBreak : {&firstLineBreak, &secondLineBreak}) {
+        const Breaks broken = lineBreak(text, breaks);
+        if (fits(text, broken))
+            breaks = broken;
+    }
+    return breaks;
 }
 
 TextMessageComposer::Edit TextMessageComposer::shouldChangeText(const QString& text, int start, int length,
@@ -82,37 +102,60 @@ TextMessageComposer::Edit TextMessageComposer::shouldChangeText(const QString& t
     length = std::clamp(length, 0, int(text.size()) - start);
     QString changed = text;
     changed.replace(start, length, replacement);
-    const bool fitsField = byteCount(message(changed)) <= byteCapacity();
 
     Edit edit;
     if (replacement == QLatin1String("\n") || replacement == QLatin1String("\t")) {
         edit.endsEditing = true;
         // The character allowance does not hold them back, the field's bytes do.
-        edit.accepted = fitsField;
+        edit.accepted = fits(changed, breaks_);
         return edit;
     }
     const QList<uint> codePoints = text.toUcs4();
     if (codePoints.size() == firstLineLength
         && std::count(codePoints.begin(), codePoints.end(), uint(' ')) >= firstLineLength - 1) {
         edit.replacedText = refusalText();
-        checkSecondLine(*edit.replacedText);
+        const Breaks broken = secondLineBreak(*edit.replacedText, breaks_);
+        if (fits(*edit.replacedText, broken))
+            breaks_ = broken;
         return edit;   // the edit was meant for a text that is gone
     }
-    checkFirstLine(text);
-    checkSecondLine(text);
-    const int removed = characters(text.sliced(start, length));
-    edit.accepted = characters(text) + characters(replacement) - removed <= maxTotalCharacters_ && fitsField;
+    breaks_ = breaksAt(text);
+    edit.accepted = characters(changed) <= breaks_.maxTotalCharacters && fits(changed, breaks_);
     return edit;
+}
+
+TextMessageComposer::Change TextMessageComposer::changeBetween(const QString& text, const QString& changed)
+{
+    const qsizetype shorter = std::min(text.size(), changed.size());
+    qsizetype head = 0;
+    while (head < shorter && text[head] == changed[head])
+        ++head;
+    if (head > 0 && text[head - 1].isHighSurrogate())
+        --head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && text[text.size() - 1 - tail] == changed[changed.size() - 1 - tail])
+        ++tail;
+    if (tail > 0 && text[text.size() - tail].isLowSurrogate())
+        --tail;
+    return {int(head), int(text.size() - head - tail), changed.sliced(head, changed.size() - head - tail)};
+}
+
+std::optional<QString> TextMessageComposer::sendRefusal(const QString& text) const
+{
+    const std::size_t used = byteCount(message(text));
+    if (used <= byteCapacity())
+        return std::nullopt;
+    return QStringLiteral("Not sent: the message takes %1 bytes, a mixer shows %2").arg(used).arg(byteCapacity());
 }
 
 int TextMessageComposer::charactersLeft(const QString& text) const
 {
-    return std::max(0, maxTotalCharacters_ - characters(text));
+    return std::max(0, breaksAt(text).maxTotalCharacters - characters(text));
 }
 
 QString TextMessageComposer::leftText(const QString& text) const
 {
-    const std::size_t used = byteCount(message(text));
+    const std::size_t used = byteCount(message(text, breaksAt(text)));
     const std::size_t bytesLeft = byteCapacity() - std::min(used, byteCapacity());
     const auto charactersLeft = std::size_t(this->charactersLeft(text));
     if (charactersLeft <= bytesLeft)
@@ -123,14 +166,19 @@ QString TextMessageComposer::leftText(const QString& text) const
 
 QString TextMessageComposer::message(const QString& text) const
 {
+    return message(text, breaks_);
+}
+
+QString TextMessageComposer::message(const QString& text, const Breaks& breaks)
+{
     const QList<uint> typed = text.toUcs4();
     if (typed.isEmpty())
         return {};
     const uint space = ' ';
     // Break positions past the text's end (after deletions) stop at its end.
     QList<uint> full;
-    if (lineOneDistance_ >= 2) {
-        const qsizetype kept = std::min<qsizetype>(lineOneDistance_, typed.size());
+    if (breaks.lineOneDistance >= 2) {
+        const qsizetype kept = std::min<qsizetype>(breaks.lineOneDistance, typed.size());
         full = typed.first(kept);
         full.resize(firstLineLength, space);
         full.append(typed.sliced(kept));
@@ -138,9 +186,10 @@ QString TextMessageComposer::message(const QString& text) const
         full = typed;
     }
     QList<uint> final = full;
-    if (lineTwoDistance_ >= 2) {
-        const qsizetype kept = std::min<qsizetype>(lineTwoDistance_, full.size());
-        const qsizetype paddedTo = std::max<qsizetype>(std::min(secondLineEnd - 1, maxTotalCharacters_), kept - 1) + 1;
+    if (breaks.lineTwoDistance >= 2) {
+        const qsizetype kept = std::min<qsizetype>(breaks.lineTwoDistance, full.size());
+        const qsizetype paddedTo =
+            std::max<qsizetype>(std::min(secondLineEnd - 1, breaks.maxTotalCharacters), kept - 1) + 1;
         final = full.first(kept);
         final.resize(std::max(paddedTo, kept), space);
         final.append(full.sliced(kept));

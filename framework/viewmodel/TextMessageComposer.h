@@ -12,7 +12,9 @@ namespace kestrow {
 // characters. When a word runs over a line's end, the composer remembers where
 // the line broke and how many spaces carry the word onto the next line, and
 // lowers the allowance by as many. Characters are counted as code points; the
-// message never takes more bytes than a mixer's text field holds.
+// message, those spaces included, never takes more bytes than a mixer's text
+// field holds: a break whose spaces would take the text typed so far past
+// them is not made, and the word runs on.
 class TextMessageComposer {
 public:
     static constexpr int firstLineLength = 13;
@@ -28,9 +30,18 @@ public:
         bool endsEditing = false;
     };
 
-    // Asked before each change of `text`: the UTF-16 range [start, start + length)
-    // is to become `replacement`.
+    // Asked at each change of `text`, however it comes (keys, input methods,
+    // pastes, drops, undo): the UTF-16 range [start, start + length) is to
+    // become `replacement`.
     Edit shouldChangeText(const QString& text, int start, int length, const QString& replacement);
+    // A change of `text`, found once it has become `changed`: the span
+    // between what both begin and end with, never half a surrogate pair.
+    struct Change {
+        int start = 0;
+        int length = 0;
+        QString replacement;
+    };
+    static Change changeBetween(const QString& text, const QString& changed);
 
     // What Send transmits for `text`: the first and second lines padded where
     // they broke. Empty for an empty text.
@@ -38,30 +49,41 @@ public:
     // The bytes the message for `text` takes, and how many the field holds.
     static std::size_t byteCount(const QString& message);
     static std::size_t byteCapacity();
+    // Why Send cannot hand over the message for `text`; none when it can.
+    std::optional<QString> sendRefusal(const QString& text) const;
 
-    int maxTotalCharacters() const { return maxTotalCharacters_; }
-    // How many more characters the allowance lets `text` take.
+    int maxTotalCharacters() const { return breaks_.maxTotalCharacters; }
+    // How many more characters the allowance lets the next edit of `text` add.
     int charactersLeft(const QString& text) const;
     // What the counter under the field says: how much more the mixers take
     // after `text`, in characters while the allowance of characters binds, in
-    // bytes of the packet's UTF-8 once they bind first ("7 bytes left").
+    // bytes of the packet's UTF-8 once they bind first ("7 bytes left"). Both
+    // as the next edit counts them, with the break that edit makes.
     QString leftText(const QString& text) const;
-    int lineOneDistance() const { return lineOneDistance_; }
-    int lineTwoDistance() const { return lineTwoDistance_; }
+    int lineOneDistance() const { return breaks_.lineOneDistance; }
+    int lineTwoDistance() const { return breaks_.lineTwoDistance; }
 
     // Shown in place of a first line of spaces.
     static QString refusalText();
 
 private:
-    void checkFirstLine(const QString& text);
-    void checkSecondLine(const QString& text);
-    void lowerBudget(int by);
+    // Where the lines broke, and the allowance those breaks left.
+    struct Breaks {
+        int maxTotalCharacters = initialCharacterBudget;
+        int lineOneDistance = 0;
+        int lineTwoDistance = 0;
+        int newOffsetOne = 0;
+        int newOffset = 0;
+    };
 
-    int maxTotalCharacters_ = initialCharacterBudget;
-    int lineOneDistance_ = 0;
-    int lineTwoDistance_ = 0;
-    int newOffsetOne_ = 0;
-    int newOffset_ = 0;
+    // The breaks an edit of `text` makes before it is counted.
+    Breaks breaksAt(const QString& text) const;
+    static Breaks firstLineBreak(const QString& text, Breaks breaks);
+    static Breaks secondLineBreak(const QString& text, Breaks breaks);
+    static QString message(const QString& text, const Breaks& breaks);
+    static bool fits(const QString& text, const Breaks& breaks);
+
+    Breaks breaks_;
 };
 
 } // namespace kestrow

@@ -612,6 +612,12 @@ void DeviceListScreen::sendTextMessage(std::uint16_t mixerID)
     textPopup_ = new TextMessagePopup(coordinator_.hardwareController(), mixerID, this);
 }
 
+QSize DeviceListScreen::minimumSizeHint() const
+{
+    const QSize own = QWidget::minimumSizeHint();
+    return textPopup_ && !textPopup_->isHidden() ? own.expandedTo(textPopup_->minimumSizeHint()) : own;
+}
+
 void DeviceListScreen::textMessageButtonTapped()
 {
     sendTextMessage(TextMessagePopup::allMixers);

@@ -90,6 +90,8 @@ public:
     ServerClientSelectionPopup& serverClientSelection();
     // The open text pop-up, if any.
     TextMessagePopup* textMessagePopup() const { return textPopup_; }
+    // Room for the text pop-up whole while it shows.
+    QSize minimumSizeHint() const override;
 
     // A row's menu: "More Actions" (Settings, Identify, Zero Out Mix, Send
     // Text Message), "Send Mix" and, while viewing, "Move to Group" (NEW

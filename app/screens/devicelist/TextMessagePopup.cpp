@@ -11,9 +11,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -24,6 +25,10 @@ namespace kestrow {
 namespace {
 
 constexpr int panelRadius = 10;
+// The panel's room round it, its widest and its height without a word on why Send sent nothing.
+constexpr int panelMargin = 20;
+constexpr int panelWidest = 420;
+constexpr int panelBaseHeight = 200;
 
 } // namespace
 
@@ -35,64 +40,63 @@ TextMessageEdit::TextMessageEdit(QWidget* parent) : QPlainTextEdit(parent)
     QFont regular = font();
     regular.setPointSize(15);
     setFont(regular);
+    // Every change passes here once made, the input method's and undo's too.
+    connect(document(), &QTextDocument::contentsChanged, this, &TextMessageEdit::checkChange);
 }
 
-bool TextMessageEdit::allow(const QString& text, int before, int after)
+void TextMessageEdit::checkChange()
 {
-    const QTextCursor cursor = textCursor();
-    int start = cursor.selectionStart();
-    int length = cursor.selectionEnd() - start;
-    if (length == 0) {
-        start = std::max(0, start - before);
-        length = std::min(before + after, int(toPlainText().size()) - start);
-    }
-    const TextMessageComposer::Edit edit = composer_.shouldChangeText(toPlainText(), start, length, text);
-    if (edit.replacedText) {
-        QFont bold = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-        bold.setBold(true);
-        bold.setPointSize(17);
-        setFont(bold);
-        setPlainText(*edit.replacedText);
-        // A plain text field lays out its lines by the document's option, not by block formats.
-        QTextOption centred = document()->defaultTextOption();
-        centred.setAlignment(Qt::AlignHCenter);
-        document()->setDefaultTextOption(centred);
-        moveCursor(QTextCursor::End);
+    const QString changed = toPlainText();
+    if (checking_ || changed == taken_)
+        return;
+    TextMessageComposer::Edit edit;
+    {
+        const QScopedValueRollback busy(checking_, true);
+        const TextMessageComposer::Change change = TextMessageComposer::changeBetween(taken_, changed);
+        edit = composer_.shouldChangeText(taken_, change.start, change.length, change.replacement);
+        if (edit.replacedText)
+            showRefusal(*edit.replacedText);
+        else if (edit.accepted)
+            taken_ = changed;
+        else
+            takeBack(change);
     }
     if (edit.endsEditing)
         emit editingEnded();
-    return edit.accepted;
+    emit textChecked();
 }
 
-void TextMessageEdit::keyPressEvent(QKeyEvent* event)
+// Joined to the edit before it, the refused change and its taking back leave
+// no step of their own for undo to bring back.
+void TextMessageEdit::takeBack(const TextMessageComposer::Change& change)
 {
-    bool allowed = true;
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        allowed = allow(QStringLiteral("\n"));
-    else if (event->key() == Qt::Key_Backspace)
-        allowed = allow(QString(), 1, 0);
-    else if (event->key() == Qt::Key_Delete)
-        allowed = allow(QString(), 0, 1);
-    else if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)
-             || event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
-        allowed = event->matches(QKeySequence::Paste);   // a paste is checked when it inserts
-    else if (!event->text().isEmpty() && event->text().at(0).isPrint()
-             && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))   // Ctrl+A selects, never types
-        allowed = allow(event->text());
-    if (allowed)
-        QPlainTextEdit::keyPressEvent(event);
+    QTextCursor cursor(document());
+    cursor.joinPreviousEditBlock();
+    cursor.setPosition(change.start);
+    cursor.setPosition(change.start + int(change.replacement.size()), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.insertText(taken_.sliced(change.start, change.length));
+    cursor.endEditBlock();
 }
 
-void TextMessageEdit::insertFromMimeData(const QMimeData* source)
+void TextMessageEdit::showRefusal(const QString& refusal)
 {
-    if (!source || !source->hasText() || !allow(source->text()))
-        return;
-    QPlainTextEdit::insertFromMimeData(source);
+    QFont bold = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    bold.setBold(true);
+    bold.setPointSize(17);
+    setFont(bold);
+    setPlainText(refusal);
+    taken_ = refusal;
+    // A plain text field lays out its lines by the document's option, not by block formats.
+    QTextOption centred = document()->defaultTextOption();
+    centred.setAlignment(Qt::AlignHCenter);
+    document()->setDefaultTextOption(centred);
+    moveCursor(QTextCursor::End);
 }
 
 TextMessagePopup::TextMessagePopup(HardwareControlHandlerProtocol* hardware, std::uint16_t target, QWidget* parent)
     : QWidget(parent), hardware_(hardware), target_(target), panel_(new QWidget(this)),
-      edit_(new TextMessageEdit(panel_)), counter_(new QLabel(panel_)),
+      edit_(new TextMessageEdit(panel_)), counter_(new QLabel(panel_)), notSent_(new QLabel(panel_)),
       close_(new QPushButton(QStringLiteral("Close"), panel_)), send_(new QPushButton(QStringLiteral("Send"), panel_))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -101,11 +105,15 @@ TextMessagePopup::TextMessagePopup(HardwareControlHandlerProtocol* hardware, std
     panel_->setObjectName(QStringLiteral("textPanel"));
     panel_->setStyleSheet(QStringLiteral("#textPanel { background: #222; border-radius: %1px; }"
                                          "QPlainTextEdit { background: black; color: white; }"
-                                         "QLabel { color: rgba(255, 255, 255, 0.6); }")
+                                         "QLabel { color: rgba(255, 255, 255, 0.6); }"
+                                         "QLabel#notSent { color: #ff8a80; }")
                               .arg(panelRadius));
     auto* title = new QLabel(target == allMixers ? QStringLiteral("Text to all mixers")
                                                  : QStringLiteral("Text to mixer %1").arg(QString::number(target, 16).toUpper()),
                              panel_);
+    notSent_->setObjectName(QStringLiteral("notSent"));
+    notSent_->setWordWrap(true);
+    notSent_->hide();
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(counter_, 1);
     buttons->addWidget(close_);
@@ -113,11 +121,12 @@ TextMessagePopup::TextMessagePopup(HardwareControlHandlerProtocol* hardware, std
     auto* layout = new QVBoxLayout(panel_);
     layout->addWidget(title);
     layout->addWidget(edit_, 1);
+    layout->addWidget(notSent_);
     layout->addLayout(buttons);
     connect(close_, &QPushButton::clicked, this, &TextMessagePopup::closeTextMessagePopUp);
     connect(send_, &QPushButton::clicked, this, &TextMessagePopup::sendTextMessage);
-    // Every change of the text, the refusal's included, is counted.
-    connect(edit_, &QPlainTextEdit::textChanged, this, &TextMessagePopup::showWhatIsLeft);
+    // Every change of the text, the refusal's included, is counted once answered.
+    connect(edit_, &TextMessageEdit::textChecked, this, &TextMessagePopup::showWhatIsLeft);
     connect(edit_, &TextMessageEdit::editingEnded, this, [this] { setFocus(Qt::OtherFocusReason); });
     if (parent) {
         coverParent();
@@ -127,6 +136,7 @@ TextMessagePopup::TextMessagePopup(HardwareControlHandlerProtocol* hardware, std
     showWhatIsLeft();
     show();
     raise();
+    askForRoom();
     edit_->setFocus();
     if (parent)
         new KeyboardCover(*this, *parent);
@@ -138,16 +148,47 @@ QString TextMessagePopup::counterText() const
     return counter_->text();
 }
 
+QString TextMessagePopup::notSentText() const
+{
+    return notSent_->isHidden() ? QString() : notSent_->text();
+}
+
 void TextMessagePopup::showWhatIsLeft()
 {
     counter_->setText(edit_->composer().leftText(edit_->toPlainText()));
+    if (!notSent_->isHidden()) {
+        notSent_->hide();
+        placePanel();
+        askForRoom();
+    }
 }
 
+void TextMessagePopup::showWhyNotSent(const QString& reason)
+{
+    notSent_->setText(reason);
+    notSent_->show();
+    placePanel();
+    askForRoom();
+}
+
+// The screen under the pop-up makes room for it while it shows.
+void TextMessagePopup::askForRoom()
+{
+    if (parentWidget())
+        parentWidget()->updateGeometry();
+}
+
+// A message the packet cannot carry is never dropped: the pop-up stays and says why.
 void TextMessagePopup::sendTextMessage()
 {
     if (closing_)
         return;
-    const QString message = edit_->composer().message(edit_->toPlainText());
+    const QString text = edit_->toPlainText();
+    if (const std::optional<QString> refusal = edit_->composer().sendRefusal(text)) {
+        showWhyNotSent(*refusal);
+        return;
+    }
+    const QString message = edit_->composer().message(text);
     if (!message.isEmpty() && hardware_)
         hardware_->sendTextMessage(message, target_);
     animatePopUpOut();
@@ -175,6 +216,7 @@ void TextMessagePopup::closeAndGiveKeysBack()
     const QWidget* focused = QApplication::focusWidget();
     const bool hadKeys = focused == this || isAncestorOf(focused);
     hide();
+    askForRoom();
     if (parentWidget() && hadKeys)
         parentWidget()->setFocus(Qt::OtherFocusReason);
     close();
@@ -232,8 +274,31 @@ bool TextMessagePopup::eventFilter(QObject* watched, QEvent* event)
 void TextMessagePopup::coverParent()
 {
     setGeometry(parentWidget()->rect());
-    const int width = std::min(420, this->width() - 40);
-    panel_->setGeometry((this->width() - width) / 2, std::max(20, this->height() / 5), width, 200);
+    placePanel();
+}
+
+int TextMessagePopup::panelHeight(int width) const
+{
+    if (notSent_->isHidden())
+        return panelBaseHeight;
+    const QMargins margins = panel_->layout()->contentsMargins();
+    return panelBaseHeight + panel_->layout()->spacing()
+           + notSent_->heightForWidth(width - margins.left() - margins.right());
+}
+
+// A fifth of the way down, as far as the whole panel stays inside the pop-up.
+void TextMessagePopup::placePanel()
+{
+    const int width = std::min(panelWidest, this->width() - 2 * panelMargin);
+    const int height = panelHeight(width);
+    const int top = std::max(panelMargin, std::min(this->height() / 5, this->height() - height - panelMargin));
+    panel_->setGeometry((this->width() - width) / 2, top, width, height);
+}
+
+QSize TextMessagePopup::minimumSizeHint() const
+{
+    const int width = panel_->minimumSizeHint().width();
+    return {width + 2 * panelMargin, panelHeight(width) + 2 * panelMargin};
 }
 
 } // namespace kestrow

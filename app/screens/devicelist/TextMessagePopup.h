@@ -16,8 +16,10 @@ namespace kestrow {
 
 class HardwareControlHandlerProtocol;
 
-// The message field: every edit (a key, a deletion, a paste) is put to the
-// composer first and refused as a whole when it breaks its rules.
+// The message field. Every change of its text, however it comes (keys,
+// input methods, pastes, drops, undo and redo), is put to the composer once
+// made, and a change it refuses is taken back at once, in the same step of
+// undo as the edit before it.
 class TextMessageEdit final : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -29,17 +31,18 @@ public:
 signals:
     // Return: the keys leave the field.
     void editingEnded();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void insertFromMimeData(const QMimeData* source) override;
+    // A change of the text was answered: taken, taken back or refused.
+    void textChecked();
 
 private:
-    // Asks the composer about replacing the selection (or `before`/`after`
-    // characters around the cursor when nothing is selected) with `text`.
-    bool allow(const QString& text, int before = 0, int after = 0);
+    void checkChange();
+    void takeBack(const TextMessageComposer::Change& change);
+    void showRefusal(const QString& refusal);
 
     TextMessageComposer composer_;
+    // The text as the composer last took it.
+    QString taken_;
+    bool checking_ = false;
 };
 
 // The text pop-up over the device list: a field for a short message, Close,
@@ -62,6 +65,10 @@ public:
     QPushButton* closeButton() const { return close_; }
     // What the counter says can still be typed.
     QString counterText() const;
+    // Why Send sent nothing, shown until the text changes; empty when it did not refuse.
+    QString notSentText() const;
+    // Room for its panel whole; the screen under it is never smaller while it shows.
+    QSize minimumSizeHint() const override;
 
     void sendTextMessage();
     void closeTextMessagePopUp();
@@ -84,7 +91,11 @@ protected:
 
 private:
     void showWhatIsLeft();
+    void showWhyNotSent(const QString& reason);
     void coverParent();
+    void placePanel();
+    int panelHeight(int width) const;
+    void askForRoom();
     void animatePopUpOut();
     void closeAndGiveKeysBack();
 
@@ -93,6 +104,7 @@ private:
     QWidget* panel_;
     TextMessageEdit* edit_;
     QLabel* counter_;
+    QLabel* notSent_;
     QPushButton* close_;
     QPushButton* send_;
     QPointer<QVariantAnimation> transition_;

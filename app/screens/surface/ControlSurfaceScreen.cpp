@@ -15,6 +15,7 @@
 
 #include <QLabel>
 #include <QTimer>
+#include <QtMath>
 #include <QToolButton>
 
 namespace kestrow {
@@ -128,6 +129,8 @@ void ControlSurfaceScreen::showMixer(const std::optional<Mixer>& mixer)
     }
     setMixer(mixer);
     showSurface(mixer.has_value());
+    if (shown.has_value() != mixer.has_value())
+        updateGeometry();
     layOut();
 }
 
@@ -366,7 +369,12 @@ void ControlSurfaceScreen::later(std::function<void()> step)
 QSize ControlSurfaceScreen::minimumSizeHint() const
 {
     constexpr int margin = 16;
-    return emptyState_->sizeHint() + QSize(2 * margin, 2 * margin);
+    const QSize emptyState = emptyState_->sizeHint() + QSize(2 * margin, 2 * margin);
+    if (!mixer())
+        return emptyState;
+    const qreal knobSide = ControlSurfaceFrames::labelHeightRatio * ChannelLabelView::heightForTitle(readableTitlePixels);
+    const QSizeF surface = controlSurfaceMinimumSize(knobSide);
+    return emptyState.expandedTo(QSize(qCeil(surface.width()), qCeil(surface.height())));
 }
 
 void ControlSurfaceScreen::resizeEvent(QResizeEvent* event)

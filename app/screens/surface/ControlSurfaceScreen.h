@@ -53,8 +53,11 @@ public:
     // MixerDetail: the mixer a user opened, or none.
     void showMixer(const std::optional<Mixer>& mixer) override;
 
-    // Room for the word that no mixer is open, however narrow the window.
+    // Room for the word that no mixer is open, however narrow the window,
+    // and with a mixer for knobs whose channel titles stay readable.
     QSize minimumSizeHint() const override;
+    // A channel title's size, in pixels, on the smallest surface.
+    static constexpr int readableTitlePixels = 9;
 
     // The contract's cell lookups.
     ChannelKnobCellContract* channelKnobCell(int index) override;

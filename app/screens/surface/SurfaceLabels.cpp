@@ -201,7 +201,7 @@ FittedText ChannelLabelView::fittedTitle() const
 {
     QFont font = this->font();
     font.setBold(true);
-    font.setPixelSize(std::max(6, height() - 6));
+    font.setPixelSize(std::max(6, height() - titleInset));
     return fitText(title_.value_or(QString()), font, titleFrame().width());
 }
 

@@ -37,6 +37,8 @@ public:
     // and the title as drawn there: shrunk, and past that elided, to fit.
     [[nodiscard]] QRectF titleFrame() const;
     [[nodiscard]] FittedText fittedTitle() const;
+    // How high a label is whose title is drawn `pixels` high before it shrinks to fit.
+    [[nodiscard]] static int heightForTitle(int pixels) { return pixels + titleInset; }
 
 signals:
     void tapped();
@@ -51,6 +53,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    static constexpr int titleInset = 6;
+
     void placeNumber();
     void drawLabel(QPainter& painter) const;
 

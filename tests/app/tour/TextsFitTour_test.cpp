@@ -1,9 +1,12 @@
+#include "network/packets/MixerCommandPackets.h"
 #include "screens/devicelist/DeviceListScreen.h"
+#include "screens/devicelist/TextMessagePopup.h"
 #include "screens/devicelist/ServerClientStatusView.h"
 #include "screens/hub/HubSettingsScreen.h"
 #include "screens/hub/MeterView.h"
 #include "screens/surface/ControlSurfaceScreen.h"
 #include "screens/surface/SurfaceLabels.h"
+#include "shell/DisplayModeButton.h"
 #include "shell/PrimaryNavigationController.h"
 #include "shell/SecondaryNavigationController.h"
 #include "support/TourFixture.h"
@@ -13,8 +16,12 @@
 #include "widgets/ToggleSwitch.h"
 
 #include <QAbstractButton>
+#include <QFontInfo>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -59,6 +66,124 @@ protected:
     PrimaryNavigationController& primary() const { return *splitView()->primaryNavigationController(); }
 
     static void settle() { QTest::qWait(300); }
+
+    QRect inWindow(const QWidget& widget) { return {widget.mapTo(&window(), QPoint(0, 0)), widget.size()}; }
+
+    void expectInside(const QWidget& widget, const std::string& what)
+    {
+        EXPECT_TRUE(window().rect().contains(inWindow(widget)))
+            << what << " at " << inWindow(widget).x() << "," << inWindow(widget).y() << " " << widget.width() << " x "
+            << widget.height();
+    }
+
+    // What the screens need now has passed up every layout to the window,
+    // each passing it on in a request of its own, however busy the machine.
+    static void settleLayouts()
+    {
+        for (int layout = 0; layout < 12; ++layout) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+    }
+
+    // The window as small as the program lets it be, once what it shows has
+    // said what it needs; in one column, at least as tall as wide.
+    void makeSmallest(bool oneColumn)
+    {
+        settle();
+        settleLayouts();
+        ASSERT_EQ(window().minimumSize(), splitView()->minimumSizeHint()) << "the window's least size is not what its columns need";
+        const QSize least = window().minimumSize();
+        const QSize smallest = oneColumn ? QSize(least.width(), std::max(least.width(), least.height())) : least;
+        window().resize(smallest);
+        ASSERT_TRUE(waitFor([&] { return window().size() == smallest; }));
+        settle();
+        settleLayouts();
+        ASSERT_EQ(window().minimumSize(), least) << "what the window shows needs more room there";
+        ASSERT_EQ(splitView()->isCollapsed(), oneColumn);
+    }
+
+    // Where a caption's text stands: as wide as its letters, in its frame as it is aligned.
+    QRect captionText(const QLabel& label)
+    {
+        const QSize letters(QFontMetrics(label.font()).horizontalAdvance(label.text()), QFontMetrics(label.font()).height());
+        const QRect frame = label.contentsRect().translated(label.mapTo(&window(), QPoint(0, 0)));
+        return QStyle::alignedRect(Qt::LeftToRight, label.alignment(), letters, frame);
+    }
+
+    // The mixer open on `surface` shows whole: its knobs, buttons and captions
+    // and its bar's buttons inside the window, the captions clear of each
+    // other and drawn no smaller than a channel's title is meant to read, and
+    // the mixer's name clear of the bar's buttons.
+    void expectSurfaceWhole(ControlSurfaceScreen& surface)
+    {
+        EXPECT_EQ(cutTexts(), std::vector<std::string>());
+        std::vector<std::pair<std::string, QRect>> captions;
+        for (int knob = 0; knob < 16; ++knob) {
+            const std::string what = "knob " + std::to_string(knob + 1);
+            if (surface.channelKnob(knob).isVisible())
+                expectInside(surface.channelKnob(knob), what);
+            const ChannelLabelView& label = surface.channelLabel(knob);
+            expectInside(label, what + "'s label");
+            captions.emplace_back(what + "'s label", inWindow(label));
+            EXPECT_GE(QFontInfo(label.fittedTitle().font).pixelSize(), ControlSurfaceScreen::readableTitlePixels)
+                << what << ": " << label.title().toStdString();
+        }
+        expectInside(surface.masterKnob(), "master knob");
+        for (const MixerButton::ButtonType type : {MixerButton::ButtonType::pan, MixerButton::ButtonType::aux,
+                                                   MixerButton::ButtonType::preset, MixerButton::ButtonType::intercom})
+            expectInside(surface.button(type), "button " + std::to_string(int(type)));
+        std::vector<const FittedCaption*> fitted{&surface.masterLabel()};
+        for (const ButtonLabelView* label : surface.findChildren<ButtonLabelView*>())
+            fitted.push_back(label);
+        for (const FittedCaption* label : fitted) {
+            const std::string what = label->caption().toStdString();
+            expectInside(*label, what);
+            captions.emplace_back(what, captionText(*label));
+            EXPECT_GE(QFontInfo(label->font()).pixelSize(), ControlSurfaceScreen::readableTitlePixels) << what;
+        }
+        for (std::size_t a = 0; a < captions.size(); ++a) {
+            for (std::size_t b = a + 1; b < captions.size(); ++b) {
+                EXPECT_FALSE(captions[a].second.intersects(captions[b].second))
+                    << captions[a].first << " over " << captions[b].first;
+            }
+        }
+
+        NavigationBar& bar = *splitView()->secondaryNavigationController()->navigationBar();
+        std::vector<std::pair<std::string, QRect>> barButtons;
+        const std::pair<std::string, QWidget*> buttons[] = {{"rename", surface.renameMixerButton()},
+                                                             {"save mix", surface.saveMixButton()},
+                                                             {"back", bar.backButton()},
+                                                             {"display mode", splitView()->displayModeButtonItem()}};
+        for (const auto& [what, button] : buttons) {
+            if (button->isVisible()) {
+                expectInside(*button, what);
+                barButtons.emplace_back(what, inWindow(*button));
+            }
+        }
+        const QString name = workspace->session().mixer(surface.mixer()->id)->name;
+        int titles = 0;
+        for (const FittedCaption* title : bar.findChildren<FittedCaption*>()) {
+            if (!title->isVisible() || title->caption() != name)
+                continue;
+            ++titles;
+            for (const auto& [what, place] : barButtons)
+                EXPECT_FALSE(captionText(*title).intersects(place)) << "the mixer's name over " << what;
+        }
+        EXPECT_EQ(titles, 1) << "the mixer's name shows once in the bar";
+    }
+
+    // The text pop-up as large as its panel needs, the panel, its field and its buttons inside the window.
+    void expectTextPopUpWhole(const TextMessagePopup& popUp)
+    {
+        EXPECT_EQ(cutTexts(), std::vector<std::string>());
+        EXPECT_GE(popUp.width(), popUp.minimumSizeHint().width());
+        EXPECT_GE(popUp.height(), popUp.minimumSizeHint().height());
+        expectInside(*popUp.sendButton()->parentWidget(), "the panel");
+        expectInside(*popUp.textView(), "the message field");
+        expectInside(*popUp.closeButton(), "Close");
+        expectInside(*popUp.sendButton(), "Send");
+    }
 
     // The settings shown take their column's width: every text whole, every
     // switch in view, nothing to scroll sideways.
@@ -171,6 +296,121 @@ TEST_F(TextsFitTour, AWindowStartedShortShowsEveryControlWhole)
     primary().pop();
     settle();
     EXPECT_EQ(cutTexts(), std::vector<std::string>()) << "device list";
+}
+
+} // namespace
+} // namespace kestrow::test
+
+namespace kestrow::test {
+namespace {
+
+// The smallest window the program allows with the text pop-up open and no
+// mixer, and with a mixer open, in two columns and in one, and the text
+// pop-up open over the list then too: every control inside the window and
+// every caption readable and clear of the others, the mixer's name as wide as
+// a name gets. The window starts short, so the list's column begins narrow.
+TEST_F(TextsFitTour, TheSmallestWindowsShowTheMixerAndTheTextPopUpWhole)
+{
+    startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
+    startProgram(QSize(1024, 400));
+    ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
+    auto* list = dynamic_cast<DeviceListScreen*>(primary().screens().front());
+    ASSERT_NE(list, nullptr);
+    SecondaryNavigationController* detail = splitView()->secondaryNavigationController();
+    auto* surface = dynamic_cast<ControlSurfaceScreen*>(detail->screens().front());
+    ASSERT_NE(surface, nullptr);
+    const auto openTextPopUp = [&] {
+        list->textMessageButtonTapped();
+        QPointer<TextMessagePopup> popUp = list->textMessagePopup();
+        EXPECT_TRUE(popUp && waitFor([&] { return !popUp->transition(); }));
+        return popUp;
+    };
+    {
+        SCOPED_TRACE("no mixer open");
+        QPointer<TextMessagePopup> popUp = openTextPopUp();
+        ASSERT_TRUE(popUp);
+        ASSERT_NO_FATAL_FAILURE(makeSmallest(false));
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(window().width()).arg(window().height()).toStdString());
+        snap(QStringLiteral("device-list"), QStringLiteral("smallest-window-text-pop-up-no-mixer"));
+        expectTextPopUpWhole(*popUp);
+        popUp->closeTextMessagePopUp();
+        ASSERT_TRUE(waitFor([&] { return !popUp; }));
+    }
+
+    const std::uint16_t id = simulator->mixers().front().id;
+    surface->showMixer(*workspace->session().mixer(id));
+    splitView()->showDetailScreen(detail);
+    // As wide a name as a mixer holds.
+    Mixer renamed = *workspace->session().mixer(id);
+    renamed.name = QString(int(MixerCommandPackets::mixerNameCapacity), QLatin1Char('W'));
+    coordinator->mixerNameChanged(renamed);
+    ASSERT_TRUE(waitFor([&] { return surface->windowTitle() == renamed.name; }));
+    {
+        SCOPED_TRACE("two columns");
+        ASSERT_NO_FATAL_FAILURE(makeSmallest(false));
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(window().width()).arg(window().height()).toStdString());
+        snap(QStringLiteral("control-surface"), QStringLiteral("smallest-window"));
+        expectSurfaceWhole(*surface);
+
+        QPointer<TextMessagePopup> popUp = openTextPopUp();
+        ASSERT_TRUE(popUp);
+        ASSERT_NO_FATAL_FAILURE(makeSmallest(false));
+        snap(QStringLiteral("device-list"), QStringLiteral("smallest-window-text-pop-up"));
+        expectTextPopUpWhole(*popUp);
+        expectSurfaceWhole(*surface);
+        popUp->closeTextMessagePopUp();
+        ASSERT_TRUE(waitFor([&] { return !popUp; }));
+    }
+    {
+        SCOPED_TRACE("one column");
+        window().resize(window().width(), window().width() + 200);
+        ASSERT_TRUE(waitFor([&] { return splitView()->isCollapsed(); }));
+        splitView()->showDetailScreen(detail);
+        ASSERT_NO_FATAL_FAILURE(makeSmallest(true));
+        ASSERT_TRUE(splitView()->isSecondaryColumnVisible());
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(window().width()).arg(window().height()).toStdString());
+        snap(QStringLiteral("control-surface"), QStringLiteral("smallest-one-column"));
+        expectSurfaceWhole(*surface);
+
+        // Back to the list, whose text pop-up is written and sent from the keys.
+        QTest::mouseClick(detail->navigationBar()->backButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return splitView()->isPrimaryColumnVisible(); }));
+        QPointer<TextMessagePopup> popUp = openTextPopUp();
+        ASSERT_TRUE(popUp);
+        ASSERT_NO_FATAL_FAILURE(makeSmallest(true));
+        snap(QStringLiteral("device-list"), QStringLiteral("smallest-one-column-text-pop-up"));
+        expectTextPopUpWhole(*popUp);
+
+        // The refusal after a first line that wrapped two letters in cannot
+        // be sent: the pop-up says why, and grows to say it.
+        TextMessageEdit& field = *popUp->textView();
+        const auto sendFromTheKeys = [&] {
+            QTest::keyClick(&field, Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ASSERT_TRUE(popUp->sendButton()->hasFocus());
+            QTest::keyClick(popUp->sendButton(), Qt::Key_Return);
+        };
+        QTest::keyClicks(&field, QStringLiteral("a bcdefghijklm"));
+        QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&field, QString(13, QLatin1Char(' ')) + QLatin1Char('x'));
+        const int fieldHeight = field.height();
+        ASSERT_NO_FATAL_FAILURE(sendFromTheKeys());
+        ASSERT_FALSE(popUp->notSentText().isEmpty());
+        EXPECT_EQ(field.height(), fieldHeight) << "the field gave its room to why Send sent nothing";
+        ASSERT_NO_FATAL_FAILURE(makeSmallest(true));
+        snap(QStringLiteral("device-list"), QStringLiteral("smallest-one-column-text-not-sent"));
+        expectTextPopUpWhole(*popUp);
+        const auto* notSent = popUp->findChild<QLabel*>(QStringLiteral("notSent"));
+        ASSERT_NE(notSent, nullptr);
+        expectInside(*notSent, "why Send sent nothing");
+        EXPECT_LE(notSent->heightForWidth(notSent->width()), notSent->height()) << "why Send sent nothing, cut";
+
+        field.setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&field, QStringLiteral("Hi"));
+        ASSERT_NO_FATAL_FAILURE(sendFromTheKeys());
+        EXPECT_TRUE(waitFor([&] { return !popUp; }));
+    }
 }
 
 } // namespace
