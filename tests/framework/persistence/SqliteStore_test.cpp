@@ -4,11 +4,13 @@
 #include "persistence/StoreProblem.h"
 
 #include "StoreTestSupport.h"
+#include "support/LogFilesLeftBeside.h"
 #include "support/ScratchDisk.h"
 #include "support/StoreWriteLock.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -16,6 +18,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
 #include <latch>
 #include <numeric>
 #include <thread>
@@ -443,6 +449,297 @@ TEST_F(StoreFolder, AStoreLoadedReadOnlyIsWrittenOnceItsDiskTakesWritesAndEachFa
     EXPECT_TRUE(store.waitingWrites().isEmpty());
     RawStore raw(storePath());
     EXPECT_EQ(raw.column(QStringLiteral("SELECT id FROM SessionMO")), QVariantList({QStringLiteral("c")}));
+}
+
+// The ids of the stored sessions, in order, as one task reads them; none
+// with `failure` set when the read fails.
+QStringList storedSessionIds(StoreContext& context, std::optional<StoreFailure>& failure)
+{
+    QStringList ids;
+    context.beginReading();
+    if (QSqlQuery* query = context.execute(QStringLiteral("SELECT id FROM SessionMO ORDER BY id"))) {
+        while (query->next())
+            ids << query->value(0).toString();
+    }
+    failure = context.commit();
+    return failure ? QStringList() : ids;
+}
+
+// The same read on the main thread or on the store's own, waited for; the
+// failure's description when it fails.
+QStringList readSessionIds(SqliteStore& store, bool onMainThread)
+{
+    struct Read {
+        QStringList ids;
+        std::optional<StoreFailure> failure;
+        std::atomic<bool> done{false};
+    };
+    const auto read = std::make_shared<Read>();
+    const auto task = [read](StoreContext& context) {
+        read->ids = storedSessionIds(context, read->failure);
+        read->done = true;
+    };
+    if (onMainThread)
+        store.performForegroundTask(task);
+    else
+        store.performBackgroundTask(task);
+    if (!waitFor([&] { return read->done.load(); }, std::chrono::seconds(60)))
+        return {QStringLiteral("never read")};
+    return read->failure ? QStringList{read->failure->description} : read->ids;
+}
+
+std::string ids(const QStringList& read)
+{
+    return read.join(QLatin1String(", ")).toStdString();
+}
+
+// Hands over a write of the session `id` and returns its failure once it ran.
+std::optional<StoreFailure> writeSession(SqliteStore& store, const QString& id)
+{
+    const auto failure = std::make_shared<std::optional<StoreFailure>>();
+    store.performWrite(QStringLiteral("the session"), StoreStack::Rewrite::byItsOwner, [failure, id](StoreContext& context) {
+        context.beginWriting();
+        context.execute(QStringLiteral("INSERT OR REPLACE INTO SessionMO (id, saveOrder) VALUES (?, 1)"), {id});
+        *failure = context.commit();
+    });
+    store.waitForBackgroundTasks();
+    QCoreApplication::processEvents();
+    return *failure;
+}
+
+// What lies beside a store as its disk is mounted read-only.
+enum class LeftBesideTheStore {
+    nothing,          // the last copy closed it
+    killedWritersLog, // a writer was killed with the session 'killed' only in the log
+    readersEmptyLog,  // a program that only read it left an empty log and its index
+};
+
+// A store whose folder holds the session 'before' and what `left` says.
+void leaveStore(const QString& folder, LeftBesideTheStore left)
+{
+    {
+        SqliteStore created(folder);
+        ASSERT_FALSE(writeSession(created, QStringLiteral("before")).has_value());
+    }
+    if (left == LeftBesideTheStore::killedWritersLog) {
+        ASSERT_TRUE(test::leaveLogFiles(folder, test::LeftBeside::killedWritersLog,
+                                        {QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES ('killed', 1)")}));
+    } else if (left == LeftBesideTheStore::readersEmptyLog) {
+        ASSERT_TRUE(test::leaveLogFiles(folder, test::LeftBeside::readersEmptyLog));
+    }
+}
+
+// A store read on the main thread and on the store's own thread while its
+// disk is mounted read-only takes writes on both once the disk is mounted for
+// writing again, whatever lay beside it: nothing, a killed writer's log (read
+// too), or the empty log a program that only read it left.
+TEST_F(StoreFolder, AStoreReadOnBothThreadsFromAReadOnlyMountTakesWritesOnceItsDiskDoesWhateverLayBesideIt)
+{
+    const struct {
+        const char* what;
+        LeftBesideTheStore left;
+        QStringList stored;
+    } cases[] = {
+        {"closed cleanly", LeftBesideTheStore::nothing, {"before"}},
+        {"a killed writer's log", LeftBesideTheStore::killedWritersLog, {"before", "killed"}},
+        {"a reader's empty log", LeftBesideTheStore::readersEmptyLog, {"before"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        ASSERT_NO_FATAL_FAILURE(leaveStore(folder.path(), c.left));
+        ScratchDisk disk = ScratchDisk::readOnly(folder.path());
+        if (!disk.made())
+            GTEST_SKIP() << "no disk can be mounted here";
+        SqliteStore store(folder.path(), StoreSchema::migrations(), std::chrono::milliseconds(100));
+        ASSERT_TRUE(store.isStoreLoaded());
+        for (const bool onMainThread : {true, false})
+            EXPECT_EQ(ids(readSessionIds(store, onMainThread)), ids(c.stored)) << "main thread " << onMainThread;
+        EXPECT_TRUE(writeSession(store, QStringLiteral("refused")).has_value());
+
+        ASSERT_TRUE(disk.makeWritable());
+        const std::optional<StoreFailure> failure = writeSession(store, QStringLiteral("written"));
+        EXPECT_FALSE(failure.has_value()) << failure->description.toStdString() << "; "
+                                          << store.writeFailure().toStdString();
+        EXPECT_TRUE(store.writeFailure().isEmpty()) << store.writeFailure().toStdString();
+        EXPECT_TRUE(store.waitingWrites().isEmpty());
+        for (const bool onMainThread : {true, false})
+            EXPECT_EQ(ids(readSessionIds(store, onMainThread)), ids(c.stored + QStringList{"written"}))
+                << "main thread " << onMainThread;
+        const std::optional<StoreFailure> again = writeSession(store, QStringLiteral("written again"));
+        EXPECT_FALSE(again.has_value()) << again->description.toStdString();
+    }
+}
+
+// The disk is mounted for writing again while the main thread reads: the
+// write handed over meanwhile lands once that read has ended, and the read
+// goes on undisturbed, seeing what it saw.
+TEST_F(StoreFolder, AWriteOnceTheDiskTakesWritesWaitsForTheReadUnderwayOnTheMainThread)
+{
+    ASSERT_NO_FATAL_FAILURE(leaveStore(folder_.path(), LeftBesideTheStore::killedWritersLog));
+    ScratchDisk disk = ScratchDisk::readOnly(folder_.path());
+    if (!disk.made())
+        GTEST_SKIP() << "no disk can be mounted here";
+    SqliteStore store(folder_.path(), StoreSchema::migrations(), std::chrono::milliseconds(100));
+    ASSERT_TRUE(store.isStoreLoaded());
+    ASSERT_EQ(ids(readSessionIds(store, false)), "before, killed");
+    ASSERT_TRUE(disk.makeWritable());
+
+    LogCapture log("kestrow.persistence");
+    struct Seen {
+        QStringList first, second;
+        std::optional<StoreFailure> readFailure, writeFailure;
+        std::atomic<bool> read{false}, written{false};
+    };
+    const auto seen = std::make_shared<Seen>();
+    store.performForegroundTask([&store, &log, seen](StoreContext& context) {
+        context.beginReading();
+        if (QSqlQuery* query = context.execute(QStringLiteral("SELECT id FROM SessionMO ORDER BY id"))) {
+            while (query->next())
+                seen->first << query->value(0).toString();
+        }
+        store.performBackgroundTask([seen](StoreContext& writing) {
+            writing.beginWriting();
+            writing.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES ('written', 1)"));
+            seen->writeFailure = writing.commit();
+            seen->written = true;
+        });
+        // The store's thread turns to writing while this read is under way.
+        const QDeadlineTimer bound(std::chrono::seconds(60));
+        while (!log.contains(QtInfoMsg, QStringLiteral("can be written now")) && !seen->written && !bound.hasExpired())
+            std::this_thread::yield();
+        if (QSqlQuery* query = context.execute(QStringLiteral("SELECT id FROM SessionMO ORDER BY id"))) {
+            while (query->next())
+                seen->second << query->value(0).toString();
+        }
+        seen->readFailure = context.commit();
+        seen->read = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return seen->read && seen->written; }, std::chrono::seconds(60)));
+    EXPECT_FALSE(seen->readFailure.has_value()) << seen->readFailure->description.toStdString();
+    EXPECT_EQ(ids(seen->first), "before, killed");
+    EXPECT_EQ(ids(seen->second), ids(seen->first)) << "the read saw the write land under it";
+    EXPECT_FALSE(seen->writeFailure.has_value()) << seen->writeFailure->description.toStdString();
+    EXPECT_EQ(ids(readSessionIds(store, true)), "before, killed, written");
+}
+
+// Reads on both threads, writes, and reads that hand over writes as they run,
+// in a random order with the disk mounted for writing again at a random
+// point: no read fails, every write handed over after that point lands, and
+// saves are said to work at the end, over seeds.
+TEST_F(StoreFolder, ReadsAndWritesAroundTheMountForWritingOverSeedsLoseNothing)
+{
+    const LeftBesideTheStore leftAll[] = {LeftBesideTheStore::nothing, LeftBesideTheStore::killedWritersLog,
+                                          LeftBesideTheStore::readersEmptyLog};
+    for (const unsigned seed : {3u, 17u, 256u, 4099u, 65'537u, 1'000'003u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 random(seed);
+        QTemporaryDir folder;
+        ASSERT_NO_FATAL_FAILURE(leaveStore(folder.path(), leftAll[random() % 3]));
+        ScratchDisk disk = ScratchDisk::readOnly(folder.path());
+        if (!disk.made())
+            GTEST_SKIP() << "no disk can be mounted here";
+        SqliteStore store(folder.path(), StoreSchema::migrations(), std::chrono::milliseconds(100));
+        ASSERT_TRUE(store.isStoreLoaded());
+
+        struct Outcomes {
+            std::mutex lock;
+            int tasksLeft = 0;                      // guarded by lock
+            QStringList readFailures;               // guarded by lock
+            std::map<QString, bool> writtenAfter;   // guarded by lock: landed, by id handed over once writable
+        };
+        const auto outcomes = std::make_shared<Outcomes>();
+        const auto write = [&store, outcomes](const QString& id, bool afterTheMount) {
+            {
+                std::lock_guard lock(outcomes->lock);
+                ++outcomes->tasksLeft;
+            }
+            store.performWrite(QStringLiteral("the session"), StoreStack::Rewrite::byItsOwner,
+                               [outcomes, id, afterTheMount](StoreContext& context) {
+                                   context.beginWriting();
+                                   context.execute(QStringLiteral("INSERT OR REPLACE INTO SessionMO (id, saveOrder) "
+                                                                  "VALUES (?, 1)"),
+                                                   {id});
+                                   const bool landed = !context.commit();
+                                   std::lock_guard lock(outcomes->lock);
+                                   if (afterTheMount)
+                                       outcomes->writtenAfter[id] = landed;
+                                   --outcomes->tasksLeft;
+                               });
+        };
+        const auto read = [&store, outcomes, write](bool onMainThread, std::optional<QString> writeAs,
+                                                     bool afterTheMount) {
+            {
+                std::lock_guard lock(outcomes->lock);
+                ++outcomes->tasksLeft;
+            }
+            const auto task = [outcomes, writeAs, afterTheMount, write](StoreContext& context) {
+                std::optional<StoreFailure> failure;
+                context.beginReading();
+                context.execute(QStringLiteral("SELECT count(*) FROM SessionMO"));
+                if (writeAs)
+                    write(*writeAs, afterTheMount);
+                context.execute(QStringLiteral("SELECT id FROM SessionMO"));
+                failure = context.commit();
+                std::lock_guard lock(outcomes->lock);
+                if (failure)
+                    outcomes->readFailures << failure->description;
+                --outcomes->tasksLeft;
+            };
+            if (onMainThread)
+                store.performForegroundTask(task);
+            else
+                store.performBackgroundTask(task);
+        };
+
+        const int steps = 40;
+        const int mountedAt = 5 + static_cast<int>(random() % 25);
+        bool mounted = false;
+        for (int step = 0; step < steps; ++step) {
+            if (step == mountedAt) {
+                ASSERT_TRUE(disk.makeWritable());
+                mounted = true;
+            }
+            const QString id = QStringLiteral("s%1").arg(step);
+            switch (random() % 5) {
+            case 0:
+                read(true, std::nullopt, mounted);
+                break;
+            case 1:
+                read(false, std::nullopt, mounted);
+                break;
+            case 2:
+                write(id, mounted);
+                break;
+            case 3:
+                read(true, id, mounted);
+                break;
+            default:
+                QCoreApplication::processEvents();
+                break;
+            }
+        }
+        write(QStringLiteral("last"), true);
+        ASSERT_TRUE(waitFor([&] {
+            std::lock_guard lock(outcomes->lock);
+            return outcomes->tasksLeft == 0;
+        }, std::chrono::seconds(120)));
+        QCoreApplication::processEvents();
+
+        std::lock_guard lock(outcomes->lock);
+        EXPECT_TRUE(outcomes->readFailures.isEmpty()) << outcomes->readFailures.join(QLatin1String("; ")).toStdString();
+        QStringList lost;
+        for (const auto& [id, landed] : outcomes->writtenAfter) {
+            if (!landed)
+                lost << id;
+        }
+        EXPECT_TRUE(lost.isEmpty()) << "not written: " << lost.join(QLatin1String(", ")).toStdString() << "; "
+                                    << store.writeFailure().toStdString();
+        EXPECT_TRUE(store.waitingWrites().isEmpty());
+        const QStringList stored = readSessionIds(store, false);
+        for (const auto& [id, landed] : outcomes->writtenAfter)
+            EXPECT_TRUE(stored.contains(id)) << id.toStdString() << " is not in the store";
+    }
 }
 
 TEST_F(StoreFolder, TasksRunOnTheirThreadsAndSeeEachOthersCommits)
