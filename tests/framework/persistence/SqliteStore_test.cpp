@@ -742,6 +742,77 @@ TEST_F(StoreFolder, ReadsAndWritesAroundTheMountForWritingOverSeedsLoseNothing)
     }
 }
 
+// A log file beside the store that is a symbolic link, which SQLite opens no
+// log file through: the store waits saying so, with the link, and nothing in
+// the folder is touched; once the file it points to is put in its place (or a
+// link to nothing is deleted) the store loads, with what that log holds.
+TEST_F(StoreFolder, ALogFileThatIsASymbolicLinkIsToldAsSuchTouchedNotAndTheStoreLoadsOnceItGoes)
+{
+    struct Case {
+        const char* what;
+        const char* link;   // its name beside the store
+        const char* target; // in the folder "elsewhere"; none: it points nowhere
+        bool killedWritersLog;
+    };
+    const Case cases[] = {
+        {"a log linked to nothing", "-wal", nullptr, false},
+        {"a log linked to an empty file", "-wal", "empty", false},
+        {"a killed writer's log, moved and linked", "-wal", "KestrowModel.sqlite-wal", true},
+        {"an index linked to nothing", "-shm", nullptr, false},
+        {"an index linked to a file", "-shm", "index", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("KestrowModel.sqlite"));
+        ASSERT_NO_FATAL_FAILURE(
+            leaveStore(folder.path(), c.killedWritersLog ? LeftBesideTheStore::killedWritersLog
+                                                         : LeftBesideTheStore::nothing));
+        const QDir elsewhere(folder.filePath(QStringLiteral("elsewhere")));
+        ASSERT_TRUE(QDir().mkpath(elsewhere.path()));
+        const QString link = path + QLatin1StringView(c.link);
+        const QString target = elsewhere.filePath(QLatin1StringView(c.target ? c.target : "nothing"));
+        if (c.killedWritersLog) {
+            ASSERT_TRUE(QFile::rename(link, target));
+        } else if (c.target) {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(QFile::link(target, link));
+        const auto folderNow = [&] {
+            QStringList entries;
+            for (const QDir& dir : {QDir(folder.path()), elsewhere}) {
+                for (const QFileInfo& entry :
+                     dir.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+                    entries << QStringLiteral("%1 %2 %3")
+                                   .arg(entry.fileName(), entry.symLinkTarget(), QString::number(entry.size()));
+            }
+            return ids(entries);
+        };
+        const std::string before = folderNow();
+
+        {
+            SqliteStore store(folder.path(), StoreSchema::migrations(), std::chrono::milliseconds(100));
+            QSignalSpy availability(&store, &SqliteStore::availabilityChanged);
+            ASSERT_TRUE(waitFor([&] { return !availability.isEmpty(); }, std::chrono::seconds(30)));
+            ASSERT_FALSE(availability.at(0).at(0).toBool()) << "loaded through the link";
+            const QString reason = availability.at(0).at(1).toString();
+            EXPECT_TRUE(reason.contains(QStringLiteral("%1 beside it is a symbolic link").arg(link)))
+                << reason.toStdString();
+            EXPECT_TRUE(reason.contains(path)) << reason.toStdString();
+        }
+        EXPECT_EQ(folderNow(), before) << "the folder was touched";
+
+        QFile::remove(link);
+        if (c.target) {
+            ASSERT_TRUE(QFile::rename(target, link));
+        }
+        SqliteStore store(folder.path(), StoreSchema::migrations(), std::chrono::milliseconds(100));
+        ASSERT_TRUE(store.isStoreLoaded()) << store.unavailableReason().toStdString();
+        EXPECT_EQ(ids(readSessionIds(store, false)), c.killedWritersLog ? "before, killed" : "before");
+    }
+}
+
 TEST_F(StoreFolder, TasksRunOnTheirThreadsAndSeeEachOthersCommits)
 {
     SqliteStore store(folder_.path());
@@ -1184,6 +1255,8 @@ TEST(StoreProblem, SaysWhichFileAndWhatToDoForEachCause)
     const StoreDisk fine;
     const StoreDisk full{.full = true};
     const StoreDisk readOnly{.readOnly = true};
+    const StoreDisk linked{.linkedLogFile = QStringLiteral("/data/KestrowModel.sqlite-wal")};
+    const StoreDisk linkedReadOnly{.readOnly = true, .linkedLogFile = QStringLiteral("/data/KestrowModel.sqlite-shm")};
     struct Case {
         int code;
         StoreDisk disk;
@@ -1197,7 +1270,10 @@ TEST(StoreProblem, SaysWhichFileAndWhatToDoForEachCause)
                           Case{14, full, "is full"}, Case{8, full, "not allowed to write"},
                           Case{8, readOnly, "mounted read-only"}, Case{14, readOnly, "mounted read-only"},
                           Case{10, readOnly, "mounted read-only"}, Case{5, readOnly, "Another program"},
-                          Case{11, full, "damaged"}}) {
+                          Case{11, full, "damaged"},
+                          Case{14, linked, "KestrowModel.sqlite-wal beside it is a symbolic link"},
+                          Case{14, linkedReadOnly, "KestrowModel.sqlite-shm beside it is a symbolic link"},
+                          Case{8, linked, "not allowed to write"}, Case{5, linked, "Another program"}}) {
         SCOPED_TRACE(testing::Message() << c.code << " full " << c.disk.full << " read-only " << c.disk.readOnly);
         const QString words = storeProblemInWords(file, StoreFailure{QStringLiteral("raw text"), c.code}, c.disk);
         EXPECT_TRUE(words.contains(file)) << words.toStdString();
