@@ -479,6 +479,10 @@ SqliteStore::LoadResult SqliteStore::loadStore(const std::vector<SchemaMigration
 SqliteStore::LoadResult SqliteStore::loadStoreFile(const std::vector<SchemaMigration>& migrations) const
 {
     const StoreConnection::Access access = StoreConnection::accessTo(storePath_);
+    // Read without what the log holds, the store would give an older session
+    // (or none), which the saves would store over it once the folder takes writes.
+    if (access == StoreConnection::Access::readOnlyFolder && StoreConnection::logHoldsChangesWithoutIndex(storePath_))
+        return {LoadOutcome::unavailable, unreadableLogInWords(storePath_)};
     if (access == StoreConnection::Access::readWrite && QFileInfo::exists(storePath_ + QStringLiteral("-journal"))) {
         if (std::optional<LoadResult> refused = rollBackJournal())
             return *refused;

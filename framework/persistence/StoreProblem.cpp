@@ -99,6 +99,14 @@ bool isEnvironmentFailure(int code)
     }
 }
 
+QString unreadableLogInWords(const QString& file)
+{
+    return QStringLiteral("The latest changes to %1 lie in %2 beside it, and without their index %3 they can be "
+                          "read only where Kestrow can write, which it cannot in that folder. Mount its disk for "
+                          "writing, or let your account write the folder.")
+        .arg(file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"));
+}
+
 QString storeProblemInWords(const QString& file, const StoreFailure& failure)
 {
     return storeProblemInWords(file, failure, StoreDisk::holding(file));

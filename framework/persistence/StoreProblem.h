@@ -26,6 +26,11 @@ QString storeProblemInWords(const QString& file, const StoreFailure& failure, co
 // As above, with the disk that holds `file` as it is now.
 QString storeProblemInWords(const QString& file, const StoreFailure& failure);
 
+// Why the store `file`, in a folder that cannot be written, is not read yet:
+// its log holds its latest changes, which cannot be read there without their
+// index (StoreConnection::logHoldsChangesWithoutIndex).
+QString unreadableLogInWords(const QString& file);
+
 // Whether the failure says the file's contents are damaged or not a database.
 bool isDamage(int code);
 

@@ -571,6 +571,33 @@ TEST_F(StoreFolder, AStoreReadOnBothThreadsFromAReadOnlyMountTakesWritesOnceItsD
     }
 }
 
+// A killed writer's log whose index is gone (removed, or lost to a power
+// cut) cannot be read in a folder mounted read-only: rather than give the
+// store as it was before the log's changes, which the saves would store over
+// them once the folder takes writes, the store waits, saying why, and loads
+// with them once the disk is mounted for writing.
+TEST_F(StoreFolder, ALogWithoutItsIndexOnAReadOnlyMountKeepsTheStoreWaitingUntilItCanBeReadWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(leaveStore(folder_.path(), LeftBesideTheStore::killedWritersLog));
+    ASSERT_TRUE(QFile::remove(storePath() + QStringLiteral("-shm")));
+    ScratchDisk disk = ScratchDisk::readOnly(folder_.path());
+    if (!disk.made())
+        GTEST_SKIP() << "no disk can be mounted here";
+    SqliteStore store(folder_.path(), StoreSchema::migrations(), std::chrono::milliseconds(100));
+    QSignalSpy availability(&store, &SqliteStore::availabilityChanged);
+    ASSERT_TRUE(waitFor([&] { return !availability.isEmpty(); }, std::chrono::seconds(30)));
+    ASSERT_FALSE(availability.at(0).at(0).toBool()) << "read without the log's changes: "
+                                                    << ids(readSessionIds(store, true));
+    const QString reason = availability.at(0).at(1).toString();
+    EXPECT_TRUE(reason.contains(storePath() + QStringLiteral("-wal beside it"))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(QStringLiteral("Mount its disk for writing"))) << reason.toStdString();
+
+    ASSERT_TRUE(disk.makeWritable());
+    ASSERT_TRUE(waitFor([&] { return availability.size() == 2; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(availability.at(1).at(0).toBool());
+    EXPECT_EQ(ids(readSessionIds(store, true)), "before, killed");
+}
+
 // The disk is mounted for writing again while the main thread reads: the
 // write handed over meanwhile lands once that read has ended, and the read
 // goes on undisturbed, seeing what it saw.
