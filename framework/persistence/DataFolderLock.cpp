@@ -1,6 +1,7 @@
 #include "persistence/DataFolderLock.h"
 
 #include "persistence/PersistenceLog.h"
+#include "persistence/StoreProblem.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,6 +128,13 @@ QString runningCopysMessage(const QString& holder, const QString& folder)
         .arg(holder, QDir::toNativeSeparators(folder));
 }
 
+QString fullDisksMessage(const QString& folder)
+{
+    return QStringLiteral("The disk that holds the data folder %1 is full, so Kestrow cannot take over the lock "
+                          "file %2 that a copy which ended without letting go left there. Free some space on it.")
+        .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(lockFilePath(folder)));
+}
+
 QString endedCopysMessage(const LockInfo& holder, const QString& folder)
 {
     const QString file = QDir::toNativeSeparators(lockFilePath(folder));
@@ -152,8 +160,10 @@ DataFolderLock::DataFolderLock(const QString& folder)
         return;
     switch (lock_->error()) {
     case QLockFile::LockFailedError:
-        if (const QString refusal = refusalOrReadOnly(); !refusal.isEmpty())
-            throw DataFolderInUse(refusal);
+        if (const Refusal refusal = refusalOrReadOnly(); refusal.untilThereIsRoom)
+            qCWarning(persistenceLog).noquote() << refusal.words << "Its store waits until then.";
+        else if (!refusal.words.isEmpty())
+            throw DataFolderInUse(refusal.words);
         return;
     case QLockFile::PermissionError:
         letThrough_ = true;
@@ -169,16 +179,16 @@ DataFolderLock::DataFolderLock(const QString& folder)
 
 DataFolderLock::~DataFolderLock() = default;
 
-QString DataFolderLock::refusalOrReadOnly()
+DataFolderLock::Refusal DataFolderLock::refusalOrReadOnly()
 {
     const LockInfo holder = lockInfo(*lock_);
     if (namesAnotherComputer(holder))
-        return anotherComputersMessage(holder, folder_);
+        return {anotherComputersMessage(holder, folder_)};
     if (heldByARunningProcess(lockFilePath(folder_)))
-        return runningCopysMessage(named(holder), folder_);
+        return {runningCopysMessage(named(holder), folder_)};
     // A copy taking the folder over holds the guard; the lock names the ended one still.
     if (heldByARunningProcess(guardPath(folder_)))
-        return runningCopysMessage(QString(), folder_);
+        return {runningCopysMessage(QString(), folder_)};
     // Where nothing can be written the ended copy's lock cannot be removed,
     // nor is it needed: no copy can write there either.
     if (!QFileInfo(folder_).isWritable()) {
@@ -187,7 +197,10 @@ QString DataFolderLock::refusalOrReadOnly()
                                             << "no running copy; its store is read, and nothing is saved";
         return {};
     }
-    return endedCopysMessage(holder, folder_);
+    // A take-over writes its guard first, which a full disk refuses.
+    if (StoreDisk::holding(lockFilePath(folder_)).full)
+        return {fullDisksMessage(folder_), true};
+    return {endedCopysMessage(holder, folder_)};
 }
 
 QString DataFolderLock::take()
@@ -203,7 +216,7 @@ QString DataFolderLock::take()
         return {};
     }
     if (lock_->error() == QLockFile::LockFailedError)
-        return refusalOrReadOnly();
+        return refusalOrReadOnly().words;
     // The window that says this promises the start itself.
     return QStringLiteral("The data folder %1 cannot be locked, so no other copy of Kestrow is kept from it "
                           "(is its disk full?).")

@@ -23,7 +23,8 @@ public:
 // read (a power cut can leave it empty), and the guard a take-over ended
 // midway leaves; one naming another computer is not, since a copy may run
 // there on a shared folder. In a read-only folder an ended copy's lock stays
-// and the folder is let through: nothing can be written there by anyone.
+// and the folder is let through: nothing can be written there by anyone. On
+// a full disk it stays too, and the folder is taken once the disk has room.
 class DataFolderLock {
 public:
     static constexpr const char* lockFileName = "Kestrow.lock";
@@ -31,8 +32,8 @@ public:
     // Takes the folder, made if need be; throws DataFolderInUse, saying why,
     // while another copy holds it or an ended copy's lock cannot be removed. A folder where no lock file can be
     // made (read-only) is not held by anyone and is let through: nothing can
-    // be written there anyway. One where it cannot be made now (a full disk)
-    // is taken later, by take().
+    // be written there anyway. One where it cannot be made, or an ended
+    // copy's taken over, now (a full disk) is taken later, by take().
     explicit DataFolderLock(const QString& folder);
     ~DataFolderLock();
     DataFolderLock(const DataFolderLock&) = delete;
@@ -48,8 +49,13 @@ public:
 
 private:
     // After a lock file that is not ours kept the folder: why this copy must
-    // not use it, or empty once it is let through read-only. Under mutex_.
-    QString refusalOrReadOnly();
+    // not use it, for good or only until its disk has room to take an ended
+    // copy's lock over; no words once it is let through read-only. Under mutex_.
+    struct Refusal {
+        QString words;
+        bool untilThereIsRoom = false;
+    };
+    Refusal refusalOrReadOnly();
 
     const QString folder_;
     mutable std::mutex mutex_;          // guards lock_ and letThrough_

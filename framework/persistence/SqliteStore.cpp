@@ -222,10 +222,16 @@ void SqliteStore::runTask(const Task& task, const std::shared_ptr<const Write>& 
 {
     auto [unavailableReason, access] = loadedState();
     QString refusal;
-    if (unavailableReason.isEmpty() && access != StoreConnection::Access::readWrite)
+    // Only the store's own thread turns a store loaded read-only to writing,
+    // so only it waits for the other threads' tasks to let go (HeldConnection),
+    // and the main thread never waits for it.
+    if (unavailableReason.isEmpty() && access != StoreConnection::Access::readWrite
+        && QThread::currentThread() != foreground_->thread())
         std::tie(access, refusal) = accessNow(access);
-    StoreContext context(unavailableReason.isEmpty() ? connectionForCurrentThread(access) : nullptr,
-                         unavailableReason);
+    std::optional<HeldConnection> connection;
+    if (unavailableReason.isEmpty())
+        connection.emplace(*this, access);
+    StoreContext context(connection ? connection->get() : nullptr, unavailableReason);
     task(context);
     // While the store is unavailable, that is what the user is told.
     if (!unavailableReason.isEmpty())
@@ -399,16 +405,46 @@ std::chrono::milliseconds SqliteStore::busyTimeoutWhileLoading() const
     return std::min(busyTimeout_, loadingBusyTimeout);
 }
 
-StoreConnection* SqliteStore::connectionForCurrentThread(StoreConnection::Access access)
+SqliteStore::HeldConnection::HeldConnection(SqliteStore& store, StoreConnection::Access access) : store_(store)
 {
-    std::lock_guard lock(connectionsLock_);
-    std::unique_ptr<StoreConnection>& connection = connections_[QThread::currentThread()];
+    using Access = StoreConnection::Access;
+    std::unique_lock lock(store.connectionsLock_);
+    ThreadConnection& own = store.connections_[QThread::currentThread()];
+    const bool fits = own.connection && own.connection->isOpen() && own.connection->access() == access;
     // One that could not be set up (another program kept even readers out
     // then) would fail with that error for good, and one opened read-only
-    // would refuse writes for good: the next task opens afresh.
-    if (!connection || !connection->isOpen() || connection->access() != access)
-        connection = std::make_unique<StoreConnection>(storePath_, busyTimeout_, access, &givingUp_);
-    return connection.get();
+    // would refuse writes for good: it is opened afresh, unless a task further
+    // up this thread's stack still uses it.
+    if (!fits && own.tasksRunning == 0) {
+        own.connection.reset();
+        if (access == Access::readWrite) {
+            store.connectionsReleased_.wait(lock, [&store] {
+                bool readerInUse = false;
+                for (auto& [thread, other] : store.connections_) {
+                    if (!other.connection || other.connection->access() == Access::readWrite)
+                        continue;
+                    if (other.tasksRunning == 0)
+                        other.connection.reset();
+                    else
+                        readerInUse = true;
+                }
+                return !readerInUse;
+            });
+        }
+        own.connection = std::make_unique<StoreConnection>(store.storePath_, store.busyTimeout_, access,
+                                                           &store.givingUp_);
+    }
+    ++own.tasksRunning;
+    connection_ = own.connection.get();
+}
+
+SqliteStore::HeldConnection::~HeldConnection()
+{
+    {
+        std::lock_guard lock(store_.connectionsLock_);
+        --store_.connections_[QThread::currentThread()].tasksRunning;
+    }
+    store_.connectionsReleased_.notify_all();
 }
 
 SqliteStore::LoadResult SqliteStore::loadStore(const std::vector<SchemaMigration>& migrations) const
@@ -443,6 +479,10 @@ SqliteStore::LoadResult SqliteStore::loadStore(const std::vector<SchemaMigration
 SqliteStore::LoadResult SqliteStore::loadStoreFile(const std::vector<SchemaMigration>& migrations) const
 {
     const StoreConnection::Access access = StoreConnection::accessTo(storePath_);
+    // Read without what the log holds, the store would give an older session
+    // (or none), which the saves would store over it once the folder takes writes.
+    if (access == StoreConnection::Access::readOnlyFolder && StoreConnection::logHoldsChangesWithoutIndex(storePath_))
+        return {LoadOutcome::unavailable, unreadableLogInWords(storePath_)};
     if (access == StoreConnection::Access::readWrite && QFileInfo::exists(storePath_ + QStringLiteral("-journal"))) {
         if (std::optional<LoadResult> refused = rollBackJournal())
             return *refused;

@@ -183,7 +183,25 @@ private:
     void queueRewrites();
     // The same after a pause that grows while they fail. Any thread.
     void scheduleRewrites();
-    StoreConnection* connectionForCurrentThread(StoreConnection::Access access);
+    // The calling thread's connection, opened with `access` if it has no such
+    // one, held for one task. SQLite shares one index of the store's log among
+    // all of a process's connections, read-only if the first of them could
+    // only read it, for as long as any of them is open: a connection that may
+    // write therefore opens only once no connection that cannot is left on
+    // any thread, and waits for a task that uses one to end (so a task of the
+    // main thread must never wait for the store's thread).
+    class HeldConnection {
+    public:
+        HeldConnection(SqliteStore& store, StoreConnection::Access access);
+        ~HeldConnection();
+        HeldConnection(const HeldConnection&) = delete;
+        HeldConnection& operator=(const HeldConnection&) = delete;
+        StoreConnection* get() const { return connection_; }
+
+    private:
+        SqliteStore& store_;
+        StoreConnection* connection_;
+    };
     std::chrono::milliseconds busyTimeoutWhileLoading() const;
 
     const QString storePath_;
@@ -214,10 +232,16 @@ private:
     std::chrono::milliseconds rewriteDelay_ = firstRetryDelay;
     QTimer* rewriteTimer_;   // main thread
 
+    struct ThreadConnection {
+        std::unique_ptr<StoreConnection> connection;
+        int tasksRunning = 0;   // more than one when a task's completion runs an event loop
+    };
     std::mutex connectionsLock_;
-    // One per thread that ran a task; guarded by connectionsLock_ (each entry is
-    // used only by its own thread).
-    std::unordered_map<QThread*, std::unique_ptr<StoreConnection>> connections_;
+    std::condition_variable connectionsReleased_; // a task let go of its connection
+    // One per thread that ran a task; guarded by connectionsLock_. A connection
+    // is used only by its own thread, and closed by another only while no
+    // task of its own thread runs.
+    std::unordered_map<QThread*, ThreadConnection> connections_;
     // Declared last: it runs while everything above exists.
     std::thread loader_;
 };

@@ -50,6 +50,12 @@ StoreConnection::Access StoreConnection::accessTo(const QString& path)
     return !file.exists() || isWritable(path) ? Access::readWrite : Access::readOnly;
 }
 
+bool StoreConnection::logHoldsChangesWithoutIndex(const QString& path)
+{
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    return log.exists() && log.size() > 0 && !QFileInfo::exists(path + QStringLiteral("-shm"));
+}
+
 StoreConnection::StoreConnection(const QString& path, std::chrono::milliseconds busyTimeout, Access access,
                                  const std::atomic<bool>* givingUp)
     : access_(access), busyWait_{busyTimeout, givingUp}, name_(nextConnectionName())

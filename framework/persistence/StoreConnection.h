@@ -26,11 +26,17 @@ class StoreConnection {
 public:
     // How the file may be opened: a file we cannot write is read only. One in a
     // folder we cannot write is read through its write-ahead log while the log and
-    // its index are there; without a log it is taken as unchanging, since SQLite
-    // cannot make the files a WAL store is otherwise read with.
+    // its index are there; without them (an empty log at most) it is taken as
+    // unchanging, since SQLite cannot make the files a WAL store is otherwise
+    // read with. A log that holds changes without its index is not read there.
     enum class Access { readWrite, readOnly, readOnlyFolder };
     // The access this process has to the store at `path` now.
     static Access accessTo(const QString& path);
+    // Whether the log beside the store at `path` holds changes but has no
+    // index: SQLite reads a log only through its index, and where it cannot
+    // make one (a folder we cannot write) it would read the store as it was
+    // before them.
+    static bool logHoldsChangesWithoutIndex(const QString& path);
 
     // A statement waits up to `busyTimeout` for another connection's lock, and
     // not at all once `givingUp` is set (the program ends).

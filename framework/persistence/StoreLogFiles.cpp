@@ -56,12 +56,19 @@ private:
     bool held_ = false;
 };
 
+// Also a symbolic link that points nowhere: it is someone else's.
+bool isThere(const QString& path)
+{
+    const QFileInfo file(path);
+    return file.exists() || file.isSymLink();
+}
+
 } // namespace
 
 StoreLogFiles::StoreLogFiles(QString storePath)
     : storePath_(std::move(storePath)),
-      logExisted_(QFileInfo::exists(storePath_ + logSuffix)),
-      indexExisted_(QFileInfo::exists(storePath_ + indexSuffix))
+      logExisted_(isThere(storePath_ + logSuffix)),
+      indexExisted_(isThere(storePath_ + indexSuffix))
 {
 }
 

@@ -7,7 +7,7 @@ namespace kestrow {
 
 namespace {
 
-enum class Cause { permission, readOnlyDisk, full, busy, inputOutput, damaged, other };
+enum class Cause { permission, readOnlyDisk, full, linkedLogFile, busy, inputOutput, damaged, other };
 
 // Below this the disk is taken as full: a save writes a log of the changed
 // pages and its index beside the store before the store itself.
@@ -43,6 +43,8 @@ Cause causeOf(int code)
 Cause causeOf(int code, const StoreDisk& disk)
 {
     const Cause reported = causeOf(code);
+    if (!disk.linkedLogFile.isEmpty() && (code & 0xff) == cantOpen)
+        return Cause::linkedLogFile;
     const bool diskWasBlamed = reported == Cause::inputOutput || reported == Cause::permission;
     if (disk.readOnly && diskWasBlamed)
         return Cause::readOnlyDisk;
@@ -55,11 +57,20 @@ Cause causeOf(int code, const StoreDisk& disk)
 
 StoreDisk StoreDisk::holding(const QString& file)
 {
+    StoreDisk disk;
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        if (const QFileInfo logFile(file + QLatin1StringView(suffix)); logFile.isSymLink()) {
+            disk.linkedLogFile = logFile.filePath();
+            break;
+        }
+    }
     // A store file mounted on its own is a disk of its own.
     const QStorageInfo storage(QFileInfo::exists(file) ? file : QFileInfo(file).absolutePath());
-    if (!storage.isValid())
-        return {};
-    return {storage.bytesAvailable() < leastRoomToSave, storage.isReadOnly()};
+    if (storage.isValid()) {
+        disk.full = storage.bytesAvailable() < leastRoomToSave;
+        disk.readOnly = storage.isReadOnly();
+    }
+    return disk;
 }
 
 bool isDamage(int code)
@@ -88,6 +99,14 @@ bool isEnvironmentFailure(int code)
     }
 }
 
+QString unreadableLogInWords(const QString& file)
+{
+    return QStringLiteral("The latest changes to %1 lie in %2 beside it, and without their index %3 they can be "
+                          "read only where Kestrow can write, which it cannot in that folder. Mount its disk for "
+                          "writing, or let your account write the folder.")
+        .arg(file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"));
+}
+
 QString storeProblemInWords(const QString& file, const StoreFailure& failure)
 {
     return storeProblemInWords(file, failure, StoreDisk::holding(file));
@@ -108,6 +127,11 @@ QString storeProblemInWords(const QString& file, const StoreFailure& failure, co
     case Cause::full:
         words = QStringLiteral("The disk that holds %1 is full. Free some space on it.");
         break;
+    case Cause::linkedLogFile:
+        return QStringLiteral("%1 cannot be opened, because %2 beside it is a symbolic link, and a store's log "
+                              "files are never opened through one. Put the file it points to in its place, or "
+                              "delete the link if it points to nothing.")
+            .arg(file, disk.linkedLogFile);
     case Cause::busy:
         words = QStringLiteral("Another program is using %1. Close it, or wait until it is done.");
         break;

@@ -6,12 +6,15 @@
 
 namespace kestrow {
 
-// What the disk that holds a store says of itself. SQLite reports a disk
-// too full for its log files as an I/O error, and a read-only mount as a
-// refusal to write, so the disk is asked before either is blamed.
+// What the disk and the folder that hold a store say of it. SQLite reports a
+// disk too full for its log files as an I/O error, a read-only mount as a
+// refusal to write, and a log file that is a symbolic link (it opens none
+// through one) as a file it cannot open, so they are asked before any of
+// those is blamed.
 struct StoreDisk {
     bool full = false;       // less room left than the store needs to grow
     bool readOnly = false;   // mounted read-only
+    QString linkedLogFile{}; // a log file beside the store that is a symbolic link
 
     static StoreDisk holding(const QString& file);
 };
@@ -22,6 +25,11 @@ struct StoreDisk {
 QString storeProblemInWords(const QString& file, const StoreFailure& failure, const StoreDisk& disk);
 // As above, with the disk that holds `file` as it is now.
 QString storeProblemInWords(const QString& file, const StoreFailure& failure);
+
+// Why the store `file`, in a folder that cannot be written, is not read yet:
+// its log holds its latest changes, which cannot be read there without their
+// index (StoreConnection::logHoldsChangesWithoutIndex).
+QString unreadableLogInWords(const QString& file);
 
 // Whether the failure says the file's contents are damaged or not a database.
 bool isDamage(int code);

@@ -25,6 +25,17 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_EQ(file.write(contents), contents.size());
     }
+    // The lock as a running holder (this process, through `running`) keeps
+    // it, or else with `contents`.
+    void leaveHolder(bool heldByThisProcess, const QByteArray& contents, std::optional<QLockFile>& running)
+    {
+        if (heldByThisProcess) {
+            running.emplace(lockPath());
+            ASSERT_TRUE(running->tryLock(0));
+        } else {
+            leaveLock(contents);
+        }
+    }
     QByteArray lockContents() const
     {
         QFile file(lockPath());
@@ -170,12 +181,7 @@ TEST_F(LockLeftBehind, InAReadOnlyFolderOnlyARunningOrAnotherComputersHolderKeep
     for (const auto& left : cases) {
         SCOPED_TRACE(left.what);
         std::optional<QLockFile> running;
-        if (left.heldByThisProcess) {
-            running.emplace(lockPath());
-            ASSERT_TRUE(running->tryLock(0));
-        } else {
-            leaveLock(left.contents);
-        }
+        ASSERT_NO_FATAL_FAILURE(leaveHolder(left.heldByThisProcess, left.contents, running));
         const QByteArray contents = lockContents();
         {
             test::ScratchDisk disk = test::ScratchDisk::readOnly(folder.path());
@@ -216,6 +222,55 @@ TEST_F(LockLeftBehind, AnEndedHoldersLockThatCannotBeRemovedIsRefusedSayingSoAnd
             EXPECT_TRUE(message.contains(QStringLiteral("Delete %1 and start Kestrow again.").arg(lockPath())))
                 << refusal.what();
         }
+    }
+}
+
+// A lock on a disk too full to take it over (a take-over writes its guard
+// first): one whose holder has ended, empty as a power cut leaves it or
+// naming an ended process, is no refusal; the copy says the disk is full,
+// touches nothing, and takes the folder over once the disk has room. A
+// running holder is still refused as running.
+TEST_F(LockLeftBehind, AnEndedHoldersLockOnAFullDiskIsToldAsTheFullDiskAndTakenOverOnceThereIsRoom)
+{
+    const struct {
+        const char* what;
+        QByteArray contents;   // ignored where a lock of this process holds the folder
+        bool heldByThisProcess;
+    } cases[] = {
+        {"an empty lock", QByteArray(), false},
+        {"a lock of a process of this host that ended", endedHoldersLock(), false},
+        {"a running holder", QByteArray(), true},
+    };
+    for (const auto& left : cases) {
+        SCOPED_TRACE(left.what);
+        test::ScratchDisk disk = test::ScratchDisk::small(folder.path());
+        if (!disk.made())
+            GTEST_SKIP() << "no disk can be mounted here";
+        std::optional<QLockFile> running;
+        ASSERT_NO_FATAL_FAILURE(leaveHolder(left.heldByThisProcess, left.contents, running));
+        const QByteArray contents = lockContents();
+        disk.fill();
+        std::optional<DataFolderLock> lock;
+        try {
+            lock.emplace(folder.path());
+            EXPECT_FALSE(left.heldByThisProcess) << "a running holder's folder was let through";
+        } catch (const DataFolderInUse& refusal) {
+            EXPECT_TRUE(left.heldByThisProcess) << refusal.what();
+            EXPECT_TRUE(refusal.message().startsWith(QStringLiteral("Another copy of Kestrow"))) << refusal.what();
+            continue;
+        }
+        EXPECT_FALSE(lock->isHeld());
+        const QString refusal = lock->take();
+        EXPECT_TRUE(refusal.contains(QStringLiteral("The disk that holds the data folder %1 is full")
+                                         .arg(folder.path())))
+            << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(lockPath())) << refusal.toStdString();
+        EXPECT_EQ(lockContents(), contents) << "the lock is left as it was";
+
+        disk.makeRoom();
+        EXPECT_TRUE(lock->take().isEmpty());
+        EXPECT_TRUE(lock->isHeld());
+        EXPECT_TRUE(heldHere());
     }
 }
 

@@ -4,11 +4,13 @@
 #include "persistence/StoreProblem.h"
 
 #include "StoreTestSupport.h"
+#include "support/LogFilesLeftBeside.h"
 #include "support/ScratchDisk.h"
 #include "support/StoreWriteLock.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -16,6 +18,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
 #include <latch>
 #include <numeric>
 #include <thread>
@@ -443,6 +449,395 @@ TEST_F(StoreFolder, AStoreLoadedReadOnlyIsWrittenOnceItsDiskTakesWritesAndEachFa
     EXPECT_TRUE(store.waitingWrites().isEmpty());
     RawStore raw(storePath());
     EXPECT_EQ(raw.column(QStringLiteral("SELECT id FROM SessionMO")), QVariantList({QStringLiteral("c")}));
+}
+
+// The ids of the stored sessions, in order, as one task reads them; none
+// with `failure` set when the read fails.
+QStringList storedSessionIds(StoreContext& context, std::optional<StoreFailure>& failure)
+{
+    QStringList ids;
+    context.beginReading();
+    if (QSqlQuery* query = context.execute(QStringLiteral("SELECT id FROM SessionMO ORDER BY id"))) {
+        while (query->next())
+            ids << query->value(0).toString();
+    }
+    failure = context.commit();
+    return failure ? QStringList() : ids;
+}
+
+// The same read on the main thread or on the store's own, waited for; the
+// failure's description when it fails.
+QStringList readSessionIds(SqliteStore& store, bool onMainThread)
+{
+    struct Read {
+        QStringList ids;
+        std::optional<StoreFailure> failure;
+        std::atomic<bool> done{false};
+    };
+    const auto read = std::make_shared<Read>();
+    const auto task = [read](StoreContext& context) {
+        read->ids = storedSessionIds(context, read->failure);
+        read->done = true;
+    };
+    if (onMainThread)
+        store.performForegroundTask(task);
+    else
+        store.performBackgroundTask(task);
+    if (!waitFor([&] { return read->done.load(); }, std::chrono::seconds(60)))
+        return {QStringLiteral("never read")};
+    return read->failure ? QStringList{read->failure->description} : read->ids;
+}
+
+std::string ids(const QStringList& read)
+{
+    return read.join(QLatin1String(", ")).toStdString();
+}
+
+// Hands over a write of the session `id` and returns its failure once it ran.
+std::optional<StoreFailure> writeSession(SqliteStore& store, const QString& id)
+{
+    const auto failure = std::make_shared<std::optional<StoreFailure>>();
+    store.performWrite(QStringLiteral("the session"), StoreStack::Rewrite::byItsOwner, [failure, id](StoreContext& context) {
+        context.beginWriting();
+        context.execute(QStringLiteral("INSERT OR REPLACE INTO SessionMO (id, saveOrder) VALUES (?, 1)"), {id});
+        *failure = context.commit();
+    });
+    store.waitForBackgroundTasks();
+    QCoreApplication::processEvents();
+    return *failure;
+}
+
+// What lies beside a store as its disk is mounted read-only.
+enum class LeftBesideTheStore {
+    nothing,          // the last copy closed it
+    killedWritersLog, // a writer was killed with the session 'killed' only in the log
+    readersEmptyLog,  // a program that only read it left an empty log and its index
+};
+
+// A store whose folder holds the session 'before' and what `left` says.
+void leaveStore(const QString& folder, LeftBesideTheStore left)
+{
+    {
+        SqliteStore created(folder);
+        ASSERT_FALSE(writeSession(created, QStringLiteral("before")).has_value());
+    }
+    if (left == LeftBesideTheStore::killedWritersLog) {
+        ASSERT_TRUE(test::leaveLogFiles(folder, test::LeftBeside::killedWritersLog,
+                                        {QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES ('killed', 1)")}));
+    } else if (left == LeftBesideTheStore::readersEmptyLog) {
+        ASSERT_TRUE(test::leaveLogFiles(folder, test::LeftBeside::readersEmptyLog));
+    }
+}
+
+// A store read on the main thread and on the store's own thread while its
+// disk is mounted read-only takes writes on both once the disk is mounted for
+// writing again, whatever lay beside it: nothing, a killed writer's log (read
+// too), or the empty log a program that only read it left.
+TEST_F(StoreFolder, AStoreReadOnBothThreadsFromAReadOnlyMountTakesWritesOnceItsDiskDoesWhateverLayBesideIt)
+{
+    const struct {
+        const char* what;
+        LeftBesideTheStore left;
+        QStringList stored;
+    } cases[] = {
+        {"closed cleanly", LeftBesideTheStore::nothing, {"before"}},
+        {"a killed writer's log", LeftBesideTheStore::killedWritersLog, {"before", "killed"}},
+        {"a reader's empty log", LeftBesideTheStore::readersEmptyLog, {"before"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        ASSERT_NO_FATAL_FAILURE(leaveStore(folder.path(), c.left));
+        ScratchDisk disk = ScratchDisk::readOnly(folder.path());
+        if (!disk.made())
+            GTEST_SKIP() << "no disk can be mounted here";
+        SqliteStore store(folder.path(), StoreSchema::migrations(), std::chrono::milliseconds(100));
+        ASSERT_TRUE(store.isStoreLoaded());
+        for (const bool onMainThread : {true, false})
+            EXPECT_EQ(ids(readSessionIds(store, onMainThread)), ids(c.stored)) << "main thread " << onMainThread;
+        EXPECT_TRUE(writeSession(store, QStringLiteral("refused")).has_value());
+
+        ASSERT_TRUE(disk.makeWritable());
+        const std::optional<StoreFailure> failure = writeSession(store, QStringLiteral("written"));
+        EXPECT_FALSE(failure.has_value()) << failure->description.toStdString() << "; "
+                                          << store.writeFailure().toStdString();
+        EXPECT_TRUE(store.writeFailure().isEmpty()) << store.writeFailure().toStdString();
+        EXPECT_TRUE(store.waitingWrites().isEmpty());
+        for (const bool onMainThread : {true, false})
+            EXPECT_EQ(ids(readSessionIds(store, onMainThread)), ids(c.stored + QStringList{"written"}))
+                << "main thread " << onMainThread;
+        const std::optional<StoreFailure> again = writeSession(store, QStringLiteral("written again"));
+        EXPECT_FALSE(again.has_value()) << again->description.toStdString();
+    }
+}
+
+// A killed writer's log whose index is gone (removed, or lost to a power
+// cut) cannot be read in a folder mounted read-only: rather than give the
+// store as it was before the log's changes, which the saves would store over
+// them once the folder takes writes, the store waits, saying why, and loads
+// with them once the disk is mounted for writing.
+TEST_F(StoreFolder, ALogWithoutItsIndexOnAReadOnlyMountKeepsTheStoreWaitingUntilItCanBeReadWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(leaveStore(folder_.path(), LeftBesideTheStore::killedWritersLog));
+    ASSERT_TRUE(QFile::remove(storePath() + QStringLiteral("-shm")));
+    ScratchDisk disk = ScratchDisk::readOnly(folder_.path());
+    if (!disk.made())
+        GTEST_SKIP() << "no disk can be mounted here";
+    SqliteStore store(folder_.path(), StoreSchema::migrations(), std::chrono::milliseconds(100));
+    QSignalSpy availability(&store, &SqliteStore::availabilityChanged);
+    ASSERT_TRUE(waitFor([&] { return !availability.isEmpty(); }, std::chrono::seconds(30)));
+    ASSERT_FALSE(availability.at(0).at(0).toBool()) << "read without the log's changes: "
+                                                    << ids(readSessionIds(store, true));
+    const QString reason = availability.at(0).at(1).toString();
+    EXPECT_TRUE(reason.contains(storePath() + QStringLiteral("-wal beside it"))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(QStringLiteral("Mount its disk for writing"))) << reason.toStdString();
+
+    ASSERT_TRUE(disk.makeWritable());
+    ASSERT_TRUE(waitFor([&] { return availability.size() == 2; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(availability.at(1).at(0).toBool());
+    EXPECT_EQ(ids(readSessionIds(store, true)), "before, killed");
+}
+
+// The disk is mounted for writing again while the main thread reads: the
+// write handed over meanwhile lands once that read has ended, and the read
+// goes on undisturbed, seeing what it saw.
+TEST_F(StoreFolder, AWriteOnceTheDiskTakesWritesWaitsForTheReadUnderwayOnTheMainThread)
+{
+    ASSERT_NO_FATAL_FAILURE(leaveStore(folder_.path(), LeftBesideTheStore::killedWritersLog));
+    ScratchDisk disk = ScratchDisk::readOnly(folder_.path());
+    if (!disk.made())
+        GTEST_SKIP() << "no disk can be mounted here";
+    SqliteStore store(folder_.path(), StoreSchema::migrations(), std::chrono::milliseconds(100));
+    ASSERT_TRUE(store.isStoreLoaded());
+    ASSERT_EQ(ids(readSessionIds(store, false)), "before, killed");
+    ASSERT_TRUE(disk.makeWritable());
+
+    LogCapture log("kestrow.persistence");
+    struct Seen {
+        QStringList first, second;
+        std::optional<StoreFailure> readFailure, writeFailure;
+        std::atomic<bool> read{false}, written{false};
+    };
+    const auto seen = std::make_shared<Seen>();
+    store.performForegroundTask([&store, &log, seen](StoreContext& context) {
+        context.beginReading();
+        if (QSqlQuery* query = context.execute(QStringLiteral("SELECT id FROM SessionMO ORDER BY id"))) {
+            while (query->next())
+                seen->first << query->value(0).toString();
+        }
+        store.performBackgroundTask([seen](StoreContext& writing) {
+            writing.beginWriting();
+            writing.execute(QStringLiteral("INSERT INTO SessionMO (id, saveOrder) VALUES ('written', 1)"));
+            seen->writeFailure = writing.commit();
+            seen->written = true;
+        });
+        // The store's thread turns to writing while this read is under way.
+        const QDeadlineTimer bound(std::chrono::seconds(60));
+        while (!log.contains(QtInfoMsg, QStringLiteral("can be written now")) && !seen->written && !bound.hasExpired())
+            std::this_thread::yield();
+        if (QSqlQuery* query = context.execute(QStringLiteral("SELECT id FROM SessionMO ORDER BY id"))) {
+            while (query->next())
+                seen->second << query->value(0).toString();
+        }
+        seen->readFailure = context.commit();
+        seen->read = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return seen->read && seen->written; }, std::chrono::seconds(60)));
+    EXPECT_FALSE(seen->readFailure.has_value()) << seen->readFailure->description.toStdString();
+    EXPECT_EQ(ids(seen->first), "before, killed");
+    EXPECT_EQ(ids(seen->second), ids(seen->first)) << "the read saw the write land under it";
+    EXPECT_FALSE(seen->writeFailure.has_value()) << seen->writeFailure->description.toStdString();
+    EXPECT_EQ(ids(readSessionIds(store, true)), "before, killed, written");
+}
+
+// Reads on both threads, writes, and reads that hand over writes as they run,
+// in a random order with the disk mounted for writing again at a random
+// point: no read fails, every write handed over after that point lands, and
+// saves are said to work at the end, over seeds.
+TEST_F(StoreFolder, ReadsAndWritesAroundTheMountForWritingOverSeedsLoseNothing)
+{
+    const LeftBesideTheStore leftAll[] = {LeftBesideTheStore::nothing, LeftBesideTheStore::killedWritersLog,
+                                          LeftBesideTheStore::readersEmptyLog};
+    for (const unsigned seed : {3u, 17u, 256u, 4099u, 65'537u, 1'000'003u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 random(seed);
+        QTemporaryDir folder;
+        ASSERT_NO_FATAL_FAILURE(leaveStore(folder.path(), leftAll[random() % 3]));
+        ScratchDisk disk = ScratchDisk::readOnly(folder.path());
+        if (!disk.made())
+            GTEST_SKIP() << "no disk can be mounted here";
+        SqliteStore store(folder.path(), StoreSchema::migrations(), std::chrono::milliseconds(100));
+        ASSERT_TRUE(store.isStoreLoaded());
+
+        struct Outcomes {
+            std::mutex lock;
+            int tasksLeft = 0;                      // guarded by lock
+            QStringList readFailures;               // guarded by lock
+            std::map<QString, bool> writtenAfter;   // guarded by lock: landed, by id handed over once writable
+        };
+        const auto outcomes = std::make_shared<Outcomes>();
+        const auto write = [&store, outcomes](const QString& id, bool afterTheMount) {
+            {
+                std::lock_guard lock(outcomes->lock);
+                ++outcomes->tasksLeft;
+            }
+            store.performWrite(QStringLiteral("the session"), StoreStack::Rewrite::byItsOwner,
+                               [outcomes, id, afterTheMount](StoreContext& context) {
+                                   context.beginWriting();
+                                   context.execute(QStringLiteral("INSERT OR REPLACE INTO SessionMO (id, saveOrder) "
+                                                                  "VALUES (?, 1)"),
+                                                   {id});
+                                   const bool landed = !context.commit();
+                                   std::lock_guard lock(outcomes->lock);
+                                   if (afterTheMount)
+                                       outcomes->writtenAfter[id] = landed;
+                                   --outcomes->tasksLeft;
+                               });
+        };
+        const auto read = [&store, outcomes, write](bool onMainThread, std::optional<QString> writeAs,
+                                                     bool afterTheMount) {
+            {
+                std::lock_guard lock(outcomes->lock);
+                ++outcomes->tasksLeft;
+            }
+            const auto task = [outcomes, writeAs, afterTheMount, write](StoreContext& context) {
+                std::optional<StoreFailure> failure;
+                context.beginReading();
+                context.execute(QStringLiteral("SELECT count(*) FROM SessionMO"));
+                if (writeAs)
+                    write(*writeAs, afterTheMount);
+                context.execute(QStringLiteral("SELECT id FROM SessionMO"));
+                failure = context.commit();
+                std::lock_guard lock(outcomes->lock);
+                if (failure)
+                    outcomes->readFailures << failure->description;
+                --outcomes->tasksLeft;
+            };
+            if (onMainThread)
+                store.performForegroundTask(task);
+            else
+                store.performBackgroundTask(task);
+        };
+
+        const int steps = 40;
+        const int mountedAt = 5 + static_cast<int>(random() % 25);
+        bool mounted = false;
+        for (int step = 0; step < steps; ++step) {
+            if (step == mountedAt) {
+                ASSERT_TRUE(disk.makeWritable());
+                mounted = true;
+            }
+            const QString id = QStringLiteral("s%1").arg(step);
+            switch (random() % 5) {
+            case 0:
+                read(true, std::nullopt, mounted);
+                break;
+            case 1:
+                read(false, std::nullopt, mounted);
+                break;
+            case 2:
+                write(id, mounted);
+                break;
+            case 3:
+                read(true, id, mounted);
+                break;
+            default:
+                QCoreApplication::processEvents();
+                break;
+            }
+        }
+        write(QStringLiteral("last"), true);
+        ASSERT_TRUE(waitFor([&] {
+            std::lock_guard lock(outcomes->lock);
+            return outcomes->tasksLeft == 0;
+        }, std::chrono::seconds(120)));
+        QCoreApplication::processEvents();
+
+        std::lock_guard lock(outcomes->lock);
+        EXPECT_TRUE(outcomes->readFailures.isEmpty()) << outcomes->readFailures.join(QLatin1String("; ")).toStdString();
+        QStringList lost;
+        for (const auto& [id, landed] : outcomes->writtenAfter) {
+            if (!landed)
+                lost << id;
+        }
+        EXPECT_TRUE(lost.isEmpty()) << "not written: " << lost.join(QLatin1String(", ")).toStdString() << "; "
+                                    << store.writeFailure().toStdString();
+        EXPECT_TRUE(store.waitingWrites().isEmpty());
+        const QStringList stored = readSessionIds(store, false);
+        for (const auto& [id, landed] : outcomes->writtenAfter)
+            EXPECT_TRUE(stored.contains(id)) << id.toStdString() << " is not in the store";
+    }
+}
+
+// A log file beside the store that is a symbolic link, which SQLite opens no
+// log file through: the store waits saying so, with the link, and nothing in
+// the folder is touched; once the file it points to is put in its place (or a
+// link to nothing is deleted) the store loads, with what that log holds.
+TEST_F(StoreFolder, ALogFileThatIsASymbolicLinkIsToldAsSuchTouchedNotAndTheStoreLoadsOnceItGoes)
+{
+    struct Case {
+        const char* what;
+        const char* link;   // its name beside the store
+        const char* target; // in the folder "elsewhere"; none: it points nowhere
+        bool killedWritersLog;
+    };
+    const Case cases[] = {
+        {"a log linked to nothing", "-wal", nullptr, false},
+        {"a log linked to an empty file", "-wal", "empty", false},
+        {"a killed writer's log, moved and linked", "-wal", "KestrowModel.sqlite-wal", true},
+        {"an index linked to nothing", "-shm", nullptr, false},
+        {"an index linked to a file", "-shm", "index", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("KestrowModel.sqlite"));
+        ASSERT_NO_FATAL_FAILURE(
+            leaveStore(folder.path(), c.killedWritersLog ? LeftBesideTheStore::killedWritersLog
+                                                         : LeftBesideTheStore::nothing));
+        const QDir elsewhere(folder.filePath(QStringLiteral("elsewhere")));
+        ASSERT_TRUE(QDir().mkpath(elsewhere.path()));
+        const QString link = path + QLatin1StringView(c.link);
+        const QString target = elsewhere.filePath(QLatin1StringView(c.target ? c.target : "nothing"));
+        if (c.killedWritersLog) {
+            ASSERT_TRUE(QFile::rename(link, target));
+        } else if (c.target) {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(QFile::link(target, link));
+        const auto folderNow = [&] {
+            QStringList entries;
+            for (const QDir& dir : {QDir(folder.path()), elsewhere}) {
+                for (const QFileInfo& entry :
+                     dir.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+                    entries << QStringLiteral("%1 %2 %3")
+                                   .arg(entry.fileName(), entry.symLinkTarget(), QString::number(entry.size()));
+            }
+            return ids(entries);
+        };
+        const std::string before = folderNow();
+
+        {
+            SqliteStore store(folder.path(), StoreSchema::migrations(), std::chrono::milliseconds(100));
+            QSignalSpy availability(&store, &SqliteStore::availabilityChanged);
+            ASSERT_TRUE(waitFor([&] { return !availability.isEmpty(); }, std::chrono::seconds(30)));
+            ASSERT_FALSE(availability.at(0).at(0).toBool()) << "loaded through the link";
+            const QString reason = availability.at(0).at(1).toString();
+            EXPECT_TRUE(reason.contains(QStringLiteral("%1 beside it is a symbolic link").arg(link)))
+                << reason.toStdString();
+            EXPECT_TRUE(reason.contains(path)) << reason.toStdString();
+        }
+        EXPECT_EQ(folderNow(), before) << "the folder was touched";
+
+        QFile::remove(link);
+        if (c.target) {
+            ASSERT_TRUE(QFile::rename(target, link));
+        }
+        SqliteStore store(folder.path(), StoreSchema::migrations(), std::chrono::milliseconds(100));
+        ASSERT_TRUE(store.isStoreLoaded()) << store.unavailableReason().toStdString();
+        EXPECT_EQ(ids(readSessionIds(store, false)), c.killedWritersLog ? "before, killed" : "before");
+    }
 }
 
 TEST_F(StoreFolder, TasksRunOnTheirThreadsAndSeeEachOthersCommits)
@@ -887,6 +1282,8 @@ TEST(StoreProblem, SaysWhichFileAndWhatToDoForEachCause)
     const StoreDisk fine;
     const StoreDisk full{.full = true};
     const StoreDisk readOnly{.readOnly = true};
+    const StoreDisk linked{.linkedLogFile = QStringLiteral("/data/KestrowModel.sqlite-wal")};
+    const StoreDisk linkedReadOnly{.readOnly = true, .linkedLogFile = QStringLiteral("/data/KestrowModel.sqlite-shm")};
     struct Case {
         int code;
         StoreDisk disk;
@@ -900,7 +1297,10 @@ TEST(StoreProblem, SaysWhichFileAndWhatToDoForEachCause)
                           Case{14, full, "is full"}, Case{8, full, "not allowed to write"},
                           Case{8, readOnly, "mounted read-only"}, Case{14, readOnly, "mounted read-only"},
                           Case{10, readOnly, "mounted read-only"}, Case{5, readOnly, "Another program"},
-                          Case{11, full, "damaged"}}) {
+                          Case{11, full, "damaged"},
+                          Case{14, linked, "KestrowModel.sqlite-wal beside it is a symbolic link"},
+                          Case{14, linkedReadOnly, "KestrowModel.sqlite-shm beside it is a symbolic link"},
+                          Case{8, linked, "not allowed to write"}, Case{5, linked, "Another program"}}) {
         SCOPED_TRACE(testing::Message() << c.code << " full " << c.disk.full << " read-only " << c.disk.readOnly);
         const QString words = storeProblemInWords(file, StoreFailure{QStringLiteral("raw text"), c.code}, c.disk);
         EXPECT_TRUE(words.contains(file)) << words.toStdString();

@@ -3,6 +3,8 @@
 // waits and is stored once the store takes writes again, and the system says
 // saves work again only once all of it is.
 #include "persistence/DataFolderLock.h"
+#include "support/EndedProcess.h"
+#include "support/LogFilesLeftBeside.h"
 #include "support/LogCapture.h"
 #include "support/ScratchDisk.h"
 #include "support/StoreBeside.h"
@@ -10,6 +12,7 @@
 #include "support/SystemFixture.h"
 
 #include <QSignalSpy>
+#include <QSysInfo>
 
 #include <gtest/gtest.h>
 
@@ -92,38 +95,85 @@ TEST_F(StoreHeldAfterTheReadTest, ASwitchTurnedDuringALockIsStoredBeforeSavesAre
     EXPECT_EQ(workspace->session().mixer(renamedMixerID)->name, QStringLiteral("Kick"));
 }
 
-// A data folder on a disk mounted read-only at the start, with the empty lock
-// a power cut leaves beside the stored session, mounted for writing again:
+// What lies beside the stored session as the data folder's disk is mounted
+// read-only, before the system starts on it.
+enum class BesideTheStore {
+    emptyLock,          // a power cut: the lock file empty, the store closed
+    killedRunsLog,      // a run killed: its lock, and its last save only in the store's log
+    readersEmptyLog,    // another program only read the store: an empty log and its index
+};
+
+class FolderMountedForWritingAgainTest : public StoreHeldAfterTheReadTest,
+                                         public ::testing::WithParamInterface<BesideTheStore> {
+protected:
+    // Leaves the folder as GetParam() says, over a session with the renamed
+    // mixer stored as "Before"; the name the next run reads.
+    QString leaveFolder()
+    {
+        const QString lockFile = folder.filePath(QLatin1StringView(DataFolderLock::lockFileName));
+        QFile lock(lockFile);
+        switch (GetParam()) {
+        case BesideTheStore::emptyLock:
+            EXPECT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            return QStringLiteral("Before");
+        case BesideTheStore::killedRunsLog:
+            EXPECT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            lock.write(QByteArray::number(endedProcessId()) + "\nkestrow\n" + QSysInfo::machineHostName().toUtf8()
+                       + '\n');
+            EXPECT_TRUE(leaveLogFiles(folder.path(), LeftBeside::killedWritersLog,
+                                      {QStringLiteral("UPDATE MixerMO SET name = 'Killed run' WHERE id = '%1'")
+                                           .arg(renamedMixerID)}));
+            return QStringLiteral("Killed run");
+        case BesideTheStore::readersEmptyLog:
+            EXPECT_TRUE(leaveLogFiles(folder.path(), LeftBeside::readersEmptyLog));
+            return QStringLiteral("Before");
+        }
+        return {};
+    }
+};
+
+// A data folder on a disk mounted read-only at the start, the store read on
+// the main thread and the store's own while it is, mounted for writing again:
 // the autosave stores the renames made before and after, saves are said to
 // work again, and the folder is held from then on, so a second copy is
-// refused.
-TEST_F(StoreHeldAfterTheReadTest, AFolderMountedForWritingAgainStoresWhatChangedAtTheNextAutosave)
+// refused. Whatever lay beside the store: a power cut's empty lock, a killed
+// run's lock and log (read, not lost), or the empty log a reader left.
+TEST_P(FolderMountedForWritingAgainTest, StoresWhatChangedAtTheNextAutosave)
 {
     startSystem();
     renameMixer(QStringLiteral("Before"));
     ASSERT_TRUE(workspace->saveSession());
     stopSystem();
-    QFile emptyLock(folder.filePath(QLatin1StringView(DataFolderLock::lockFileName)));
-    ASSERT_TRUE(emptyLock.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    emptyLock.close();
+    const QString lastStored = leaveFolder();
+    ASSERT_FALSE(::testing::Test::HasFailure());
     disk.emplace(ScratchDisk::readOnly(folder.path()));
     if (!disk->made())
         GTEST_SKIP() << "no disk can be mounted here";
     // Connected hardware keeps the autosave on.
     startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 1));
     startSystem();
+    ASSERT_NE(workspace->session().mixer(renamedMixerID), nullptr);
+    EXPECT_EQ(workspace->session().mixer(renamedMixerID)->name, lastStored);
     SqliteStore& store = system->store();
     const QString session = WrittenAs::session().what;
     renameMixer(QStringLiteral("Mounted read-only"));
     ASSERT_TRUE(waitFor([&] { return store.waitingWrites().contains(session); }, 30s)) << "no autosave failed";
     EXPECT_TRUE(store.writeFailure().contains(QStringLiteral("mounted read-only")))
         << store.writeFailure().toStdString();
+    EXPECT_EQ(storedSessions().size(), 1u) << "the store's own thread read it too";
 
     QSignalSpy writing(&store, &SqliteStore::writingChanged);
     ASSERT_TRUE(disk->makeWritable());
     renameMixer(QStringLiteral("Mounted for writing"));
-    ASSERT_TRUE(waitFor([&] { return held().mixerName == QStringLiteral("Mounted for writing"); }, 30s))
-        << "stored: " << held().mixerName.toStdString() << "; " << store.writeFailure().toStdString();
+    // Read by the system itself: a connection of another's in this process
+    // would share SQLite's index of the log with it.
+    const auto stored = [&] {
+        const std::vector<Session> sessions = storedSessions();
+        const Mixer* mixer = sessions.empty() ? nullptr : sessions.front().mixer(renamedMixerID);
+        return mixer ? mixer->name : QString();
+    };
+    ASSERT_TRUE(waitFor([&] { return stored() == QStringLiteral("Mounted for writing"); }, 30s))
+        << "stored: " << stored().toStdString() << "; " << store.writeFailure().toStdString();
     ASSERT_TRUE(waitFor([&] { return !writing.isEmpty() && writing.last().at(0).toBool(); }, 30s))
         << "never said to work again: " << store.writeFailure().toStdString();
     EXPECT_TRUE(store.waitingWrites().isEmpty());
@@ -133,7 +183,24 @@ TEST_F(StoreHeldAfterTheReadTest, AFolderMountedForWritingAgainStoresWhatChanged
     } catch (const DataFolderInUse& refusal) {
         EXPECT_TRUE(refusal.message().contains(QStringLiteral("Another copy"))) << refusal.what();
     }
+    stopSystem();
+    EXPECT_EQ(held().mixerName, QStringLiteral("Mounted for writing"));
 }
+
+INSTANTIATE_TEST_SUITE_P(LeftBesideTheStore, FolderMountedForWritingAgainTest,
+                         ::testing::Values(BesideTheStore::emptyLock, BesideTheStore::killedRunsLog,
+                                           BesideTheStore::readersEmptyLog),
+                         [](const ::testing::TestParamInfo<BesideTheStore>& info) {
+                             switch (info.param) {
+                             case BesideTheStore::emptyLock:
+                                 return "EmptyLockOfAPowerCut";
+                             case BesideTheStore::killedRunsLog:
+                                 return "KilledRunsLockAndLog";
+                             case BesideTheStore::readersEmptyLog:
+                                 return "ReadersEmptyLog";
+                             }
+                             return "";
+                         });
 
 // Quitting while another program holds the store's writes: the quit's save
 // and a switch turned meanwhile cannot be stored; the system goes without

@@ -24,9 +24,10 @@ using namespace std::chrono_literals;
 constexpr std::uint16_t storedMixerID = 0x0301;
 
 // What keeps the store from being read at the start: another program holds
-// its writes or keeps even readers out, its disk is full, or a first start
-// finds its folder read-only and cannot make it.
-enum class Cause { locked, lockedExclusively, fullDisk, folderNotWritable };
+// its writes or keeps even readers out, its disk is full (also with the empty
+// lock file a power cut leaves, which only a disk with room lets this copy
+// take over), or a first start finds its folder read-only and cannot make it.
+enum class Cause { locked, lockedExclusively, fullDisk, fullDiskWithAnEmptyLock, folderNotWritable };
 
 class StoreReadFirstTest : public SystemTest {
 protected:
@@ -82,10 +83,11 @@ protected:
     // Sets the cause up before the first run where it needs a disk of its own.
     bool prepare()
     {
-        if (GetParam() == Cause::fullDisk)
+        if (onAFullDisk())
             disk.emplace(ScratchDisk::small(folder.path()));
-        return GetParam() != Cause::fullDisk || disk->made();
+        return !onAFullDisk() || disk->made();
     }
+    bool onAFullDisk() const { return GetParam() == Cause::fullDisk || GetParam() == Cause::fullDiskWithAnEmptyLock; }
     bool begin()
     {
         switch (GetParam()) {
@@ -95,6 +97,10 @@ protected:
         case Cause::lockedExclusively:
             otherProgram.emplace(folder, StoreWriteLock::Reach::exclusively);
             return otherProgram->held();
+        case Cause::fullDiskWithAnEmptyLock:
+            if (!QFile(folder.filePath(QLatin1StringView(DataFolderLock::lockFileName))).open(QIODevice::WriteOnly))
+                return false;
+            [[fallthrough]];
         case Cause::fullDisk:
             disk->fill();
             return true;
@@ -107,7 +113,7 @@ protected:
     void end()
     {
         otherProgram.reset();
-        if (GetParam() == Cause::fullDisk)
+        if (onAFullDisk())
             disk->makeRoom();
         else
             disk.reset();
@@ -121,6 +127,8 @@ protected:
             return QStringLiteral("Another program is using");
         case Cause::fullDisk:
             return QStringLiteral("full");
+        case Cause::fullDiskWithAnEmptyLock:
+            return QStringLiteral("is full");
         case Cause::folderNotWritable:
             return QString();
         }
@@ -188,7 +196,7 @@ TEST_P(StoreReadFirstCauseTest, NothingRunsUntilTheStoreIsReadAndItStartsOnItsOw
 
 INSTANTIATE_TEST_SUITE_P(Store, StoreReadFirstCauseTest,
                          ::testing::Values(Cause::locked, Cause::lockedExclusively, Cause::fullDisk,
-                                           Cause::folderNotWritable),
+                                           Cause::fullDiskWithAnEmptyLock, Cause::folderNotWritable),
                          [](const ::testing::TestParamInfo<Cause>& info) {
                              switch (info.param) {
                              case Cause::locked:
@@ -197,6 +205,8 @@ INSTANTIATE_TEST_SUITE_P(Store, StoreReadFirstCauseTest,
                                  return "LockedExclusively";
                              case Cause::fullDisk:
                                  return "OnAFullDisk";
+                             case Cause::fullDiskWithAnEmptyLock:
+                                 return "OnAFullDiskWithThePowerCutsEmptyLock";
                              case Cause::folderNotWritable:
                                  return "FirstStartInAFolderItCannotWrite";
                              }
