@@ -80,12 +80,15 @@ constexpr Thing<Whole> fieldThing(const char* word, QString (*shown)(const Whole
 const Thing<Mixer> mixerThings[] = {
     fieldThing<Mixer, &Mixer::name>("name", [](const Mixer& mixer) { return mixer.name; }),
     fieldThing<Mixer, &Mixer::group>("group"),
-    {"mix", [](const Mixer& a, const Mixer& b) { return MixRecord::fingerprint(a.mix) == MixRecord::fingerprint(b.mix); },
+    {"mix",
+     [](const Mixer& a, const Mixer& b) { return MixRecord::fingerprint(a.mix) == MixRecord::fingerprint(b.mix); },
      [](const Mixer& from, Mixer& to) { to.mix = from.mix; }},
     fieldThing<Mixer, &Mixer::lockout>("lockouts"),
     fieldThing<Mixer, &Mixer::brightnessLevel>("brightness"),
     {"firmware versions",
-     [](const Mixer& a, const Mixer& b) { return a.firmware == b.firmware && a.bootloaderFirmware == b.bootloaderFirmware; },
+     [](const Mixer& a, const Mixer& b) {
+         return a.firmware == b.firmware && a.bootloaderFirmware == b.bootloaderFirmware;
+     },
      [](const Mixer& from, Mixer& to) {
          to.firmware = from.firmware;
          to.bootloaderFirmware = from.bootloaderFirmware;
@@ -167,7 +170,7 @@ void StoredTakeIn::takeMixers(const Session& read, const Session& stored, Sessio
             taken_ << QStringLiteral("mixer %1 \"%2\"").arg(theirs.id).arg(theirs.name);
             continue;
         }
-        Mixer asNew;   // what a session holds of a mixer it has just heard of
+        Mixer asNew; // what a session holds of a mixer it has just heard of
         asNew.id = theirs.id;
         const Mixer& base = wasRead ? *wasRead : asNew;
         const QString of = QStringLiteral("mixer %1").arg(theirs.id);

@@ -85,10 +85,10 @@ const std::uint16_t pads = submixOn(2, {}).hashValue();
 
 struct SessionCase {
     const char* what;
-    Change theirs;   // what the other copy stored
-    Change mine;     // what this copy changed since it read
+    Change theirs; // what the other copy stored
+    Change mine;   // what this copy changed since it read
     std::function<bool(const Session&)> holds;
-    const char* said;   // a part of the log line; none: the other copy stored nothing new
+    const char* said; // a part of the log line; none: the other copy stored nothing new
 };
 
 // One row per kind of thing and outcome.
@@ -118,22 +118,31 @@ const std::vector<SessionCase>& sessionCases()
         {"a mix both changed", changeMixer(258, [](Mixer& m) { m.mix.masterVolume = MixerChannelVolume{0.5f}; }),
          changeMixer(258, [](Mixer& m) { m.mix.auxVolume = MixerChannelVolume{0.25f}; }),
          [](const Session& s) {
-             return s.mixer(258)->mix.auxVolume == MixerChannelVolume{0.25f}
-                 && s.mixer(258)->mix.masterVolume == MixerChannelVolume{0.0f};
+             return s.mixer(258)->mix.auxVolume == MixerChannelVolume{0.25f} &&
+                 s.mixer(258)->mix.masterVolume == MixerChannelVolume{0.0f};
          },
          "this copy's own stays: the mix of mixer 258"},
-        {"a mixer's lockouts and brightness", changeMixer(258, [](Mixer& m) {
-             m.lockout.set1 = Mixer::Lockout::Set1::panButton;
-             m.brightnessLevel = 40;
-         }),
+        {"a mixer's lockouts and brightness",
+         changeMixer(258,
+                     [](Mixer& m) {
+                         m.lockout.set1 = Mixer::Lockout::Set1::panButton;
+                         m.brightnessLevel = 40;
+                     }),
          nothing,
          [](const Session& s) {
-             return s.mixer(258)->lockout.set1 == Mixer::Lockout::Set1::panButton
-                 && s.mixer(258)->brightnessLevel == 40;
+             return s.mixer(258)->lockout.set1 == Mixer::Lockout::Set1::panButton &&
+                 s.mixer(258)->brightnessLevel == 40;
          },
          "the lockouts of mixer 258, the brightness of mixer 258"},
-        {"a mixer's firmware", changeMixer(258, [](Mixer& m) { m.firmware = Firmware{6, 1}; }), nothing,
-         [](const Session& s) { return s.mixer(258)->firmware == Firmware{6, 1}; },
+        {"a mixer's firmware",
+         changeMixer(258,
+                     [](Mixer& m) {
+                         m.firmware = Firmware{6, 1};
+                     }),
+         nothing,
+         [](const Session& s) {
+             return s.mixer(258)->firmware == Firmware{6, 1};
+         },
          "the firmware versions of mixer 258"},
         {"whether a mixer answers is this copy's own",
          changeMixer(258, [](Mixer& m) { m.setConnection(HardwareConnection::connected); }),
@@ -141,8 +150,8 @@ const std::vector<SessionCase>& sessionCases()
          [](const Session& s) { return s.mixer(258)->connection() == HardwareConnection::disconnected; }, nullptr},
         {"a mixer the other copy heard", heardMixer(300, "B300", false), nothing,
          [](const Session& s) {
-             return s.mixer(300) && s.mixer(300)->name == "B300"
-                 && s.mixer(300)->connection() == HardwareConnection::disconnected;
+             return s.mixer(300) && s.mixer(300)->name == "B300" &&
+                 s.mixer(300)->connection() == HardwareConnection::disconnected;
          },
          "taken in: mixer 300 \"B300\""},
         {"a mixer both heard since, renamed by the other copy", heardMixer(300, "B300", true),
@@ -154,8 +163,7 @@ const std::vector<SessionCase>& sessionCases()
         {"a mixer only this copy heard", nothing, heardMixer(301, "A301", false),
          [](const Session& s) { return s.mixer(301) != nullptr; }, nullptr},
         {"a channel the other copy named", nameChannel(6, "B6"), nothing,
-         [](const Session& s) { return s.inputChannels[6].name == "B6"; },
-         "the name of input channel 6 \"B6\""},
+         [](const Session& s) { return s.inputChannels[6].name == "B6"; }, "the name of input channel 6 \"B6\""},
         {"a channel both named", nameChannel(5, "B5"), nameChannel(5, "A5"),
          [](const Session& s) { return s.inputChannels[5].name == "A5"; },
          "own stays: the name of input channel 5 \"A5\""},
@@ -164,7 +172,9 @@ const std::vector<SessionCase>& sessionCases()
              s.inputChannels[6].mode = ChannelMode::stereo;
              s.inputChannels[7].mode = ChannelMode::stereo;
          },
-         [](const Session& s) { return s.inputChannels[6].name == "B6" && s.inputChannels[6].mode == ChannelMode::stereo; },
+         [](const Session& s) {
+             return s.inputChannels[6].name == "B6" && s.inputChannels[6].mode == ChannelMode::stereo;
+         },
          "the name of input channel 6"},
         {"a stereo link the other copy made",
          [](Session& s) {
@@ -180,13 +190,11 @@ const std::vector<SessionCase>& sessionCases()
          [](const Session& s) { return s.inputChannels[5].name.value_or(QString()).isEmpty(); },
          "the name of input channel 5"},
         {"a submix the other copy saved", [](Session& s) { s.submixes.push_back(submixOn(2, "Pads")); }, nothing,
-         [](const Session& s) { return s.submix(pads) && s.submix(pads)->name == "Pads"; },
-         "taken in: submix"},
+         [](const Session& s) { return s.submix(pads) && s.submix(pads)->name == "Pads"; }, "taken in: submix"},
         {"a submix the other copy deleted", removeSubmix(drums), nothing,
          [](const Session& s) { return !s.submix(drums) && s.submix(keys); }, "the deletion of submix"},
-        {"a submix the other copy deleted and this one renamed", removeSubmix(drums),
-         renameSubmix(drums, "Kit"), [](const Session& s) { return s.submix(drums) && s.submix(drums)->name == "Kit"; },
-         "own stays: submix"},
+        {"a submix the other copy deleted and this one renamed", removeSubmix(drums), renameSubmix(drums, "Kit"),
+         [](const Session& s) { return s.submix(drums) && s.submix(drums)->name == "Kit"; }, "own stays: submix"},
         {"a submix this copy deleted and the other renamed", renameSubmix(drums, "Kit"), removeSubmix(drums),
          [](const Session& s) { return !s.submix(drums); }, nullptr},
         {"a submix the other copy renamed", renameSubmix(keys, "Synths"), nothing,
@@ -230,8 +238,8 @@ TEST(StoredTakeIn, AMixerLetGoAtTheBoundStaysGoneUnlessTouchedAndNewcomersJoinWi
 {
     const Session read = readSession();
     Session mine = read;
-    mine.mixers.erase(mine.mixers.begin());   // 257, let go at the bound
-    mine.mixers.erase(mine.mixers.begin());   // 258, likewise
+    mine.mixers.erase(mine.mixers.begin()); // 257, let go at the bound
+    mine.mixers.erase(mine.mixers.begin()); // 258, likewise
     Session stored = read;
     renameMixer(258, "B258")(stored);
     StoredTakeIn takeIn;
@@ -244,8 +252,8 @@ TEST(StoredTakeIn, AMixerLetGoAtTheBoundStaysGoneUnlessTouchedAndNewcomersJoinWi
     // silent one nobody touched, which is announced as gone.
     Session full(QStringLiteral("SESSION"));
     for (std::size_t n = 0; n < session_bound::untouchedMixers(); ++n) {
-        Mixer silent(QStringLiteral("New Mixer"), MixerType::KestrowMixer, static_cast<std::uint16_t>(n + 1),
-                     Mix(), 0, 1000.0 + static_cast<double>(n), HardwareConnection::disconnected);
+        Mixer silent(QStringLiteral("New Mixer"), MixerType::KestrowMixer, static_cast<std::uint16_t>(n + 1), Mix(), 0,
+                     1000.0 + static_cast<double>(n), HardwareConnection::disconnected);
         full.mixers.push_back(silent);
     }
     Session storedFull = full;
@@ -264,10 +272,10 @@ TEST(StoredTakeIn, EachSwitchOfTheSettingsIsAThingOfItsOwn)
     const AppSettingsModel read;
     AppSettingsModel stored = read;
     AppSettingsModel mine = read;
-    stored.keepScreenFromDimming = false;       // the other copy's alone: taken
-    stored.getNamesFromDevices = false;         // both alike: nothing to say
+    stored.keepScreenFromDimming = false; // the other copy's alone: taken
+    stored.getNamesFromDevices = false;   // both alike: nothing to say
     mine.getNamesFromDevices = false;
-    mine.syncMixerLinksWithSources = false;     // this copy's alone: stays
+    mine.syncMixerLinksWithSources = false; // this copy's alone: stays
 
     StoredTakeIn takeIn;
     takeIn.takeSettings(read, stored, mine);
@@ -276,8 +284,9 @@ TEST(StoredTakeIn, EachSwitchOfTheSettingsIsAThingOfItsOwn)
     EXPECT_FALSE(mine.syncMixerLinksWithSources);
     EXPECT_FALSE(mine.mixerFirmwareUpdateAvailable);
     EXPECT_TRUE(takeIn.settingsTaken());
-    EXPECT_EQ(takeIn.said(), QStringLiteral("Another copy of Kestrow stored in the data folder since this copy read "
-                                            "it; taken in: the switch \"Keep Screen Awake\""));
+    EXPECT_EQ(takeIn.said(),
+              QStringLiteral("Another copy of Kestrow stored in the data folder since this copy read "
+                             "it; taken in: the switch \"Keep Screen Awake\""));
 }
 
 // A change of one copy or the other, over a few of each kind of thing, with
@@ -354,8 +363,8 @@ TEST(StoredTakeIn, OverSeededRandomChangesEachThingIsThisCopysWhereItChangedItAn
             const Mixer& t = *taken.mixer(id);
             EXPECT_EQ(t.name, m.name != r.name ? m.name : s.name) << id;
             EXPECT_EQ(t.group, m.group != r.group ? m.group : s.group) << id;
-            EXPECT_EQ(t.mix.masterVolume, m.mix.masterVolume != r.mix.masterVolume ? m.mix.masterVolume
-                                                                                    : s.mix.masterVolume)
+            EXPECT_EQ(t.mix.masterVolume,
+                      m.mix.masterVolume != r.mix.masterVolume ? m.mix.masterVolume : s.mix.masterVolume)
                 << id;
         }
         for (std::size_t n = 0; n < 4; ++n) {

@@ -111,7 +111,8 @@ protected:
 
     QString storedChannelName(int channel) const
     {
-        return storedValue(folder, QStringLiteral("SELECT name FROM InputChannelMO WHERE channelNumber = %1").arg(channel))
+        return storedValue(folder,
+                           QStringLiteral("SELECT name FROM InputChannelMO WHERE channelNumber = %1").arg(channel))
             .value_or(QVariant())
             .toString();
     }
@@ -135,7 +136,7 @@ protected:
         EXPECT_EQ(storedSwitch("getNamesFromDevices"), std::optional<bool>(false));
     }
 
-    std::optional<ScratchDisk> disk;   // goes after the systems, in TearDown
+    std::optional<ScratchDisk> disk; // goes after the systems, in TearDown
     std::unique_ptr<KestrowSystem> second;
 
     void TearDown() override
@@ -148,11 +149,11 @@ protected:
 // How the second copy comes in, and how the first stores after it quits.
 struct Schedule {
     const char* what;
-    bool secondStartsWhileReadOnly;   // else after the remount, before the first's next store task
-    bool firstStoresByQuitting;       // else by a save while it runs
+    bool secondStartsWhileReadOnly; // else after the remount, before the first's next store task
+    bool firstStoresByQuitting;     // else by a save while it runs
 };
 
-class SecondCopyCameInTest : public TwoCopiesOnOneFolderTest, public ::testing::WithParamInterface<Schedule> {};
+class SecondCopyCameInTest : public TwoCopiesOnOneFolderTest, public ::testing::WithParamInterface<Schedule> { };
 
 // The second copy takes the folder, stores and quits while the first's saves
 // are refused for the true cause; the first's next save takes in what the
@@ -193,7 +194,8 @@ TEST_P(SecondCopyCameInTest, WhatTheSecondStoredAndWhatTheFirstChangedAreBothSto
     }
     EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("taken in: the name of mixer 258 \"B258\"")))
         << log.text().toStdString();
-    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("the name of input channel 41 \"B41\""))) << log.text().toStdString();
+    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("the name of input channel 41 \"B41\"")))
+        << log.text().toStdString();
     EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("the switch \"Get Channel Names from Hub\"")))
         << log.text().toStdString();
     EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("this copy's own stays: the name of mixer 259 \"A259\"")))
@@ -207,12 +209,12 @@ TEST_P(SecondCopyCameInTest, WhatTheSecondStoredAndWhatTheFirstChangedAreBothSto
     EXPECT_EQ(workspace->session().mixer(firstsMixer)->name, QStringLiteral("A257"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Schedules, SecondCopyCameInTest,
-    ::testing::Values(Schedule{"WhileReadOnlyThenASave", true, false}, Schedule{"WhileReadOnlyThenAQuit", true, true},
-                      Schedule{"AfterTheRemountThenASave", false, false},
-                      Schedule{"AfterTheRemountThenAQuit", false, true}),
-    [](const ::testing::TestParamInfo<Schedule>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Schedules, SecondCopyCameInTest,
+                         ::testing::Values(Schedule{"WhileReadOnlyThenASave", true, false},
+                                           Schedule{"WhileReadOnlyThenAQuit", true, true},
+                                           Schedule{"AfterTheRemountThenASave", false, false},
+                                           Schedule{"AfterTheRemountThenAQuit", false, true}),
+                         [](const ::testing::TestParamInfo<Schedule>& info) { return std::string(info.param.what); });
 
 // Both copies read-only with the first's autosave running (hardware
 // connected), the folder mounted for writing: whichever copy takes it, the
@@ -230,7 +232,8 @@ TEST_F(TwoCopiesOnOneFolderTest, WhicheverCopyTakesTheFolderFirstBothCopiesChang
     changeOnTheFirst();
     changeOnTheSecond();
     const QString session = WrittenAs::session().what;
-    ASSERT_TRUE(waitFor([&] { return system->store().waitingWrites().contains(session); }, 30s)) << "no autosave failed";
+    ASSERT_TRUE(waitFor([&] { return system->store().waitingWrites().contains(session); }, 30s))
+        << "no autosave failed";
 
     ASSERT_TRUE(disk->makeWritable());
     // The first's autosave and the second's save race for the folder.
