@@ -242,11 +242,11 @@ void SqliteStore::runTask(const Task& task, bool onWritingThread, const std::sha
     QString refusal;
     if (unavailableReason.isEmpty() && access != StoreConnection::Access::readWrite)
         std::tie(access, refusal) = accessNow(access, onWritingThread);
-    // Read before a take-over took in what another copy stored: what is
-    // written in its place holds all of it.
+    // Read before a take-over took in what another copy stored: what the
+    // take-over handed over in its place holds all of it.
     if (write && isSuperseded(*write)) {
-        StoreContext superseded(nullptr, QStringLiteral("not written: the save that took in what another copy "
-                                                        "stored holds it"));
+        StoreContext superseded(nullptr, QStringLiteral("not written: the save made as this copy took the data "
+                                                        "folder holds it"));
         task(superseded);
         forget(write);
         return;
