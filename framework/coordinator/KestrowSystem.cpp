@@ -35,6 +35,9 @@ KestrowSystem::KestrowSystem(SystemSettings settings) : settings_(std::move(sett
 
 void KestrowSystem::start()
 {
+    // Held since before the read: no other copy can have stored since.
+    if (folderLock_->isHeld())
+        workspace_->forgetWhatWasRead();
     autoSave_ = std::make_unique<AutoSaveController>(
         [workspace = workspace_.get()](const auto& queue) { workspace->withSessionToStore(queue); },
         std::make_shared<SessionDataController>(std::make_shared<StoreWorker<Session>>(*store_, WrittenAs::session())),

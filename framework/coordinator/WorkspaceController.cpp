@@ -323,10 +323,15 @@ std::optional<StoreFailure> WorkspaceController::takeOverStore(StoreContext& con
         if (settingsNow)
             controllers_.globalSettings->update({*settingsNow});
     });
+    forgetWhatWasRead();
+    return std::nullopt;
+}
+
+void WorkspaceController::forgetWhatWasRead()
+{
     std::lock_guard lock(readLock_);
     readSession_.reset();
     readSettings_.reset();
-    return std::nullopt;
 }
 
 void WorkspaceController::withSessionToStore(const std::function<void(Session)>& queue) const

@@ -111,7 +111,8 @@ public:
     // True once the stored session, or a saved new one, is in place.
     bool isSessionPopulated() const { return populated_; }
     // Saves the session now, once it has been populated, and waits for the
-    // store at most `bound`. False when nothing was saved.
+    // store at most `bound`. False when this save was not written (also when
+    // the save of a take-over holds it instead, takeOverStore()).
     bool saveSession(std::chrono::milliseconds bound = std::chrono::seconds(5));
     // Once the store can be written after it was read while it could not
     // (the data folder mounted for writing again, and taken): takes what
@@ -122,6 +123,10 @@ public:
     // On the store's writing thread, given a context that may read and write
     // the store; a failure to read it is returned.
     std::optional<StoreFailure> takeOverStore(StoreContext& context, const std::function<void()>& supersede);
+    // No other copy can store in the folder since this copy read the store
+    // (it has held the folder from before the read): what it read need not
+    // be kept for a take-over.
+    void forgetWhatWasRead();
     // Hands the session as it is saved to `queue` while no change can land,
     // so saves reach the store's queue in the order of the changes they hold
     // (a save read before a deletion never lands after the deletion's write).
