@@ -5,6 +5,7 @@
 #include "coordinator/PeerMessageSender.h"
 #include "coordinator/SessionBound.h"
 #include "coordinator/SessionSets.h"
+#include "coordinator/StoredTakeIn.h"
 #include "coordinator/UserDefaults.h"
 #include "network/HardwareHeartbeats.h"
 #include "network/packets/HubPackets.h"

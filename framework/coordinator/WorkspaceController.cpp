@@ -1,6 +1,7 @@
 #include "coordinator/WorkspaceController.h"
 
 #include "coordinator/CoordinatorLog.h"
+#include "coordinator/StoredTakeIn.h"
 #include "coordinator/UserDefaults.h"
 #include "persistence/AppSettingsDataController.h"
 #include "persistence/AppSettingsRecord.h"

@@ -2,9 +2,9 @@
 
 #include "model/AppSettingsModel.h"
 
-#include "coordinator/StoredTakeIn.h"
-
 namespace kestrow {
+
+class StoredTakeIn;
 
 // What the workspace reports once its loads have completed, and what it took
 // in later from the store.
