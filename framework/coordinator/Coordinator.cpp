@@ -5,6 +5,7 @@
 #include "coordinator/PeerMessageSender.h"
 #include "coordinator/SessionBound.h"
 #include "coordinator/SessionSets.h"
+#include "coordinator/StoredTakeIn.h"
 #include "coordinator/UserDefaults.h"
 #include "network/HardwareHeartbeats.h"
 #include "network/packets/HubPackets.h"
@@ -160,6 +161,19 @@ void Coordinator::didLoadGlobalSettings(const AppSettingsModel& settings)
 void Coordinator::didPopulateSessionData()
 {
     startDisconnectTimer();
+}
+
+void Coordinator::didTakeInStoredWork(const StoredTakeIn& takenIn)
+{
+    for (const std::uint16_t id : takenIn.mixers())
+        notify(MixerUpdated{id});
+    for (const int channel : takenIn.inputChannels())
+        notify(InputChannelUpdated{channel});
+    for (const std::uint16_t hash : takenIn.submixes())
+        notify(SubmixUpdated{hash});
+    // The host hears of Keep Screen Awake again, on the main thread.
+    if (takenIn.settingsTaken())
+        QMetaObject::invokeMethod(this, [this] { setPlatformHost(platformHost_); }, Qt::QueuedConnection);
 }
 
 void Coordinator::setPlatformHost(PlatformHost* host)

@@ -148,6 +148,7 @@ public:
     // WorkspaceControllerDelegate.
     void didLoadGlobalSettings(const AppSettingsModel& settings) override;
     void didPopulateSessionData() override;
+    void didTakeInStoredWork(const StoredTakeIn& takenIn) override;
 
     // NetworkModelUpdateDelegate: on the decoder's thread.
     void receivedMixerData(const Mixer& mixer) override;

@@ -20,10 +20,14 @@ KestrowSystem::KestrowSystem(SystemSettings settings) : settings_(std::move(sett
     folderLock_ = std::make_unique<DataFolderLock>(settings_.dataFolder);
     userDefaults_ = settings_.userDefaultsFile ? std::make_unique<UserDefaults>(*settings_.userDefaultsFile)
                                                : std::make_unique<UserDefaults>();
-    // Never loaded, nor written, without the folder's lock.
-    store_ = std::make_unique<SqliteStore>(settings_.dataFolder, StoreSchema::migrations(),
-                                           SqliteStore::defaultBusyTimeout,
-                                           [lock = folderLock_.get()] { return lock->take(); });
+    // Never loaded, nor written, without the folder's lock; never written
+    // over what another copy stored there while this one could not write.
+    store_ = std::make_unique<SqliteStore>(
+        settings_.dataFolder, StoreSchema::migrations(), SqliteStore::defaultBusyTimeout,
+        [lock = folderLock_.get()] { return lock->take(); },
+        [this](StoreContext& context, const std::function<void()>& supersede) {
+            return workspace_->takeOverStore(context, supersede);
+        });
     workspace_ = std::make_unique<WorkspaceController>(WorkspaceController::DataControllers::onStore(*store_),
                                                        *userDefaults_);
     startup_ = std::make_unique<StartAfterStoreRead>(*store_, *workspace_, [this] { start(); });
@@ -31,6 +35,9 @@ KestrowSystem::KestrowSystem(SystemSettings settings) : settings_(std::move(sett
 
 void KestrowSystem::start()
 {
+    // Held since before the read: no other copy can have stored since.
+    if (folderLock_->isHeld())
+        workspace_->forgetWhatWasRead();
     autoSave_ = std::make_unique<AutoSaveController>(
         [workspace = workspace_.get()](const auto& queue) { workspace->withSessionToStore(queue); },
         std::make_shared<SessionDataController>(std::make_shared<StoreWorker<Session>>(*store_, WrittenAs::session())),
@@ -52,8 +59,10 @@ KestrowSystem::~KestrowSystem()
     network_.reset();
     autoSave_.reset();
     startup_.reset();
-    workspace_.reset();
+    // The store's last writes may take in what another copy stored: into a
+    // workspace that is still there.
     store_.reset();
+    workspace_.reset();
     userDefaults_.reset();
     folderLock_.reset();
 }

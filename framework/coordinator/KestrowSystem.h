@@ -68,7 +68,8 @@ class KestrowSystem {
 public:
     explicit KestrowSystem(SystemSettings settings);
     // Takes the parts down in reverse: a firmware install link still held and
-    // the coordinator first, the store last.
+    // the coordinator first; the store before the workspace, whose session its
+    // last writes may still take what another copy stored into.
     ~KestrowSystem();
 
     KestrowSystem(const KestrowSystem&) = delete;
@@ -100,7 +101,8 @@ private:
     void start();
 
     const SystemSettings settings_;
-    // In the order they are made; destroyed the other way round.
+    // In the order they are made; destroyed the other way round, but for the
+    // store and the workspace.
     std::unique_ptr<DataFolderLock> folderLock_;
     std::unique_ptr<UserDefaults> userDefaults_;
     std::unique_ptr<SqliteStore> store_;

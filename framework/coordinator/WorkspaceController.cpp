@@ -1,6 +1,7 @@
 #include "coordinator/WorkspaceController.h"
 
 #include "coordinator/CoordinatorLog.h"
+#include "coordinator/StoredTakeIn.h"
 #include "coordinator/UserDefaults.h"
 #include "persistence/AppSettingsDataController.h"
 #include "persistence/AppSettingsRecord.h"
@@ -12,7 +13,9 @@
 #include "persistence/MixerDataController.h"
 #include "persistence/MixerRecord.h"
 #include "persistence/SessionDataController.h"
+#include "persistence/PersistenceLog.h"
 #include "persistence/SessionRecord.h"
+#include "persistence/StoreContext.h"
 #include "persistence/SubmixDataController.h"
 #include "persistence/SubmixRecord.h"
 
@@ -159,6 +162,10 @@ void WorkspaceController::settingsRead(std::optional<AppSettingsModel> stored)
 {
     const AppSettingsModel settings = stored.value_or(AppSettingsModel());
     setGlobalSettings(settings);
+    {
+        std::lock_guard lock(readLock_);
+        readSettings_ = settings;
+    }
     // None stored: the defaults are, from now on.
     if (controllers_.globalSettings && !stored)
         controllers_.globalSettings->update({settings});
@@ -203,14 +210,24 @@ void WorkspaceController::loadSession(std::function<void(bool populated)> finish
         }));
 }
 
-void WorkspaceController::populate(Session stored, const std::function<void(bool)>& finished)
+Session WorkspaceController::normalised(Session stored)
 {
     for (auto number = static_cast<int>(stored.inputChannels.size()); number < Session::defaultInputChannelCount;
          ++number)
         stored.inputChannels.push_back(InputChannel{std::nullopt, ChannelMode::mono, number});
     if (stored.hubs.size() > static_cast<std::size_t>(Session::defaultHubCount))
         stored.hubs.resize(Session::defaultHubCount);
-    setSession(std::move(stored));
+    return stored;
+}
+
+void WorkspaceController::populate(Session stored, const std::function<void(bool)>& finished)
+{
+    auto read = std::make_shared<const Session>(normalised(std::move(stored)));
+    {
+        std::lock_guard lock(readLock_);
+        readSession_ = read;
+    }
+    setSession(*read);
     populated_ = true;
     delegate_.call([](WorkspaceControllerDelegate& delegate) { delegate.didPopulateSessionData(); });
     finished(true);
@@ -253,6 +270,69 @@ bool WorkspaceController::saveSession(std::chrono::milliseconds bound)
         });
     });
     return outcome.wait_for(bound) == std::future_status::ready && outcome.get();
+}
+
+std::optional<StoreFailure> WorkspaceController::takeOverStore(StoreContext& context,
+                                                               const std::function<void()>& supersede)
+{
+    std::shared_ptr<const Session> read;
+    std::optional<AppSettingsModel> readSettings;
+    {
+        std::lock_guard lock(readLock_);
+        read = readSession_;
+        readSettings = readSettings_;
+    }
+    // Nothing read yet: what is read from now on is the store's as it is.
+    if (!read && !readSettings)
+        return std::nullopt;
+
+    context.beginReading();
+    std::vector<SessionRecord> sessions;
+    if (read) {
+        FetchRequest thisSession;
+        thisSession.predicate = FetchPredicate::equals(QStringLiteral("id"), read->id);
+        sessions = SessionRecord::fetch(context, thisSession);
+    }
+    const std::vector<AppSettingsRecord> settings = AppSettingsRecord::fetch(context, FetchRequest());
+    if (std::optional<StoreFailure> failure = context.commit())
+        return failure;
+
+    StoredTakeIn takeIn;
+    if (std::optional<Session> stored = sessions.empty() ? std::nullopt : sessions.front().toEntity(); stored && read)
+        modifySession([&](Session& mine) { takeIn.takeSession(*read, normalised(std::move(*stored)), mine); });
+    std::optional<AppSettingsModel> settingsNow;
+    {
+        std::lock_guard lock(settingsLock_);
+        std::optional<AppSettingsModel> stored = settings.empty() ? std::nullopt : settings.front().toEntity();
+        if (stored && readSettings && globalSettings_)
+            takeIn.takeSettings(*readSettings, *stored, *globalSettings_);
+        settingsNow = globalSettings_;
+    }
+    if (!takeIn.isEmpty()) {
+        qCWarning(persistenceLog).noquote() << takeIn.said();
+        delegate_.call([&](WorkspaceControllerDelegate& delegate) { delegate.didTakeInStoredWork(takeIn); });
+    }
+
+    withSessionToStore([&](Session live) {
+        supersede();
+        if (populated_) {
+            controllers_.sessions->update({std::move(live)}, [](std::optional<StoreError> error) {
+                if (error)
+                    qCWarning(coordinatorLog).noquote() << error->localizedDescription();
+            });
+        }
+        if (settingsNow)
+            controllers_.globalSettings->update({*settingsNow});
+    });
+    forgetWhatWasRead();
+    return std::nullopt;
+}
+
+void WorkspaceController::forgetWhatWasRead()
+{
+    std::lock_guard lock(readLock_);
+    readSession_.reset();
+    readSettings_.reset();
 }
 
 void WorkspaceController::withSessionToStore(const std::function<void(Session)>& queue) const

@@ -18,7 +18,9 @@
 namespace kestrow {
 
 class AppSettingsDataControllerProtocol;
+class StoreContext;
 class StoreStack;
+struct StoreFailure;
 class HubDataControllerProtocol;
 class InputChannelsDataControllerProtocol;
 class MixerDataControllerProtocol;
@@ -109,8 +111,22 @@ public:
     // True once the stored session, or a saved new one, is in place.
     bool isSessionPopulated() const { return populated_; }
     // Saves the session now, once it has been populated, and waits for the
-    // store at most `bound`. False when nothing was saved.
+    // store at most `bound`. False when this save was not written (also when
+    // the save of a take-over holds it instead, takeOverStore()).
     bool saveSession(std::chrono::milliseconds bound = std::chrono::seconds(5));
+    // Once the store can be written after it was read while it could not
+    // (the data folder mounted for writing again, and taken): takes what
+    // another copy stored since this copy read it into the session and the
+    // settings (StoredTakeIn), says so in the log, and hands both to the store
+    // whole. `supersede` runs as they are read for that, while no change can
+    // land: writes handed over before hold what this copy read and no more.
+    // On the store's writing thread, given a context that may read and write
+    // the store; a failure to read it is returned.
+    std::optional<StoreFailure> takeOverStore(StoreContext& context, const std::function<void()>& supersede);
+    // No other copy can store in the folder since this copy read the store
+    // (it has held the folder from before the read): what it read need not
+    // be kept for a take-over.
+    void forgetWhatWasRead();
     // Hands the session as it is saved to `queue` while no change can land,
     // so saves reach the store's queue in the order of the changes they hold
     // (a save read before a deletion never lands after the deletion's write).
@@ -167,6 +183,9 @@ private:
         };
     }
 
+    // A stored session as the workspace holds it: 128 input channels at
+    // least, four hubs at most.
+    static Session normalised(Session stored);
     void populate(Session stored, const std::function<void(bool)>& finished);
     void createNewSession(const std::function<void(bool)>& finished);
     void settingsRead(std::optional<AppSettingsModel> stored);
@@ -187,6 +206,12 @@ private:
 
     mutable std::mutex settingsLock_;          // guards globalSettings_
     std::optional<AppSettingsModel> globalSettings_;
+
+    // What this copy read of the store, until a take-over has taken in what
+    // another copy stored since (takeOverStore()); guarded by readLock_.
+    mutable std::mutex readLock_;
+    std::shared_ptr<const Session> readSession_;
+    std::optional<AppSettingsModel> readSettings_;
 };
 
 } // namespace kestrow

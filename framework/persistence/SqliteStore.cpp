@@ -66,10 +66,11 @@ SqliteStore::judgeSchema(StoreContext& context, const std::vector<SchemaMigratio
 }
 
 SqliteStore::SqliteStore(const QString& storeFolder, std::vector<SchemaMigration> migrations,
-                                 std::chrono::milliseconds busyTimeout, LoadGate gate)
+                                 std::chrono::milliseconds busyTimeout, LoadGate gate, TakeOver takeOver)
     : storePath_(QDir(storeFolder).filePath(StoreModel::storeFileName)),
       busyTimeout_(busyTimeout),
       gate_(std::move(gate)),
+      takeOver_(std::move(takeOver)),
       backgroundPool_(std::make_unique<QThreadPool>()),
       foreground_(std::make_unique<QObject>()),
       rewriteTimer_(new QTimer(this))
@@ -106,14 +107,31 @@ SqliteStore::~SqliteStore()
 
 void SqliteStore::performBackgroundTask(Task task)
 {
-    backgroundPool_->start([this, task = std::move(task)] { runTask(task); });
+    backgroundPool_->start([this, task = std::move(task)] { runTask(task, true); });
 }
 
 void SqliteStore::performWrite(QString what, Rewrite rewrite, Task task)
 {
-    auto write = std::make_shared<const Write>(Write{std::move(what), rewrite, std::move(task)});
+    std::uint64_t order = 0;
+    {
+        std::lock_guard lock(writeLock_);
+        order = ++writesHandedOver_;
+    }
+    auto write = std::make_shared<const Write>(Write{std::move(what), rewrite, std::move(task), order});
     noteHandedOver(write);
-    backgroundPool_->start([this, write = std::move(write)] { runTask(write->task, write); });
+    backgroundPool_->start([this, write = std::move(write)] { runTask(write->task, true, write); });
+}
+
+void SqliteStore::supersedeWritesHandedOver()
+{
+    std::lock_guard lock(writeLock_);
+    supersededThrough_ = writesHandedOver_;
+}
+
+bool SqliteStore::isSuperseded(const Write& write) const
+{
+    std::lock_guard lock(writeLock_);
+    return write.order <= supersededThrough_;
 }
 
 void SqliteStore::queueRewrites()
@@ -134,7 +152,7 @@ void SqliteStore::queueRewrites()
             }
         }
         for (const std::shared_ptr<const Write>& write : kept)
-            runTask(write->task, write);
+            runTask(write->task, true, write);
     });
 }
 
@@ -164,7 +182,7 @@ void SqliteStore::performForegroundTask(Task task)
         return;
     }
     QMetaObject::invokeMethod(
-        foreground_.get(), [this, task = std::move(task)] { runTask(task); }, Qt::QueuedConnection);
+        foreground_.get(), [this, task = std::move(task)] { runTask(task, false); }, Qt::QueuedConnection);
 }
 
 void SqliteStore::waitForBackgroundTasks()
@@ -218,16 +236,24 @@ std::pair<QString, StoreConnection::Access> SqliteStore::loadedState() const
     return {unavailableReason_, access_};
 }
 
-void SqliteStore::runTask(const Task& task, const std::shared_ptr<const Write>& write)
+void SqliteStore::runTask(const Task& task, bool onWritingThread, const std::shared_ptr<const Write>& write)
 {
     auto [unavailableReason, access] = loadedState();
     QString refusal;
     // Only the store's own thread turns a store loaded read-only to writing,
     // so only it waits for the other threads' tasks to let go (HeldConnection),
     // and the main thread never waits for it.
-    if (unavailableReason.isEmpty() && access != StoreConnection::Access::readWrite
-        && QThread::currentThread() != foreground_->thread())
-        std::tie(access, refusal) = accessNow(access);
+    if (unavailableReason.isEmpty() && access != StoreConnection::Access::readWrite)
+        std::tie(access, refusal) = accessNow(access, onWritingThread);
+    // Read before a take-over took in what another copy stored: what the
+    // take-over handed over in its place holds all of it.
+    if (write && isSuperseded(*write)) {
+        StoreContext superseded(nullptr, QStringLiteral("not written: the save made as this copy took the data "
+                                                        "folder holds it"));
+        task(superseded);
+        forget(write);
+        return;
+    }
     std::optional<HeldConnection> connection;
     if (unavailableReason.isEmpty())
         connection.emplace(*this, access);
@@ -242,13 +268,23 @@ void SqliteStore::runTask(const Task& task, const std::shared_ptr<const Write>& 
         forget(write);
 }
 
-std::pair<StoreConnection::Access, QString> SqliteStore::accessNow(StoreConnection::Access loaded)
+std::pair<StoreConnection::Access, QString> SqliteStore::accessNow(StoreConnection::Access loaded,
+                                                                   bool onWritingThread)
 {
-    if (StoreConnection::accessTo(storePath_) != StoreConnection::Access::readWrite)
+    // Only the thread that writes takes the folder, and what another copy
+    // stored there with it: the others read as loaded until it has.
+    if (!onWritingThread || StoreConnection::accessTo(storePath_) != StoreConnection::Access::readWrite)
         return {loaded, {}};
     // Written only while the folder is held, as it is loaded.
     if (QString refusal = gate_ ? gate_() : QString(); !refusal.isEmpty())
         return {loaded, refusal};
+    if (takeOver_) {
+        const HeldConnection connection(*this, StoreConnection::Access::readWrite);
+        StoreContext context(connection.get());
+        if (const std::optional<StoreFailure> failure =
+                takeOver_(context, [this] { supersedeWritesHandedOver(); }))
+            return {loaded, storeProblemInWords(storePath_, *failure)};
+    }
     bool upgraded = false;
     {
         std::lock_guard lock(loadLock_);
@@ -368,7 +404,8 @@ void SqliteStore::keepLoading(const QString& storeFolder, const std::vector<Sche
                 // Posted under the lock, so that tasks handed over later queue behind them.
                 for (Task& task : waitingForegroundTasks_)
                     QMetaObject::invokeMethod(
-                        foreground_.get(), [this, task = std::move(task)] { runTask(task); }, Qt::QueuedConnection);
+                        foreground_.get(), [this, task = std::move(task)] { runTask(task, false); },
+                        Qt::QueuedConnection);
                 waitingForegroundTasks_.clear();
             }
         }

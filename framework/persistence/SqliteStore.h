@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,10 +67,21 @@ public:
     // that found the store unavailable, and is tried again like one; a write
     // it refuses fails with it as the cause.
     using LoadGate = std::function<QString()>;
+    // Run on the writing thread once a store loaded while it could not be
+    // written can be and the gate lets it, before anything is written there:
+    // what another copy stored meanwhile is taken in. `context` reads and
+    // writes the store. `supersede` makes every write handed over until it is
+    // called fail unrun (waiting no more): called once what is stored in their
+    // place has been read, before it is handed over. A failure leaves the
+    // store as it was loaded, the write at hand failing with it as the cause,
+    // and the take-over is run again at the next task.
+    using TakeOver = std::function<std::optional<StoreFailure>(StoreContext& context,
+                                                               const std::function<void()>& supersede)>;
 
     explicit SqliteStore(const QString& storeFolder,
                              std::vector<SchemaMigration> migrations = StoreSchema::migrations(),
-                             std::chrono::milliseconds busyTimeout = defaultBusyTimeout, LoadGate gate = {});
+                             std::chrono::milliseconds busyTimeout = defaultBusyTimeout, LoadGate gate = {},
+                             TakeOver takeOver = {});
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
@@ -159,13 +171,19 @@ private:
         QString what;
         Rewrite rewrite;
         Task task;
+        std::uint64_t order; // its place among the writes handed over
     };
-    // Runs `task` on the calling thread; `write` when it is one (performWrite).
-    void runTask(const Task& task, const std::shared_ptr<const Write>& write = nullptr);
+    // Runs `task` on the calling thread, the writing thread when
+    // `onWritingThread`; `write` when it is one (performWrite).
+    void runTask(const Task& task, bool onWritingThread, const std::shared_ptr<const Write>& write = nullptr);
     // The access of a store loaded read-only once its file and folder take
-    // writes (a disk mounted for writing again) and the gate lets them: write
-    // access from then on. Else `loaded`, with the gate's refusal if any.
-    std::pair<StoreConnection::Access, QString> accessNow(StoreConnection::Access loaded);
+    // writes (a disk mounted for writing again), the gate lets them and the
+    // take-over is done, on the writing thread: write access from then on.
+    // Else `loaded`, with the refusal if any.
+    std::pair<StoreConnection::Access, QString> accessNow(StoreConnection::Access loaded, bool onWritingThread);
+    // Every write handed over until now fails unrun.
+    void supersedeWritesHandedOver();
+    bool isSuperseded(const Write& write) const;
     // A task's write transaction ended so: tells when saves start or stop
     // failing, and keeps what waits. `refusal`, if any, is why the write had
     // no write access.
@@ -208,6 +226,7 @@ private:
     const std::chrono::milliseconds busyTimeout_;
     std::atomic<bool> givingUp_{false};   // set as the program ends
     const LoadGate gate_;
+    const TakeOver takeOver_;
     mutable std::mutex loadLock_;
     mutable std::condition_variable loadChanged_; // the first attempt ended, or the service goes
     // Guarded by loadLock_:
@@ -229,6 +248,8 @@ private:
     // store keeps it, Rewrite::byTheStore).
     std::map<QString, std::shared_ptr<const Write>> waiting_;
     bool rewritesQueued_ = false;
+    std::uint64_t writesHandedOver_ = 0;
+    std::uint64_t supersededThrough_ = 0; // writes handed over up to this one are not run
     std::chrono::milliseconds rewriteDelay_ = firstRetryDelay;
     QTimer* rewriteTimer_;   // main thread
 

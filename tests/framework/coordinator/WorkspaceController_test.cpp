@@ -21,8 +21,9 @@
 namespace kestrow::test {
 namespace {
 
-// What the workspace told its delegate: "populated", and the settings loaded
-// as "settings: stay awake" or "settings: may dim".
+// What the workspace told its delegate: "populated", the settings loaded as
+// "settings: stay awake" or "settings: may dim", and "took in" what another
+// copy stored.
 class DelegateLog final : public WorkspaceControllerDelegate, public EventLog {
 public:
     void didLoadGlobalSettings(const AppSettingsModel& loaded) override
@@ -30,6 +31,7 @@ public:
         add(loaded.keepScreenFromDimming ? "settings: stay awake" : "settings: may dim");
     }
     void didPopulateSessionData() override { add("populated"); }
+    void didTakeInStoredWork(const StoredTakeIn&) override { add("took in"); }
 };
 
 // A workspace over a store in a temporary folder. restart() drops both and

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "model/AppSettingsModel.h"
+#include "model/Session.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+namespace kestrow {
+
+// What another copy stored since this copy read the store, taken into this
+// copy's session and settings: each thing the other copy changed is taken
+// unless this copy changed the same thing since it read it, which then stays
+// as this copy has it. The things:
+// - of a mixer both hold: its name, its group, its mix, its lockouts, its
+//   brightness and its firmware versions, each on its own, compared as the
+//   store keeps them; a touch on either copy counts. A mixer this copy did
+//   not read counts as read as a new one. Whether it answers, and when it
+//   last did, is this copy's own hearing and never taken.
+// - a mixer only the store holds joins (one nobody touched as a newcomer
+//   does, within the session's bound), unless this copy read it and let it
+//   go at that bound and nobody has touched it since; one only this copy
+//   holds stays.
+// - an input channel's name, and its stereo link, each on its own.
+// - a submix (its slots): its name with what is kept beside it, as one.
+//   One the other copy saved joins, one it deleted leaves unless this copy
+//   changed it, and one this copy deleted stays deleted.
+// - each switch of the settings.
+class StoredTakeIn {
+public:
+    // Takes what `stored` holds and `read` did not into `mine`.
+    void takeSession(const Session& read, const Session& stored, Session& mine);
+    // The same for the settings.
+    void takeSettings(const AppSettingsModel& read, const AppSettingsModel& stored, AppSettingsModel& mine);
+
+    // What was taken, to announce: the mixers changed or joined, the input
+    // channels changed, the submixes changed, joined or gone.
+    const std::vector<std::uint16_t>& mixers() const { return mixers_; }
+    const std::vector<int>& inputChannels() const { return inputChannels_; }
+    const std::vector<std::uint16_t>& submixes() const { return submixes_; }
+    bool settingsTaken() const { return settingsTaken_; }
+
+    // Whether the other copy stored anything this copy did not hold.
+    bool isEmpty() const { return taken_.isEmpty() && keptOwn_.isEmpty(); }
+    // One line for the log: what was taken in, and what of this copy's own
+    // stayed over the other copy's change.
+    QString said() const;
+
+private:
+    void takeMixers(const Session& read, const Session& stored, Session& mine);
+    void takeInputChannels(const Session& read, const Session& stored, Session& mine);
+    void takeSubmixes(const Session& read, const Session& stored, Session& mine);
+
+    std::vector<std::uint16_t> mixers_;
+    std::vector<int> inputChannels_;
+    std::vector<std::uint16_t> submixes_;
+    bool settingsTaken_ = false;
+    QStringList taken_;
+    QStringList keptOwn_;
+};
+
+} // namespace kestrow
