@@ -1057,22 +1057,64 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
         ++made;
     }
     // Between two runs of a copy its user may set its clock (an NTP step, a
-    // clock another system keeps in local time). Drawn apart, so that a seed's
-    // other events stay as they were.
+    // clock another system keeps in local time), and its computer may have
+    // started again. Once in three seeds the site loses its power at some
+    // step, every copy's kept edits written: every running copy is killed,
+    // every computer starts again, and the copies that ran start again, one
+    // after another. Drawn apart, so that a seed's other events stay as they
+    // were.
     std::mt19937 clocks(seed ^ 0x5eedc10cU);
+    std::mt19937 boots(seed ^ 0xb0075eedU);
+    const std::size_t powerCut =
+        boots() % 3 == 0 ? static_cast<std::size_t>(first) + boots() % (schedule.size() - static_cast<std::size_t>(first))
+                         : schedule.size();
     std::vector<bool> ran(running.size(), false);
-    SimulationSchedule withClocks;
-    for (SimulationStep& step : schedule) {
-        const auto at = static_cast<std::size_t>(step.copy);
-        if (step.kind == Kind::start && ran[at] && clocks() % 2 == 0) {
+    std::vector<bool> runs(running.size(), false);
+    std::chrono::milliseconds at{0};
+    std::chrono::milliseconds lastEdit = -saved;
+    SimulationSchedule drawn;
+    for (std::size_t index = 0; index < schedule.size(); ++index) {
+        SimulationStep& step = schedule[index];
+        if (index == powerCut) {
+            if (at - lastEdit < saved) {
+                drawn.back().after += saved - (at - lastEdit);
+                at = lastEdit + saved;
+            }
+            std::vector<int> restarted;
+            for (int copy = 0; copy < copies; ++copy) {
+                if (runs[static_cast<std::size_t>(copy)]) {
+                    drawn.push_back(SimulationStep{Kind::kill, copy});
+                    restarted.push_back(copy);
+                }
+            }
+            for (int copy = 0; copy < copies; ++copy)
+                drawn.push_back(SimulationStep{Kind::restartComputer, copy});
+            for (std::size_t left = restarted.size(); left > 1; --left)
+                std::swap(restarted[left - 1], restarted[boots() % left]);
+            for (const int copy : restarted) {
+                const std::chrono::milliseconds pause = pauses[boots() % std::size(pauses)];
+                drawn.push_back(SimulationStep{Kind::start, copy, 0, {}, pause});
+                at += pause;
+            }
+        }
+        const auto copy = static_cast<std::size_t>(step.copy);
+        if (step.kind == Kind::start && ran[copy] && boots() % 4 == 0)
+            drawn.push_back(SimulationStep{Kind::restartComputer, step.copy});
+        if (step.kind == Kind::start && ran[copy] && clocks() % 2 == 0) {
             constexpr int settings[] = {-3600, -120, 300, 3600};
-            withClocks.push_back(SimulationStep{Kind::setClock, step.copy, settings[clocks() % std::size(settings)]});
+            drawn.push_back(SimulationStep{Kind::setClock, step.copy, settings[clocks() % std::size(settings)]});
         }
         if (step.kind == Kind::start)
-            ran[at] = true;
-        withClocks.push_back(std::move(step));
+            ran[copy] = runs[copy] = true;
+        if (step.kind == Kind::quit || step.kind == Kind::kill || step.kind == Kind::vanish)
+            runs[copy] = false;
+        if (step.kind == Kind::renameMixer || step.kind == Kind::regroup || step.kind == Kind::renameSubmix
+            || step.kind == Kind::removeSubmix || step.kind == Kind::renameChannel)
+            lastEdit = at;
+        at += step.after;
+        drawn.push_back(std::move(step));
     }
-    return withClocks;
+    return drawn;
 }
 
 } // namespace kestrow::test
