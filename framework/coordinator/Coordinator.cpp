@@ -452,7 +452,8 @@ void Coordinator::applyStereoLinks(const Hub& hub)
 // knows, is later than the hub's name, which may never have had it (sent
 // just before a quit, or overtaken by an older block on its way), or had it
 // from another program since: the hub gets ours again, so the hub and the
-// screen hold one name. Once for each name it reports between two asks.
+// screen hold one name. Once for each name it reports between two asks, or
+// since the channel was last renamed.
 void Coordinator::receivedInputChannelNames(int first, int count, const QStringList& names)
 {
     const auto role = [this] { return network_ ? network_->peerState() : std::nullopt; };
@@ -504,6 +505,12 @@ void Coordinator::receivedInputChannelNames(int first, int count, const QStringL
         resendChannelNamesToHub(laterHere);
 }
 
+void Coordinator::renamedAfresh(std::int64_t channelNumber)
+{
+    std::lock_guard lock(answeredSinceNamesAskedLock_);
+    answeredSinceNamesAsked_.erase(channelNumber);
+}
+
 // In the follow-up lane: a hub's report, which anyone can forge, sends them.
 void Coordinator::resendChannelNamesToHub(const std::vector<InputChannel>& channels)
 {
@@ -540,6 +547,7 @@ void Coordinator::receivedInputChannel(const InputChannel& channel)
         qCWarning(coordinatorLog) << "Dropped a peer's channel" << channel.channelNumber << "that the session does not hold";
         return;
     }
+    renamedAfresh(channel.channelNumber);
     notify(InputChannelUpdated{static_cast<int>(channel.channelNumber)});
 }
 

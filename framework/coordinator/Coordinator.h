@@ -266,6 +266,9 @@ private:
     bool handleChannelNames(const Hub& hub);
     // Names the hub answered with older ones than ours: ours go to it again.
     void resendChannelNamesToHub(const std::vector<InputChannel>& channels);
+    // A user renamed the channel, here or on another copy: every name the
+    // hub reports of it is answered afresh.
+    void renamedAfresh(std::int64_t channelNumber);
     void applyStereoLinks(const Hub& hub);
     // A discrete mixer command, sent twice, confirmed by an information request.
     void sendConfirmedAction(const Mixer& mixer, std::uint8_t action);
@@ -292,8 +295,9 @@ private:
     std::unique_ptr<TickTimer> disconnectTimer_;
 
     // The names the hub reported of each channel whose rename it got from us
-    // again since it was last asked for its names: each is answered once, so
-    // that two servers apart, each knowing another rename, end their exchange.
+    // again since it was last asked for its names, or the channel was renamed
+    // since: each is answered once, so that two servers apart, each knowing
+    // another rename, end their exchange.
     // Noted and read inside session changes.
     static constexpr std::size_t maximumNamesAnswered = 16;   // of a channel
     std::mutex answeredSinceNamesAskedLock_;

@@ -55,6 +55,7 @@ void Coordinator::inputChannelUpdated(const InputChannel& channel)
         qCWarning(coordinatorLog) << "Input channel" << number << "is not in the session; not changed";
         return;
     }
+    renamedAfresh(number);
 
     const Session current = session();
     HardwareControlHandlerProtocol* hardware = hardwareController();

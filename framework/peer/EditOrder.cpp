@@ -20,6 +20,7 @@ const QString storedRecordKey = LatestEditsFile::recordKey;
 const QString storedTimeKey = LatestEditsFile::timeKey;
 const QString storedBootKey = LatestEditsFile::bootKey;
 const QString storedBootTimeKey = LatestEditsFile::bootTimeKey;
+const QString storedMadeAtKey = LatestEditsFile::madeAtKey;
 
 // Whether `session` holds what the edit made: the store's session and its
 // edit times are written apart, and only a time that goes with the session is kept.
@@ -67,10 +68,12 @@ QJsonArray EditOrder::latestToStore() const
                           {storedRecordKey, QJsonDocument::fromJson(message->payload).object()},
                           {storedTimeKey, static_cast<double>(now - age)}};
         // One of unknown time says no boot time, and is read back so.
-        if (edit.madeAt != unknownTime && !settings_.bootId.isEmpty()) {
+        if (edit.madeAt.isKnown() && !settings_.bootId.isEmpty()) {
             entry.insert(storedBootKey, settings_.bootId);
             entry.insert(storedBootTimeKey, static_cast<double>(bootNow - age));
         }
+        if (edit.madeAt.isUsers())
+            entry.insert(storedMadeAtKey, static_cast<double>(edit.madeAt.wallClock()));
         stored.append(entry);
     }
     // Kept until the session holds them, across another restart too.
@@ -108,7 +111,7 @@ void EditOrder::restoreWaiting(const QString& thing, const Session& session)
 
 bool EditOrder::restore(const QJsonObject& entry, const Session& session)
 {
-    const auto type = AppDevice::packetType(static_cast<std::uint8_t>(entry.value(storedTypeKey).toInt(-1)));
+    const auto type = LatestEditsFile::typeOf(entry);
     const QString thing = entry.value(storedThingKey).toString();
     const QJsonObject record = entry.value(storedRecordKey).toObject();
     if (!type || thing.isEmpty())
@@ -117,8 +120,9 @@ bool EditOrder::restore(const QJsonObject& entry, const Session& session)
         return false;
     // The wall clock may have been set since, back or forth: only the boot
     // clock dates a kept edit.
-    const auto age = LatestEditsFile::ageInThisBoot(entry, settings_.bootId, settings_.bootClock());
-    noteSynced(*type, record, thing, age.value_or(messages::maximumEditAge));
+    noteSynced(*type, record, thing,
+               LatestEditsFile::timeOf(entry, settings_.bootId, settings_.bootClock(), settings_.steadyClock(),
+                                       settings_.wallClock()));
     return true;
 }
 
@@ -140,20 +144,23 @@ QString EditOrder::mixerThing(std::uint16_t id)
 }
 
 EditOrder::Edit EditOrder::edit(PacketType type, QByteArray frame, std::optional<QString> thing,
-                                std::optional<std::chrono::milliseconds> age) const
+                                std::optional<EditTime> time) const
 {
-    if (age && *age >= messages::maximumEditAge)
-        return Edit{type, std::move(frame), std::move(thing), unknownTime};
-    return Edit{type, std::move(frame), std::move(thing),
-                settings_.steadyClock() - age.value_or(std::chrono::milliseconds(0))};
+    return Edit{type, std::move(frame), std::move(thing), time.value_or(madeAgo(std::chrono::milliseconds(0)))};
+}
+
+EditTime EditOrder::madeAgo(std::chrono::milliseconds age) const
+{
+    const qint64 wallNow = settings_.wallClock();
+    return EditTime::of(age, wallNow - age.count(), settings_.steadyClock(), wallNow);
 }
 
 std::chrono::milliseconds EditOrder::ageOf(const Edit& edit) const
 {
-    if (edit.madeAt == unknownTime)
+    if (!edit.madeAt.isKnown())
         return messages::maximumEditAge;
-    return std::max(std::chrono::milliseconds(0),
-                    std::chrono::duration_cast<std::chrono::milliseconds>(settings_.steadyClock() - edit.madeAt));
+    return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                      settings_.steadyClock() - edit.madeAt.steady()));
 }
 
 void EditOrder::made(const Edit& edit)
@@ -209,48 +216,49 @@ EditOrder::PacketType EditOrder::kindOf(PacketType type)
     return type == PacketType::removeSubmix ? PacketType::submix : type;
 }
 
-std::optional<std::chrono::milliseconds> EditOrder::ageOnArrival(const QByteArray& payload, SenderClock& sender) const
+std::optional<EditTime> EditOrder::timeOnArrival(const QByteArray& payload, SenderClock& sender) const
 {
     if (!messages::mayTellAge(payload))
         return std::nullopt;
-    return ageOnArrival(QJsonDocument::fromJson(payload).object(), settings_.wallClock(), sender);
+    return timeOnArrival(QJsonDocument::fromJson(payload).object(), settings_.wallClock(), sender);
 }
 
-std::optional<std::chrono::milliseconds> EditOrder::ageOnArrival(const QJsonObject& stamped, qint64 now,
-                                                                 SenderClock& sender) const
+std::optional<EditTime> EditOrder::timeOnArrival(const QJsonObject& stamped, qint64 now, SenderClock& sender) const
 {
-    const auto age = messages::editAge(stamped, now);
-    const auto sent = messages::sentUptime(stamped);
-    if (!age || !sent)
-        return age;
-    return std::min(*age + sender.read(*sent, settings_.bootClock()), messages::maximumEditAge);
+    std::optional<std::chrono::milliseconds> age = messages::editAge(stamped, now);
+    if (!age)
+        return std::nullopt;
+    if (const auto sent = messages::sentUptime(stamped))
+        age = std::min(*age + sender.read(*sent, settings_.bootClock()), messages::maximumEditAge);
+    return EditTime::of(age, messages::madeAt(stamped), settings_.steadyClock(), now);
 }
 
 EditOrder::Verdict EditOrder::received(PacketType type, const QJsonObject& record, const QString& thing,
                                        const QByteArray& payload, bool serving, SenderClock& sender)
 {
-    const std::optional<std::chrono::milliseconds> age = ageOnArrival(payload, sender);
-    Edit taken = edit(type, messages::frame(type, record), thing, age);
+    Edit taken = edit(type, messages::frame(type, record), thing, timeOnArrival(payload, sender));
     // An edit that says its age may be older than what the server applied
     // since it was made; an older copy's live edit says none, and is dated
     // as it is read.
     // Ages travel in whole milliseconds, read off three clocks, so two edits
     // made within a millisecond or two can come out the wrong way round: within
-    // that the edit read later stays, as one sender's next edit must.
-    // One of unknown time is later than none known here.
+    // that the edit read later stays, as one sender's next edit must. Of two
+    // alike of unknown time the one held stays.
     constexpr std::chrono::milliseconds roundingOfAges{3};
     if (serving) {
         const auto latest = latest_.find(thing);
         if (latest != latest_.end()
-            && (taken.madeAt == unknownTime || latest->second.madeAt > taken.madeAt + roundingOfAges))
-            return Verdict{std::nullopt, latest->second.frame};
+            && (taken.madeAt.isKnown() ? latest->second.madeAt.isLaterThan(taken.madeAt, roundingOfAges)
+                                       : !taken.madeAt.isLaterThan(latest->second.madeAt, {})))
+            return Verdict{std::nullopt, answer(latest->second)};
     }
     // Our server may pass on an older edit before it reads the later one we
     // sent it, and then go without reading it: ours stays the latest, to be
     // laid over the session and sent to the next server. An answer to ours
-    // says no age and is dated now, so it replaces ours.
+    // replaces it.
     if (!serving && std::any_of(sent_.begin(), sent_.end(), [&](const Edit& sent) {
-            return sent.thing == thing && sent.frame != taken.frame && sent.madeAt > taken.madeAt + roundingOfAges;
+            return sent.thing == thing && sent.frame != taken.frame
+                && sent.madeAt.isLaterThan(taken.madeAt, roundingOfAges);
         }))
         return Verdict{std::move(taken), std::nullopt};
     noteLatest(taken);
@@ -262,18 +270,29 @@ void EditOrder::heardAgain(PacketType type, const QJsonObject& record, const QSt
                            SenderClock& sender)
 {
     const auto latest = latest_.find(thing);
-    const std::optional<std::chrono::milliseconds> age = ageOnArrival(payload, sender);
-    if (latest == latest_.end() || !age)
+    const std::optional<EditTime> time = timeOnArrival(payload, sender);
+    if (latest == latest_.end() || !time)
         return;
-    const Edit again = edit(type, messages::frame(type, record), thing, age);
-    if (latest->second.madeAt < again.madeAt)
-        noteLatest(again);
+    if (latest->second.madeAt < *time)
+        noteLatest(edit(type, messages::frame(type, record), thing, time));
 }
 
 bool EditOrder::knowsUsersEdit(const QString& thing) const
 {
     const auto latest = latest_.find(thing);
-    return latest != latest_.end() && latest->second.madeAt != unknownTime;
+    return latest != latest_.end() && latest->second.madeAt.isUsers();
+}
+
+// One of known time says no age, and is dated as it is read: the latest
+// there is. One of unknown time says so, or the sender would date it now.
+QByteArray EditOrder::answer(const Edit& latest) const
+{
+    return latest.madeAt.isKnown() ? latest.frame : wireFrame(latest);
+}
+
+std::optional<qint64> EditOrder::makersClock(const Edit& edit)
+{
+    return edit.madeAt.isUsers() ? std::optional<qint64>(edit.madeAt.wallClock()) : std::nullopt;
 }
 
 QByteArray EditOrder::wireFrame(const Edit& edit) const
@@ -281,7 +300,8 @@ QByteArray EditOrder::wireFrame(const Edit& edit) const
     if (!edit.thing)
         return edit.frame;
     const auto age = ageOf(edit);
-    return messages::stampedFrame(edit.frame, settings_.wallClock() - age.count(), age, settings_.bootClock());
+    return messages::stampedFrame(edit.frame, settings_.wallClock() - age.count(), age, settings_.bootClock(),
+                                  makersClock(edit));
 }
 
 QJsonObject EditOrder::synced(QJsonObject record, const QString& thing) const
@@ -290,7 +310,8 @@ QJsonObject EditOrder::synced(QJsonObject record, const QString& thing) const
     if (latest == latest_.end())
         return record;
     const auto age = ageOf(latest->second);
-    messages::stamp(record, settings_.wallClock() - age.count(), age, settings_.bootClock());
+    messages::stamp(record, settings_.wallClock() - age.count(), age, settings_.bootClock(),
+                    makersClock(latest->second));
     return record;
 }
 
@@ -306,23 +327,21 @@ std::vector<EditOrder::Edit> EditOrder::latestRemovals() const
     return removals;
 }
 
-std::vector<std::optional<std::chrono::milliseconds>> EditOrder::syncedAges(const QByteArray& listPayload,
-                                                                               SenderClock& sender) const
+std::vector<std::optional<EditTime>> EditOrder::syncedTimes(const QByteArray& listPayload, SenderClock& sender) const
 {
     // A list without a single age, as every older server sends, is not parsed again.
     if (!messages::mayTellAge(listPayload))
         return {};
     const qint64 now = settings_.wallClock();
-    std::vector<std::optional<std::chrono::milliseconds>> ages;
+    std::vector<std::optional<EditTime>> times;
     for (const QJsonValue& element : QJsonDocument::fromJson(listPayload).array())
-        ages.push_back(ageOnArrival(element.toObject(), now, sender));
-    return ages;
+        times.push_back(timeOnArrival(element.toObject(), now, sender));
+    return times;
 }
 
-void EditOrder::noteSynced(PacketType type, const QJsonObject& record, const QString& thing,
-                           std::chrono::milliseconds age)
+void EditOrder::noteSynced(PacketType type, const QJsonObject& record, const QString& thing, EditTime time)
 {
-    const Edit synced = edit(type, messages::frame(type, record), thing, age);
+    const Edit synced = edit(type, messages::frame(type, record), thing, time);
     const auto latest = latest_.find(thing);
     if (latest == latest_.end() || latest->second.madeAt < synced.madeAt)
         noteLatest(synced);
@@ -372,7 +391,7 @@ bool EditOrder::awaitMixer(std::uint16_t mixerID, const QString& name, const QJs
 {
     AwaitedName named{mixerID, name,
                       edit(PacketType::mixerName, messages::frame(PacketType::mixerName, record), mixerThing(mixerID),
-                           ageOnArrival(payload, sender))};
+                           timeOnArrival(payload, sender))};
     if (const auto held = awaiting_.find(mixerID); held != awaiting_.end()) {
         if (held->second.edit.madeAt <= named.edit.madeAt)
             held->second = std::move(named);

@@ -4,6 +4,7 @@
 #include "model/Session.h"
 #include "model/Submix.h"
 #include "peer/AppDevice.h"
+#include "peer/EditTime.h"
 #include "peer/SenderClock.h"
 
 #include <QByteArray>
@@ -24,30 +25,26 @@
 namespace kestrow {
 
 // Of two edits of one thing (a channel, a submix, a mixer's name) the later
-// stays, on every copy. Each copy orders edits by a steady clock of its own;
-// an edit that travels (live, kept for the next server, or in a server's sync)
-// says how long ago it was made, so copies whose clocks differ by minutes still
-// order alike, and a frame read late is dated by its making, not its reading.
-// An edit whose making time nothing tells (a name the hub reported, a kept
-// edit the clock cannot date, one a week old or more, as the wire says such
-// an edit is) is older than every edit of known time.
+// stays, on every copy, by their EditTime. Each copy orders edits of known
+// time by a steady clock of its own; an edit that travels (live, kept for the
+// next server, or in a server's sync) says how long ago it was made, so
+// copies whose clocks differ by minutes still order alike, and a frame read
+// late is dated by its making, not its reading. One whose making time nothing
+// tells travels as a week old, with its maker's clock time when a user made it.
 // Keeps this copy's edits for the next server: those made while searching,
 // the latest it sent of each thing, and a server's latest ones for when it
 // stops serving. Not thread-safe: its owner calls it from one thread.
 class EditOrder {
 public:
     using PacketType = AppDevice::PacketType;
-    using SteadyClock = std::chrono::steady_clock;
-
-    // When an edit of unknown time was made: before every other.
-    static constexpr SteadyClock::time_point unknownTime = SteadyClock::time_point::min();
+    using SteadyClock = EditTime::SteadyClock;
 
     // One change sent to the peers, and what and when it changed.
     struct Edit {
         PacketType type;
         QByteArray frame;
         std::optional<QString> thing;   // none for mixer records
-        SteadyClock::time_point madeAt;   // on this copy's clock, or unknownTime
+        EditTime madeAt;
     };
 
     struct Settings {
@@ -77,9 +74,11 @@ public:
     static QString submixThing(const Submix& submix);
     static QString mixerThing(std::uint16_t id);
 
-    // Made `age` ago; now without one; of unknown time a week ago or more.
+    // Made at `time`; now without one.
     Edit edit(PacketType type, QByteArray frame, std::optional<QString> thing,
-              std::optional<std::chrono::milliseconds> age = std::nullopt) const;
+              std::optional<EditTime> time = std::nullopt) const;
+    // Made by this copy's user `age` ago, on its clocks.
+    EditTime madeAgo(std::chrono::milliseconds age) const;
 
     // This copy's own edit: the latest of its thing.
     void made(const Edit& edit);
@@ -105,9 +104,9 @@ public:
     void heardAgain(PacketType type, const QJsonObject& record, const QString& thing, const QByteArray& payload,
                     SenderClock& sender);
 
-    // Whether an edit of `thing` of known time is known: a user's, made here
-    // or on another copy, which a name the hub reports must not undo, as the
-    // hub may never have had it.
+    // Whether the latest edit of `thing` known is a user's, made here or on
+    // another copy, of any time: a name the hub reports must not undo it, as
+    // the hub may never have had it.
     bool knowsUsersEdit(const QString& thing) const;
 
     // The bytes to write: an edit of a thing says how long ago it was made.
@@ -119,16 +118,15 @@ public:
     // The latest edit of each submix known removed, oldest first: a server's
     // sync lists only the submixes it holds.
     std::vector<Edit> latestRemovals() const;
-    // The age each record of a server's sync list gives, by position.
-    std::vector<std::optional<std::chrono::milliseconds>> syncedAges(const QByteArray& listPayload,
-                                                                     SenderClock& sender) const;
-    // A record of our server's sync made `age` ago: the latest of its thing
+    // When each record of a server's sync list says its latest edit was made, by position.
+    std::vector<std::optional<EditTime>> syncedTimes(const QByteArray& listPayload, SenderClock& sender) const;
+    // A record of our server's sync made at `time`: the latest of its thing
     // unless a later edit of it is known here.
-    void noteSynced(PacketType type, const QJsonObject& record, const QString& thing,
-                    std::chrono::milliseconds age);
+    void noteSynced(PacketType type, const QJsonObject& record, const QString& thing, EditTime time);
 
     // The latest edit of each thing as a store keeps it across a restart,
-    // with the time it was made on the wall clock and on the boot clock.
+    // with the time it was made on the wall clock, on the boot clock and, a
+    // user's, on its maker's clock.
     QJsonArray latestToStore() const;
     // What a store kept: an edit whose record is what `session` holds is the
     // latest of its thing, made when the boot clock says, or of unknown time
@@ -193,11 +191,14 @@ private:
     static PacketType kindOf(PacketType type);
     // An edit of unknown time is as old as an edit may be.
     std::chrono::milliseconds ageOf(const Edit& edit) const;
-    // How long ago a peer's edit was made: the age it says, and how much
-    // later than its connection's quickest frame it is read.
-    std::optional<std::chrono::milliseconds> ageOnArrival(const QByteArray& payload, SenderClock& sender) const;
-    std::optional<std::chrono::milliseconds> ageOnArrival(const QJsonObject& stamped, qint64 now,
-                                                          SenderClock& sender) const;
+    // What a server answers an earlier edit with: its latest of the thing.
+    QByteArray answer(const Edit& latest) const;
+    // When a user's edit was made by its maker's clock; none for the hub's.
+    static std::optional<qint64> makersClock(const Edit& edit);
+    // When a peer's edit was made: the age it says, and how much later than
+    // its connection's quickest frame it is read; none when it says no age.
+    std::optional<EditTime> timeOnArrival(const QByteArray& payload, SenderClock& sender) const;
+    std::optional<EditTime> timeOnArrival(const QJsonObject& stamped, qint64 now, SenderClock& sender) const;
 
     const Settings settings_;
     // Read from the store at the start, then made while searching: sent after
@@ -215,7 +216,7 @@ private:
     std::map<QString, Edit> latest_;
     // The things of latest_ of each kind in the order they give way, so that
     // a full kind costs an edit no walk through every latest edit.
-    using GivingWay = std::tuple<bool, SteadyClock::time_point, QString>;
+    using GivingWay = std::tuple<bool, EditTime, QString>;
     static GivingWay givingWay(const Edit& edit);
     std::map<PacketType, std::set<GivingWay>> latestOfKind_;
     // Clients' names of mixers the session does not hold yet, by mixer.

@@ -1,5 +1,6 @@
 #include "peer/LatestEditsFile.h"
 
+#include "model/JsonDecoding.h"
 #include "network/NetworkLog.h"
 #include "persistence/AsideName.h"
 #include "peer/EditOrder.h"
@@ -13,6 +14,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <vector>
 
@@ -44,32 +46,70 @@ std::optional<QString> thingOf(PacketType type, const QJsonObject& record)
     }
 }
 
+// A time of the entry's a 64-bit count of milliseconds holds, when it gives
+// one: no copy writes another (a planted -1e19 has no such value).
+bool holdsTime(const QJsonObject& entry, QLatin1StringView key)
+{
+    const QJsonValue value = entry.value(key);
+    if (!value.isDouble())
+        return true;
+    const double time = value.toDouble();
+    const double bound = std::ldexp(1.0, 63);
+    return std::isfinite(time) && time >= -bound && time < bound;
+}
+
 // Whether an entry is an edit of the thing it names, with its time: a
 // record of another thing would order that thing's edits by a time not its own.
 bool isWellFormed(const QJsonValue& value)
 {
     const QJsonObject entry = value.toObject();
-    const QJsonValue type = entry.value(LatestEditsFile::typeKey);
-    const auto packetType = type.isDouble() ? AppDevice::packetType(static_cast<std::uint8_t>(type.toInt(-1)))
-                                            : std::nullopt;
+    const auto packetType = LatestEditsFile::typeOf(entry);
     const QJsonValue thing = entry.value(LatestEditsFile::thingKey);
     return packetType && thing.isString() && entry.value(LatestEditsFile::timeKey).isDouble()
+        && holdsTime(entry, LatestEditsFile::timeKey) && holdsTime(entry, LatestEditsFile::bootTimeKey)
+        && holdsTime(entry, LatestEditsFile::madeAtKey)
         && thingOf(*packetType, entry.value(LatestEditsFile::recordKey).toObject()) == thing.toString();
+}
+
+// How long ago an entry's edit was made, when this boot's clock can tell: one
+// kept in this boot, not after now.
+std::optional<std::chrono::milliseconds> ageInThisBoot(const QJsonObject& entry, const QString& bootId, qint64 bootNow)
+{
+    const QJsonValue boot = entry.value(LatestEditsFile::bootKey);
+    const QJsonValue madeAt = entry.value(LatestEditsFile::bootTimeKey);
+    if (bootId.isEmpty() || !boot.isString() || boot.toString() != bootId || !madeAt.isDouble())
+        return std::nullopt;
+    // Checked as a double: beyond a week it is of unknown time, and beyond
+    // 2^63 ms it has no 64-bit value.
+    const double age = static_cast<double>(bootNow) - madeAt.toDouble();
+    if (!(age >= 0 && age < static_cast<double>(peer_messages::maximumEditAge.count())))
+        return std::nullopt;
+    return std::chrono::milliseconds(static_cast<qint64>(age));
+}
+
+// A user's edit's time on its maker's clock: an older copy kept none, but a
+// boot time says a user made the entry's edit, at its wall-clock time.
+std::optional<qint64> makersClock(const QJsonObject& entry)
+{
+    if (const auto madeAt = json::integer<qint64>(entry, QString(LatestEditsFile::madeAtKey)))
+        return madeAt;
+    if (entry.value(LatestEditsFile::bootKey).isString())
+        return json::integer<qint64>(entry, QString(LatestEditsFile::timeKey));
+    return std::nullopt;
 }
 
 } // namespace
 
-std::optional<std::chrono::milliseconds> LatestEditsFile::ageInThisBoot(const QJsonObject& entry, const QString& bootId,
-                                                                        qint64 bootNow)
+std::optional<AppDevice::PacketType> LatestEditsFile::typeOf(const QJsonObject& entry)
 {
-    const QJsonValue boot = entry.value(bootKey);
-    const QJsonValue madeAt = entry.value(bootTimeKey);
-    if (bootId.isEmpty() || !boot.isString() || boot.toString() != bootId || !madeAt.isDouble())
-        return std::nullopt;
-    const double age = static_cast<double>(bootNow) - madeAt.toDouble();
-    if (!(age >= 0))
-        return std::nullopt;
-    return std::chrono::milliseconds(static_cast<qint64>(age));
+    const auto type = json::integer<std::uint8_t>(entry, QString(typeKey));
+    return type ? AppDevice::packetType(*type) : std::nullopt;
+}
+
+EditTime LatestEditsFile::timeOf(const QJsonObject& entry, const QString& bootId, qint64 bootNow,
+                                 EditTime::SteadyClock::time_point steadyNow, qint64 wallNow)
+{
+    return EditTime::of(ageInThisBoot(entry, bootId, bootNow), makersClock(entry), steadyNow, wallNow);
 }
 
 LatestEditsFile::LatestEditsFile(QString path, std::size_t maximumEntries, RefusalLog::Clock clock, Boot boot)
@@ -202,11 +242,10 @@ QJsonArray LatestEditsFile::withLaterRead(const QJsonArray& entries, std::vector
     return merged;
 }
 
-std::pair<bool, double> LatestEditsFile::rank(const QJsonObject& entry, qint64 bootNow) const
+// Entries of this boot rank by their boot times, whatever the steady clock reads.
+EditTime LatestEditsFile::rank(const QJsonObject& entry, qint64 bootNow) const
 {
-    if (ageInThisBoot(entry, boot_.id, bootNow))
-        return {true, entry.value(bootTimeKey).toDouble()};
-    return {false, 0.0};
+    return timeOf(entry, boot_.id, bootNow, EditTime::SteadyClock::time_point{}, 0);
 }
 
 // The positions of `entries`, the latest edit first; of entries ranked alike

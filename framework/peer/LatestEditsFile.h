@@ -1,6 +1,8 @@
 #pragma once
 
 #include "network/RefusalLog.h"
+#include "peer/AppDevice.h"
+#include "peer/EditTime.h"
 
 #include <QJsonArray>
 #include <QLatin1StringView>
@@ -24,33 +26,41 @@ namespace kestrow {
 // folder leaves what was kept; a
 // failing write is said once a period, and its end once. A file that cannot
 // be read (damaged, too large, a folder) is moved aside whole, an entry that
-// is not an edit of the thing it names is left out, and either is said once.
+// is not an edit of the thing it names, or whose times no 64-bit count of
+// milliseconds holds, is left out, and either is said once.
 // Neither side goes beyond the same bounds, so nothing it wrote is refused.
 // Not thread-safe: its owner calls it from one thread.
 class LatestEditsFile {
 public:
     // The keys of an entry: the thing edited, the edit's message type and
     // record, when it was made (ms since the epoch as the user set it, which
-    // older copies read), and the start of this computer and time on its boot
-    // clock it was made at (ms), which nobody sets.
+    // older copies read), the start of this computer and time on its boot
+    // clock it was made at (ms), which nobody sets, and a user's edit's time
+    // on its maker's clock (ms since the epoch), which older copies ignore.
     static constexpr QLatin1StringView thingKey{"thing"};
     static constexpr QLatin1StringView typeKey{"type"};
     static constexpr QLatin1StringView recordKey{"record"};
     static constexpr QLatin1StringView timeKey{"editedAt"};
     static constexpr QLatin1StringView bootKey{"bootId"};
     static constexpr QLatin1StringView bootTimeKey{"bootTime"};
+    static constexpr QLatin1StringView madeAtKey{"madeAt"};
 
     // This computer's start, and its boot clock.
     struct Boot {
         QString id;
         std::function<qint64()> clock;
     };
-    // How long ago an entry's edit was made, when this boot's clock can tell:
-    // one kept in this boot, not after now, however the wall clock was set
-    // since. None for one of another boot or from a copy that kept no boot
-    // time: the wall clock may have been set in between, so nothing tells.
-    static std::optional<std::chrono::milliseconds> ageInThisBoot(const QJsonObject& entry, const QString& bootId,
-                                                                  qint64 bootNow);
+    // The message type of an entry's edit; none when it names none.
+    static std::optional<AppDevice::PacketType> typeOf(const QJsonObject& entry);
+    // When an entry's edit was made: dated by this boot's clock when it was
+    // kept in this boot, not after now, however the wall clock was set since.
+    // Else of unknown time (another boot, or a copy that kept no boot time:
+    // the wall clock may have been set in between), and a user's when its
+    // maker's clock dated it, or it was kept with a boot time by a copy that
+    // wrote no maker's time, whose wall-clock time is its own then.
+    // `steadyNow` and `wallNow` are this copy's clocks.
+    static EditTime timeOf(const QJsonObject& entry, const QString& bootId, qint64 bootNow,
+                           EditTime::SteadyClock::time_point steadyNow, qint64 wallNow);
 
     // Far above the latest edits of the largest session.
     static constexpr qint64 maximumBytes = 16 * 1024 * 1024;
@@ -68,10 +78,9 @@ private:
     void moveAside(const QString& why);
     QByteArray encoded(const QJsonArray& entries);
     QJsonArray withLaterRead(const QJsonArray& entries, std::vector<QString>& overtaken) const;
-    // Of two entries of a thing the one ranked higher is the later: one this
-    // boot dates, by its boot time, over one of unknown time; those of
-    // unknown time rank alike.
-    std::pair<bool, double> rank(const QJsonObject& entry, qint64 bootNow) const;
+    // Of two entries of a thing the one ranked higher is the later, by the
+    // order of edits.
+    EditTime rank(const QJsonObject& entry, qint64 bootNow) const;
     std::vector<std::size_t> latestFirst(const QJsonArray& entries) const;
 
     const QString path_;

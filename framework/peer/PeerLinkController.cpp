@@ -269,14 +269,14 @@ void PeerLinkController::sendChannelName(const InputChannel& channel)
                            EditOrder::channelThing(channel.channelNumber)));
 }
 
-// Ordered as the oldest an edit may be, and so sent with its age: any edit a
-// user made, on any copy, stays over it. It is not kept to be sent again, as
-// the hardware reports it to the next server too.
+// Ordered below every edit a user made, on any copy, and so sent as the
+// oldest an edit may be. It is not kept to be sent again, as the hardware
+// reports it to the next server too.
 void PeerLinkController::sendReportedChannelName(const InputChannel& channel)
 {
     const Edit reported = order_.edit(PacketType::channelName,
                                       messages::frame(PacketType::channelName, channel.toJson()),
-                                      EditOrder::channelThing(channel.channelNumber), messages::maximumEditAge);
+                                      EditOrder::channelThing(channel.channelNumber), EditTime::reported());
     dispatchLocalEdit(reported, true);
 }
 

@@ -39,19 +39,19 @@ struct SyncedRecord {
     QString thing;
 };
 
-// Our server's sync tells how long ago the latest edit of each record was
-// made, so that an older edit sent again later is ordered against it.
+// Our server's sync tells when the latest edit of each record was made, so
+// that an older edit sent again later is ordered against it.
 // `describe` gives none for a record that was not taken.
 template <typename T, typename Describe>
-void noteSyncedAges(EditOrder& order, SenderClock& server, const QByteArray& payload, const std::vector<T>& records,
+void noteSyncedTimes(EditOrder& order, SenderClock& server, const QByteArray& payload, const std::vector<T>& records,
                     Describe describe)
 {
-    const auto ages = order.syncedAges(payload, server);
-    for (std::size_t index = 0; index < ages.size() && index < records.size(); ++index) {
-        if (!ages[index])
+    const auto times = order.syncedTimes(payload, server);
+    for (std::size_t index = 0; index < times.size() && index < records.size(); ++index) {
+        if (!times[index])
             continue;
         if (const std::optional<SyncedRecord> synced = describe(records[index]))
-            order.noteSynced(synced->type, synced->record, synced->thing, *ages[index]);
+            order.noteSynced(synced->type, synced->record, synced->thing, *times[index]);
     }
 }
 
@@ -127,7 +127,7 @@ PeerMessageJudge::Ruling PeerMessageJudge::channels(const Sender& from, const QB
     qCInfo(peerLinkLog) << "Received" << decoded.value->size() << "channels from Server";
     std::vector<InputChannel> accepted = messages::acceptedChannels(*decoded.value);
     if (!from.key) {
-        noteSyncedAges(order_, from.clock, payload, *decoded.value, [](const InputChannel& channel) -> std::optional<SyncedRecord> {
+        noteSyncedTimes(order_, from.clock, payload, *decoded.value, [](const InputChannel& channel) -> std::optional<SyncedRecord> {
             if (!isChannelNumber(channel.channelNumber) || !messages::isBoundedName(channel.name))
                 return std::nullopt;
             return SyncedRecord{PacketType::channelName, channel.toJson(), EditOrder::channelThing(channel.channelNumber)};
@@ -182,7 +182,7 @@ PeerMessageJudge::Ruling PeerMessageJudge::submixes(const Sender& from, const QB
             accepted.push_back(submix);
     }
     if (!from.key) {
-        noteSyncedAges(order_, from.clock, payload, *decoded.value, [](const Submix& submix) -> std::optional<SyncedRecord> {
+        noteSyncedTimes(order_, from.clock, payload, *decoded.value, [](const Submix& submix) -> std::optional<SyncedRecord> {
             if (submixFault(submix))
                 return std::nullopt;
             return SyncedRecord{PacketType::submix, submix.toJson(), EditOrder::submixThing(submix)};
@@ -276,7 +276,7 @@ PeerMessageJudge::Ruling PeerMessageJudge::mixers(const Sender& from, const QByt
         accepted.push_back(mixer);
     }
     if (!from.key) {
-        noteSyncedAges(order_, from.clock, payload, *decoded.value, [](const Mixer& mixer) -> std::optional<SyncedRecord> {
+        noteSyncedTimes(order_, from.clock, payload, *decoded.value, [](const Mixer& mixer) -> std::optional<SyncedRecord> {
             if (!messages::isBoundedName(mixer.name))
                 return std::nullopt;
             return SyncedRecord{PacketType::mixerName, messages::MixerName{mixer.id, mixer.name}.toJson(),

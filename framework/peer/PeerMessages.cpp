@@ -181,12 +181,13 @@ std::vector<InputChannel> acceptedChannels(const std::vector<InputChannel>& chan
 namespace {
 const QString editTimeKey = QStringLiteral("editedAt");
 const QString editAgeKey = QStringLiteral("editedAgo");
+const QString madeAtKey = QStringLiteral("madeAt");
 const QString nameApartKey = QStringLiteral("nameApart");
 const QString sentKey = QStringLiteral("sentUptime");
 } // namespace
 
 QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt, std::chrono::milliseconds editedAgo,
-                        qint64 sentUptime)
+                        qint64 sentUptime, std::optional<qint64> madeAt)
 {
     const qsizetype separator = PeerFrameReader::separator().size();
     const auto message = split(frame.endsWith(PeerFrameReader::separator()) ? frame.chopped(separator) : frame);
@@ -196,15 +197,18 @@ QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt, std::chrono::m
     if (!document.isObject())
         return frame;
     QJsonObject object = document.object();
-    stamp(object, editedAt, editedAgo, sentUptime);
+    stamp(object, editedAt, editedAgo, sentUptime, madeAt);
     return peer_messages::frame(message->type, object);
 }
 
-void stamp(QJsonObject& record, qint64 editedAt, std::chrono::milliseconds editedAgo, qint64 sentUptime)
+void stamp(QJsonObject& record, qint64 editedAt, std::chrono::milliseconds editedAgo, qint64 sentUptime,
+           std::optional<qint64> madeAt)
 {
     record.insert(editTimeKey, static_cast<double>(editedAt));
     record.insert(editAgeKey, static_cast<double>(editedAgo.count()));
     stampSent(record, sentUptime);
+    if (madeAt)
+        record.insert(madeAtKey, static_cast<double>(*madeAt));
 }
 
 void stampSent(QJsonObject& record, qint64 sentUptime)
@@ -215,6 +219,11 @@ void stampSent(QJsonObject& record, qint64 sentUptime)
 std::optional<double> sentUptime(const QJsonObject& record)
 {
     return json::number(record, sentKey);
+}
+
+std::optional<qint64> madeAt(const QJsonObject& record)
+{
+    return json::integer<qint64>(record, madeAtKey);
 }
 
 bool mayTellAge(const QByteArray& payload)

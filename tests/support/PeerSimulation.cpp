@@ -3,6 +3,7 @@
 #include "model/Mixer.h"
 #include "model/Submix.h"
 #include "peer/LatestEditsFile.h"
+#include "peer/SenderClock.h"
 
 #include "support/DiskAtKill.h"
 #include "support/SettleWatch.h"
@@ -122,12 +123,12 @@ std::string SimulationStep::describe() const
                                         "remove-submix", "rename-channel", "hear",          "await-clients",
                                         "await-serving", "await-published", "await-one-server",
                                         "await-kept",    "await-hub-name", "hold-link-port",
-                                        "release-link-port", "set-clock"};
+                                        "release-link-port", "set-clock", "restart-computer", "name-on-hub"};
     std::ostringstream line;
     line << names[static_cast<int>(kind)] << " copy" << copy;
     if (kind == Kind::renameMixer || kind == Kind::regroup || kind == Kind::hear || kind == Kind::awaitClients
         || kind == Kind::renameChannel || kind == Kind::awaitKept || kind == Kind::awaitHubName
-        || kind == Kind::setClock)
+        || kind == Kind::setClock || kind == Kind::nameOnHub)
         line << " " << number;
     if (kind == Kind::renameSubmix || kind == Kind::removeSubmix)
         line << " " << submixChannelOf(number);
@@ -162,6 +163,8 @@ SimulatedCopy::SimulatedCopy(int index, SimulatedDnsSd& dnsSd, LinkRelays& relay
     , relays_(relays)
     , periods_(periods)
     , udpPort_(freeUdpPort())
+    // Their computers started ten minutes apart.
+    , bootedAt_(SenderClock::bootClock() - (index + 1) * 600'000)
 {
 }
 
@@ -192,6 +195,8 @@ bool SimulatedCopy::start()
     settings.link.retryDelay = 100ms;
     PeerLinkController::Settings peer = periods_.peer(index_, folder_.path());
     peer.wallClock = [offset = wallOffset_] { return QDateTime::currentMSecsSinceEpoch() + offset->load(); };
+    peer.bootId = QStringLiteral("%1-boot-%2").arg(QString::fromStdString(name())).arg(boots_);
+    peer.bootClock = [bootedAt = bootedAt_] { return SenderClock::bootClock() - bootedAt; };
     settings.makePeerLink = [this, peer](const SessionSource& sessions) {
         auto link = std::make_unique<PeerLinkController>(
             sessions, [this] { return dnsSd_.make(index_); }, peer);
@@ -221,6 +226,18 @@ bool SimulatedCopy::kill()
     peers_ = nullptr;
     disk.putBack();
     return disk.isWhole();
+}
+
+qint64 SimulatedCopy::wallClock() const
+{
+    return QDateTime::currentMSecsSinceEpoch() + wallOffset_->load();
+}
+
+void SimulatedCopy::restartComputer()
+{
+    quit();
+    ++boots_;
+    bootedAt_ = SenderClock::bootClock();
 }
 
 // Bound without sharing: the link's own bind, which shares, is refused.
@@ -438,22 +455,20 @@ void PeerSimulation::perform(const SimulationStep& step)
     std::string line = step.describe();
     const auto edit = [&](const std::string& thing, const QString& value) {
         const Clock::time_point now = Clock::now();
-        Edit made{value, now, step.copy, {}};
-        const auto unordered = [&](const Edit& last) {
-            return now - last.madeAt <= (last.copy == step.copy ? editResolution : crossingWindow);
-        };
-        if (const auto last = latest_.find(thing); last != latest_.end() && unordered(last->second)) {
-            made.asLate = last->second.asLate;
-            made.asLate.insert(last->second.value);
-        }
-        latest_[thing] = std::move(made);
+        std::vector<Edit>& made = edits_[thing];
+        const bool crosses = !made.empty()
+                             && now - made.back().madeAt
+                                    <= (made.back().copy == step.copy ? editResolution : crossingWindow);
+        made.push_back(Edit{value, now, copy.wallClock(), step.copy, crosses});
     };
+    const bool ran = copy.isRunning();
     const bool acting = step.kind != Kind::start && step.kind != Kind::resume && step.kind != Kind::heal
                         && step.kind != Kind::cut && step.kind != Kind::awaitClients
                         && step.kind != Kind::awaitServing && step.kind != Kind::awaitPublished
                         && step.kind != Kind::awaitOneServer && step.kind != Kind::awaitKept
                         && step.kind != Kind::awaitHubName && step.kind != Kind::holdLinkPort
-                        && step.kind != Kind::releaseLinkPort && step.kind != Kind::setClock;
+                        && step.kind != Kind::releaseLinkPort && step.kind != Kind::setClock
+                        && step.kind != Kind::restartComputer && step.kind != Kind::nameOnHub;
     if (acting && (!copy.isRunning() || copy.isSuspended())) {
         note(line + " (skipped: not running)");
         return;
@@ -559,6 +574,15 @@ void PeerSimulation::perform(const SimulationStep& step)
     case Kind::setClock:
         copy.setClockBy(std::chrono::seconds(step.number));
         break;
+    case Kind::restartComputer:
+        if (copy.isRunning())
+            stop(copy);
+        copy.restartComputer();
+        booted_[step.copy] = Clock::now();
+        break;
+    case Kind::nameOnHub:
+        hubNames_[step.number] = step.text;
+        break;
     case Kind::hear:
         heard_.insert(step.number);
         rigSides_[step.number] = sideOf(step.copy);
@@ -621,7 +645,8 @@ void PeerSimulation::perform(const SimulationStep& step)
     }
     // The rig's reports, the edits and the waits are no events of the
     // election; a link let open starts its peer link.
-    if (step.kind <= Kind::becomeServer || step.kind == Kind::releaseLinkPort) {
+    if (step.kind <= Kind::becomeServer || step.kind == Kind::releaseLinkPort
+        || (step.kind == Kind::restartComputer && ran)) {
         const Clock::time_point now = Clock::now();
         lastEvent_ = now;
         // A request to serve made across a cut, or cut off as it went, may be
@@ -691,8 +716,8 @@ std::optional<std::string> PeerSimulation::rolesFault()
 SimulatedValues PeerSimulation::expected() const
 {
     SimulatedValues values;
-    for (const auto& [thing, edit] : latest_)
-        values.things[thing] = edit.value;
+    for (const auto& [thing, made] : edits_)
+        values.things[thing] = made.back().value;
     for (const auto& [id, group] : rigGroups_)
         values.things[mixerGroupThing(id)] = QString::number(group);
     values.mixers = heard_;
@@ -706,17 +731,18 @@ std::vector<std::string> PeerSimulation::valueFaults(SimulatedCopy& copy, const 
     for (const auto& [thing, value] : expected().things) {
         const auto found = held.things.find(thing);
         const QString got = found == held.things.end() ? QStringLiteral("(none)") : found->second;
-        const auto edit = latest_.find(thing);
-        if (edit != latest_.end() && !edit->second.asLate.empty()) {
-            if (got != value && !edit->second.asLate.count(got)) {
-                faults.push_back(where + " holds " + thing + " \"" + text(got) + "\", none of the edits made last");
+        const auto made = edits_.find(thing);
+        const std::set<QString> may = made != edits_.end() ? mayEndOn(made->second) : std::set<QString>{value};
+        if (may.size() > 1) {
+            if (!may.count(got)) {
+                faults.push_back(where + " holds " + thing + " \"" + text(got) + "\", none of the edits that may stay");
             } else if (const auto ended = endedOn_.emplace(thing, got).first; ended->second != got) {
                 faults.push_back(where + " holds " + thing + " \"" + text(got) + "\", another copy \""
                                  + text(ended->second) + "\"");
             }
-        } else if (got != value) {
-            faults.push_back(where + " holds " + thing + " \"" + text(got) + "\", not the latest \"" + text(value)
-                             + "\"");
+        } else if (!may.count(got)) {
+            faults.push_back(where + " holds " + thing + " \"" + text(got) + "\", not the latest \""
+                             + text(*may.begin()) + "\"");
         }
     }
     for (int id : heard_) {
@@ -724,6 +750,56 @@ std::vector<std::string> PeerSimulation::valueFaults(SimulatedCopy& copy, const 
             faults.push_back(where + " lacks mixer " + std::to_string(id));
     }
     return faults;
+}
+
+// The latest edit stays, or of edits that crossed on their way any one. An
+// edit kept across a restart of its computer is of unknown time there, and
+// an earlier edit a copy knows the time of stays over it; so the latest edit
+// whose copy's computer did not start again since stays, or a later one some
+// copy whose computer did not start again may know the time of. Of edits whose
+// time no copy can know any more, the one its copy's clock dated latest stays:
+// the latest edit is kept, so one dated at least as late as it.
+std::set<QString> PeerSimulation::mayEndOn(const std::vector<Edit>& made) const
+{
+    const auto bootedBefore = [&](int copy, Clock::time_point at) {
+        const auto booted = booted_.find(copy);
+        return booted == booted_.end() || booted->second < at;
+    };
+    const auto mayBeKnown = [&](const Edit& edit) {
+        return std::any_of(copies_.begin(), copies_.end(),
+                           [&](const auto& copy) { return bootedBefore(copy->index(), edit.madeAt); });
+    };
+    std::optional<std::size_t> lastKnown;
+    for (std::size_t index = 0; index < made.size(); ++index) {
+        if (bootedBefore(made[index].copy, made[index].madeAt))
+            lastKnown = index;
+    }
+    std::set<std::size_t> may;
+    if (lastKnown) {
+        may.insert(*lastKnown);
+        for (std::size_t index = *lastKnown + 1; index < made.size(); ++index) {
+            if (mayBeKnown(made[index]))
+                may.insert(index);
+        }
+    } else {
+        std::size_t first = made.size() - 1;
+        while (first > 0 && made[first].crossesEarlier)
+            --first;
+        const qint64 latestDated = std::min_element(made.begin() + static_cast<std::ptrdiff_t>(first), made.end(),
+                                                    [](const Edit& a, const Edit& b) { return a.wallClock < b.wallClock; })
+                                       ->wallClock;
+        for (std::size_t index = 0; index < made.size(); ++index) {
+            if (mayBeKnown(made[index]) || made[index].wallClock >= latestDated)
+                may.insert(index);
+        }
+    }
+    std::set<QString> values;
+    for (std::size_t index : may) {
+        values.insert(made[index].value);
+        while (index > 0 && made[index].crossesEarlier)
+            values.insert(made[--index].value);
+    }
+    return values;
 }
 
 std::vector<std::string> PeerSimulation::settleAndCheck(SettleOptions options)
@@ -981,22 +1057,64 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
         ++made;
     }
     // Between two runs of a copy its user may set its clock (an NTP step, a
-    // clock another system keeps in local time). Drawn apart, so that a seed's
-    // other events stay as they were.
+    // clock another system keeps in local time), and its computer may have
+    // started again. Once in three seeds the site loses its power at some
+    // step, every copy's kept edits written: every running copy is killed,
+    // every computer starts again, and the copies that ran start again, one
+    // after another. Drawn apart, so that a seed's other events stay as they
+    // were.
     std::mt19937 clocks(seed ^ 0x5eedc10cU);
+    std::mt19937 boots(seed ^ 0xb0075eedU);
+    const std::size_t powerCut =
+        boots() % 3 == 0 ? static_cast<std::size_t>(first) + boots() % (schedule.size() - static_cast<std::size_t>(first))
+                         : schedule.size();
     std::vector<bool> ran(running.size(), false);
-    SimulationSchedule withClocks;
-    for (SimulationStep& step : schedule) {
-        const auto at = static_cast<std::size_t>(step.copy);
-        if (step.kind == Kind::start && ran[at] && clocks() % 2 == 0) {
+    std::vector<bool> runs(running.size(), false);
+    std::chrono::milliseconds at{0};
+    std::chrono::milliseconds lastEdit = -saved;
+    SimulationSchedule drawn;
+    for (std::size_t index = 0; index < schedule.size(); ++index) {
+        SimulationStep& step = schedule[index];
+        if (index == powerCut) {
+            if (at - lastEdit < saved) {
+                drawn.back().after += saved - (at - lastEdit);
+                at = lastEdit + saved;
+            }
+            std::vector<int> restarted;
+            for (int copy = 0; copy < copies; ++copy) {
+                if (runs[static_cast<std::size_t>(copy)]) {
+                    drawn.push_back(SimulationStep{Kind::kill, copy});
+                    restarted.push_back(copy);
+                }
+            }
+            for (int copy = 0; copy < copies; ++copy)
+                drawn.push_back(SimulationStep{Kind::restartComputer, copy});
+            for (std::size_t left = restarted.size(); left > 1; --left)
+                std::swap(restarted[left - 1], restarted[boots() % left]);
+            for (const int copy : restarted) {
+                const std::chrono::milliseconds pause = pauses[boots() % std::size(pauses)];
+                drawn.push_back(SimulationStep{Kind::start, copy, 0, {}, pause});
+                at += pause;
+            }
+        }
+        const auto copy = static_cast<std::size_t>(step.copy);
+        if (step.kind == Kind::start && ran[copy] && boots() % 4 == 0)
+            drawn.push_back(SimulationStep{Kind::restartComputer, step.copy});
+        if (step.kind == Kind::start && ran[copy] && clocks() % 2 == 0) {
             constexpr int settings[] = {-3600, -120, 300, 3600};
-            withClocks.push_back(SimulationStep{Kind::setClock, step.copy, settings[clocks() % std::size(settings)]});
+            drawn.push_back(SimulationStep{Kind::setClock, step.copy, settings[clocks() % std::size(settings)]});
         }
         if (step.kind == Kind::start)
-            ran[at] = true;
-        withClocks.push_back(std::move(step));
+            ran[copy] = runs[copy] = true;
+        if (step.kind == Kind::quit || step.kind == Kind::kill || step.kind == Kind::vanish)
+            runs[copy] = false;
+        if (step.kind == Kind::renameMixer || step.kind == Kind::regroup || step.kind == Kind::renameSubmix
+            || step.kind == Kind::removeSubmix || step.kind == Kind::renameChannel)
+            lastEdit = at;
+        at += step.after;
+        drawn.push_back(std::move(step));
     }
-    return withClocks;
+    return drawn;
 }
 
 } // namespace kestrow::test

@@ -49,6 +49,8 @@ enum class SimulationStepKind {
     holdLinkPort,   // another program holds its hardware link's port: the link, and its peer link, wait
     releaseLinkPort, // and until its link has opened and its peer link started
     setClock,       // its user sets its wall clock `number` seconds forth (back when negative)
+    restartComputer, // another boot: quit first when it runs, as the system shuts down
+    nameOnHub,      // another program names channel `number` `text` on the hub
 };
 
 // The peer link's periods divided by `scale`, and what the simulation waits
@@ -130,6 +132,11 @@ public:
     void resume();
     // As its user sets the computer's clock, running or not; the boot clock runs on.
     void setClockBy(std::chrono::milliseconds change) { *wallOffset_ += change.count(); }
+    // Its wall clock as its user set it, ms since the epoch.
+    qint64 wallClock() const;
+    // As its computer starts again, while the copy is stopped: a boot of
+    // another id, its boot clock counting from zero.
+    void restartComputer();
     KestrowSystem& system() { return *system_; }
     PeerLinkController& peers() { return *peers_; }
     PeerRole role() const;
@@ -151,6 +158,10 @@ private:
     std::unique_ptr<QUdpSocket> portHolder_;
     // How far its wall clock reads from the system's.
     std::shared_ptr<std::atomic<qint64>> wallOffset_ = std::make_shared<std::atomic<qint64>>(0);
+    // Its computer's boots: the copies share this process, and each counts
+    // its own, from a start of its computer set apart from the others'.
+    int boots_ = 1;
+    qint64 bootedAt_;   // on this process's boot clock
 };
 
 // Several copies driven by a schedule; then, with the stopped ones started,
@@ -207,8 +218,9 @@ private:
     struct Edit {
         QString value;
         std::chrono::steady_clock::time_point madeAt;
+        qint64 wallClock = 0;   // its copy's, as its user set it
         int copy = 0;
-        std::set<QString> asLate;   // values of edits made too shortly before it to be ordered
+        bool crossesEarlier = false;   // made too shortly after the one before to be ordered
     };
     void perform(const SimulationStep& step);
     void stop(SimulatedCopy& copy, bool saving = true);
@@ -221,6 +233,7 @@ private:
     std::optional<std::string> rolesFault();
     std::vector<std::string> valueFaults(SimulatedCopy& copy, const std::string& where);
     SimulatedValues expected() const;
+    std::set<QString> mayEndOn(const std::vector<Edit>& made) const;
 
     const SimulationPeriods periods_;
     // What the machine held this process, which no bound charges to the copies.
@@ -231,7 +244,10 @@ private:
     QTimer ticks_;   // the DNS-SD's probes, caches and name checks
     QTimer rig_;     // the rig's reports, again and again
     std::vector<std::unique_ptr<SimulatedCopy>> copies_;
-    std::map<std::string, Edit> latest_;
+    // Every edit of each thing, in the order made.
+    std::map<std::string, std::vector<Edit>> edits_;
+    // When each copy's computer last started again, if it did.
+    std::map<int, std::chrono::steady_clock::time_point> booted_;
     std::set<int> heard_;
     // The side each mixer heard is on: its reports reach the copies there.
     std::map<int, int> rigSides_;

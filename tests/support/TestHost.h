@@ -92,6 +92,16 @@ public:
         return joined;
     }
 
+    // As the host's computer starts again: its programs read a boot id of
+    // their own from then on, seen in the host's own mount namespace only.
+    // Its programs end first, as they would.
+    bool restartComputer() const
+    {
+        return run(QStringLiteral("boot=/run/boot_id-$(cat /proc/sys/kernel/random/uuid) && "
+                                  "cat /proc/sys/kernel/random/uuid >\"$boot\" && "
+                                  "mount --bind \"$boot\" /proc/sys/kernel/random/boot_id"));
+    }
+
     // Takes the host's default route away, as on a rig's network with no gateway.
     bool removeDefaultRoute() const { return run(QStringLiteral("ip route del default")); }
 

@@ -86,6 +86,11 @@ QStringList HeadlessNode::command(const QString& line)
             system_->coordinator().receivedMixerData(
                 Mixer(named.join(QLatin1Char(' ')), MixerType::KestrowMixer, static_cast<std::uint16_t>(number + offset)));
         }
+    } else if (verb == QStringLiteral("auto-naming") && (words.value(1) == QStringLiteral("on") || words.value(1) == QStringLiteral("off"))) {
+        // auto-naming on|off: the settings' switch that asks a hub for its names
+        AppSettingsModel settings = system_->workspace().globalSettings().value_or(AppSettingsModel());
+        settings.getNamesFromDevices = words.value(1) == QStringLiteral("on");
+        system_->workspace().changeGlobalSettings(settings);
     } else if (verb == QStringLiteral("become-server")) {
         peers_->becomeServer();
     } else if (verb == QStringLiteral("resign")) {

@@ -7,7 +7,7 @@
 // Reads commands from standard input, one a line, and answers each with zero
 // or more lines and "end": dump | channel <n> <name> | mixer-name <id> <name>
 // | submix <channel> <name> | delete-submix <hash> | heard <first id> <count> <name>
-// | become-server | resign.
+// | auto-naming on|off | become-server | resign.
 // End of input quits. Run it only inside scripts/in-test-network.sh.
 #include "HeadlessNode.h"
 

@@ -252,6 +252,16 @@ protected:
         ASSERT_TRUE(waitFor([this] { return workspace->areGlobalSettingsRead(); }));
     }
 
+    // Serving, beside the hub, whose channel 8 (from 0) the user renamed "GTR".
+    void servingWithGTRRenamed()
+    {
+        link.setPeerState(PeerRole::server());
+        Session s = session();
+        s.hubs[0].setConnection(HardwareConnection::connected);
+        setSession(s);
+        coordinator->inputChannelUpdated(InputChannel{QStringLiteral("GTR"), ChannelMode::mono, 8});
+    }
+
     Hub reconnecting() const
     {
         return hubOf(0, 0x0A00, Hub::ChannelCount::_32, namesStoringFirmware);
@@ -361,11 +371,7 @@ TEST_F(HubNamesTest, ARenameOutlivesTheHubsAnswersAndGoesToTheHubAgain)
 // exchange.
 TEST_F(HubNamesTest, ANameTheHubReportsOnItsOwnOfARenamedChannelGetsOursAgainOnceForEachName)
 {
-    link.setPeerState(PeerRole::server());
-    Session s = session();
-    s.hubs[0].setConnection(HardwareConnection::connected);
-    setSession(s);
-    coordinator->inputChannelUpdated(InputChannel{QStringLiteral("GTR"), ChannelMode::mono, 8});
+    servingWithGTRRenamed();
     const std::size_t renamed = namePackets();
     QStringList block{QStringLiteral("CHANNEL7"), QStringLiteral("CHANNEL8"), QStringLiteral("GTR"),
                       QStringLiteral("CHANNEL10"), QStringLiteral("CHANNEL11"), QStringLiteral("CHANNEL12")};
@@ -388,6 +394,38 @@ TEST_F(HubNamesTest, ANameTheHubReportsOnItsOwnOfARenamedChannelGetsOursAgainOnc
     const std::optional<Packet> ours = HubPackets::channelNameBlock(after, after.hubs[0], after.inputChannels[8]);
     ASSERT_TRUE(ours);
     EXPECT_EQ(hardware.packets().back(), *ours);
+}
+
+// A user's new rename of the channel, here or on another copy, starts the
+// count afresh: a name the hub reports again that had its answer before gets
+// the new name, so that the hub and the screen hold one name.
+TEST_F(HubNamesTest, AUsersNewRenameAnswersTheHubsNamesAfresh)
+{
+    servingWithGTRRenamed();
+    const QStringList block{QStringLiteral("CHANNEL7"), QStringLiteral("CHANNEL8"), QStringLiteral("HiHat2"),
+                            QStringLiteral("CHANNEL10"), QStringLiteral("CHANNEL11"), QStringLiteral("CHANNEL12")};
+    coordinator->receivedInputChannelNames(6, 6, block);
+    struct Case {
+        const char* name;
+        std::function<void(const InputChannel&)> rename;
+    };
+    for (const Case& c : {
+             Case{"renamed here", [&](const InputChannel& channel) { coordinator->inputChannelUpdated(channel); }},
+             Case{"renamed on another copy",
+                  [&](const InputChannel& channel) { coordinator->receivedInputChannel(channel); }},
+         }) {
+        SCOPED_TRACE(c.name);
+        const InputChannel renamed{QString::fromLatin1(c.name), ChannelMode::mono, 8};
+        c.rename(renamed);
+        const std::size_t sent = namePackets();
+        coordinator->receivedInputChannelNames(6, 6, block);
+        EXPECT_EQ(session().inputChannels[8].name, renamed.name);
+        ASSERT_EQ(namePackets(), sent + 1);
+        const Session after = session();
+        const std::optional<Packet> ours = HubPackets::channelNameBlock(after, after.hubs[0], after.inputChannels[8]);
+        ASSERT_TRUE(ours);
+        EXPECT_EQ(hardware.packets().back(), *ours);
+    }
 }
 
 // A rename the peers' order knows, made here or on another copy, may never

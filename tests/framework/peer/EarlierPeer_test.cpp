@@ -50,7 +50,7 @@ Mixer movedMixer(const Session& session)
 // earlier copy never reads.
 QByteArray withoutEditTimes(const QByteArray& frames)
 {
-    static const QRegularExpression times(QStringLiteral(R"re(,"(editedAgo|editedAt|sentUptime)":[-0-9.e+]+)re"));
+    static const QRegularExpression times(QStringLiteral(R"re(,"(editedAgo|editedAt|madeAt|sentUptime)":[-0-9.e+]+)re"));
     return QString::fromUtf8(frames).remove(times).toUtf8();
 }
 

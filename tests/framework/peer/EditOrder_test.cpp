@@ -53,10 +53,12 @@ struct OrderOnAClock {
                           EditOrder::channelThing(number));
     }
 
-    // The payload of an edit a peer sends again, made `age` ago.
-    QByteArray sentAgain(PacketType type, const QJsonObject& record, std::chrono::milliseconds age) const
+    // The payload of an edit a peer sends again, made `age` ago, and by its
+    // maker's clock at `madeAt`.
+    QByteArray sentAgain(PacketType type, const QJsonObject& record, std::chrono::milliseconds age,
+                         std::optional<qint64> madeAt = std::nullopt) const
     {
-        return peer_messages::stampedFrame(peer_messages::frame(type, record), wall - age.count(), age, boot)
+        return peer_messages::stampedFrame(peer_messages::frame(type, record), wall - age.count(), age, boot, madeAt)
             .mid(1)
             .chopped(4);
     }
@@ -110,7 +112,7 @@ TEST(EditOrder, APeersEditIsTakenUnlessTheServerAppliedALaterOne)
         SCOPED_TRACE(c.name);
         OrderOnAClock clock;
         const auto own = clock.rename(5, QStringLiteral("OWN"));
-        clock.order.made(clock.order.edit(own.type, own.frame, own.thing, c.ownEditAgo));
+        clock.order.made(clock.order.edit(own.type, own.frame, own.thing, clock.order.madeAgo(c.ownEditAgo)));
         const auto verdict = clock.receive(5, QStringLiteral("PEER"), c.peerEditAgo, c.serving);
         EXPECT_EQ(verdict.taken.has_value(), c.taken);
         EXPECT_EQ(verdict.later.has_value(), !c.taken);
@@ -144,7 +146,7 @@ TEST(EditOrder, ANameTheHubReportedStaysOlderThanEveryRenameSinceIt)
         SCOPED_TRACE(c.name);
         OrderOnAClock clock;
         const auto reported = clock.rename(5, QStringLiteral("REPORTED"));
-        clock.order.made(clock.order.edit(reported.type, reported.frame, reported.thing, peer_messages::maximumEditAge));
+        clock.order.made(clock.order.edit(reported.type, reported.frame, reported.thing, EditTime::reported()));
         clock.pass(30s);
         if (c.sameNameAgainAgo) {
             const QJsonObject record = InputChannel{QStringLiteral("REPORTED"), ChannelMode::mono, 5}.toJson();
@@ -156,6 +158,101 @@ TEST(EditOrder, ANameTheHubReportedStaysOlderThanEveryRenameSinceIt)
         if (verdict.later) {
             EXPECT_EQ(channelName(*verdict.later), QStringLiteral("REPORTED"));
         }
+    }
+}
+
+// Edits whose time is unknown still keep an order, the same on every copy: a
+// user's edit (kept across a restart of its computer, or sent so by a copy)
+// outranks the hub's report, which no clock dated, and of two users' edits
+// the one its maker's clock dated later stays; of two alike the one held.
+// Any edit of known time stays over them all. The server's answer to an
+// earlier one says it is of unknown time, so its sender dates it alike.
+TEST(EditOrder, EditsOfUnknownTimeAreOrderedByTheirMakersClocksAndTheHubsReportIsTheOldest)
+{
+    using namespace std::chrono;
+    const milliseconds week = peer_messages::maximumEditAge;
+    // What the server holds, and what a peer sends of the same channel.
+    struct Time {
+        std::optional<milliseconds> age;   // none: a week or more
+        std::optional<qint64> madeAtFromNow;   // by its maker's clock, against the server's; none: no user's
+    };
+    const Time hubsReport{std::nullopt, std::nullopt};
+    const auto usersOfUnknownTime = [](qint64 fromNow) { return Time{std::nullopt, fromNow}; };
+    const auto known = [](milliseconds age) { return Time{age, std::nullopt}; };
+    struct Case {
+        const char* name;
+        Time held;
+        Time sent;
+        bool taken;
+    };
+    for (const Case& c : {
+             Case{"a user's over the hub's report", hubsReport, usersOfUnknownTime(-3'600'000), true},
+             Case{"a user's made later by its maker's clock", usersOfUnknownTime(-10'000), usersOfUnknownTime(-3000),
+                  true},
+             Case{"a user's made earlier by its maker's clock", usersOfUnknownTime(-3000),
+                  usersOfUnknownTime(-10'000), false},
+             Case{"a user's dated alike", usersOfUnknownTime(-3000), usersOfUnknownTime(-3000), false},
+             Case{"the hub's report over a user's", usersOfUnknownTime(-3'600'000), hubsReport, false},
+             Case{"the hub's report over the hub's", hubsReport, hubsReport, false},
+             Case{"a user's over one of known time", known(1h), usersOfUnknownTime(0), false},
+             Case{"one of known time over a user's", usersOfUnknownTime(0), known(1h), true},
+         }) {
+        SCOPED_TRACE(c.name);
+        OrderOnAClock server;
+        server.pass(hours(24 * 8));
+        const auto timeOf = [&](const Time& time) -> EditTime {
+            if (time.age)
+                return server.order.madeAgo(*time.age);
+            return time.madeAtFromNow ? EditTime::unknown(server.wall + *time.madeAtFromNow) : EditTime::reported();
+        };
+        const auto held = server.rename(5, QStringLiteral("HELD"));
+        server.order.made(server.order.edit(held.type, held.frame, held.thing, timeOf(c.held)));
+        const QJsonObject record = InputChannel{QStringLiteral("SENT"), ChannelMode::mono, 5}.toJson();
+        const std::optional<qint64> madeAt =
+            c.sent.age ? std::nullopt : c.sent.madeAtFromNow ? std::optional(server.wall + *c.sent.madeAtFromNow)
+                                                             : std::nullopt;
+        const auto verdict =
+            server.order.received(PacketType::channelName, record, EditOrder::channelThing(5),
+                                  server.sentAgain(PacketType::channelName, record, c.sent.age.value_or(week), madeAt),
+                                  true, server.sender);
+        EXPECT_EQ(verdict.taken.has_value(), c.taken);
+        if (!verdict.later)
+            continue;
+        // Its sender, a client that sent its own, takes the answer as the server holds it.
+        OrderOnAClock sender;
+        sender.pass(hours(24 * 8));
+        sender.order.sentToServer(sender.order.edit(PacketType::channelName, peer_messages::frame(PacketType::channelName, record),
+                                                    EditOrder::channelThing(5), timeOf(c.sent)));
+        const auto message = peer_messages::split(verdict.later->chopped(4));
+        ASSERT_TRUE(message);
+        const auto answered = sender.order.received(PacketType::channelName, InputChannel{QStringLiteral("HELD"), ChannelMode::mono, 5}.toJson(),
+                                                    EditOrder::channelThing(5), message->payload, false, sender.sender);
+        ASSERT_TRUE(answered.taken);
+        EXPECT_TRUE(sender.order.sentToServer().empty()) << "the answer replaces the sender's own";
+        EXPECT_EQ(answered.taken->madeAt.isKnown(), timeOf(c.held).isKnown());
+        EXPECT_EQ(sender.order.knowsUsersEdit(EditOrder::channelThing(5)), timeOf(c.held).isUsers());
+    }
+}
+
+// An edit of unknown time keeps the time its maker's clock gave it wherever
+// it goes: a copy whose clock reads an hour apart passes it on, and keeps it,
+// with the maker's time, not its own.
+TEST(EditOrder, AUsersEditKeepsItsMakersClockTimeWhereverItGoes)
+{
+    const qint64 madeAt = 1'690'000'000'000;
+    for (const std::chrono::milliseconds age : {std::chrono::milliseconds(40'000), peer_messages::maximumEditAge}) {
+        SCOPED_TRACE(age.count());
+        OrderOnAClock relay;
+        relay.wall += 3'600'000;
+        const QJsonObject record = InputChannel{QStringLiteral("MADE"), ChannelMode::mono, 5}.toJson();
+        const auto verdict = relay.order.received(PacketType::channelName, record, EditOrder::channelThing(5),
+                                                  relay.sentAgain(PacketType::channelName, record, age, madeAt), true,
+                                                  relay.sender);
+        ASSERT_TRUE(verdict.taken);
+        const auto message = peer_messages::split(relay.order.wireFrame(*verdict.taken).chopped(4));
+        ASSERT_TRUE(message);
+        EXPECT_EQ(peer_messages::madeAt(QJsonDocument::fromJson(message->payload).object()), madeAt);
+        EXPECT_EQ(relay.order.latestToStore().at(0).toObject().value(QStringLiteral("madeAt")).toDouble(), double(madeAt));
     }
 }
 
@@ -182,8 +279,8 @@ TEST(EditOrder, AUsersRenameOfKnownTimeIsKnownAsSuch)
              Case{"a name the hub reported",
                   [](OrderOnAClock& clock) {
                       const auto reported = clock.rename(5, QStringLiteral("HUB"));
-                      clock.order.made(clock.order.edit(reported.type, reported.frame, reported.thing,
-                                                        peer_messages::maximumEditAge));
+                      clock.order.made(
+                          clock.order.edit(reported.type, reported.frame, reported.thing, EditTime::reported()));
                   },
                   false},
              Case{"a rename here over a week ago",
@@ -337,7 +434,7 @@ TEST(EditOrder, AClientsEditOutlastsAnOlderOneItsServerPassesOnBeforeReadingIt)
         SCOPED_TRACE(c.name);
         OrderOnAClock client;
         const auto own = client.rename(5, QStringLiteral("OWN"));
-        const auto made = client.order.edit(own.type, own.frame, own.thing, ownEditAgo);
+        const auto made = client.order.edit(own.type, own.frame, own.thing, client.order.madeAgo(ownEditAgo));
         client.order.made(made);
         client.order.sentToServer(made);
 
@@ -371,7 +468,7 @@ TEST(EditOrder, ALaterEditOfAThingDropsWhatWasKeptOfItBefore)
     clock.pass(3s);
     const auto synced = [&](const char* name, std::chrono::milliseconds age) {
         clock.order.noteSynced(PacketType::channelName, InputChannel{QString::fromLatin1(name), ChannelMode::mono, 1}.toJson(),
-                               EditOrder::channelThing(1), age);
+                               EditOrder::channelThing(1), clock.order.madeAgo(age));
     };
     synced("OLDER", 5s);
     ASSERT_EQ(clock.order.sentToServer().size(), 2u);
@@ -402,7 +499,7 @@ TEST(EditOrder, WhatTheStoreKeptGoesToTheNextServer)
     after.runAfter(before, 60s);
     after.order.restoreLatest(stored, session);
     after.order.noteSynced(PacketType::channelName, InputChannel{QStringLiteral("LATER"), ChannelMode::mono, 4}.toJson(),
-                           EditOrder::channelThing(4), 1s);
+                           EditOrder::channelThing(4), after.order.madeAgo(1s));
     after.order.keepUntilConnected(after.rename(8, QStringLiteral("SEARCHING")));
     auto kept = after.order.takeKept();
     ASSERT_EQ(kept.size(), 3u);
@@ -454,16 +551,16 @@ TEST(EditOrder, ASyncTellsHowOldEachRecordsLatestEditIs)
         copy.wall -= 300'000;   // its user set its clock five minutes behind
         if (c.ownEditAgo) {
             const auto own = copy.rename(5, QStringLiteral("OWN"));
-            copy.order.made(copy.order.edit(own.type, own.frame, own.thing, *c.ownEditAgo));
+            copy.order.made(copy.order.edit(own.type, own.frame, own.thing, copy.order.madeAgo(*c.ownEditAgo)));
         }
         SenderClock fromServer;   // the edit sent again comes by another connection
-        EXPECT_TRUE(copy.order.syncedAges(list({untold}), fromServer).empty()) << "a list without ages is not read twice";
-        const auto ages = copy.order.syncedAges(list({told, untold}), fromServer);
-        ASSERT_EQ(ages.size(), 2u);
-        ASSERT_EQ(ages[0], 2s);
-        EXPECT_FALSE(ages[1]);
+        EXPECT_TRUE(copy.order.syncedTimes(list({untold}), fromServer).empty()) << "a list without ages is not read twice";
+        const auto times = copy.order.syncedTimes(list({told, untold}), fromServer);
+        ASSERT_EQ(times.size(), 2u);
+        ASSERT_EQ(times[0], copy.order.madeAgo(2s));
+        EXPECT_FALSE(times[1]);
         copy.order.noteSynced(PacketType::channelName, InputChannel{QStringLiteral("S-NEW"), ChannelMode::mono, 5}.toJson(),
-                              EditOrder::channelThing(5), *ages[0]);
+                              EditOrder::channelThing(5), *times[0]);
         const auto verdict = copy.receive(5, QStringLiteral("KEPT"), c.keptEditAgo, true);
         EXPECT_EQ(verdict.taken.has_value(), !c.later);
         if (c.later) {
@@ -626,7 +723,8 @@ TEST(EditOrder, TheLatestEditsOutliveARestartWhereTheSessionHoldsThem)
 // in local time by another system): its own edits stay older than a peer's
 // later one, and later than a peer's earlier one. Kept in another boot, an
 // edit is of unknown time: older than any peer's edit of known time, and kept
-// again as such.
+// again as such, with the time its maker's clock gave it. Either way it is a
+// user's, which a name the hub reports never undoes.
 TEST(EditOrder, AKeptEditIsDatedByTheBootClockOrIsOfUnknownTime)
 {
     constexpr qint64 hour = 3'600'000;
@@ -658,11 +756,12 @@ TEST(EditOrder, AKeptEditIsDatedByTheBootClockOrIsOfUnknownTime)
         if (c.anotherBoot)
             after.boot = 30'000;
         after.order.restoreLatest(stored, session);
-        EXPECT_EQ(after.order.knowsUsersEdit(EditOrder::channelThing(5)), !c.anotherBoot);
+        EXPECT_TRUE(after.order.knowsUsersEdit(EditOrder::channelThing(5)));
         const QJsonObject peer = InputChannel{QStringLiteral("PEER"), ChannelMode::mono, 5}.toJson();
         if (c.anotherBoot) {
             const QJsonObject again = after.order.latestToStore().at(0).toObject();
             EXPECT_FALSE(again.contains(QStringLiteral("bootTime"))) << "stored again of unknown time";
+            EXPECT_EQ(again.value(QStringLiteral("madeAt")).toDouble(), double(before.wall - 2000));
         }
         const auto verdict = after.order.received(PacketType::channelName, peer, EditOrder::channelThing(5),
                                                   after.sentAgain(PacketType::channelName, peer, c.peerEditAgo), true,

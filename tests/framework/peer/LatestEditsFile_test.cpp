@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -90,6 +91,14 @@ protected:
             entry.insert(LatestEditsFile::bootKey, boot);
             entry.insert(LatestEditsFile::bootTimeKey, *atBoot);
         }
+        return entry;
+    }
+    // The same, a user's edit its maker's clock dated `madeAt`.
+    static QJsonObject usersEntry(const QString& name, std::int64_t number, double madeAt,
+                                  std::optional<double> atBoot = std::nullopt, const QString& boot = thisBoot)
+    {
+        QJsonObject entry = channelEntry(name, number, madeAt, atBoot, boot);
+        entry.insert(LatestEditsFile::madeAtKey, madeAt);
         return entry;
     }
     // What the file holds, by thing.
@@ -302,8 +311,19 @@ TEST_F(EditsFolder, TheBootClockTellsTheLaterOfTwoEntriesAndAnUndatedOneIsTheOld
          channelEntry(QStringLiteral("Written"), 2, wall - hour, boot - hour), QStringLiteral("Written")},
         {"an entry of a copy that kept no boot time", channelEntry(QStringLiteral("Read"), 2, wall + hour),
          channelEntry(QStringLiteral("Written"), 2, wall - hour, boot - hour), QStringLiteral("Written")},
-        {"two entries of unknown time", channelEntry(QStringLiteral("Read"), 2, wall + hour),
+        {"two entries no clock dated (the hub's, or an older copy's)", channelEntry(QStringLiteral("Read"), 2, wall + hour),
          channelEntry(QStringLiteral("Written"), 2, wall - hour), QStringLiteral("Written")},
+        {"two users' entries of unknown time, the read one dated later",
+         usersEntry(QStringLiteral("Read"), 2, wall - 1000, 5, QStringLiteral("other")),
+         usersEntry(QStringLiteral("Written"), 2, wall - 60'000), QStringLiteral("Read")},
+        {"two users' entries of unknown time, the written one dated later",
+         usersEntry(QStringLiteral("Read"), 2, wall - 60'000, 5, QStringLiteral("other")),
+         usersEntry(QStringLiteral("Written"), 2, wall - 1000), QStringLiteral("Written")},
+        {"a user's entry of unknown time over one no clock dated", usersEntry(QStringLiteral("Read"), 2, wall - hour),
+         channelEntry(QStringLiteral("Written"), 2, wall), QStringLiteral("Read")},
+        {"an older copy's entry of another boot, dated by its wall-clock time",
+         channelEntry(QStringLiteral("Read"), 2, wall - 1000, 5, QStringLiteral("other")),
+         usersEntry(QStringLiteral("Written"), 2, wall - hour), QStringLiteral("Read")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -312,6 +332,42 @@ TEST_F(EditsFolder, TheBootClockTellsTheLaterOfTwoEntriesAndAnUndatedOneIsTheOld
         ASSERT_EQ(edits.read(), QJsonArray{c.read});
         ASSERT_TRUE(edits.write(QJsonArray{c.written}));
         EXPECT_EQ(channelName(heldByThing()[EditOrder::channelThing(2)]), c.stays);
+    }
+}
+
+// A time no 64-bit count of milliseconds holds is no time any copy wrote:
+// the entry is left out, as any malformed one. A time that such a count
+// holds, however far from now, dates its entry without overflowing one.
+TEST_F(EditsFolder, AnEntryWhoseTimeNoCountOfMillisecondsHoldsIsLeftOut)
+{
+    const double beyond = 1e19;
+    const double lowest = -std::ldexp(1.0, 63);
+    const struct {
+        const char* what;
+        QJsonObject planted;
+        bool leftOut;
+    } cases[] = {
+        {"a boot time below any count", channelEntry(QStringLiteral("Planted"), 2, 0, -beyond), true},
+        {"a boot time above any count", channelEntry(QStringLiteral("Planted"), 2, 0, beyond), true},
+        {"a maker's time below any count", usersEntry(QStringLiteral("Planted"), 2, -beyond), true},
+        {"a wall-clock time above any count", channelEntry(QStringLiteral("Planted"), 2, 1e300), true},
+        {"the lowest boot time a count holds", channelEntry(QStringLiteral("Planted"), 2, 0, lowest), false},
+        {"the lowest maker's time a count holds", usersEntry(QStringLiteral("Planted"), 2, lowest), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        leave(QJsonDocument(QJsonArray{c.planted}).toJson());
+        LogCapture log("kestrow.peer");
+        LatestEditsFile edits = file();
+        const std::optional<QJsonArray> read = edits.read();
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->size(), c.leftOut ? 0 : 1);
+        EXPECT_EQ(linesSaying(log, QStringLiteral("Left out 1 of the 1")), c.leftOut ? 1 : 0);
+        // Of unknown time: what is written of its thing in this boot stays.
+        ASSERT_TRUE(edits.write(QJsonArray{channelEntry(QStringLiteral("Written"), 2, double(wallNow), double(bootNow))}));
+        EXPECT_EQ(channelName(heldByThing()[EditOrder::channelThing(2)]), QStringLiteral("Written"));
+        for (const QString& aside : setAside())
+            QFile::remove(QDir(base).filePath(aside));
     }
 }
 

@@ -1440,6 +1440,162 @@ TEST_P(PeerCopiesOnHosts, AHubsReportOfANameNeverOutranksARenameOfAServerApart)
     EXPECT_FALSE(s->logged(QStringLiteral("Kept the later edit of channel 21 over an earlier one sent again")));
 }
 
+// Whether `copy`'s store holds mixer `mixer` and channel `channel` under these
+// names, and its kept edits the channel's name.
+bool storedAndKept(const Copy& copy, int mixer, const QString& mixerName, int channel, const QString& channelName)
+{
+    QFile kept(copy.filePath(QStringLiteral("PeerEdits.json")));
+    return storedMixerNames(copy, mixer) == QStringList{mixerName}
+        && storedChannelNames(copy, channel) == QStringList{channelName} && kept.open(QIODevice::ReadOnly)
+        && kept.readAll().contains(channelName.toUtf8());
+}
+
+// A copy serves apart beside the rig (its host without DNS-SD, so it serves
+// alone and its store saves) and renames a mixer and a channel; 3 s later a
+// client of the other server renames both again. The site's power goes:
+// every copy killed, every host's computer started again, and the copy that
+// was apart starts first, its DNS-SD back. No copy knows when either rename
+// was made any more: the later stays on every copy and in every store.
+TEST_P(PeerCopiesOnHosts, AfterAPowerCutTheCopyThatServesFirstKeepsAnotherCopysLaterRenames)
+{
+    ASSERT_TRUE(startRig());
+    auto copies = startOnNewHosts({QStringLiteral("s")});
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_TRUE(firstServes(*copies[0]));
+    for (auto& copy : startOnNewHosts({QStringLiteral("b")}))
+        copies.push_back(std::move(copy));
+    hosts.push_back(std::make_unique<TestHost>(GetParam(), TestHost::Daemons::late));
+    TestHost& apartHost = *hosts.back();
+    ASSERT_TRUE(apartHost.isUp());
+    copies.push_back(startCopy(apartHost, QStringLiteral("a")));
+    ASSERT_EQ(copies.size(), 3u);
+    Copy* s = copies[0].get();
+    Copy* b = copies[1].get();
+    Copy* a = copies[2].get();
+    const std::vector<Copy*> all{a, s, b};
+    ASSERT_TRUE(waitFor([&] { return oneServer({s, b}) && a->isServer(); }, 30s));
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(all.begin(), all.end(), [](Copy* copy) { return copy->dump().mixers.count(257); });
+    }, 30s)) << "the rig's mixers were not heard";
+
+    a->command(QStringLiteral("mixer-name 257 A-T1-M"));
+    a->command(QStringLiteral("channel 60 A-T1-60"));
+    QThread::msleep(3000);
+    b->command(QStringLiteral("mixer-name 257 B-T2-M"));
+    b->command(QStringLiteral("channel 60 B-T2-60"));
+    ASSERT_TRUE(waitFor([&] {
+        return storedAndKept(*a, 257, QStringLiteral("A-T1-M"), 60, QStringLiteral("A-T1-60"))
+            && storedAndKept(*s, 257, QStringLiteral("B-T2-M"), 60, QStringLiteral("B-T2-60"))
+            && storedAndKept(*b, 257, QStringLiteral("B-T2-M"), 60, QStringLiteral("B-T2-60"));
+    }, 60s)) << "the stores did not take the renames";
+
+    for (Copy* copy : all)
+        copy->kill();
+    for (const auto& host : hosts)
+        ASSERT_TRUE(host->restartComputer());
+    ASSERT_TRUE(apartHost.startDaemons());
+    ASSERT_TRUE(a->startAgain());
+    ASSERT_TRUE(waitFor([&] { return a->isServer(); }, 60s)) << apartHost.dnsSdState().toStdString();
+    ASSERT_TRUE(s->startAgain());
+    ASSERT_TRUE(b->startAgain());
+    ASSERT_TRUE(waitFor([&] { return oneServer(all); }, 60s));
+    // Sent after what they kept: once the server has these, the kept edits were answered.
+    s->command(QStringLiteral("channel 6 MARK-S"));
+    b->command(QStringLiteral("channel 7 MARK-B"));
+    ASSERT_TRUE(waitFor([&] {
+        Dump d = a->dump();
+        return d.channels[6] == QStringLiteral("MARK-S") && d.channels[7] == QStringLiteral("MARK-B");
+    }, 30s));
+    for (Copy* copy : all) {
+        EXPECT_TRUE(waitFor([&] {
+            Dump d = copy->dump();
+            return d.mixers[257] == QStringLiteral("B-T2-M") && d.channels[60] == QStringLiteral("B-T2-60");
+        }, 20s)) << copy->dump().role.toStdString() << " holds " << copy->dump().mixers[257].toStdString() << " and "
+                 << copy->dump().channels[60].toStdString();
+    }
+    for (Copy* copy : all) {
+        ASSERT_TRUE(copy->quit());
+        EXPECT_EQ(storedMixerNames(*copy, 257), QStringList{QStringLiteral("B-T2-M")});
+        EXPECT_EQ(storedChannelNames(*copy, 60), QStringList{QStringLiteral("B-T2-60")});
+    }
+}
+
+// With the rig's hub: "s" serves, "a" and "b" are its clients, and every copy
+// holds the hub's name of channel 11. a's link goes, and with it the rig;
+// serving alone, it renames channel 11, which nobody else renames, a channel
+// the hub does not hold and a mixer, and quits. Its computer starts again, its
+// link comes back and it starts again: its renames stand on every copy and in
+// every store, also with the automatic naming switch off in every store.
+TEST_P(PeerCopiesOnHosts, AHubChannelRenamedOnACopyCutOffOutlivesARestartOfItsComputer)
+{
+    for (const bool namesFromTheHub : {true, false}) {
+        SCOPED_TRACE(namesFromTheHub ? "the hub's names taken" : "the automatic naming switch off");
+        serviceType = ownServiceType("kh");
+        port = freeUdpPort();
+        ASSERT_TRUE(startRig());
+        auto copies = startOnNewHosts({QStringLiteral("s")});
+        ASSERT_EQ(copies.size(), 1u);
+        ASSERT_TRUE(firstServes(*copies[0]));
+        for (auto& copy : startOnNewHosts({QStringLiteral("a"), QStringLiteral("b")}))
+            copies.push_back(std::move(copy));
+        ASSERT_EQ(copies.size(), 3u);
+        Copy* s = copies[0].get();
+        Copy* a = copies[1].get();
+        Copy* b = copies[2].get();
+        TestHost& aHost = *hosts[2];
+        const std::vector<Copy*> all{s, a, b};
+        ASSERT_TRUE(waitFor([&] {
+            return oneServer(all) && std::all_of(all.begin(), all.end(), [](Copy* copy) {
+                       Dump d = copy->dump();
+                       return d.channels[11] == QStringLiteral("Keys R") && !d.mixers.empty();
+                   });
+        }, 30s)) << "the rig's hub and mixers were not heard";
+        if (!namesFromTheHub) {
+            for (Copy* copy : all)
+                copy->command(QStringLiteral("auto-naming off"));
+        }
+        const int mixer = a->dump().mixers.begin()->first;
+
+        ASSERT_TRUE(aHost.setLinked(false));
+        ASSERT_TRUE(waitFor([&] { return a->isServer(); }, 30s));
+        a->command(QStringLiteral("channel 11 A-11"));
+        a->command(QStringLiteral("channel 40 A-40"));
+        a->command(QStringLiteral("mixer-name %1 A-M").arg(mixer));
+        ASSERT_TRUE(waitFor([&] {
+            QFile kept(a->filePath(QStringLiteral("PeerEdits.json")));
+            const QByteArray held = kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray();
+            return held.contains("A-11") && held.contains("A-40") && held.contains("A-M");
+        }, 20s)) << "the copy cut off kept no renames";
+        ASSERT_TRUE(a->quit());
+        ASSERT_TRUE(aHost.restartComputer());
+        ASSERT_TRUE(aHost.setLinked(true));
+        ASSERT_TRUE(a->startAgain());
+        ASSERT_TRUE(waitFor([&] { return oneServer(all); }, 60s));
+        // Sent after what it kept: once the server has it, the kept edits were answered.
+        a->command(QStringLiteral("channel 6 MARK"));
+        ASSERT_TRUE(waitFor([&] { return s->dump().channels[6] == QStringLiteral("MARK"); }, 30s));
+        const auto holds = [&](Copy* copy) {
+            Dump d = copy->dump();
+            return d.channels[11] == QStringLiteral("A-11") && d.channels[40] == QStringLiteral("A-40")
+                && d.mixers[mixer] == QStringLiteral("A-M");
+        };
+        for (Copy* copy : all) {
+            EXPECT_TRUE(waitFor([&] { return holds(copy); }, 20s))
+                << copy->dump().role.toStdString() << " holds " << copy->dump().channels[11].toStdString() << ", "
+                << copy->dump().channels[40].toStdString() << " and " << copy->dump().mixers[mixer].toStdString();
+        }
+        rig.reset();
+        for (Copy* copy : all) {
+            ASSERT_TRUE(copy->quit());
+            EXPECT_EQ(storedChannelNames(*copy, 11), QStringList{QStringLiteral("A-11")});
+            EXPECT_EQ(storedChannelNames(*copy, 40), QStringList{QStringLiteral("A-40")});
+            EXPECT_EQ(storedMixerNames(*copy, mixer), QStringList{QStringLiteral("A-M")});
+        }
+        copies.clear();
+        hosts.clear();
+    }
+}
+
 // Edits sent to a server that hangs, then dies, were never passed back: each
 // client sends its own again to whichever of them serves next.
 TEST_P(PeerCopiesOnHosts, EditsTheDeadServerNeverPassedBackReachTheNextServer)

@@ -483,6 +483,63 @@ TEST_F(PeerSchedules, ARenameTheHubNeverHadOutlivesItsAnswer)
     expectSettled(simulation, "a rename the hub never had");
 }
 
+// Copy 0 serves apart (a DNS-SD of its own, so it serves alone and stores)
+// and renames a mixer and a channel; 3 or 10 s later (at the shipped periods)
+// copy 2, a client of copy 1, renames both again. The site's power goes:
+// every copy killed, every computer started again, and copy 0 starts first.
+// No copy knows when either rename was made any more: the later stays.
+TEST_F(PeerSchedules, AfterAPowerCutTheCopyThatServesFirstKeepsAnotherCopysLaterRenames)
+{
+    const int mixer = PeerSimulation::firstMixer;
+    const int channel = PeerSimulation::firstChannel;
+    for (const std::chrono::milliseconds apart : {3000ms, 10'000ms}) {
+        SCOPED_TRACE(apart.count());
+        PeerSimulation simulation(3);
+        simulation.prepare();
+        const SimulationPeriods periods;
+        simulation.run({step(Kind::start, 1), SimulationStep{Kind::awaitServing, 1}, step(Kind::start, 2),
+                        awaitClients(1, 1), step(Kind::cut, 0), step(Kind::start, 0),
+                        SimulationStep{Kind::awaitServing, 0}, SimulationStep{Kind::renameMixer, 0, mixer, "A-T1-M"},
+                        SimulationStep{Kind::renameChannel, 0, channel, "A-T1", periods.shipped(apart)},
+                        SimulationStep{Kind::renameMixer, 2, mixer, "B-T2-M"},
+                        SimulationStep{Kind::renameChannel, 2, channel, "B-T2"}, SimulationStep{Kind::awaitKept, 0, channel},
+                        SimulationStep{Kind::awaitKept, 1, channel},
+                        SimulationStep{Kind::awaitKept, 2, channel, {}, 3000ms}, step(Kind::kill, 0), step(Kind::kill, 1),
+                        step(Kind::kill, 2), step(Kind::restartComputer, 0), step(Kind::restartComputer, 1),
+                        step(Kind::restartComputer, 2), step(Kind::heal, 0), step(Kind::start, 0),
+                        SimulationStep{Kind::awaitServing, 0}, step(Kind::start, 1), step(Kind::start, 2),
+                        awaitClients(0, 2)});
+        expectSettled(simulation, "renames made apart before a power cut");
+    }
+}
+
+// With the hub: copy 0 serves, copies 1 and 2 its clients, and another
+// program names a channel on the hub, which copy 0 takes from the hub's
+// report. Copy 1's link goes, and with it the rig; serving alone, it renames
+// that channel, which nobody else renames, and a mixer, and quits. Its
+// computer starts again, its link comes back and it starts again: its
+// renames stand on every copy and in every store.
+TEST_F(PeerSchedules, AHubChannelRenamedOnACopyCutOffOutlivesARestartOfItsComputer)
+{
+    const int mixer = PeerSimulation::firstMixer;
+    const int channel = PeerSimulation::firstChannel + 1;
+    PeerSimulation simulation(3);
+    simulation.setHubReports(true);
+    simulation.prepare();
+    SimulationSchedule schedule = serverAndTwoClients();
+    schedule.push_back(SimulationStep{Kind::nameOnHub, 0, channel, "KEYS"});
+    // A report more: the server has taken the hub's name.
+    schedule.push_back(SimulationStep{Kind::awaitHubName, 0, channel, "KEYS", 600ms});
+    schedule.insert(schedule.end(),
+                    {step(Kind::cut, 1), SimulationStep{Kind::awaitPublished, 1},
+                     SimulationStep{Kind::renameChannel, 1, channel, "A-CUT"},
+                     SimulationStep{Kind::renameMixer, 1, mixer, "A-CUT-M"}, SimulationStep{Kind::awaitKept, 1, channel},
+                     step(Kind::quit, 1), step(Kind::restartComputer, 1), step(Kind::heal, 1), step(Kind::start, 1),
+                     awaitClients(0, 2)});
+    simulation.run(schedule);
+    expectSettled(simulation, "a hub channel renamed on a copy cut off, after its computer started again");
+}
+
 INSTANTIATE_TEST_SUITE_P(Names, OlderChannelNameComingBack,
                          ::testing::Values(OlderNameComingBack{"the hub's empty name", false, false},
                                            OlderNameComingBack{"the hub's empty name after the rename", false, true},
