@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace kestrow::test {
 
@@ -81,7 +82,10 @@ std::chrono::nanoseconds MachineStalls::Look::held() const
     return std::max(std::chrono::nanoseconds(0), longest - ran);
 }
 
-MachineStalls::MachineStalls() : thread_([this] { watch(); }) {}
+MachineStalls::MachineStalls(std::optional<std::set<int>> threads)
+    : watched_(std::move(threads)), thread_([this] { watch(); })
+{
+}
 
 MachineStalls::~MachineStalls()
 {
@@ -113,7 +117,7 @@ MachineStalls::Sample MachineStalls::sample()
     if (DIR* tasks = ::opendir("/proc/self/task")) {
         while (const dirent* entry = ::readdir(tasks)) {
             const int tid = std::atoi(entry->d_name);
-            if (tid <= 0)
+            if (tid <= 0 || (watched_ && !watched_->count(tid)))
                 continue;
             seen.insert(tid);
             auto known = threads_.find(tid);

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -23,8 +24,9 @@ class MachineStalls {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Watching from now until destroyed.
-    MachineStalls();
+    // Watching from now until destroyed the process's threads, or only
+    // `threads` (kernel thread ids).
+    explicit MachineStalls(std::optional<std::set<int>> threads = std::nullopt);
     ~MachineStalls();
 
     MachineStalls(const MachineStalls&) = delete;
@@ -78,6 +80,7 @@ private:
     // Records what happened since `since`, and returns when it looked.
     Clock::time_point look(Clock::time_point since);
 
+    const std::optional<std::set<int>> watched_;
     mutable std::mutex mutex_;
     std::condition_variable stopped_;
     bool stopping_ = false;      // guarded by mutex_
