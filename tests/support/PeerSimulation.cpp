@@ -614,7 +614,8 @@ void PeerSimulation::perform(const SimulationStep& step)
         // The check at the end, made while nothing is started again: a copy
         // that comes back may end a fault of the others.
         const auto promisedBy = [&] {
-            return settleBy_ + SimulationPeriods::machineSlack + stalls_.between(settleFrom_, Clock::now());
+            const Clock::time_point settleBy = settleBy_ + SimulationPeriods::machineSlack;
+            return settleBy + stalls_.lengthening(settleFrom_, settleBy, Clock::now());
         };
         waitFor([&] { return !rolesFault() || Clock::now() > promisedBy(); }, 10min);
         if (const std::optional<std::string> fault = rolesFault())

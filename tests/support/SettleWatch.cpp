@@ -37,11 +37,24 @@ std::chrono::milliseconds SettleWatch::held() const
     return bounds_.stalls->between(bounds_.boundFrom, lastRoleChange_);
 }
 
+std::chrono::milliseconds SettleWatch::lengthening() const
+{
+    return bounds_.stalls->lengthening(bounds_.boundFrom, bounds_.settleBy, lastRoleChange_);
+}
+
+std::string SettleWatch::heldLine() const
+{
+    return "the machine held this process " + std::to_string(held().count())
+        + " ms between the event the bound stems from and the last change of roles, which lengthens the bound ("
+        + msBetween(bounds_.boundFrom, bounds_.settleBy) + " from that event, at most doubled) by "
+        + std::to_string(lengthening().count()) + " ms";
+}
+
 std::string SettleWatch::settledLine() const
 {
     return "settled: " + roles_.value_or("one server") + ", roles last changed "
-        + msBetween(bounds_.lastEvent, lastRoleChange_) + " after the last event; the machine held this process "
-        + std::to_string(held().count()) + " ms of that";
+        + msBetween(bounds_.lastEvent, lastRoleChange_) + " after the last event, its bound "
+        + msBetween(bounds_.lastEvent, bounds_.settleBy) + " after it; " + heldLine();
 }
 
 std::vector<std::string> SettleWatch::faults(const std::string& late) const
@@ -51,10 +64,10 @@ std::vector<std::string> SettleWatch::faults(const std::string& late) const
         found.push_back("never quiet within " + msBetween(bounds_.lastEvent, bounds_.cap) + " of the last event");
     if (roles_)
         found.push_back("with everything quiet: " + *roles_);
-    else if (lastRoleChange_ > bounds_.settleBy + held())
+    else if (lastRoleChange_ > bounds_.settleBy + lengthening())
         found.push_back("one server only " + msBetween(bounds_.lastEvent, lastRoleChange_)
                         + " after the last event, beyond its bound " + msBetween(bounds_.lastEvent, bounds_.settleBy)
-                        + " and the " + std::to_string(held().count()) + " ms the machine held this process" + late);
+                        + " after it; " + heldLine() + late);
     return found;
 }
 

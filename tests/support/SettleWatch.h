@@ -13,7 +13,7 @@ namespace kestrow::test {
 // Copies watched once a schedule is over, until what they show has been still
 // for a while, or a cap: then whether their roles ended on one server, and
 // within the bound of what happened last, lengthened by the time the machine
-// held this process since the event that bound stems from.
+// held this process since the event that bound stems from (at most doubled).
 class SettleWatch {
 public:
     using Clock = std::chrono::steady_clock;
@@ -48,6 +48,9 @@ public:
 
 private:
     std::chrono::milliseconds held() const;
+    // How much later than settleBy one server may stand for what the machine held.
+    std::chrono::milliseconds lengthening() const;
+    std::string heldLine() const;
 
     Bounds bounds_;
     std::optional<std::string> roles_;
