@@ -7,8 +7,11 @@
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -110,6 +113,26 @@ TEST(QuitUnderLoad, SigtermEndsTheProgramAndItsSaveHoldsTheLastChange)
                   {QStringLiteral("--udp-port"), QString::number(port), QStringLiteral("--data-dir"),
                    data.filePath(QStringLiteral("store"))});
     ASSERT_TRUE(program.waitForStarted(10000));
+    qint64 quitMs = -1;
+    // Whichever step fails, the program's own account of it is printed.
+    const auto printLog = qScopeGuard([&] {
+        if (!::testing::Test::HasFailure() && !qEnvironmentVariableIsSet("KESTROW_PRINT_LOG"))
+            return;
+        if (program.state() != QProcess::NotRunning) {
+            // Where each of its threads stands, where a debugger is at hand.
+            const QString debugger = QStandardPaths::findExecutable(QStringLiteral("gdb"));
+            if (!debugger.isEmpty())
+                QProcess::execute(debugger, {QStringLiteral("-batch"), QStringLiteral("-p"),
+                                             QString::number(program.processId()), QStringLiteral("-ex"),
+                                             QStringLiteral("thread apply all bt")});
+            program.kill();
+            program.waitForFinished(10000);
+        }
+        QFile log(data.filePath(QStringLiteral("log")));
+        if (log.open(QIODevice::ReadOnly))
+            std::fprintf(stderr, "---- SIGTERM answered in %lld ms; log of the program:\n%s\n", quitMs,
+                         log.readAll().right(6000).constData());
+    });
 
     // The program polls every mixer, and they report each move.
     EXPECT_TRUE(waitFor([&] { return rig.subscribed() == mixerCount; }, 60s)) << rig.subscribed() << " subscribed";
@@ -125,20 +148,13 @@ TEST(QuitUnderLoad, SigtermEndsTheProgramAndItsSaveHoldsTheLastChange)
     waitFor([] { return false; }, 2s);
 
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    QElapsedTimer quitting;
+    quitting.start();
     const bool ended = program.waitForFinished(10000);
-    if (!ended) {
-        program.kill();
-        program.waitForFinished(10000);
-    }
+    quitMs = quitting.elapsed();
     ASSERT_TRUE(ended) << "no answer to SIGTERM within 10 s";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
-
-    if (::testing::Test::HasFailure() || qEnvironmentVariableIsSet("KESTROW_PRINT_LOG")) {
-        QFile log(data.filePath(QStringLiteral("log")));
-        if (log.open(QIODevice::ReadOnly))
-            std::fprintf(stderr, "---- log of the program:\n%s\n", log.readAll().right(6000).constData());
-    }
     EXPECT_EQ(storedMaster(store, lastChanged), toChannelValue(lastMaster));
 }
 
