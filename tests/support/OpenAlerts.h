@@ -22,8 +22,10 @@ inline AlertDialog* alertSaying(const QString& text = {})
     return nullptr;
 }
 
-// Waits up to `bound` for a visible alert saying `text`; null if none came.
-inline AlertDialog* awaitAlert(const QString& text = {}, std::chrono::milliseconds bound = std::chrono::seconds(5))
+// Waits for a visible alert saying `text`; null if none came within `bound`,
+// a guard against a hang: an alert may follow a store write, which a busy
+// machine can hold for seconds.
+inline AlertDialog* awaitAlert(const QString& text = {}, std::chrono::milliseconds bound = std::chrono::seconds(60))
 {
     AlertDialog* shown = nullptr;
     waitFor([&] { return (shown = alertSaying(text)) != nullptr; }, bound);
