@@ -122,6 +122,8 @@ bool sameSubmix(const Submix& a, const Submix& b)
     return SubmixRecord::fingerprint(a) == SubmixRecord::fingerprint(b);
 }
 
+const Thing<Submix> submixThing = {"submix", &sameSubmix, [](const Submix& from, Submix& to) { to = from; }};
+
 QString submixWorded(const Submix& submix)
 {
     return QStringLiteral("submix %1 \"%2\"").arg(submix.hashValue()).arg(submix.name);
@@ -211,13 +213,16 @@ void StoredTakeIn::takeSubmixes(const Session& read, const Session& stored, Sess
             mine.submixes.push_back(theirs);
             submixes_.push_back(hash);
             taken_ << submixWorded(theirs);
-        } else if (sameSubmix(*own, theirs) || (wasRead && sameSubmix(theirs, *wasRead))) {
             continue;
-        } else if (wasRead && sameSubmix(*own, *wasRead)) {
-            *own = theirs;
+        }
+        // Read before: the rule of every thing; made on both copies since: this copy's stays unless alike.
+        const Outcome outcome = wasRead ? takeThing(submixThing, *wasRead, theirs, *own)
+            : sameSubmix(*own, theirs)  ? Outcome::unchanged
+                                        : Outcome::keptOwn;
+        if (outcome == Outcome::taken) {
             submixes_.push_back(hash);
             taken_ << submixWorded(theirs);
-        } else {
+        } else if (outcome == Outcome::keptOwn) {
             keptOwn_ << submixWorded(*own);
         }
     }
