@@ -5,15 +5,21 @@
 #include "support/TestNetwork.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
 #include <iostream>
+#include <list>
 #include <map>
-#include <memory>
 #include <string>
 
 namespace kestrow::test {
@@ -64,13 +70,26 @@ protected:
 constexpr SimulationPeriods suitePeriods{.scale = 4};
 
 // A seed mostly waits for the peer link's periods, so each test runs a group
-// of them at once, each a child process running `SeedsByHand`: nine groups
-// of twelve, seeds 1 to 96 drawing any event, seeds 97 to 108 the narrow
-// windows. A seed's process holds about 400 MB, so the groups hold one lock
-// and run one after another (tests/CMakeLists.txt).
+// of them, each a child process running `SeedsByHand`: nine groups of twelve,
+// seeds 1 to 96 drawing any event, seeds 97 to 108 the narrow windows. A
+// seed's copies keep a quarter to a third of a core busy under ASan, so a
+// group runs one seed for each core this process may use, at least four, a
+// quarter of the machine or a core beside the rest of the suite: a dozen at
+// once held two cores by themselves and stretched the copies' own work,
+// which no bound counts. So the groups hold one lock and run one after
+// another (tests/CMakeLists.txt).
 constexpr std::uint32_t seedsPerGroup = 12;
 constexpr std::uint32_t anyEventGroups = 8;
 constexpr std::uint32_t seedGroups = anyEventGroups + 1;
+constexpr std::chrono::seconds seedBound{280};
+
+std::size_t seedsAtOnce()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    return std::max<std::size_t>(4, static_cast<std::size_t>(cores));
+}
 
 // Seeds that find a fault not mended yet, each with its fault: run by
 // hand, left out of the groups until the mend.
@@ -78,20 +97,12 @@ const std::map<std::uint32_t, std::string> seedsAwaitingAMend = {};
 
 class PeerScheduleSeeds : public PeerSchedules, public ::testing::WithParamInterface<std::uint32_t> {};
 
-TEST_P(PeerScheduleSeeds, EndWithOneServerAndTheLatestEditsEverywhere)
-{
-    const std::uint32_t first = GetParam() * seedsPerGroup + 1;
-    const bool narrow = GetParam() >= anyEventGroups;
-    // Each one's output in a file: a pipe nobody reads while waiting for another would hold it.
-    const QTemporaryDir outputs;
-    const auto outputOf = [&](std::uint32_t seed) { return outputs.filePath(QStringLiteral("seed%1").arg(seed)); };
-    std::map<std::uint32_t, std::unique_ptr<QProcess>> seeds;
-    for (std::uint32_t seed = first; seed < first + seedsPerGroup; ++seed) {
-        if (const auto waiting = seedsAwaitingAMend.find(seed); waiting != seedsAwaitingAMend.end()) {
-            std::cout << "seed " << seed << " left out: " << waiting->second << "\n";
-            continue;
-        }
-        auto& process = seeds[seed] = std::make_unique<QProcess>();
+// One seed's child process, and its output in a file: a pipe nobody reads
+// while waiting for another would hold it.
+class SeedRun {
+public:
+    SeedRun(std::uint32_t seed, bool narrow, const QString& output) : seed_(seed), output_(output)
+    {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("KESTROW_PEER_SEEDS"), QString::number(seed));
         environment.insert(QStringLiteral("KESTROW_PEER_SCALE"), QString::number(suitePeriods.scale));
@@ -102,18 +113,72 @@ TEST_P(PeerScheduleSeeds, EndWithOneServerAndTheLatestEditsEverywhere)
             environment.insert(QStringLiteral("KESTROW_PEER_DRAW"), narrowDrawName);
         else
             environment.remove(QStringLiteral("KESTROW_PEER_DRAW"));
-        process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->setStandardOutputFile(outputOf(seed));
-        process->start(QCoreApplication::applicationFilePath(),
-                       {QStringLiteral("--gtest_filter=PeerSchedules.SeedsByHand")});
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.setStandardOutputFile(output_);
+        process_.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=PeerSchedules.SeedsByHand")});
+        started_.start();
     }
-    for (auto& [seed, process] : seeds) {
-        const bool ended = process->waitForFinished(280'000);
-        QFile output(outputOf(seed));
+
+    // Whether it ended, waiting at most `wait`; one past its bound is killed.
+    bool ended(std::chrono::milliseconds wait)
+    {
+        if (process_.waitForFinished(static_cast<int>(wait.count())) || process_.state() == QProcess::NotRunning)
+            return true;
+        if (!started_.hasExpired(std::chrono::duration_cast<std::chrono::milliseconds>(seedBound).count()))
+            return false;
+        timedOut_ = true;
+        process_.kill();
+        process_.waitForFinished();
+        return true;
+    }
+
+    void check()
+    {
+        QFile output(output_);
         const QByteArray written = output.open(QIODevice::ReadOnly) ? output.readAll() : QByteArray();
-        EXPECT_TRUE(ended && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0)
-            << "seed " << seed << (ended ? "" : " did not end within 280 s") << ":\n" << written.toStdString();
+        EXPECT_TRUE(!timedOut_ && process_.error() != QProcess::FailedToStart
+                    && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0)
+            << "seed " << seed_ << (timedOut_ ? " did not end within " + std::to_string(seedBound.count()) + " s" : "")
+            << ":\n" << written.toStdString();
+    }
+
+private:
+    std::uint32_t seed_;
+    QString output_;
+    QProcess process_;
+    QElapsedTimer started_;
+    bool timedOut_ = false;
+};
+
+TEST_P(PeerScheduleSeeds, EndWithOneServerAndTheLatestEditsEverywhere)
+{
+    const std::uint32_t first = GetParam() * seedsPerGroup + 1;
+    const bool narrow = GetParam() >= anyEventGroups;
+    const QTemporaryDir outputs;
+    std::deque<std::uint32_t> waiting;
+    for (std::uint32_t seed = first; seed < first + seedsPerGroup; ++seed) {
+        if (const auto awaiting = seedsAwaitingAMend.find(seed); awaiting != seedsAwaitingAMend.end())
+            std::cout << "seed " << seed << " left out: " << awaiting->second << "\n";
+        else
+            waiting.push_back(seed);
+    }
+    const std::size_t atOnce = seedsAtOnce();
+    std::list<SeedRun> running;
+    while (!waiting.empty() || !running.empty()) {
+        while (running.size() < atOnce && !waiting.empty()) {
+            const std::uint32_t seed = waiting.front();
+            waiting.pop_front();
+            running.emplace_back(seed, narrow, outputs.filePath(QStringLiteral("seed%1").arg(seed)));
+        }
+        for (auto run = running.begin(); run != running.end();) {
+            if (run->ended(std::chrono::milliseconds(50))) {
+                run->check();
+                run = running.erase(run);
+            } else {
+                ++run;
+            }
+        }
     }
 }
 
