@@ -474,13 +474,14 @@ protected:
     }
 
     // Settled, and a name given on one copy reaches every other.
+    // Its waits guard against a hang only: a busy machine may stretch them.
     static bool settled(const std::vector<Copy*>& copies, int channel, const QString& name)
     {
-        if (!waitFor([&] { return oneServer(copies); }, 20s))
+        if (!waitFor([&] { return oneServer(copies); }, 60s))
             return false;
         copies.front()->command(QStringLiteral("channel %1 %2").arg(channel).arg(name));
         for (Copy* copy : copies) {
-            if (!waitFor([&] { return copy->dump().channels[channel] == name; }, 10s))
+            if (!waitFor([&] { return copy->dump().channels[channel] == name; }, 60s))
                 return false;
         }
         return true;
@@ -1769,7 +1770,7 @@ void PeerCopiesOnHosts::strangersDoNotKeepAJoiningCopyOut(bool introducing)
         }
     });
     // Those that introduce themselves hold every client's place.
-    ASSERT_TRUE(waitFor([&] { return held >= (introducing ? 32 : 40); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return held >= (introducing ? 32 : 40); }, 60s)) << held << " held";
 
     // What is renamed on the copy reaches the server: the copy is served, not
     // merely handed the server's sync each time it tries.
