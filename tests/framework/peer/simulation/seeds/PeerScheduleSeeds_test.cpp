@@ -9,10 +9,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
-
-#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -83,12 +82,10 @@ constexpr std::uint32_t anyEventGroups = 8;
 constexpr std::uint32_t seedGroups = anyEventGroups + 1;
 constexpr std::chrono::seconds seedBound{280};
 
+// Qt counts the cores this process may run on.
 std::size_t seedsAtOnce()
 {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
-    return std::max<std::size_t>(4, static_cast<std::size_t>(cores));
+    return static_cast<std::size_t>(std::max(4, QThread::idealThreadCount()));
 }
 
 // Seeds that find a fault not mended yet, each with its fault: run by
