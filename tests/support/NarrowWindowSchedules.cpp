@@ -151,13 +151,14 @@ private:
     }
 
     // The request waits in the cut until the old server has dropped the
-    // silent asker; the heal comes while the leaving bound still runs.
+    // silent asker; the heal comes while the leaving bound still runs, a
+    // third of a search or more after the drop.
     void requestLostInACut()
     {
         const int asker = anyClient();
         awaitEveryClient();
         add(SimulationStep{Kind::cut, asker}, Milliseconds(20 * below(2)));
-        add(SimulationStep{Kind::becomeServer, asker}, search_ * (1 + below(3)));
+        add(SimulationStep{Kind::becomeServer, asker}, silence_ + search_ / 3 + search_ * below(3));
         add(SimulationStep{Kind::heal, asker});
     }
 

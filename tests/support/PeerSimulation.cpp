@@ -88,12 +88,12 @@ PeerLinkController::Settings SimulationPeriods::peer(int copy, const QString& fo
     settings.searchPeriod = shipped(settings.searchPeriod);
     settings.publishAhead = shipped(settings.publishAhead);
     settings.resignRestartDelay = shipped(settings.resignRestartDelay);
-    settings.introductionDeadline = shipped(settings.introductionDeadline);
+    settings.introductionDeadline = heardWithin(settings.introductionDeadline);
     settings.refusedRecheck = shipped(settings.refusedRecheck);
     settings.silentServerGrace = shipped(settings.silentServerGrace);
     settings.seekYieldedTo = shipped(settings.seekYieldedTo);
     settings.keepAlive.heartbeat = shipped(settings.keepAlive.heartbeat);
-    settings.keepAlive.silence = shipped(settings.keepAlive.silence);
+    settings.keepAlive.silence = heardWithin(settings.keepAlive.silence);
     settings.leavingBound = shipped(settings.leavingBound);
     settings.listenAddress = QHostAddress(QHostAddress::LocalHost);
     settings.deviceName = QStringLiteral("copy%1").arg(copy);
@@ -104,14 +104,17 @@ PeerLinkController::Settings SimulationPeriods::peer(int copy, const QString& fo
 std::chrono::milliseconds SimulationPeriods::promisedAfter(SimulationStepKind kind) const
 {
     using Kind = SimulationStepKind;
+    // Each promise holds one peer found silent, which takes longer here than divided.
+    const std::chrono::milliseconds silence = PeerConnection::KeepAlive().silence;
+    const std::chrono::milliseconds heardLater = heardWithin(silence) - shipped(silence);
     switch (kind) {
     case Kind::becomeServer:
     case Kind::vanish:
     case Kind::suspend:
     case Kind::resume:
-        return shipped(std::chrono::seconds(18));
+        return shipped(std::chrono::seconds(18)) + heardLater;
     default:
-        return shipped(std::chrono::seconds(12));
+        return shipped(std::chrono::seconds(12)) + heardLater;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -59,6 +60,13 @@ struct SimulationPeriods {
     int scale = 10;
 
     std::chrono::milliseconds shipped(std::chrono::milliseconds period) const { return period / scale; }
+    // How long a copy may go unheard before its peers give it up: divided as
+    // the periods are, but never below a busy machine's delays of single
+    // threads, which would drop copies that did nothing wrong.
+    std::chrono::milliseconds heardWithin(std::chrono::milliseconds period) const
+    {
+        return std::max(shipped(period), machineSlack);
+    }
     PeerLinkController::Settings peer(int copy, const QString& folder) const;
     // How long a record withdrawn without a goodbye stays in the caches.
     std::chrono::milliseconds recordLife() const { return shipped(std::chrono::seconds(120)); }

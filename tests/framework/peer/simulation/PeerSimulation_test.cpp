@@ -140,8 +140,9 @@ INSTANTIATE_TEST_SUITE_P(Held, HeldJustAfterItsRename, ::testing::Bool(),
 
 // Server 0's peer thread stalls as client 1 renames a mixer, and reads the
 // rename only when it wakes, a second after client 2 renamed the mixer
-// again: 4 s after the first rename, or 20 s after, when the clients have
-// long elected another server. The later rename stands everywhere.
+// again: 4 s after the first rename (as the clients find it silent), or 20 s
+// after, when the clients have long elected another server. The later rename
+// stands everywhere.
 class ServerStalledAtARename : public PeerSchedules, public ::testing::WithParamInterface<std::chrono::seconds> {};
 
 TEST_P(ServerStalledAtARename, NeverUndoesTheLaterRenameOfAnotherClient)
@@ -152,7 +153,9 @@ TEST_P(ServerStalledAtARename, NeverUndoesTheLaterRenameOfAnotherClient)
     simulation.prepare();
     SimulationSchedule schedule = serverAndTwoClients();
     schedule.push_back(step(Kind::suspend, 0));
-    schedule.push_back(SimulationStep{Kind::renameMixer, 1, mixer, "EARLY", periods.shipped(GetParam())});
+    const std::chrono::milliseconds silence = PeerConnection::KeepAlive().silence;
+    schedule.push_back(SimulationStep{Kind::renameMixer, 1, mixer, "EARLY",
+                                      periods.heardWithin(silence) + periods.shipped(GetParam() - silence)});
     schedule.push_back(SimulationStep{Kind::renameMixer, 2, mixer, "LATE", periods.shipped(1s)});
     schedule.push_back(step(Kind::resume, 0));
     simulation.run(schedule);
@@ -371,10 +374,14 @@ INSTANTIATE_TEST_SUITE_P(MillisecondsApart, TwoClientsToldToServe, ::testing::Va
 // back, one of the two yields.
 TEST_F(PeerSchedules, AClientCutOffAsItAskedForTheServerLeavesOneServerOnceBack)
 {
-    PeerSimulation simulation(2);
+    const SimulationPeriods periods;
+    // Found silent, and 26 s more at the shipped periods.
+    const std::chrono::milliseconds apart =
+        periods.heardWithin(PeerConnection::KeepAlive().silence) + periods.shipped(26s);
+    PeerSimulation simulation(2, periods);
     simulation.prepare();
     simulation.run({step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0}, step(Kind::start, 1),
-                    awaitClients(0, 1), step(Kind::cut, 1), step(Kind::becomeServer, 1, 3000ms), step(Kind::heal, 1)});
+                    awaitClients(0, 1), step(Kind::cut, 1), step(Kind::becomeServer, 1, apart), step(Kind::heal, 1)});
     expectSettled(simulation, "a request to serve lost in a cut", {.startStopped = true, .stores = false});
 }
 
