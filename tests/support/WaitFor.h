@@ -9,9 +9,11 @@
 namespace kestrow::test {
 
 // Spins the event loop until `condition` holds or the generous bound passes.
-// Tests wait for conditions, never for exact times.
+// Tests wait for conditions, never for exact times: the bound only ends a
+// hang, and a loaded machine's suite may take ten seconds for what one
+// quiet test does in one.
 template <typename Condition>
-bool waitFor(Condition condition, std::chrono::milliseconds bound = std::chrono::seconds(10))
+bool waitFor(Condition condition, std::chrono::milliseconds bound = std::chrono::seconds(60))
 {
     QDeadlineTimer deadline(bound);
     while (!condition()) {
