@@ -461,7 +461,8 @@ void PeerSimulation::perform(const SimulationStep& step)
         std::vector<Edit>& made = edits_[thing];
         const bool crosses = !made.empty()
                              && now - made.back().madeAt
-                                    <= (made.back().copy == step.copy ? editResolution : crossingWindow);
+                                    <= (made.back().copy == step.copy ? editResolution
+                                                                      : std::min(crossingWindow, periods_.editGap() / 2));
         made.push_back(Edit{value, now, copy.wallClock(), step.copy, crosses});
     };
     const bool ran = copy.isRunning();

@@ -219,8 +219,10 @@ public:
     // connection, and reads the first frames of a copy that joins only once it
     // has written its syncs: an edit in them comes out that much younger, 6 to
     // 21 ms on a busy machine. Schedules draw such edits 0 to 20 ms apart, or
-    // the edit gap or more.
-    static constexpr std::chrono::milliseconds crossingWindow{50};
+    // the edit gap (300 ms at a tenth of the periods) or more: at most half
+    // that gap tells the two apart also where an overloaded machine stretches
+    // a drawn 20 ms past 50, and the frames' way with it.
+    static constexpr std::chrono::milliseconds crossingWindow{150};
 
 private:
     struct Edit {
