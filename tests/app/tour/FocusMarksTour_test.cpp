@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <cmath>
@@ -313,15 +314,25 @@ TEST_F(FocusMarksTour, TheSettingsRowsMarksClearTheirTexts)
     const std::uint16_t mixer = downToAMixer(list);
     QAbstractButton* back = primary().navigationBar()->backButton();
     constexpr qreal clearance = 2;
+    // The row as it stands once nothing moves in it any more: a loaded
+    // machine may still be laying it out or filling in its text.
+    const auto stillPicture = [](QWidget& row) {
+        QImage before = row.grab().toImage();
+        QImage now;
+        waitFor([&] {
+            runEventsFor(std::chrono::milliseconds(50));
+            now = row.grab().toImage();
+            return std::exchange(before, now) == now;
+        });
+        return now;
+    };
     // Reached by Tab from Back, the row's mark leaves its letters alone.
     const auto markClearsTheText = [&](QWidget& row, const char* name) {
         SCOPED_TRACE(name);
         back->setFocus(Qt::TabFocusReason);
-        QCoreApplication::processEvents();
-        const QImage without = row.grab().toImage();
+        const QImage without = stillPicture(row);
         ASSERT_TRUE(tabUntil(&row));
-        QCoreApplication::processEvents();
-        const QImage with = row.grab().toImage();
+        const QImage with = stillPicture(row);
         EXPECT_FALSE(changed(without, with).isEmpty()) << "no mark";
         const QRectF letters = inkIn(without);
         ASSERT_FALSE(letters.isEmpty());
@@ -339,6 +350,8 @@ TEST_F(FocusMarksTour, TheSettingsRowsMarksClearTheirTexts)
         auto* settings = qobject_cast<AppSettingsScreen*>(primary().topScreen());
         ASSERT_NE(settings, nullptr);
         ASSERT_TRUE(waitFor([&] { return settings->tutorialRow()->isVisible(); }));
+        // Its text changes once the search for firmware ends.
+        ASSERT_TRUE(waitFor([&] { return settings->firmwareRowState() != mixer_firmware_row::State::searching; }));
         markClearsTheText(*settings->firmwareRow(), "the firmware row");
         markClearsTheText(*settings->tutorialRow(), "the tutorial row");
         snap(QStringLiteral("app-settings"), QStringLiteral("keyboard-tutorial-row-") + sizeName);
