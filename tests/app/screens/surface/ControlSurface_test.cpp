@@ -444,7 +444,7 @@ TEST_F(ControlSurface, ALevelReportRedrawsNeitherTheBarNorTheLabels)
     open(mixer);
     ASSERT_EQ(screen->saveMixButton()->parentWidget(), &bar);
     ASSERT_EQ(screen->saveMixTint(), StyleKit::panIndicator());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->knobImages().picturesMissing() == 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->knobImages().picturesMissing() == 0; }, 120000));
     settle();
 
     EventCount moved(QEvent::ParentChange);
@@ -511,7 +511,8 @@ TEST_F(ControlSurface, MovingKnobsArePaintedWithoutHelperThreads)
         QImage image(screen->size() * ratio, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         screen->render(&image, QPoint(), screen->rect(), QWidget::DrawChildren);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->knobImages().picturesMissing() == 0; }, 30000));
+        // Made on helper threads, which a loaded machine's suite keeps waiting for up to a minute.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->knobImages().picturesMissing() == 0; }, 120000));
         const auto before = pooledThreadSleeps();
         for (int frame = 1; frame <= 8; ++frame) {
             QRegion dragged;

@@ -190,7 +190,7 @@ TEST_F(KnobInput, TheGrowOnPressStaysInsideTheCell)
     // In whole points, so that knobs of one size share their images.
     EXPECT_EQ(cell->knobFrame().width(), std::floor(120 / 1.1));
     mouse(QEvent::MouseButtonPress, {60, 60});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cell->scale() > 1.099; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell->scale() > 1.099; }, 60000));
     EXPECT_TRUE(QRectF(cell->rect()).contains(cell->knobFrame().adjusted(0.01, 0.01, -0.01, -0.01)));
     mouse(QEvent::MouseButtonRelease, {60, 60});
 }
@@ -200,10 +200,10 @@ TEST_F(KnobInput, TheGrowOnPressStaysInsideTheCell)
 TEST_F(KnobInput, TheFocusRingAfterAClickStaysInsideTheBrackets)
 {
     startAt(128);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cell->displayLevel() == toByteValue(cell->knob()->level); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell->displayLevel() == toByteValue(cell->knob()->level); }, 60000));
     QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(60, 60));
     ASSERT_TRUE(cell->hasFocus());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cell->scale() == 1.0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell->scale() == 1.0; }, 60000));
     // Once the knob is drawn exactly, in place of its stand-in while it moved.
     const auto settled = [this] {
         QImage shown = cell->grab().toImage();

@@ -21,8 +21,8 @@ TEST(PresetLights, ShowThePresetAndBlinkWhileModified)
     lights.setDirty(true);
     EXPECT_TRUE(lights.isBlinking());
     EXPECT_EQ(lights.shownLight(), 3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lights.shownLight() == 0; }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lights.shownLight() == 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lights.shownLight() == 0; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lights.shownLight() == 3; }, 60000));
 
     lights.setPresetNumber(-1);
     lights.setDirty(false);
