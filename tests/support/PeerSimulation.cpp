@@ -93,7 +93,7 @@ PeerLinkController::Settings SimulationPeriods::peer(int copy, const QString& fo
     settings.silentServerGrace = shipped(settings.silentServerGrace);
     settings.seekYieldedTo = shipped(settings.seekYieldedTo);
     settings.keepAlive.heartbeat = shipped(settings.keepAlive.heartbeat);
-    settings.keepAlive.silence = heardWithin(settings.keepAlive.silence);
+    settings.keepAlive.silence = silence();
     settings.leavingBound = shipped(settings.leavingBound);
     settings.listenAddress = QHostAddress(QHostAddress::LocalHost);
     settings.deviceName = QStringLiteral("copy%1").arg(copy);
@@ -105,8 +105,7 @@ std::chrono::milliseconds SimulationPeriods::promisedAfter(SimulationStepKind ki
 {
     using Kind = SimulationStepKind;
     // Each promise holds one peer found silent, which takes longer here than divided.
-    const std::chrono::milliseconds silence = PeerConnection::KeepAlive().silence;
-    const std::chrono::milliseconds heardLater = heardWithin(silence) - shipped(silence);
+    const std::chrono::milliseconds heardLater = silence() - shipped(PeerConnection::KeepAlive().silence);
     switch (kind) {
     case Kind::becomeServer:
     case Kind::vanish:

@@ -67,6 +67,8 @@ struct SimulationPeriods {
     {
         return std::max(shipped(period), machineSlack);
     }
+    // The silence bound the copies run with.
+    std::chrono::milliseconds silence() const { return heardWithin(PeerConnection::KeepAlive().silence); }
     PeerLinkController::Settings peer(int copy, const QString& folder) const;
     // How long a record withdrawn without a goodbye stays in the caches.
     std::chrono::milliseconds recordLife() const { return shipped(std::chrono::seconds(120)); }

@@ -153,9 +153,8 @@ TEST_P(ServerStalledAtARename, NeverUndoesTheLaterRenameOfAnotherClient)
     simulation.prepare();
     SimulationSchedule schedule = serverAndTwoClients();
     schedule.push_back(step(Kind::suspend, 0));
-    const std::chrono::milliseconds silence = PeerConnection::KeepAlive().silence;
     schedule.push_back(SimulationStep{Kind::renameMixer, 1, mixer, "EARLY",
-                                      periods.heardWithin(silence) + periods.shipped(GetParam() - silence)});
+                                      periods.silence() + periods.shipped(GetParam() - 4s)});
     schedule.push_back(SimulationStep{Kind::renameMixer, 2, mixer, "LATE", periods.shipped(1s)});
     schedule.push_back(step(Kind::resume, 0));
     simulation.run(schedule);
@@ -376,8 +375,7 @@ TEST_F(PeerSchedules, AClientCutOffAsItAskedForTheServerLeavesOneServerOnceBack)
 {
     const SimulationPeriods periods;
     // Found silent, and 26 s more at the shipped periods.
-    const std::chrono::milliseconds apart =
-        periods.heardWithin(PeerConnection::KeepAlive().silence) + periods.shipped(26s);
+    const std::chrono::milliseconds apart = periods.silence() + periods.shipped(26s);
     PeerSimulation simulation(2, periods);
     simulation.prepare();
     simulation.run({step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0}, step(Kind::start, 1),
