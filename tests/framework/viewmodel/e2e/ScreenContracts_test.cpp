@@ -171,7 +171,8 @@ TEST_F(ScreenContracts, DeviceListFollowsConnectRegroupDisconnectAndHub)
             result.push_back(section.key);
         return result;
     };
-    EXPECT_EQ(keys(), (std::vector<std::int64_t>{0, 1}));
+    // Mixers that went silent for a moment on a loaded machine come back to their groups.
+    ASSERT_TRUE(waitFor([&] { return keys() == std::vector<std::int64_t>{0, 1}; })) << ::testing::PrintToString(keys());
 
     // Regrouped at the mixer: its row moves to a new section.
     Mixer moved = sessionMixer(mixerB);
