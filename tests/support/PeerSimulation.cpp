@@ -460,8 +460,7 @@ void PeerSimulation::perform(const SimulationStep& step)
         std::vector<Edit>& made = edits_[thing];
         const bool crosses = !made.empty()
                              && now - made.back().madeAt
-                                    <= (made.back().copy == step.copy ? editResolution
-                                                                      : std::min(crossingWindow, periods_.editGap() / 2));
+                                    <= (made.back().copy == step.copy ? editResolution : periods_.crossingWindow());
         made.push_back(Edit{value, now, copy.wallClock(), step.copy, crosses});
     };
     const bool ran = copy.isRunning();

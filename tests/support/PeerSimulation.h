@@ -85,6 +85,15 @@ struct SimulationPeriods {
     // Edits of one thing on two copies are at least this far apart, beyond the
     // time an edit takes to travel on a busy machine.
     std::chrono::milliseconds editGap() const { return shipped(std::chrono::seconds(3)); }
+    // Two edits of one thing made on two copies within this cross on their way
+    // and may end either way, the same on every copy. A server dates a peer's
+    // edit by the quickest frame of its connection, and reads the first frames
+    // of a copy that joins only once it has written its syncs: an edit in them
+    // comes out that much younger, 6 to 21 ms on a busy machine. Schedules draw
+    // such edits 0 to 20 ms apart, or the edit gap or more: at most half that
+    // gap tells the two apart also where an overloaded machine stretches a
+    // drawn 20 ms past 50, and the frames' way with it.
+    std::chrono::milliseconds crossingWindow() const { return std::min(std::chrono::milliseconds(150), editGap() / 2); }
 };
 
 // One event of a schedule.
@@ -216,15 +225,6 @@ public:
     // Two edits of one thing made on one copy within this of each other may
     // end either way, the same on every copy: the order's clock counts milliseconds.
     static constexpr std::chrono::milliseconds editResolution{2};
-    // Two made on two copies within this cross on their way and may end either
-    // way too. A server dates a peer's edit by the quickest frame of its
-    // connection, and reads the first frames of a copy that joins only once it
-    // has written its syncs: an edit in them comes out that much younger, 6 to
-    // 21 ms on a busy machine. Schedules draw such edits 0 to 20 ms apart, or
-    // the edit gap (300 ms at a tenth of the periods) or more: at most half
-    // that gap tells the two apart also where an overloaded machine stretches
-    // a drawn 20 ms past 50, and the frames' way with it.
-    static constexpr std::chrono::milliseconds crossingWindow{150};
 
 private:
     struct Edit {
