@@ -4,6 +4,7 @@
 #include "screens/surface/ChannelKnobCell.h"
 #include "screens/surface/MasterKnobCell.h"
 
+#include <QFontInfo>
 #include <QScreen>
 #include <QWindow>
 
@@ -17,8 +18,9 @@ namespace {
 // The window on whatever screen the tour runs on (ctest runs these again on
 // screens shorter and narrower than the open mixer's surface needs): opening a
 // mixer never makes the window larger than the screen's room or takes it out
-// of its maximized state, and every control of the surface stands on the
-// screen, reached by Tab.
+// of its maximized state, every control of the surface stands on the screen,
+// reached by Tab, and the knobs' titles stay readable wherever the screen has
+// the room.
 class ScreenRoomTour : public KeyboardTour {
 protected:
     enum class Start { maximized, small };
@@ -130,6 +132,17 @@ protected:
         if (start == Start::maximized) {
             EXPECT_TRUE(window().isMaximized());
             EXPECT_EQ(window().size(), before) << "a maximized window grew";
+        }
+
+        // The knobs' titles shrink past readable only in a window given all the room its screen leaves.
+        const QSize inside = screen.size() - (window().frameGeometry().size() - window().size());
+        if (window().width() < inside.width() || window().height() < inside.height()) {
+            for (int knob = 0; knob < 16; ++knob) {
+                const ChannelLabelView& label = surface->channelLabel(knob);
+                EXPECT_GE(QFontInfo(label.fittedTitle().font).pixelSize(), ControlSurfaceScreen::readableTitlePixels)
+                    << "knob " << knob + 1 << "'s title in a window of " << window().width() << " x "
+                    << window().height() << " on a screen with room for " << inside.width() << " x " << inside.height();
+            }
         }
 
         const std::set<const QWidget*> reached = reachedByTab(list);
