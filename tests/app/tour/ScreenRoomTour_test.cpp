@@ -152,6 +152,8 @@ protected:
                 << name << " at " << place.x() << "," << place.y() << " " << place.width() << " x " << place.height();
             EXPECT_TRUE(reached.contains(control)) << name << " is not reached by Tab";
         }
+        // The lowest control, marked as the keys leave it.
+        EXPECT_TRUE(tabUntil(&surface->button(MixerButton::ButtonType::intercom)));
     }
 
     QString screenName()
