@@ -166,6 +166,7 @@ void LaunchScreen::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!started_) {
         started_ = true;
+        screen_room::keepOnScreen(*this);
         // Moved to another screen, the window has another room there.
         connect(windowHandle(), &QWindow::screenChanged, this, [this] {
             if (main_)
@@ -197,12 +198,13 @@ bool LaunchScreen::event(QEvent* event)
 // The window is never smaller than the main view's controls need, nor made
 // larger than its screen's room: where the screen is smaller, the view fits
 // the room there, and the window keeps its maximized state. A window that
-// grew to the view's needs is kept on the screen.
+// grew to the view's needs, or stands larger than the room (its frame told
+// only once it is shown), is kept on the screen.
 void LaunchScreen::takeMainViewsNeeds()
 {
     const QSize before = size();
     setMinimumSize(main_->minimumSizeHint().boundedTo(screen_room::insideRoom(*this)));
-    if (size() != before)
+    if (size() != before || !screen_room::fitsTheRoom(*this))
         screen_room::keepOnScreen(*this);
 }
 

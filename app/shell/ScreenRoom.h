@@ -11,9 +11,12 @@ namespace screen_room {
 
 // The largest inside the window may have there.
 QSize insideRoom(const QWidget& window);
-// Moves a window that stands partly off that room back onto it, as far as it
-// fits; a maximized or full-screen window is the window manager's to place.
+// Moves a window that stands partly off that room back onto it, shrunk to it
+// first where it is larger (never below its least size); a maximized or
+// full-screen window is the window manager's to place.
 void keepOnScreen(QWidget& window);
+// Whether the window, frame and all, is no larger than that room.
+bool fitsTheRoom(const QWidget& window);
 
 } // namespace screen_room
 

@@ -163,6 +163,25 @@ protected:
     }
 };
 
+// Shown at the size it starts with, the window stands within its screen from
+// the launch's first picture on.
+TEST_F(ScreenRoomTour, TheWindowStartsOnTheScreen)
+{
+    makeProgram();
+    ASSERT_TRUE(waitFor([&] { return program->hasShell(); }, std::chrono::seconds(40)));
+    const auto expectOnTheScreen = [&](const char* when) {
+        const QRect frame = window().frameGeometry();
+        EXPECT_TRUE(room().contains(frame)) << when << ": the window at " << frame.x() << "," << frame.y() << " "
+                                            << frame.width() << " x " << frame.height() << " on a screen of "
+                                            << room().width() << " x " << room().height();
+    };
+    program->show();
+    expectOnTheScreen("shown");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    ASSERT_TRUE(waitFor([&] { return program->shell().window().isTransitionComplete(); }));
+    expectOnTheScreen("launched");
+}
+
 TEST_F(ScreenRoomTour, AMixerOpenedInAMaximizedWindowLeavesItMaximizedWithEveryControlOnTheScreen)
 {
     expectEveryControlOnTheScreen(Start::maximized);
