@@ -36,7 +36,6 @@ QIcon detailIcon(const QColor& color, int side)
 DetailButton::DetailButton(const QColor& color, QWidget* parent) : QAbstractButton(parent)
 {
     setIcon(detailIcon(color, faceSide));
-    setIconSize(QSize(faceSide, faceSide));
     setFixedSize(sizeHint());
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);

@@ -19,6 +19,8 @@
 #include <QtMath>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace kestrow {
 
 namespace {
