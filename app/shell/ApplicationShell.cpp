@@ -1,8 +1,10 @@
 #include "shell/ApplicationShell.h"
 
 #include "coordinator/KestrowSystem.h"
+#include "shell/ScreenRoom.h"
 
 #include <QApplication>
+#include <QSize>
 
 namespace kestrow {
 
@@ -29,7 +31,8 @@ ApplicationShell::ApplicationShell(QApplication& application, SystemLifecycle sy
         [this] { return std::make_unique<DeviceSplitView>(options_.drawings, options_.screens, options_.makeMonitor); },
         options_.launchTiming);
     window_->setWindowTitle(QStringLiteral("Kestrow"));
-    window_->resize(1024, 768);
+    // A screen smaller than that has the window as large as its room there.
+    window_->resize(QSize(1024, 768).boundedTo(screen_room::insideRoom(*window_)));
 }
 
 ApplicationShell::~ApplicationShell() = default;

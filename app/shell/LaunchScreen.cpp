@@ -1,12 +1,15 @@
 #include "shell/LaunchScreen.h"
 
 #include "drawing/StyleKit.h"
+#include "shell/ScreenRoom.h"
 #include "shell/ShellLog.h"
 #include "widgets/ViewLayout.h"
 
 #include <QMetaObject>
 #include <QEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -132,7 +135,7 @@ void LaunchScreen::showMain()
     main_->setParent(this);
     main_->setGeometry(rect());
     main_->show();
-    setMinimumSize(main_->minimumSizeHint());
+    takeMainViewsNeeds();
     jackView_->raise();
     emit mainViewPresented(main_);
 }
@@ -163,6 +166,12 @@ void LaunchScreen::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!started_) {
         started_ = true;
+        screen_room::keepOnScreen(*this);
+        // Moved to another screen, the window has another room there.
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] {
+            if (main_)
+                takeMainViewsNeeds();
+        });
         // Started once shown, not while showing: the first step builds the main view.
         QMetaObject::invokeMethod(timeline_, [this] { timeline_->start(); }, Qt::QueuedConnection);
     }
@@ -182,8 +191,21 @@ bool LaunchScreen::event(QEvent* event)
     // The view's needs change as its screens come and go; it lies over the
     // window by hand, so no layout passes them on.
     if (event->type() == QEvent::LayoutRequest && main_)
-        setMinimumSize(main_->minimumSizeHint());
+        takeMainViewsNeeds();
     return QWidget::event(event);
+}
+
+// The window is never smaller than the main view's controls need, nor made
+// larger than its screen's room: where the screen is smaller, the view fits
+// the room there, and the window keeps its maximized state. A window that
+// grew to the view's needs, or stands larger than the room (its frame told
+// only once it is shown), is kept on the screen.
+void LaunchScreen::takeMainViewsNeeds()
+{
+    const QSize before = size();
+    setMinimumSize(main_->minimumSizeHint().boundedTo(screen_room::insideRoom(*this)));
+    if (size() != before || !screen_room::fitsTheRoom(*this))
+        screen_room::keepOnScreen(*this);
 }
 
 void LaunchScreen::resizeEvent(QResizeEvent* event)

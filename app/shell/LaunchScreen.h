@@ -87,7 +87,8 @@ signals:
     void transitionCompleted();
 
 protected:
-    // The window is never smaller than the presented view's controls need.
+    // The window is never smaller than the presented view's controls need,
+    // where its screen has the room.
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -97,6 +98,7 @@ private:
     // The launch as it is `elapsed` after its first step.
     void showAt(std::chrono::milliseconds elapsed);
     void showMain();
+    void takeMainViewsNeeds();
 
     MainViewFactory makeMain_;
     LaunchTiming timing_;

@@ -261,6 +261,15 @@ SizedStyle surfaceStyle(const ControlSurfaceGeometry& g, const DeviceInformation
     return best;
 }
 
+// The height of a surface whose knobs (and what stands between them) take
+// `room`: past the smallest label room, a surface keeps a 4q-th of its height
+// for the labels above and below them (channelLabelRoom).
+qreal heightWithLabelRoom(qreal room)
+{
+    const qreal withSmallestLabelRoom = room + 2 * smallestHalfLabel;
+    return withSmallestLabelRoom <= 4 * 2 * q * smallestHalfLabel ? withSmallestLabelRoom : room / (1 - 1 / (4 * q));
+}
+
 } // namespace
 
 QMarginsF channelLabelRoom(qreal surfaceHeight)
@@ -277,11 +286,17 @@ QSizeF controlSurfaceMinimumSize(qreal knobSide)
     const qreal width = grid.columns * knobSide + (grid.columns - 1) * dv;
     // The rows, the master knob and the labels above them, as regularKnobSide shares the height.
     const qreal room = knobSide * (grid.rows + 1 / (2 * q) + masterScale) + (grid.rows - 1) * dh;
-    // Past the smallest label room, a surface keeps a 4q-th of its height for the labels.
-    const qreal withSmallestLabelRoom = room + 2 * smallestHalfLabel;
-    const qreal height = withSmallestLabelRoom <= 4 * 2 * q * smallestHalfLabel ? withSmallestLabelRoom
-                                                                                : room / (1 - 1 / (4 * q));
-    return {width, height};
+    return {width, heightWithLabelRoom(room)};
+}
+
+QSizeF wideControlSurfaceMinimumSize(qreal knobSide)
+{
+    const ChannelKnobGrid grid = channelKnobGrid(Style::wide, DeviceInformation::Idiom::pad);
+    // The grid and the master knob beside it, as wideKnobSide keeps them inside the width.
+    const qreal width = (grid.columns + masterScale) * knobSide + (grid.columns - 1) * dv;
+    // A knob is its row's height less a spacing unit.
+    const qreal rowHeight = knobSide / (1 - 1 / (q * grid.columns));
+    return {width, heightWithLabelRoom(grid.rows * rowHeight + (grid.rows - 1) * dh)};
 }
 
 ControlSurfaceLayoutStyle controlSurfaceLayoutStyle(qreal surfaceWidth, const DeviceInformation& device)

@@ -92,6 +92,9 @@ QMarginsF channelLabelRoom(qreal surfaceHeight);
 // knobs on a desktop are `knobSide` wide: the regular style's. A room at least
 // as wide and as tall has knobs at least as large, whatever its shape.
 QSizeF controlSurfaceMinimumSize(qreal knobSide);
+// The same in the wide style, the grid beside the master knob: wider and
+// shorter, for a room too short for the regular style's.
+QSizeF wideControlSurfaceMinimumSize(qreal knobSide);
 
 ControlSurfaceLayoutStyle controlSurfaceLayoutStyle(qreal surfaceWidth, const DeviceInformation& device);
 ChannelKnobGrid channelKnobGrid(ControlSurfaceLayoutStyle style, DeviceInformation::Idiom idiom);

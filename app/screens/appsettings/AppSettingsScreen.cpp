@@ -7,14 +7,13 @@
 #include "shell/NavigationController.h"
 #include "widgets/AlertDialog.h"
 #include "widgets/Enclosing.h"
-#include "widgets/DetailIcon.h"
+#include "widgets/DetailButton.h"
 #include "widgets/GroupedTable.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kestrow {
@@ -87,7 +86,7 @@ AppSettingsScreen::AppSettingsScreen(Coordinator& coordinator, AppSettingsOption
       }, this)),
       firmwareLabel_(new QLabel),
       disclosure_(GroupedTable::disclosureMark()),
-      detail_(new QToolButton),
+      detail_(new DetailButton(QColor(0x0A, 0x84, 0xFF))),
       screenLock_(new ToggleSwitch),
       autoNaming_(new ToggleSwitch),
       syncLinks_(new ToggleSwitch),
@@ -97,10 +96,6 @@ AppSettingsScreen::AppSettingsScreen(Coordinator& coordinator, AppSettingsOption
                              StyleKit::imageOfAudioSourcesIcon(StyleKit::panIndicator())))
 {
     setWindowTitle(QStringLiteral("Settings"));
-    detail_->setIcon(detailIcon(QColor(0x0A, 0x84, 0xFF), 24));
-    detail_->setIconSize(QSize(24, 24));
-    detail_->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
-    detail_->setCursor(Qt::PointingHandCursor);
 
     auto* table = new GroupedTable;
     table->addSection(QStringLiteral("Mixer Firmware"));
@@ -139,7 +134,7 @@ AppSettingsScreen::AppSettingsScreen(Coordinator& coordinator, AppSettingsOption
         if (auto* stack = enclosing<NavigationController>(this))
             stack->push(new TutorialScreen);
     });
-    connect(detail_, &QToolButton::clicked, this, &AppSettingsScreen::networkErrorDetailTapped);
+    connect(detail_, &DetailButton::clicked, this, &AppSettingsScreen::networkErrorDetailTapped);
     connect(survey_, &MixerVersionPoll::finished, this, [this] { updateMixerFirmwareCell(); });
     // A hub that reports newer firmware changes which switch the second row holds.
     connect(&coordinator, &Coordinator::hubDataChanged, this, [this] { updateSwitchRows(); },

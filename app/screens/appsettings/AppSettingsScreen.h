@@ -14,10 +14,10 @@
 
 class QLabel;
 class QPushButton;
-class QToolButton;
 
 namespace kestrow {
 
+class DetailButton;
 class FirmwareDownloadController;
 class ToggleSwitch;
 
@@ -54,7 +54,7 @@ public:
     // The parts a test or the tour looks at.
     QPushButton* firmwareRow() const { return firmwareRow_; }
     QLabel* firmwareRowLabel() const { return firmwareLabel_; }
-    QToolButton* networkErrorDetailButton() const { return detail_; }
+    DetailButton* networkErrorDetailButton() const { return detail_; }
     ToggleSwitch* screenLockSwitch() const { return screenLock_; }
     ToggleSwitch* autoNamingSwitch() const { return autoNaming_; }
     ToggleSwitch* syncLinksSwitch() const { return syncLinks_; }
@@ -86,7 +86,7 @@ private:
     QPushButton* firmwareRow_ = nullptr;
     QLabel* firmwareLabel_;
     QLabel* disclosure_;
-    QToolButton* detail_;
+    DetailButton* detail_;
     ToggleSwitch* screenLock_;
     ToggleSwitch* autoNaming_;
     ToggleSwitch* syncLinks_;

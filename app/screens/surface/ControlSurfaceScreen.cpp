@@ -9,6 +9,7 @@
 #include "shell/DisplayModeButton.h"
 #include "shell/NavigationBar.h"
 #include "shell/NavigationController.h"
+#include "shell/ScreenRoom.h"
 #include "widgets/AlertDialog.h"
 #include "widgets/Enclosing.h"
 #include "widgets/MixerRenameAlert.h"
@@ -17,6 +18,8 @@
 #include <QTimer>
 #include <QtMath>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace kestrow {
 
@@ -373,8 +376,25 @@ QSize ControlSurfaceScreen::minimumSizeHint() const
     if (!mixer())
         return emptyState;
     const qreal knobSide = ControlSurfaceFrames::labelHeightRatio * ChannelLabelView::heightForTitle(readableTitlePixels);
-    const QSizeF surface = controlSurfaceMinimumSize(knobSide);
+    QSizeF surface = controlSurfaceMinimumSize(knobSide);
+    // On a screen too short for that, the wide style's room: its knobs lie
+    // beside the master knob, as large as the screen lets them be, however
+    // much wider the window grows for them.
+    if (const std::optional<QSize> room = roomOnScreen(); room && surface.height() > room->height()) {
+        const QSizeF wide = wideControlSurfaceMinimumSize(knobSide);
+        surface = QSizeF(std::max(surface.width(), std::min(wide.width(), qreal(room->width()))),
+                         std::min(wide.height(), qreal(room->height())));
+    }
     return emptyState.expandedTo(QSize(qCeil(surface.width()), qCeil(surface.height())));
+}
+
+std::optional<QSize> ControlSurfaceScreen::roomOnScreen() const
+{
+    if (!isVisible())
+        return std::nullopt;
+    // What stands beside and above the surface in its window keeps its room.
+    const QWidget& shown = *window();
+    return screen_room::insideRoom(shown) - (shown.size() - size());
 }
 
 void ControlSurfaceScreen::resizeEvent(QResizeEvent* event)

@@ -54,7 +54,8 @@ public:
     void showMixer(const std::optional<Mixer>& mixer) override;
 
     // Room for the word that no mixer is open, however narrow the window,
-    // and with a mixer for knobs whose channel titles stay readable.
+    // and with a mixer for knobs whose channel titles stay readable, where the
+    // screen has the room.
     QSize minimumSizeHint() const override;
     // A channel title's size, in pixels, on the smallest surface.
     static constexpr int readableTitlePixels = 9;
@@ -118,6 +119,8 @@ private:
 
     void layOut();
     void showSurface(bool shown);
+    // The most the surface may take on its screen while shown.
+    std::optional<QSize> roomOnScreen() const;
     // The bar: the split view's display-mode button beside the back button,
     // and the rename and save-mix buttons for the mixer shown.
     void updateNavigationItems();

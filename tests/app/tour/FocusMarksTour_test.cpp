@@ -17,6 +17,7 @@
 #include "shell/NavigationBar.h"
 #include "support/OpenAlerts.h"
 #include "widgets/AlertDialog.h"
+#include "widgets/DetailButton.h"
 #include "widgets/SubmixSelectionActionButton.h"
 #include "widgets/ToggleSwitch.h"
 
@@ -367,6 +368,39 @@ TEST_F(FocusMarksTour, TheSettingsRowsMarksClearTheirTexts)
         press(Qt::Key_Escape);
         ASSERT_TRUE(waitFor([&] { return primary().topScreen() == &list; }));
     }
+}
+
+// The firmware row's info button is round: its mark is a ring about the
+// same centre, clear of the button's own circle.
+TEST_F(FocusMarksTour, TheInfoButtonsRingStandsRoundItsCircle)
+{
+    DeviceListScreen& list = startWithMixers();
+    AppSettingsScreen* settings = openSettingsAtTheBack(list);
+    ASSERT_NE(settings, nullptr);
+    // No firmware server answers in the test network.
+    ASSERT_TRUE(waitFor([&] { return settings->firmwareRowState() == mixer_firmware_row::State::networkError; }));
+    QAbstractButton& info = *settings->networkErrorDetailButton();
+    ASSERT_TRUE(info.isVisible());
+    const QImage without = info.grab().toImage();
+    ASSERT_TRUE(tabUntil(&info));
+    const QImage with = info.grab().toImage();
+    snap(QStringLiteral("app-settings"), QStringLiteral("keyboard-info-button"));
+
+    const QRectF circle = inkIn(without);
+    const QRectF ring = changed(without, with);
+    ASSERT_FALSE(circle.isEmpty());
+    ASSERT_FALSE(ring.isEmpty()) << "no mark";
+    // As far from the circle on every side, and round: nothing in its bounds' corners.
+    const qreal halfPixel = 0.5 / with.devicePixelRatio();
+    const qreal left = circle.left() - ring.left();
+    EXPECT_GT(left, 1) << "the mark touches the circle";
+    EXPECT_NEAR(ring.right() - circle.right(), left, halfPixel);
+    EXPECT_NEAR(circle.top() - ring.top(), left, halfPixel);
+    EXPECT_NEAR(ring.bottom() - circle.bottom(), left, halfPixel);
+    const QSizeF corner(ring.width() / 8, ring.height() / 8);
+    EXPECT_FALSE(changesWithin(without, with, QRectF(ring.topLeft(), corner))) << "not a ring";
+    EXPECT_FALSE(changesWithin(without, with, QRectF(ring.bottomRight() - QPointF(corner.width(), corner.height()), corner)))
+        << "not a ring";
 }
 
 // Opened from its row by the keys, the tutorial gives them to its text,

@@ -31,7 +31,9 @@ TEST_F(KeyboardTour, TheDeviceListFromTheKeys)
     // The current row is outlined.
     const QRect row = table.visualRect(table.currentIndex());
     const QImage shown = table.viewport()->grab().toImage();
-    const QColor edge = shown.pixelColor(row.left() + 1, row.center().y());
+    // The picture holds the screen's pixels; the row's place is in the widget's.
+    const qreal ratio = shown.devicePixelRatio();
+    const QColor edge = shown.pixelColor(QPointF((row.left() + 1) * ratio, row.center().y() * ratio).toPoint());
     EXPECT_NEAR(edge.hsvHueF(), StyleKit::volumeIndicator().hsvHueF(), 0.02) << edge.name().toStdString();
     EXPECT_GT(edge.hsvSaturationF(), 0.45);
     snap(QStringLiteral("device-list"), QStringLiteral("keyboard-current-row"));

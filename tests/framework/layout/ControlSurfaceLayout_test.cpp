@@ -183,22 +183,28 @@ TEST(ControlSurfaceLayout, DesktopKnobsGrowWithTheRoomAndFillIt)
     }
 }
 
-// The smallest room for knobs of a side has knobs of that side; a little
-// narrower or shorter, smaller ones; any room at least as large, of any shape,
-// knobs at least as large.
+// The smallest room of the regular and of the wide style for knobs of a side
+// has knobs of that side; a little narrower or shorter, smaller ones; any room
+// at least as large, of any shape, knobs at least as large. The wide style's
+// is the shorter: it holds those knobs where the regular one's is too tall.
 TEST(ControlSurfaceLayout, TheSmallestRoomForAKnobSide)
 {
-    for (const qreal side : {40.0, 90.0, 160.0, 260.0}) {
-        SCOPED_TRACE(side);
-        const QSizeF room = controlSurfaceMinimumSize(side);
-        EXPECT_NEAR(desktopPass(room.width(), room.height()).channelKnobs[0].width(), side, 1e-3);
-        EXPECT_LT(desktopPass(room.width() - 1, room.height()).channelKnobs[0].width(), side);
-        EXPECT_LT(desktopPass(room.width(), room.height() - 1).channelKnobs[0].width(), side);
-        for (const QSizeF grown : {QSizeF(1, 0), QSizeF(0, 1), QSizeF(600, 0), QSizeF(0, 1400), QSizeF(300, 300)}) {
-            const ControlSurfaceFrames f = desktopPass(room.width() + grown.width(), room.height() + grown.height());
-            EXPECT_GE(f.channelKnobs[0].width(), side - 1e-3) << grown.width() << " x " << grown.height();
+    for (const auto& [style, smallestRoom] : {std::pair{"regular", &controlSurfaceMinimumSize},
+                                              std::pair{"wide", &wideControlSurfaceMinimumSize}}) {
+        for (const qreal side : {40.0, 90.0, 160.0, 260.0}) {
+            SCOPED_TRACE(testing::Message() << style << ", " << side);
+            const QSizeF room = smallestRoom(side);
+            EXPECT_NEAR(desktopPass(room.width(), room.height()).channelKnobs[0].width(), side, 1e-3);
+            EXPECT_LT(desktopPass(room.width() - 1, room.height()).channelKnobs[0].width(), side);
+            EXPECT_LT(desktopPass(room.width(), room.height() - 1).channelKnobs[0].width(), side);
+            for (const QSizeF grown : {QSizeF(1, 0), QSizeF(0, 1), QSizeF(600, 0), QSizeF(0, 1400), QSizeF(300, 300)}) {
+                const ControlSurfaceFrames f = desktopPass(room.width() + grown.width(), room.height() + grown.height());
+                EXPECT_GE(f.channelKnobs[0].width(), side - 1e-3) << grown.width() << " x " << grown.height();
+            }
         }
     }
+    for (const qreal side : {40.0, 90.0, 160.0, 260.0})
+        EXPECT_LT(wideControlSurfaceMinimumSize(side).height(), controlSurfaceMinimumSize(side).height()) << side;
 }
 
 TEST(ControlSurfaceLayout, DesktopRoomTakesTheStyleOfTheLargestKnobs)

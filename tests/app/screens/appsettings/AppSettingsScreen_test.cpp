@@ -6,6 +6,7 @@
 #include "support/OpenAlerts.h"
 #include "support/PacketBytes.h"
 #include "support/ScreenFixture.h"
+#include "widgets/DetailButton.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QLabel>

@@ -1,9 +1,12 @@
-#include "widgets/DetailIcon.h"
+#include "widgets/DetailButton.h"
 
+#include <QIcon>
 #include <QPainter>
 #include <QPixmap>
 
 namespace kestrow {
+
+namespace {
 
 QIcon detailIcon(const QColor& color, int side)
 {
@@ -26,6 +29,34 @@ QIcon detailIcon(const QColor& color, int side)
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+} // namespace
+
+DetailButton::DetailButton(const QColor& color, QWidget* parent) : QAbstractButton(parent)
+{
+    setIcon(detailIcon(color, faceSide));
+    setFixedSize(sizeHint());
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+QRect DetailButton::faceRect() const
+{
+    return {(width() - faceSide) / 2, (height() - faceSide) / 2, faceSide, faceSide};
+}
+
+std::optional<FocusMark::Frame> DetailButton::focusFrame() const
+{
+    const QRectF around = QRectF(faceRect()).adjusted(-focusMargin, -focusMargin, focusMargin, focusMargin);
+    // The frame is drawn a pixel inside its bounds: this radius rounds it whole.
+    return Frame{around, around.height() / 2 - 1};
+}
+
+void DetailButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    icon().paint(&painter, faceRect());
 }
 
 } // namespace kestrow

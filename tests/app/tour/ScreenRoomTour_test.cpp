@@ -1,0 +1,198 @@
+#include "KeyboardTour.h"
+
+#include "screens/surface/ButtonCell.h"
+#include "screens/surface/ChannelKnobCell.h"
+#include "screens/surface/MasterKnobCell.h"
+
+#include <QFontInfo>
+#include <QScreen>
+#include <QWindow>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kestrow::test {
+namespace {
+
+// The window on whatever screen the tour runs on (ctest runs these again on
+// screens shorter and narrower than the open mixer's surface needs): opening a
+// mixer never makes the window larger than the screen's room or takes it out
+// of its maximized state, every control of the surface stands on the screen,
+// reached by Tab, and the knobs' titles stay readable wherever the screen has
+// the room.
+class ScreenRoomTour : public KeyboardTour {
+protected:
+    enum class Start { maximized, small };
+
+    QRect room() { return window().screen()->availableGeometry(); }
+
+    // The program's window as a window manager leaves it: maximized, or small
+    // where a user put it, near the screen's bottom right corner.
+    DeviceListScreen& startOnTheScreen(Start start)
+    {
+        DeviceListScreen& list = startWithMixers(QSize(480, 320));
+        if (start == Start::maximized) {
+            window().showMaximized();
+            EXPECT_TRUE(waitFor([&] { return room().contains(window().frameGeometry()) && window().isMaximized(); }));
+        } else {
+            const QRect shown = room();
+            window().move(shown.right() - 560, shown.bottom() - 400);
+        }
+        settle();
+        return list;
+    }
+
+    // Clicks the first mixer's row, as a user opens it.
+    ControlSurfaceScreen* clickAMixer(DeviceListScreen& list)
+    {
+        MixerTable& table = *list.mixerTable();
+        const QAbstractItemModel& items = *list.itemModel();
+        QModelIndex row;
+        for (int section = 0; section < items.rowCount() && !row.isValid(); ++section) {
+            const QModelIndex title = items.index(section, 0);
+            if (items.rowCount(title) > 0 && items.index(0, 0, title).data(DeviceListItemModel::connectedRole).toBool())
+                row = items.index(0, 0, title);
+        }
+        if (!row.isValid())
+            return nullptr;
+        const std::uint16_t id = std::uint16_t(row.data(DeviceListItemModel::mixerIdRole).toUInt());
+        table.scrollTo(row);
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(row).center());
+        if (!waitFor([&] { return workspace->session().selectedMixerID == id; }))
+            return nullptr;
+        auto* surface = dynamic_cast<ControlSurfaceScreen*>(detail().screens().front());
+        if (!surface || !waitFor([&] { return surface->isVisible() && surface->mixer() && surface->mixer()->id == id; }))
+            return nullptr;
+        settle();
+        return surface;
+    }
+
+    // What the window now shows has passed its needs up to the window, and
+    // the window has taken the size they ask for.
+    static void settle()
+    {
+        for (int layout = 0; layout < 12; ++layout) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        QTest::qWait(200);
+    }
+
+    // The surface's controls the keys reach, each with its name.
+    static std::vector<std::pair<const QWidget*, std::string>> surfaceControls(ControlSurfaceScreen& surface)
+    {
+        std::vector<std::pair<const QWidget*, std::string>> controls;
+        for (int knob = 0; knob < 16; ++knob) {
+            const std::string number = std::to_string(knob + 1);
+            if (surface.channelKnob(knob).isVisible())
+                controls.emplace_back(&surface.channelKnob(knob), "knob " + number);
+            if (surface.channelLabel(knob).focusPolicy() & Qt::TabFocus)
+                controls.emplace_back(&surface.channelLabel(knob), "knob " + number + "'s label");
+        }
+        controls.emplace_back(&surface.masterKnob(), "the master knob");
+        const std::pair<MixerButton::ButtonType, const char*> buttons[] = {
+            {MixerButton::ButtonType::pan, "PAN"},
+            {MixerButton::ButtonType::aux, "AUX"},
+            {MixerButton::ButtonType::preset, "PRESET"},
+            {MixerButton::ButtonType::intercom, "INTERCOM"}};
+        for (const auto& [type, name] : buttons)
+            controls.emplace_back(&surface.button(type), name);
+        return controls;
+    }
+
+    // Where a control stands on the screen, in the screen's logical pixels.
+    static QRect onScreen(const QWidget& control) { return {control.mapToGlobal(QPoint(0, 0)), control.size()}; }
+
+    // Tab from the list round the window: the controls it reached.
+    static std::set<const QWidget*> reachedByTab(DeviceListScreen& list)
+    {
+        list.mixerTable()->setFocus(Qt::TabFocusReason);
+        std::set<const QWidget*> reached;
+        for (int presses = 0; presses < 120; ++presses) {
+            press(Qt::Key_Tab);
+            if (!reached.insert(QApplication::focusWidget()).second && QApplication::focusWidget() == list.mixerTable())
+                break;
+        }
+        return reached;
+    }
+
+    void expectEveryControlOnTheScreen(Start start)
+    {
+        DeviceListScreen& list = startOnTheScreen(start);
+        const QSize before = window().size();
+        ControlSurfaceScreen* surface = clickAMixer(list);
+        ASSERT_NE(surface, nullptr) << "no mixer opened";
+
+        const QRect screen = room();
+        EXPECT_TRUE(screen.contains(window().frameGeometry()))
+            << "the window at " << window().frameGeometry().x() << "," << window().frameGeometry().y() << " "
+            << window().frameGeometry().width() << " x " << window().frameGeometry().height() << " on a screen of "
+            << screen.width() << " x " << screen.height();
+        if (start == Start::maximized) {
+            EXPECT_TRUE(window().isMaximized());
+            EXPECT_EQ(window().size(), before) << "a maximized window grew";
+        }
+
+        // The knobs' titles shrink past readable only in a window given all the room its screen leaves.
+        const QSize inside = screen.size() - (window().frameGeometry().size() - window().size());
+        if (window().width() < inside.width() || window().height() < inside.height()) {
+            for (int knob = 0; knob < 16; ++knob) {
+                const ChannelLabelView& label = surface->channelLabel(knob);
+                EXPECT_GE(QFontInfo(label.fittedTitle().font).pixelSize(), ControlSurfaceScreen::readableTitlePixels)
+                    << "knob " << knob + 1 << "'s title in a window of " << window().width() << " x "
+                    << window().height() << " on a screen with room for " << inside.width() << " x " << inside.height();
+            }
+        }
+
+        const std::set<const QWidget*> reached = reachedByTab(list);
+        for (const auto& [control, name] : surfaceControls(*surface)) {
+            const QRect place = onScreen(*control);
+            EXPECT_TRUE(screen.contains(place) && QRect(window().mapToGlobal(QPoint(0, 0)), window().size()).contains(place))
+                << name << " at " << place.x() << "," << place.y() << " " << place.width() << " x " << place.height();
+            EXPECT_TRUE(reached.contains(control)) << name << " is not reached by Tab";
+        }
+        // The lowest control, marked as the keys leave it.
+        EXPECT_TRUE(tabUntil(&surface->button(MixerButton::ButtonType::intercom)));
+    }
+
+    QString screenName()
+    {
+        const QSize screen = window().screen()->size() * window().devicePixelRatio();
+        return QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
+    }
+};
+
+// Shown at the size it starts with, the window stands within its screen from
+// the launch's first picture on.
+TEST_F(ScreenRoomTour, TheWindowStartsOnTheScreen)
+{
+    makeProgram();
+    ASSERT_TRUE(waitFor([&] { return program->hasShell(); }, std::chrono::seconds(40)));
+    const auto expectOnTheScreen = [&](const char* when) {
+        const QRect frame = window().frameGeometry();
+        EXPECT_TRUE(room().contains(frame)) << when << ": the window at " << frame.x() << "," << frame.y() << " "
+                                            << frame.width() << " x " << frame.height() << " on a screen of "
+                                            << room().width() << " x " << room().height();
+    };
+    program->show();
+    expectOnTheScreen("shown");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    ASSERT_TRUE(waitFor([&] { return program->shell().window().isTransitionComplete(); }));
+    expectOnTheScreen("launched");
+}
+
+TEST_F(ScreenRoomTour, AMixerOpenedInAMaximizedWindowLeavesItMaximizedWithEveryControlOnTheScreen)
+{
+    expectEveryControlOnTheScreen(Start::maximized);
+    snap(QStringLiteral("control-surface"), QStringLiteral("maximized-on-") + screenName());
+}
+
+TEST_F(ScreenRoomTour, AMixerOpenedInASmallWindowKeepsItOnTheScreenWithEveryControlOnIt)
+{
+    expectEveryControlOnTheScreen(Start::small);
+    snap(QStringLiteral("control-surface"), QStringLiteral("started-small-on-") + screenName());
+}
+
+} // namespace
+} // namespace kestrow::test
