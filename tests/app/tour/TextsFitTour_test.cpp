@@ -4,6 +4,7 @@
 #include "screens/devicelist/ServerClientStatusView.h"
 #include "screens/hub/HubSettingsScreen.h"
 #include "screens/hub/MeterView.h"
+#include "screens/hub/SlidingPanel.h"
 #include "screens/surface/ControlSurfaceScreen.h"
 #include "screens/surface/SurfaceLabels.h"
 #include "shell/DisplayModeButton.h"
@@ -66,10 +67,11 @@ protected:
 
     PrimaryNavigationController& primary() const { return *splitView()->primaryNavigationController(); }
 
-    // The program at `size` against a hub and two mixers: every mixer heard, the hub's button live.
-    DeviceListScreen* startWithTheRig(QSize size)
+    // The program at `size` against a hub of `channels` and two mixers: every
+    // mixer heard, the hub's button live.
+    DeviceListScreen* startWithTheRig(QSize size, HubChannelCount channels = HubChannelCount::_32)
     {
-        startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
+        startSimulator(SimulatorConfig::standard(channels, 2));
         startProgram(size);
         EXPECT_TRUE(waitFor([&] { return allMixersHeard(); }));
         auto* list = dynamic_cast<DeviceListScreen*>(primary().screens().front());
@@ -350,10 +352,10 @@ TEST_F(TextsFitTour, AWindowStartedShortShowsEveryControlWhole)
 
 // A window started short and grown, and the smallest window in one column:
 // the hub screen and a mixer's settings take a column as wide as they need,
-// and read whole.
+// and read whole, the hub's last page of three-digit numbers too.
 TEST_F(TextsFitTour, AWindowStartedShortShowsTheHubAndAMixersSettingsWhole)
 {
-    DeviceListScreen* list = startWithTheRig(QSize(1024, 400));
+    DeviceListScreen* list = startWithTheRig(QSize(1024, 400), HubChannelCount::_128);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(waitFor([&] {
         const Session session = workspace->session();
@@ -376,6 +378,10 @@ TEST_F(TextsFitTour, AWindowStartedShortShowsTheHubAndAMixersSettingsWhole)
         HubSettingsScreen* hub = showHub();
         ASSERT_NE(hub, nullptr);
         snap(QStringLiteral("hub"), shape);
+        expectHubWhole(*hub);
+        hub->hubView()->setCurrentPage(HubSettingsView::lastPageShown);
+        ASSERT_TRUE(waitFor([&] { return !hub->hubView()->metersContainer()->isSliding(); }));
+        snap(QStringLiteral("hub"), shape + QStringLiteral("-last-page"));
         expectHubWhole(*hub);
         primary().pop();
         showMixerSettings();
