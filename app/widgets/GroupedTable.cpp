@@ -1,9 +1,13 @@
 #include "widgets/GroupedTable.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kestrow {
 
@@ -25,6 +29,20 @@ GroupedTable::GroupedTable(QWidget* parent) : QScrollArea(parent)
     rows_->setSpacing(0);
     rows_->addStretch();
     setWidget(content);
+}
+
+QSize GroupedTable::minimumSizeHint() const
+{
+    const QSize area = QScrollArea::minimumSizeHint();
+    const int rows = widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+    return {std::max(area.width(), rows), area.height()};
+}
+
+bool GroupedTable::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void GroupedTable::addSection(const QString& title)

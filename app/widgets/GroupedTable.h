@@ -9,11 +9,15 @@ class QVBoxLayout;
 namespace kestrow {
 
 // A static table of settings in titled sections: each row a caption with its
-// control at the right edge, scrolling when the window is short.
+// control at the right edge, scrolling when the window is short, never
+// sideways: it is never narrower than its rows.
 class GroupedTable final : public QScrollArea {
     Q_OBJECT
 public:
     explicit GroupedTable(QWidget* parent = nullptr);
+
+    // As wide as the widest row needs beside the scroll bar; as short as a scroll area gets.
+    QSize minimumSizeHint() const override;
 
     void addSection(const QString& title);
     // The row's caption label; `accessory` (may be null) is owned from now on.
@@ -29,6 +33,10 @@ public:
 
     // The mark at a row's right that says it leads to another screen.
     static QLabel* disclosureMark();
+
+protected:
+    // A row whose needs change asks the screen for room again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* newRow(int height);

@@ -8,19 +8,21 @@
 
 namespace kestrow {
 
-void HardwareControlHandlerProtocol::queue(const std::optional<Packet>& packet, int count)
+bool HardwareControlHandlerProtocol::queue(const std::optional<Packet>& packet, int count)
 {
     if (!packet)
-        return;
+        return false;
     if (count < 0) {
         qCWarning(networkLog) << "Packet not sent: a count of" << count;
-        return;
+        return false;
     }
     const AddToQueue add = addToQueue();
     if (!add)
-        return;
+        return false;
+    bool taken = true;
     for (int i = 0; i < count; ++i)
-        add(*packet);
+        taken = add(*packet) && taken;
+    return taken;
 }
 
 void HardwareControlHandlerProtocol::send(const Packet& packet, int count)
@@ -113,9 +115,9 @@ void HardwareControlHandlerProtocol::sendChannelName(const InputChannel& channel
           count);
 }
 
-void HardwareControlHandlerProtocol::sendTextMessage(const QString& text, std::uint16_t to)
+bool HardwareControlHandlerProtocol::sendTextMessage(const QString& text, std::uint16_t to)
 {
-    queue(MixerCommandPackets::textMessage(to, text), 2);
+    return queue(MixerCommandPackets::textMessage(to, text), 2);
 }
 
 void HardwareControlHandlerProtocol::sendSubmixName(const Submix& submix, int onKnob, std::uint16_t toID, int count)

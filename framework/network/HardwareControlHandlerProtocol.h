@@ -19,14 +19,15 @@
 namespace kestrow {
 
 // The one contract through which the system sends packets to the hardware. An
-// adopter supplies addToQueue, the function that takes a finished packet; every
-// builder here builds its packet and hands it over `count` times. Builders run
-// on the caller's thread and hold no state. Input a builder has no packet for
-// (a negative count, a text over 43 bytes, a channel or knob out of range)
-// sends nothing and is logged.
+// adopter supplies addToQueue, the function that takes a finished packet and
+// says whether it took it; every builder here builds its packet and hands it
+// over `count` times. Builders run on the caller's thread and hold no state.
+// Input a builder has no packet for (a negative count, a text over 43 bytes, a
+// channel or knob out of range) sends nothing and is logged.
 class HardwareControlHandlerProtocol {
 public:
-    using AddToQueue = std::function<void(const Packet&)>;
+    // False when the packet was dropped (the link's socket closed, a full queue).
+    using AddToQueue = std::function<bool(const Packet&)>;
 
     // `sessions` (not owned) is read by the builders that compare with the
     // session; without one they see an empty session.
@@ -57,14 +58,16 @@ public:
                                    std::uint16_t toID, int count = 2);
     // Nothing for an unnamed channel.
     virtual void sendChannelName(const InputChannel& channel, std::uint16_t toID, int count);
-    // Always sent twice.
-    virtual void sendTextMessage(const QString& text, std::uint16_t to);
+    // Always sent twice. False when a copy was not taken (no queue, the link
+    // down, a text the packet cannot carry): the message did not go.
+    virtual bool sendTextMessage(const QString& text, std::uint16_t to);
 
     void sendSubmixName(const Submix& submix, int onKnob, std::uint16_t toID, int count = 2);
     void sendMixerName(const Mixer& mixer, int count);
 
 protected:
-    void queue(const std::optional<Packet>& packet, int count);
+    // Whether every copy was taken.
+    bool queue(const std::optional<Packet>& packet, int count);
 
 private:
     std::shared_ptr<const Session> sessionSnapshot() const;

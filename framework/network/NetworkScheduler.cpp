@@ -82,11 +82,13 @@ std::optional<std::uint64_t> NetworkScheduler::enqueueNumbered(Packet packet)
     return number;
 }
 
-void NetworkScheduler::enqueueFollowUp(const Packet& packet)
+bool NetworkScheduler::enqueueFollowUp(const Packet& packet)
 {
     if (!socketOpen_)
-        return;
-    afterEnqueue(followUpQueue_.want(packet), followUpsOverflowing_, "Follow-up queue", followUpQueue_.capacity());
+        return false;
+    const bool wanted = followUpQueue_.want(packet);
+    afterEnqueue(wanted, followUpsOverflowing_, "Follow-up queue", followUpQueue_.capacity());
+    return wanted;
 }
 
 void NetworkScheduler::afterEnqueue(bool enqueued, std::atomic<bool>& overflowing, const char* name, std::size_t capacity)
@@ -106,12 +108,12 @@ bool NetworkScheduler::nothingQueued() const
 
 HardwareControlHandlerProtocol::AddToQueue NetworkScheduler::addToQueue()
 {
-    return [this](const Packet& packet) { enqueuePacket(packet); };
+    return [this](const Packet& packet) { return enqueueNumbered(packet).has_value(); };
 }
 
 HardwareControlHandlerProtocol::AddToQueue NetworkScheduler::FollowUpLane::addToQueue()
 {
-    return [this](const Packet& packet) { scheduler_.enqueueFollowUp(packet); };
+    return [this](const Packet& packet) { return scheduler_.enqueueFollowUp(packet); };
 }
 
 Packet NetworkScheduler::FollowUpLane::asItLeaves(Packet packet) const

@@ -77,9 +77,10 @@ public:
     // Whether the packet of that number has left the first lane: sent, or
     // discarded by stop(). Any thread.
     bool hasLeft(std::uint64_t number) const { return queue_.leftCount() >= number; }
-    // Wants the request in the follow-up lane (once, however often it is asked).
-    void enqueueFollowUp(const Packet& packet);
-    // Always present: hands each packet to enqueuePacket.
+    // Wants the request in the follow-up lane (once, however often it is asked);
+    // false when it was dropped.
+    bool enqueueFollowUp(const Packet& packet);
+    // Always present: hands each packet to enqueueNumbered.
     AddToQueue addToQueue() override;
     // The builders of the follow-up lane, for the receive side. Lives as long
     // as the scheduler.

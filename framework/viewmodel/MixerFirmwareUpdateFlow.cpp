@@ -109,6 +109,30 @@ QString installTimedOut()
     return QStringLiteral("Firmware Install Timed Out");
 }
 
+LastHeard lastHeard(const MixerList& mixers)
+{
+    LastHeard heard;
+    for (const Mixer& mixer : mixers)
+        heard[mixer.id] = mixer.lastResponseTime;
+    return heard;
+}
+
+// A mixer is heard again when its time changes, whichever way: a clock set
+// back between the two never holds it out.
+std::optional<QString> notHeardSinceLastInstall(const std::vector<Mixer>& connected,
+                                                const std::optional<LastHeard>& afterLastInstall)
+{
+    if (!afterLastInstall)
+        return std::nullopt;
+    const bool allHeard = std::all_of(connected.begin(), connected.end(), [&](const Mixer& mixer) {
+        const auto before = afterLastInstall->find(mixer.id);
+        return before == afterLastInstall->end() || before->second != mixer.lastResponseTime;
+    });
+    if (allHeard)
+        return std::nullopt;
+    return QStringLiteral("Not every mixer has answered again: try again in a moment");
+}
+
 QString mixerLine(const Mixer& mixer)
 {
     return mixer.name + QStringLiteral(" (") + QString::number(mixer.id, 16).toUpper() + QStringLiteral(")\n");

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -80,6 +81,17 @@ FirmwareInstallProgress progress(std::uint16_t sequenceNumber);
 
 QString installStopped();        // the stop button
 QString installTimedOut();       // the mixers fell silent
+
+// When each of the session's mixers was last heard, by id: taken as an
+// install gives the link back to the heartbeats, which it held meanwhile.
+using LastHeard = std::map<std::uint16_t, double>;
+LastHeard lastHeard(const MixerList& mixers);
+// Why the next install may not start on `connected` yet: a mixer the session
+// still counts as connected but not heard since `afterLastInstall` may have
+// gone quiet while the heartbeats were held, and would be streamed to for
+// nothing. None before any install, and once each has been heard again.
+std::optional<QString> notHeardSinceLastInstall(const std::vector<Mixer>& connected,
+                                                const std::optional<LastHeard>& afterLastInstall);
 // "Drums (1A2)" and a line feed.
 QString mixerLine(const Mixer& mixer);
 

@@ -32,7 +32,10 @@ class DiscardingHardware final : public HardwareControlHandlerProtocol {
 public:
     AddToQueue addToQueue() override
     {
-        return [](const Packet& packet) { (void)packet; };
+        return [](const Packet& packet) {
+            (void)packet;
+            return true;
+        };
     }
 };
 

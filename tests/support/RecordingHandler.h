@@ -18,6 +18,7 @@ public:
         return [this](const Packet& packet) {
             std::lock_guard lock(mutex_);
             packets_.push_back(packet);
+            return true;
         };
     }
     std::vector<Packet> packets() const

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +46,10 @@ struct SystemTiming {
     std::chrono::milliseconds packetSpacing{40};
     std::chrono::milliseconds hubStatus{100};
     FirmwareInstallLink::Settings firmwareInstall{};
+    // What the watches of the network find (the link's, and a program's bar);
+    // a test takes the network away by setting it.
+    std::shared_ptr<std::atomic<ReachabilityMonitor::Connection>> network =
+        std::make_shared<std::atomic<ReachabilityMonitor::Connection>>(ReachabilityMonitor::Connection::localNetwork);
     // The firmware server, when a test runs one.
     std::optional<QUrl> firmwareServerUrl;
 
@@ -73,11 +79,17 @@ struct SystemTiming {
             result.firmwareServerUrl = *firmwareServerUrl;
         result.link.retryDelay = std::chrono::milliseconds(100);
         result.link.heartbeatPeriods = heartbeats;
-        result.link.makeMonitor = [] {
-            return std::make_unique<ReachabilityMonitor>(
-                [] { return ReachabilityMonitor::Connection::localNetwork; }, std::chrono::milliseconds(5));
-        };
+        result.link.makeMonitor = networkMonitor();
         return result;
+    }
+
+    // Makes a watch of `network`.
+    std::function<std::unique_ptr<ReachabilityMonitor>()> networkMonitor() const
+    {
+        return [network = network] {
+            return std::make_unique<ReachabilityMonitor>([network] { return network->load(); },
+                                                         std::chrono::milliseconds(5));
+        };
     }
 };
 

@@ -60,14 +60,12 @@ protected:
                                                   .fadeDelay = std::chrono::milliseconds(10),
                                                   .fadeDuration = std::chrono::milliseconds(10)})
     {
-        using namespace std::chrono_literals;
         program = std::make_unique<CompositionRoot>(
             *qApp, timing.settings(folder.path(), port), std::make_unique<ProgramScreens>(),
             ApplicationShell::Options{
                 .drawings = kitDrawings(),
                 .launchTiming = launchTiming,
-                .makeMonitor = [] { return std::make_unique<ReachabilityMonitor>(
-                                        [] { return ReachabilityMonitor::Connection::localNetwork; }, 5ms); },
+                .makeMonitor = timing.networkMonitor(),
                 .screenSaverService = QStringLiteral("org.kestrow.test.NoSuchScreenSaver")});
     }
 

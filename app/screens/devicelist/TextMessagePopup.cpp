@@ -178,7 +178,8 @@ void TextMessagePopup::askForRoom()
         parentWidget()->updateGeometry();
 }
 
-// A message the packet cannot carry is never dropped: the pop-up stays and says why.
+// A message the packet cannot carry, or the link did not take, is never
+// dropped: the pop-up stays and says why.
 void TextMessagePopup::sendTextMessage()
 {
     if (closing_)
@@ -189,8 +190,10 @@ void TextMessagePopup::sendTextMessage()
         return;
     }
     const QString message = edit_->composer().message(text);
-    if (!message.isEmpty() && hardware_)
-        hardware_->sendTextMessage(message, target_);
+    if (!message.isEmpty() && !(hardware_ && hardware_->sendTextMessage(message, target_))) {
+        showWhyNotSent(TextMessageComposer::networkRefusal());
+        return;
+    }
     animatePopUpOut();
 }
 

@@ -47,7 +47,7 @@ private:
 
 // The text pop-up over the device list: a field for a short message, Close,
 // and Send, which hands the message to the send queue for one mixer or for
-// all (0xFFFF). Each pop-up is new, with its own target. It fades in while
+// all (0xFFFF), and closes only once the queue has taken it. Each pop-up is new, with its own target. It fades in while
 // it shrinks to its size from 130 %, and when closed grows and fades out,
 // then deletes itself.
 class TextMessagePopup final : public QWidget {

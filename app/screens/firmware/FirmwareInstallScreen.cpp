@@ -179,6 +179,10 @@ void FirmwareInstallScreen::showButtons(State state)
 
 void FirmwareInstallScreen::setState(State state)
 {
+    // The heartbeats held for the stream speak again: a mixer counts for the
+    // next install only once heard after this.
+    if (state_ == State::installing && state != State::installing)
+        heardAfterLastInstall_ = mixer_firmware_update::lastHeard(coordinator_.session().mixers);
     state_ = state;
     MixerFirmwareUpdateScreenDelegate& delegate = options_.delegate ? *options_.delegate : coordinator_;
     delegate.stateChanged(state);
@@ -216,8 +220,12 @@ void FirmwareInstallScreen::startInstalling()
     lastInstall_ = {};
     const std::vector<Mixer> connected = coordinator_.session().connectedMixers();
     showInstallOverlay();
-    if (const std::optional<QString> refused = engine_.startFirmwareInstall(options_.image, options_.latestVersion,
-                                                                            connected)) {
+    std::optional<QString> refused;
+    if (!connected.empty())
+        refused = mixer_firmware_update::notHeardSinceLastInstall(connected, heardAfterLastInstall_);
+    if (!refused)
+        refused = engine_.startFirmwareInstall(options_.image, options_.latestVersion, connected);
+    if (refused) {
         // Nothing streams: the rest of the link speaks again and the user reads
         // why, over an empty ring rather than the last run's.
         setState(State::readyToInstall);

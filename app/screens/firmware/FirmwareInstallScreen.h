@@ -108,6 +108,8 @@ private:
     bool started_ = false;
     bool keptAwake_ = false;
     FirmwareInstallMixers lastInstall_;
+    // The mixers as last heard when the screen last left `installing`.
+    std::optional<mixer_firmware_update::LastHeard> heardAfterLastInstall_;
     std::optional<FirmwareRebootVerification> verification_;
     QTimer verificationTimer_;
 

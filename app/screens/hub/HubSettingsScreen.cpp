@@ -112,6 +112,7 @@ void HubSettingsScreen::modelDidChange(const Hub::Diff& diff, int slot)
         QTabBar* segments = hubView_->hubSegmentControl();
         if (segments->count() < slot + 1)
             segments->insertTab(slot, QStringLiteral("Hub %1").arg(slot + 1));
+        hubView_->makeRoomForNumbers();
         QMetaObject::invokeMethod(inputChannelsTable_, &InputChannelsTable::reloadData, Qt::QueuedConnection);
     }
     // The rest only matters for the hub whose channels are shown; a hub

@@ -7,7 +7,9 @@
 #include "widgets/FittedCaption.h"
 #include "widgets/FittedText.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
+#include <QtMath>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,22 +88,26 @@ QWidget* HubSettingsView::makeStatistics()
     auto* statistics = new QWidget;
     auto* grid = new QGridLayout(statistics);
     grid->setContentsMargins(0, 4, 0, 4);
+    grid->setHorizontalSpacing(0);
+    // Two statistics a line, so a narrow column holds them, the second a
+    // gap apart from the first's value however narrow the column: columns
+    // 0-1 and 3-4, the gap between.
+    grid->setColumnMinimumWidth(2, 2 * fontMetrics().horizontalAdvance(QLatin1Char('M')));
     for (int k = 0; k < statisticsCount; ++k) {
         QLabel* name = whiteLabel(tr(statisticNames[k]));
         name->setStyleSheet(QStringLiteral("color: #8E8E93;"));
         // The value as large as its caption, a space apart, so it reads at any window size.
         QLabel* value = whiteLabel();
         value->setIndent(value->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
-        // Two statistics a line, so a narrow column holds them.
-        grid->addWidget(name, k / 2, 2 * (k % 2), Qt::AlignRight);
-        grid->addWidget(value, k / 2, 2 * (k % 2) + 1, Qt::AlignLeft);
+        grid->addWidget(name, k / 2, 3 * (k % 2), Qt::AlignRight);
+        grid->addWidget(value, k / 2, 3 * (k % 2) + 1, Qt::AlignLeft);
         statNames_.push_back(name);
         stats_.push_back(value);
     }
     lastConnectedAt_ = whiteLabel();
     lastConnectedAt_->setAlignment(Qt::AlignCenter);
     lastConnectedAt_->hide();
-    grid->addWidget(lastConnectedAt_, 0, 0, 2, 4, Qt::AlignCenter);
+    grid->addWidget(lastConnectedAt_, 0, 0, 2, 5, Qt::AlignCenter);
     statistics->setMinimumHeight(48);
     return statistics;
 }
@@ -156,6 +162,7 @@ void HubSettingsView::setCurrentPage(int page)
 
 void HubSettingsView::pageChanged(int oldPage, int newPage)
 {
+    makeRoomForNumbers();
     for (std::size_t i = 0; i < meterNumbers_.size(); ++i)
         meterNumbers_[i]->setCaption(QString::number(newPage * metersPerPage + int(i) + 1));
     fitMeterNumbers();
@@ -182,6 +189,23 @@ void HubSettingsView::pageChanged(int oldPage, int newPage)
     }
     if (delegate_)
         delegate_->metersPageDidChange();
+}
+
+// The meters' least width, and so the column's, holds the digits of the
+// rig's last number at three quarters of the view's size, the size a knob's
+// title reads at: however narrow the column, no number is elided.
+void HubSettingsView::makeRoomForNumbers()
+{
+    const int lastNumber =
+        std::clamp(workspace_.totalNumOfInputChannels(), metersPerPage, (lastPageShown + 1) * metersPerPage);
+    QFont smallest = font();
+    smallest.setPixelSize(std::max(1, QFontInfo(font()).pixelSize() * 3 / 4));
+    // A pixel over, as the shrinking stops a step short of an exact fit.
+    const int room = qCeil(QFontMetricsF(smallest).horizontalAdvance(
+                         QString(QString::number(lastNumber).size(), QLatin1Char('8'))))
+        + 1;
+    for (FittedCaption* number : meterNumbers_)
+        number->setMinimumWidth(room);
 }
 
 // One size for the page's numbers: the largest at which the widest of them

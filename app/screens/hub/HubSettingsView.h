@@ -57,6 +57,9 @@ public:
     void setCurrentPage(int page);
 
     void updateHubStatus(bool connected, double lastConnected);
+    // Room under each meter for the widest number the rig's pages show; again
+    // whenever the rig's channels change.
+    void makeRoomForNumbers();
 
     // A pan over the meters; the velocity in points per second.
     void metersSwiped(PanState state, double velocityX);

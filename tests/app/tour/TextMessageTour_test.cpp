@@ -223,5 +223,31 @@ TEST_F(TextMessageTour, SendSaysWhyTheMessageStaysAndSendsItOnceItFits)
     expectSent(message);
 }
 
+// With the rig's network gone the link drops what it is handed: Send keeps
+// the message and says it did not go, and nothing of it leaves once the
+// network is back; Send then sends it, once.
+TEST_F(TextMessageTour, WithTheNetworkDownSendKeepsTheMessageAndSaysSo)
+{
+    DeviceListScreen& list = startWithMixers();
+    const NetworkController& link = program->system().network();
+    timing.network->store(ReachabilityMonitor::Connection::none);
+    ASSERT_TRUE(waitFor([&] { return !link.isSocketOpen(); }));
+    simulator->clearReceivedPackets();
+    TextMessageEdit& field = *openTextPopUp(list).textView();
+    QTest::keyClicks(&field, QStringLiteral("Soundcheck"));
+    ASSERT_TRUE(waitFor([&] { return !popUp->transition(); }));
+    sendFromTheKeys();
+    ASSERT_TRUE(popUp);
+    EXPECT_FALSE(popUp->isClosing());
+    EXPECT_EQ(popUp->notSentText(), QStringLiteral("Not sent: no network"));
+    EXPECT_EQ(field.toPlainText(), QStringLiteral("Soundcheck"));
+    snap(QStringLiteral("device-list"), QStringLiteral("text-not-sent-no-network"));
+
+    timing.network->store(ReachabilityMonitor::Connection::localNetwork);
+    ASSERT_TRUE(waitFor([&] { return link.isSocketOpen(); }));
+    sendFromTheKeys();
+    expectSent(QStringLiteral("Soundcheck"));
+}
+
 } // namespace
 } // namespace kestrow::test

@@ -4,6 +4,7 @@
 #include "screens/devicelist/ServerClientStatusView.h"
 #include "screens/hub/HubSettingsScreen.h"
 #include "screens/hub/MeterView.h"
+#include "screens/hub/SlidingPanel.h"
 #include "screens/surface/ControlSurfaceScreen.h"
 #include "screens/surface/SurfaceLabels.h"
 #include "shell/DisplayModeButton.h"
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QStyle>
 
 #include <algorithm>
@@ -65,6 +67,18 @@ protected:
 
     PrimaryNavigationController& primary() const { return *splitView()->primaryNavigationController(); }
 
+    // The program at `size` against a hub of `channels` and two mixers: every
+    // mixer heard, the hub's button live.
+    DeviceListScreen* startWithTheRig(QSize size, HubChannelCount channels = HubChannelCount::_32)
+    {
+        startSimulator(SimulatorConfig::standard(channels, 2));
+        startProgram(size);
+        EXPECT_TRUE(waitFor([&] { return allMixersHeard(); }));
+        auto* list = dynamic_cast<DeviceListScreen*>(primary().screens().front());
+        EXPECT_TRUE(list && waitFor([&] { return list->hubSettingsView()->hubSettingsButton()->isEnabled(); }));
+        return list;
+    }
+
     static void settle() { QTest::qWait(300); }
 
     QRect inWindow(const QWidget& widget) { return {widget.mapTo(&window(), QPoint(0, 0)), widget.size()}; }
@@ -101,6 +115,25 @@ protected:
         settleLayouts();
         ASSERT_EQ(window().minimumSize(), least) << "what the window shows needs more room there";
         ASSERT_EQ(splitView()->isCollapsed(), oneColumn);
+    }
+
+    // The smallest window in one column, its least width there, as tall as
+    // wide: taken from a window in one column already, whose least width is
+    // its one column's.
+    void makeSmallestInOneColumn()
+    {
+        window().resize(700, 1000);
+        ASSERT_TRUE(waitFor([&] { return splitView()->isCollapsed(); }));
+        settle();
+        settleLayouts();
+        const QSize least = window().minimumSize();
+        const QSize smallest(least.width(), std::max(least.width(), least.height()));
+        window().resize(smallest);
+        ASSERT_TRUE(waitFor([&] { return window().size() == smallest; }));
+        settle();
+        settleLayouts();
+        ASSERT_EQ(window().minimumSize(), least) << "what the window shows needs more room there";
+        ASSERT_TRUE(splitView()->isCollapsed());
     }
 
     // Where a caption's text stands: as wide as its letters, in its frame as it is aligned.
@@ -201,17 +234,36 @@ protected:
             EXPECT_GE(shown.left(), 0);
             EXPECT_LE(shown.right(), table->viewport()->width() - 1) << "a switch out of view";
         }
+        for (const QSlider* slider : table->findChildren<QSlider*>()) {
+            const QRect shown(slider->mapTo(table->viewport(), QPoint(0, 0)), slider->size());
+            EXPECT_LE(shown.right(), table->viewport()->width() - 1) << "a slider's track out of view";
+        }
+    }
+
+    // The hub screen reads whole: every text, each meter's number unshortened
+    // and readable, and each statistic's value apart from the next one's name.
+    void expectHubWhole(const HubSettingsScreen& hub) const
+    {
+        EXPECT_EQ(cutTexts(), std::vector<std::string>()) << "hub";
+        for (const FittedCaption* number : hub.hubView()->meterNumberLabels()) {
+            EXPECT_EQ(number->text(), number->caption()) << "a meter's number shortened";
+            EXPECT_GE(QFontInfo(number->font()).pixelSize(), ControlSurfaceScreen::readableTitlePixels)
+                << "meter " << number->caption().toStdString();
+        }
+        const std::vector<QLabel*>& values = hub.hubView()->statsLabels();
+        const std::vector<QLabel*>& names = hub.hubView()->statNameLabels();
+        const int apart = 2 * values.front()->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+        for (std::size_t first = 0; first + 1 < values.size(); first += 2) {
+            EXPECT_GE(names[first + 1]->geometry().left() - values[first]->geometry().right(), apart)
+                << values[first]->text().toStdString() << " runs into " << names[first + 1]->text().toStdString();
+        }
     }
 };
 
 TEST_F(TextsFitTour, EveryScreenAtEveryWindowShape)
 {
-    startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
-    startProgram(QSize(1024, 768));
-    ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
-    auto* list = dynamic_cast<DeviceListScreen*>(primary().screens().front());
+    DeviceListScreen* list = startWithTheRig(QSize(1024, 768));
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(waitFor([&] { return list->hubSettingsView()->hubSettingsButton()->isEnabled(); }));
     SecondaryNavigationController* detail = splitView()->secondaryNavigationController();
     auto* surface = dynamic_cast<ControlSurfaceScreen*>(detail->screens().front());
     ASSERT_NE(surface, nullptr);
@@ -296,6 +348,60 @@ TEST_F(TextsFitTour, AWindowStartedShortShowsEveryControlWhole)
     primary().pop();
     settle();
     EXPECT_EQ(cutTexts(), std::vector<std::string>()) << "device list";
+}
+
+// A window started short and grown, and the smallest window in one column:
+// the hub screen and a mixer's settings take a column as wide as they need,
+// and read whole, the hub's last page of three-digit numbers too.
+TEST_F(TextsFitTour, AWindowStartedShortShowsTheHubAndAMixersSettingsWhole)
+{
+    DeviceListScreen* list = startWithTheRig(QSize(1024, 400), HubChannelCount::_128);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        const Session session = workspace->session();
+        return !session.hubs.empty() && !session.hubs.front().stats.front().isEmpty();
+    }));
+    const auto showHub = [&] {
+        list->hubSettingsButtonTapped();
+        auto* hub = dynamic_cast<HubSettingsScreen*>(primary().topScreen());
+        EXPECT_NE(hub, nullptr);
+        settle();
+        return hub;
+    };
+    const auto showMixerSettings = [&] {
+        list->showSettings(simulator->mixers().front().id);
+        settle();
+    };
+
+    for (const QString& shape : {QStringLiteral("start-1024x400"), QStringLiteral("grown-1024x768")}) {
+        SCOPED_TRACE(shape.toStdString());
+        HubSettingsScreen* hub = showHub();
+        ASSERT_NE(hub, nullptr);
+        snap(QStringLiteral("hub"), shape);
+        expectHubWhole(*hub);
+        hub->hubView()->setCurrentPage(HubSettingsView::lastPageShown);
+        ASSERT_TRUE(waitFor([&] { return !hub->hubView()->metersContainer()->isSliding(); }));
+        snap(QStringLiteral("hub"), shape + QStringLiteral("-last-page"));
+        expectHubWhole(*hub);
+        primary().pop();
+        showMixerSettings();
+        snap(QStringLiteral("mixer-settings"), shape);
+        expectSettingsWhole();
+        primary().pop();
+        window().resize(1024, 768);
+        settle();
+    }
+
+    HubSettingsScreen* hub = showHub();
+    ASSERT_NE(hub, nullptr);
+    ASSERT_NO_FATAL_FAILURE(makeSmallestInOneColumn());
+    snap(QStringLiteral("hub"), QStringLiteral("smallest-one-column"));
+    expectHubWhole(*hub);
+    primary().pop();
+    showMixerSettings();
+    ASSERT_NO_FATAL_FAILURE(makeSmallestInOneColumn());
+    snap(QStringLiteral("mixer-settings"), QStringLiteral("smallest-one-column"));
+    expectSettingsWhole();
 }
 
 } // namespace

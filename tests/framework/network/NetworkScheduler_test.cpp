@@ -149,6 +149,28 @@ TEST_F(NetworkSchedulerTest, DropsWhatIsEnqueuedWhileTheSocketIsClosed)
     EXPECT_EQ(received[0].bytes, packet(2));
 }
 
+// A producer that must not report a dropped packet as sent learns of the drop
+// from the builders: the socket closed, or the lane full.
+TEST_F(NetworkSchedulerTest, TheBuildersSayWhatWasDropped)
+{
+    sender->close();
+    auto scheduler = makeScheduler(5ms, 3);
+    HardwareControlHandlerProtocol& lane = *scheduler;
+    EXPECT_FALSE(lane.sendTextMessage(QStringLiteral("Soundcheck"), 0x0102));
+    EXPECT_FALSE(lane.addToQueue()(packet(1)));
+    EXPECT_FALSE(scheduler->followUps().addToQueue()(packet(2)));
+
+    ASSERT_TRUE(sender->bind(QHostAddress::LocalHost, 0));
+    EXPECT_TRUE(lane.sendTextMessage(QStringLiteral("Soundcheck"), 0x0102));
+    EXPECT_TRUE(scheduler->followUps().addToQueue()(packet(2)));
+    // One copy of the next message still fits, the other does not.
+    EXPECT_FALSE(lane.sendTextMessage(QStringLiteral("Line check"), 0x0102));
+    scheduler->start();
+    // The follow-up leaves after the user's three.
+    ASSERT_TRUE(test::waitFor([&] { return received.size() == 4; }));
+    EXPECT_EQ(received[3].bytes, packet(2));
+}
+
 TEST_F(NetworkSchedulerTest, KeepsQueuedPacketsWhileTheSocketIsClosedAtATick)
 {
     auto scheduler = makeScheduler(5ms);

@@ -51,6 +51,41 @@ TEST(MixerFirmwareUpdateFlow, EachStateShowsItsButtonsAndStatus)
     EXPECT_EQ(flow::mixerLine(drums), "Drums (1A2)\n");
 }
 
+// After an install, which held the heartbeats, the next one waits until every
+// mixer still counted as connected has been heard again; a clock set back
+// between the two holds none out.
+TEST(MixerFirmwareUpdateFlow, TheNextInstallWaitsForEveryMixerToBeHeardAgain)
+{
+    const auto heardAt = [](Mixer heard, double time) {
+        heard.lastResponseTime = time;
+        return heard;
+    };
+    MixerList before;
+    before.push_back(heardAt(drums, 1000));
+    before.push_back(heardAt(bass, 1000));
+    const flow::LastHeard afterInstall = flow::lastHeard(before);
+    struct Case {
+        const char* what;
+        std::vector<Mixer> connected;
+        std::optional<flow::LastHeard> afterLastInstall;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"no install before", {heardAt(drums, 1000)}, std::nullopt, false},
+        {"each heard since", {heardAt(drums, 1003), heardAt(bass, 1002)}, afterInstall, false},
+        {"one not heard since", {heardAt(drums, 1003), heardAt(bass, 1000)}, afterInstall, true},
+        {"heard since, the clock set back", {heardAt(drums, 400)}, afterInstall, false},
+        {"new since the install", {heardAt(keys, 1000)}, afterInstall, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<QString> refusal = flow::notHeardSinceLastInstall(c.connected, c.afterLastInstall);
+        EXPECT_EQ(refusal.has_value(), c.refused);
+    }
+    EXPECT_EQ(flow::notHeardSinceLastInstall({heardAt(bass, 1000)}, afterInstall),
+              QStringLiteral("Not every mixer has answered again: try again in a moment"));
+}
+
 TEST(MixerFirmwareUpdateFlow, ProgressShowsWholePercentsAndTheLastPacket)
 {
     struct Case {

@@ -221,6 +221,61 @@ TEST_F(FirmwareScreensTest, StopsMidTransferAndRefusesAnInstallWithoutMixers)
     EXPECT_FALSE(application.idleTimerDisabled.back()) << "the stored setting rules once the screen is gone";
 }
 
+// The install screen with mixers the link never counts silent by itself.
+class FirmwareScreensOfMixersNeverCountedSilentTest : public FirmwareScreensTest {
+protected:
+    void SetUp() override
+    {
+        timing.neverSilent();
+        FirmwareScreensTest::SetUp();
+    }
+
+    void setMixersSilent(bool silent)
+    {
+        for (const SimulatedMixer& mixer : simulator->mixers())
+            simulator->updateMixer(mixer.id, [silent](SimulatedMixer& simulated) { simulated.silent = silent; });
+    }
+};
+
+// The mixers gone quiet during an install, which holds the heartbeats, and
+// the install stopped before the link counts them silent: the next install
+// streams to none of them, for none has been heard since; once each answers
+// again, it goes ahead.
+TEST_F(FirmwareScreensOfMixersNeverCountedSilentTest, AnInstallAfterAnotherWaitsForTheMixersToAnswerAgain)
+{
+    FirmwareInstallScreen* install = pushInstallScreen();
+    FirmwareInstallLink& link = system->firmwareInstall();
+    ASSERT_TRUE(awaitStreamed(200));
+    setMixersSilent(true);
+    click(install->stopButton());
+    ASSERT_TRUE(waitFor([&] { return !link.engine().isTransferring(); }));
+    const Session stopped = workspace->session();
+    ASSERT_EQ(stopped.connectedMixers().size(), simulator->mixers().size()) << "the link counts them connected still";
+
+    click(install->installButton());
+    EXPECT_EQ(install->state(), State::readyToInstall);
+    EXPECT_EQ(install->messageLabel()->text(),
+              QStringLiteral("Not every mixer has answered again: try again in a moment"));
+    EXPECT_FALSE(link.engine().isTransferring());
+    EXPECT_EQ(install->progressIndicatorView()->fractionComplete(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_GE(install->messageLabel()->height(), install->messageLabel()->heightForWidth(install->messageLabel()->width()))
+        << "the message is cut";
+
+    setMixersSilent(false);
+    ASSERT_TRUE(waitFor([&] {
+        const Session now = workspace->session();
+        return std::all_of(stopped.mixers.begin(), stopped.mixers.end(), [&](const Mixer& before) {
+            const Mixer* heard = now.mixer(before.id);
+            return heard && heard->lastResponseTime != before.lastResponseTime;
+        });
+    }));
+    click(install->installButton());
+    EXPECT_EQ(install->state(), State::installing);
+    EXPECT_TRUE(awaitStreamed(0)) << install->messageLabel()->text().toStdString();
+    click(install->stopButton());
+}
+
 // The install screen hides the bar and its back button: Escape cuts no image
 // short, and is Exit only while Exit is shown. However the screen goes, the
 // bar comes back.

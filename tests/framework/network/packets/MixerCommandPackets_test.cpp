@@ -54,7 +54,7 @@ TEST(SetParameterPacket, AHandlerWithoutAQueueSendsNothing)
         int asked = 0;
     } popup;
     EXPECT_NO_THROW(popup.send(std::uint8_t{0x10}, std::uint8_t{0x80}, std::uint16_t{1}, 2));
-    EXPECT_NO_THROW(popup.sendTextMessage("hello", 1));
+    EXPECT_FALSE(popup.sendTextMessage("hello", 1)) << "nothing took the message";
     EXPECT_NO_THROW(popup.sendMixerName(Mixer("M", MixerType::KestrowMixer, 1), 1));
     EXPECT_GE(popup.asked, 3) << "each builder asked for the queue";
 }
@@ -184,7 +184,7 @@ TEST(TextMessagePacket, FitsFortyThreeBytesAndIsAlwaysSentTwice)
 {
     RecordingHandler handler;
     const QByteArray full(43, 'A');
-    handler.sendTextMessage(QString::fromLatin1(full), 0x0102);
+    EXPECT_TRUE(handler.sendTextMessage(QString::fromLatin1(full), 0x0102));
     ASSERT_EQ(handler.packets().size(), 2u);
     Packet expected = bytes({0x01, 0x02, 0x68, 0x39, 0x00}, 48);
     std::fill(expected.begin() + 5, expected.end(), 'A'); // no padding left
@@ -197,8 +197,8 @@ TEST(TextMessagePacket, FitsFortyThreeBytesAndIsAlwaysSentTwice)
     EXPECT_EQ(handler.packets()[0], bytes({0x01, 0x02, 0x68, 0x39, 0x00}, 48));
 
     handler.clear();
-    handler.sendTextMessage(QString::fromLatin1(full + "B"), 0x0102);          // 44 bytes
-    handler.sendTextMessage(QString(22, QChar(0x00E9)), 0x0102);               // 22 characters, 44 bytes
+    EXPECT_FALSE(handler.sendTextMessage(QString::fromLatin1(full + "B"), 0x0102));   // 44 bytes
+    EXPECT_FALSE(handler.sendTextMessage(QString(22, QChar(0x00E9)), 0x0102));        // 22 characters, 44 bytes
     EXPECT_TRUE(handler.packets().empty());
 }
 
