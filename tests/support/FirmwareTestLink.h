@@ -67,39 +67,46 @@ private:
 };
 
 // What the engine hands over, recorded on whichever thread it comes from.
+// The records outlive the recorder for as long as the engine may still speak:
+// a loop that hands over a summary as the test ends, after the recorder has
+// gone, records it into them and not into freed memory.
 class EngineRecorder {
 public:
     explicit EngineRecorder(FirmwareTransferEngine& engine)
     {
         QObject::connect(&engine, &FirmwareTransferEngine::summaryDue, &engine,
-                         [this](const FirmwareInstallSummary& summary) {
-                             std::lock_guard lock(mutex_);
-                             summaries_.push_back(summary);
+                         [records = records_](const FirmwareInstallSummary& summary) {
+                             std::lock_guard lock(records->mutex);
+                             records->summaries.push_back(summary);
                          },
                          Qt::DirectConnection);
         QObject::connect(&engine, &FirmwareTransferEngine::installStopped, &engine,
-                         [this] {
-                             std::lock_guard lock(mutex_);
-                             ++stops_;
+                         [records = records_] {
+                             std::lock_guard lock(records->mutex);
+                             ++records->stops;
                          },
                          Qt::DirectConnection);
     }
 
     std::vector<FirmwareInstallSummary> summaries() const
     {
-        std::lock_guard lock(mutex_);
-        return summaries_;
+        std::lock_guard lock(records_->mutex);
+        return records_->summaries;
     }
     int stops() const
     {
-        std::lock_guard lock(mutex_);
-        return stops_;
+        std::lock_guard lock(records_->mutex);
+        return records_->stops;
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<FirmwareInstallSummary> summaries_;   // guarded by mutex_
-    int stops_ = 0;                                   // guarded by mutex_
+    struct Records {
+        std::mutex mutex;
+        std::vector<FirmwareInstallSummary> summaries;   // guarded by mutex
+        int stops = 0;                                   // guarded by mutex
+    };
+    // Shared with the engine's connections, which last as long as the engine.
+    std::shared_ptr<Records> records_ = std::make_shared<Records>();
 };
 
 // Bytes i % 251 at offset i: no two neighbouring packets alike.
