@@ -142,5 +142,70 @@ TEST_F(StoreChangedWhileReadOnlyTest, ANewerReleasesStoreIsLeftWholeAndTheCauseI
               QStringLiteral("tonight"));
 }
 
+// The store this copy read is moved away while it runs read-only, and
+// another copy starts a fresh store in the folder, renames channel 7 and
+// quits. Once this copy takes the folder, the store holds one session, with
+// the other copy's rename and this copy's own, which the next start shows.
+TEST_F(StoreChangedWhileReadOnlyTest, AStoreReplacedMeanwhileIsTakenInAndHoldsOneSession)
+{
+    ASSERT_NO_FATAL_FAILURE(storeTheSession());
+    if (!startReadOnlyAndRename())
+        GTEST_SKIP() << "no disk can be mounted here";
+    ASSERT_TRUE(disk->makeWritable());
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFile::exists(storePath() + suffix)) {
+            ASSERT_TRUE(
+                QFile::rename(storePath() + suffix, folder.filePath(QStringLiteral("Elsewhere.sqlite")) + suffix));
+        }
+    }
+    std::unique_ptr<KestrowSystem> other = startAnother();
+    ASSERT_TRUE(other);
+    other->coordinator().inputChannelUpdated(InputChannel{QStringLiteral("B7"), ChannelMode::mono, channelRenamedElsewhere});
+    ASSERT_TRUE(storeAll(*other)) << other->store().writeFailure().toStdString();
+    quit(other);
+
+    LogCapture log("kestrow.persistence");
+    ASSERT_TRUE(storeAll(*system)) << system->store().writeFailure().toStdString();
+    EXPECT_EQ(workspace->session().inputChannels[channelRenamedElsewhere].name, QStringLiteral("B7"));
+    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("the name of input channel 7 \"B7\"")))
+        << log.text().toStdString();
+    coordinator->applicationWillTerminate();
+    stopSystem();
+    EXPECT_EQ(storedValue(folder, QStringLiteral("SELECT count(*) FROM SessionMO")).value_or(QVariant()).toInt(), 1);
+
+    startSystem();
+    EXPECT_EQ(workspace->session().inputChannels[channelRenamedElsewhere].name, QStringLiteral("B7"));
+    ASSERT_NE(workspace->session().mixer(mixerRenamedHere), nullptr);
+    EXPECT_EQ(workspace->session().mixer(mixerRenamedHere)->name, QStringLiteral("A257"));
+}
+
+// This copy only heard the hub report channel 6 in its short form, while
+// another copy's user renamed it in full and stored that: the take-over
+// takes the rename, the hub's report being no change of this copy's user.
+TEST_F(StoreChangedWhileReadOnlyTest, TheHubsShortNameGivesWayToAnotherCopysStoredRename)
+{
+    ASSERT_NO_FATAL_FAILURE(storeTheSession());
+    if (!startReadOnlyAndRename())
+        GTEST_SKIP() << "no disk can be mounted here";
+    coordinator->receivedInputChannelNames(channelTheHubNamed, 1, {QStringLiteral("LONGCHANN")});
+    ASSERT_EQ(workspace->session().inputChannels[channelTheHubNamed].name, QStringLiteral("LONGCHANN"));
+    ASSERT_TRUE(disk->makeWritable());
+    std::unique_ptr<KestrowSystem> other = startAnother();
+    ASSERT_TRUE(other);
+    other->coordinator().inputChannelUpdated(
+        InputChannel{QStringLiteral("LONGCHANNEL6"), ChannelMode::mono, channelTheHubNamed});
+    ASSERT_TRUE(storeAll(*other)) << other->store().writeFailure().toStdString();
+    quit(other);
+
+    LogCapture log("kestrow.persistence");
+    ASSERT_TRUE(storeAll(*system)) << system->store().writeFailure().toStdString();
+    EXPECT_EQ(workspace->session().inputChannels[channelTheHubNamed].name, QStringLiteral("LONGCHANNEL6"));
+    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("taken in: the name of input channel 6 \"LONGCHANNEL6\"")))
+        << log.text().toStdString();
+    restart();
+    EXPECT_EQ(workspace->session().inputChannels[channelTheHubNamed].name, QStringLiteral("LONGCHANNEL6"));
+    EXPECT_EQ(workspace->session().mixer(mixerRenamedHere)->name, QStringLiteral("A257"));
+}
+
 } // namespace
 } // namespace kestrow::test
