@@ -359,8 +359,9 @@ void SqliteStore::noteWrite(const std::optional<StoreFailure>& failure, const st
                             const Refusal& refusal)
 {
     // A failure of the task's own making says nothing of the store, and
-    // writing it again would fail the same way.
-    if (failure && !isEnvironmentFailure(failure->code)) {
+    // writing it again would fail the same way. A refused write failed for
+    // the refusal, whatever its connection met (a damaged file, say).
+    if (failure && refusal.isEmpty() && !isEnvironmentFailure(failure->code)) {
         if (write)
             forget(write);
         return;

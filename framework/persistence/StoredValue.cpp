@@ -85,7 +85,7 @@ QVariant nullableText(const std::optional<QString>& text)
 std::optional<std::uint16_t> deviceID(const QVariant& value)
 {
     const std::optional<QString> digits = text(value);
-    if (!digits || digits->isEmpty() || digits->size() > 5)
+    if (!digits || digits->isEmpty() || digits->size() > 5 || (digits->size() > 1 && digits->front() == QLatin1Char('0')))
         return std::nullopt;
     for (const QChar character : *digits) {
         if (character < QLatin1Char('0') || character > QLatin1Char('9'))

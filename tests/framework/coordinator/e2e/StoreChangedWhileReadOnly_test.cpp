@@ -3,6 +3,7 @@
 // of the one this copy read, a copy that renames what this copy's hardware
 // reported. Once the folder is mounted for writing again, this copy takes the
 // store as a start would find it, and never hides what the other stored.
+#include "persistence/MixRecord.h"
 #include "persistence/SessionRecord.h"
 #include "support/LogCapture.h"
 #include "support/ScratchDisk.h"
@@ -11,9 +12,14 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 
 namespace kestrow::test {
@@ -98,45 +104,101 @@ protected:
     std::optional<ScratchDisk> disk; // goes after the systems, in TearDown
 };
 
-// A newer release adds a column and a table and marks the store schema
-// version 4 while this copy runs read-only. Once the folder is mounted for
+// What another program leaves of the store while this copy runs read-only,
+// and the words a start would name it with.
+struct LeftUnreadable {
+    const char* what;
+    void (*leave)(const QString& storePath);
+    const char* cause;
+};
+
+void runOnStore(const QString& storePath, std::initializer_list<const char*> statements)
+{
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("another program"));
+        other.setDatabaseName(storePath);
+        ASSERT_TRUE(other.open());
+        QSqlQuery query(other);
+        for (const char* sql : statements)
+            ASSERT_TRUE(query.exec(QLatin1StringView(sql))) << sql << ": " << query.lastError().text().toStdString();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("another program"));
+}
+
+const LeftUnreadable leftUnreadable[] = {
+    {"ANewerReleasesSchema",
+     [](const QString& storePath) {
+         runOnStore(storePath, {"ALTER TABLE MixerMO ADD COLUMN colour INTEGER", "CREATE TABLE ShowMO (id TEXT)",
+                                "INSERT INTO ShowMO VALUES ('tonight')", "PRAGMA user_version = 4"});
+     },
+     "schema version 4 is unknown"},
+    {"ADamagedFile",
+     [](const QString& storePath) {
+         // Every page but the first (the schema's) written over.
+         QFile file(storePath);
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         const qint64 pageSize = 4096;
+         ASSERT_GT(file.size(), pageSize);
+         ASSERT_TRUE(file.seek(pageSize));
+         file.write(QByteArray(file.size() - pageSize, '\x5a'));
+     },
+     "database disk image is malformed"},
+};
+
+class StoreLeftUnreadableTest : public StoreChangedWhileReadOnlyTest,
+                                public ::testing::WithParamInterface<LeftUnreadable> { };
+
+// Another program leaves the store unreadable to this release while this
+// copy runs read-only: a newer release adds a column and a table and marks it
+// schema version 4, or the file is damaged. Once the folder is mounted for
 // writing, this copy's saves (and its quit's) are refused with the cause a
-// start would name, the store's bytes are left as they are, and saves are
-// never said to work.
-TEST_F(StoreChangedWhileReadOnlyTest, ANewerReleasesStoreIsLeftWholeAndTheCauseIsSaid)
+// start would name, in the program's words and SQLite's none but the true
+// ones, the store's bytes are left as they are, and saves are never said to
+// work.
+TEST_P(StoreLeftUnreadableTest, TheStoreIsLeftWholeAndTheCauseIsSaid)
 {
     ASSERT_NO_FATAL_FAILURE(storeTheSession());
     if (!startReadOnlyAndRename())
         GTEST_SKIP() << "no disk can be mounted here";
     ASSERT_TRUE(disk->makeWritable());
-    {
-        QSqlDatabase newer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer release"));
-        newer.setDatabaseName(storePath());
-        ASSERT_TRUE(newer.open());
-        QSqlQuery query(newer);
-        for (const char* sql : {"ALTER TABLE MixerMO ADD COLUMN colour INTEGER", "CREATE TABLE ShowMO (id TEXT)",
-                                "INSERT INTO ShowMO VALUES ('tonight')", "PRAGMA user_version = 4"})
-            ASSERT_TRUE(query.exec(QLatin1StringView(sql))) << sql;
-        newer.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("newer release"));
+    ASSERT_FALSE(QFile::exists(storePath() + QStringLiteral("-wal")));
+    ASSERT_NO_FATAL_FAILURE(GetParam().leave(storePath()));
     const QByteArray before = storeDigest();
 
     LogCapture log("kestrow.persistence");
     SqliteStore& store = system->store();
+    const QString cause = QString::fromLatin1(GetParam().cause);
     EXPECT_FALSE(workspace->saveSession());
-    EXPECT_TRUE(waitFor([&] { return store.writeFailure().contains(QStringLiteral("schema version 4 is unknown")); },
-                        30s))
-        << store.writeFailure().toStdString();
+    EXPECT_TRUE(waitFor([&] { return store.writeFailure().contains(cause); }, 30s)) << store.writeFailure().toStdString();
     EXPECT_TRUE(store.writeFailure().contains(QStringLiteral("leaves it as it is"))) << store.writeFailure().toStdString();
     EXPECT_TRUE(store.waitingWrites().contains(WrittenAs::session().what));
     coordinator->applicationWillTerminate();
     stopSystem();
     EXPECT_FALSE(log.contains(QtInfoMsg, QStringLiteral("work again"))) << log.text().toStdString();
     EXPECT_FALSE(log.contains(QtInfoMsg, QStringLiteral("can be written now"))) << log.text().toStdString();
+    EXPECT_TRUE(log.contains(QtCriticalMsg, cause)) << log.text().toStdString();
     EXPECT_FALSE(log.contains(QtCriticalMsg, QStringLiteral("attempt to write a readonly database")))
         << log.text().toStdString();
-    EXPECT_EQ(storeDigest(), before) << "the newer release's store was written";
+    EXPECT_EQ(storeDigest(), before) << "the store was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(ByAnotherProgram, StoreLeftUnreadableTest, ::testing::ValuesIn(leftUnreadable),
+                         [](const ::testing::TestParamInfo<LeftUnreadable>& info) {
+                             return std::string(info.param.what);
+                         });
+
+// A newer release's store is still that release's once this copy has quit.
+TEST_F(StoreChangedWhileReadOnlyTest, ANewerReleasesTablesAndVersionStay)
+{
+    ASSERT_NO_FATAL_FAILURE(storeTheSession());
+    if (!startReadOnlyAndRename())
+        GTEST_SKIP() << "no disk can be mounted here";
+    ASSERT_TRUE(disk->makeWritable());
+    ASSERT_NO_FATAL_FAILURE(leftUnreadable[0].leave(storePath()));
+    EXPECT_FALSE(workspace->saveSession());
+    coordinator->applicationWillTerminate();
+    stopSystem();
     EXPECT_EQ(storedValue(folder, QStringLiteral("PRAGMA user_version")).value_or(QVariant()).toInt(), 4);
     EXPECT_EQ(storedValue(folder, QStringLiteral("SELECT id FROM ShowMO")).value_or(QVariant()).toString(),
               QStringLiteral("tonight"));
@@ -205,6 +267,46 @@ TEST_F(StoreChangedWhileReadOnlyTest, TheHubsShortNameGivesWayToAnotherCopysStor
     restart();
     EXPECT_EQ(workspace->session().inputChannels[channelTheHubNamed].name, QStringLiteral("LONGCHANNEL6"));
     EXPECT_EQ(workspace->session().mixer(mixerRenamedHere)->name, QStringLiteral("A257"));
+}
+
+// Another program plants a row spelling mixer 257's id "0257", with other
+// versions, brightness and mix, while this copy runs read-only: it is no
+// mixer, neither to the take-over nor to the next start, which shows one
+// mixer 257, as this copy had it.
+TEST_F(StoreChangedWhileReadOnlyTest, ARowUnderAnotherSpellingOfAMixersIdIsNoMixer)
+{
+    ASSERT_NO_FATAL_FAILURE(storeTheSession());
+    if (!startReadOnlyAndRename())
+        GTEST_SKIP() << "no disk can be mounted here";
+    const Mixer before = *workspace->session().mixer(mixerRenamedHere);
+    ASSERT_TRUE(disk->makeWritable());
+    ASSERT_NO_FATAL_FAILURE(runOnStore(
+        storePath(),
+        {"INSERT INTO MixerMO (session, id, name, connection, \"group\", mixerType, lastResponseTime, "
+         "brightnessLevel, lockouts, firmware, bootloaderFirmware, touched) SELECT session, '0257', 'Planted', "
+         "connection, \"group\", mixerType, lastResponseTime, 99, lockouts, X'0901', X'0901', touched FROM MixerMO "
+         "WHERE id = '257'",
+         "INSERT INTO MixMO (session, mixer, identifier, auxVolume, intercomVolume, links, masterVolume) SELECT "
+         "session, '0257', identifier, auxVolume, intercomVolume, links, 0.25 FROM MixMO WHERE mixer = '257'",
+         "INSERT INTO MixerChannelMO (session, mix, position, identifier, pan, sourceID, sourceKind, volume, width) "
+         "SELECT session, '0257', position, identifier, pan, sourceID, sourceKind, 0.5, width FROM MixerChannelMO "
+         "WHERE mix = '257'"}));
+
+    ASSERT_TRUE(storeAll(*system)) << system->store().writeFailure().toStdString();
+    const auto expectAsBefore = [&](const Session& session) {
+        EXPECT_EQ(std::count_if(session.mixers.begin(), session.mixers.end(),
+                                [](const Mixer& mixer) { return mixer.id == mixerRenamedHere; }),
+                  1);
+        const Mixer* held = session.mixer(mixerRenamedHere);
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->name, QStringLiteral("A257"));
+        EXPECT_EQ(held->firmware, before.firmware);
+        EXPECT_EQ(held->brightnessLevel, before.brightnessLevel);
+        EXPECT_EQ(MixRecord::fingerprint(held->mix), MixRecord::fingerprint(before.mix));
+    };
+    expectAsBefore(workspace->session());
+    restart();
+    expectAsBefore(workspace->session());
 }
 
 } // namespace
