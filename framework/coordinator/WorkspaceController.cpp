@@ -1,6 +1,7 @@
 #include "coordinator/WorkspaceController.h"
 
 #include "coordinator/CoordinatorLog.h"
+#include "coordinator/SessionBound.h"
 #include "coordinator/StoredTakeIn.h"
 #include "coordinator/UserDefaults.h"
 #include "persistence/AppSettingsDataController.h"
@@ -286,19 +287,29 @@ std::optional<StoreFailure> WorkspaceController::takeOverStore(StoreContext& con
     if (!read && !readSettings)
         return std::nullopt;
 
+    // Of the stored mixers, those the take-in can use: any other row is passed
+    // over as it is read, however many another program planted.
+    MixerSelection mixers;
+    if (read) {
+        for (const Mixer& mixer : read->mixers)
+            mixers.named.insert(mixer.id);
+        for (const Mixer& mixer : sessionSnapshot()->mixers)
+            mixers.named.insert(mixer.id);
+        mixers.othersAtMost = session_bound::untouchedMixers();
+    }
     context.beginReading();
     std::vector<SessionRecord> sessions;
     if (read) {
         FetchRequest thisSession;
         thisSession.predicate = FetchPredicate::equals(QStringLiteral("id"), read->id);
-        sessions = SessionRecord::fetch(context, thisSession);
+        sessions = SessionRecord::fetch(context, thisSession, &mixers);
         // Another session in its place (the store replaced meanwhile): the
         // one a start would load.
         if (sessions.empty()) {
             FetchRequest lastSaved;
             lastSaved.sortDescriptors = {{QString(SessionRecord::saveOrderAttribute), false}};
             lastSaved.fetchLimit = 1;
-            sessions = SessionRecord::fetch(context, lastSaved);
+            sessions = SessionRecord::fetch(context, lastSaved, &mixers);
         }
     }
     const std::vector<AppSettingsRecord> settings = AppSettingsRecord::fetch(context, FetchRequest());

@@ -97,6 +97,13 @@ std::optional<std::uint16_t> deviceID(const QVariant& value)
     return static_cast<std::uint16_t>(number);
 }
 
+QString deviceIDCondition(const char* column)
+{
+    return QStringLiteral("typeof(%1) = 'text' AND %1 <> '' AND %1 NOT GLOB '*[^0-9]*' AND length(%1) <= 5 "
+                          "AND (%1 = '0' OR %1 NOT GLOB '0*') AND CAST(%1 AS INTEGER) <= 65535")
+        .arg(QLatin1StringView(column));
+}
+
 QVariant firmwareBytes(const std::optional<Firmware>& firmware)
 {
     if (!firmware)
