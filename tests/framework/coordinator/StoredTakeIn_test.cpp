@@ -373,8 +373,10 @@ struct RandomChange {
     }
 };
 
-// Over seeded random changes of both copies: each thing is as this copy has
-// it where this copy changed it since it read, and as stored elsewhere; a
+// Over seeded random changes of both copies, and names the hub reported on
+// this one: each thing is as this copy has it where this copy changed it
+// since it read (a name only as the hub reported it unless the other copy
+// left it as read), and as stored elsewhere; a
 // submix leaves only where one copy deleted it and the other left it as read;
 // taking in again from the same store changes nothing.
 TEST(StoredTakeIn, OverSeededRandomChangesEachThingIsThisCopysWhereItChangedItAndTheStoresElsewhere)
@@ -390,9 +392,16 @@ TEST(StoredTakeIn, OverSeededRandomChangesEachThingIsThisCopysWhereItChangedItAn
             change(stored);
         for (int n = change.below(6); n >= 0; --n)
             change(mine);
+        StoredTakeIn::HeardNames heard;
+        for (std::size_t n = 0; n < 4; ++n) {
+            if (change.below(3) == 0) {
+                heard[n] = QStringLiteral("HUB%1").arg(n);
+                mine.inputChannels[n].name = heard[n];
+            }
+        }
         Session taken = mine;
         StoredTakeIn takeIn;
-        takeIn.takeSession(read, stored, {}, taken);
+        takeIn.takeSession(read, stored, heard, taken);
 
         for (std::uint16_t id = firstMixer; id < firstMixer + 4; ++id) {
             const Mixer& r = *read.mixer(id);
@@ -408,7 +417,9 @@ TEST(StoredTakeIn, OverSeededRandomChangesEachThingIsThisCopysWhereItChangedItAn
         for (std::size_t n = 0; n < 4; ++n) {
             const auto name = [n](const Session& session) { return session.inputChannels[n].name.value_or(QString()); };
             const auto mode = [n](const Session& session) { return session.inputChannels[n].mode; };
-            EXPECT_EQ(name(taken), name(mine) != name(read) ? name(mine) : name(stored)) << n;
+            const bool changedHere = name(mine) != name(read) && !heard.contains(n);
+            const bool changedThere = name(stored) != name(read);
+            EXPECT_EQ(name(taken), changedHere || !changedThere ? name(mine) : name(stored)) << n;
             EXPECT_EQ(mode(taken), mode(mine) != mode(read) ? mode(mine) : mode(stored)) << n;
         }
         for (int channel = 0; channel < 3; ++channel) {
@@ -424,7 +435,7 @@ TEST(StoredTakeIn, OverSeededRandomChangesEachThingIsThisCopysWhereItChangedItAn
 
         const Session once = taken;
         StoredTakeIn again;
-        again.takeSession(read, stored, {}, taken);
+        again.takeSession(read, stored, heard, taken);
         EXPECT_TRUE(again.mixers().empty() && again.inputChannels().empty() && again.submixes().empty());
         EXPECT_EQ(taken, once);
     }
