@@ -310,6 +310,9 @@ SqliteStore::Refusal SqliteStore::judgeBeforeWriting()
     if (const int* version = std::get_if<int>(&verdict); version && *version < static_cast<int>(migrations_.size())) {
         const HeldConnection writing(*this, StoreConnection::Access::readWrite);
         StoreContext context(writing.get());
+        // A fresh one (none was there) is made as a load makes it.
+        context.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+        context.commit();
         context.beginWriting();
         if (std::optional<LoadResult> refused = migrate(context, migrations_))
             verdict = *refused;

@@ -88,6 +88,17 @@ protected:
         copy.reset();
     }
 
+    // Another program moves the store and its log files away.
+    void moveTheStoreAway()
+    {
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            if (QFile::exists(storePath() + suffix)) {
+                ASSERT_TRUE(
+                    QFile::rename(storePath() + suffix, folder.filePath(QStringLiteral("Elsewhere.sqlite")) + suffix));
+            }
+        }
+    }
+
     // The bytes of the store and of the log beside it.
     QByteArray storeDigest() const
     {
@@ -214,12 +225,7 @@ TEST_F(StoreChangedWhileReadOnlyTest, AStoreReplacedMeanwhileIsTakenInAndHoldsOn
     if (!startReadOnlyAndRename())
         GTEST_SKIP() << "no disk can be mounted here";
     ASSERT_TRUE(disk->makeWritable());
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        if (QFile::exists(storePath() + suffix)) {
-            ASSERT_TRUE(
-                QFile::rename(storePath() + suffix, folder.filePath(QStringLiteral("Elsewhere.sqlite")) + suffix));
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(moveTheStoreAway());
     std::unique_ptr<KestrowSystem> other = startAnother();
     ASSERT_TRUE(other);
     other->coordinator().inputChannelUpdated(InputChannel{QStringLiteral("B7"), ChannelMode::mono, channelRenamedElsewhere});
@@ -239,6 +245,29 @@ TEST_F(StoreChangedWhileReadOnlyTest, AStoreReplacedMeanwhileIsTakenInAndHoldsOn
     EXPECT_EQ(workspace->session().inputChannels[channelRenamedElsewhere].name, QStringLiteral("B7"));
     ASSERT_NE(workspace->session().mixer(mixerRenamedHere), nullptr);
     EXPECT_EQ(workspace->session().mixer(mixerRenamedHere)->name, QStringLiteral("A257"));
+}
+
+// The store this copy read is moved away while it runs read-only and
+// nothing takes its place: once the folder takes writes, this copy makes a
+// fresh store as a start would and stores its session there.
+TEST_F(StoreChangedWhileReadOnlyTest, AStoreMovedAwayIsMadeAfreshWithThisCopysSession)
+{
+    ASSERT_NO_FATAL_FAILURE(storeTheSession());
+    if (!startReadOnlyAndRename())
+        GTEST_SKIP() << "no disk can be mounted here";
+    ASSERT_TRUE(disk->makeWritable());
+    ASSERT_NO_FATAL_FAILURE(moveTheStoreAway());
+
+    ASSERT_TRUE(storeAll(*system)) << system->store().writeFailure().toStdString();
+    coordinator->applicationWillTerminate();
+    stopSystem();
+    EXPECT_EQ(storedValue(folder, QStringLiteral("SELECT count(*) FROM SessionMO")).value_or(QVariant()).toInt(), 1);
+    EXPECT_EQ(storedValue(folder, QStringLiteral("PRAGMA journal_mode")).value_or(QVariant()).toString(),
+              QStringLiteral("wal"));
+    startSystem();
+    ASSERT_NE(workspace->session().mixer(mixerRenamedHere), nullptr);
+    EXPECT_EQ(workspace->session().mixer(mixerRenamedHere)->name, QStringLiteral("A257"));
+    EXPECT_EQ(workspace->session().inputChannels[channelRenamedElsewhere].name, QStringLiteral("Old 7"));
 }
 
 // This copy only heard the hub report channel 6 in its short form, while
