@@ -489,6 +489,7 @@ void Coordinator::receivedInputChannelNames(int first, int count, const QStringL
                     continue;
                 }
                 channel.name = name;
+                workspace_.channelNameHeard(static_cast<std::size_t>(index), name);
                 taken.push_back(channel);
             }
             return taken;
@@ -507,6 +508,7 @@ void Coordinator::receivedInputChannelNames(int first, int count, const QStringL
 
 void Coordinator::renamedAfresh(std::int64_t channelNumber)
 {
+    workspace_.channelRenamed(static_cast<std::size_t>(channelNumber));
     std::lock_guard lock(answeredSinceNamesAskedLock_);
     answeredSinceNamesAsked_.erase(channelNumber);
 }

@@ -142,10 +142,10 @@ QString listed(const QStringList& items)
 
 } // namespace
 
-void StoredTakeIn::takeSession(const Session& read, const Session& stored, Session& mine)
+void StoredTakeIn::takeSession(const Session& read, const Session& stored, const HeardNames& heard, Session& mine)
 {
     takeMixers(read, stored, mine);
-    takeInputChannels(read, stored, mine);
+    takeInputChannels(read, stored, heard, mine);
     takeSubmixes(read, stored, mine);
 }
 
@@ -188,14 +188,22 @@ void StoredTakeIn::takeMixers(const Session& read, const Session& stored, Sessio
     }
 }
 
-void StoredTakeIn::takeInputChannels(const Session& read, const Session& stored, Session& mine)
+void StoredTakeIn::takeInputChannels(const Session& read, const Session& stored, const HeardNames& heard,
+                                     Session& mine)
 {
     const std::size_t count =
         std::min({read.inputChannels.size(), stored.inputChannels.size(), mine.inputChannels.size()});
     for (std::size_t position = 0; position < count; ++position) {
-        if (takeThings(inputChannelThings, read.inputChannels[position], stored.inputChannels[position],
-                       mine.inputChannels[position], QStringLiteral("input channel %1").arg(position), taken_,
-                       keptOwn_))
+        InputChannel base = read.inputChannels[position];
+        const InputChannel& theirs = stored.inputChannels[position];
+        InputChannel& own = mine.inputChannels[position];
+        // The name the hardware reported counts as unchanged here where the
+        // other copy renamed the channel.
+        if (const auto found = heard.find(position);
+            found != heard.end() && nameOf(own) == found->second && nameOf(theirs) != nameOf(base))
+            base.name = own.name;
+        if (takeThings(inputChannelThings, base, theirs, own, QStringLiteral("input channel %1").arg(position),
+                       taken_, keptOwn_))
             inputChannels_.push_back(static_cast<int>(position));
     }
 }

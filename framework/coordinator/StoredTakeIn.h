@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace kestrow {
@@ -24,15 +26,21 @@ namespace kestrow {
 //   does, within the session's bound), unless this copy read it and let it
 //   go at that bound and nobody has touched it since; one only this copy
 //   holds stays.
-// - an input channel's name, and its stereo link, each on its own.
+// - an input channel's name, and its stereo link, each on its own. A name
+//   this copy holds as its hardware reported it is no change of its user's:
+//   the other copy's stored rename is taken over it.
 // - a submix (its slots): its name with what is kept beside it, as one.
 //   One the other copy saved joins, one it deleted leaves unless this copy
 //   changed it, and one this copy deleted stays deleted.
 // - each switch of the settings.
 class StoredTakeIn {
 public:
+    // Input channels whose name this copy holds as its hardware last
+    // reported it since the read: channel position to that name.
+    using HeardNames = std::map<std::size_t, QString>;
+
     // Takes what `stored` holds and `read` did not into `mine`.
-    void takeSession(const Session& read, const Session& stored, Session& mine);
+    void takeSession(const Session& read, const Session& stored, const HeardNames& heard, Session& mine);
     // The same for the settings.
     void takeSettings(const AppSettingsModel& read, const AppSettingsModel& stored, AppSettingsModel& mine);
 
@@ -51,7 +59,7 @@ public:
 
 private:
     void takeMixers(const Session& read, const Session& stored, Session& mine);
-    void takeInputChannels(const Session& read, const Session& stored, Session& mine);
+    void takeInputChannels(const Session& read, const Session& stored, const HeardNames& heard, Session& mine);
     void takeSubmixes(const Session& read, const Session& stored, Session& mine);
 
     std::vector<std::uint16_t> mixers_;

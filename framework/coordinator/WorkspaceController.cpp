@@ -1,6 +1,7 @@
 #include "coordinator/WorkspaceController.h"
 
 #include "coordinator/CoordinatorLog.h"
+#include "coordinator/SessionBound.h"
 #include "coordinator/StoredTakeIn.h"
 #include "coordinator/UserDefaults.h"
 #include "persistence/AppSettingsDataController.h"
@@ -286,20 +287,53 @@ std::optional<StoreFailure> WorkspaceController::takeOverStore(StoreContext& con
     if (!read && !readSettings)
         return std::nullopt;
 
+    // Of the stored mixers, those the take-in can use: any other row is passed
+    // over as it is read, however many another program planted.
+    MixerSelection mixers;
+    if (read) {
+        for (const Mixer& mixer : read->mixers)
+            mixers.named.insert(mixer.id);
+        for (const Mixer& mixer : sessionSnapshot()->mixers)
+            mixers.named.insert(mixer.id);
+        mixers.othersAtMost = session_bound::untouchedMixers();
+    }
     context.beginReading();
     std::vector<SessionRecord> sessions;
     if (read) {
         FetchRequest thisSession;
         thisSession.predicate = FetchPredicate::equals(QStringLiteral("id"), read->id);
-        sessions = SessionRecord::fetch(context, thisSession);
+        sessions = SessionRecord::fetch(context, thisSession, &mixers);
+        // Another session in its place (the store replaced meanwhile): the
+        // one a start would load.
+        if (sessions.empty()) {
+            FetchRequest lastSaved;
+            lastSaved.sortDescriptors = {{QString(SessionRecord::saveOrderAttribute), false}};
+            lastSaved.fetchLimit = 1;
+            sessions = SessionRecord::fetch(context, lastSaved, &mixers);
+        }
     }
     const std::vector<AppSettingsRecord> settings = AppSettingsRecord::fetch(context, FetchRequest());
     if (std::optional<StoreFailure> failure = context.commit())
         return failure;
 
     StoredTakeIn takeIn;
-    if (std::optional<Session> stored = sessions.empty() ? std::nullopt : sessions.front().toEntity(); stored && read)
-        modifySession([&](Session& mine) { takeIn.takeSession(*read, normalised(std::move(*stored)), mine); });
+    if (std::optional<Session> stored = sessions.empty() ? std::nullopt : sessions.front().toEntity(); stored && read) {
+        const QString storedID = stored->id;
+        if (storedID != read->id)
+            qCWarning(persistenceLog).noquote()
+                << "The store holds another session than the one this copy read: it is taken in as another "
+                   "copy's, and this copy's session is stored in its place";
+        modifySession([&](Session& mine) {
+            StoredTakeIn::HeardNames heard;
+            {
+                std::lock_guard lock(readLock_);
+                heard = heardNames_;
+            }
+            takeIn.takeSession(*read, normalised(std::move(*stored)), heard, mine);
+            // One session in the store: this copy's is saved as the one it takes in.
+            mine.id = storedID;
+        });
+    }
     std::optional<AppSettingsModel> settingsNow;
     {
         std::lock_guard lock(settingsLock_);
@@ -333,6 +367,20 @@ void WorkspaceController::forgetWhatWasRead()
     std::lock_guard lock(readLock_);
     readSession_.reset();
     readSettings_.reset();
+    heardNames_.clear();
+}
+
+void WorkspaceController::channelNameHeard(std::size_t channel, const QString& name)
+{
+    std::lock_guard lock(readLock_);
+    if (readSession_)
+        heardNames_[channel] = name;
+}
+
+void WorkspaceController::channelRenamed(std::size_t channel)
+{
+    std::lock_guard lock(readLock_);
+    heardNames_.erase(channel);
 }
 
 void WorkspaceController::withSessionToStore(const std::function<void(Session)>& queue) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "coordinator/StoredTakeIn.h"
 #include "coordinator/WorkspaceControllerDelegate.h"
 #include "model/AppSettingsModel.h"
 #include "model/Session.h"
@@ -123,6 +124,13 @@ public:
     // On the store's writing thread, given a context that may read and write
     // the store; a failure to read it is returned.
     std::optional<StoreFailure> takeOverStore(StoreContext& context, const std::function<void()>& supersede);
+    // Channel `channel` was named `name` as the hardware reported it, or
+    // renamed by a user (here or on a linked copy): at a take-over a name the
+    // hardware reported gives way to another copy's stored rename
+    // (StoredTakeIn::HeardNames). Inside a change of the session, so that a
+    // take-over sees the name and the note together.
+    void channelNameHeard(std::size_t channel, const QString& name);
+    void channelRenamed(std::size_t channel);
     // No other copy can store in the folder since this copy read the store
     // (it has held the folder from before the read): what it read need not
     // be kept for a take-over.
@@ -212,6 +220,7 @@ private:
     mutable std::mutex readLock_;
     std::shared_ptr<const Session> readSession_;
     std::optional<AppSettingsModel> readSettings_;
+    StoredTakeIn::HeardNames heardNames_; // noted only while something read is kept
 };
 
 } // namespace kestrow

@@ -5,6 +5,10 @@
 #include "persistence/RowValues.h"
 #include "persistence/StoredValue.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 namespace kestrow {
 
 namespace {
@@ -13,18 +17,76 @@ const QString columns = QStringLiteral("%1, %2, connection, \"group\", mixerType
                                        "brightnessLevel, lockouts, firmware, bootloaderFirmware, touched")
                             .arg(stored::textColumn("id"), stored::textColumn("name"));
 
+// The rows `selection` keeps, in the order read: the others that answered
+// last are held aside, as few as it keeps, while the rows are read.
+class SelectedRows {
+public:
+    explicit SelectedRows(const MixerSelection* selection) : selection_(selection) { }
+
+    void add(MixerRecord object)
+    {
+        const std::size_t place = read_++;
+        if (!selection_) {
+            kept_.emplace_back(place, std::move(object));
+            return;
+        }
+        const std::optional<std::uint16_t> id = stored::deviceID(object.id);
+        if (!id)
+            return;
+        if (object.touched != 0 || selection_->named.contains(*id)) {
+            kept_.emplace_back(place, std::move(object));
+            return;
+        }
+        if (selection_->othersAtMost == 0)
+            return;
+        // A heap whose top answered first (of two alike, the one read later).
+        others_.emplace_back(place, std::move(object));
+        std::push_heap(others_.begin(), others_.end(), answeredLater);
+        if (others_.size() > selection_->othersAtMost) {
+            std::pop_heap(others_.begin(), others_.end(), answeredLater);
+            others_.pop_back();
+        }
+    }
+
+    std::vector<MixerRecord> inOrderRead()
+    {
+        std::move(others_.begin(), others_.end(), std::back_inserter(kept_));
+        std::sort(kept_.begin(), kept_.end(), [](const Placed& a, const Placed& b) { return a.first < b.first; });
+        std::vector<MixerRecord> objects;
+        objects.reserve(kept_.size());
+        for (Placed& placed : kept_)
+            objects.push_back(std::move(placed.second));
+        return objects;
+    }
+
+private:
+    using Placed = std::pair<std::size_t, MixerRecord>;
+    static bool answeredLater(const Placed& a, const Placed& b)
+    {
+        if (a.second.lastResponseTime != b.second.lastResponseTime)
+            return a.second.lastResponseTime > b.second.lastResponseTime;
+        return a.first < b.first;
+    }
+
+    const MixerSelection* selection_;
+    std::size_t read_ = 0;
+    std::vector<Placed> kept_;
+    std::vector<Placed> others_;
+};
+
 std::vector<MixerRecord> readRows(StoreContext& context, QSqlQuery* query, const QString& sessionID,
-                              KnobSourceCatalog& sources)
+                              KnobSourceCatalog& sources, const MixerSelection* selection = nullptr)
 {
-    std::vector<MixerRecord> objects;
+    SelectedRows rows(selection);
     while (query && query->next()) {
         const auto number = [query](int column) {
             return stored::integer<std::int64_t>(query->value(column)).value_or(-1);
         };
-        objects.push_back({query->value(0), query->value(1), number(2), number(3), number(4),
-                           stored::real(query->value(5)).value_or(0), number(6), number(7), query->value(8),
-                           query->value(9), number(10), std::nullopt});
+        rows.add({query->value(0), query->value(1), number(2), number(3), number(4),
+                  stored::real(query->value(5)).value_or(0), number(6), number(7), query->value(8), query->value(9),
+                  number(10), std::nullopt});
     }
+    std::vector<MixerRecord> objects = rows.inOrderRead();
     // The mixes are read once the mixer rows are all in: reading them runs queries.
     for (MixerRecord& object : objects) {
         if (const std::optional<QString> mixerID = stored::text(object.id))
@@ -61,11 +123,11 @@ std::vector<MixerRecord> MixerRecord::fetch(StoreContext& context, const FetchRe
 }
 
 std::vector<MixerRecord> MixerRecord::fetchForSession(StoreContext& context, const QString& sessionID,
-                                              KnobSourceCatalog& sources)
+                                                      KnobSourceCatalog& sources, const MixerSelection* selection)
 {
     return readRows(context,
                     context.execute(QStringLiteral("SELECT %1 FROM MixerMO WHERE session = ?").arg(columns), {sessionID}),
-                    sessionID, sources);
+                    sessionID, sources, selection);
 }
 
 void MixerRecord::deleteReadable(StoreContext& context, const QString& sessionID, const std::vector<QString>& ids)

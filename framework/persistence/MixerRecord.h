@@ -7,11 +7,23 @@
 #include <QLatin1StringView>
 #include <QVariant>
 
+#include <cstddef>
+#include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 namespace kestrow {
 
 class KnobSourceCatalog;
+
+// Which of a session's stored mixers a read keeps: those it names, every one
+// a user touched, and of the rest the `othersAtMost` that answered last. The
+// others, and rows whose id is no mixer's, are passed over as they are read,
+// their mixes unread, so planted rows cannot grow what the read holds.
+struct MixerSelection {
+    std::unordered_set<std::uint16_t> named;
+    std::size_t othersAtMost = 0;
+};
 
 // A mixer in the store, keyed by its session and its device id in decimal, with
 // its mix: each session keeps its own, and one kept on its own belongs to the
@@ -35,9 +47,11 @@ struct MixerRecord {
     // Mixers kept on their own. Input-channel knob sources are bare channels;
     // submixes are the stored ones.
     static std::vector<MixerRecord> fetch(StoreContext& context, const FetchRequest& request);
-    // The mixers of one session, knob sources found through `sources`.
+    // The mixers of one session, knob sources found through `sources`: all
+    // of them, or those `selection` keeps, in the order read.
     static std::vector<MixerRecord> fetchForSession(StoreContext& context, const QString& sessionID,
-                                                KnobSourceCatalog& sources);
+                                                    KnobSourceCatalog& sources,
+                                                    const MixerSelection* selection = nullptr);
 
     // Deletes the session's mixers with these ids, except those that cannot be
     // read: a save never erases what this program failed to load.

@@ -35,13 +35,14 @@ QString jsonText(const QJsonArray& ids)
     return QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact));
 }
 
-// The ids of the session's rows in `entity` (MixerRecord or SubmixRecord) that `keptIDs` leaves out.
+// The ids of the session's rows in `entity` (MixerRecord or SubmixRecord)
+// that `keptIDs` leaves out, of those `readable` (a condition on the row) lets through.
 std::vector<QString> storedIDsExcept(StoreContext& context, QLatin1StringView entity, const QString& sessionID,
-                                     const QJsonArray& keptIDs)
+                                     const QJsonArray& keptIDs, const QString& readable = QStringLiteral("1"))
 {
     return stored::texts(context.execute(
-        QStringLiteral("SELECT %1 FROM %2 WHERE session = ? AND id NOT IN (SELECT value FROM json_each(?))")
-            .arg(stored::textColumn("id"), entity),
+        QStringLiteral("SELECT %1 FROM %2 WHERE session = ? AND id NOT IN (SELECT value FROM json_each(?)) AND (%3)")
+            .arg(stored::textColumn("id"), entity, readable),
         {sessionID, jsonText(keptIDs)}));
 }
 
@@ -74,7 +75,8 @@ std::vector<QString> heldAgain(std::vector<QString>& goneIDs, const Values& held
 
 } // namespace
 
-std::vector<SessionRecord> SessionRecord::fetch(StoreContext& context, const FetchRequest& request)
+std::vector<SessionRecord> SessionRecord::fetch(StoreContext& context, const FetchRequest& request,
+                                                const MixerSelection* mixers)
 {
     std::vector<SessionRecord> objects;
     static const QString idColumn = stored::textColumn("id");
@@ -90,7 +92,7 @@ std::vector<SessionRecord> SessionRecord::fetch(StoreContext& context, const Fet
         for (const InputChannelRecord& channel : object.inputChannels)
             channels.push_back(*channel.toEntity());
         KnobSourceCatalog sources(std::move(channels), readable<SubmixRecord, Submix>(object.submixes, "submix"));
-        object.mixers = MixerRecord::fetchForSession(context, object.id, sources);
+        object.mixers = MixerRecord::fetchForSession(context, object.id, sources, mixers);
     }
     return objects;
 }
@@ -151,7 +153,9 @@ void SessionRecord::write(const SessionSave& save, const CurrentSession& current
     std::vector<QString> goneMixers = save.goneMixers;
     std::vector<QString> goneSubmixes = save.goneSubmixes;
     if (save.whole) {
-        goneMixers = storedIDsExcept(context, MixerRecord::entityName, session.id, identifiers(session.mixers));
+        // A row whose id is no mixer's is never deleted: it was never read.
+        goneMixers = storedIDsExcept(context, MixerRecord::entityName, session.id, identifiers(session.mixers),
+                                     stored::deviceIDCondition("id"));
         goneSubmixes = storedIDsExcept(context, SubmixRecord::entityName, session.id, identifiers(session.submixes));
     }
     if (goneMixers.empty() && goneSubmixes.empty())

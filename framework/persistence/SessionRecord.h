@@ -26,7 +26,9 @@ struct SessionRecord {
     std::vector<SubmixRecord> submixes;
 
     // Knob sources are found among the session's own channels and submixes.
-    static std::vector<SessionRecord> fetch(StoreContext& context, const FetchRequest& request);
+    // Of each session's mixers, those `mixers` keeps when given.
+    static std::vector<SessionRecord> fetch(StoreContext& context, const FetchRequest& request,
+                                            const MixerSelection* mixers = nullptr);
 
     // A session with four new hubs and no selected mixer, holding the first 128
     // stored channels; mixers and submixes that cannot be read are left out.

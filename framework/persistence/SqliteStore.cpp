@@ -71,6 +71,7 @@ SqliteStore::SqliteStore(const QString& storeFolder, std::vector<SchemaMigration
       busyTimeout_(busyTimeout),
       gate_(std::move(gate)),
       takeOver_(std::move(takeOver)),
+      migrations_(std::move(migrations)),
       backgroundPool_(std::make_unique<QThreadPool>()),
       foreground_(std::make_unique<QObject>()),
       rewriteTimer_(new QTimer(this))
@@ -84,9 +85,7 @@ SqliteStore::SqliteStore(const QString& storeFolder, std::vector<SchemaMigration
     if (QCoreApplication* application = QCoreApplication::instance())
         foreground_->moveToThread(application->thread());
     // A locked or slow store must not hold the thread that makes the service.
-    loader_ = std::thread([this, storeFolder, migrations = std::move(migrations)] {
-        keepLoading(storeFolder, migrations);
-    });
+    loader_ = std::thread([this, storeFolder] { keepLoading(storeFolder); });
 }
 
 SqliteStore::~SqliteStore()
@@ -239,7 +238,7 @@ std::pair<QString, StoreConnection::Access> SqliteStore::loadedState() const
 void SqliteStore::runTask(const Task& task, bool onWritingThread, const std::shared_ptr<const Write>& write)
 {
     auto [unavailableReason, access] = loadedState();
-    QString refusal;
+    Refusal refusal;
     // Only the store's own thread turns a store loaded read-only to writing,
     // so only it waits for the other threads' tasks to let go (HeldConnection),
     // and the main thread never waits for it.
@@ -268,8 +267,8 @@ void SqliteStore::runTask(const Task& task, bool onWritingThread, const std::sha
         forget(write);
 }
 
-std::pair<StoreConnection::Access, QString> SqliteStore::accessNow(StoreConnection::Access loaded,
-                                                                   bool onWritingThread)
+std::pair<StoreConnection::Access, SqliteStore::Refusal> SqliteStore::accessNow(StoreConnection::Access loaded,
+                                                                               bool onWritingThread)
 {
     // Only the thread that writes takes the folder, and what another copy
     // stored there with it: the others read as loaded until it has.
@@ -277,13 +276,15 @@ std::pair<StoreConnection::Access, QString> SqliteStore::accessNow(StoreConnecti
         return {loaded, {}};
     // Written only while the folder is held, as it is loaded.
     if (QString refusal = gate_ ? gate_() : QString(); !refusal.isEmpty())
+        return {loaded, {refusal}};
+    // Another program (a newer release, say) may have changed or replaced the file meanwhile.
+    if (Refusal refusal = judgeBeforeWriting(); !refusal.isEmpty())
         return {loaded, refusal};
     if (takeOver_) {
         const HeldConnection connection(*this, StoreConnection::Access::readWrite);
         StoreContext context(connection.get());
-        if (const std::optional<StoreFailure> failure =
-                takeOver_(context, [this] { supersedeWritesHandedOver(); }))
-            return {loaded, storeProblemInWords(storePath_, *failure)};
+        if (const std::optional<StoreFailure> failure = takeOver_(context, [this] { supersedeWritesHandedOver(); }))
+            return {loaded, {storeProblemInWords(storePath_, *failure), failure->description}};
     }
     bool upgraded = false;
     {
@@ -293,6 +294,35 @@ std::pair<StoreConnection::Access, QString> SqliteStore::accessNow(StoreConnecti
     if (upgraded)
         qCInfo(persistenceLog).noquote() << "The store" << storePath_ << "can be written now";
     return {StoreConnection::Access::readWrite, {}};
+}
+
+SqliteStore::Refusal SqliteStore::judgeBeforeWriting()
+{
+    // None at all (moved away): a fresh one, as at a start.
+    std::variant<int, LoadResult> verdict = 0;
+    if (QFileInfo::exists(storePath_)) {
+        // Read only: a connection that may write would wait for the reads
+        // other threads run on the store as loaded.
+        const HeldConnection reading(*this, StoreConnection::Access::readOnly);
+        StoreContext context(reading.get());
+        verdict = judgeFile(context, migrations_);
+    }
+    if (const int* version = std::get_if<int>(&verdict); version && *version < static_cast<int>(migrations_.size())) {
+        const HeldConnection writing(*this, StoreConnection::Access::readWrite);
+        StoreContext context(writing.get());
+        // A fresh one (none was there) is made as a load makes it.
+        context.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+        context.commit();
+        context.beginWriting();
+        if (std::optional<LoadResult> refused = migrate(context, migrations_))
+            verdict = *refused;
+    }
+    const auto* refused = std::get_if<LoadResult>(&verdict);
+    if (!refused)
+        return {};
+    if (refused->outcome == LoadOutcome::unreadable)
+        return {unreadableStoreInWords(storePath_, refused->reason)};
+    return {refused->reason, refused->sqliteText};
 }
 
 void SqliteStore::noteHandedOver(const std::shared_ptr<const Write>& write)
@@ -329,17 +359,22 @@ void SqliteStore::tellWriting(const QString& reason)
 }
 
 void SqliteStore::noteWrite(const std::optional<StoreFailure>& failure, const std::shared_ptr<const Write>& write,
-                            const QString& refusal)
+                            const Refusal& refusal)
 {
     // A failure of the task's own making says nothing of the store, and
-    // writing it again would fail the same way.
-    if (failure && !isEnvironmentFailure(failure->code)) {
+    // writing it again would fail the same way. A refused write failed for
+    // the refusal, whatever its connection met (a damaged file, say).
+    if (failure && refusal.isEmpty() && !isEnvironmentFailure(failure->code)) {
         if (write)
             forget(write);
         return;
     }
     // The cause as it holds at this failure.
-    QString reason = !failure ? QString() : !refusal.isEmpty() ? refusal : storeProblemInWords(storePath_, *failure);
+    QString reason = !failure            ? QString()
+        : !refusal.isEmpty() ? refusal.words
+                             : storeProblemInWords(storePath_, *failure);
+    // A write refused before it ran fails on its connection only for that reason.
+    const QString sqliteText = !failure ? QString() : !refusal.isEmpty() ? refusal.sqliteText : failure->description;
     bool changed = false;
     bool anyKept = false;
     QStringList stillWaiting;
@@ -370,8 +405,9 @@ void SqliteStore::noteWrite(const std::optional<StoreFailure>& failure, const st
     if (!changed)
         return;
     if (failure)
-        qCCritical(persistenceLog).noquote() << "Saves to the store fail:" << reason << "(SQLite:"
-                                             << failure->description + QStringLiteral(")");
+        qCCritical(persistenceLog).noquote()
+            << "Saves to the store fail:"
+            << reason + (sqliteText.isEmpty() ? QString() : QStringLiteral(" (SQLite: %1)").arg(sqliteText));
     else if (reason.isEmpty())
         qCInfo(persistenceLog).noquote() << "Saves to the store" << storePath_ << "work again";
     else
@@ -380,14 +416,14 @@ void SqliteStore::noteWrite(const std::optional<StoreFailure>& failure, const st
     tellWriting(reason);
 }
 
-void SqliteStore::keepLoading(const QString& storeFolder, const std::vector<SchemaMigration>& migrations)
+void SqliteStore::keepLoading(const QString& storeFolder)
 {
     std::chrono::milliseconds delay = firstRetryDelay;
     for (;;) {
         const QString refusal = gate_ ? gate_() : QString();
         const LoadResult result =
             !refusal.isEmpty()            ? LoadResult{LoadOutcome::unavailable, refusal}
-            : QDir().mkpath(storeFolder) ? loadStore(migrations)
+            : QDir().mkpath(storeFolder) ? loadStore(migrations_)
                                          : LoadResult{LoadOutcome::unavailable,
                                                       QStringLiteral("cannot create the folder %1").arg(storeFolder)};
         const QString reason = result.outcome == LoadOutcome::loaded ? QString() : result.reason;
@@ -546,6 +582,14 @@ SqliteStore::LoadResult SqliteStore::loadStoreFile(const std::vector<SchemaMigra
         context.beginWriting();
     else
         context.beginReading();
+    if (std::optional<LoadResult> refused = migrate(context, migrations))
+        return *refused;
+    return {LoadOutcome::loaded, {}, access};
+}
+
+std::optional<SqliteStore::LoadResult> SqliteStore::migrate(StoreContext& context,
+                                                            const std::vector<SchemaMigration>& migrations) const
+{
     const std::variant<int, LoadResult> verdict = judgeSchema(context, migrations);
     if (const auto* refused = std::get_if<LoadResult>(&verdict))
         return *refused;
@@ -561,7 +605,7 @@ SqliteStore::LoadResult SqliteStore::loadStoreFile(const std::vector<SchemaMigra
         return isEnvironmentFailure(failure->code) ? failedLoad(*failure) : unreadableLoad(failure->description);
     if (version > 0 && version < latest)
         qCInfo(persistenceLog) << "Store migrated to schema version" << latest;
-    return {LoadOutcome::loaded, {}, access};
+    return std::nullopt;
 }
 
 std::optional<SqliteStore::LoadResult>
@@ -573,7 +617,15 @@ SqliteStore::checkStoreFile(const std::vector<SchemaMigration>& migrations, Stor
     if (!connection.isOpen())
         return failedLoad(connection.openError());
     StoreContext context(&connection);
+    const std::variant<int, LoadResult> verdict = judgeFile(context, migrations);
+    if (const auto* refused = std::get_if<LoadResult>(&verdict))
+        return *refused;
+    return std::nullopt;
+}
 
+std::variant<int, SqliteStore::LoadResult>
+SqliteStore::judgeFile(StoreContext& context, const std::vector<SchemaMigration>& migrations) const
+{
     // The first read finds out whether it is a database.
     QStringList problems;
     context.beginReading();
@@ -583,16 +635,18 @@ SqliteStore::checkStoreFile(const std::vector<SchemaMigration>& migrations, Stor
                 problems << line;
         }
     }
+    int version = 0;
     if (problems.isEmpty()) {
         const std::variant<int, LoadResult> verdict = judgeSchema(context, migrations);
-        if (const auto* refused = std::get_if<LoadResult>(&verdict))
-            return *refused;
+        if (std::holds_alternative<LoadResult>(verdict))
+            return verdict;
+        version = std::get<int>(verdict);
     }
     if (const std::optional<StoreFailure> failure = context.commit())
         return failedLoad(*failure);
     if (!problems.isEmpty())
         return unreadableLoad(QStringLiteral("damaged: ") + problems.join(QLatin1String("; ")));
-    return std::nullopt;
+    return version;
 }
 
 std::optional<SqliteStore::LoadResult> SqliteStore::rollBackJournal() const

@@ -150,9 +150,16 @@ private:
     // The version the file says it has, once its tables are those of that version.
     std::variant<int, LoadResult> judgeSchema(StoreContext& context,
                                               const std::vector<SchemaMigration>& migrations) const;
+    // Whether the file is a sound database (SQLite's quick check), and then
+    // judgeSchema(), in a read of its own.
+    std::variant<int, LoadResult> judgeFile(StoreContext& context,
+                                            const std::vector<SchemaMigration>& migrations) const;
+    // Judges the version again inside the transaction begun on `context`,
+    // and migrates the file from it to the latest; commits.
+    std::optional<LoadResult> migrate(StoreContext& context, const std::vector<SchemaMigration>& migrations) const;
 
     // Tries to load the store until it loads or the service goes.
-    void keepLoading(const QString& storeFolder, const std::vector<SchemaMigration>& migrations);
+    void keepLoading(const QString& storeFolder);
     LoadResult loadStore(const std::vector<SchemaMigration>& migrations) const;
     LoadResult loadStoreFile(const std::vector<SchemaMigration>& migrations) const;
     // Reads the file through a connection that cannot write it: nothing reaches
@@ -167,6 +174,13 @@ private:
     // Once the first attempt to load has ended: the reason the store is
     // unavailable, or none and the access to open it with.
     std::pair<QString, StoreConnection::Access> loadedState() const;
+    // Why a store loaded read-only is not written now that its folder takes
+    // writes, in the program's words, with SQLite's (for the log) if any.
+    struct Refusal {
+        QString words;
+        QString sqliteText{};
+        bool isEmpty() const { return words.isEmpty(); }
+    };
     struct Write {
         QString what;
         Rewrite rewrite;
@@ -177,10 +191,14 @@ private:
     // `onWritingThread`; `write` when it is one (performWrite).
     void runTask(const Task& task, bool onWritingThread, const std::shared_ptr<const Write>& write = nullptr);
     // The access of a store loaded read-only once its file and folder take
-    // writes (a disk mounted for writing again), the gate lets them and the
-    // take-over is done, on the writing thread: write access from then on.
-    // Else `loaded`, with the refusal if any.
-    std::pair<StoreConnection::Access, QString> accessNow(StoreConnection::Access loaded, bool onWritingThread);
+    // writes (a disk mounted for writing again), the gate lets them, the file
+    // passes the checks of a load (migrated as a load does) and the take-over
+    // is done, on the writing thread: write access from then on. Else
+    // `loaded`, with the refusal if any.
+    std::pair<StoreConnection::Access, Refusal> accessNow(StoreConnection::Access loaded, bool onWritingThread);
+    // The file as a load would find it now: why it cannot be taken as it
+    // is, if so. One of an older schema is migrated. On the writing thread.
+    Refusal judgeBeforeWriting();
     // Every write handed over until now fails unrun.
     void supersedeWritesHandedOver();
     bool isSuperseded(const Write& write) const;
@@ -188,7 +206,7 @@ private:
     // failing, and keeps what waits. `refusal`, if any, is why the write had
     // no write access.
     void noteWrite(const std::optional<StoreFailure>& failure, const std::shared_ptr<const Write>& write,
-                   const QString& refusal);
+                   const Refusal& refusal);
     // A write handed over while writes fail waits from then on, so the user
     // is told at once what is not stored yet.
     void noteHandedOver(const std::shared_ptr<const Write>& write);
@@ -227,6 +245,7 @@ private:
     std::atomic<bool> givingUp_{false};   // set as the program ends
     const LoadGate gate_;
     const TakeOver takeOver_;
+    const std::vector<SchemaMigration> migrations_;
     mutable std::mutex loadLock_;
     mutable std::condition_variable loadChanged_; // the first attempt ended, or the service goes
     // Guarded by loadLock_:

@@ -107,6 +107,13 @@ QString unreadableLogInWords(const QString& file)
         .arg(file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"));
 }
 
+QString unreadableStoreInWords(const QString& file, const QString& damage)
+{
+    return QStringLiteral("%1 was changed by another program and can no longer be read, so Kestrow leaves it as it "
+                          "is and saves nothing in it. (%2)")
+        .arg(file, damage);
+}
+
 QString storeProblemInWords(const QString& file, const StoreFailure& failure)
 {
     return storeProblemInWords(file, failure, StoreDisk::holding(file));

@@ -31,6 +31,11 @@ QString storeProblemInWords(const QString& file, const StoreFailure& failure);
 // index (StoreConnection::logHoldsChangesWithoutIndex).
 QString unreadableLogInWords(const QString& file);
 
+// Why the store `file`, read before another program changed it (a newer
+// release, say), is not written: its contents, as a load would judge them
+// (`damage`), cannot be read. It is left as it is.
+QString unreadableStoreInWords(const QString& file, const QString& damage);
+
 // Whether the failure says the file's contents are damaged or not a database.
 bool isDamage(int code);
 

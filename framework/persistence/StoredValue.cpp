@@ -85,7 +85,7 @@ QVariant nullableText(const std::optional<QString>& text)
 std::optional<std::uint16_t> deviceID(const QVariant& value)
 {
     const std::optional<QString> digits = text(value);
-    if (!digits || digits->isEmpty() || digits->size() > 5)
+    if (!digits || digits->isEmpty() || digits->size() > 5 || (digits->size() > 1 && digits->front() == QLatin1Char('0')))
         return std::nullopt;
     for (const QChar character : *digits) {
         if (character < QLatin1Char('0') || character > QLatin1Char('9'))
@@ -95,6 +95,13 @@ std::optional<std::uint16_t> deviceID(const QVariant& value)
     if (number > 0xFFFF)
         return std::nullopt;
     return static_cast<std::uint16_t>(number);
+}
+
+QString deviceIDCondition(const char* column)
+{
+    return QStringLiteral("typeof(%1) = 'text' AND %1 <> '' AND %1 NOT GLOB '*[^0-9]*' AND length(%1) <= 5 "
+                          "AND (%1 = '0' OR %1 NOT GLOB '0*') AND CAST(%1 AS INTEGER) <= 65535")
+        .arg(QLatin1StringView(column));
 }
 
 QVariant firmwareBytes(const std::optional<Firmware>& firmware)

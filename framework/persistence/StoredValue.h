@@ -54,8 +54,12 @@ QVariant nullableText(const std::optional<QString>& text);
 // The first column of every row of `query` that is a text (see textColumn).
 std::vector<QString> texts(QSqlQuery* query);
 
-// A device id or mixer id kept as decimal text: digits only, 0-65535.
+// A device id or mixer id kept as decimal text, as this program writes it:
+// digits only, 0-65535, no leading zero. Another spelling of the same number
+// ("0257") is no id, so that one id never reads as two mixers.
 std::optional<std::uint16_t> deviceID(const QVariant& value);
+// The same as an SQL condition on `column`: true where deviceID() reads one.
+QString deviceIDCondition(const char* column);
 
 // A version as two bytes, major then minor; NULL when absent.
 QVariant firmwareBytes(const std::optional<Firmware>& firmware);

@@ -129,6 +129,11 @@ TEST_F(StoreAlertTour, EveryLineShowsWholeWithEachCauseAtTheSmallestWindow)
         emit store.writingChanged(false, storeProblemInWords(store.storePath(), {QStringLiteral("failed"), code}, {}));
         expectWholeAndKeep(storeProblemInWords(store.storePath(), {QStringLiteral("failed"), code}, {}), state);
     }
+    // A store another program (a newer release) changed while the folder was read-only.
+    const QString unreadable = unreadableStoreInWords(
+        store.storePath(), QStringLiteral("schema version 4 is unknown (this program knows up to 3)"));
+    emit store.writingChanged(false, unreadable);
+    expectWholeAndKeep(unreadable, QStringLiteral("changed-by-another-program"));
 }
 
 } // namespace

@@ -216,7 +216,7 @@ TEST(StoredTakeIn, TakesWhatTheOtherCopyChangedUnlessThisCopyChangedTheSameThing
         row.mine(mine);
 
         StoredTakeIn takeIn;
-        takeIn.takeSession(read, stored, mine);
+        takeIn.takeSession(read, stored, {}, mine);
         EXPECT_TRUE(row.holds(mine));
         if (row.said) {
             EXPECT_TRUE(takeIn.said().contains(QLatin1StringView(row.said))) << takeIn.said().toStdString();
@@ -225,9 +225,47 @@ TEST(StoredTakeIn, TakesWhatTheOtherCopyChangedUnlessThisCopyChangedTheSameThing
         }
         // Taken again from the same store, nothing more comes.
         StoredTakeIn again;
-        again.takeSession(read, stored, mine);
+        again.takeSession(read, stored, {}, mine);
         EXPECT_TRUE(row.holds(mine));
         EXPECT_EQ(again.mixers().size() + again.inputChannels().size() + again.submixes().size(), 0u);
+    }
+}
+
+// A channel name this copy holds as the hub reported it is no change of its
+// user's: another copy's stored rename is taken over it, while where the
+// other copy changed nothing, or this copy's user renamed the channel since
+// the report, this copy's name stays.
+TEST(StoredTakeIn, AChannelNameTheHubReportedGivesWayToTheOtherCopysRename)
+{
+    struct HeardCase {
+        const char* what;
+        const char* theirs; // the other copy's stored name; none: as read
+        const char* mine;   // this copy's name now
+        const char* heard;  // the hub's last report here; none: none heard
+        const char* holds;
+    };
+    const HeardCase cases[] = {
+        {"the hub's short form under the other copy's rename", "LONGCHANNEL6", "LONGCHANN", "LONGCHANN",
+         "LONGCHANNEL6"},
+        {"the hub's name where the other copy changed nothing", nullptr, "LONGCHANN", "LONGCHANN", "LONGCHANN"},
+        {"this copy's user renamed it after the report", "B6", "A6", "LONGCHANN", "A6"},
+        {"this copy's user's rename, nothing heard", "B6", "A6", nullptr, "A6"},
+    };
+    for (const HeardCase& row : cases) {
+        SCOPED_TRACE(row.what);
+        const Session read = readSession();
+        Session stored = read;
+        if (row.theirs)
+            nameChannel(6, QString::fromLatin1(row.theirs))(stored);
+        Session mine = read;
+        nameChannel(6, QString::fromLatin1(row.mine))(mine);
+        StoredTakeIn::HeardNames heard;
+        if (row.heard)
+            heard[6] = QString::fromLatin1(row.heard);
+
+        StoredTakeIn takeIn;
+        takeIn.takeSession(read, stored, heard, mine);
+        EXPECT_EQ(mine.inputChannels[6].name, QString::fromLatin1(row.holds));
     }
 }
 
@@ -243,7 +281,7 @@ TEST(StoredTakeIn, AMixerLetGoAtTheBoundStaysGoneUnlessTouchedAndNewcomersJoinWi
     Session stored = read;
     renameMixer(258, "B258")(stored);
     StoredTakeIn takeIn;
-    takeIn.takeSession(read, stored, mine);
+    takeIn.takeSession(read, stored, {}, mine);
     EXPECT_EQ(mine.mixer(257), nullptr);
     ASSERT_NE(mine.mixer(258), nullptr);
     EXPECT_EQ(mine.mixer(258)->name, QStringLiteral("B258"));
@@ -260,7 +298,7 @@ TEST(StoredTakeIn, AMixerLetGoAtTheBoundStaysGoneUnlessTouchedAndNewcomersJoinWi
     heardMixer(0x7000, "New Mixer", false)(storedFull);
     Session mineFull = full;
     StoredTakeIn atTheBound;
-    atTheBound.takeSession(full, storedFull, mineFull);
+    atTheBound.takeSession(full, storedFull, {}, mineFull);
     EXPECT_NE(mineFull.mixer(0x7000), nullptr);
     EXPECT_EQ(mineFull.mixer(1), nullptr);
     EXPECT_EQ(mineFull.mixers.size(), session_bound::untouchedMixers());
@@ -335,8 +373,10 @@ struct RandomChange {
     }
 };
 
-// Over seeded random changes of both copies: each thing is as this copy has
-// it where this copy changed it since it read, and as stored elsewhere; a
+// Over seeded random changes of both copies, and names the hub reported on
+// this one: each thing is as this copy has it where this copy changed it
+// since it read (a name only as the hub reported it unless the other copy
+// left it as read), and as stored elsewhere; a
 // submix leaves only where one copy deleted it and the other left it as read;
 // taking in again from the same store changes nothing.
 TEST(StoredTakeIn, OverSeededRandomChangesEachThingIsThisCopysWhereItChangedItAndTheStoresElsewhere)
@@ -352,9 +392,16 @@ TEST(StoredTakeIn, OverSeededRandomChangesEachThingIsThisCopysWhereItChangedItAn
             change(stored);
         for (int n = change.below(6); n >= 0; --n)
             change(mine);
+        StoredTakeIn::HeardNames heard;
+        for (std::size_t n = 0; n < 4; ++n) {
+            if (change.below(3) == 0) {
+                heard[n] = QStringLiteral("HUB%1").arg(n);
+                mine.inputChannels[n].name = heard[n];
+            }
+        }
         Session taken = mine;
         StoredTakeIn takeIn;
-        takeIn.takeSession(read, stored, taken);
+        takeIn.takeSession(read, stored, heard, taken);
 
         for (std::uint16_t id = firstMixer; id < firstMixer + 4; ++id) {
             const Mixer& r = *read.mixer(id);
@@ -370,7 +417,9 @@ TEST(StoredTakeIn, OverSeededRandomChangesEachThingIsThisCopysWhereItChangedItAn
         for (std::size_t n = 0; n < 4; ++n) {
             const auto name = [n](const Session& session) { return session.inputChannels[n].name.value_or(QString()); };
             const auto mode = [n](const Session& session) { return session.inputChannels[n].mode; };
-            EXPECT_EQ(name(taken), name(mine) != name(read) ? name(mine) : name(stored)) << n;
+            const bool changedHere = name(mine) != name(read) && !heard.contains(n);
+            const bool changedThere = name(stored) != name(read);
+            EXPECT_EQ(name(taken), changedHere || !changedThere ? name(mine) : name(stored)) << n;
             EXPECT_EQ(mode(taken), mode(mine) != mode(read) ? mode(mine) : mode(stored)) << n;
         }
         for (int channel = 0; channel < 3; ++channel) {
@@ -386,7 +435,7 @@ TEST(StoredTakeIn, OverSeededRandomChangesEachThingIsThisCopysWhereItChangedItAn
 
         const Session once = taken;
         StoredTakeIn again;
-        again.takeSession(read, stored, taken);
+        again.takeSession(read, stored, heard, taken);
         EXPECT_TRUE(again.mixers().empty() && again.inputChannels().empty() && again.submixes().empty());
         EXPECT_EQ(taken, once);
     }

@@ -230,6 +230,60 @@ TEST_F(Conversions, ASaveKeepsTheRowsThatCouldNotBeRead)
     EXPECT_EQ(rows("SubmixMO"), 1);
 }
 
+// Rows planted among a session's mixers: ids that are no mixer's (other
+// spellings, other texts) and untouched mixers beyond what a reader keeps. A
+// read with a selection keeps the mixers it names, every touched one and the
+// others that answered last, as many as it keeps, in the order read; a whole
+// save deletes the readable mixers it does not hold and never a row whose id
+// is no mixer's.
+TEST_F(Conversions, AReadKeepsTheMixersItsSelectionKeepsAndASaveDeletesOnlyMixers)
+{
+    Session session(QStringLiteral("S"));
+    session.mixers.push_back(Mixer(QStringLiteral("Named"), MixerType::KestrowMixer, 257));
+    save<Session>({session});
+    {
+        RawStore raw(storePath());
+        const QString planted = QStringLiteral(
+            "INSERT INTO MixerMO (session, id, name, connection, \"group\", mixerType, lastResponseTime, "
+            "brightnessLevel, lockouts, firmware, bootloaderFirmware, touched) SELECT session, ?, 'Planted', "
+            "connection, \"group\", mixerType, ?, brightnessLevel, lockouts, firmware, bootloaderFirmware, ? "
+            "FROM MixerMO WHERE id = '257'");
+        // Untouched 300-309, 300 answering first; 400 touched, answering first of all.
+        for (int n = 0; n < 10; ++n)
+            raw.run(planted, {QString::number(300 + n), 100.0 + n, 0});
+        raw.run(planted, {QStringLiteral("400"), 1.0, 1});
+        for (const char* other : {"0300", "00400", "70000", "x1", "3 0", ""})
+            raw.run(planted, {QLatin1StringView(other).toString(), 500.0, 1});
+    }
+    const auto idsRead = [&](const MixerSelection* selection) {
+        std::vector<int> ids;
+        Recorder<bool> done;
+        store().performBackgroundTask([&, callback = done.callback()](StoreContext& context) {
+            context.beginReading();
+            for (const SessionRecord& stored : SessionRecord::fetch(context, FetchRequest(), selection)) {
+                for (const MixerRecord& mixer : stored.mixers)
+                    ids.push_back(mixer.toEntity() ? mixer.toEntity()->id : -1);
+            }
+            context.commit();
+            callback(true);
+        });
+        done.waitForCalls();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    MixerSelection selection;
+    selection.named = {257, 301};
+    selection.othersAtMost = 3;
+    EXPECT_EQ(idsRead(&selection), (std::vector<int>{257, 301, 307, 308, 309, 400}));
+    selection.othersAtMost = 0;
+    EXPECT_EQ(idsRead(&selection), (std::vector<int>{257, 301, 400}));
+    // Without one, every row, the unreadable ones too (they are left out later).
+    EXPECT_EQ(idsRead(nullptr).size(), 18u);
+
+    save<Session>({session});
+    EXPECT_EQ(rows("MixerMO"), 7) << "mixer 257 and the six rows whose ids are no mixer's";
+}
+
 TEST_F(Conversions, EachSessionKeepsItsOwnMixersAndSubmixes)
 {
     Session first = sampleSession();
