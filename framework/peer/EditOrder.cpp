@@ -21,6 +21,7 @@ const QString storedTimeKey = LatestEditsFile::timeKey;
 const QString storedBootKey = LatestEditsFile::bootKey;
 const QString storedBootTimeKey = LatestEditsFile::bootTimeKey;
 const QString storedMadeAtKey = LatestEditsFile::madeAtKey;
+const QString storedMadeOverKey = LatestEditsFile::madeOverKey;
 
 // Whether `session` holds what the edit made: the store's session and its
 // edit times are written apart, and only a time that goes with the session is kept.
@@ -73,7 +74,9 @@ QJsonArray EditOrder::latestToStore() const
             entry.insert(storedBootTimeKey, static_cast<double>(bootNow - age));
         }
         if (edit.madeAt.isUsers())
-            entry.insert(storedMadeAtKey, static_cast<double>(edit.madeAt.wallClock()));
+            entry.insert(storedMadeAtKey, static_cast<double>(edit.madeAt.stamp()));
+        if (const auto over = edit.madeAt.madeOver())
+            entry.insert(storedMadeOverKey, static_cast<double>(*over));
         stored.append(entry);
     }
     // Kept until the session holds them, across another restart too.
@@ -89,6 +92,7 @@ void EditOrder::restoreLatest(const QJsonArray& stored, const Session& session)
     waiting_.clear();
     for (const QJsonValue& value : stored) {
         const QJsonObject entry = value.toObject();
+        raiseClock(LatestEditsFile::stampOf(entry));
         if (!restore(entry, session) && waiting_.size() < settings_.maximumLatest)
             waiting_[entry.value(storedThingKey).toString()] = entry;
     }
@@ -98,7 +102,7 @@ void EditOrder::restoreLatest(const QJsonArray& stored, const Session& session)
     for (const auto& [thing, edit] : latest_)
         restored.push_back(edit);
     std::stable_sort(restored.begin(), restored.end(),
-                     [](const Edit& a, const Edit& b) { return a.madeAt < b.madeAt; });
+                     [](const Edit& a, const Edit& b) { return a.madeAt.sortKey() < b.madeAt.sortKey(); });
     restored_.assign(restored.begin(), restored.end());
 }
 
@@ -152,7 +156,7 @@ EditOrder::Edit EditOrder::edit(PacketType type, QByteArray frame, std::optional
 EditTime EditOrder::madeAgo(std::chrono::milliseconds age) const
 {
     const qint64 wallNow = settings_.wallClock();
-    return EditTime::of(age, wallNow - age.count(), settings_.steadyClock(), wallNow);
+    return EditTime::of(age, wallNow - age.count(), std::nullopt, settings_.steadyClock(), wallNow);
 }
 
 std::chrono::milliseconds EditOrder::ageOf(const Edit& edit) const
@@ -163,9 +167,23 @@ std::chrono::milliseconds EditOrder::ageOf(const Edit& edit) const
                                                       settings_.steadyClock() - edit.madeAt.steady()));
 }
 
-void EditOrder::made(const Edit& edit)
+EditOrder::Edit EditOrder::made(Edit edit)
 {
+    if (edit.thing && edit.madeAt.isUsers()) {
+        std::optional<qint64> over;
+        if (const auto held = latest_.find(*edit.thing); held != latest_.end() && held->second.madeAt.isUsers())
+            over = held->second.madeAt.stamp();
+        clock_ = std::max({edit.madeAt.stamp(), clock_ + 1, over.value_or(clock_) + 1});
+        edit.madeAt = edit.madeAt.stampedOver(clock_, over);
+    }
     noteLatest(edit);
+    return edit;
+}
+
+void EditOrder::raiseClock(std::optional<qint64> stamp)
+{
+    if (stamp)
+        clock_ = std::max(clock_, std::min(*stamp, settings_.wallClock() + furthestAhead));
 }
 
 // Bounded for each kind of thing, as a peer may name any number of submixes:
@@ -193,7 +211,7 @@ void EditOrder::noteLatest(const Edit& edit)
 
 EditOrder::GivingWay EditOrder::givingWay(const Edit& edit)
 {
-    return GivingWay(edit.type != PacketType::removeSubmix, edit.madeAt, edit.thing.value_or(QString()));
+    return GivingWay(edit.type != PacketType::removeSubmix, edit.madeAt.sortKey(), edit.thing.value_or(QString()));
 }
 
 // An earlier edit of the thing to another value, kept to be sent again or
@@ -216,21 +234,23 @@ EditOrder::PacketType EditOrder::kindOf(PacketType type)
     return type == PacketType::removeSubmix ? PacketType::submix : type;
 }
 
-std::optional<EditTime> EditOrder::timeOnArrival(const QByteArray& payload, SenderClock& sender) const
+std::optional<EditTime> EditOrder::timeOnArrival(const QByteArray& payload, SenderClock& sender)
 {
     if (!messages::mayTellAge(payload))
         return std::nullopt;
     return timeOnArrival(QJsonDocument::fromJson(payload).object(), settings_.wallClock(), sender);
 }
 
-std::optional<EditTime> EditOrder::timeOnArrival(const QJsonObject& stamped, qint64 now, SenderClock& sender) const
+std::optional<EditTime> EditOrder::timeOnArrival(const QJsonObject& stamped, qint64 now, SenderClock& sender)
 {
     std::optional<std::chrono::milliseconds> age = messages::editAge(stamped, now);
     if (!age)
         return std::nullopt;
     if (const auto sent = messages::sentUptime(stamped))
         age = std::min(*age + sender.read(*sent, settings_.bootClock()), messages::maximumEditAge);
-    return EditTime::of(age, messages::madeAt(stamped), settings_.steadyClock(), now);
+    const std::optional<qint64> stamp = messages::madeAt(stamped);
+    raiseClock(stamp);
+    return EditTime::of(age, stamp, messages::madeOver(stamped), settings_.steadyClock(), now);
 }
 
 EditOrder::Verdict EditOrder::received(PacketType type, const QJsonObject& record, const QString& thing,
@@ -292,7 +312,7 @@ QByteArray EditOrder::answer(const Edit& latest) const
 
 std::optional<qint64> EditOrder::makersClock(const Edit& edit)
 {
-    return edit.madeAt.isUsers() ? std::optional<qint64>(edit.madeAt.wallClock()) : std::nullopt;
+    return edit.madeAt.isUsers() ? std::optional<qint64>(edit.madeAt.stamp()) : std::nullopt;
 }
 
 QByteArray EditOrder::wireFrame(const Edit& edit) const
@@ -301,7 +321,7 @@ QByteArray EditOrder::wireFrame(const Edit& edit) const
         return edit.frame;
     const auto age = ageOf(edit);
     return messages::stampedFrame(edit.frame, settings_.wallClock() - age.count(), age, settings_.bootClock(),
-                                  makersClock(edit));
+                                  makersClock(edit), edit.madeAt.madeOver());
 }
 
 QJsonObject EditOrder::synced(QJsonObject record, const QString& thing) const
@@ -311,7 +331,7 @@ QJsonObject EditOrder::synced(QJsonObject record, const QString& thing) const
         return record;
     const auto age = ageOf(latest->second);
     messages::stamp(record, settings_.wallClock() - age.count(), age, settings_.bootClock(),
-                    makersClock(latest->second));
+                    makersClock(latest->second), latest->second.madeAt.madeOver());
     return record;
 }
 
@@ -323,11 +343,11 @@ std::vector<EditOrder::Edit> EditOrder::latestRemovals() const
             removals.push_back(edit);
     }
     std::stable_sort(removals.begin(), removals.end(),
-                     [](const Edit& a, const Edit& b) { return a.madeAt < b.madeAt; });
+                     [](const Edit& a, const Edit& b) { return a.madeAt.sortKey() < b.madeAt.sortKey(); });
     return removals;
 }
 
-std::vector<std::optional<EditTime>> EditOrder::syncedTimes(const QByteArray& listPayload, SenderClock& sender) const
+std::vector<std::optional<EditTime>> EditOrder::syncedTimes(const QByteArray& listPayload, SenderClock& sender)
 {
     // A list without a single age, as every older server sends, is not parsed again.
     if (!messages::mayTellAge(listPayload))

@@ -312,7 +312,7 @@ void PeerLinkController::dispatchLocalEdit(Edit edit, bool reported)
 // kept and sent once connected.
 void PeerLinkController::sendLocalEdit(Edit edit, bool reported)
 {
-    order_.made(edit);
+    edit = order_.made(std::move(edit));
     const PeerRole current = state();
     if (current.isServer() || current.isConnectedClient()) {
         sendToPeers(edit, reported);

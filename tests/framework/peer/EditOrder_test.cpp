@@ -163,10 +163,10 @@ TEST(EditOrder, ANameTheHubReportedStaysOlderThanEveryRenameSinceIt)
 
 // Edits whose time is unknown still keep an order, the same on every copy: a
 // user's edit (kept across a restart of its computer, or sent so by a copy)
-// outranks the hub's report, which no clock dated, and of two users' edits
-// the one its maker's clock dated later stays; of two alike the one held.
-// Any edit of known time stays over them all. The server's answer to an
-// earlier one says it is of unknown time, so its sender dates it alike.
+// outranks the hub's report, which no clock dated, and of two users' edits,
+// one of known time among them or not, the one its maker stamped later stays;
+// of two alike the one held. The server's answer to an earlier one says it
+// is of unknown time, so its sender dates it alike.
 TEST(EditOrder, EditsOfUnknownTimeAreOrderedByTheirMakersClocksAndTheHubsReportIsTheOldest)
 {
     using namespace std::chrono;
@@ -194,8 +194,11 @@ TEST(EditOrder, EditsOfUnknownTimeAreOrderedByTheirMakersClocksAndTheHubsReportI
              Case{"a user's dated alike", usersOfUnknownTime(-3000), usersOfUnknownTime(-3000), false},
              Case{"the hub's report over a user's", usersOfUnknownTime(-3'600'000), hubsReport, false},
              Case{"the hub's report over the hub's", hubsReport, hubsReport, false},
-             Case{"a user's over one of known time", known(1h), usersOfUnknownTime(0), false},
-             Case{"one of known time over a user's", usersOfUnknownTime(0), known(1h), true},
+             Case{"a user's stamped later than one of known time", known(1h), usersOfUnknownTime(0), true},
+             Case{"a user's stamped earlier than one of known time", known(1h), usersOfUnknownTime(-7'200'000),
+                  false},
+             Case{"one of known time stamped earlier than a user's", usersOfUnknownTime(0), known(1h), false},
+             Case{"one of known time stamped later than a user's", usersOfUnknownTime(-7'200'000), known(1h), true},
          }) {
         SCOPED_TRACE(c.name);
         OrderOnAClock server;
@@ -231,6 +234,66 @@ TEST(EditOrder, EditsOfUnknownTimeAreOrderedByTheirMakersClocksAndTheHubsReportI
         EXPECT_TRUE(sender.order.sentToServer().empty()) << "the answer replaces the sender's own";
         EXPECT_EQ(answered.taken->madeAt.isKnown(), timeOf(c.held).isKnown());
         EXPECT_EQ(sender.order.knowsUsersEdit(EditOrder::channelThing(5)), timeOf(c.held).isUsers());
+    }
+}
+
+// An edit made on a copy that held another of its thing ranks after that one
+// on every copy, whatever the clocks read: its maker's clock slow against the
+// other maker's, either kept across a restart of its computer, or the steady
+// clock of its maker stopped in a sleep. Only of edits made apart does time
+// decide: the steady clocks, else the makers' stamps.
+TEST(EditOrder, AnEditMadeOverAnotherRanksAfterItWhateverTheClocksRead)
+{
+    using namespace std::chrono;
+    const milliseconds week = peer_messages::maximumEditAge;
+    constexpr qint64 tenYears = qint64(10) * 365 * 24 * 3'600'000;
+    struct Case {
+        const char* name;
+        qint64 firstMakerAhead;   // how far ahead of the second's the first maker's clock reads
+        bool madeOver;            // the second maker held the first edit
+        milliseconds firstAge;    // how old the server takes each to be; a week: of unknown time
+        milliseconds secondAge;
+        bool taken;
+    };
+    for (const Case& c : {
+             Case{"a clock 4 minutes fast, both kept across restarts", 240'000, true, week, week, true},
+             Case{"a clock 4 minutes fast, the later kept across a restart", 240'000, true, 30s, week, true},
+             Case{"a clock 4 minutes fast, the earlier kept across a restart", 240'000, true, week, 10s, true},
+             Case{"a clock 10 years ahead, both kept across restarts", tenYears, true, week, week, true},
+             Case{"the second maker's steady clock stopped in a sleep", 0, true, 30s, 40s, true},
+             Case{"made apart, a clock 4 minutes fast, both kept across restarts", 240'000, false, week, week, false},
+             Case{"made apart, a clock 4 minutes fast, both of known time", 240'000, false, 30s, 10s, true},
+             Case{"made apart, the earlier of known time", 0, false, 30s, 40s, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        const auto payload = [](const OrderOnAClock& maker, const EditOrder::Edit& edit, milliseconds age) {
+            return peer_messages::stampedFrame(edit.frame, maker.wall - age.count(), age, maker.boot,
+                                               edit.madeAt.stamp(), edit.madeAt.madeOver())
+                .mid(1)
+                .chopped(4);
+        };
+        OrderOnAClock first;
+        first.wall += c.firstMakerAhead;
+        const EditOrder::Edit earlier = first.order.made(first.rename(5, QStringLiteral("FIRST")));
+        const QJsonObject firstRecord = InputChannel{QStringLiteral("FIRST"), ChannelMode::mono, 5}.toJson();
+
+        OrderOnAClock second;
+        second.pass(30s);
+        if (c.madeOver)
+            second.order.received(PacketType::channelName, firstRecord, EditOrder::channelThing(5),
+                                  payload(first, earlier, 30s), false, second.sender);
+        const EditOrder::Edit later = second.order.made(second.rename(5, QStringLiteral("SECOND")));
+
+        OrderOnAClock server;
+        server.pass(60s);
+        ASSERT_TRUE(server.order
+                        .received(PacketType::channelName, firstRecord, EditOrder::channelThing(5),
+                                  payload(first, earlier, c.firstAge), true, server.sender)
+                        .taken);
+        const auto verdict = server.order.received(
+            PacketType::channelName, InputChannel{QStringLiteral("SECOND"), ChannelMode::mono, 5}.toJson(),
+            EditOrder::channelThing(5), payload(second, later, c.secondAge), true, server.sender);
+        EXPECT_EQ(verdict.taken.has_value(), c.taken);
     }
 }
 
@@ -741,7 +804,8 @@ TEST(EditOrder, AKeptEditIsDatedByTheBootClockOrIsOfUnknownTime)
              Case{"the wall clock set back an hour, an earlier peer edit", -hour, false, 90s, false},
              Case{"the wall clock set forth an hour, an earlier peer edit", hour, false, 90s, false},
              Case{"the wall clock set forth an hour, a later peer edit", hour, false, 30s, true},
-             Case{"another boot, a peer edit of hours ago", 0, true, 3h, true},
+             Case{"another boot, a peer edit of hours ago", 0, true, 3h, false},
+             Case{"another boot, a later peer edit", 0, true, 30s, true},
          }) {
         SCOPED_TRACE(c.name);
         OrderOnAClock before;
