@@ -22,34 +22,42 @@ const QString storedBootKey = LatestEditsFile::bootKey;
 const QString storedBootTimeKey = LatestEditsFile::bootTimeKey;
 const QString storedMadeAtKey = LatestEditsFile::madeAtKey;
 const QString storedMadeOverKey = LatestEditsFile::madeOverKey;
+const QString storedMadeHereKey = LatestEditsFile::madeHereKey;
 
-// Whether `session` holds what the edit made: the store's session and its
-// edit times are written apart, and only a time that goes with the session is kept.
-bool holdsWhatItMade(const Session& session, EditOrder::PacketType type, const QJsonObject& record)
+// Whether `session` holds what the edit made. The store's session and the
+// kept edits are written apart: the session is saved only while the
+// hardware is connected and this copy has not lost its server, so it may
+// lack an edit kept since, which it is given again. One of a mixer the
+// session does not hold cannot be given yet.
+enum class Holding { holds, lacks, cannotHold };
+
+Holding holding(const Session& session, EditOrder::PacketType type, const QJsonObject& record)
 {
+    const auto heldIf = [](bool holds) { return holds ? Holding::holds : Holding::lacks; };
     switch (type) {
     case EditOrder::PacketType::channelName:
-        if (const auto channel = InputChannel::fromJson(record))
-            return channel->channelNumber >= 0
-                && channel->channelNumber < static_cast<std::int64_t>(session.inputChannels.size())
-                && !EditOrder::changes(session, *channel);
-        return false;
+        if (const auto channel = InputChannel::fromJson(record);
+            channel && channel->channelNumber >= 0
+            && channel->channelNumber < static_cast<std::int64_t>(session.inputChannels.size()))
+            return heldIf(!EditOrder::changes(session, *channel));
+        return Holding::cannotHold;
     case EditOrder::PacketType::submix:
     case EditOrder::PacketType::removeSubmix:
         if (auto submix = Submix::fromJson(record)) {
             if (!EditOrder::changes(session, type, *submix))
-                return true;
+                return Holding::holds;
             // The store keeps no build time as 0.
             submix->timeBuilt = submix->timeBuilt.value_or(0);
-            return !EditOrder::changes(session, type, *submix);
+            return heldIf(!EditOrder::changes(session, type, *submix));
         }
-        return false;
+        return Holding::cannotHold;
     case EditOrder::PacketType::mixerName: {
         const auto renamed = messages::decodeMixerName(QJsonDocument(record).toJson(QJsonDocument::Compact)).value;
-        return renamed && EditOrder::holdsMixer(session, renamed->id)
-            && !EditOrder::changes(session, renamed->id, renamed->name);
+        if (!renamed || !EditOrder::holdsMixer(session, renamed->id))
+            return Holding::cannotHold;
+        return heldIf(!EditOrder::changes(session, renamed->id, renamed->name));
     }
-    default: return false;
+    default: return Holding::cannotHold;
     }
 }
 } // namespace
@@ -77,6 +85,8 @@ QJsonArray EditOrder::latestToStore() const
             entry.insert(storedMadeAtKey, static_cast<double>(edit.madeAt.stamp()));
         if (const auto over = edit.madeAt.madeOver())
             entry.insert(storedMadeOverKey, static_cast<double>(*over));
+        if (edit.madeHere)
+            entry.insert(storedMadeHereKey, true);
         stored.append(entry);
     }
     // Kept until the session holds them, across another restart too.
@@ -90,6 +100,7 @@ QJsonArray EditOrder::latestToStore() const
 void EditOrder::restoreLatest(const QJsonArray& stored, const Session& session)
 {
     waiting_.clear();
+    unsaved_.clear();
     for (const QJsonValue& value : stored) {
         const QJsonObject entry = value.toObject();
         raiseClock(LatestEditsFile::stampOf(entry));
@@ -106,6 +117,18 @@ void EditOrder::restoreLatest(const QJsonArray& stored, const Session& session)
     restored_.assign(restored.begin(), restored.end());
 }
 
+std::vector<EditOrder::Edit> EditOrder::takeUnsaved()
+{
+    std::vector<Edit> unsaved;
+    for (Edit& edit : unsaved_) {
+        // Only while it is still the latest of its thing.
+        if (const auto latest = latest_.find(*edit.thing); latest != latest_.end() && latest->second.frame == edit.frame)
+            unsaved.push_back(std::move(edit));
+    }
+    unsaved_.clear();
+    return unsaved;
+}
+
 void EditOrder::restoreWaiting(const QString& thing, const Session& session)
 {
     const auto found = waiting_.find(thing);
@@ -120,13 +143,21 @@ bool EditOrder::restore(const QJsonObject& entry, const Session& session)
     const QJsonObject record = entry.value(storedRecordKey).toObject();
     if (!type || thing.isEmpty())
         return true;
-    if (!holdsWhatItMade(session, *type, record))
+    const Holding held = holding(session, *type, record);
+    if (held == Holding::cannotHold)
         return false;
     // The wall clock may have been set since, back or forth: only the boot
     // clock dates a kept edit.
+    const std::uint64_t before = revision_;
     noteSynced(*type, record, thing,
                LatestEditsFile::timeOf(entry, settings_.bootId, settings_.bootClock(), settings_.steadyClock(),
                                        settings_.wallClock()));
+    if (revision_ != before && entry.value(storedMadeHereKey).toBool()) {
+        Edit& restored = latest_.at(thing);
+        restored.madeHere = true;
+        if (held == Holding::lacks)
+            unsaved_.push_back(restored);
+    }
     return true;
 }
 
@@ -175,6 +206,7 @@ EditOrder::Edit EditOrder::made(Edit edit)
             over = held->second.madeAt.stamp();
         clock_ = std::max({edit.madeAt.stamp(), clock_ + 1, over.value_or(clock_) + 1});
         edit.madeAt = edit.madeAt.stampedOver(clock_, over);
+        edit.madeHere = true;
     }
     noteLatest(edit);
     return edit;

@@ -48,6 +48,7 @@ public:
         QByteArray frame;
         std::optional<QString> thing;   // none for mixer records
         EditTime madeAt;
+        bool madeHere = false;   // by this copy's user
     };
 
     struct Settings {
@@ -132,14 +133,19 @@ public:
     // with the time it was made on the wall clock, on the boot clock and, a
     // user's, on its maker's clock.
     QJsonArray latestToStore() const;
-    // What a store kept: an edit whose record is what `session` holds is the
-    // latest of its thing, made when the boot clock says, or of unknown time
-    // when it cannot (another boot), and is kept for the next server, as one made while searching is; one
-    // the session does not hold as it says was not stored with it, and is
-    // left out: it waits for the next peer's edit of its thing, which asks
-    // again with the session then held; until then it is stored again as it was.
+    // What a store kept: each edit is the latest of its thing, made when the
+    // boot clock says, or of unknown time when it cannot (another boot), and
+    // is kept for the next server, as one made while searching is. One of a
+    // mixer `session` does not hold is left out: it waits for the next peer's
+    // edit of its thing, which asks again with the session then held; until
+    // then it is stored again as it was.
     void restoreLatest(const QJsonArray& stored, const Session& session);
     void restoreWaiting(const QString& thing, const Session& session);
+    // The restored latest edits of this copy's user that the stored session
+    // lacked (it is saved only while this copy is connected; the kept edits
+    // always), taken out: laid over the session as the link starts. Another
+    // copy's comes again from the server.
+    std::vector<Edit> takeUnsaved();
 
     // Edits made while searching, sent after the next server's sync; false
     // when the oldest gave way.
@@ -232,6 +238,8 @@ private:
     std::map<std::uint16_t, AwaitedName> awaiting_;
     // Stored latest edits whose records the session did not hold yet, by thing.
     std::map<QString, QJsonObject> waiting_;
+    // Restored latest edits that the stored session lacked.
+    std::vector<Edit> unsaved_;
     std::uint64_t revision_ = 0;
     // The order clock: the latest stamp made, heard or loaded.
     qint64 clock_ = 0;

@@ -46,6 +46,8 @@ public:
     static constexpr QLatin1StringView bootTimeKey{"bootTime"};
     static constexpr QLatin1StringView madeAtKey{"madeAt"};
     static constexpr QLatin1StringView madeOverKey{"madeOver"};
+    // Set on an edit this copy's user made.
+    static constexpr QLatin1StringView madeHereKey{"madeHere"};
 
     // This computer's start, and its boot clock.
     struct Boot {

@@ -375,23 +375,27 @@ void PeerLinkController::sendToPeers(const Edit& edit, bool reported)
 
 void PeerLinkController::restoreSentEdits()
 {
-    for (const Edit& own : order_.sentToServer()) {
-        const auto message = messages::split(own.frame.chopped(messageSeparator().size()));
-        if (!message)
-            continue;
-        if (message->type == PacketType::channelName) {
-            if (const auto channel = messages::decodeChannel(message->payload).value)
-                modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedInputChannel(*channel); });
-        } else if (message->type == PacketType::mixerName) {
-            if (const auto renamed = messages::decodeMixerName(message->payload).value)
-                modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) {
-                    delegate.receivedMixerName(renamed->id, renamed->name);
-                });
-        } else if (const auto submix = messages::decodeSubmix(message->payload).value) {
+    for (const Edit& own : order_.sentToServer())
+        layOver(own);
+}
+
+void PeerLinkController::layOver(const Edit& edit)
+{
+    const auto message = messages::split(edit.frame.chopped(messageSeparator().size()));
+    if (!message)
+        return;
+    if (message->type == PacketType::channelName) {
+        if (const auto channel = messages::decodeChannel(message->payload).value)
+            modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedInputChannel(*channel); });
+    } else if (message->type == PacketType::mixerName) {
+        if (const auto renamed = messages::decodeMixerName(message->payload).value)
             modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) {
-                PeerMessageJudge::tellSubmix(delegate, message->type, *submix);
+                delegate.receivedMixerName(renamed->id, renamed->name);
             });
-        }
+    } else if (const auto submix = messages::decodeSubmix(message->payload).value) {
+        modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) {
+            PeerMessageJudge::tellSubmix(delegate, message->type, *submix);
+        });
     }
 }
 
@@ -553,6 +557,9 @@ void PeerLinkController::assign(PeerRole newState)
 void PeerLinkController::startLink()
 {
     isStopped_ = false;
+    // Kept since the store last saved the session: the session takes them again.
+    for (const Edit& unsaved : order_.takeUnsaved())
+        layOver(unsaved);
     if (discovery_->isAvailable())
         qCInfo(peerLinkLog) << "Bonjour service started";
     else

@@ -541,8 +541,9 @@ TEST(EditOrder, ALaterEditOfAThingDropsWhatWasKeptOfItBefore)
 }
 
 // What the store kept goes to the next server after its sync, oldest first and
-// before what was edited since; a server that knows a later edit refuses it.
-// As this copy's own server, the session holds it already.
+// before what was edited since, also an edit saved after the session was; a
+// server that knows a later edit refuses it. As this copy's own server, the
+// session holds it already.
 TEST(EditOrder, WhatTheStoreKeptGoesToTheNextServer)
 {
     OrderOnAClock before;
@@ -565,10 +566,11 @@ TEST(EditOrder, WhatTheStoreKeptGoesToTheNextServer)
                            EditOrder::channelThing(4), after.order.madeAgo(1s));
     after.order.keepUntilConnected(after.rename(8, QStringLiteral("SEARCHING")));
     auto kept = after.order.takeKept();
-    ASSERT_EQ(kept.size(), 3u);
+    ASSERT_EQ(kept.size(), 4u);
     EXPECT_EQ(channelName(kept[0].frame), QStringLiteral("SECOND"));
     EXPECT_EQ(channelName(kept[1].frame), QStringLiteral("THIRD"));
-    EXPECT_EQ(channelName(kept[2].frame), QStringLiteral("SEARCHING"));
+    EXPECT_EQ(channelName(kept[2].frame), QStringLiteral("NOT SAVED"));
+    EXPECT_EQ(channelName(kept[3].frame), QStringLiteral("SEARCHING"));
     // Sent again, it says when it was made.
     const auto age = peer_messages::editAge(after.order.wireFrame(kept[0]).mid(1).chopped(4), after.wall);
     ASSERT_TRUE(age.has_value());
@@ -579,7 +581,7 @@ TEST(EditOrder, WhatTheStoreKeptGoesToTheNextServer)
     serving.order.restoreLatest(stored, session);
     serving.order.startServing();
     serving.order.stopServing();
-    EXPECT_EQ(serving.order.takeKept().size(), 3u);
+    EXPECT_EQ(serving.order.takeKept().size(), 4u);
 }
 
 // A server's sync tells how long ago each record's latest edit was made; the
@@ -722,8 +724,9 @@ TEST(EditOrder, TheRemovalsASyncFollowsWithAreTheLatestOfTheirSubmixes)
 }
 
 // Kept across a restart: each latest edit with the time it was made, taken
-// back only where the session holds what the edit made.
-TEST(EditOrder, TheLatestEditsOutliveARestartWhereTheSessionHoldsThem)
+// back also where the stored session lacks it (saved before it), but a
+// mixer's name only once the session holds the mixer.
+TEST(EditOrder, TheLatestEditsOutliveARestartWhereTheSessionCanHoldThem)
 {
     const auto mixerName = [](std::uint16_t id, const QString& name) {
         return peer_messages::MixerName{id, name}.toJson();
@@ -763,7 +766,7 @@ TEST(EditOrder, TheLatestEditsOutliveARestartWhereTheSessionHoldsThem)
              Case{"a channel held as renamed", PacketType::channelName,
                   InputChannel{QStringLiteral("OLDER"), ChannelMode::mono, 5}.toJson(), EditOrder::channelThing(5), true},
              Case{"a channel renamed since the session was saved", PacketType::channelName,
-                  InputChannel{QStringLiteral("OLDER"), ChannelMode::mono, 6}.toJson(), EditOrder::channelThing(6), false},
+                  InputChannel{QStringLiteral("OLDER"), ChannelMode::mono, 6}.toJson(), EditOrder::channelThing(6), true},
              Case{"a mixer held under its new name", PacketType::mixerName, mixerName(300, QStringLiteral("OLDER")),
                   EditOrder::mixerThing(300), true},
              Case{"a mixer no longer held", PacketType::mixerName, mixerName(301, QStringLiteral("OLDER")),
@@ -834,27 +837,48 @@ TEST(EditOrder, AKeptEditIsDatedByTheBootClockOrIsOfUnknownTime)
     }
 }
 
-// A copy may serve before its store is read: an edit the session does not
-// hold yet waits, is stored again meanwhile, and outlasts an older one once
-// the session read holds it.
-TEST(EditOrder, AStoredEditWaitsForTheSessionToHoldIt)
+// The store saves the session only while the copy is connected, the kept
+// edits always: an edit the stored session lacks is still the latest of its
+// thing, laid over the session again when this copy's user made it, and
+// outlasts an older one. A name of a
+// mixer the session does not hold waits, is stored again meanwhile, and
+// orders once the session holds the mixer.
+TEST(EditOrder, AStoredEditTheSessionLacksIsLaidOverItOrWaitsForItsMixer)
 {
     OrderOnAClock before;
     before.order.made(before.rename(5, QStringLiteral("S-NEW")));
+    const auto mixerName = [&](const QString& name) {
+        return before.order.edit(PacketType::mixerName,
+                                 peer_messages::frame(PacketType::mixerName,
+                                                      peer_messages::MixerName{257, name}.toJson()),
+                                 EditOrder::mixerThing(257));
+    };
+    before.order.made(mixerName(QStringLiteral("M-NEW")));
+    before.receive(7, QStringLiteral("PEERS"), 10ms, true);
     before.pass(2s);
     const QJsonArray stored = before.order.latestToStore();
-    Session read;
-    read.inputChannels[5].name = QStringLiteral("S-NEW");
+    Session saved;   // before any of the edits
     const QJsonObject older = InputChannel{QStringLiteral("OLDER"), ChannelMode::mono, 5}.toJson();
 
     OrderOnAClock after;
     after.runAfter(before, 60s);
-    after.order.restoreLatest(stored, Session());
-    EXPECT_EQ(after.order.latestToStore(), stored);
-    after.order.restoreWaiting(EditOrder::channelThing(5), read);
+    after.order.restoreLatest(stored, saved);
+    const std::vector<EditOrder::Edit> unsaved = after.order.takeUnsaved();
+    ASSERT_EQ(unsaved.size(), 1u) << "only this copy's user's: another copy's comes from the server again";
+    EXPECT_EQ(channelName(unsaved.front().frame), QStringLiteral("S-NEW"));
+    EXPECT_TRUE(after.order.takeUnsaved().empty()) << "taken once";
+    EXPECT_EQ(after.order.latestToStore().size(), 3) << "the mixer's name is stored again as it waits";
+    EXPECT_TRUE(after.order.knowsUsersEdit(EditOrder::channelThing(5)));
+    EXPECT_TRUE(after.order.knowsUsersEdit(EditOrder::channelThing(7)));
+    EXPECT_FALSE(after.order.knowsUsersEdit(EditOrder::mixerThing(257)));
     const auto verdict = after.order.received(PacketType::channelName, older, EditOrder::channelThing(5),
                                               after.sentAgain(PacketType::channelName, older, 63s), true, after.sender);
     EXPECT_TRUE(verdict.later.has_value());
+
+    Session holdingTheMixer;
+    holdingTheMixer.mixers.push_back(Mixer(QStringLiteral("M-NEW"), MixerType::KestrowMixer, 257));
+    after.order.restoreWaiting(EditOrder::mixerThing(257), holdingTheMixer);
+    EXPECT_TRUE(after.order.knowsUsersEdit(EditOrder::mixerThing(257)));
 }
 
 // A client's name of a mixer the server does not hold yet waits for it: the
