@@ -297,6 +297,40 @@ TEST(EditOrder, AnEditMadeOverAnotherRanksAfterItWhateverTheClocksRead)
     }
 }
 
+// What a peer claims of the edit it was made over is bounded: a claim not
+// below its own stamp is none, so a forged edit stamped earlier never
+// outranks a later one by claiming it; a stamp past the held one's ranks
+// later, as any clock set ahead does.
+TEST(EditOrder, AClaimToBeMadeOverALaterEditIsNoneUnlessStampedPastIt)
+{
+    struct Case {
+        const char* name;
+        qint64 stampFromHeld;      // the peer's stamp against the held edit's
+        qint64 madeOverFromHeld;   // what it claims it was made over
+        bool taken;
+    };
+    for (const Case& c : {
+             Case{"stamped earlier, claiming the held edit", -1000, 0, false},
+             Case{"stamped earlier, claiming a later edit still", -1000, 3'600'000, false},
+             Case{"stamped past the held edit, made over it", 1, 0, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        OrderOnAClock server;
+        const EditOrder::Edit held = server.order.made(server.rename(5, QStringLiteral("HELD")));
+        server.pass(60s);
+        const QJsonObject record = InputChannel{QStringLiteral("FORGED"), ChannelMode::mono, 5}.toJson();
+        const auto verdict = server.order.received(
+            PacketType::channelName, record, EditOrder::channelThing(5),
+            peer_messages::stampedFrame(peer_messages::frame(PacketType::channelName, record), server.wall,
+                                        peer_messages::maximumEditAge, server.boot,
+                                        held.madeAt.stamp() + c.stampFromHeld, held.madeAt.stamp() + c.madeOverFromHeld)
+                .mid(1)
+                .chopped(4),
+            true, server.sender);
+        EXPECT_EQ(verdict.taken.has_value(), c.taken);
+    }
+}
+
 // An edit of unknown time keeps the time its maker's clock gave it wherever
 // it goes: a copy whose clock reads an hour apart passes it on, and keeps it,
 // with the maker's time, not its own.
