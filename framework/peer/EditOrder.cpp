@@ -21,34 +21,43 @@ const QString storedTimeKey = LatestEditsFile::timeKey;
 const QString storedBootKey = LatestEditsFile::bootKey;
 const QString storedBootTimeKey = LatestEditsFile::bootTimeKey;
 const QString storedMadeAtKey = LatestEditsFile::madeAtKey;
+const QString storedMadeOverKey = LatestEditsFile::madeOverKey;
+const QString storedMadeHereKey = LatestEditsFile::madeHereKey;
 
-// Whether `session` holds what the edit made: the store's session and its
-// edit times are written apart, and only a time that goes with the session is kept.
-bool holdsWhatItMade(const Session& session, EditOrder::PacketType type, const QJsonObject& record)
+// Whether `session` holds what the edit made. The store's session and the
+// kept edits are written apart: the session is saved only while the
+// hardware is connected and this copy has not lost its server, so it may
+// lack an edit kept since, which it is given again. One of a mixer the
+// session does not hold cannot be given yet.
+enum class Holding { holds, lacks, cannotHold };
+
+Holding holding(const Session& session, EditOrder::PacketType type, const QJsonObject& record)
 {
+    const auto heldIf = [](bool holds) { return holds ? Holding::holds : Holding::lacks; };
     switch (type) {
     case EditOrder::PacketType::channelName:
-        if (const auto channel = InputChannel::fromJson(record))
-            return channel->channelNumber >= 0
-                && channel->channelNumber < static_cast<std::int64_t>(session.inputChannels.size())
-                && !EditOrder::changes(session, *channel);
-        return false;
+        if (const auto channel = InputChannel::fromJson(record);
+            channel && channel->channelNumber >= 0
+            && channel->channelNumber < static_cast<std::int64_t>(session.inputChannels.size()))
+            return heldIf(!EditOrder::changes(session, *channel));
+        return Holding::cannotHold;
     case EditOrder::PacketType::submix:
     case EditOrder::PacketType::removeSubmix:
         if (auto submix = Submix::fromJson(record)) {
             if (!EditOrder::changes(session, type, *submix))
-                return true;
+                return Holding::holds;
             // The store keeps no build time as 0.
             submix->timeBuilt = submix->timeBuilt.value_or(0);
-            return !EditOrder::changes(session, type, *submix);
+            return heldIf(!EditOrder::changes(session, type, *submix));
         }
-        return false;
+        return Holding::cannotHold;
     case EditOrder::PacketType::mixerName: {
         const auto renamed = messages::decodeMixerName(QJsonDocument(record).toJson(QJsonDocument::Compact)).value;
-        return renamed && EditOrder::holdsMixer(session, renamed->id)
-            && !EditOrder::changes(session, renamed->id, renamed->name);
+        if (!renamed || !EditOrder::holdsMixer(session, renamed->id))
+            return Holding::cannotHold;
+        return heldIf(!EditOrder::changes(session, renamed->id, renamed->name));
     }
-    default: return false;
+    default: return Holding::cannotHold;
     }
 }
 } // namespace
@@ -73,7 +82,11 @@ QJsonArray EditOrder::latestToStore() const
             entry.insert(storedBootTimeKey, static_cast<double>(bootNow - age));
         }
         if (edit.madeAt.isUsers())
-            entry.insert(storedMadeAtKey, static_cast<double>(edit.madeAt.wallClock()));
+            entry.insert(storedMadeAtKey, static_cast<double>(edit.madeAt.stamp()));
+        if (const auto over = edit.madeAt.madeOver())
+            entry.insert(storedMadeOverKey, static_cast<double>(*over));
+        if (edit.madeHere)
+            entry.insert(storedMadeHereKey, true);
         stored.append(entry);
     }
     // Kept until the session holds them, across another restart too.
@@ -87,8 +100,10 @@ QJsonArray EditOrder::latestToStore() const
 void EditOrder::restoreLatest(const QJsonArray& stored, const Session& session)
 {
     waiting_.clear();
+    unsaved_.clear();
     for (const QJsonValue& value : stored) {
         const QJsonObject entry = value.toObject();
+        raiseClock(LatestEditsFile::stampOf(entry));
         if (!restore(entry, session) && waiting_.size() < settings_.maximumLatest)
             waiting_[entry.value(storedThingKey).toString()] = entry;
     }
@@ -98,8 +113,20 @@ void EditOrder::restoreLatest(const QJsonArray& stored, const Session& session)
     for (const auto& [thing, edit] : latest_)
         restored.push_back(edit);
     std::stable_sort(restored.begin(), restored.end(),
-                     [](const Edit& a, const Edit& b) { return a.madeAt < b.madeAt; });
+                     [](const Edit& a, const Edit& b) { return a.madeAt.sortKey() < b.madeAt.sortKey(); });
     restored_.assign(restored.begin(), restored.end());
+}
+
+std::vector<EditOrder::Edit> EditOrder::takeUnsaved()
+{
+    std::vector<Edit> unsaved;
+    for (Edit& edit : unsaved_) {
+        // Only while it is still the latest of its thing.
+        if (const auto latest = latest_.find(*edit.thing); latest != latest_.end() && latest->second.frame == edit.frame)
+            unsaved.push_back(std::move(edit));
+    }
+    unsaved_.clear();
+    return unsaved;
 }
 
 void EditOrder::restoreWaiting(const QString& thing, const Session& session)
@@ -116,13 +143,21 @@ bool EditOrder::restore(const QJsonObject& entry, const Session& session)
     const QJsonObject record = entry.value(storedRecordKey).toObject();
     if (!type || thing.isEmpty())
         return true;
-    if (!holdsWhatItMade(session, *type, record))
+    const Holding held = holding(session, *type, record);
+    if (held == Holding::cannotHold)
         return false;
     // The wall clock may have been set since, back or forth: only the boot
     // clock dates a kept edit.
+    const std::uint64_t before = revision_;
     noteSynced(*type, record, thing,
                LatestEditsFile::timeOf(entry, settings_.bootId, settings_.bootClock(), settings_.steadyClock(),
                                        settings_.wallClock()));
+    if (revision_ != before && entry.value(storedMadeHereKey).toBool()) {
+        Edit& restored = latest_.at(thing);
+        restored.madeHere = true;
+        if (held == Holding::lacks)
+            unsaved_.push_back(restored);
+    }
     return true;
 }
 
@@ -152,7 +187,7 @@ EditOrder::Edit EditOrder::edit(PacketType type, QByteArray frame, std::optional
 EditTime EditOrder::madeAgo(std::chrono::milliseconds age) const
 {
     const qint64 wallNow = settings_.wallClock();
-    return EditTime::of(age, wallNow - age.count(), settings_.steadyClock(), wallNow);
+    return EditTime::of(age, wallNow - age.count(), std::nullopt, settings_.steadyClock(), wallNow);
 }
 
 std::chrono::milliseconds EditOrder::ageOf(const Edit& edit) const
@@ -163,9 +198,24 @@ std::chrono::milliseconds EditOrder::ageOf(const Edit& edit) const
                                                       settings_.steadyClock() - edit.madeAt.steady()));
 }
 
-void EditOrder::made(const Edit& edit)
+EditOrder::Edit EditOrder::made(Edit edit)
 {
+    if (edit.thing && edit.madeAt.isUsers()) {
+        std::optional<qint64> over;
+        if (const auto held = latest_.find(*edit.thing); held != latest_.end() && held->second.madeAt.isUsers())
+            over = held->second.madeAt.stamp();
+        clock_ = std::max({edit.madeAt.stamp(), clock_ + 1, over.value_or(clock_) + 1});
+        edit.madeAt = edit.madeAt.stampedOver(clock_, over);
+        edit.madeHere = true;
+    }
     noteLatest(edit);
+    return edit;
+}
+
+void EditOrder::raiseClock(std::optional<qint64> stamp)
+{
+    if (stamp)
+        clock_ = std::max(clock_, std::min(*stamp, settings_.wallClock() + furthestAhead));
 }
 
 // Bounded for each kind of thing, as a peer may name any number of submixes:
@@ -193,7 +243,7 @@ void EditOrder::noteLatest(const Edit& edit)
 
 EditOrder::GivingWay EditOrder::givingWay(const Edit& edit)
 {
-    return GivingWay(edit.type != PacketType::removeSubmix, edit.madeAt, edit.thing.value_or(QString()));
+    return GivingWay(edit.type != PacketType::removeSubmix, edit.madeAt.sortKey(), edit.thing.value_or(QString()));
 }
 
 // An earlier edit of the thing to another value, kept to be sent again or
@@ -216,21 +266,23 @@ EditOrder::PacketType EditOrder::kindOf(PacketType type)
     return type == PacketType::removeSubmix ? PacketType::submix : type;
 }
 
-std::optional<EditTime> EditOrder::timeOnArrival(const QByteArray& payload, SenderClock& sender) const
+std::optional<EditTime> EditOrder::timeOnArrival(const QByteArray& payload, SenderClock& sender)
 {
     if (!messages::mayTellAge(payload))
         return std::nullopt;
     return timeOnArrival(QJsonDocument::fromJson(payload).object(), settings_.wallClock(), sender);
 }
 
-std::optional<EditTime> EditOrder::timeOnArrival(const QJsonObject& stamped, qint64 now, SenderClock& sender) const
+std::optional<EditTime> EditOrder::timeOnArrival(const QJsonObject& stamped, qint64 now, SenderClock& sender)
 {
     std::optional<std::chrono::milliseconds> age = messages::editAge(stamped, now);
     if (!age)
         return std::nullopt;
     if (const auto sent = messages::sentUptime(stamped))
         age = std::min(*age + sender.read(*sent, settings_.bootClock()), messages::maximumEditAge);
-    return EditTime::of(age, messages::madeAt(stamped), settings_.steadyClock(), now);
+    const std::optional<qint64> stamp = messages::madeAt(stamped);
+    raiseClock(stamp);
+    return EditTime::of(age, stamp, messages::madeOver(stamped), settings_.steadyClock(), now);
 }
 
 EditOrder::Verdict EditOrder::received(PacketType type, const QJsonObject& record, const QString& thing,
@@ -292,7 +344,7 @@ QByteArray EditOrder::answer(const Edit& latest) const
 
 std::optional<qint64> EditOrder::makersClock(const Edit& edit)
 {
-    return edit.madeAt.isUsers() ? std::optional<qint64>(edit.madeAt.wallClock()) : std::nullopt;
+    return edit.madeAt.isUsers() ? std::optional<qint64>(edit.madeAt.stamp()) : std::nullopt;
 }
 
 QByteArray EditOrder::wireFrame(const Edit& edit) const
@@ -301,7 +353,7 @@ QByteArray EditOrder::wireFrame(const Edit& edit) const
         return edit.frame;
     const auto age = ageOf(edit);
     return messages::stampedFrame(edit.frame, settings_.wallClock() - age.count(), age, settings_.bootClock(),
-                                  makersClock(edit));
+                                  makersClock(edit), edit.madeAt.madeOver());
 }
 
 QJsonObject EditOrder::synced(QJsonObject record, const QString& thing) const
@@ -311,7 +363,7 @@ QJsonObject EditOrder::synced(QJsonObject record, const QString& thing) const
         return record;
     const auto age = ageOf(latest->second);
     messages::stamp(record, settings_.wallClock() - age.count(), age, settings_.bootClock(),
-                    makersClock(latest->second));
+                    makersClock(latest->second), latest->second.madeAt.madeOver());
     return record;
 }
 
@@ -323,11 +375,11 @@ std::vector<EditOrder::Edit> EditOrder::latestRemovals() const
             removals.push_back(edit);
     }
     std::stable_sort(removals.begin(), removals.end(),
-                     [](const Edit& a, const Edit& b) { return a.madeAt < b.madeAt; });
+                     [](const Edit& a, const Edit& b) { return a.madeAt.sortKey() < b.madeAt.sortKey(); });
     return removals;
 }
 
-std::vector<std::optional<EditTime>> EditOrder::syncedTimes(const QByteArray& listPayload, SenderClock& sender) const
+std::vector<std::optional<EditTime>> EditOrder::syncedTimes(const QByteArray& listPayload, SenderClock& sender)
 {
     // A list without a single age, as every older server sends, is not parsed again.
     if (!messages::mayTellAge(listPayload))

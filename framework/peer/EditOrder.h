@@ -30,7 +30,10 @@ namespace kestrow {
 // next server, or in a server's sync) says how long ago it was made, so
 // copies whose clocks differ by minutes still order alike, and a frame read
 // late is dated by its making, not its reading. One whose making time nothing
-// tells travels as a week old, with its maker's clock time when a user made it.
+// tells travels as a week old. A user's edit also carries its stamp: this
+// copy's order clock, a wall clock raised past every stamp heard or loaded,
+// so that an edit made over another ranks after it whatever the clocks
+// read, and the stamp of the edit it was made over.
 // Keeps this copy's edits for the next server: those made while searching,
 // the latest it sent of each thing, and a server's latest ones for when it
 // stops serving. Not thread-safe: its owner calls it from one thread.
@@ -45,6 +48,7 @@ public:
         QByteArray frame;
         std::optional<QString> thing;   // none for mixer records
         EditTime madeAt;
+        bool madeHere = false;   // by this copy's user
     };
 
     struct Settings {
@@ -80,8 +84,9 @@ public:
     // Made by this copy's user `age` ago, on its clocks.
     EditTime madeAgo(std::chrono::milliseconds age) const;
 
-    // This copy's own edit: the latest of its thing.
-    void made(const Edit& edit);
+    // This copy's own edit: the latest of its thing. A user's is stamped
+    // past the edit of its thing it was made over and every stamp heard.
+    Edit made(Edit edit);
 
     // A peer's edit of `thing` (`record` as it travels on, `payload` as it
     // came): taken unless this server knows a later edit of the thing, whose
@@ -119,7 +124,7 @@ public:
     // sync lists only the submixes it holds.
     std::vector<Edit> latestRemovals() const;
     // When each record of a server's sync list says its latest edit was made, by position.
-    std::vector<std::optional<EditTime>> syncedTimes(const QByteArray& listPayload, SenderClock& sender) const;
+    std::vector<std::optional<EditTime>> syncedTimes(const QByteArray& listPayload, SenderClock& sender);
     // A record of our server's sync made at `time`: the latest of its thing
     // unless a later edit of it is known here.
     void noteSynced(PacketType type, const QJsonObject& record, const QString& thing, EditTime time);
@@ -128,14 +133,19 @@ public:
     // with the time it was made on the wall clock, on the boot clock and, a
     // user's, on its maker's clock.
     QJsonArray latestToStore() const;
-    // What a store kept: an edit whose record is what `session` holds is the
-    // latest of its thing, made when the boot clock says, or of unknown time
-    // when it cannot (another boot), and is kept for the next server, as one made while searching is; one
-    // the session does not hold as it says was not stored with it, and is
-    // left out: it waits for the next peer's edit of its thing, which asks
-    // again with the session then held; until then it is stored again as it was.
+    // What a store kept: each edit is the latest of its thing, made when the
+    // boot clock says, or of unknown time when it cannot (another boot), and
+    // is kept for the next server, as one made while searching is. One of a
+    // mixer `session` does not hold is left out: it waits for the next peer's
+    // edit of its thing, which asks again with the session then held; until
+    // then it is stored again as it was.
     void restoreLatest(const QJsonArray& stored, const Session& session);
     void restoreWaiting(const QString& thing, const Session& session);
+    // The restored latest edits of this copy's user that the stored session
+    // lacked (it is saved only while this copy is connected; the kept edits
+    // always), taken out: laid over the session as the link starts. Another
+    // copy's comes again from the server.
+    std::vector<Edit> takeUnsaved();
 
     // Edits made while searching, sent after the next server's sync; false
     // when the oldest gave way.
@@ -183,6 +193,11 @@ public:
     static bool holdsMixer(const Session& session, std::uint16_t mixerID);
 
 private:
+    // A stamp heard or loaded: this copy's next edit is stamped past it. One
+    // further ahead than a day of our wall clock raises it only that far.
+    void raiseClock(std::optional<qint64> stamp);
+    static constexpr qint64 furthestAhead = 24 * 3'600'000;
+
     // Whether a stored edit is done with: restored, or unreadable.
     bool restore(const QJsonObject& entry, const Session& session);
     void noteLatest(const Edit& edit);
@@ -197,8 +212,8 @@ private:
     static std::optional<qint64> makersClock(const Edit& edit);
     // When a peer's edit was made: the age it says, and how much later than
     // its connection's quickest frame it is read; none when it says no age.
-    std::optional<EditTime> timeOnArrival(const QByteArray& payload, SenderClock& sender) const;
-    std::optional<EditTime> timeOnArrival(const QJsonObject& stamped, qint64 now, SenderClock& sender) const;
+    std::optional<EditTime> timeOnArrival(const QByteArray& payload, SenderClock& sender);
+    std::optional<EditTime> timeOnArrival(const QJsonObject& stamped, qint64 now, SenderClock& sender);
 
     const Settings settings_;
     // Read from the store at the start, then made while searching: sent after
@@ -216,14 +231,18 @@ private:
     std::map<QString, Edit> latest_;
     // The things of latest_ of each kind in the order they give way, so that
     // a full kind costs an edit no walk through every latest edit.
-    using GivingWay = std::tuple<bool, EditTime, QString>;
+    using GivingWay = std::tuple<bool, std::pair<bool, qint64>, QString>;
     static GivingWay givingWay(const Edit& edit);
     std::map<PacketType, std::set<GivingWay>> latestOfKind_;
     // Clients' names of mixers the session does not hold yet, by mixer.
     std::map<std::uint16_t, AwaitedName> awaiting_;
     // Stored latest edits whose records the session did not hold yet, by thing.
     std::map<QString, QJsonObject> waiting_;
+    // Restored latest edits that the stored session lacked.
+    std::vector<Edit> unsaved_;
     std::uint64_t revision_ = 0;
+    // The order clock: the latest stamp made, heard or loaded.
+    qint64 clock_ = 0;
 };
 
 } // namespace kestrow

@@ -4,43 +4,67 @@
 
 namespace kestrow {
 
-EditTime EditTime::known(SteadyClock::time_point at, qint64 wallClock)
+// Every user's edit is stamped past the one it was made over: a peer's that
+// says otherwise made no such claim a copy could keep.
+EditTime::EditTime(std::optional<SteadyClock::time_point> steady, std::optional<qint64> stamp,
+                   std::optional<qint64> madeOver)
+    : steady_(steady), stamp_(stamp), madeOver_(stamp && madeOver && *madeOver < *stamp ? madeOver : std::nullopt)
 {
-    return EditTime(at, wallClock);
 }
 
-EditTime EditTime::unknown(qint64 wallClock)
+EditTime EditTime::known(SteadyClock::time_point at, qint64 stamp, std::optional<qint64> madeOver)
 {
-    return EditTime(std::nullopt, wallClock);
+    return EditTime(at, stamp, madeOver);
+}
+
+EditTime EditTime::unknown(qint64 stamp, std::optional<qint64> madeOver)
+{
+    return EditTime(std::nullopt, stamp, madeOver);
 }
 
 EditTime EditTime::reported()
 {
-    return EditTime(std::nullopt, std::nullopt);
+    return EditTime(std::nullopt, std::nullopt, std::nullopt);
 }
 
-EditTime EditTime::of(std::optional<std::chrono::milliseconds> age, std::optional<qint64> madeAt,
-                      SteadyClock::time_point steadyNow, qint64 wallNow)
+EditTime EditTime::of(std::optional<std::chrono::milliseconds> age, std::optional<qint64> stamp,
+                      std::optional<qint64> madeOver, SteadyClock::time_point steadyNow, qint64 wallNow)
 {
     if (age && *age < peer_messages::maximumEditAge)
-        return known(steadyNow - *age, madeAt.value_or(wallNow - age->count()));
-    return EditTime(std::nullopt, madeAt);
+        return known(steadyNow - *age, stamp.value_or(wallNow - age->count()), madeOver);
+    return EditTime(std::nullopt, stamp, madeOver);
+}
+
+EditTime EditTime::stampedOver(qint64 stamp, std::optional<qint64> held) const
+{
+    return EditTime(steady_, stamp, held);
+}
+
+// Only the edit it was made over: a stamp past another's may be a clock set
+// ahead, and one made over an edit made over `other` is stamped past both.
+bool EditTime::follows(const EditTime& other) const
+{
+    return madeOver_ && other.stamp_ && *madeOver_ == *other.stamp_;
 }
 
 std::weak_ordering EditTime::operator<=>(const EditTime& other) const
 {
-    if (isKnown() != other.isKnown())
-        return isKnown() <=> other.isKnown();
-    if (isKnown())
-        return *steady_ <=> *other.steady_;
     if (isUsers() != other.isUsers())
         return isUsers() <=> other.isUsers();
-    return wallClock_.value_or(0) <=> other.wallClock_.value_or(0);
+    if (!isUsers())
+        return std::weak_ordering::equivalent;
+    if (follows(other))
+        return std::weak_ordering::greater;
+    if (other.follows(*this))
+        return std::weak_ordering::less;
+    if (isKnown() && other.isKnown())
+        return *steady_ <=> *other.steady_;
+    return *stamp_ <=> *other.stamp_;
 }
 
 bool EditTime::isLaterThan(const EditTime& other, std::chrono::milliseconds margin) const
 {
-    if (isKnown() && other.isKnown())
+    if (isUsers() && other.isUsers() && !follows(other) && !other.follows(*this) && isKnown() && other.isKnown())
         return *steady_ > *other.steady_ + margin;
     return *this > other;
 }

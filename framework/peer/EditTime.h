@@ -10,56 +10,67 @@ namespace kestrow {
 
 // When an edit of a shared thing was made, as far as this copy can tell, and
 // the one order of edits by it, the same on every copy:
-// - an edit of known time (made here in this run, heard from a peer that says
-//   its age, kept in this boot) is dated on this copy's steady clock, and of
-//   two the later is the later;
-// - an edit of unknown time (kept across a restart of its computer, a week
-//   old or more, sent by a copy that could not date it) is older than every
-//   edit of known time; of two, the one its maker's clock dated later is the
-//   later, and they are alike when it dated them alike;
-// - a name the hub reports, which no clock dated, is older than every edit a
-//   user made.
-// Every user's edit keeps the time its maker's clock gave it, wall-clock ms
-// since the epoch as its user set it, wherever it goes, for when its time is
-// no longer known.
+// - a name the hub reports, which no user made, is older than every edit a
+//   user made;
+// - a user's edit made over another (its copy held that one as the latest of
+//   the thing) is later than it, whatever any clock read;
+// - else, of two edits of known time (made here in this run, heard from a
+//   peer that says its age, kept in this boot) the one made later on this
+//   copy's steady clock is the later;
+// - else their stamps decide: each user's edit is stamped by its maker's
+//   order clock (EditOrder's), its wall clock raised past every stamp the
+//   maker held, and an older copy's edit by its maker's wall clock.
+// Every user's edit keeps its stamp, and the stamp of the edit it was made
+// over, wherever it goes.
 class EditTime {
 public:
     using SteadyClock = std::chrono::steady_clock;
 
-    // Made at `at` on this copy's steady clock, dated `wallClock` by its maker's.
-    static EditTime known(SteadyClock::time_point at, qint64 wallClock);
-    // A user's edit that nothing here dates, dated `wallClock` by its maker's clock.
-    static EditTime unknown(qint64 wallClock);
+    // Made at `at` on this copy's steady clock, stamped `stamp` by its maker.
+    static EditTime known(SteadyClock::time_point at, qint64 stamp, std::optional<qint64> madeOver = std::nullopt);
+    // A user's edit that nothing here dates, stamped `stamp` by its maker.
+    static EditTime unknown(qint64 stamp, std::optional<qint64> madeOver = std::nullopt);
     // A name the hub reported.
     static EditTime reported();
     // Made `age` ago when that is known (and below a week), else of unknown
-    // time: a user's when its maker's clock dated it, else no user's.
+    // time: a user's when its maker stamped it, else no user's.
     // `steadyNow` and `wallNow` are this copy's.
-    static EditTime of(std::optional<std::chrono::milliseconds> age, std::optional<qint64> madeAt,
-                       SteadyClock::time_point steadyNow, qint64 wallNow);
+    static EditTime of(std::optional<std::chrono::milliseconds> age, std::optional<qint64> stamp,
+                       std::optional<qint64> madeOver, SteadyClock::time_point steadyNow, qint64 wallNow);
 
     bool isKnown() const { return steady_.has_value(); }
     // A user's edit, of any time: not a name the hub reported.
-    bool isUsers() const { return wallClock_.has_value(); }
+    bool isUsers() const { return stamp_.has_value(); }
     // On this copy's steady clock; only of an edit of known time.
     SteadyClock::time_point steady() const { return *steady_; }
-    // Its maker's clock; only of a user's edit.
-    qint64 wallClock() const { return *wallClock_; }
+    // Its maker's stamp; only of a user's edit.
+    qint64 stamp() const { return *stamp_; }
+    // The stamp of the edit it was made over, when its maker held a user's.
+    std::optional<qint64> madeOver() const { return madeOver_; }
+    // The same edit, made over one stamped `held`, and stamped `stamp` past it.
+    EditTime stampedOver(qint64 stamp, std::optional<qint64> held) const;
 
     std::weak_ordering operator<=>(const EditTime& other) const;
     bool operator==(const EditTime& other) const { return (*this <=> other) == 0; }
-    // Later than `other`, by more than `margin` when both times are known:
-    // only steady clocks are read with an error.
+    // Later than `other`, by more than `margin` when the steady clocks decide:
+    // only they are read with an error.
     bool isLaterThan(const EditTime& other, std::chrono::milliseconds margin) const;
 
+    // A key that sorts edits of different things roughly by when they were
+    // made, the same wherever it is read: the order above holds only between
+    // edits of one thing.
+    std::pair<bool, qint64> sortKey() const { return {isUsers(), stamp_.value_or(0)}; }
+
 private:
-    EditTime(std::optional<SteadyClock::time_point> steady, std::optional<qint64> wallClock)
-        : steady_(steady), wallClock_(wallClock)
-    {
-    }
+    EditTime(std::optional<SteadyClock::time_point> steady, std::optional<qint64> stamp,
+             std::optional<qint64> madeOver);
+
+    // Whether it was made over `other`.
+    bool follows(const EditTime& other) const;
 
     std::optional<SteadyClock::time_point> steady_;
-    std::optional<qint64> wallClock_;
+    std::optional<qint64> stamp_;
+    std::optional<qint64> madeOver_;
 };
 
 } // namespace kestrow

@@ -67,7 +67,7 @@ bool isWellFormed(const QJsonValue& value)
     const QJsonValue thing = entry.value(LatestEditsFile::thingKey);
     return packetType && thing.isString() && entry.value(LatestEditsFile::timeKey).isDouble()
         && holdsTime(entry, LatestEditsFile::timeKey) && holdsTime(entry, LatestEditsFile::bootTimeKey)
-        && holdsTime(entry, LatestEditsFile::madeAtKey)
+        && holdsTime(entry, LatestEditsFile::madeAtKey) && holdsTime(entry, LatestEditsFile::madeOverKey)
         && thingOf(*packetType, entry.value(LatestEditsFile::recordKey).toObject()) == thing.toString();
 }
 
@@ -87,18 +87,18 @@ std::optional<std::chrono::milliseconds> ageInThisBoot(const QJsonObject& entry,
     return std::chrono::milliseconds(static_cast<qint64>(age));
 }
 
-// A user's edit's time on its maker's clock: an older copy kept none, but a
-// boot time says a user made the entry's edit, at its wall-clock time.
-std::optional<qint64> makersClock(const QJsonObject& entry)
+} // namespace
+
+// An older copy kept no stamp, but a boot time says a user made the entry's
+// edit, at its wall-clock time.
+std::optional<qint64> LatestEditsFile::stampOf(const QJsonObject& entry)
 {
-    if (const auto madeAt = json::integer<qint64>(entry, QString(LatestEditsFile::madeAtKey)))
+    if (const auto madeAt = json::integer<qint64>(entry, QString(madeAtKey)))
         return madeAt;
-    if (entry.value(LatestEditsFile::bootKey).isString())
-        return json::integer<qint64>(entry, QString(LatestEditsFile::timeKey));
+    if (entry.value(bootKey).isString())
+        return json::integer<qint64>(entry, QString(timeKey));
     return std::nullopt;
 }
-
-} // namespace
 
 std::optional<AppDevice::PacketType> LatestEditsFile::typeOf(const QJsonObject& entry)
 {
@@ -109,7 +109,8 @@ std::optional<AppDevice::PacketType> LatestEditsFile::typeOf(const QJsonObject& 
 EditTime LatestEditsFile::timeOf(const QJsonObject& entry, const QString& bootId, qint64 bootNow,
                                  EditTime::SteadyClock::time_point steadyNow, qint64 wallNow)
 {
-    return EditTime::of(ageInThisBoot(entry, bootId, bootNow), makersClock(entry), steadyNow, wallNow);
+    return EditTime::of(ageInThisBoot(entry, bootId, bootNow), stampOf(entry),
+                        json::integer<qint64>(entry, QString(madeOverKey)), steadyNow, wallNow);
 }
 
 LatestEditsFile::LatestEditsFile(QString path, std::size_t maximumEntries, RefusalLog::Clock clock, Boot boot)
@@ -161,11 +162,14 @@ std::optional<QJsonArray> LatestEditsFile::read()
             wellFormed.append(value);
     }
     // Beyond the bound the latest stay, as a write keeps them.
-    QJsonArray kept;
-    for (const std::size_t index : latestFirst(wellFormed)) {
-        if (static_cast<std::size_t>(kept.size()) == maximumEntries_)
-            break;
-        kept.append(wellFormed[qsizetype(index)]);
+    QJsonArray kept = wellFormed;
+    if (static_cast<std::size_t>(wellFormed.size()) > maximumEntries_) {
+        kept = QJsonArray();
+        for (const std::size_t index : latestFirst(wellFormed)) {
+            if (static_cast<std::size_t>(kept.size()) == maximumEntries_)
+                break;
+            kept.append(wellFormed[qsizetype(index)]);
+        }
     }
     if (kept.size() < stored.size()) {
         const QString aside = asidePath();
@@ -256,7 +260,8 @@ std::vector<std::size_t> LatestEditsFile::latestFirst(const QJsonArray& entries)
     std::vector<std::size_t> order(static_cast<std::size_t>(entries.size()));
     std::iota(order.begin(), order.end(), std::size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return rank(entries[qsizetype(a)].toObject(), bootNow) > rank(entries[qsizetype(b)].toObject(), bootNow);
+        return rank(entries[qsizetype(a)].toObject(), bootNow).sortKey()
+            > rank(entries[qsizetype(b)].toObject(), bootNow).sortKey();
     });
     return order;
 }

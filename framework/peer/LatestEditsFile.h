@@ -35,8 +35,9 @@ public:
     // The keys of an entry: the thing edited, the edit's message type and
     // record, when it was made (ms since the epoch as the user set it, which
     // older copies read), the start of this computer and time on its boot
-    // clock it was made at (ms), which nobody sets, and a user's edit's time
-    // on its maker's clock (ms since the epoch), which older copies ignore.
+    // clock it was made at (ms), which nobody sets, and a user's edit's stamp
+    // (its maker's order clock, ms since the epoch) and the stamp of the edit
+    // it was made over, which older copies ignore.
     static constexpr QLatin1StringView thingKey{"thing"};
     static constexpr QLatin1StringView typeKey{"type"};
     static constexpr QLatin1StringView recordKey{"record"};
@@ -44,6 +45,9 @@ public:
     static constexpr QLatin1StringView bootKey{"bootId"};
     static constexpr QLatin1StringView bootTimeKey{"bootTime"};
     static constexpr QLatin1StringView madeAtKey{"madeAt"};
+    static constexpr QLatin1StringView madeOverKey{"madeOver"};
+    // Set on an edit this copy's user made.
+    static constexpr QLatin1StringView madeHereKey{"madeHere"};
 
     // This computer's start, and its boot clock.
     struct Boot {
@@ -56,11 +60,13 @@ public:
     // kept in this boot, not after now, however the wall clock was set since.
     // Else of unknown time (another boot, or a copy that kept no boot time:
     // the wall clock may have been set in between), and a user's when its
-    // maker's clock dated it, or it was kept with a boot time by a copy that
-    // wrote no maker's time, whose wall-clock time is its own then.
+    // maker stamped it, or it was kept with a boot time by a copy that wrote
+    // no stamp, whose wall-clock time is its stamp then.
     // `steadyNow` and `wallNow` are this copy's clocks.
     static EditTime timeOf(const QJsonObject& entry, const QString& bootId, qint64 bootNow,
                            EditTime::SteadyClock::time_point steadyNow, qint64 wallNow);
+    // The stamp of an entry's edit, a user's; none of a name the hub reported.
+    static std::optional<qint64> stampOf(const QJsonObject& entry);
 
     // Far above the latest edits of the largest session.
     static constexpr qint64 maximumBytes = 16 * 1024 * 1024;

@@ -312,7 +312,7 @@ void PeerLinkController::dispatchLocalEdit(Edit edit, bool reported)
 // kept and sent once connected.
 void PeerLinkController::sendLocalEdit(Edit edit, bool reported)
 {
-    order_.made(edit);
+    edit = order_.made(std::move(edit));
     const PeerRole current = state();
     if (current.isServer() || current.isConnectedClient()) {
         sendToPeers(edit, reported);
@@ -375,23 +375,27 @@ void PeerLinkController::sendToPeers(const Edit& edit, bool reported)
 
 void PeerLinkController::restoreSentEdits()
 {
-    for (const Edit& own : order_.sentToServer()) {
-        const auto message = messages::split(own.frame.chopped(messageSeparator().size()));
-        if (!message)
-            continue;
-        if (message->type == PacketType::channelName) {
-            if (const auto channel = messages::decodeChannel(message->payload).value)
-                modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedInputChannel(*channel); });
-        } else if (message->type == PacketType::mixerName) {
-            if (const auto renamed = messages::decodeMixerName(message->payload).value)
-                modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) {
-                    delegate.receivedMixerName(renamed->id, renamed->name);
-                });
-        } else if (const auto submix = messages::decodeSubmix(message->payload).value) {
+    for (const Edit& own : order_.sentToServer())
+        layOver(own);
+}
+
+void PeerLinkController::layOver(const Edit& edit)
+{
+    const auto message = messages::split(edit.frame.chopped(messageSeparator().size()));
+    if (!message)
+        return;
+    if (message->type == PacketType::channelName) {
+        if (const auto channel = messages::decodeChannel(message->payload).value)
+            modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedInputChannel(*channel); });
+    } else if (message->type == PacketType::mixerName) {
+        if (const auto renamed = messages::decodeMixerName(message->payload).value)
             modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) {
-                PeerMessageJudge::tellSubmix(delegate, message->type, *submix);
+                delegate.receivedMixerName(renamed->id, renamed->name);
             });
-        }
+    } else if (const auto submix = messages::decodeSubmix(message->payload).value) {
+        modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) {
+            PeerMessageJudge::tellSubmix(delegate, message->type, *submix);
+        });
     }
 }
 
@@ -553,6 +557,9 @@ void PeerLinkController::assign(PeerRole newState)
 void PeerLinkController::startLink()
 {
     isStopped_ = false;
+    // Kept since the store last saved the session: the session takes them again.
+    for (const Edit& unsaved : order_.takeUnsaved())
+        layOver(unsaved);
     if (discovery_->isAvailable())
         qCInfo(peerLinkLog) << "Bonjour service started";
     else

@@ -228,6 +228,8 @@ private:
     SenderClock& clockOf(std::optional<int> key);
     // Lays the edits this copy sent to its server over its session again.
     void restoreSentEdits();
+    // Lays one edit of this copy's over its session.
+    void layOver(const Edit& edit);
     void sendInitialSync(PeerConnection& connection);
     void storeLatestEdits();
     void sendSystemInfo();

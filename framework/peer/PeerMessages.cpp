@@ -182,12 +182,13 @@ namespace {
 const QString editTimeKey = QStringLiteral("editedAt");
 const QString editAgeKey = QStringLiteral("editedAgo");
 const QString madeAtKey = QStringLiteral("madeAt");
+const QString madeOverKey = QStringLiteral("madeOver");
 const QString nameApartKey = QStringLiteral("nameApart");
 const QString sentKey = QStringLiteral("sentUptime");
 } // namespace
 
 QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt, std::chrono::milliseconds editedAgo,
-                        qint64 sentUptime, std::optional<qint64> madeAt)
+                        qint64 sentUptime, std::optional<qint64> madeAt, std::optional<qint64> madeOver)
 {
     const qsizetype separator = PeerFrameReader::separator().size();
     const auto message = split(frame.endsWith(PeerFrameReader::separator()) ? frame.chopped(separator) : frame);
@@ -197,18 +198,20 @@ QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt, std::chrono::m
     if (!document.isObject())
         return frame;
     QJsonObject object = document.object();
-    stamp(object, editedAt, editedAgo, sentUptime, madeAt);
+    stamp(object, editedAt, editedAgo, sentUptime, madeAt, madeOver);
     return peer_messages::frame(message->type, object);
 }
 
 void stamp(QJsonObject& record, qint64 editedAt, std::chrono::milliseconds editedAgo, qint64 sentUptime,
-           std::optional<qint64> madeAt)
+           std::optional<qint64> madeAt, std::optional<qint64> madeOver)
 {
     record.insert(editTimeKey, static_cast<double>(editedAt));
     record.insert(editAgeKey, static_cast<double>(editedAgo.count()));
     stampSent(record, sentUptime);
     if (madeAt)
         record.insert(madeAtKey, static_cast<double>(*madeAt));
+    if (madeOver)
+        record.insert(madeOverKey, static_cast<double>(*madeOver));
 }
 
 void stampSent(QJsonObject& record, qint64 sentUptime)
@@ -224,6 +227,11 @@ std::optional<double> sentUptime(const QJsonObject& record)
 std::optional<qint64> madeAt(const QJsonObject& record)
 {
     return json::integer<qint64>(record, madeAtKey);
+}
+
+std::optional<qint64> madeOver(const QJsonObject& record)
+{
+    return json::integer<qint64>(record, madeOverKey);
 }
 
 bool mayTellAge(const QByteArray& payload)

@@ -461,7 +461,16 @@ void PeerSimulation::perform(const SimulationStep& step)
         const bool crosses = !made.empty()
                              && now - made.back().madeAt
                                     <= (made.back().copy == step.copy ? editResolution : periods_.crossingWindow());
-        made.push_back(Edit{value, now, copy.wallClock(), step.copy, crosses});
+        std::optional<std::size_t> over;
+        const SimulatedValues showing = copy.values();
+        const auto shown = showing.things.find(thing);
+        for (std::size_t index = made.size(); shown != showing.things.end() && index-- > 0;) {
+            if (made[index].value == shown->second) {
+                over = index;
+                break;
+            }
+        }
+        made.push_back(Edit{value, now, copy.wallClock(), step.copy, crosses, over});
     };
     const bool ran = copy.isRunning();
     const bool acting = step.kind != Kind::start && step.kind != Kind::resume && step.kind != Kind::heal
@@ -471,7 +480,8 @@ void PeerSimulation::perform(const SimulationStep& step)
                         && step.kind != Kind::awaitHubName && step.kind != Kind::holdLinkPort
                         && step.kind != Kind::releaseLinkPort && step.kind != Kind::setClock
                         && step.kind != Kind::restartComputer && step.kind != Kind::nameOnHub;
-    if (acting && (!copy.isRunning() || copy.isSuspended())) {
+    // A held copy is killed as a stopped process is; it does nothing else.
+    if (acting && (!copy.isRunning() || (copy.isSuspended() && step.kind != Kind::kill))) {
         note(line + " (skipped: not running)");
         return;
     }
@@ -755,51 +765,34 @@ std::vector<std::string> PeerSimulation::valueFaults(SimulatedCopy& copy, const 
     return faults;
 }
 
-// The latest edit stays, or of edits that crossed on their way any one. An
-// edit kept across a restart of its computer is of unknown time there, and
-// an earlier edit a copy knows the time of stays over it; so the latest edit
-// whose copy's computer did not start again since stays, or a later one some
-// copy whose computer did not start again may know the time of. Of edits whose
-// time no copy can know any more, the one its copy's clock dated latest stays:
-// the latest edit is kept, so one dated at least as late as it.
+// An edit made on a copy that showed another edit of its thing stands over
+// that one, whatever the clocks read and whichever computers started again.
+// Where no computer started again since the thing's first edit, every copy
+// can tell when each edit was made: the latest stays, or of edits that
+// crossed on their way any one. Else of edits made apart either may stay, by
+// the clocks of their copies, but never one an edit was made over.
 std::set<QString> PeerSimulation::mayEndOn(const std::vector<Edit>& made) const
 {
-    const auto bootedBefore = [&](int copy, Clock::time_point at) {
-        const auto booted = booted_.find(copy);
-        return booted == booted_.end() || booted->second < at;
-    };
-    const auto mayBeKnown = [&](const Edit& edit) {
-        return std::any_of(copies_.begin(), copies_.end(),
-                           [&](const auto& copy) { return bootedBefore(copy->index(), edit.madeAt); });
-    };
-    std::optional<std::size_t> lastKnown;
-    for (std::size_t index = 0; index < made.size(); ++index) {
-        if (bootedBefore(made[index].copy, made[index].madeAt))
-            lastKnown = index;
+    std::vector<bool> overtaken(made.size(), false);
+    for (const Edit& edit : made) {
+        for (auto over = edit.madeOver; over && !overtaken[*over]; over = made[*over].madeOver)
+            overtaken[*over] = true;
     }
+    const bool restarted = std::any_of(booted_.begin(), booted_.end(),
+                                       [&](const auto& booted) { return booted.second > made.front().madeAt; });
     std::set<std::size_t> may;
-    if (lastKnown) {
-        may.insert(*lastKnown);
-        for (std::size_t index = *lastKnown + 1; index < made.size(); ++index) {
-            if (mayBeKnown(made[index]))
-                may.insert(index);
-        }
+    if (!restarted) {
+        may.insert(made.size() - 1);
     } else {
-        std::size_t first = made.size() - 1;
-        while (first > 0 && made[first].crossesEarlier)
-            --first;
-        const qint64 latestDated = std::min_element(made.begin() + static_cast<std::ptrdiff_t>(first), made.end(),
-                                                    [](const Edit& a, const Edit& b) { return a.wallClock < b.wallClock; })
-                                       ->wallClock;
         for (std::size_t index = 0; index < made.size(); ++index) {
-            if (mayBeKnown(made[index]) || made[index].wallClock >= latestDated)
+            if (!overtaken[index])
                 may.insert(index);
         }
     }
     std::set<QString> values;
     for (std::size_t index : may) {
         values.insert(made[index].value);
-        while (index > 0 && made[index].crossesEarlier)
+        while (index > 0 && made[index].crossesEarlier && !overtaken[index - 1])
             values.insert(made[--index].value);
     }
     return values;
@@ -1059,15 +1052,19 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
         add(std::move(step));
         ++made;
     }
-    // Between two runs of a copy its user may set its clock (an NTP step, a
-    // clock another system keeps in local time), and its computer may have
-    // started again. Once in three seeds the site loses its power at some
-    // step, every copy's kept edits written: every running copy is killed,
-    // every computer starts again, and the copies that ran start again, one
-    // after another. Drawn apart, so that a seed's other events stay as they
-    // were.
+    // Each copy's clock may read a few minutes fast or slow from the start (a
+    // laptop weeks without a time server, a clock set by hand). Between two
+    // runs of a copy its user may set its clock (an NTP step, a clock another
+    // system keeps in local time), and its computer may have started again.
+    // Once in three seeds the site loses its power at some step, every copy's
+    // kept edits written: every running copy is killed, held or not, every
+    // computer but a laptop on its battery (one in three) starts again, and
+    // the copies that ran start again, one after another. Drawn apart, so
+    // that a seed's other events stay as they were.
     std::mt19937 clocks(seed ^ 0x5eedc10cU);
     std::mt19937 boots(seed ^ 0xb0075eedU);
+    std::mt19937 offsets(seed ^ 0x0ff5e75eU);
+    std::mt19937 batteries(seed ^ 0xba77e125U);
     const std::size_t powerCut =
         boots() % 3 == 0 ? static_cast<std::size_t>(first) + boots() % (schedule.size() - static_cast<std::size_t>(first))
                          : schedule.size();
@@ -1076,6 +1073,10 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
     std::chrono::milliseconds at{0};
     std::chrono::milliseconds lastEdit = -saved;
     SimulationSchedule drawn;
+    for (int copy = 0; copy < copies; ++copy) {
+        if (offsets() % 2 == 0)
+            drawn.push_back(SimulationStep{Kind::setClock, copy, static_cast<int>(offsets() % 481) - 240});
+    }
     for (std::size_t index = 0; index < schedule.size(); ++index) {
         SimulationStep& step = schedule[index];
         if (index == powerCut) {
@@ -1090,8 +1091,10 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
                     restarted.push_back(copy);
                 }
             }
-            for (int copy = 0; copy < copies; ++copy)
-                drawn.push_back(SimulationStep{Kind::restartComputer, copy});
+            for (int copy = 0; copy < copies; ++copy) {
+                if (batteries() % 3 != 0)
+                    drawn.push_back(SimulationStep{Kind::restartComputer, copy});
+            }
             for (std::size_t left = restarted.size(); left > 1; --left)
                 std::swap(restarted[left - 1], restarted[boots() % left]);
             for (const int copy : restarted) {

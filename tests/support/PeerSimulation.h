@@ -233,6 +233,8 @@ private:
         qint64 wallClock = 0;   // its copy's, as its user set it
         int copy = 0;
         bool crossesEarlier = false;   // made too shortly after the one before to be ordered
+        // The edit of the thing its copy showed as its user made it, if any.
+        std::optional<std::size_t> madeOver;
     };
     void perform(const SimulationStep& step);
     void stop(SimulatedCopy& copy, bool saving = true);

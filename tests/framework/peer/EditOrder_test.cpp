@@ -163,10 +163,10 @@ TEST(EditOrder, ANameTheHubReportedStaysOlderThanEveryRenameSinceIt)
 
 // Edits whose time is unknown still keep an order, the same on every copy: a
 // user's edit (kept across a restart of its computer, or sent so by a copy)
-// outranks the hub's report, which no clock dated, and of two users' edits
-// the one its maker's clock dated later stays; of two alike the one held.
-// Any edit of known time stays over them all. The server's answer to an
-// earlier one says it is of unknown time, so its sender dates it alike.
+// outranks the hub's report, which no clock dated, and of two users' edits,
+// one of known time among them or not, the one its maker stamped later stays;
+// of two alike the one held. The server's answer to an earlier one says it
+// is of unknown time, so its sender dates it alike.
 TEST(EditOrder, EditsOfUnknownTimeAreOrderedByTheirMakersClocksAndTheHubsReportIsTheOldest)
 {
     using namespace std::chrono;
@@ -194,8 +194,11 @@ TEST(EditOrder, EditsOfUnknownTimeAreOrderedByTheirMakersClocksAndTheHubsReportI
              Case{"a user's dated alike", usersOfUnknownTime(-3000), usersOfUnknownTime(-3000), false},
              Case{"the hub's report over a user's", usersOfUnknownTime(-3'600'000), hubsReport, false},
              Case{"the hub's report over the hub's", hubsReport, hubsReport, false},
-             Case{"a user's over one of known time", known(1h), usersOfUnknownTime(0), false},
-             Case{"one of known time over a user's", usersOfUnknownTime(0), known(1h), true},
+             Case{"a user's stamped later than one of known time", known(1h), usersOfUnknownTime(0), true},
+             Case{"a user's stamped earlier than one of known time", known(1h), usersOfUnknownTime(-7'200'000),
+                  false},
+             Case{"one of known time stamped earlier than a user's", usersOfUnknownTime(0), known(1h), false},
+             Case{"one of known time stamped later than a user's", usersOfUnknownTime(-7'200'000), known(1h), true},
          }) {
         SCOPED_TRACE(c.name);
         OrderOnAClock server;
@@ -231,6 +234,100 @@ TEST(EditOrder, EditsOfUnknownTimeAreOrderedByTheirMakersClocksAndTheHubsReportI
         EXPECT_TRUE(sender.order.sentToServer().empty()) << "the answer replaces the sender's own";
         EXPECT_EQ(answered.taken->madeAt.isKnown(), timeOf(c.held).isKnown());
         EXPECT_EQ(sender.order.knowsUsersEdit(EditOrder::channelThing(5)), timeOf(c.held).isUsers());
+    }
+}
+
+// An edit made on a copy that held another of its thing ranks after that one
+// on every copy, whatever the clocks read: its maker's clock slow against the
+// other maker's, either kept across a restart of its computer, or the steady
+// clock of its maker stopped in a sleep. Only of edits made apart does time
+// decide: the steady clocks, else the makers' stamps.
+TEST(EditOrder, AnEditMadeOverAnotherRanksAfterItWhateverTheClocksRead)
+{
+    using namespace std::chrono;
+    const milliseconds week = peer_messages::maximumEditAge;
+    constexpr qint64 tenYears = qint64(10) * 365 * 24 * 3'600'000;
+    struct Case {
+        const char* name;
+        qint64 firstMakerAhead;   // how far ahead of the second's the first maker's clock reads
+        bool madeOver;            // the second maker held the first edit
+        milliseconds firstAge;    // how old the server takes each to be; a week: of unknown time
+        milliseconds secondAge;
+        bool taken;
+    };
+    for (const Case& c : {
+             Case{"a clock 4 minutes fast, both kept across restarts", 240'000, true, week, week, true},
+             Case{"a clock 4 minutes fast, the later kept across a restart", 240'000, true, 30s, week, true},
+             Case{"a clock 4 minutes fast, the earlier kept across a restart", 240'000, true, week, 10s, true},
+             Case{"a clock 10 years ahead, both kept across restarts", tenYears, true, week, week, true},
+             Case{"the second maker's steady clock stopped in a sleep", 0, true, 30s, 40s, true},
+             Case{"made apart, a clock 4 minutes fast, both kept across restarts", 240'000, false, week, week, false},
+             Case{"made apart, a clock 4 minutes fast, both of known time", 240'000, false, 30s, 10s, true},
+             Case{"made apart, the earlier of known time", 0, false, 30s, 40s, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        const auto payload = [](const OrderOnAClock& maker, const EditOrder::Edit& edit, milliseconds age) {
+            return peer_messages::stampedFrame(edit.frame, maker.wall - age.count(), age, maker.boot,
+                                               edit.madeAt.stamp(), edit.madeAt.madeOver())
+                .mid(1)
+                .chopped(4);
+        };
+        OrderOnAClock first;
+        first.wall += c.firstMakerAhead;
+        const EditOrder::Edit earlier = first.order.made(first.rename(5, QStringLiteral("FIRST")));
+        const QJsonObject firstRecord = InputChannel{QStringLiteral("FIRST"), ChannelMode::mono, 5}.toJson();
+
+        OrderOnAClock second;
+        second.pass(30s);
+        if (c.madeOver)
+            second.order.received(PacketType::channelName, firstRecord, EditOrder::channelThing(5),
+                                  payload(first, earlier, 30s), false, second.sender);
+        const EditOrder::Edit later = second.order.made(second.rename(5, QStringLiteral("SECOND")));
+
+        OrderOnAClock server;
+        server.pass(60s);
+        ASSERT_TRUE(server.order
+                        .received(PacketType::channelName, firstRecord, EditOrder::channelThing(5),
+                                  payload(first, earlier, c.firstAge), true, server.sender)
+                        .taken);
+        const auto verdict = server.order.received(
+            PacketType::channelName, InputChannel{QStringLiteral("SECOND"), ChannelMode::mono, 5}.toJson(),
+            EditOrder::channelThing(5), payload(second, later, c.secondAge), true, server.sender);
+        EXPECT_EQ(verdict.taken.has_value(), c.taken);
+    }
+}
+
+// What a peer claims of the edit it was made over is bounded: a claim not
+// below its own stamp is none, so a forged edit stamped earlier never
+// outranks a later one by claiming it; a stamp past the held one's ranks
+// later, as any clock set ahead does.
+TEST(EditOrder, AClaimToBeMadeOverALaterEditIsNoneUnlessStampedPastIt)
+{
+    struct Case {
+        const char* name;
+        qint64 stampFromHeld;      // the peer's stamp against the held edit's
+        qint64 madeOverFromHeld;   // what it claims it was made over
+        bool taken;
+    };
+    for (const Case& c : {
+             Case{"stamped earlier, claiming the held edit", -1000, 0, false},
+             Case{"stamped earlier, claiming a later edit still", -1000, 3'600'000, false},
+             Case{"stamped past the held edit, made over it", 1, 0, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        OrderOnAClock server;
+        const EditOrder::Edit held = server.order.made(server.rename(5, QStringLiteral("HELD")));
+        server.pass(60s);
+        const QJsonObject record = InputChannel{QStringLiteral("FORGED"), ChannelMode::mono, 5}.toJson();
+        const auto verdict = server.order.received(
+            PacketType::channelName, record, EditOrder::channelThing(5),
+            peer_messages::stampedFrame(peer_messages::frame(PacketType::channelName, record), server.wall,
+                                        peer_messages::maximumEditAge, server.boot,
+                                        held.madeAt.stamp() + c.stampFromHeld, held.madeAt.stamp() + c.madeOverFromHeld)
+                .mid(1)
+                .chopped(4),
+            true, server.sender);
+        EXPECT_EQ(verdict.taken.has_value(), c.taken);
     }
 }
 
@@ -478,8 +575,9 @@ TEST(EditOrder, ALaterEditOfAThingDropsWhatWasKeptOfItBefore)
 }
 
 // What the store kept goes to the next server after its sync, oldest first and
-// before what was edited since; a server that knows a later edit refuses it.
-// As this copy's own server, the session holds it already.
+// before what was edited since, also an edit saved after the session was; a
+// server that knows a later edit refuses it. As this copy's own server, the
+// session holds it already.
 TEST(EditOrder, WhatTheStoreKeptGoesToTheNextServer)
 {
     OrderOnAClock before;
@@ -502,10 +600,11 @@ TEST(EditOrder, WhatTheStoreKeptGoesToTheNextServer)
                            EditOrder::channelThing(4), after.order.madeAgo(1s));
     after.order.keepUntilConnected(after.rename(8, QStringLiteral("SEARCHING")));
     auto kept = after.order.takeKept();
-    ASSERT_EQ(kept.size(), 3u);
+    ASSERT_EQ(kept.size(), 4u);
     EXPECT_EQ(channelName(kept[0].frame), QStringLiteral("SECOND"));
     EXPECT_EQ(channelName(kept[1].frame), QStringLiteral("THIRD"));
-    EXPECT_EQ(channelName(kept[2].frame), QStringLiteral("SEARCHING"));
+    EXPECT_EQ(channelName(kept[2].frame), QStringLiteral("NOT SAVED"));
+    EXPECT_EQ(channelName(kept[3].frame), QStringLiteral("SEARCHING"));
     // Sent again, it says when it was made.
     const auto age = peer_messages::editAge(after.order.wireFrame(kept[0]).mid(1).chopped(4), after.wall);
     ASSERT_TRUE(age.has_value());
@@ -516,7 +615,7 @@ TEST(EditOrder, WhatTheStoreKeptGoesToTheNextServer)
     serving.order.restoreLatest(stored, session);
     serving.order.startServing();
     serving.order.stopServing();
-    EXPECT_EQ(serving.order.takeKept().size(), 3u);
+    EXPECT_EQ(serving.order.takeKept().size(), 4u);
 }
 
 // A server's sync tells how long ago each record's latest edit was made; the
@@ -659,8 +758,9 @@ TEST(EditOrder, TheRemovalsASyncFollowsWithAreTheLatestOfTheirSubmixes)
 }
 
 // Kept across a restart: each latest edit with the time it was made, taken
-// back only where the session holds what the edit made.
-TEST(EditOrder, TheLatestEditsOutliveARestartWhereTheSessionHoldsThem)
+// back also where the stored session lacks it (saved before it), but a
+// mixer's name only once the session holds the mixer.
+TEST(EditOrder, TheLatestEditsOutliveARestartWhereTheSessionCanHoldThem)
 {
     const auto mixerName = [](std::uint16_t id, const QString& name) {
         return peer_messages::MixerName{id, name}.toJson();
@@ -700,7 +800,7 @@ TEST(EditOrder, TheLatestEditsOutliveARestartWhereTheSessionHoldsThem)
              Case{"a channel held as renamed", PacketType::channelName,
                   InputChannel{QStringLiteral("OLDER"), ChannelMode::mono, 5}.toJson(), EditOrder::channelThing(5), true},
              Case{"a channel renamed since the session was saved", PacketType::channelName,
-                  InputChannel{QStringLiteral("OLDER"), ChannelMode::mono, 6}.toJson(), EditOrder::channelThing(6), false},
+                  InputChannel{QStringLiteral("OLDER"), ChannelMode::mono, 6}.toJson(), EditOrder::channelThing(6), true},
              Case{"a mixer held under its new name", PacketType::mixerName, mixerName(300, QStringLiteral("OLDER")),
                   EditOrder::mixerThing(300), true},
              Case{"a mixer no longer held", PacketType::mixerName, mixerName(301, QStringLiteral("OLDER")),
@@ -741,7 +841,8 @@ TEST(EditOrder, AKeptEditIsDatedByTheBootClockOrIsOfUnknownTime)
              Case{"the wall clock set back an hour, an earlier peer edit", -hour, false, 90s, false},
              Case{"the wall clock set forth an hour, an earlier peer edit", hour, false, 90s, false},
              Case{"the wall clock set forth an hour, a later peer edit", hour, false, 30s, true},
-             Case{"another boot, a peer edit of hours ago", 0, true, 3h, true},
+             Case{"another boot, a peer edit of hours ago", 0, true, 3h, false},
+             Case{"another boot, a later peer edit", 0, true, 30s, true},
          }) {
         SCOPED_TRACE(c.name);
         OrderOnAClock before;
@@ -770,27 +871,48 @@ TEST(EditOrder, AKeptEditIsDatedByTheBootClockOrIsOfUnknownTime)
     }
 }
 
-// A copy may serve before its store is read: an edit the session does not
-// hold yet waits, is stored again meanwhile, and outlasts an older one once
-// the session read holds it.
-TEST(EditOrder, AStoredEditWaitsForTheSessionToHoldIt)
+// The store saves the session only while the copy is connected, the kept
+// edits always: an edit the stored session lacks is still the latest of its
+// thing, laid over the session again when this copy's user made it, and
+// outlasts an older one. A name of a
+// mixer the session does not hold waits, is stored again meanwhile, and
+// orders once the session holds the mixer.
+TEST(EditOrder, AStoredEditTheSessionLacksIsLaidOverItOrWaitsForItsMixer)
 {
     OrderOnAClock before;
     before.order.made(before.rename(5, QStringLiteral("S-NEW")));
+    const auto mixerName = [&](const QString& name) {
+        return before.order.edit(PacketType::mixerName,
+                                 peer_messages::frame(PacketType::mixerName,
+                                                      peer_messages::MixerName{257, name}.toJson()),
+                                 EditOrder::mixerThing(257));
+    };
+    before.order.made(mixerName(QStringLiteral("M-NEW")));
+    before.receive(7, QStringLiteral("PEERS"), 10ms, true);
     before.pass(2s);
     const QJsonArray stored = before.order.latestToStore();
-    Session read;
-    read.inputChannels[5].name = QStringLiteral("S-NEW");
+    Session saved;   // before any of the edits
     const QJsonObject older = InputChannel{QStringLiteral("OLDER"), ChannelMode::mono, 5}.toJson();
 
     OrderOnAClock after;
     after.runAfter(before, 60s);
-    after.order.restoreLatest(stored, Session());
-    EXPECT_EQ(after.order.latestToStore(), stored);
-    after.order.restoreWaiting(EditOrder::channelThing(5), read);
+    after.order.restoreLatest(stored, saved);
+    const std::vector<EditOrder::Edit> unsaved = after.order.takeUnsaved();
+    ASSERT_EQ(unsaved.size(), 1u) << "only this copy's user's: another copy's comes from the server again";
+    EXPECT_EQ(channelName(unsaved.front().frame), QStringLiteral("S-NEW"));
+    EXPECT_TRUE(after.order.takeUnsaved().empty()) << "taken once";
+    EXPECT_EQ(after.order.latestToStore().size(), 3) << "the mixer's name is stored again as it waits";
+    EXPECT_TRUE(after.order.knowsUsersEdit(EditOrder::channelThing(5)));
+    EXPECT_TRUE(after.order.knowsUsersEdit(EditOrder::channelThing(7)));
+    EXPECT_FALSE(after.order.knowsUsersEdit(EditOrder::mixerThing(257)));
     const auto verdict = after.order.received(PacketType::channelName, older, EditOrder::channelThing(5),
                                               after.sentAgain(PacketType::channelName, older, 63s), true, after.sender);
     EXPECT_TRUE(verdict.later.has_value());
+
+    Session holdingTheMixer;
+    holdingTheMixer.mixers.push_back(Mixer(QStringLiteral("M-NEW"), MixerType::KestrowMixer, 257));
+    after.order.restoreWaiting(EditOrder::mixerThing(257), holdingTheMixer);
+    EXPECT_TRUE(after.order.knowsUsersEdit(EditOrder::mixerThing(257)));
 }
 
 // A client's name of a mixer the server does not hold yet waits for it: the

@@ -198,8 +198,8 @@ TEST_F(EditsFolder, NoMoreIsReadThanIsEverWritten)
 }
 
 // A file of more entries than are kept, as a copy keeping more wrote it: the
-// latest stay, wherever the file holds them; one the boot clock dates after
-// now is of unknown time, older than all.
+// latest by their stamps stay, wherever the file holds them, one the boot
+// clock dates after now among them.
 TEST_F(EditsFolder, BeyondTheBoundTheLatestEntriesReadAreKept)
 {
     const double minute = 60'000;
@@ -207,7 +207,7 @@ TEST_F(EditsFolder, BeyondTheBoundTheLatestEntriesReadAreKept)
     QJsonArray stored;
     for (const double made : {at - 6 * minute, at - 2 * minute, at - 5 * minute, at + 9 * minute, at - 4 * minute,
                               at - 3 * minute, at - minute})
-        stored.append(channelEntry(QStringLiteral("Made %1").arg(made), stored.size(), double(wallNow), made));
+        stored.append(channelEntry(QStringLiteral("Made %1").arg(made), stored.size(), double(wallNow) + made - at, made));
     leave(QJsonDocument(stored).toJson());
 
     const std::optional<QJsonArray> read = file(4).read();
@@ -215,7 +215,7 @@ TEST_F(EditsFolder, BeyondTheBoundTheLatestEntriesReadAreKept)
     std::set<std::int64_t> channels;
     for (const QJsonValue& entry : *read)
         channels.insert(InputChannel::fromJson(entry.toObject().value(LatestEditsFile::recordKey).toObject())->channelNumber);
-    EXPECT_EQ(channels, (std::set<std::int64_t>{1, 4, 5, 6}));
+    EXPECT_EQ(channels, (std::set<std::int64_t>{1, 3, 5, 6}));
 }
 
 // A hand-made entry whose record is another thing's would order that thing's
@@ -284,10 +284,11 @@ TEST_F(EditsFolder, AWriteKeepsEveryEntryReadThatItHoldsNoLaterEditOf)
 
 // Of two edits of a thing the later is told by the boot clock, whatever the
 // user did to the wall clock between the runs that made them (an NTP step, a
-// clock set to local time on another system); one the boot clock cannot date
-// (made in another boot, after now, or by a copy that kept no boot time) is
-// older than any it dates, and gives way to whatever is written of its thing.
-TEST_F(EditsFolder, TheBootClockTellsTheLaterOfTwoEntriesAndAnUndatedOneIsTheOlder)
+// clock set to local time on another system); of two the boot clock cannot
+// both date (made in another boot, after now) the one stamped later stays,
+// and one no user made (kept by a copy that kept no time of its own) gives
+// way to whatever is written of its thing.
+TEST_F(EditsFolder, TheBootClockOrElseTheStampTellsTheLaterOfTwoEntries)
 {
     const double wall = double(wallNow);
     const double boot = double(bootNow);
@@ -304,11 +305,13 @@ TEST_F(EditsFolder, TheBootClockTellsTheLaterOfTwoEntriesAndAnUndatedOneIsTheOld
         {"the clock set forth an hour since the entry read",
          channelEntry(QStringLiteral("Later"), 2, wall - hour, boot - 1000),
          channelEntry(QStringLiteral("Earlier"), 2, wall - 60'000, boot - 60'000), QStringLiteral("Later")},
-        {"an entry of another boot", channelEntry(QStringLiteral("Read"), 2, wall - 1000, 5, QStringLiteral("other")),
-         channelEntry(QStringLiteral("Written"), 2, wall - hour, boot - hour), QStringLiteral("Written")},
-        {"an entry dated after now on the boot clock",
+        {"an entry of another boot, stamped later", channelEntry(QStringLiteral("Read"), 2, wall - 1000, 5, QStringLiteral("other")),
+         channelEntry(QStringLiteral("Written"), 2, wall - hour, boot - hour), QStringLiteral("Read")},
+        {"an entry of another boot, stamped earlier", channelEntry(QStringLiteral("Read"), 2, wall - hour, 5, QStringLiteral("other")),
+         channelEntry(QStringLiteral("Written"), 2, wall - 1000, boot - 1000), QStringLiteral("Written")},
+        {"an entry dated after now on the boot clock, stamped later",
          channelEntry(QStringLiteral("Read"), 2, wall - 1000, boot + 1000),
-         channelEntry(QStringLiteral("Written"), 2, wall - hour, boot - hour), QStringLiteral("Written")},
+         channelEntry(QStringLiteral("Written"), 2, wall - hour, boot - hour), QStringLiteral("Read")},
         {"an entry of a copy that kept no boot time", channelEntry(QStringLiteral("Read"), 2, wall + hour),
          channelEntry(QStringLiteral("Written"), 2, wall - hour, boot - hour), QStringLiteral("Written")},
         {"two entries no clock dated (the hub's, or an older copy's)", channelEntry(QStringLiteral("Read"), 2, wall + hour),

@@ -545,6 +545,103 @@ TEST_F(PeerSchedules, AHubChannelRenamedOnACopyCutOffOutlivesARestartOfItsComput
     expectSettled(simulation, "a hub channel renamed on a copy cut off, after its computer started again");
 }
 
+// Copy 0 serves, copies 1 and 2 its clients. Copy 1 renames a mixer and two
+// channels, copy 2 shows the names, and copy 1's user closes the laptop (it
+// quits). Later copy 2 renames all three, made over copy 1's. Each case then
+// cuts the site's power: every running copy is killed, held or not, and the
+// computers it names start again (a laptop on its battery does not), with the
+// clocks it sets; copy 0 starts first. Copy 2's names stand everywhere,
+// whatever the clocks read and whichever computers started again; with the
+// second power cut, also once copy 2 renamed again with copy 1 gone and copy 1
+// comes back only after both cuts.
+struct RenamesOverAnother {
+    const char* what;
+    int firstAhead;    // s: how far copy 1's clock reads ahead
+    int secondAhead;   // s: copy 2's
+    std::vector<int> restarted;   // the computers that start again at a cut
+    bool secondCut;
+};
+
+void PrintTo(const RenamesOverAnother& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class RenamesMadeOverAnother : public PeerSchedules, public ::testing::WithParamInterface<RenamesOverAnother> {};
+
+TEST_P(RenamesMadeOverAnother, StandOverItAfterAPowerCut)
+{
+    const RenamesOverAnother& c = GetParam();
+    const int mixer = PeerSimulation::firstMixer;
+    const int channel = PeerSimulation::firstChannel;
+    const SimulationPeriods periods;
+    PeerSimulation simulation(3);
+    simulation.setHubReports(true);
+    simulation.prepare();
+    SimulationSchedule schedule{SimulationStep{Kind::setClock, 1, c.firstAhead},
+                                SimulationStep{Kind::setClock, 2, c.secondAhead}};
+    const SimulationSchedule serving = serverAndTwoClients();
+    schedule.insert(schedule.end(), serving.begin(), serving.end());
+    const auto renames = [&](int copy, const std::string& name) {
+        const QString prefix = QString::fromStdString(name);
+        schedule.insert(schedule.end(), {SimulationStep{Kind::renameMixer, copy, mixer, prefix + "-M"},
+                                         SimulationStep{Kind::renameChannel, copy, channel, prefix + "-C"},
+                                         SimulationStep{Kind::renameChannel, copy, channel + 1, prefix + "-D"},
+                                         SimulationStep{Kind::awaitKept, 0, channel + 1},
+                                         SimulationStep{Kind::awaitKept, copy, channel + 1, {}, 3000ms}});
+    };
+    const auto powerCut = [&](std::vector<int> running) {
+        for (const int copy : running)
+            schedule.push_back(step(Kind::kill, copy));
+        for (const int copy : c.restarted)
+            schedule.push_back(step(Kind::restartComputer, copy));
+        schedule.insert(schedule.end(), {step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0}});
+    };
+    renames(1, "A");
+    schedule.insert(schedule.end(), {SimulationStep{Kind::awaitKept, 2, channel + 1, {}, 1000ms},
+                                     step(Kind::quit, 1, periods.shipped(30s))});
+    renames(2, "B");
+    powerCut({0, 2});
+    schedule.insert(schedule.end(), {step(Kind::start, 2), awaitClients(0, 1)});
+    if (c.secondCut) {
+        renames(2, "B2");
+        powerCut({0, 2});
+        schedule.insert(schedule.end(), {step(Kind::start, 2), awaitClients(0, 1)});
+    }
+    schedule.insert(schedule.end(), {step(Kind::start, 1), awaitClients(0, 2)});
+    simulation.run(schedule);
+    expectSettled(simulation, std::string("renames made over another's, then a power cut: ") + c.what);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenamesMadeOverAnother,
+    ::testing::Values(
+        RenamesOverAnother{"the laptop that made the first does not start again", 0, 0, {0, 2}, false},
+        RenamesOverAnother{"its clock 4 minutes fast, every computer started again", 240, 0, {0, 1, 2}, false},
+        RenamesOverAnother{"its clock 2 minutes fast, every computer started again", 120, 0, {0, 1, 2}, false},
+        RenamesOverAnother{"the other's clock 4 minutes slow", 0, -240, {0, 1, 2}, false},
+        RenamesOverAnother{"its clock 4 minutes fast, renamed again, two power cuts", 240, 0, {0, 1, 2}, true}));
+
+// Seed 1249 of any event at a quarter of the periods, with the hub: copy 2,
+// plugged back while its server (copy 0) is held, looks for the server it
+// yielded to and renames a channel. It has lost its server, so its store
+// saves no session, but its PeerEdits.json keeps the rename. The site's
+// power goes 3 s later (held or not, every copy is killed) and the computers
+// start again: the rename stands everywhere, its copy's own session included.
+// The moments it takes are too narrow to set by hand, so the seed's own
+// schedule runs.
+TEST_F(PeerSchedules, ARenameMadeWhileItsCopyHasLostItsServerOutlivesAPowerCut)
+{
+    constexpr std::uint32_t seed = 1249;
+    const SimulationPeriods periods{4};
+    const int copies = PeerSimulation::copiesFor(seed);
+    PeerSimulation simulation(copies, periods);
+    simulation.setHubReports(true);
+    simulation.prepare();
+    simulation.run(PeerSimulation::randomSchedule(seed, copies, periods));
+    expectSettled(simulation, "a rename made while its copy had lost its server, then a power cut");
+}
+
 INSTANTIATE_TEST_SUITE_P(Names, OlderChannelNameComingBack,
                          ::testing::Values(OlderNameComingBack{"the hub's empty name", false, false},
                                            OlderNameComingBack{"the hub's empty name after the rename", false, true},
