@@ -8,6 +8,7 @@
 #include "model/InputChannel.h"
 #include "model/Mixer.h"
 #include "network/LevelsRequestType.h"
+#include "network/packets/HubPackets.h"
 #include "peer/AppDevice.h"
 #include "peer/PeerMessages.h"
 #include "peer/SenderClock.h"
@@ -24,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -238,6 +240,62 @@ TEST_F(PeerCopies, RenamesOfAHubChannelMadeOnTwoCopiesAtOnceEndAlike)
         }, 5s)) << "round " << round << ": " << first->dump().channels[channel].toStdString() << " and "
                 << second->dump().channels[channel].toStdString();
     }
+}
+
+// Another program renames two neighbouring hub channels back to back while
+// this copy, which keeps a user's rename of one of them, is held: the hub
+// takes both blocks of names before the copy hears either. The copy's answer
+// to the first carries the other channel's old name, and lands on the hub
+// after the second; the hub, the screen and the store must still end on one
+// name for each channel.
+TEST_F(PeerCopies, AnAnswerToTheHubsNamesNeverPutsANeighboursOldNameBackOnTheHub)
+{
+    const std::unique_ptr<Copy> copy = startCopy(QStringLiteral("foh"));
+    ASSERT_TRUE(waitFor([&] { return copy->isServer() && copy->dump().channels[21] == QStringLiteral("Input 22"); }, 30s))
+        << "the hub's names were not heard";
+    const std::uint16_t hubID = simulator->hubs().front().id;
+    const auto hubHolds = [&](int channel, const QString& name) {
+        const std::optional<SimulatedHub> hub = simulator->hub(hubID);
+        return hub && static_cast<std::size_t>(channel) < hub->inputNames.size() && hub->inputNames[std::size_t(channel)] == name;
+    };
+    copy->command(QStringLiteral("channel 20 OURS"));
+    copy->command(QStringLiteral("channel 2 MARK"));
+    ASSERT_TRUE(waitFor([&] { return hubHolds(20, QStringLiteral("OURS")) && hubHolds(2, QStringLiteral("MARK")); }, 30s));
+
+    // The other program's blocks, as it names the channels.
+    Session program;
+    program.hubs.front().id = hubID;
+    for (int channel = 0; channel < 32; ++channel)
+        program.inputChannels[std::size_t(channel)].name = simulator->hub(hubID)->inputNames[std::size_t(channel)];
+    QUdpSocket other;
+    const auto programNames = [&](int channel, const QString& name) {
+        program.inputChannels[std::size_t(channel)].name = name;
+        const std::optional<Packet> block =
+            HubPackets::channelNameBlock(program, program.hubs.front(), program.inputChannels[std::size_t(channel)]);
+        ASSERT_TRUE(block);
+        ASSERT_EQ(other.writeDatagram(reinterpret_cast<const char*>(block->data()), qint64(block->size()),
+                                      QHostAddress::Broadcast, port),
+                  qint64(block->size()));
+    };
+    copy->pause(true);
+    programNames(20, QStringLiteral("PROG-20"));
+    programNames(21, QStringLiteral("PROG-21"));
+    ASSERT_TRUE(waitFor([&] { return hubHolds(20, QStringLiteral("PROG-20")) && hubHolds(21, QStringLiteral("PROG-21")); }, 30s));
+    copy->pause(false);
+    ASSERT_TRUE(waitFor([&] { return copy->dump().channels[21] == QStringLiteral("PROG-21"); }, 30s));
+    // Answered in the same lane as the others, after them: once the hub
+    // holds ours again, every answer before it has reached the hub.
+    programNames(2, QStringLiteral("PROG-2"));
+    ASSERT_TRUE(waitFor([&] { return hubHolds(2, QStringLiteral("PROG-2")); }, 30s));
+    ASSERT_TRUE(waitFor([&] { return hubHolds(2, QStringLiteral("MARK")); }, 30s));
+
+    const Dump shown = copy->dump();
+    EXPECT_EQ(shown.channels.at(20), QStringLiteral("OURS"));
+    EXPECT_EQ(shown.channels.at(21), QStringLiteral("PROG-21"));
+    EXPECT_TRUE(hubHolds(20, QStringLiteral("OURS")));
+    EXPECT_TRUE(hubHolds(21, QStringLiteral("PROG-21"))) << "the hub holds " << simulator->hub(hubID)->inputNames[21].toStdString();
+    ASSERT_TRUE(copy->quit());
+    EXPECT_EQ(storedChannelNames(*copy, 21).join(QStringLiteral(", ")).toStdString(), "PROG-21");
 }
 
 TEST_F(PeerCopies, ThreeCopiesStartedTogetherSettleOnOneServerAndElectAnotherWhenItDies)
