@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -1826,29 +1827,50 @@ TEST_P(PeerCopiesOnHosts, ARenameMadeWhereAnotherWasShownStandsOverThatOfACopyWh
                                                            true);
 }
 
-// The keys of a kept edit as the release before this one wrote them.
-const QStringList previousReleasesKeptKeys{QStringLiteral("thing"),    QStringLiteral("type"),
-                                           QStringLiteral("record"),   QStringLiteral("editedAt"),
-                                           QStringLiteral("bootId"),   QStringLiteral("bootTime"),
-                                           QStringLiteral("madeAt")};
+// `object` with only those of its keys that are among `keys`.
+QJsonObject onlyKeys(const QJsonObject& object, const QStringList& keys)
+{
+    QJsonObject kept;
+    for (const QString& key : keys) {
+        if (object.contains(key))
+            kept.insert(key, object.value(key));
+    }
+    return kept;
+}
 
-// `copy`'s kept edits, each with only the keys the previous release kept;
-// none when it kept none.
+// `copy`'s kept edits of channel and mixer names with only the keys the
+// previous release kept, in the entries and in their records; none when it
+// kept none.
 QJsonArray keptAsThePreviousRelease(const Copy& copy)
 {
+    static const QStringList entryKeys{QStringLiteral("thing"),    QStringLiteral("type"),   QStringLiteral("record"),
+                                       QStringLiteral("editedAt"), QStringLiteral("bootId"), QStringLiteral("bootTime"),
+                                       QStringLiteral("madeAt")};
+    static const std::map<AppDevice::PacketType, QStringList> recordKeys{
+        {AppDevice::PacketType::channelName,
+         {QStringLiteral("channelNumber"), QStringLiteral("mode"), QStringLiteral("name")}},
+        {AppDevice::PacketType::mixerName, {QStringLiteral("id"), QStringLiteral("name")}}};
     QFile file(copy.filePath(QStringLiteral("PeerEdits.json")));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QJsonArray older;
     for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).array()) {
-        QJsonObject entry;
-        for (const QString& key : previousReleasesKeptKeys) {
-            if (value.toObject().contains(key))
-                entry.insert(key, value.toObject().value(key));
-        }
+        QJsonObject entry = onlyKeys(value.toObject(), entryKeys);
+        const auto keys = recordKeys.find(static_cast<AppDevice::PacketType>(entry.value(QStringLiteral("type")).toInt()));
+        if (keys == recordKeys.end())
+            continue;
+        entry.insert(QStringLiteral("record"), onlyKeys(entry.value(QStringLiteral("record")).toObject(), keys->second));
         older.append(entry);
     }
     return older;
+}
+
+// A client's introduction as the previous release makes it.
+QByteArray introductionOfThePreviousRelease(const QString& name)
+{
+    return peer_messages::frame(AppDevice::PacketType::systemInfo,
+                                QJsonObject{{QStringLiteral("deviceName"), name},
+                                            {QStringLiteral("sentUptime"), static_cast<double>(SenderClock::bootClock())}});
 }
 
 // A kept edit as the previous release sends it once its computer started
@@ -1929,7 +1951,7 @@ TEST_P(PeerCopiesOnHosts, AKeptRenameOfThePreviousReleaseStandsOverAnEarlierOneA
             ASSERT_TRUE(waitFor([&] { return (served = s.dump().port) != 0; }, 20s));
             HostConnection older(*rigged.aHost, rigged.sHost->address(), served);
             ASSERT_TRUE(older.isOpen());
-            QByteArray sent = introduction();
+            QByteArray sent = introductionOfThePreviousRelease(QStringLiteral("a"));
             for (const QJsonValue& entry : kept)
                 sent += asThePreviousReleaseSendsIt(entry.toObject());
             // Sent after what it kept: once both copies hold it, the server answered those.
