@@ -284,11 +284,19 @@ TEST_F(PeerCopies, AnAnswerToTheHubsNamesNeverPutsANeighboursOldNameBackOnTheHub
     ASSERT_TRUE(waitFor([&] { return hubHolds(20, QStringLiteral("PROG-20")) && hubHolds(21, QStringLiteral("PROG-21")); }, 30s));
     copy->pause(false);
     ASSERT_TRUE(waitFor([&] { return copy->dump().channels[21] == QStringLiteral("PROG-21"); }, 30s));
-    // Answered in the same lane as the others, after them: once the hub
-    // holds ours again, every answer before it has reached the hub.
+    // Answered in the same lane as the others, after them: once the hub has
+    // taken that answer, every answer before it has reached the hub.
+    simulator->clearReceivedPackets();
     programNames(2, QStringLiteral("PROG-2"));
-    ASSERT_TRUE(waitFor([&] { return hubHolds(2, QStringLiteral("PROG-2")); }, 30s));
-    ASSERT_TRUE(waitFor([&] { return hubHolds(2, QStringLiteral("MARK")); }, 30s));
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<ReceivedPacket> received = simulator->receivedPackets();
+        return std::any_of(received.begin(), received.end(), [](const ReceivedPacket& packet) {
+            const QByteArray bytes(reinterpret_cast<const char*>(packet.bytes.data()), qsizetype(packet.bytes.size()));
+            return packet.type() == static_cast<std::uint8_t>(Hub::SendablePacket::Parameters::CHANNELNAMES)
+                && bytes.contains("MARK");
+        });
+    }, 30s)) << "the copy did not answer the other program's name of channel 2";
+    ASSERT_TRUE(hubHolds(2, QStringLiteral("MARK")));
 
     const Dump shown = copy->dump();
     EXPECT_EQ(shown.channels.at(20), QStringLiteral("OURS"));
