@@ -39,6 +39,22 @@ QString trimmedChannelName(QString name)
     return name.trimmed();
 }
 
+// The names a report gives of the channels that travel in one name packet
+// with `channel`, its own among them; its own alone when no hub of the
+// session carries it.
+QString reportedNamesAround(const Session& session, std::int64_t channel, int first, const QStringList& names)
+{
+    const std::optional<Hub> hub = session.hubContainingChannel(channel);
+    if (!hub || !HubPackets::nameBlockHolds(*hub, channel))
+        return trimmedChannelName(names[static_cast<qsizetype>(channel - first)]);
+    const HubPackets::NamePacketChannels around = HubPackets::namePacketAround(*hub, channel);
+    QStringList reported;
+    for (std::int64_t position = std::max<std::int64_t>(around.first, first);
+         position < std::min<std::int64_t>(around.end, first + names.size()); ++position)
+        reported << trimmedChannelName(names[static_cast<qsizetype>(position - first)]);
+    return reported.join(QChar(u'\0'));
+}
+
 } // namespace
 
 Coordinator::Coordinator(WorkspaceController& workspace, NetworkControllerProtocol* network,
@@ -452,8 +468,12 @@ void Coordinator::applyStereoLinks(const Hub& hub)
 // knows, is later than the hub's name, which may never have had it (sent
 // just before a quit, or overtaken by an older block on its way), or had it
 // from another program since: the hub gets ours again, so the hub and the
-// screen hold one name. Once for each name it reports between two asks, or
-// since the channel was last renamed.
+// screen hold one name. Once for each names packet it reports between two
+// asks, or since the channel was last renamed, that holds another name of
+// it: an answer carries its neighbours' names as they were, and may reach
+// the hub after a later packet that renamed one of them (another program
+// renaming neighbours back to back), so a report of that new name gets our
+// answer again, with it.
 void Coordinator::receivedInputChannelNames(int first, int count, const QStringList& names)
 {
     const auto role = [this] { return network_ ? network_->peerState() : std::nullopt; };
@@ -484,7 +504,8 @@ void Coordinator::receivedInputChannelNames(int first, int count, const QStringL
                     continue;
                 if (renamed.contains(index)) {
                     std::set<QString>& answered = answeredSinceNamesAsked_[index];
-                    if (answered.size() < maximumNamesAnswered && answered.insert(name).second)
+                    if (answered.size() < maximumNamesAnswered
+                        && answered.insert(reportedNamesAround(session, index, first, names)).second)
                         laterHere.push_back(channel);
                     continue;
                 }

@@ -296,8 +296,9 @@ private:
 
     // The names the hub reported of each channel whose rename it got from us
     // again since it was last asked for its names, or the channel was renamed
-    // since: each is answered once, so that two servers apart, each knowing
-    // another rename, end their exchange.
+    // since, with the names reported in the same packet: each is answered
+    // once, so that two servers apart, each knowing another rename, end
+    // their exchange.
     // Noted and read inside session changes.
     static constexpr std::size_t maximumNamesAnswered = 16;   // of a channel
     std::mutex answeredSinceNamesAskedLock_;

@@ -32,6 +32,15 @@ bool nameBlockHolds(const Hub& hub, std::int64_t channel)
     return channel >= first && channel < first + channelsPerHub;
 }
 
+NamePacketChannels namePacketAround(const Hub& hub, std::int64_t channel)
+{
+    const std::int64_t first = channelsPerHub * hub.positionInHubChain;
+    const std::int64_t place = channel - first;
+    const std::int64_t blockStart = place - place % namesPerBlock;
+    // The last packet of a hub's block holds two names.
+    return {first + blockStart, first + std::min(blockStart + namesPerBlock, channelsPerHub)};
+}
+
 const Hub* hubWithChannels(const Session& session, std::uint16_t id)
 {
     const auto hub = std::find_if(session.hubs.begin(), session.hubs.end(), [id](const Hub& held) {
@@ -97,16 +106,12 @@ std::optional<Packet> channelNameBlock(const Session& session, const Hub& hub, c
                               << hub.positionInHubChain;
         return std::nullopt;
     }
-    const std::int64_t place = number - first;
-    const std::int64_t blockStart = place - place % namesPerBlock;
-    // The last packet of a hub's block holds two names.
-    const std::int64_t names = std::min(namesPerBlock, channelsPerHub - blockStart);
+    const NamePacketChannels channels = namePacketAround(hub, number);
     const std::int64_t partner = number % 2 == 0 ? number + 1 : number - 1;
 
     PacketWriter packet(hub.id, static_cast<std::uint8_t>(Hub::SendablePacket::Parameters::CHANNELNAMES));
-    packet.byte(static_cast<std::uint8_t>(blockStart));
-    for (std::int64_t i = blockStart; i < blockStart + names; ++i) {
-        const std::int64_t position = first + i;
+    packet.byte(static_cast<std::uint8_t>(channels.first - first));
+    for (std::int64_t position = channels.first; position < channels.end; ++position) {
         const InputChannel stored = sessionChannel(session, position);
         // A stereo pair shows one name on both its channels.
         const bool showsGivenName = position == number || (position == partner && stored.mode == ChannelMode::stereo);

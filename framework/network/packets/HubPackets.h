@@ -28,6 +28,14 @@ constexpr std::int64_t namesPerBlock = HubReceivablePacket::InputChannelNamesRes
 // 32 channels its chain position gives it, whichever channels it carries.
 bool nameBlockHolds(const Hub& hub, std::int64_t channel);
 
+// The channels whose names travel in one packet with `channel`'s, first and
+// one past the last; only of a channel the hub's name packets carry.
+struct NamePacketChannels {
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+};
+NamePacketChannels namePacketAround(const Hub& hub, std::int64_t channel);
+
 // The session's hub of `id` when it has channels; none otherwise.
 const Hub* hubWithChannels(const Session& session, std::uint16_t id);
 

@@ -396,6 +396,31 @@ TEST_F(HubNamesTest, ANameTheHubReportsOnItsOwnOfARenamedChannelGetsOursAgainOnc
     EXPECT_EQ(hardware.packets().back(), *ours);
 }
 
+// Another program renames two neighbouring channels back to back, and both
+// its packets may reach the hub before our answer to the first, which holds
+// the neighbour's old name: the second packet, which brings the neighbour's
+// new one, gets our answer again, with that name.
+TEST_F(HubNamesTest, AReportThatRenamesANeighbourOfARenamedChannelGetsOurAnswerAgainWithIt)
+{
+    servingWithGTRRenamed();
+    QStringList block{QStringLiteral("CHANNEL7"), QStringLiteral("CHANNEL8"), QStringLiteral("HiHat2"),
+                      QStringLiteral("CHANNEL10"), QStringLiteral("CHANNEL11"), QStringLiteral("CHANNEL12")};
+    coordinator->receivedInputChannelNames(6, 6, block);
+    const std::size_t answered = namePackets();
+    block[3] = QStringLiteral("KEYS");
+    coordinator->receivedInputChannelNames(6, 6, block);
+    const Session after = session();
+    EXPECT_EQ(after.inputChannels[8].name, QStringLiteral("GTR"));
+    EXPECT_EQ(after.inputChannels[9].name, QStringLiteral("KEYS"));
+    ASSERT_EQ(namePackets(), answered + 1);
+    const std::optional<Packet> ours = HubPackets::channelNameBlock(after, after.hubs[0], after.inputChannels[8]);
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(hardware.packets().back(), *ours);
+    // Heard again, it has had its answer.
+    coordinator->receivedInputChannelNames(6, 6, block);
+    EXPECT_EQ(namePackets(), answered + 1);
+}
+
 // A user's new rename of the channel, here or on another copy, starts the
 // count afresh: a name the hub reports again that had its answer before gets
 // the new name, so that the hub and the screen hold one name.

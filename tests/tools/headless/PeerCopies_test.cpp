@@ -8,8 +8,10 @@
 #include "model/InputChannel.h"
 #include "model/Mixer.h"
 #include "network/LevelsRequestType.h"
+#include "network/packets/HubPackets.h"
 #include "peer/AppDevice.h"
 #include "peer/PeerMessages.h"
+#include "peer/SenderClock.h"
 
 #include "support/BroadcastTest.h"
 #include "support/ForgedPeerRecords.h"
@@ -19,14 +21,18 @@
 #include "support/WaitFor.h"
 
 #include <QDeadlineTimer>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -237,6 +243,70 @@ TEST_F(PeerCopies, RenamesOfAHubChannelMadeOnTwoCopiesAtOnceEndAlike)
     }
 }
 
+// Another program renames two neighbouring hub channels back to back while
+// this copy, which keeps a user's rename of one of them, is held: the hub
+// takes both blocks of names before the copy hears either. The copy's answer
+// to the first carries the other channel's old name, and lands on the hub
+// after the second; the hub, the screen and the store must still end on one
+// name for each channel.
+TEST_F(PeerCopies, AnAnswerToTheHubsNamesNeverPutsANeighboursOldNameBackOnTheHub)
+{
+    const std::unique_ptr<Copy> copy = startCopy(QStringLiteral("foh"));
+    ASSERT_TRUE(waitFor([&] { return copy->isServer() && copy->dump().channels[21] == QStringLiteral("Input 22"); }, 30s))
+        << "the hub's names were not heard";
+    const std::uint16_t hubID = simulator->hubs().front().id;
+    const auto hubHolds = [&](int channel, const QString& name) {
+        const std::optional<SimulatedHub> hub = simulator->hub(hubID);
+        return hub && static_cast<std::size_t>(channel) < hub->inputNames.size() && hub->inputNames[std::size_t(channel)] == name;
+    };
+    copy->command(QStringLiteral("channel 20 OURS"));
+    copy->command(QStringLiteral("channel 2 MARK"));
+    ASSERT_TRUE(waitFor([&] { return hubHolds(20, QStringLiteral("OURS")) && hubHolds(2, QStringLiteral("MARK")); }, 30s));
+
+    // The other program's blocks, as it names the channels.
+    Session program;
+    program.hubs.front().id = hubID;
+    for (int channel = 0; channel < 32; ++channel)
+        program.inputChannels[std::size_t(channel)].name = simulator->hub(hubID)->inputNames[std::size_t(channel)];
+    QUdpSocket other;
+    const auto programNames = [&](int channel, const QString& name) {
+        program.inputChannels[std::size_t(channel)].name = name;
+        const std::optional<Packet> block =
+            HubPackets::channelNameBlock(program, program.hubs.front(), program.inputChannels[std::size_t(channel)]);
+        ASSERT_TRUE(block);
+        ASSERT_EQ(other.writeDatagram(reinterpret_cast<const char*>(block->data()), qint64(block->size()),
+                                      QHostAddress::Broadcast, port),
+                  qint64(block->size()));
+    };
+    copy->pause(true);
+    programNames(20, QStringLiteral("PROG-20"));
+    programNames(21, QStringLiteral("PROG-21"));
+    ASSERT_TRUE(waitFor([&] { return hubHolds(20, QStringLiteral("PROG-20")) && hubHolds(21, QStringLiteral("PROG-21")); }, 30s));
+    copy->pause(false);
+    ASSERT_TRUE(waitFor([&] { return copy->dump().channels[21] == QStringLiteral("PROG-21"); }, 30s));
+    // Answered in the same lane as the others, after them: once the hub has
+    // taken that answer, every answer before it has reached the hub.
+    simulator->clearReceivedPackets();
+    programNames(2, QStringLiteral("PROG-2"));
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<ReceivedPacket> received = simulator->receivedPackets();
+        return std::any_of(received.begin(), received.end(), [](const ReceivedPacket& packet) {
+            const QByteArray bytes(reinterpret_cast<const char*>(packet.bytes.data()), qsizetype(packet.bytes.size()));
+            return packet.type() == static_cast<std::uint8_t>(Hub::SendablePacket::Parameters::CHANNELNAMES)
+                && bytes.contains("MARK");
+        });
+    }, 30s)) << "the copy did not answer the other program's name of channel 2";
+    ASSERT_TRUE(hubHolds(2, QStringLiteral("MARK")));
+
+    const Dump shown = copy->dump();
+    EXPECT_EQ(shown.channels.at(20), QStringLiteral("OURS"));
+    EXPECT_EQ(shown.channels.at(21), QStringLiteral("PROG-21"));
+    EXPECT_TRUE(hubHolds(20, QStringLiteral("OURS")));
+    EXPECT_TRUE(hubHolds(21, QStringLiteral("PROG-21"))) << "the hub holds " << simulator->hub(hubID)->inputNames[21].toStdString();
+    ASSERT_TRUE(copy->quit());
+    EXPECT_EQ(storedChannelNames(*copy, 21).join(QStringLiteral(", ")).toStdString(), "PROG-21");
+}
+
 TEST_F(PeerCopies, ThreeCopiesStartedTogetherSettleOnOneServerAndElectAnotherWhenItDies)
 {
     std::vector<std::unique_ptr<Copy>> copies;
@@ -435,13 +505,16 @@ protected:
         return std::chrono::milliseconds(set && ms > 0 ? ms : 1500);
     }
 
+    // Every start of it with `more` arguments too.
     std::unique_ptr<Copy> startCopy(const TestHost& host, const QString& name,
-                                    std::optional<std::chrono::milliseconds> search = std::nullopt)
+                                    std::optional<std::chrono::milliseconds> search = std::nullopt,
+                                    const QStringList& more = {})
     {
         auto copy = std::make_unique<Copy>(
             QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--search-ms"),
                         QString::number(search.value_or(searchPeriod()).count()), QStringLiteral("--name"), name,
-                        QStringLiteral("--service-type"), serviceType},
+                        QStringLiteral("--service-type"), serviceType}
+                + more,
             &host);
         EXPECT_TRUE(copy->started());
         return copy;
@@ -646,6 +719,77 @@ protected:
         rig->start();
         return host.isUp() && rig->waitForStarted(10000);
     }
+
+    // The rig, "s" serving it and "a" and "b" its clients, each on a host of
+    // its own, every copy holding the rig's mixers and the hub's names; "a"
+    // starts with `aArguments` too. No copies when they did not settle.
+    struct CopiesOnTheRig {
+        std::unique_ptr<Copy> s;
+        std::unique_ptr<Copy> a;
+        std::unique_ptr<Copy> b;
+        TestHost* sHost = nullptr;
+        TestHost* aHost = nullptr;
+        TestHost* bHost = nullptr;
+
+        std::vector<Copy*> all() const { return {s.get(), a.get(), b.get()}; }
+    };
+    CopiesOnTheRig aServerOnTheRigAndTwoClients(const QStringList& aArguments = {})
+    {
+        CopiesOnTheRig rigged;
+        if (!startRig())
+            return {};
+        rigged.sHost = &addHost();
+        rigged.aHost = &addHost();
+        rigged.bHost = &addHost();
+        if (HasFailure())
+            return {};
+        rigged.s = startCopy(*rigged.sHost, QStringLiteral("s"));
+        if (!waitFor([&] { return rigged.s->isServer(); }, 60s)) {
+            ADD_FAILURE() << "the first copy did not serve; " << rigged.sHost->dnsSdState().toStdString();
+            return {};
+        }
+        rigged.a = startCopy(*rigged.aHost, QStringLiteral("a"), std::nullopt, aArguments);
+        rigged.b = startCopy(*rigged.bHost, QStringLiteral("b"));
+        const std::vector<Copy*> all = rigged.all();
+        if (!waitFor([&] {
+                return oneServer(all) && std::all_of(all.begin(), all.end(), [](Copy* copy) {
+                           Dump d = copy->dump();
+                           return d.mixers.count(257) && d.channels[12] == QStringLiteral("Vox 1");
+                       });
+            }, 60s)) {
+            ADD_FAILURE() << "the copies did not settle with the rig's mixers and hub names";
+            return {};
+        }
+        return rigged;
+    }
+
+    // After a power cut the copies start again, "s" first; then each renames a
+    // channel of its own, sent after what it kept: once every copy holds the
+    // three, the server has answered every kept edit.
+    static bool startAgainServerFirst(const CopiesOnTheRig& rigged)
+    {
+        if (!rigged.s->startAgain() || !waitFor([&] { return rigged.s->isServer(); }, 60s))
+            return false;
+        if (!rigged.a->startAgain() || !rigged.b->startAgain())
+            return false;
+        const std::vector<Copy*> all = rigged.all();
+        if (!waitFor([&] { return oneServer(all); }, 60s))
+            return false;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            all[i]->command(QStringLiteral("channel %1 MARK-%2").arg(6 + i).arg(i));
+        return waitFor([&] {
+            return std::all_of(all.begin(), all.end(), [&](Copy* copy) {
+                Dump d = copy->dump();
+                for (std::size_t i = 0; i < all.size(); ++i) {
+                    if (d.channels[static_cast<int>(6 + i)] != QStringLiteral("MARK-%1").arg(i))
+                        return false;
+                }
+                return true;
+            });
+        }, 60s);
+    }
+
+    void aRenameMadeWhereTheEarlierWasShownStandsAfterAPowerCut(const QStringList& aArguments, bool aRestarts);
 
     // `asker`'s network goes (its link staying up), it is told to serve 0.2 s
     // later, and the network is back 10 s after that: its request never
@@ -1593,6 +1737,242 @@ TEST_P(PeerCopiesOnHosts, AHubChannelRenamedOnACopyCutOffOutlivesARestartOfItsCo
             EXPECT_EQ(storedMixerNames(*copy, mixer), QStringList{QStringLiteral("A-M")});
         }
         copies.clear();
+        hosts.clear();
+    }
+}
+
+// Mixer 257, hub channel 12 and channel 60, which the hub does not hold,
+// named as `who` names them.
+QString mixerNameOf(const QString& who)
+{
+    return who + QStringLiteral("-M");
+}
+QString channelNameOf(const QString& who, int channel)
+{
+    return QStringLiteral("%1-%2").arg(who).arg(channel);
+}
+void renameThree(Copy& copy, const QString& who)
+{
+    copy.command(QStringLiteral("mixer-name 257 ") + mixerNameOf(who));
+    for (const int channel : {12, 60})
+        copy.command(QStringLiteral("channel %1 %2").arg(channel).arg(channelNameOf(who, channel)));
+}
+bool showsThree(Copy& copy, const QString& who)
+{
+    Dump d = copy.dump();
+    return d.mixers[257] == mixerNameOf(who) && d.channels[12] == channelNameOf(who, 12)
+        && d.channels[60] == channelNameOf(who, 60);
+}
+// Its store, read beside it, holds the three and its kept edits the channels.
+bool storesThree(const Copy& copy, const QString& who)
+{
+    return storedAndKept(copy, 257, mixerNameOf(who), 12, channelNameOf(who, 12))
+        && storedAndKept(copy, 257, mixerNameOf(who), 60, channelNameOf(who, 60));
+}
+
+// Every copy on `who`'s names, and every store, read alone once its copy quit.
+void expectEveryCopyAndStoreOn(const std::vector<Copy*>& all, const QString& who)
+{
+    for (Copy* copy : all) {
+        EXPECT_TRUE(waitFor([&] { return showsThree(*copy, who); }, 20s))
+            << copy->dump().role.toStdString() << " holds " << copy->dump().mixers[257].toStdString() << ", "
+            << copy->dump().channels[12].toStdString() << " and " << copy->dump().channels[60].toStdString();
+    }
+    for (Copy* copy : all) {
+        ASSERT_TRUE(copy->quit());
+        const auto stored = [](const QStringList& names) { return names.join(QStringLiteral(", ")).toStdString(); };
+        EXPECT_EQ(stored(storedMixerNames(*copy, 257)), mixerNameOf(who).toStdString());
+        for (const int channel : {12, 60})
+            EXPECT_EQ(stored(storedChannelNames(*copy, channel)), channelNameOf(who, channel).toStdString());
+    }
+}
+
+// "a" renames mixer 257, hub channel 12 and channel 60 as a client of "s";
+// once "b" shows a's names, a quits, and b renames the three again. The
+// site's power goes: every copy stops, and the computers of "s" and "b"
+// start again, and of "a" when `aRestarts`. The copies start again, "s"
+// first. b made its renames where a's were shown: they stand on every copy
+// and in every store, whatever a's clock reads.
+void PeerCopiesOnHosts::aRenameMadeWhereTheEarlierWasShownStandsAfterAPowerCut(const QStringList& aArguments,
+                                                                               bool aRestarts)
+{
+    const CopiesOnTheRig rigged = aServerOnTheRigAndTwoClients(aArguments);
+    ASSERT_TRUE(rigged.s);
+    Copy& s = *rigged.s;
+    Copy& a = *rigged.a;
+    Copy& b = *rigged.b;
+
+    renameThree(a, QStringLiteral("A"));
+    ASSERT_TRUE(waitFor([&] { return showsThree(b, QStringLiteral("A")) && storesThree(a, QStringLiteral("A")); }, 60s))
+        << "a's renames did not reach b, or a's store";
+    ASSERT_TRUE(a.quit());
+    renameThree(b, QStringLiteral("B"));
+    ASSERT_TRUE(waitFor([&] { return storesThree(s, QStringLiteral("B")) && storesThree(b, QStringLiteral("B")); }, 60s))
+        << "the stores did not take b's renames";
+    ASSERT_TRUE(storesThree(a, QStringLiteral("A")));
+
+    s.kill();
+    b.kill();
+    for (TestHost* host : {rigged.sHost, rigged.bHost, aRestarts ? rigged.aHost : nullptr}) {
+        if (host) {
+            ASSERT_TRUE(host->restartComputer());
+        }
+    }
+    ASSERT_TRUE(startAgainServerFirst(rigged)) << "the copies did not settle after the power cut";
+    expectEveryCopyAndStoreOn(rigged.all(), QStringLiteral("B"));
+}
+
+// A laptop on its battery: its computer does not start again with the rest.
+TEST_P(PeerCopiesOnHosts, ARenameMadeWhereAnotherWasShownStandsAfterAPowerCutThatRestartsTheOtherComputers)
+{
+    aRenameMadeWhereTheEarlierWasShownStandsAfterAPowerCut({}, false);
+}
+
+// As a laptop's clock is after weeks without a time server.
+TEST_P(PeerCopiesOnHosts, ARenameMadeWhereAnotherWasShownStandsOverThatOfACopyWhoseClockIsFourMinutesFast)
+{
+    aRenameMadeWhereTheEarlierWasShownStandsAfterAPowerCut({QStringLiteral("--clock-offset-ms"), QStringLiteral("240000")},
+                                                           true);
+}
+
+// `object` with only those of its keys that are among `keys`.
+QJsonObject onlyKeys(const QJsonObject& object, const QStringList& keys)
+{
+    QJsonObject kept;
+    for (const QString& key : keys) {
+        if (object.contains(key))
+            kept.insert(key, object.value(key));
+    }
+    return kept;
+}
+
+// `copy`'s kept edits of channel and mixer names with only the keys the
+// previous release kept, in the entries and in their records; none when it
+// kept none.
+QJsonArray keptAsThePreviousRelease(const Copy& copy)
+{
+    static const QStringList entryKeys{QStringLiteral("thing"),    QStringLiteral("type"),   QStringLiteral("record"),
+                                       QStringLiteral("editedAt"), QStringLiteral("bootId"), QStringLiteral("bootTime"),
+                                       QStringLiteral("madeAt")};
+    static const std::map<AppDevice::PacketType, QStringList> recordKeys{
+        {AppDevice::PacketType::channelName,
+         {QStringLiteral("channelNumber"), QStringLiteral("mode"), QStringLiteral("name")}},
+        {AppDevice::PacketType::mixerName, {QStringLiteral("id"), QStringLiteral("name")}}};
+    QFile file(copy.filePath(QStringLiteral("PeerEdits.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QJsonArray older;
+    for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).array()) {
+        QJsonObject entry = onlyKeys(value.toObject(), entryKeys);
+        const auto keys = recordKeys.find(static_cast<AppDevice::PacketType>(entry.value(QStringLiteral("type")).toInt()));
+        if (keys == recordKeys.end())
+            continue;
+        entry.insert(QStringLiteral("record"), onlyKeys(entry.value(QStringLiteral("record")).toObject(), keys->second));
+        older.append(entry);
+    }
+    return older;
+}
+
+// A client's introduction as the previous release makes it.
+QByteArray introductionOfThePreviousRelease(const QString& name)
+{
+    return peer_messages::frame(AppDevice::PacketType::systemInfo,
+                                QJsonObject{{QStringLiteral("deviceName"), name},
+                                            {QStringLiteral("sentUptime"), static_cast<double>(SenderClock::bootClock())}});
+}
+
+// A kept edit as the previous release sends it once its computer started
+// again: a week old, the wire's greatest age, with its maker's clock time.
+QByteArray asThePreviousReleaseSendsIt(const QJsonObject& entry)
+{
+    constexpr double week = 7.0 * 24 * 3600 * 1000;
+    QJsonObject record = entry.value(QStringLiteral("record")).toObject();
+    record.insert(QStringLiteral("editedAt"), static_cast<double>(QDateTime::currentMSecsSinceEpoch()) - week);
+    record.insert(QStringLiteral("editedAgo"), week);
+    record.insert(QStringLiteral("sentUptime"), static_cast<double>(SenderClock::bootClock()));
+    record.insert(QStringLiteral("madeAt"), entry.value(QStringLiteral("madeAt")));
+    const auto type = static_cast<AppDevice::PacketType>(entry.value(QStringLiteral("type")).toInt());
+    return peer_messages::frame(type, record);
+}
+
+// "s" serves the rig, "a" and "b" are its clients; b renames mixer 257, hub
+// channel 12 and channel 60, and a shows b's names. Then a runs the previous
+// release, apart on the rig (its host's DNS-SD gone): some 10 s after b's
+// renames it renames the three again. The site's power goes: every copy
+// stops and every computer starts again, "s" first. Time decides between
+// edits of which neither's copy held the other's as far as the order knows,
+// and an older release's kept edit ranks by the time its maker's clock gave
+// it, never as a name the hub reported: a's later names stand on every copy
+// and in every store, whether a comes back as this release, reading what the
+// previous one kept, or still as the previous release, whose kept edits the
+// test sends as it would (then only this release's copies and stores count).
+TEST_P(PeerCopiesOnHosts, AKeptRenameOfThePreviousReleaseStandsOverAnEarlierOneAfterAPowerCut)
+{
+    for (const bool upgraded : {true, false}) {
+        SCOPED_TRACE(upgraded ? "a started again as this release" : "a still of the previous release");
+        serviceType = ownServiceType("kh");
+        port = freeUdpPort();
+        const CopiesOnTheRig rigged = aServerOnTheRigAndTwoClients();
+        ASSERT_TRUE(rigged.s);
+        Copy& s = *rigged.s;
+        Copy& a = *rigged.a;
+        Copy& b = *rigged.b;
+
+        QElapsedTimer sinceB;
+        sinceB.start();
+        renameThree(b, QStringLiteral("B"));
+        ASSERT_TRUE(waitFor([&] {
+            return showsThree(a, QStringLiteral("B")) && storesThree(s, QStringLiteral("B"))
+                && storesThree(b, QStringLiteral("B"));
+        }, 60s)) << "b's renames did not reach a, or the stores";
+        ASSERT_TRUE(a.quit());
+        ASSERT_TRUE(rigged.aHost->stopDaemons());
+        ASSERT_TRUE(a.startAgain());
+        ASSERT_TRUE(waitFor([&] { return a.isServer(); }, 60s)) << "a did not serve apart";
+        QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, 10000 - sinceB.elapsed())));
+        renameThree(a, QStringLiteral("A"));
+        ASSERT_TRUE(waitFor([&] { return storesThree(a, QStringLiteral("A")); }, 60s)) << "a's store did not take its renames";
+        ASSERT_TRUE(storesThree(s, QStringLiteral("B")) && storesThree(b, QStringLiteral("B")));
+
+        for (Copy* copy : rigged.all())
+            copy->kill();
+        for (TestHost* host : {rigged.sHost, rigged.aHost, rigged.bHost})
+            ASSERT_TRUE(host->restartComputer());
+        const QJsonArray kept = keptAsThePreviousRelease(a);
+        const QByteArray keptText = QJsonDocument(kept).toJson();
+        ASSERT_TRUE(keptText.contains("A-M") && keptText.contains("A-12") && keptText.contains("A-60"))
+            << "a kept no renames";
+        ASSERT_TRUE(rigged.aHost->startDaemons());
+        if (upgraded) {
+            QFile file(a.filePath(QStringLiteral("PeerEdits.json")));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_GT(file.write(QJsonDocument(kept).toJson(QJsonDocument::Compact)), 0);
+            file.close();
+            ASSERT_TRUE(startAgainServerFirst(rigged)) << "the copies did not settle after the power cut";
+            expectEveryCopyAndStoreOn(rigged.all(), QStringLiteral("A"));
+        } else {
+            ASSERT_TRUE(s.startAgain());
+            ASSERT_TRUE(waitFor([&] { return s.isServer(); }, 60s));
+            ASSERT_TRUE(b.startAgain());
+            ASSERT_TRUE(waitFor([&] { return oneServer({&s, &b}); }, 60s));
+            quint16 served = 0;
+            ASSERT_TRUE(waitFor([&] { return (served = s.dump().port) != 0; }, 20s));
+            HostConnection older(*rigged.aHost, rigged.sHost->address(), served);
+            ASSERT_TRUE(older.isOpen());
+            QByteArray sent = introductionOfThePreviousRelease(QStringLiteral("a"));
+            for (const QJsonValue& entry : kept)
+                sent += asThePreviousReleaseSendsIt(entry.toObject());
+            // Sent after what it kept: once both copies hold it, the server answered those.
+            const InputChannel mark{QStringLiteral("MARK-A"), ChannelMode::mono, 8};
+            sent += peer_messages::frame(AppDevice::PacketType::channelName, mark.toJson());
+            ASSERT_TRUE(older.send(sent));
+            ASSERT_TRUE(waitFor([&] {
+                return older.send(heartbeat()) && s.dump().channels[8] == QStringLiteral("MARK-A")
+                    && b.dump().channels[8] == QStringLiteral("MARK-A");
+            }, 60s)) << "the previous release's copy was not heard";
+            expectEveryCopyAndStoreOn({&s, &b}, QStringLiteral("A"));
+        }
+        rig.reset();
         hosts.clear();
     }
 }
