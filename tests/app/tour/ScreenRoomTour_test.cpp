@@ -105,14 +105,15 @@ protected:
     // Where a control stands on the screen, in the screen's logical pixels.
     static QRect onScreen(const QWidget& control) { return {control.mapToGlobal(QPoint(0, 0)), control.size()}; }
 
-    // Tab from the list round the window: the controls it reached.
-    static std::set<const QWidget*> reachedByTab(DeviceListScreen& list)
+    // Tab from `start` round the window (on the hub screen each of 128
+    // channels holds a name field and a switch): the controls it reached.
+    static std::set<const QWidget*> reachedByTab(QWidget& start)
     {
-        list.mixerTable()->setFocus(Qt::TabFocusReason);
+        start.setFocus(Qt::TabFocusReason);
         std::set<const QWidget*> reached;
-        for (int presses = 0; presses < 120; ++presses) {
+        for (int presses = 0; presses < 600; ++presses) {
             press(Qt::Key_Tab);
-            if (!reached.insert(QApplication::focusWidget()).second && QApplication::focusWidget() == list.mixerTable())
+            if (!reached.insert(QApplication::focusWidget()).second && QApplication::focusWidget() == &start)
                 break;
         }
         return reached;
@@ -146,7 +147,7 @@ protected:
             }
         }
 
-        const std::set<const QWidget*> reached = reachedByTab(list);
+        const std::set<const QWidget*> reached = reachedByTab(*list.mixerTable());
         for (const auto& [control, name] : surfaceControls(*surface)) {
             const QRect place = onScreen(*control);
             EXPECT_TRUE(screen.contains(place) && QRect(window().mapToGlobal(QPoint(0, 0)), window().size()).contains(place))
@@ -158,11 +159,12 @@ protected:
     }
 
     // Every control of the surface stands on the screen, in the window and in
-    // the detail's column, clear of the list's.
-    void expectTheSurfaceOnTheScreen(ControlSurfaceScreen& surface)
+    // the detail's column, clear of the list's, and the keys reach it.
+    void expectTheSurfaceOnTheScreen(ControlSurfaceScreen& surface, const std::set<const QWidget*>& reached)
     {
         const QRect column = onScreen(detail());
         for (const auto& [control, name] : surfaceControls(surface)) {
+            EXPECT_TRUE(reached.contains(control)) << name << " is not reached by Tab";
             const QRect place = onScreen(*control);
             EXPECT_TRUE(room().contains(place) && column.contains(place)
                         && QRect(window().mapToGlobal(QPoint(0, 0)), window().size()).contains(place))
@@ -239,7 +241,7 @@ TEST_F(ScreenRoomTour, TheHubAndAMixersSettingsBesideAnOpenMixerLeaveEveryContro
         EXPECT_LT(left.right(), right.left()) << "the columns overlap: the list's ends at " << left.right()
                                               << ", the detail's begins at " << right.left();
         EXPECT_TRUE(room().contains(left) && room().contains(right));
-        expectTheSurfaceOnTheScreen(*surface);
+        expectTheSurfaceOnTheScreen(*surface, reachedByTab(*shown));
         snap(QStringLiteral("control-surface"), QStringLiteral("beside-the-%1-on-%2").arg(name, screenName()));
         primary().pop();
         settle();
