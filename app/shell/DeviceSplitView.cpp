@@ -5,6 +5,7 @@
 #include "shell/NavigationBar.h"
 #include "shell/PrimaryNavigationController.h"
 #include "shell/ReachabilityBanner.h"
+#include "shell/ScreenRoom.h"
 #include "shell/SecondaryNavigationController.h"
 
 #include <QApplication>
@@ -156,13 +157,25 @@ void DeviceSplitView::viewDidLoad()
 
 // One column fills the view, whatever the primary column's limits. Beside the
 // detail the column is never narrower than its screens' controls need (a
-// pop-up's over them too), however short the view it was first given.
+// pop-up's over them too), however short the view it was first given. On a
+// screen too narrow for both columns' needs the detail, which fits whatever
+// size it is given, takes the room the column leaves it there rather than
+// lying under it.
 void DeviceSplitView::limitPrimaryColumn()
 {
     const bool collapsed = isCollapsed();
     const int needed = std::max(primaryMinimumWidth_, primary_->minimumSizeHint().width());
     primary_->setMinimumWidth(collapsed ? 0 : needed);
     primary_->setMaximumWidth(collapsed ? QWIDGETSIZE_MAX : std::max(primaryMaximumWidth_, needed));
+    const int beside = roomWidth() - needed - splitter_->handleWidth();
+    // A least width of 0 leaves the detail's own needs in force.
+    secondary_->setMinimumWidth(collapsed || beside >= secondary_->minimumSizeHint().width() ? 0 : std::max(1, beside));
+}
+
+int DeviceSplitView::roomWidth() const
+{
+    const QWidget& shown = *window();
+    return screen_room::insideRoom(shown).width() - (shown.width() - width());
 }
 
 void DeviceSplitView::applyDisplayMode()

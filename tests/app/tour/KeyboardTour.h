@@ -24,9 +24,10 @@ namespace kestrow::test {
 // a user's would.
 class KeyboardTour : public Tour {
 protected:
-    DeviceListScreen& startWithMixers(QSize windowSize = QSize(1024, 768))
+    DeviceListScreen& startWithMixers(QSize windowSize = QSize(1024, 768),
+                                      HubChannelCount channels = HubChannelCount::_32)
     {
-        startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
+        startSimulator(SimulatorConfig::standard(channels, 2));
         startProgram(windowSize);
         window().activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window()));

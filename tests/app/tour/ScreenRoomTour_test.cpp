@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,9 +30,9 @@ protected:
 
     // The program's window as a window manager leaves it: maximized, or small
     // where a user put it, near the screen's bottom right corner.
-    DeviceListScreen& startOnTheScreen(Start start)
+    DeviceListScreen& startOnTheScreen(Start start, HubChannelCount channels = HubChannelCount::_32)
     {
-        DeviceListScreen& list = startWithMixers(QSize(480, 320));
+        DeviceListScreen& list = startWithMixers(QSize(480, 320), channels);
         if (start == Start::maximized) {
             window().showMaximized();
             EXPECT_TRUE(waitFor([&] { return room().contains(window().frameGeometry()) && window().isMaximized(); }));
@@ -104,14 +105,15 @@ protected:
     // Where a control stands on the screen, in the screen's logical pixels.
     static QRect onScreen(const QWidget& control) { return {control.mapToGlobal(QPoint(0, 0)), control.size()}; }
 
-    // Tab from the list round the window: the controls it reached.
-    static std::set<const QWidget*> reachedByTab(DeviceListScreen& list)
+    // Tab from `start` round the window (on the hub screen each of 128
+    // channels holds a name field and a switch): the controls it reached.
+    static std::set<const QWidget*> reachedByTab(QWidget& start)
     {
-        list.mixerTable()->setFocus(Qt::TabFocusReason);
+        start.setFocus(Qt::TabFocusReason);
         std::set<const QWidget*> reached;
-        for (int presses = 0; presses < 120; ++presses) {
+        for (int presses = 0; presses < 600; ++presses) {
             press(Qt::Key_Tab);
-            if (!reached.insert(QApplication::focusWidget()).second && QApplication::focusWidget() == list.mixerTable())
+            if (!reached.insert(QApplication::focusWidget()).second && QApplication::focusWidget() == &start)
                 break;
         }
         return reached;
@@ -145,7 +147,7 @@ protected:
             }
         }
 
-        const std::set<const QWidget*> reached = reachedByTab(list);
+        const std::set<const QWidget*> reached = reachedByTab(*list.mixerTable());
         for (const auto& [control, name] : surfaceControls(*surface)) {
             const QRect place = onScreen(*control);
             EXPECT_TRUE(screen.contains(place) && QRect(window().mapToGlobal(QPoint(0, 0)), window().size()).contains(place))
@@ -154,6 +156,22 @@ protected:
         }
         // The lowest control, marked as the keys leave it.
         EXPECT_TRUE(tabUntil(&surface->button(MixerButton::ButtonType::intercom)));
+    }
+
+    // Every control of the surface stands on the screen, in the window and in
+    // the detail's column, clear of the list's, and the keys reach it.
+    void expectTheSurfaceOnTheScreen(ControlSurfaceScreen& surface, const std::set<const QWidget*>& reached)
+    {
+        const QRect column = onScreen(detail());
+        for (const auto& [control, name] : surfaceControls(surface)) {
+            EXPECT_TRUE(reached.contains(control)) << name << " is not reached by Tab";
+            const QRect place = onScreen(*control);
+            EXPECT_TRUE(room().contains(place) && column.contains(place)
+                        && QRect(window().mapToGlobal(QPoint(0, 0)), window().size()).contains(place))
+                << name << " at " << place.x() << "," << place.y() << " " << place.width() << " x " << place.height()
+                << " in a column at " << column.x() << "," << column.y() << " " << column.width() << " x "
+                << column.height();
+        }
     }
 
     QString screenName()
@@ -192,6 +210,42 @@ TEST_F(ScreenRoomTour, AMixerOpenedInASmallWindowKeepsItOnTheScreenWithEveryCont
 {
     expectEveryControlOnTheScreen(Start::small);
     snap(QStringLiteral("control-surface"), QStringLiteral("started-small-on-") + screenName());
+}
+
+// With a mixer open, the list's column shows the hub of 128 channels, then a
+// mixer's settings, each at least as wide as its texts need: on every screen
+// the window stays maximized, the two columns lie side by side within it, and
+// every control of the surface stays on the screen in its own column.
+TEST_F(ScreenRoomTour, TheHubAndAMixersSettingsBesideAnOpenMixerLeaveEveryControlOnTheScreen)
+{
+    DeviceListScreen& list = startOnTheScreen(Start::maximized, HubChannelCount::_128);
+    ASSERT_TRUE(waitFor([&] { return list.hubSettingsView()->hubSettingsButton()->isEnabled(); }));
+    const QSize before = window().size();
+    ControlSurfaceScreen* surface = clickAMixer(list);
+    ASSERT_NE(surface, nullptr) << "no mixer opened";
+
+    const std::pair<const char*, std::function<void()>> beside[] = {
+        {"hub", [&] { list.hubSettingsButtonTapped(); }},
+        {"mixer-settings", [&] { list.showSettings(simulator->mixers().back().id); }}};
+    for (const auto& [name, show] : beside) {
+        SCOPED_TRACE(name);
+        show();
+        settle();
+        QWidget* shown = primary().topScreen();
+        ASSERT_NE(shown, &list);
+        EXPECT_TRUE(room().contains(window().frameGeometry()) && window().isMaximized());
+        EXPECT_EQ(window().size(), before) << "a maximized window grew";
+        const QRect left = onScreen(primary());
+        const QRect right = onScreen(detail());
+        EXPECT_GE(shown->width(), shown->minimumSizeHint().width()) << "the list's column cuts its screen's texts";
+        EXPECT_LT(left.right(), right.left()) << "the columns overlap: the list's ends at " << left.right()
+                                              << ", the detail's begins at " << right.left();
+        EXPECT_TRUE(room().contains(left) && room().contains(right));
+        expectTheSurfaceOnTheScreen(*surface, reachedByTab(*shown));
+        snap(QStringLiteral("control-surface"), QStringLiteral("beside-the-%1-on-%2").arg(name, screenName()));
+        primary().pop();
+        settle();
+    }
 }
 
 } // namespace
