@@ -51,8 +51,10 @@ public:
     // How much of the log's end it prints.
     static inline qsizetype printedLogTail = 6000;
 
-    // On `host` when one is given, else in the test's own network.
-    explicit Copy(const QStringList& arguments, const TestHost* host = nullptr) : arguments_(arguments), host_(host)
+    // On `host` when one is given, else in the test's own network; `program`
+    // when given (another build of the headless program), else this build's.
+    explicit Copy(const QStringList& arguments, const TestHost* host = nullptr, const QString& program = {})
+        : arguments_(arguments), host_(host), program_(program)
     {
         setArguments({});
         process_.setProcessChannelMode(QProcess::SeparateChannels);
@@ -108,6 +110,14 @@ public:
     {
         setArguments(more);
         return startAgain();
+    }
+
+    // From its next start on runs `program` (another build), or this build's
+    // when empty, with the arguments it was made with.
+    void becomes(const QString& program)
+    {
+        program_ = program;
+        setArguments({});
     }
 
     bool startAgain()
@@ -195,7 +205,9 @@ public:
 private:
     void setArguments(const QStringList& more)
     {
-        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/headless/kestrow-headless");
+        const QString program = program_.isEmpty()
+            ? QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/headless/kestrow-headless")
+            : program_;
         const QStringList all = QStringList{QStringLiteral("--data"), folder_.path()} + arguments_ + more;
         process_.setProgram(host_ ? TestHost::enter() : program);
         process_.setArguments(host_ ? host_->command(program, all) : all);
@@ -203,6 +215,7 @@ private:
 
     const QStringList arguments_;
     const TestHost* host_;
+    QString program_;
     QTemporaryDir folder_;
     QProcess process_;
 };

@@ -506,16 +506,17 @@ protected:
     }
 
     // Every start of it with `more` arguments too.
+    // Of `program` when given, else this build's.
     std::unique_ptr<Copy> startCopy(const TestHost& host, const QString& name,
                                     std::optional<std::chrono::milliseconds> search = std::nullopt,
-                                    const QStringList& more = {})
+                                    const QStringList& more = {}, const QString& program = {})
     {
         auto copy = std::make_unique<Copy>(
             QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--search-ms"),
                         QString::number(search.value_or(searchPeriod()).count()), QStringLiteral("--name"), name,
                         QStringLiteral("--service-type"), serviceType}
                 + more,
-            &host);
+            &host, program);
         EXPECT_TRUE(copy->started());
         return copy;
     }
@@ -733,7 +734,8 @@ protected:
 
         std::vector<Copy*> all() const { return {s.get(), a.get(), b.get()}; }
     };
-    CopiesOnTheRig aServerOnTheRigAndTwoClients(const QStringList& aArguments = {})
+    // "a" of `aProgram` when given.
+    CopiesOnTheRig aServerOnTheRigAndTwoClients(const QStringList& aArguments = {}, const QString& aProgram = {})
     {
         CopiesOnTheRig rigged;
         if (!startRig())
@@ -748,7 +750,7 @@ protected:
             ADD_FAILURE() << "the first copy did not serve; " << rigged.sHost->dnsSdState().toStdString();
             return {};
         }
-        rigged.a = startCopy(*rigged.aHost, QStringLiteral("a"), std::nullopt, aArguments);
+        rigged.a = startCopy(*rigged.aHost, QStringLiteral("a"), std::nullopt, aArguments, aProgram);
         rigged.b = startCopy(*rigged.bHost, QStringLiteral("b"));
         const std::vector<Copy*> all = rigged.all();
         if (!waitFor([&] {
@@ -1852,8 +1854,7 @@ QJsonObject onlyKeys(const QJsonObject& object, const QStringList& keys)
 QJsonArray keptAsThePreviousRelease(const Copy& copy)
 {
     static const QStringList entryKeys{QStringLiteral("thing"),    QStringLiteral("type"),   QStringLiteral("record"),
-                                       QStringLiteral("editedAt"), QStringLiteral("bootId"), QStringLiteral("bootTime"),
-                                       QStringLiteral("madeAt")};
+                                       QStringLiteral("editedAt"), QStringLiteral("bootId"), QStringLiteral("bootTime")};
     static const std::map<AppDevice::PacketType, QStringList> recordKeys{
         {AppDevice::PacketType::channelName,
          {QStringLiteral("channelNumber"), QStringLiteral("mode"), QStringLiteral("name")}},
@@ -1882,7 +1883,8 @@ QByteArray introductionOfThePreviousRelease(const QString& name)
 }
 
 // A kept edit as the previous release sends it once its computer started
-// again: a week old, the wire's greatest age, with its maker's clock time.
+// again: a week old, the wire's greatest age, made a week before now, as it
+// sends a name the hub reported; the time it kept stays in its file.
 QByteArray asThePreviousReleaseSendsIt(const QJsonObject& entry)
 {
     constexpr double week = 7.0 * 24 * 3600 * 1000;
@@ -1890,9 +1892,35 @@ QByteArray asThePreviousReleaseSendsIt(const QJsonObject& entry)
     record.insert(QStringLiteral("editedAt"), static_cast<double>(QDateTime::currentMSecsSinceEpoch()) - week);
     record.insert(QStringLiteral("editedAgo"), week);
     record.insert(QStringLiteral("sentUptime"), static_cast<double>(SenderClock::bootClock()));
-    record.insert(QStringLiteral("madeAt"), entry.value(QStringLiteral("madeAt")));
     const auto type = static_cast<AppDevice::PacketType>(entry.value(QStringLiteral("type")).toInt());
     return peer_messages::frame(type, record);
+}
+
+// b renames the three, and once a shows them a quits and runs apart on the
+// rig (its host's DNS-SD gone), renaming them 10 s after b did; then every
+// copy is killed and every computer of `hosts` starts again.
+void bRenamesThenAApartAndThePowerGoes(Copy& s, Copy& a, Copy& b, TestHost& aHost, const std::vector<TestHost*>& hosts)
+{
+    QElapsedTimer sinceB;
+    sinceB.start();
+    renameThree(b, QStringLiteral("B"));
+    ASSERT_TRUE(waitFor([&] {
+        return showsThree(a, QStringLiteral("B")) && storesThree(s, QStringLiteral("B"))
+            && storesThree(b, QStringLiteral("B"));
+    }, 60s)) << "b's renames did not reach a, or the stores";
+    ASSERT_TRUE(a.quit());
+    ASSERT_TRUE(aHost.stopDaemons());
+    ASSERT_TRUE(a.startAgain());
+    ASSERT_TRUE(waitFor([&] { return a.isServer(); }, 60s)) << "a did not serve apart";
+    QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, 10000 - sinceB.elapsed())));
+    renameThree(a, QStringLiteral("A"));
+    ASSERT_TRUE(waitFor([&] { return storesThree(a, QStringLiteral("A")); }, 60s)) << "a's store did not take its renames";
+    ASSERT_TRUE(storesThree(s, QStringLiteral("B")) && storesThree(b, QStringLiteral("B")));
+
+    for (Copy* copy : {&s, &a, &b})
+        copy->kill();
+    for (TestHost* host : hosts)
+        ASSERT_TRUE(host->restartComputer());
 }
 
 // "s" serves the rig, "a" and "b" are its clients; b renames mixer 257, hub
@@ -1900,12 +1928,13 @@ QByteArray asThePreviousReleaseSendsIt(const QJsonObject& entry)
 // release, apart on the rig (its host's DNS-SD gone): some 10 s after b's
 // renames it renames the three again. The site's power goes: every copy
 // stops and every computer starts again, "s" first. Time decides between
-// edits of which neither's copy held the other's as far as the order knows,
-// and an older release's kept edit ranks by the time its maker's clock gave
-// it, never as a name the hub reported: a's later names stand on every copy
-// and in every store, whether a comes back as this release, reading what the
-// previous one kept, or still as the previous release, whose kept edits the
-// test sends as it would (then only this release's copies and stores count).
+// edits of which neither's copy held the other's as far as the order knows.
+// Come back as this release, a reads what the previous one kept: each rename
+// ranks by the wall-clock time kept with it, never as a name the hub
+// reported, and a's later names stand on every copy and in every store.
+// Still of the previous release, a sends what it kept as that release does,
+// as it sends a name the hub reported and without the time kept: it ranks as
+// the hub's report, and this release's copies and stores end alike.
 TEST_P(PeerCopiesOnHosts, AKeptRenameOfThePreviousReleaseStandsOverAnEarlierOneAfterAPowerCut)
 {
     for (const bool upgraded : {true, false}) {
@@ -1918,26 +1947,9 @@ TEST_P(PeerCopiesOnHosts, AKeptRenameOfThePreviousReleaseStandsOverAnEarlierOneA
         Copy& a = *rigged.a;
         Copy& b = *rigged.b;
 
-        QElapsedTimer sinceB;
-        sinceB.start();
-        renameThree(b, QStringLiteral("B"));
-        ASSERT_TRUE(waitFor([&] {
-            return showsThree(a, QStringLiteral("B")) && storesThree(s, QStringLiteral("B"))
-                && storesThree(b, QStringLiteral("B"));
-        }, 60s)) << "b's renames did not reach a, or the stores";
-        ASSERT_TRUE(a.quit());
-        ASSERT_TRUE(rigged.aHost->stopDaemons());
-        ASSERT_TRUE(a.startAgain());
-        ASSERT_TRUE(waitFor([&] { return a.isServer(); }, 60s)) << "a did not serve apart";
-        QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, 10000 - sinceB.elapsed())));
-        renameThree(a, QStringLiteral("A"));
-        ASSERT_TRUE(waitFor([&] { return storesThree(a, QStringLiteral("A")); }, 60s)) << "a's store did not take its renames";
-        ASSERT_TRUE(storesThree(s, QStringLiteral("B")) && storesThree(b, QStringLiteral("B")));
-
-        for (Copy* copy : rigged.all())
-            copy->kill();
-        for (TestHost* host : {rigged.sHost, rigged.aHost, rigged.bHost})
-            ASSERT_TRUE(host->restartComputer());
+        bRenamesThenAApartAndThePowerGoes(s, a, b, *rigged.aHost, {rigged.sHost, rigged.aHost, rigged.bHost});
+        if (HasFatalFailure())
+            return;
         const QJsonArray kept = keptAsThePreviousRelease(a);
         const QByteArray keptText = QJsonDocument(kept).toJson();
         ASSERT_TRUE(keptText.contains("A-M") && keptText.contains("A-12") && keptText.contains("A-60"))
@@ -1970,7 +1982,65 @@ TEST_P(PeerCopiesOnHosts, AKeptRenameOfThePreviousReleaseStandsOverAnEarlierOneA
                 return older.send(heartbeat()) && s.dump().channels[8] == QStringLiteral("MARK-A")
                     && b.dump().channels[8] == QStringLiteral("MARK-A");
             }, 60s)) << "the previous release's copy was not heard";
-            expectEveryCopyAndStoreOn({&s, &b}, QStringLiteral("A"));
+            const QString stands = showsThree(s, QStringLiteral("A")) ? QStringLiteral("A") : QStringLiteral("B");
+            expectEveryCopyAndStoreOn({&s, &b}, stands);
+        }
+        rig.reset();
+        hosts.clear();
+    }
+}
+
+// The same with "a" a real copy of the previous release, its headless
+// program named by KESTROW_PREVIOUS_HEADLESS (built from that release's
+// tree), by hand only. That release keeps the wall-clock time of its edit
+// (no stamp of this release's), but sends one kept from another boot as a
+// week old and made a week ago, as it sends a name the hub reported: come
+// back as this release, a's later names stand; still of the previous
+// release, its edit ranks as the hub's report, and every copy and store
+// ends alike.
+TEST_P(PeerCopiesOnHosts, AKeptRenameOfTheRealPreviousReleaseAfterAPowerCut)
+{
+    const QString previous = qEnvironmentVariable("KESTROW_PREVIOUS_HEADLESS");
+    if (previous.isEmpty())
+        GTEST_SKIP() << "set KESTROW_PREVIOUS_HEADLESS to the previous release's kestrow-headless to run it";
+    for (const bool upgraded : {true, false}) {
+        SCOPED_TRACE(upgraded ? "a started again as this release" : "a still of the previous release");
+        serviceType = ownServiceType("kr");
+        port = freeUdpPort();
+        const CopiesOnTheRig rigged = aServerOnTheRigAndTwoClients({}, previous);
+        ASSERT_TRUE(rigged.s);
+        Copy& s = *rigged.s;
+        Copy& a = *rigged.a;
+        Copy& b = *rigged.b;
+
+        bRenamesThenAApartAndThePowerGoes(s, a, b, *rigged.aHost, {rigged.sHost, rigged.aHost, rigged.bHost});
+        if (HasFatalFailure())
+            return;
+        QFile keptFile(a.filePath(QStringLiteral("PeerEdits.json")));
+        ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+        const QJsonArray kept = QJsonDocument::fromJson(keptFile.readAll()).array();
+        // Its renames with the wall-clock time and boot they were made in;
+        // names the hub reported with neither.
+        int renames = 0;
+        for (const QJsonValue& value : kept) {
+            const QJsonObject entry = value.toObject();
+            const QString name = entry.value(QStringLiteral("record")).toObject().value(QStringLiteral("name")).toString();
+            ASSERT_FALSE(entry.contains(QStringLiteral("madeAt")));
+            if (name.startsWith(QStringLiteral("A-"))) {
+                ++renames;
+                EXPECT_TRUE(entry.contains(QStringLiteral("editedAt")) && entry.contains(QStringLiteral("bootId")));
+            }
+        }
+        ASSERT_EQ(renames, 3) << "a kept " << QJsonDocument(kept).toJson().toStdString();
+        ASSERT_TRUE(rigged.aHost->startDaemons());
+        if (upgraded)
+            a.becomes({});
+        ASSERT_TRUE(startAgainServerFirst(rigged)) << "the copies did not settle after the power cut";
+        if (upgraded) {
+            expectEveryCopyAndStoreOn(rigged.all(), QStringLiteral("A"));
+        } else {
+            const QString stands = showsThree(s, QStringLiteral("A")) ? QStringLiteral("A") : QStringLiteral("B");
+            expectEveryCopyAndStoreOn(rigged.all(), stands);
         }
         rig.reset();
         hosts.clear();
