@@ -61,7 +61,7 @@ void BM_SchedulerPacingUnderLoad(benchmark::State& state)
         for (int p = 0; p < 4; ++p) {
             load.emplace_back([&] { // about 40 packets a second in all, more than the 25 that leave
                 while (!done) {
-                    scheduler.enqueuePacket(Packet(48, 0x68));
+                    scheduler.enqueueNumbered(Packet(48, 0x68));
                     std::this_thread::sleep_for(100ms);
                 }
             });

@@ -167,15 +167,9 @@ void DeviceSplitView::limitPrimaryColumn()
     const int needed = std::max(primaryMinimumWidth_, primary_->minimumSizeHint().width());
     primary_->setMinimumWidth(collapsed ? 0 : needed);
     primary_->setMaximumWidth(collapsed ? QWIDGETSIZE_MAX : std::max(primaryMaximumWidth_, needed));
-    const int beside = roomWidth() - needed - splitter_->handleWidth();
+    const int beside = screen_room::roomInWindow(*this).width() - needed - splitter_->handleWidth();
     // A least width of 0 leaves the detail's own needs in force.
     secondary_->setMinimumWidth(collapsed || beside >= secondary_->minimumSizeHint().width() ? 0 : std::max(1, beside));
-}
-
-int DeviceSplitView::roomWidth() const
-{
-    const QWidget& shown = *window();
-    return screen_room::insideRoom(shown).width() - (shown.width() - width());
 }
 
 void DeviceSplitView::applyDisplayMode()

@@ -70,8 +70,6 @@ private:
     void viewDidLoad();
     void applyDisplayMode();
     void limitPrimaryColumn();
-    // The view's width once its window takes all the room its screen leaves.
-    int roomWidth() const;
     void toggleDisplayMode();
 
     ShellDrawings drawings_;

@@ -22,6 +22,12 @@ QSize insideRoom(const QWidget& window)
     return (availableTo(window).size() - frame).expandedTo(QSize(0, 0));
 }
 
+QSize roomInWindow(const QWidget& widget)
+{
+    const QWidget& window = *widget.window();
+    return insideRoom(window) - (window.size() - widget.size());
+}
+
 void keepOnScreen(QWidget& window)
 {
     if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))

@@ -68,11 +68,6 @@ void NetworkScheduler::stop()
     qCInfo(networkLog) << "UDP scheduler stopped";
 }
 
-void NetworkScheduler::enqueuePacket(Packet packet)
-{
-    enqueueNumbered(std::move(packet));
-}
-
 std::optional<std::uint64_t> NetworkScheduler::enqueueNumbered(Packet packet)
 {
     if (!socketOpen_)

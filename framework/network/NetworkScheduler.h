@@ -69,10 +69,9 @@ public:
     void start();
     // Stops the ticks and discards every pending packet. Any thread.
     void stop();
-    // Queued while the socket exists and is open; dropped otherwise.
-    void enqueuePacket(Packet packet);
-    // As enqueuePacket, for a producer that must know when its packet has
-    // left: the packet's number in the first lane, none when it was dropped.
+    // Queued while the socket exists and is open; dropped otherwise. The
+    // packet's number in the first lane, for a producer that must know when
+    // its packet has left; none when it was dropped.
     std::optional<std::uint64_t> enqueueNumbered(Packet packet);
     // Whether the packet of that number has left the first lane: sent, or
     // discarded by stop(). Any thread.

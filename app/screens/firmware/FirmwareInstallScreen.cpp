@@ -220,9 +220,7 @@ void FirmwareInstallScreen::startInstalling()
     lastInstall_ = {};
     const std::vector<Mixer> connected = coordinator_.session().connectedMixers();
     showInstallOverlay();
-    std::optional<QString> refused;
-    if (!connected.empty())
-        refused = mixer_firmware_update::notHeardSinceLastInstall(connected, heardAfterLastInstall_);
+    std::optional<QString> refused = mixer_firmware_update::notHeardSinceLastInstall(connected, heardAfterLastInstall_);
     if (!refused)
         refused = engine_.startFirmwareInstall(options_.image, options_.latestVersion, connected);
     if (refused) {

@@ -392,9 +392,7 @@ std::optional<QSize> ControlSurfaceScreen::roomOnScreen() const
 {
     if (!isVisible())
         return std::nullopt;
-    // What stands beside and above the surface in its window keeps its room.
-    const QWidget& shown = *window();
-    return screen_room::insideRoom(shown) - (shown.size() - size());
+    return screen_room::roomInWindow(*this);
 }
 
 void ControlSurfaceScreen::resizeEvent(QResizeEvent* event)

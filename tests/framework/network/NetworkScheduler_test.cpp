@@ -80,7 +80,7 @@ TEST_F(NetworkSchedulerTest, SendsQueuedPacketsInOrderAtAFixedRate)
     std::vector<NetworkScheduler::Departure> departures;
     scheduler->setSentObserver([&](const Packet&) { departures.push_back(scheduler->lastDeparture()); });
     for (std::uint8_t i = 0; i < count; ++i)
-        scheduler->enqueuePacket(packet(i));
+        scheduler->enqueueNumbered(packet(i));
     scheduler->start();
     ASSERT_TRUE(test::waitFor([&] { return received.size() >= count; }));
     test::runEventsFor(100ms);
@@ -115,7 +115,7 @@ TEST_F(NetworkSchedulerTest, AfterAPauseTheNextPacketLeavesAtOnce)
     for (std::uint8_t round = 0; round < 3; ++round) {
         test::runEventsFor(interval + 100ms);
         const auto enqueued = std::chrono::steady_clock::now();
-        scheduler->enqueuePacket(packet(round));
+        scheduler->enqueueNumbered(packet(round));
         ASSERT_TRUE(test::waitFor([&] { return departures.size() > round; }));
         EXPECT_LT(departures[round].due - enqueued, interval / 2) << "round " << int(round);
     }
@@ -139,10 +139,10 @@ TEST_F(NetworkSchedulerTest, DropsWhatIsEnqueuedWhileTheSocketIsClosed)
 {
     sender->close();
     auto scheduler = makeScheduler(5ms);
-    scheduler->enqueuePacket(packet(1));
+    scheduler->enqueueNumbered(packet(1));
     ASSERT_TRUE(sender->bind(QHostAddress::LocalHost, 0));
     scheduler->start();
-    scheduler->enqueuePacket(packet(2));
+    scheduler->enqueueNumbered(packet(2));
     ASSERT_TRUE(test::waitFor([&] { return !received.empty(); }));
     test::runEventsFor(50ms);
     ASSERT_EQ(received.size(), 1u);
@@ -174,7 +174,7 @@ TEST_F(NetworkSchedulerTest, TheBuildersSayWhatWasDropped)
 TEST_F(NetworkSchedulerTest, KeepsQueuedPacketsWhileTheSocketIsClosedAtATick)
 {
     auto scheduler = makeScheduler(5ms);
-    scheduler->enqueuePacket(packet(1));
+    scheduler->enqueueNumbered(packet(1));
     sender->close();
     scheduler->start();
     test::runEventsFor(50ms);
@@ -188,9 +188,9 @@ TEST_F(NetworkSchedulerTest, StopDiscardsPendingPacketsAndStartResumes)
 {
     auto scheduler = makeScheduler(5ms);
     for (std::uint8_t i = 0; i < 5; ++i)
-        scheduler->enqueuePacket(packet(i));
+        scheduler->enqueueNumbered(packet(i));
     scheduler->stop();
-    scheduler->enqueuePacket(packet(9));
+    scheduler->enqueueNumbered(packet(9));
     test::runEventsFor(30ms);
     EXPECT_TRUE(received.empty());
     scheduler->start();
@@ -207,7 +207,7 @@ TEST_F(NetworkSchedulerTest, WithoutHostAndPortSendsToTheConnectedPeer)
     sender->connectToHost(QHostAddress::LocalHost, receiver.port());
     ASSERT_TRUE(sender->waitForConnected(1000));
     NetworkScheduler scheduler(sender.get(), 5ms);
-    scheduler.enqueuePacket(packet(7));
+    scheduler.enqueueNumbered(packet(7));
     scheduler.start();
     ASSERT_TRUE(test::waitFor([&] { return received.size() == 1; }));
     EXPECT_EQ(received[0].bytes, packet(7));
@@ -216,10 +216,10 @@ TEST_F(NetworkSchedulerTest, WithoutHostAndPortSendsToTheConnectedPeer)
 TEST_F(NetworkSchedulerTest, OutlivesItsSocket)
 {
     auto scheduler = makeScheduler(5ms);
-    scheduler->enqueuePacket(packet(1));
+    scheduler->enqueueNumbered(packet(1));
     sender.reset();
     scheduler->start();
-    scheduler->enqueuePacket(packet(2));
+    scheduler->enqueueNumbered(packet(2));
     test::runEventsFor(40ms);
     EXPECT_TRUE(received.empty());
 }
@@ -228,7 +228,7 @@ TEST_F(NetworkSchedulerTest, RefusesPacketsBeyondItsCapacity)
 {
     auto scheduler = makeScheduler(5ms, 3);
     for (std::uint8_t i = 0; i < 6; ++i)
-        scheduler->enqueuePacket(packet(i));
+        scheduler->enqueueNumbered(packet(i));
     scheduler->start();
     ASSERT_TRUE(test::waitFor([&] { return received.size() >= 3; }));
     test::runEventsFor(50ms);
@@ -246,15 +246,15 @@ TEST_F(NetworkSchedulerTest, FollowUpsGiveWayToTheUsersPackets)
     auto scheduler = makeScheduler(5ms, NetworkScheduler::defaultCapacity, 4);
     for (std::uint8_t i = 0x80; i < 0x86; ++i)
         scheduler->followUps().send(packet(i), 1);
-    scheduler->enqueuePacket(packet(1));
-    scheduler->enqueuePacket(packet(2));
+    scheduler->enqueueNumbered(packet(1));
+    scheduler->enqueueNumbered(packet(2));
     // While a follow-up is on its way: a user's packet, and follow-ups that
     // fill the lane again before it drained (one more warning would make a
     // line per tick under a flood).
     scheduler->setSentObserver([&](const Packet& sent) {
         if (sent.at(3) != 0x80)
             return;
-        scheduler->enqueuePacket(packet(3));
+        scheduler->enqueueNumbered(packet(3));
         scheduler->followUps().send(packet(0x90), 1);
         scheduler->followUps().send(packet(0x91), 1);
     });
@@ -309,7 +309,7 @@ TEST_F(NetworkSchedulerTest, SeveralProducerThreadsEachPacketExactlyOnce)
     for (int p = 0; p < producers; ++p) {
         threads.emplace_back([&, p] {
             for (int i = 0; i < perProducer; ++i)
-                scheduler->enqueuePacket(Packet{std::uint8_t(p), std::uint8_t(i)});
+                scheduler->enqueueNumbered(Packet{std::uint8_t(p), std::uint8_t(i)});
         });
     }
     for (auto& thread : threads)
@@ -365,7 +365,7 @@ TEST_F(NetworkSchedulerTest, WithoutAGatewayBroadcastsLeaveThroughEachLocalNetwo
             return datagrams;
         };
 
-        scheduler.enqueuePacket(packet(1));
+        scheduler.enqueueNumbered(packet(1));
         EXPECT_EQ(heard(1), std::vector<Packet>{packet(1)});
         EXPECT_EQ(copies, std::vector<int>{1});
 
@@ -374,7 +374,7 @@ TEST_F(NetworkSchedulerTest, WithoutAGatewayBroadcastsLeaveThroughEachLocalNetwo
                                             "ip link set second-end up && ip link set second up")));
         // The kernel marks a new link running a moment after it is up.
         ASSERT_TRUE(test::waitFor([] { return local_networks::interfaces().size() == 2; }));
-        scheduler.enqueuePacket(packet(2));
+        scheduler.enqueueNumbered(packet(2));
         EXPECT_EQ(heard(2), (std::vector<Packet>{packet(2), packet(2)}));
         EXPECT_EQ(copies, (std::vector<int>{1, 2}));
     }));
