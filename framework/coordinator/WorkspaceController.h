@@ -127,8 +127,11 @@ public:
     // Channel `channel` was named `name` as the hardware reported it, or
     // renamed by a user (here or on a linked copy): at a take-over a name the
     // hardware reported gives way to another copy's stored rename
-    // (StoredTakeIn::HeardNames). Inside a change of the session, so that a
-    // take-over sees the name and the note together.
+    // (StoredTakeIn::HeardNames). A heard name is noted inside its change of
+    // the session, so a take-over sees the name and the note together; a
+    // rename is forgotten just after its change, and a take-over between the
+    // two finds the name unlike the one noted, unless the user gave the
+    // hardware's own name.
     void channelNameHeard(std::size_t channel, const QString& name);
     void channelRenamed(std::size_t channel);
     // No other copy can store in the folder since this copy read the store
