@@ -283,7 +283,11 @@ void Coordinator::checkConnectionTimeouts()
 
 // MARK: Network controller
 
-void Coordinator::NetworkEvents::hardwareCommunicationStarted() {}
+void Coordinator::NetworkEvents::hardwareCommunicationStarted()
+{
+    // On the link's thread, its socket open: the screens' sends are made on the coordinator's.
+    QMetaObject::invokeMethod(&owner_, [owner = &owner_] { owner->payWhatMixersAreOwed(); });
+}
 
 void Coordinator::NetworkEvents::hardwareCommunicationStopped()
 {
@@ -360,10 +364,15 @@ void Coordinator::receivedMixerData(const Mixer& mixer)
                     return false;
                 gaveWay = std::move(*left);
             }
-            if (held && (held->name != mixer.name || held->touched != mixer.touched)) {
+            // Nor does it carry a group the user gave that never reached the mixer.
+            const bool groupOwed = held && owedToMixers_.owes(mixer.id, OwedToMixers::group);
+            if (held && (held->name != mixer.name || held->touched != mixer.touched
+                         || (groupOwed && held->group != mixer.group))) {
                 Mixer heard = mixer;
                 heard.name = held->name;
                 heard.touched = held->touched;
+                if (groupOwed)
+                    heard.group = held->group;
                 session_sets::updateWith(session.mixers, heard);
             } else {
                 session_sets::updateWith(session.mixers, mixer);

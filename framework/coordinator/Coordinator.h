@@ -10,6 +10,7 @@
 #include "coordinator/MixerLockoutsControllerDelegate.h"
 #include "coordinator/MixerSettingsControllerDelegate.h"
 #include "coordinator/NetworkControllerProtocol.h"
+#include "coordinator/OwedToMixers.h"
 #include "coordinator/PeerModelUpdateDelegate.h"
 #include "coordinator/RenamesMixerDelegate.h"
 #include "coordinator/RenamesSubmixDelegate.h"
@@ -142,6 +143,11 @@ public:
     // Emits the change's signal on the calling thread.
     void notify(const DataChangeType& change);
 
+    // The mixer's name or group the session holds never reached it: the link
+    // was down. Sent once the link is back, and announced as a change of the
+    // mixer both when owed and when paid. Any thread.
+    bool notYetOnMixer(std::uint16_t mixerID) const { return owedToMixers_.owesAnything(mixerID); }
+
     // The network controller's events, delivered to the coordinator.
     NetworkControllerDelegate& networkControllerDelegate() { return networkEvents_; }
 
@@ -177,8 +183,8 @@ public:
     void widthModeSelected(const Mixer& mixer) override;
     void auxModeSelected(const Mixer& mixer) override;
     void auxModeDeselected(const Mixer& mixer) override;
-    void savePreset(int preset, std::uint16_t mixerID) override;
-    void recallPreset(int preset, std::uint16_t mixerID) override;
+    bool savePreset(int preset, std::uint16_t mixerID) override;
+    bool recallPreset(int preset, std::uint16_t mixerID) override;
     void intercomTxStarted(const Mixer& mixer) override;
     void intercomTxEnded(const Mixer& mixer) override;
     void wholeMixChanged(const Mixer& mixer) override;
@@ -187,9 +193,9 @@ public:
     // DeviceListControllerDelegate: the device list, on the main thread.
     void mixerSelected(const std::optional<Mixer>& mixer) override;
     [[nodiscard]] bool mixerGroupChanged(const Mixer& mixer) override;
-    void sendMix(const Mix& mix, std::uint16_t toMixerID) override;
-    void identifyMixer(const Mixer& mixer, bool on) override;
-    void zeroOutMix(const Mixer& mixer) override;
+    bool sendMix(const Mix& mix, std::uint16_t toMixerID) override;
+    bool identifyMixer(const Mixer& mixer, bool on) override;
+    bool zeroOutMix(const Mixer& mixer) override;
 
     // The rename screens, the hub's channel table and the hub screen, on the main thread.
     void mixerNameChanged(const Mixer& mixer) override;
@@ -201,7 +207,7 @@ public:
     // or without a store, on the store's thread; nothing is announced.
     void storeNewSubmix(const Submix& submix, std::function<void(std::optional<StoreError>)> completion);
     void inputChannelUpdated(const InputChannel& channel) override;
-    void identifyingHub(const Hub& hub, bool on) override;
+    bool identifyingHub(const Hub& hub, bool on) override;
     void metersPageChanged(int page) override;
 
     // MixerLockoutsControllerDelegate: the lockouts screen, on the main thread.
@@ -270,6 +276,12 @@ private:
     // hub reports of it is answered afresh.
     void renamedAfresh(std::int64_t channelNumber);
     void applyStereoLinks(const Hub& hub);
+    // Hand the mixer's name, or its group, to the link, and note it owed when
+    // the link did not take it, paid when it did.
+    void sendNameOwingIt(const Mixer& mixer);
+    void sendGroupOwingIt(const Mixer& mixer);
+    // Sends what the mixers are owed; on the coordinator's thread, once the link is up.
+    void payWhatMixersAreOwed();
     // A discrete mixer command, sent twice, confirmed by an information request.
     void sendConfirmedAction(const Mixer& mixer, std::uint8_t action);
 
@@ -306,6 +318,8 @@ private:
 
     // Hubs whose names waited for the store: which side's names win is the
     // stored switch's to say, and ours are the stored ones. Chain positions.
+
+    OwedToMixers owedToMixers_;
 
     std::mutex continuousUpdateLock_;   // guards continuousUpdateTimer_
     std::unique_ptr<TickTimer> continuousUpdateTimer_;

@@ -92,22 +92,22 @@ void Coordinator::intercomTxEnded(const Mixer& mixer)
     modeSelected(*this, mixer, ActionBytes::ICOM_MODE_OFF);
 }
 
-void Coordinator::savePreset(int preset, std::uint16_t mixerID)
+bool Coordinator::savePreset(int preset, std::uint16_t mixerID)
 {
     const std::optional<std::uint8_t> action = ActionBytes::savePreset(preset);
     if (!action)
-        return;
+        return false;
     setUserInteractionDebounceActive(true);
-    intent_steps::sendAction(*this, mixerID, *action, 2);
+    return intent_steps::sendAction(*this, mixerID, *action, 2);
 }
 
-void Coordinator::recallPreset(int preset, std::uint16_t mixerID)
+bool Coordinator::recallPreset(int preset, std::uint16_t mixerID)
 {
     // A recall changes the whole mix: the mixer's next report must be taken whole.
     const std::optional<std::uint8_t> action = ActionBytes::recallPreset(preset);
     if (!action)
-        return;
-    intent_steps::sendAction(*this, mixerID, *action, 2);
+        return false;
+    return intent_steps::sendAction(*this, mixerID, *action, 2);
 }
 
 void Coordinator::wholeMixChanged(const Mixer& mixer)

@@ -12,7 +12,6 @@ namespace kestrow {
 
 namespace {
 
-using Parameters = Mixer::SendablePacket::Parameters;
 using ActionBytes = Mixer::SendablePacket::ActionBytes;
 
 // After a new whole mix the mixer's lights show the old one until refreshed.
@@ -38,44 +37,45 @@ bool Coordinator::mixerGroupChanged(const Mixer& mixer)
         qCWarning(coordinatorLog) << "Mixer" << mixer.id << "not moved: group" << mixer.group << "does not fit its byte";
         return false;
     }
-    setUserInteractionDebounceActive(true);
-    if (HardwareControlHandlerProtocol* hardware = hardwareController())
-        hardware->send(Parameters::GROUP, static_cast<std::uint8_t>(mixer.group), mixer.id, 2);
+    sendGroupOwingIt(mixer);
     intent_steps::storeMixer(*this, mixer);
     return true;
 }
 
-void Coordinator::sendMix(const Mix& mix, std::uint16_t toMixerID)
+bool Coordinator::sendMix(const Mix& mix, std::uint16_t toMixerID)
 {
     intent_steps::touch(*this, toMixerID);
     const Session current = session();
     const Mixer* target = current.mixer(toMixerID);
     HardwareControlHandlerProtocol* hardware = hardwareController();
-    if (!target || !target->firmware || *target->firmware < Mixer::v5_FW_MIN_VERSION) {
-        if (hardware)
-            hardware->sendMix(toMixerID, mix, 2);
-        return;
-    }
+    if (!hardware)
+        return false;
+    if (!target || !target->firmware || *target->firmware < Mixer::v5_FW_MIN_VERSION)
+        return hardware->sendMix(toMixerID, mix, 2);
     Mixer withMix = *target;
     withMix.mix = mix;
-    if (hardware) {
-        hardware->sendChannelMap(withMix, 1);
-        // The group byte is the mixer's as the session knows it.
-        hardware->new_sendMix(withMix, mix, 2);
-    }
+    const bool mapTaken = hardware->sendChannelMap(withMix, 1);
+    // The group byte is the mixer's as the session knows it.
+    if (!(hardware->new_sendMix(withMix, mix, 2) && mapTaken))
+        return false;
     runAfter(this, lightRefreshDelay,
-             [this, toMixerID] { intent_steps::sendAction(*this, toMixerID, ActionBytes::REFRESH_LEDS, 1); });
+             [this, toMixerID] { (void)intent_steps::sendAction(*this, toMixerID, ActionBytes::REFRESH_LEDS, 1); });
+    return true;
 }
 
-void Coordinator::identifyMixer(const Mixer& mixer, bool on)
+bool Coordinator::identifyMixer(const Mixer& mixer, bool on)
 {
-    intent_steps::sendAction(*this, mixer.id, on ? ActionBytes::IDENTIFY_MODE_ON : ActionBytes::IDENTIFY_MODE_OFF, 2);
+    return intent_steps::sendAction(*this, mixer.id, on ? ActionBytes::IDENTIFY_MODE_ON : ActionBytes::IDENTIFY_MODE_OFF,
+                                    2);
 }
 
-void Coordinator::zeroOutMix(const Mixer& mixer)
+// A mixer that never got the command keeps its mix, and so does the session.
+bool Coordinator::zeroOutMix(const Mixer& mixer)
 {
-    intent_steps::sendAction(*this, mixer.id, ActionBytes::BLANK_PRESET, 2);
+    if (!intent_steps::sendAction(*this, mixer.id, ActionBytes::BLANK_PRESET, 2))
+        return false;
     intent_steps::storeMixer(*this, mixer);
+    return true;
 }
 
 } // namespace kestrow

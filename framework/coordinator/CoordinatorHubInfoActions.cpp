@@ -15,10 +15,12 @@ constexpr std::int64_t channelsPerMeterPage = 16;
 
 } // namespace
 
-void Coordinator::identifyingHub(const Hub& hub, bool on)
+bool Coordinator::identifyingHub(const Hub& hub, bool on)
 {
-    if (HardwareControlHandlerProtocol* hardware = hardwareController())
-        hardware->sendToHub(session(), hub, HubParameters::HUBSETTINGS, on ? Identify::IDENTIFY_ON : Identify::IDENTIFY_OFF, 2);
+    HardwareControlHandlerProtocol* hardware = hardwareController();
+    return hardware
+        && hardware->sendToHub(session(), hub, HubParameters::HUBSETTINGS,
+                               on ? Identify::IDENTIFY_ON : Identify::IDENTIFY_OFF, 2);
 }
 
 void Coordinator::metersPageChanged(int page)

@@ -10,8 +10,7 @@ namespace kestrow {
 void Coordinator::mixerNameChanged(const Mixer& mixer)
 {
     // The mixer shows the first 12 bytes; the session and the peers keep the whole name.
-    if (HardwareControlHandlerProtocol* hardware = hardwareController())
-        hardware->sendMixerName(mixer, 1);
+    sendNameOwingIt(mixer);
     // Only the name: the screen's copy may be older than what the mixer reported since.
     intent_steps::inPeerOrder(*this, [&] {
         const Mixer renamed = modifySession([&](Session& session) {

@@ -23,9 +23,9 @@ public:
     virtual void widthModeSelected(const Mixer& mixer) = 0;
     virtual void auxModeSelected(const Mixer& mixer) = 0;
     virtual void auxModeDeselected(const Mixer& mixer) = 0;
-    // Presets are numbered 1-4.
-    virtual void savePreset(int preset, std::uint16_t mixerID) = 0;
-    virtual void recallPreset(int preset, std::uint16_t mixerID) = 0;
+    // Presets are numbered 1-4. Whether the network took the command.
+    [[nodiscard]] virtual bool savePreset(int preset, std::uint16_t mixerID) = 0;
+    [[nodiscard]] virtual bool recallPreset(int preset, std::uint16_t mixerID) = 0;
     virtual void intercomTxStarted(const Mixer& mixer) = 0;
     virtual void intercomTxEnded(const Mixer& mixer) = 0;
     virtual void wholeMixChanged(const Mixer& mixer) = 0;

@@ -18,9 +18,12 @@ public:
     virtual void mixerSelected(const std::optional<Mixer>& mixer) = 0;
     // False, and nothing sent or stored, for a group outside one byte (0-255).
     [[nodiscard]] virtual bool mixerGroupChanged(const Mixer& mixer) = 0;
-    virtual void sendMix(const Mix& mix, std::uint16_t toMixerID) = 0;
-    virtual void identifyMixer(const Mixer& mixer, bool on) = 0;
-    virtual void zeroOutMix(const Mixer& mixer) = 0;
+    // The three below answer whether the network took what they sent; false
+    // when it did not (the link down, a full queue), and then the zeroed mix
+    // is not stored either.
+    [[nodiscard]] virtual bool sendMix(const Mix& mix, std::uint16_t toMixerID) = 0;
+    [[nodiscard]] virtual bool identifyMixer(const Mixer& mixer, bool on) = 0;
+    [[nodiscard]] virtual bool zeroOutMix(const Mixer& mixer) = 0;
 };
 
 } // namespace kestrow

@@ -9,7 +9,8 @@ class HubInfoControllerDelegate {
 public:
     virtual ~HubInfoControllerDelegate() = default;
 
-    virtual void identifyingHub(const Hub& hub, bool on) = 0;
+    // Whether the network took the hub's settings with the identify byte.
+    [[nodiscard]] virtual bool identifyingHub(const Hub& hub, bool on) = 0;
     // Pages of sixteen channels, counted from 0.
     virtual void metersPageChanged(int page) = 0;
 };

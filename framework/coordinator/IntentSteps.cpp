@@ -16,11 +16,11 @@ void touch(Coordinator& coordinator, std::uint16_t mixerID)
         [&](Session& session) { session.modifyMixer(mixerID, [](Mixer& mixer) { mixer.touched = true; }); });
 }
 
-void sendAction(Coordinator& coordinator, std::uint16_t mixerID, std::uint8_t action, int count)
+bool sendAction(Coordinator& coordinator, std::uint16_t mixerID, std::uint8_t action, int count)
 {
     touch(coordinator, mixerID);
-    if (HardwareControlHandlerProtocol* hardware = coordinator.hardwareController())
-        hardware->send(Mixer::SendablePacket::Parameters::ACTIONBYTE, action, mixerID, count);
+    HardwareControlHandlerProtocol* hardware = coordinator.hardwareController();
+    return hardware && hardware->send(Mixer::SendablePacket::Parameters::ACTIONBYTE, action, mixerID, count);
 }
 
 void storeMixer(Coordinator& coordinator, const Mixer& mixer)

@@ -19,7 +19,8 @@ void touch(Coordinator& coordinator, std::uint16_t mixerID);
 
 // Queues the set-parameter packet ACTIONBYTE with `action` to `mixerID`,
 // `count` times; nothing without a hardware controller. The mixer is touched.
-void sendAction(Coordinator& coordinator, std::uint16_t mixerID, std::uint8_t action, int count);
+// Whether every copy was handed to the network.
+bool sendAction(Coordinator& coordinator, std::uint16_t mixerID, std::uint8_t action, int count);
 
 // The mixer, touched, replaces the session's mixer of its id, or joins the
 // session, and the change is announced.

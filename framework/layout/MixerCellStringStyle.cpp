@@ -48,6 +48,11 @@ StyledText lastConnectedDate(double secondsSince1970, const QLocale& locale, con
             systemFont(11, true), std::nullopt, 5};
 }
 
+StyledText notYetOnMixer()
+{
+    return {QStringLiteral("Not yet on the mixer: no network"), systemFont(11, true), QColor(255, 190, 60), 5};
+}
+
 } // namespace mixer_cell_string_style
 
 QString formatDateToString(double secondsSince1970, const QLocale& locale, const QTimeZone& zone)

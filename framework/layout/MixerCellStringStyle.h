@@ -21,8 +21,8 @@ struct StyledText {
     std::optional<int> baselineOffset;
 };
 
-// The texts of the device list's mixer rows: name, device id and when a
-// mixer that is gone was last heard from. Each kind takes its own value type.
+// The texts of the device list's mixer rows: name, device id, when a mixer
+// that is gone was last heard from, and that it waits for what the user gave it. Each kind takes its own value type.
 namespace mixer_cell_string_style {
 
 [[nodiscard]] StyledText name(const QString& name, HardwareConnection connection);
@@ -31,6 +31,8 @@ namespace mixer_cell_string_style {
 // "Last Connected on Mar 5 at 3:07 PM", in the user's locale and time zone.
 [[nodiscard]] StyledText lastConnectedDate(double secondsSince1970, const QLocale& locale = QLocale(),
                                            const QTimeZone& zone = QTimeZone::systemTimeZone());
+// What the user gave the mixer (a name, a group) waits for the network.
+[[nodiscard]] StyledText notYetOnMixer();
 
 } // namespace mixer_cell_string_style
 

@@ -25,16 +25,16 @@ bool HardwareControlHandlerProtocol::queue(const std::optional<Packet>& packet, 
     return taken;
 }
 
-void HardwareControlHandlerProtocol::send(const Packet& packet, int count)
+bool HardwareControlHandlerProtocol::send(const Packet& packet, int count)
 {
-    queue(packet, count);
+    return queue(packet, count);
 }
 
-void HardwareControlHandlerProtocol::sendToHub(const Session& session, const Hub& hub,
+bool HardwareControlHandlerProtocol::sendToHub(const Session& session, const Hub& hub,
                                                Hub::SendablePacket::Parameters parameter,
                                                Hub::SendablePacket::IdentifyByteType identify, int count)
 {
-    queue(HubPackets::settings(session, hub, parameter, identify), count);
+    return queue(HubPackets::settings(session, hub, parameter, identify), count);
 }
 
 void HardwareControlHandlerProtocol::sendToHub32ChannelNames(const Session& session, const Hub& hub)
@@ -53,30 +53,30 @@ void HardwareControlHandlerProtocol::sendToHubInputChannelName(const Session& se
     queue(HubPackets::channelNameBlock(session, hub, channel), count);
 }
 
-void HardwareControlHandlerProtocol::send(std::uint8_t parameter, std::uint8_t value, std::uint16_t toID, int count)
+bool HardwareControlHandlerProtocol::send(std::uint8_t parameter, std::uint8_t value, std::uint16_t toID, int count)
 {
-    queue(MixerCommandPackets::setParameter(toID, parameter, value), count);
+    return queue(MixerCommandPackets::setParameter(toID, parameter, value), count);
 }
 
-void HardwareControlHandlerProtocol::sendMix(std::uint16_t toID, const Mix& mix, int count)
+bool HardwareControlHandlerProtocol::sendMix(std::uint16_t toID, const Mix& mix, int count)
 {
-    queue(MixPackets::oldMix(toID, mix), count);
+    return queue(MixPackets::oldMix(toID, mix), count);
 }
 
-void HardwareControlHandlerProtocol::new_sendMix(const Mixer& mixer, const Mix& mix, int count)
+bool HardwareControlHandlerProtocol::new_sendMix(const Mixer& mixer, const Mix& mix, int count)
 {
-    queue(MixPackets::newMix(mixer, mix), count);
+    return queue(MixPackets::newMix(mixer, mix), count);
 }
 
-void HardwareControlHandlerProtocol::sendChannelMap(const Mixer& mixer, int count)
+bool HardwareControlHandlerProtocol::sendChannelMap(const Mixer& mixer, int count)
 {
     const auto snapshot = sessionSnapshot();
     const Session& session = *snapshot;
     const std::vector<int> knobs = ChannelMapPackets::newlyAssignedKnobs(mixer, session.mixer(mixer.id));
     const std::optional<Packet> assignment = ChannelMapPackets::assignment(mixer, knobs);
     if (!assignment)
-        return;
-    queue(assignment, count);
+        return false;
+    bool taken = queue(assignment, count);
     for (int knob : knobs) {
         const std::int64_t hash = mixer.mix.channels[std::size_t(knob)].source->slotID();
         const Submix* submix = session.submix(static_cast<std::uint16_t>(hash));
@@ -86,9 +86,10 @@ void HardwareControlHandlerProtocol::sendChannelMap(const Mixer& mixer, int coun
         const auto levels = ChannelMapPackets::submixLevels(mixer.id, knob, *submix);
         if (!channels || !levels)
             continue;
-        queue(channels, 1);
-        queue(levels, 1);
+        taken = queue(channels, 1) && taken;
+        taken = queue(levels, 1) && taken;
     }
+    return taken;
 }
 
 void HardwareControlHandlerProtocol::sendLevelsRequest(LevelsRequestType type, LevelsRequestResponseType responseType,
@@ -131,9 +132,9 @@ void HardwareControlHandlerProtocol::sendSubmixName(const Submix& submix, int on
           count);
 }
 
-void HardwareControlHandlerProtocol::sendMixerName(const Mixer& mixer, int count)
+bool HardwareControlHandlerProtocol::sendMixerName(const Mixer& mixer, int count)
 {
-    queue(MixerCommandPackets::name(mixer.id, MixerCommandPackets::mixerNameSlot, mixer.name,
+    return queue(MixerCommandPackets::name(mixer.id, MixerCommandPackets::mixerNameSlot, mixer.name,
                                     MixerCommandPackets::mixerNameCapacity),
           count);
 }

@@ -23,7 +23,9 @@ namespace kestrow {
 // says whether it took it; every builder here builds its packet and hands it
 // over `count` times. Builders run on the caller's thread and hold no state.
 // Input a builder has no packet for (a negative count, a text over 43 bytes, a
-// channel or knob out of range) sends nothing and is logged.
+// channel or knob out of range) sends nothing and is logged. A builder that
+// says what it did answers true only when every packet it built was taken: an
+// action that answered false never reached the network.
 class HardwareControlHandlerProtocol {
 public:
     // False when the packet was dropped (the link's socket closed, a full queue).
@@ -37,10 +39,10 @@ public:
     // Empty when there is no queue: then every builder sends nothing.
     virtual AddToQueue addToQueue() = 0;
 
-    virtual void send(const Packet& packet, int count);
+    virtual bool send(const Packet& packet, int count);
     // Settings, links, meter page and identify byte of a hub; only HUBSETTINGS
     // has a packet.
-    virtual void sendToHub(const Session& session, const Hub& hub,
+    virtual bool sendToHub(const Session& session, const Hub& hub,
                            Hub::SendablePacket::Parameters parameter = Hub::SendablePacket::Parameters::HUBSETTINGS,
                            Hub::SendablePacket::IdentifyByteType identify = Hub::SendablePacket::IdentifyByteType::IDENTIFY_OFF,
                            int count = 2);
@@ -48,12 +50,12 @@ public:
     virtual void sendToHub32ChannelNames(const Session& session, const Hub& hub);
     virtual void sendToHubInputChannelName(const Session& session, const Hub& hub, const InputChannel& channel, int count);
     // The set-parameter packet; device id 0xFFFF reaches every mixer.
-    virtual void send(std::uint8_t parameter, std::uint8_t value, std::uint16_t toID, int count);
-    virtual void sendMix(std::uint16_t toID, const Mix& mix, int count = 2);
-    virtual void new_sendMix(const Mixer& mixer, const Mix& mix, int count = 2);
+    virtual bool send(std::uint8_t parameter, std::uint8_t value, std::uint16_t toID, int count);
+    virtual bool sendMix(std::uint16_t toID, const Mix& mix, int count = 2);
+    virtual bool new_sendMix(const Mixer& mixer, const Mix& mix, int count = 2);
     // Compares with the session's copy of the mixer: call it before storing the
     // changed mixer, or the submix packets of newly assigned knobs are not sent.
-    virtual void sendChannelMap(const Mixer& mixer, int count = 1);
+    virtual bool sendChannelMap(const Mixer& mixer, int count = 1);
     virtual void sendLevelsRequest(LevelsRequestType type, LevelsRequestResponseType responseType,
                                    std::uint16_t toID, int count = 2);
     // Nothing for an unnamed channel.
@@ -63,7 +65,7 @@ public:
     virtual bool sendTextMessage(const QString& text, std::uint16_t to);
 
     void sendSubmixName(const Submix& submix, int onKnob, std::uint16_t toID, int count = 2);
-    void sendMixerName(const Mixer& mixer, int count);
+    bool sendMixerName(const Mixer& mixer, int count);
 
 protected:
     // Whether every copy was taken.

@@ -148,11 +148,6 @@ std::optional<QString> TextMessageComposer::sendRefusal(const QString& text) con
     return QStringLiteral("Not sent: the message takes %1 bytes, a mixer shows %2").arg(used).arg(byteCapacity());
 }
 
-QString TextMessageComposer::networkRefusal()
-{
-    return QStringLiteral("Not sent: no network");
-}
-
 int TextMessageComposer::charactersLeft(const QString& text) const
 {
     return std::max(0, breaksAt(text).maxTotalCharacters - characters(text));

@@ -51,9 +51,6 @@ public:
     static std::size_t byteCapacity();
     // Why Send cannot hand over the message for `text`; none when it can.
     std::optional<QString> sendRefusal(const QString& text) const;
-    // Why Send sent nothing when the link took no copy of the message (its
-    // socket closed while the network is down).
-    static QString networkRefusal();
 
     int maxTotalCharacters() const { return breaks_.maxTotalCharacters; }
     // How many more characters the allowance lets the next edit of `text` add.

@@ -97,6 +97,20 @@ bool DeviceListItemModel::dropMimeData(const QMimeData* data, Qt::DropAction act
     return false;
 }
 
+void DeviceListItemModel::recheckNotYetOnMixer(std::uint16_t id)
+{
+    const bool owed = askNotYetOnMixer_ && askNotYetOnMixer_(id);
+    if (owed == notYetOnMixer_.contains(id))
+        return;
+    if (owed)
+        notYetOnMixer_.insert(id);
+    else
+        notYetOnMixer_.erase(id);
+    const QModelIndexList found = match(index(0, 0), mixerIdRole, id, 1, Qt::MatchExactly | Qt::MatchRecursive);
+    if (!found.isEmpty())
+        emit dataChanged(found.front(), found.front(), {notYetOnMixerRole});
+}
+
 QVariant DeviceListItemModel::sectionData(const DeviceListModel::SectionKey& key, int role) const
 {
     switch (role) {
@@ -124,6 +138,8 @@ QVariant DeviceListItemModel::rowData(const Mixer& mixer, int role) const
         return mixer.state.page0.contains(MixerStatePage0::intercomOutgoing);
     case mixerCardRole:
         return mixer.mixerType == MixerType::KestrowMixerCard;
+    case notYetOnMixerRole:
+        return notYetOnMixer_.contains(mixer.id);
     default:
         return {};
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QMimeData;
@@ -27,6 +28,7 @@ public:
         lastResponseTimeRole,             // rows: when the mixer was last heard from, seconds since 1970
         intercomRole,                     // rows: the mixer talks on its intercom
         mixerCardRole,                    // rows: a mixer card rather than a mixer
+        notYetOnMixerRole,                // rows: a name or group the user gave has not reached the mixer yet
     };
 
     // Dropped ids and the group of the section they were dropped on.
@@ -35,6 +37,10 @@ public:
     explicit DeviceListItemModel(QObject* parent = nullptr) : SectionedItemModel(parent) {}
 
     void setDropOnGroup(DropOnGroup drop) { dropOnGroup_ = std::move(drop); }
+    // Where notYetOnMixerRole is answered from.
+    void setNotYetOnMixer(std::function<bool(std::uint16_t)> ask) { askNotYetOnMixer_ = std::move(ask); }
+    // Asks again for the mixer; its row shows new data when the answer changed.
+    void recheckNotYetOnMixer(std::uint16_t id);
 
     static QString mimeType();
     static QString sectionTitle(DeviceListModel::SectionKey key);
@@ -61,6 +67,8 @@ private:
     std::optional<std::int64_t> dropGroup(const QModelIndex& parent) const;
 
     DropOnGroup dropOnGroup_;
+    std::function<bool(std::uint16_t)> askNotYetOnMixer_;
+    std::set<std::uint16_t> notYetOnMixer_;   // the answers the rows show
 };
 
 } // namespace kestrow

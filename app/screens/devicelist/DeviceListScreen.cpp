@@ -20,6 +20,7 @@
 #include "widgets/Enclosing.h"
 #include "widgets/MixerRenameAlert.h"
 #include "widgets/MoveInTitle.h"
+#include "widgets/NotSentAlert.h"
 
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -143,6 +144,9 @@ DeviceListScreen::DeviceListScreen(Coordinator& coordinator, DeviceListOptions o
     };
     table_->dragEnded = [this] { goBackToViewingState(); };
     items_->setDropOnGroup([this](const std::vector<std::uint16_t>& ids, std::int64_t group) { regroup(ids, group); });
+    items_->setNotYetOnMixer([this](std::uint16_t id) { return coordinator_.notYetOnMixer(id); });
+    connect(&coordinator_, &Coordinator::mixerDataChanged, this,
+            [this](MixerUpdated change) { items_->recheckNotYetOnMixer(change.id); });
     header_->newGroupButton()->dropped = [this](const std::vector<std::uint16_t>& ids) { regroup(ids, std::nullopt); };
     header_->ungroupButton()->dropped = [this](const std::vector<std::uint16_t>& ids) { regroup(ids, 0); };
 
@@ -566,19 +570,23 @@ void DeviceListScreen::showSettings(std::uint16_t mixerID)
         stack->push(settings);
 }
 
+// The mixer flashes only once the network took the command: otherwise the
+// alert says it was not sent, and nothing repeats it.
 AlertDialog* DeviceListScreen::identify(std::uint16_t mixerID)
 {
+    QPointer<DeviceListScreen> self(this);
+    const auto send = [self, mixerID](bool on) {
+        if (!self)
+            return false;
+        const std::optional<Mixer> mixer = self->sessionMixer(mixerID);
+        return mixer && self->delegate().identifyMixer(*mixer, on);
+    };
+    if (!send(true))
+        return openNotSentAlert(QStringLiteral("Identify Not Sent"), this);
     auto* alert = new AlertDialog(QStringLiteral("IDENTIFYING MIXER"), QStringLiteral("Mixer is flashing"), this);
     // The timer goes with the alert; both name the mixer by its id.
     auto* repeat = new QTimer(alert);
     repeat->setInterval(options_.timing.identifyRepeat);
-    QPointer<DeviceListScreen> self(this);
-    const auto send = [self, mixerID](bool on) {
-        if (!self)
-            return;
-        if (const std::optional<Mixer> mixer = self->sessionMixer(mixerID))
-            self->delegate().identifyMixer(*mixer, on);
-    };
     connect(repeat, &QTimer::timeout, alert, [send] { send(true); });
     const auto stop = [repeat, send] {
         if (!repeat->isActive())
@@ -589,7 +597,6 @@ AlertDialog* DeviceListScreen::identify(std::uint16_t mixerID)
     alert->addAction(QStringLiteral("Stop"), AlertDialog::ActionStyle::normal, stop);
     // Closed any other way, the mixer still stops flashing.
     connect(alert, &QDialog::finished, repeat, stop);
-    send(true);
     repeat->start();
     alert->open();
     return alert;
@@ -601,8 +608,10 @@ void DeviceListScreen::zeroOut(std::uint16_t mixerID)
     if (!mixer)
         return;
     mixer->mix = Mix();
-    delegate().zeroOutMix(*mixer);
-    confirm(QStringLiteral("MIX RESET!"));
+    if (delegate().zeroOutMix(*mixer))
+        confirm(QStringLiteral("MIX RESET!"));
+    else
+        openNotSentAlert(QStringLiteral("Mix Not Reset"), this);
 }
 
 void DeviceListScreen::sendTextMessage(std::uint16_t mixerID)
@@ -632,15 +641,16 @@ void DeviceListScreen::startSendingMix(std::uint16_t source)
 void DeviceListScreen::handleSelectedRows()
 {
     if (state().kind() == DeviceListState::State::Kind::selecting && sendMixSource_) {
-        bool sent = false;
+        // Said sent only when the network took the mix for every picked mixer.
+        std::optional<bool> allTaken;
         if (const std::optional<Mixer> source = sessionMixer(*sendMixSource_)) {
-            for (const std::uint16_t target : state().selectedMixerIDs()) {
-                delegate().sendMix(source->mix, target);
-                sent = true;
-            }
+            for (const std::uint16_t target : state().selectedMixerIDs())
+                allTaken = delegate().sendMix(source->mix, target) && allTaken.value_or(true);
         }
-        if (sent)
+        if (allTaken == true)
             confirm(QStringLiteral("Mix Sent!"));
+        else if (allTaken == false)
+            openNotSentAlert(QStringLiteral("Mix Not Sent"), this);
     }
     goBackToViewingState();
 }

@@ -109,6 +109,7 @@ public:
     void settingsButtonTapped();
     void serverClientStatusViewTapped();
     void startSendingMix(std::uint16_t source);
+    // The flashing alert, or the one saying the command was not sent.
     AlertDialog* identify(std::uint16_t mixerID);
     void zeroOut(std::uint16_t mixerID);
     void sendTextMessage(std::uint16_t mixerID);

@@ -98,7 +98,11 @@ void MixerRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QMod
     const StyledText idLine = mixer_cell_string_style::id(id);
     drawLine(painter, text, name, connected ? name.color.value_or(Qt::white) : lightGrey);
     drawLine(painter, text.translated(0, line), idLine, connected ? idLine.color.value_or(Qt::white) : lightGrey);
-    if (!connected) {
+    // A row that waits for the network says so before when it was last heard.
+    if (index.data(DeviceListItemModel::notYetOnMixerRole).toBool()) {
+        const StyledText waiting = mixer_cell_string_style::notYetOnMixer();
+        drawLine(painter, text.translated(0, 2 * line), waiting, waiting.color.value_or(lightGrey));
+    } else if (!connected) {
         const double lastHeard = index.data(DeviceListItemModel::lastResponseTimeRole).toDouble();
         drawLine(painter, text.translated(0, 2 * line), mixer_cell_string_style::lastConnectedDate(lastHeard), lightGrey);
     }

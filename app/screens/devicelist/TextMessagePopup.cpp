@@ -3,6 +3,7 @@
 #include "drawing/FocusOutline.h"
 #include "network/HardwareControlHandlerProtocol.h"
 #include "shell/KeysFocus.h"
+#include "viewmodel/NotSent.h"
 #include "widgets/KeyboardCover.h"
 #include "widgets/ScaleFadeEffect.h"
 
@@ -191,7 +192,7 @@ void TextMessagePopup::sendTextMessage()
     }
     const QString message = edit_->composer().message(text);
     if (!message.isEmpty() && !(hardware_ && hardware_->sendTextMessage(message, target_))) {
-        showWhyNotSent(TextMessageComposer::networkRefusal());
+        showWhyNotSent(not_sent::noNetwork());
         return;
     }
     animatePopUpOut();

@@ -4,6 +4,7 @@
 #include "screens/channelnames/InputChannelsTable.h"
 #include "screens/hub/MeterView.h"
 #include "widgets/AlertDialog.h"
+#include "widgets/NotSentAlert.h"
 
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -147,12 +148,14 @@ void HubSettingsScreen::identifyHub()
     if (shown >= session.hubs.size())
         return;
     const Hub hub = session.hubs[shown];
-    if (delegate_)
-        delegate_->identifyingHub(hub, true);
+    if (!delegate_ || !delegate_->identifyingHub(hub, true)) {
+        identifyAlert_ = openNotSentAlert(QStringLiteral("Identify Not Sent"), this);
+        return;
+    }
     auto* alert = new AlertDialog(QStringLiteral("IDENTIFYING HUB"), QStringLiteral("Hub is flashing"), this);
     alert->addAction(QStringLiteral("Stop"), AlertDialog::ActionStyle::normal, [this, hub] {
         if (delegate_)
-            delegate_->identifyingHub(hub, false);
+            (void)delegate_->identifyingHub(hub, false);
     });
     identifyAlert_ = alert;
     alert->open();

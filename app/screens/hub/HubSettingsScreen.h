@@ -36,6 +36,7 @@ public:
     HubSettingsView* hubView() const { return hubView_; }
     InputChannelsTable* inputChannelsTable() const { return inputChannelsTable_; }
     QPushButton* identifyButton() const { return identifyButton_; }
+    // The flashing alert, or the one saying the command was not sent.
     AlertDialog* identifyAlert() const { return identifyAlert_; }
     std::optional<int> displayedHubNum() const { return displayedHubNum_; }
 

@@ -10,6 +10,7 @@
 #include "shell/NavigationBar.h"
 #include "shell/NavigationController.h"
 #include "shell/ScreenRoom.h"
+#include "viewmodel/NotSent.h"
 #include "widgets/AlertDialog.h"
 #include "widgets/Enclosing.h"
 #include "widgets/MixerRenameAlert.h"
@@ -354,14 +355,17 @@ void ControlSurfaceScreen::savePreset(int preset)
                                  *this);
         return;
     }
-    delegate()->savePreset(preset, mixer()->id);
-    presenter_->presentConfirmation(tr("Saved to Preset %1!").arg(preset), *this);
+    if (delegate()->savePreset(preset, mixer()->id))
+        presenter_->presentConfirmation(tr("Saved to Preset %1!").arg(preset), *this);
+    else
+        presenter_->presentAlert(tr("Preset %1 Not Saved").arg(preset), not_sent::noNetwork(), *this);
 }
 
+// A recall shows nothing, unless the network did not take it.
 void ControlSurfaceScreen::recallPreset(int preset)
 {
-    if (mixer() && delegate())
-        delegate()->recallPreset(preset, mixer()->id);
+    if (mixer() && delegate() && !delegate()->recallPreset(preset, mixer()->id))
+        presenter_->presentAlert(tr("Preset %1 Not Recalled").arg(preset), not_sent::noNetwork(), *this);
 }
 
 void ControlSurfaceScreen::later(std::function<void()> step)

@@ -325,8 +325,8 @@ TEST_F(NamingAndHubIntents, IdentifyingTheHubSendsItsSettingsTwice)
 {
     setSession(sessionWithHub(Firmware{5, 3}));
     const Hub hub = session().hubs[0];
-    coordinator->identifyingHub(hub, true);
-    coordinator->identifyingHub(hub, false);
+    EXPECT_TRUE(coordinator->identifyingHub(hub, true));
+    EXPECT_TRUE(coordinator->identifyingHub(hub, false));
     const std::vector<Packet> sent = packets();
     ASSERT_EQ(sent.size(), 4u);
     const std::uint8_t identifyByte[] = {1, 1, 0, 0};

@@ -35,9 +35,21 @@ struct RecordingListDelegate final : DeviceListControllerDelegate {
         regrouped.push_back(mixer);
         return true;
     }
-    void sendMix(const Mix& mix, std::uint16_t toMixerID) override { mixesSent.emplace_back(mix, toMixerID); }
-    void identifyMixer(const Mixer& mixer, bool on) override { identified.emplace_back(mixer.id, on); }
-    void zeroOutMix(const Mixer& mixer) override { zeroed.push_back(mixer); }
+    bool sendMix(const Mix& mix, std::uint16_t toMixerID) override
+    {
+        mixesSent.emplace_back(mix, toMixerID);
+        return true;
+    }
+    bool identifyMixer(const Mixer& mixer, bool on) override
+    {
+        identified.emplace_back(mixer.id, on);
+        return true;
+    }
+    bool zeroOutMix(const Mixer& mixer) override
+    {
+        zeroed.push_back(mixer);
+        return true;
+    }
 };
 
 // The device list over the whole system. Mixers reach it as the network's do:

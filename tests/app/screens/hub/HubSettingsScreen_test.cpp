@@ -21,7 +21,11 @@ using PanState = HubSettingsView::PanState;
 
 // What the screen asked of the hubs, in order.
 struct RecordingHubDelegate final : HubInfoControllerDelegate {
-    void identifyingHub(const Hub& hub, bool on) override { identified.emplace_back(hub.id, on); }
+    bool identifyingHub(const Hub& hub, bool on) override
+    {
+        identified.emplace_back(hub.id, on);
+        return true;
+    }
     void metersPageChanged(int page) override { pages.push_back(page); }
 
     std::vector<std::pair<std::uint16_t, bool>> identified;

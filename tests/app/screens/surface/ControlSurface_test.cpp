@@ -47,8 +47,16 @@ public:
     void widthModeSelected(const Mixer&) override { calls.push_back("width"); }
     void auxModeSelected(const Mixer&) override { calls.push_back("aux on"); }
     void auxModeDeselected(const Mixer&) override { calls.push_back("aux off"); }
-    void savePreset(int preset, std::uint16_t) override { calls.push_back("save " + std::to_string(preset)); }
-    void recallPreset(int preset, std::uint16_t) override { calls.push_back("recall " + std::to_string(preset)); }
+    bool savePreset(int preset, std::uint16_t) override
+    {
+        calls.push_back("save " + std::to_string(preset));
+        return true;
+    }
+    bool recallPreset(int preset, std::uint16_t) override
+    {
+        calls.push_back("recall " + std::to_string(preset));
+        return true;
+    }
     void intercomTxStarted(const Mixer& mixer) override
     {
         calls.push_back(mixer.state.page0.contains(MixerState::Page0::intercomOutgoing) ? "talk" : "talk without flag");

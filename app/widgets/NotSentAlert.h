@@ -1,0 +1,15 @@
+#pragma once
+
+class QString;
+class QWidget;
+
+namespace kestrow {
+
+class AlertDialog;
+
+// What an action whose packets the network did not take shows instead of its
+// confirmation: an alert of the action's `title` saying it was not sent, with
+// OK. Opened at once; it deletes itself once closed.
+AlertDialog* openNotSentAlert(const QString& title, QWidget* parent);
+
+} // namespace kestrow

@@ -1,0 +1,369 @@
+#include "KeyboardTour.h"
+
+#include "model/MixerSendablePacket.h"
+#include "network/NetworkController.h"
+#include "network/UDPPacket.h"
+#include "network/packets/MixerCommandPackets.h"
+#include "support/OpenAlerts.h"
+#include "widgets/ConfirmationView.h"
+
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+
+#include <functional>
+#include <memory>
+
+namespace kestrow::test {
+namespace {
+
+using ActionBytes = MixerSendablePacket::ActionBytes;
+using Parameters = MixerSendablePacket::Parameters;
+
+// The program's actions with the rig's network gone (its link's socket
+// closed) while the list still shows the mixers connected: each either says
+// it was not sent and leaves what it shows as it was, or keeps what the
+// mixer must end with and sends it once the network is back, once.
+class NetworkDownTour : public KeyboardTour {
+protected:
+    void SetUp() override
+    {
+        KeyboardTour::SetUp();
+        // The rows stay connected through the drop, as they do for seconds
+        // on a real network, so that every action is offered.
+        timing.neverSilent();
+    }
+
+    const NetworkController& link() const { return program->system().network(); }
+
+    void takeTheNetworkDown()
+    {
+        timing.network->store(ReachabilityMonitor::Connection::none);
+        ASSERT_TRUE(waitFor([&] { return !link().isSocketOpen(); }));
+        simulator->clearReceivedPackets();
+    }
+
+    // The network back, and every packet the program queued before the call
+    // heard by the simulator: a text sent last arrives after them.
+    void bringTheNetworkBackAndDrain()
+    {
+        timing.network->store(ReachabilityMonitor::Connection::localNetwork);
+        ASSERT_TRUE(waitFor([&] { return link().isSocketOpen(); }));
+        QCoreApplication::processEvents();
+        const QString last = QStringLiteral("drained");
+        ASSERT_TRUE(coordinator->hardwareController()->sendTextMessage(last, 0xFFFF));
+        const Packet marker = *MixerCommandPackets::textMessage(0xFFFF, last);
+        ASSERT_TRUE(waitFor([&] { return heard(marker) > 0; }));
+    }
+
+    std::size_t heard(const std::function<bool(const Packet&)>& wanted) const
+    {
+        std::size_t count = 0;
+        for (const ReceivedPacket& packet : simulator->receivedPackets())
+            count += wanted(packet.bytes) ? 1 : 0;
+        return count;
+    }
+    std::size_t heard(const Packet& exactly) const
+    {
+        return heard([&](const Packet& packet) { return packet == exactly; });
+    }
+
+    static Packet action(std::uint16_t mixer, std::uint8_t byte)
+    {
+        return MixerCommandPackets::setParameter(mixer, Parameters::ACTIONBYTE, byte);
+    }
+
+    // The entry titled `title` of the row's menu, or of its More Actions.
+    static QAction* rowAction(QMenu& menu, const QString& title)
+    {
+        for (QAction* action : menu.actions()) {
+            if (action->text() == title)
+                return action;
+            if (QMenu* inner = action->menu()) {
+                if (QAction* found = rowAction(*inner, title))
+                    return found;
+            }
+        }
+        return nullptr;
+    }
+
+    // Chooses `title` in the menu of the mixer's row, as a right click offers it.
+    void chooseFromRow(DeviceListScreen& list, std::uint16_t mixer, const QString& title)
+    {
+        std::unique_ptr<QMenu> menu(list.makeRowMenu(pathOf(list, mixer), &window()));
+        ASSERT_TRUE(menu);
+        QAction* chosen = rowAction(*menu, title);
+        ASSERT_NE(chosen, nullptr) << title.toStdString();
+        chosen->trigger();
+    }
+
+    static IndexPath pathOf(DeviceListScreen& list, std::uint16_t id)
+    {
+        const auto& sections = list.tableDiffCalculator()->sectionedValues().sections;
+        for (int s = 0; s < int(sections.size()); ++s) {
+            for (int r = 0; r < int(sections[std::size_t(s)].rows.size()); ++r) {
+                if (sections[std::size_t(s)].rows[std::size_t(r)].id == id)
+                    return {s, r};
+            }
+        }
+        return {-1, -1};
+    }
+
+    static QModelIndex rowOf(DeviceListScreen& list, std::uint16_t id)
+    {
+        const QModelIndexList found = list.itemModel()->match(list.itemModel()->index(0, 0),
+                                                              DeviceListItemModel::mixerIdRole, id, 1,
+                                                              Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? QModelIndex() : found.front();
+    }
+
+    static bool shownNotYetOnMixer(DeviceListScreen& list, std::uint16_t id)
+    {
+        return rowOf(list, id).data(DeviceListItemModel::notYetOnMixerRole).toBool();
+    }
+
+    // The confirmations on screen: a tick and a line saying it was done.
+    std::vector<QString> confirmationsShown()
+    {
+        std::vector<QString> texts;
+        for (const ConfirmationView* shown : window().findChildren<ConfirmationView*>())
+            texts.push_back(shown->text());
+        return texts;
+    }
+
+    // Waits for the alert saying the action titled `title` was not sent, and closes it with OK.
+    void expectNotSentAlert(const QString& title, const QString& picture = {})
+    {
+        AlertDialog* alert = awaitAlert(QStringLiteral("Not sent: no network"), std::chrono::seconds(10));
+        ASSERT_NE(alert, nullptr) << "no alert says " << title.toStdString() << " was not sent";
+        EXPECT_EQ(alert->windowTitle(), title);
+        if (!picture.isEmpty())
+            snapOnThisScreen(QStringLiteral("device-list"), picture, alert);
+        const QPointer<AlertDialog> open(alert);
+        QTest::mouseClick(alertAction(alert, QStringLiteral("OK")), Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return !open; }));
+    }
+
+    // The window as it stands on this screen, `alert` where it stands, as
+    // tour/<screen>-<state>-on-<the screen's size>.png; the tours run on
+    // screens of 800 x 480 and 640 x 480 too, at ratio 1 and 2.
+    void snapOnThisScreen(const QString& screen, const QString& state, QWidget* alert)
+    {
+        QTest::qWait(100);
+        const QSize room = window().screen()->size();
+        snap(screen, QStringLiteral("%1-on-%2x%3").arg(state).arg(room.width()).arg(room.height()), {alert});
+    }
+};
+
+// Each one-shot action of the list with the network down says it was not
+// sent, shows no confirmation and changes nothing; nothing of it leaves once
+// the network is back.
+TEST_F(NetworkDownTour, TheListsOneShotActionsSayTheyWereNotSent)
+{
+    struct Case {
+        const char* what;
+        QString title;
+        // Carries the action out on the list through its rows and its bar.
+        std::function<void(DeviceListScreen&, std::uint16_t mixer, std::uint16_t other)> act;
+        // The packets the action would have sent.
+        std::function<bool(const Packet&, std::uint16_t mixer, std::uint16_t other)> itsPacket;
+        QString picture;
+    };
+    const Case cases[] = {
+        {"zero out", QStringLiteral("Mix Not Reset"),
+         [this](DeviceListScreen& list, std::uint16_t mixer, std::uint16_t) {
+             chooseFromRow(list, mixer, QStringLiteral("Zero Out Mix"));
+         },
+         [](const Packet& packet, std::uint16_t mixer, std::uint16_t) {
+             return packet == action(mixer, ActionBytes::BLANK_PRESET);
+         },
+         QStringLiteral("zero-out-not-sent")},
+        {"send mix", QStringLiteral("Mix Not Sent"),
+         [this](DeviceListScreen& list, std::uint16_t mixer, std::uint16_t other) {
+             chooseFromRow(list, mixer, QStringLiteral("Send Mix"));
+             ASSERT_TRUE(waitFor([&] { return list.sendMixButton()->isVisible(); }));
+             list.rowSelectionChanged(pathOf(list, other));
+             QTest::mouseClick(list.sendMixButton(), Qt::LeftButton);
+         },
+         [](const Packet& packet, std::uint16_t, std::uint16_t) {
+             return packet.size() > 2
+                 && (packet[2] == UDPPacket::CHANNEL_MAP_ASSIGNMENT_PACKET_TYPE
+                     || packet[2] == UDPPacket::NEW_SET_ALL_PARAMETERS_PACKET_TYPE
+                     || packet[2] == UDPPacket::OLD_SET_ALL_PARAMETERS_PACKET_TYPE);
+         },
+         QStringLiteral("send-mix-not-sent")},
+        {"identify", QStringLiteral("Identify Not Sent"),
+         [this](DeviceListScreen& list, std::uint16_t mixer, std::uint16_t) {
+             chooseFromRow(list, mixer, QStringLiteral("Identify"));
+         },
+         [](const Packet& packet, std::uint16_t mixer, std::uint16_t) {
+             return packet == action(mixer, ActionBytes::IDENTIFY_MODE_ON)
+                 || packet == action(mixer, ActionBytes::IDENTIFY_MODE_OFF);
+         },
+         QStringLiteral("identify-not-sent")},
+    };
+    DeviceListScreen& list = startWithMixers();
+    const std::uint16_t mixer = simulator->mixers()[0].id;
+    const std::uint16_t other = simulator->mixers()[1].id;
+    // A mix of its own to send or to lose.
+    ASSERT_TRUE(waitFor([&] {
+        const Mixer* held = workspace->session().mixer(mixer);
+        return held && !held->mix.channels.empty() && held->mix != Mix();
+    }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Session before = workspace->session();
+        takeTheNetworkDown();
+        c.act(list, mixer, other);
+        expectNotSentAlert(c.title, c.picture);
+        EXPECT_TRUE(confirmationsShown().empty());
+        EXPECT_EQ(alertSaying(QStringLiteral("flashing")), nullptr);
+        EXPECT_EQ(workspace->session().mixer(mixer)->mix, before.mixer(mixer)->mix) << "the shown mix changed";
+        EXPECT_EQ(workspace->session().mixer(other)->mix, before.mixer(other)->mix);
+        EXPECT_FALSE(shownNotYetOnMixer(list, mixer)) << "nothing is kept to send later";
+
+        bringTheNetworkBackAndDrain();
+        EXPECT_EQ(heard([&](const Packet& packet) { return c.itsPacket(packet, mixer, other); }), 0u);
+        EXPECT_TRUE(waitFor([&] { return list.state().kind() == DeviceListState::State::Kind::viewing; }));
+    }
+}
+
+// A rename and a regroup made with the network down stand in the list,
+// marked as not yet on the mixer; once the network is back each reaches the
+// mixer once, and the mixer's reports leave the new group standing.
+TEST_F(NetworkDownTour, ARenameAndARegroupReachTheMixerOnceTheNetworkIsBack)
+{
+    DeviceListScreen& list = startWithMixers();
+    const std::uint16_t mixer = simulator->mixers()[0].id;
+    const std::int64_t oldGroup = workspace->session().mixer(mixer)->group;
+    takeTheNetworkDown();
+
+    chooseFromRow(list, mixer, QStringLiteral("Name"));
+    AlertDialog* rename = awaitAlert(QStringLiteral("Current Name: "));
+    ASSERT_NE(rename, nullptr);
+    rename->textField()->setText(QStringLiteral("Wedge 7"));
+    const QPointer<AlertDialog> open(rename);
+    QTest::keyClick(rename->textField(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !open || !open->isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return rowOf(list, mixer).data().toString() == QStringLiteral("Wedge 7"); }));
+    EXPECT_TRUE(waitFor([&] { return shownNotYetOnMixer(list, mixer); }));
+    EXPECT_TRUE(confirmationsShown().empty());
+
+    chooseFromRow(list, mixer, QStringLiteral("NEW GROUP"));
+    const std::int64_t newGroup = workspace->session().mixer(mixer)->group;
+    ASSERT_NE(newGroup, oldGroup);
+    EXPECT_TRUE(waitFor([&] {
+        return rowOf(list, mixer).parent().data().toString() == DeviceListItemModel::sectionTitle(newGroup);
+    }));
+    EXPECT_TRUE(shownNotYetOnMixer(list, mixer));
+    snapOnThisScreen(QStringLiteral("device-list"), QStringLiteral("not-yet-on-the-mixer"), nullptr);
+
+    const Packet name =
+        MixerCommandPackets::name(mixer, MixerCommandPackets::mixerNameSlot, QStringLiteral("Wedge 7"),
+                                  MixerCommandPackets::mixerNameCapacity);
+    const Packet group = MixerCommandPackets::setParameter(mixer, Parameters::GROUP, std::uint8_t(newGroup));
+    bringTheNetworkBackAndDrain();
+    EXPECT_EQ(heard(name), 1u);
+    EXPECT_EQ(heard(group), 2u) << "a group goes out twice, as with the network up";
+    EXPECT_TRUE(waitFor([&] { return !shownNotYetOnMixer(list, mixer); }));
+    const auto simulated = [&] {
+        for (const SimulatedMixer& held : simulator->mixers())
+            if (held.id == mixer)
+                return held;
+        return SimulatedMixer{};
+    };
+    EXPECT_EQ(simulated().name, QStringLiteral("Wedge 7"));
+    EXPECT_EQ(simulated().group, newGroup);
+
+    // The mixer's reports since carry its new group: the row stays in it, and nothing is sent again.
+    simulator->clearReceivedPackets();
+    bringTheNetworkBackAndDrain();
+    EXPECT_EQ(workspace->session().mixer(mixer)->group, newGroup);
+    EXPECT_EQ(heard(name) + heard(group), 0u);
+}
+
+// Saving a preset or recalling one on the open mixer's surface with the
+// network down says it was not sent, with no confirmation.
+TEST_F(NetworkDownTour, ThePresetsSayTheyWereNotSent)
+{
+    ControlSurfaceScreen* surface = openAMixer();
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(waitFor([&] { return surface->mixer().has_value(); }));
+    const std::uint16_t mixer = surface->mixer()->id;
+    const auto choose = [](const QString& text) {
+        ASSERT_TRUE(waitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                menu->close();
+                action->trigger();
+                return;
+            }
+        }
+        FAIL() << "no menu entry " << text.toStdString();
+    };
+    struct Case {
+        QString step;
+        QString entry;
+        QString title;
+        std::uint8_t byte;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Save"), QStringLiteral("Save Preset 2"), QStringLiteral("Preset 2 Not Saved"),
+         *ActionBytes::savePreset(2)},
+        {QStringLiteral("Recall"), QStringLiteral("Recall Preset 3"), QStringLiteral("Preset 3 Not Recalled"),
+         *ActionBytes::recallPreset(3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        takeTheNetworkDown();
+        QTest::mouseClick(&surface->button(MixerButton::ButtonType::preset), Qt::LeftButton);
+        choose(c.step);
+        choose(c.entry);
+        AlertDialog* alert = awaitAlert(QStringLiteral("Not sent: no network"), std::chrono::seconds(10));
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->windowTitle(), c.title);
+        EXPECT_TRUE(confirmationsShown().empty());
+        if (c.step == QStringLiteral("Save"))
+            snapOnThisScreen(QStringLiteral("control-surface"), QStringLiteral("preset-not-saved"), alert);
+        const QPointer<AlertDialog> open(alert);
+        QTest::mouseClick(alertAction(alert, QStringLiteral("OK")), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return !open; }));
+        bringTheNetworkBackAndDrain();
+        EXPECT_EQ(heard(action(mixer, c.byte)), 0u);
+    }
+}
+
+// Identify on the hub screen with the network down says it was not sent, and
+// never that the hub is flashing.
+TEST_F(NetworkDownTour, TheHubsIdentifySaysItWasNotSent)
+{
+    DeviceListScreen& list = startWithMixers();
+    ASSERT_TRUE(waitFor([&] { return list.hubSettingsView()->hubSettingsButton()->isEnabled(); }));
+    list.hubSettingsButtonTapped();
+    auto* hub = qobject_cast<HubSettingsScreen*>(primary().topScreen());
+    ASSERT_NE(hub, nullptr);
+    ASSERT_TRUE(waitFor([&] { return hub->identifyButton()->isVisible(); }));
+    takeTheNetworkDown();
+    QTest::mouseClick(hub->identifyButton(), Qt::LeftButton);
+    AlertDialog* alert = awaitAlert(QStringLiteral("Not sent: no network"), std::chrono::seconds(10));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Identify Not Sent"));
+    EXPECT_EQ(alertSaying(QStringLiteral("flashing")), nullptr);
+    snapOnThisScreen(QStringLiteral("hub"), QStringLiteral("identify-not-sent"), alert);
+    const QPointer<AlertDialog> open(alert);
+    QTest::mouseClick(alertAction(alert, QStringLiteral("OK")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !open; }));
+
+    constexpr std::size_t identifyByte = 13;   // after the clock, the eight link bytes and the meter page
+    bringTheNetworkBackAndDrain();
+    EXPECT_EQ(heard([](const Packet& packet) {
+                  return packet.size() > identifyByte
+                      && packet[2] == std::uint8_t(Hub::SendablePacket::Parameters::HUBSETTINGS)
+                      && packet[identifyByte] == std::uint8_t(Hub::SendablePacket::IdentifyByteType::IDENTIFY_ON);
+              }),
+              0u);
+}
+
+} // namespace
+} // namespace kestrow::test
