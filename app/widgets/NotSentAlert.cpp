@@ -2,6 +2,7 @@
 
 #include "viewmodel/NotSent.h"
 #include "widgets/AlertDialog.h"
+#include "widgets/ToggleSwitch.h"
 
 namespace kestrow {
 
@@ -11,6 +12,12 @@ AlertDialog* openNotSentAlert(const QString& title, QWidget* parent)
     alert->addAction(QStringLiteral("OK"), AlertDialog::ActionStyle::normal, {});
     alert->open();
     return alert;
+}
+
+AlertDialog* switchBackNotSent(ToggleSwitch& toggle, bool on, const QString& title, QWidget* parent)
+{
+    toggle.setOn(!on, true);
+    return openNotSentAlert(title, parent);
 }
 
 } // namespace kestrow

@@ -211,21 +211,21 @@ public:
     void metersPageChanged(int page) override;
 
     // MixerLockoutsControllerDelegate: the lockouts screen, on the main thread.
-    void panButtonLockout(const Mixer& mixer, bool locked) override;
-    void auxButtonLockout(const Mixer& mixer, bool locked) override;
-    void presetButtonLockout(const Mixer& mixer, bool locked) override;
-    void intercomButtonLockout(const Mixer& mixer, bool locked) override;
-    void presetWriteProtect(const Mixer& mixer, int preset, bool writeProtected) override;
-    void channelKnobsLockout(const Mixer& mixer, bool locked) override;
-    void masterKnobLockout(const Mixer& mixer, bool locked) override;
-    void advancedFunctionsLockout(const Mixer& mixer, bool locked) override;
+    bool panButtonLockout(const Mixer& mixer, bool locked) override;
+    bool auxButtonLockout(const Mixer& mixer, bool locked) override;
+    bool presetButtonLockout(const Mixer& mixer, bool locked) override;
+    bool intercomButtonLockout(const Mixer& mixer, bool locked) override;
+    bool presetWriteProtect(const Mixer& mixer, int preset, bool writeProtected) override;
+    bool channelKnobsLockout(const Mixer& mixer, bool locked) override;
+    bool masterKnobLockout(const Mixer& mixer, bool locked) override;
+    bool advancedFunctionsLockout(const Mixer& mixer, bool locked) override;
 
     // MixerSettingsControllerDelegate: the mixer settings screen, on the main thread.
-    void intercomFunctionEnabled(const Mixer& mixer, bool enabled) override;
-    void footswitchFunctionEnabled(const Mixer& mixer, bool enabled) override;
+    bool intercomFunctionEnabled(const Mixer& mixer, bool enabled) override;
+    bool footswitchFunctionEnabled(const Mixer& mixer, bool enabled) override;
     void brightnessLevelChanged(const Mixer& mixer, bool saveToFlash) override;
-    void masterVolGroupSyncChanged(const Mixer& mixer, bool synced) override;
-    void auxVolGroupSyncChanged(const Mixer& mixer, bool synced) override;
+    bool masterVolGroupSyncChanged(const Mixer& mixer, bool synced) override;
+    bool auxVolGroupSyncChanged(const Mixer& mixer, bool synced) override;
 
     // Asks the mixer for its information (firmware, brightness, lockouts)
     // after the delay, whether or not a hardware controller is set now.
@@ -282,8 +282,9 @@ private:
     void sendGroupOwingIt(const Mixer& mixer);
     // Sends what the mixers are owed; on the coordinator's thread, once the link is up.
     void payWhatMixersAreOwed();
-    // A discrete mixer command, sent twice, confirmed by an information request.
-    void sendConfirmedAction(const Mixer& mixer, std::uint8_t action);
+    // A discrete mixer command, sent twice, confirmed by an information
+    // request; whether the network took it.
+    bool sendConfirmedAction(const Mixer& mixer, std::uint8_t action);
 
     WorkspaceController& workspace_;
     NetworkControllerProtocol* const network_;

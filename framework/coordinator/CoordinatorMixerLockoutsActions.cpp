@@ -16,34 +16,36 @@ constexpr int commandRepeats = 2;
 
 } // namespace
 
-void Coordinator::sendConfirmedAction(const Mixer& mixer, std::uint8_t action)
+bool Coordinator::sendConfirmedAction(const Mixer& mixer, std::uint8_t action)
 {
     setUserInteractionDebounceActive(true);
-    intent_steps::sendAction(*this, mixer.id, action, commandRepeats);
+    if (!intent_steps::sendAction(*this, mixer.id, action, commandRepeats))
+        return false;
     scheduleMixerInfoRequest(mixer);
+    return true;
 }
 
-void Coordinator::panButtonLockout(const Mixer& mixer, bool locked)
+bool Coordinator::panButtonLockout(const Mixer& mixer, bool locked)
 {
-    sendConfirmedAction(mixer, locked ? ActionBytes::LOCK_PAN : ActionBytes::UNLOCK_PAN);
+    return sendConfirmedAction(mixer, locked ? ActionBytes::LOCK_PAN : ActionBytes::UNLOCK_PAN);
 }
 
-void Coordinator::auxButtonLockout(const Mixer& mixer, bool locked)
+bool Coordinator::auxButtonLockout(const Mixer& mixer, bool locked)
 {
-    sendConfirmedAction(mixer, locked ? ActionBytes::LOCK_AUX : ActionBytes::UNLOCK_AUX);
+    return sendConfirmedAction(mixer, locked ? ActionBytes::LOCK_AUX : ActionBytes::UNLOCK_AUX);
 }
 
-void Coordinator::presetButtonLockout(const Mixer& mixer, bool locked)
+bool Coordinator::presetButtonLockout(const Mixer& mixer, bool locked)
 {
-    sendConfirmedAction(mixer, locked ? ActionBytes::LOCK_PRESET : ActionBytes::UNLOCK_PRESET);
+    return sendConfirmedAction(mixer, locked ? ActionBytes::LOCK_PRESET : ActionBytes::UNLOCK_PRESET);
 }
 
-void Coordinator::intercomButtonLockout(const Mixer& mixer, bool locked)
+bool Coordinator::intercomButtonLockout(const Mixer& mixer, bool locked)
 {
-    sendConfirmedAction(mixer, locked ? ActionBytes::LOCK_INTERCOM : ActionBytes::UNLOCK_INTERCOM);
+    return sendConfirmedAction(mixer, locked ? ActionBytes::LOCK_INTERCOM : ActionBytes::UNLOCK_INTERCOM);
 }
 
-void Coordinator::presetWriteProtect(const Mixer& mixer, int preset, bool writeProtected)
+bool Coordinator::presetWriteProtect(const Mixer& mixer, int preset, bool writeProtected)
 {
     setUserInteractionDebounceActive(true);
     struct Bytes {
@@ -57,31 +59,31 @@ void Coordinator::presetWriteProtect(const Mixer& mixer, int preset, bool writeP
         {ActionBytes::LOCK_PRESET_4, ActionBytes::UNLOCK_PRESET_4},
     };
     if (preset < 1 || preset > 4)
-        return;
+        return false;
     const Bytes& bytes = presets[preset - 1];
-    sendConfirmedAction(mixer, writeProtected ? bytes.lock : bytes.unlock);
+    return sendConfirmedAction(mixer, writeProtected ? bytes.lock : bytes.unlock);
 }
 
-void Coordinator::channelKnobsLockout(const Mixer& mixer, bool locked)
+bool Coordinator::channelKnobsLockout(const Mixer& mixer, bool locked)
 {
-    sendConfirmedAction(mixer, locked ? ActionBytes::LOCK_CHANNEL_KNOBS : ActionBytes::UNLOCK_CHANNEL_KNOBS);
+    return sendConfirmedAction(mixer, locked ? ActionBytes::LOCK_CHANNEL_KNOBS : ActionBytes::UNLOCK_CHANNEL_KNOBS);
 }
 
-void Coordinator::masterKnobLockout(const Mixer& mixer, bool locked)
+bool Coordinator::masterKnobLockout(const Mixer& mixer, bool locked)
 {
-    sendConfirmedAction(mixer, locked ? ActionBytes::LOCK_MASTER_KNOB : ActionBytes::UNLOCK_MASTER_KNOB);
+    return sendConfirmedAction(mixer, locked ? ActionBytes::LOCK_MASTER_KNOB : ActionBytes::UNLOCK_MASTER_KNOB);
 }
 
-void Coordinator::advancedFunctionsLockout(const Mixer& mixer, bool locked)
+bool Coordinator::advancedFunctionsLockout(const Mixer& mixer, bool locked)
 {
-    sendConfirmedAction(mixer, locked ? ActionBytes::LOCK_ADVANCED_FUNCTIONS : ActionBytes::UNLOCK_ADVANCED_FUNCTIONS);
+    return sendConfirmedAction(mixer, locked ? ActionBytes::LOCK_ADVANCED_FUNCTIONS : ActionBytes::UNLOCK_ADVANCED_FUNCTIONS);
 }
 
 void Coordinator::scheduleMixerInfoRequest(const Mixer& mixer)
 {
     // Every call asks once more: nothing is merged, so each switch is confirmed.
     watchQueue_.asyncAfter(timing_.mixerInfoRequestDelay, [this, id = mixer.id] {
-        intent_steps::sendAction(*this, id, ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST, commandRepeats);
+        (void)intent_steps::sendAction(*this, id, ActionBytes::MIXER_FIRMWARE_VERSION_REQUEST, commandRepeats);
     });
 }
 

@@ -17,31 +17,31 @@ constexpr int commandRepeats = 2;
 
 } // namespace
 
-void Coordinator::intercomFunctionEnabled(const Mixer& mixer, bool enabled)
+bool Coordinator::intercomFunctionEnabled(const Mixer& mixer, bool enabled)
 {
-    sendConfirmedAction(mixer, enabled ? ActionBytes::ENABLE_ICOM_SETTING : ActionBytes::DISABLE_ICOM_SETTING);
+    return sendConfirmedAction(mixer, enabled ? ActionBytes::ENABLE_ICOM_SETTING : ActionBytes::DISABLE_ICOM_SETTING);
 }
 
-void Coordinator::footswitchFunctionEnabled(const Mixer& mixer, bool enabled)
+bool Coordinator::footswitchFunctionEnabled(const Mixer& mixer, bool enabled)
 {
-    sendConfirmedAction(mixer, enabled ? ActionBytes::ENABLE_FOOTSWITCH_SETTING : ActionBytes::DISABLE_FOOTSWITCH_SETTING);
+    return sendConfirmedAction(mixer, enabled ? ActionBytes::ENABLE_FOOTSWITCH_SETTING : ActionBytes::DISABLE_FOOTSWITCH_SETTING);
 }
 
-void Coordinator::masterVolGroupSyncChanged(const Mixer& mixer, bool synced)
+bool Coordinator::masterVolGroupSyncChanged(const Mixer& mixer, bool synced)
 {
     // The group syncs are not confirmed by an information request.
     setUserInteractionDebounceActive(true);
-    intent_steps::sendAction(*this, mixer.id,
-                             synced ? ActionBytes::ENABLE_MASTER_VOL_GROUP_SYNC : ActionBytes::DISABLE_MASTER_VOL_GROUP_SYNC,
-                             commandRepeats);
+    return intent_steps::sendAction(*this, mixer.id,
+                                    synced ? ActionBytes::ENABLE_MASTER_VOL_GROUP_SYNC : ActionBytes::DISABLE_MASTER_VOL_GROUP_SYNC,
+                                    commandRepeats);
 }
 
-void Coordinator::auxVolGroupSyncChanged(const Mixer& mixer, bool synced)
+bool Coordinator::auxVolGroupSyncChanged(const Mixer& mixer, bool synced)
 {
     setUserInteractionDebounceActive(true);
-    intent_steps::sendAction(*this, mixer.id,
-                             synced ? ActionBytes::ENABLE_AUX_VOL_GROUP_SYNC : ActionBytes::DISABLE_AUX_VOL_GROUP_SYNC,
-                             commandRepeats);
+    return intent_steps::sendAction(*this, mixer.id,
+                                    synced ? ActionBytes::ENABLE_AUX_VOL_GROUP_SYNC : ActionBytes::DISABLE_AUX_VOL_GROUP_SYNC,
+                                    commandRepeats);
 }
 
 void Coordinator::brightnessLevelChanged(const Mixer& mixer, bool saveToFlash)
@@ -53,7 +53,7 @@ void Coordinator::brightnessLevelChanged(const Mixer& mixer, bool saveToFlash)
             hardware->send(Parameters::BRIGHTNESSBYTE, mixer.brightnessLevel, mixer.id, 1);
         if (!saveToFlash)
             return;
-        intent_steps::sendAction(*this, mixer.id, ActionBytes::SAVE_BRIGHTNESS_LEVEL, commandRepeats);
+        (void)intent_steps::sendAction(*this, mixer.id, ActionBytes::SAVE_BRIGHTNESS_LEVEL, commandRepeats);
         scheduleMixerInfoRequest(mixer);
     });
 }

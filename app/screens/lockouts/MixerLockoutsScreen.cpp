@@ -2,6 +2,7 @@
 
 #include "widgets/ConsoleLine.h"
 #include "widgets/GroupedTable.h"
+#include "widgets/NotSentAlert.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QVBoxLayout>
@@ -16,33 +17,34 @@ struct LockoutRow {
     const char* switchName;
     const char* caption;
     bool MixerLockoutsModel::*field;
-    void (*send)(MixerLockoutsControllerDelegate&, const Mixer&, bool);
+    // Whether the network took the command.
+    bool (*send)(MixerLockoutsControllerDelegate&, const Mixer&, bool);
 };
 
 // Row k is field k of the model and change case k of its diff.
 const std::array<LockoutRow, MixerLockoutsScreen::rowCount> lockoutRows{{
     {"panButtonLockoutSwitch", "PAN Button", &MixerLockoutsModel::panButtonLockout,
-     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { d.panButtonLockout(m, on); }},
+     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { return d.panButtonLockout(m, on); }},
     {"auxButtonLockoutSwitch", "AUX Button", &MixerLockoutsModel::auxButtonLockout,
-     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { d.auxButtonLockout(m, on); }},
+     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { return d.auxButtonLockout(m, on); }},
     {"presetButtonLockoutSwitch", "PRESET Button", &MixerLockoutsModel::presetButtonLockout,
-     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { d.presetButtonLockout(m, on); }},
+     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { return d.presetButtonLockout(m, on); }},
     {"intercomButtonLockoutSwitch", "INTERCOM Button", &MixerLockoutsModel::intercomButtonLockout,
-     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { d.intercomButtonLockout(m, on); }},
+     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { return d.intercomButtonLockout(m, on); }},
     {"preset1WriteProtectSwitch", "Preset 1", &MixerLockoutsModel::preset1WriteProtect,
-     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { d.presetWriteProtect(m, 1, on); }},
+     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { return d.presetWriteProtect(m, 1, on); }},
     {"preset2WriteProtectSwitch", "Preset 2", &MixerLockoutsModel::preset2WriteProtect,
-     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { d.presetWriteProtect(m, 2, on); }},
+     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { return d.presetWriteProtect(m, 2, on); }},
     {"preset3WriteProtectSwitch", "Preset 3", &MixerLockoutsModel::preset3WriteProtect,
-     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { d.presetWriteProtect(m, 3, on); }},
+     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { return d.presetWriteProtect(m, 3, on); }},
     {"preset4WriteProtectSwitch", "Preset 4", &MixerLockoutsModel::preset4WriteProtect,
-     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { d.presetWriteProtect(m, 4, on); }},
+     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { return d.presetWriteProtect(m, 4, on); }},
     {"channelKnobsLockoutSwitch", "Channel Knobs", &MixerLockoutsModel::channelKnobLockout,
-     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { d.channelKnobsLockout(m, on); }},
+     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { return d.channelKnobsLockout(m, on); }},
     {"masterKnobLockoutSwitch", "Master Knob", &MixerLockoutsModel::masterKnobLockout,
-     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { d.masterKnobLockout(m, on); }},
+     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { return d.masterKnobLockout(m, on); }},
     {"advancedFunctionsLockoutSwitch", "Advanced Functions", &MixerLockoutsModel::advancedFunctionsLockout,
-     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { d.advancedFunctionsLockout(m, on); }},
+     [](MixerLockoutsControllerDelegate& d, const Mixer& m, bool on) { return d.advancedFunctionsLockout(m, on); }},
 }};
 
 QString onOff(bool on)
@@ -102,10 +104,13 @@ void MixerLockoutsScreen::switchToggled(int row, bool on)
     const LockoutRow& lockout = lockoutRows[std::size_t(row)];
     if (row == 0)
         consoleLine(QStringLiteral("Pan switch is ") + onOff(on));
+    // A lockout the mixer never got is not shown as made.
+    if (MixerLockoutsControllerDelegate* receiver = delegate(); receiver && !lockout.send(*receiver, *shown, on)) {
+        switchBackNotSent(*switches_[std::size_t(row)], on, tr("Lockout Not Changed"), this);
+        return;
+    }
     withValues([&](MixerLockoutsModel& model) { model.*lockout.field = on; });
     updateMixer(model());
-    if (MixerLockoutsControllerDelegate* receiver = delegate())
-        lockout.send(*receiver, *shown, on);
 }
 
 void MixerLockoutsScreen::modelDidChange(const Diff& diff)

@@ -3,6 +3,7 @@
 #include "screens/lockouts/MixerLockoutsScreen.h"
 #include "shell/NavigationController.h"
 #include "widgets/GroupedTable.h"
+#include "widgets/NotSentAlert.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QLabel>
@@ -84,18 +85,18 @@ MixerSettingsScreen::MixerSettingsScreen(Coordinator& coordinator, QWidget* pare
     layout->addWidget(table);
 
     connect(intercom_, &ToggleSwitch::clicked, this, [this](bool on) {
-        switchToggled(&MixerSettingsModel::intercomEnabled, on, &MixerSettingsControllerDelegate::intercomFunctionEnabled);
+        switchToggled(*intercom_, &MixerSettingsModel::intercomEnabled, on, &MixerSettingsControllerDelegate::intercomFunctionEnabled);
     });
     connect(footswitch_, &ToggleSwitch::clicked, this, [this](bool on) {
-        switchToggled(&MixerSettingsModel::footswitchEnabled, on,
+        switchToggled(*footswitch_, &MixerSettingsModel::footswitchEnabled, on,
                       &MixerSettingsControllerDelegate::footswitchFunctionEnabled);
     });
     connect(masterSync_, &ToggleSwitch::clicked, this, [this](bool on) {
-        switchToggled(&MixerSettingsModel::masterVolGroupSync, on,
+        switchToggled(*masterSync_, &MixerSettingsModel::masterVolGroupSync, on,
                       &MixerSettingsControllerDelegate::masterVolGroupSyncChanged);
     });
     connect(auxSync_, &ToggleSwitch::clicked, this, [this](bool on) {
-        switchToggled(&MixerSettingsModel::auxVolGroupSync, on, &MixerSettingsControllerDelegate::auxVolGroupSyncChanged);
+        switchToggled(*auxSync_, &MixerSettingsModel::auxVolGroupSync, on, &MixerSettingsControllerDelegate::auxVolGroupSyncChanged);
     });
     // A drag reports its steps and its end; a key, the wheel or a click on the
     // track is a step of its own.
@@ -139,15 +140,18 @@ MixerLockoutsScreen* MixerSettingsScreen::openLockouts()
     return lockouts;
 }
 
-void MixerSettingsScreen::switchToggled(bool MixerSettingsModel::*field, bool on,
-                                        void (MixerSettingsControllerDelegate::*send)(const Mixer&, bool))
+// A setting the mixer never got is not shown as made.
+void MixerSettingsScreen::switchToggled(ToggleSwitch& toggle, bool MixerSettingsModel::*field, bool on,
+                                        bool (MixerSettingsControllerDelegate::*send)(const Mixer&, bool))
 {
     if (!mixer())
         return;
+    if (MixerSettingsControllerDelegate* receiver = delegate(); receiver && !(receiver->*send)(*mixer(), on)) {
+        switchBackNotSent(toggle, on, tr("Setting Not Changed"), this);
+        return;
+    }
     withValues([&](MixerSettingsModel& model) { model.*field = on; });
     updateMixer(model());
-    if (MixerSettingsControllerDelegate* receiver = delegate())
-        (receiver->*send)(*mixer(), on);
 }
 
 void MixerSettingsScreen::sliderMoved(int value, ContinuousChange change)

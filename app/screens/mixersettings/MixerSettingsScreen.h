@@ -44,9 +44,10 @@ public:
     QPushButton* lockoutsButton() const { return lockouts_; }
 
 private:
-    // Writes one switch into the model, the mixer and the session, then sends it.
-    void switchToggled(bool MixerSettingsModel::*field, bool on,
-                       void (MixerSettingsControllerDelegate::*send)(const Mixer&, bool));
+    // Sends one switch, then writes it into the model, the mixer and the
+    // session; a switch the network did not take goes back.
+    void switchToggled(ToggleSwitch& toggle, bool MixerSettingsModel::*field, bool on,
+                       bool (MixerSettingsControllerDelegate::*send)(const Mixer&, bool));
     void sliderMoved(int value, ContinuousChange change);
     void refreshGroupSyncAvailability();
 

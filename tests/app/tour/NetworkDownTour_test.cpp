@@ -4,6 +4,9 @@
 #include "network/NetworkController.h"
 #include "network/UDPPacket.h"
 #include "network/packets/MixerCommandPackets.h"
+#include "screens/lockouts/MixerLockoutsScreen.h"
+#include "screens/mixersettings/MixerSettingsScreen.h"
+#include "widgets/ToggleSwitch.h"
 #include "support/OpenAlerts.h"
 #include "widgets/ConfirmationView.h"
 
@@ -131,14 +134,16 @@ protected:
         return texts;
     }
 
-    // Waits for the alert saying the action titled `title` was not sent, and closes it with OK.
-    void expectNotSentAlert(const QString& title, const QString& picture = {})
+    // Waits for the alert saying the action titled `title` was not sent, and
+    // closes it with OK; pictured as `screen`'s state `picture` when given.
+    void expectNotSentAlert(const QString& title, const QString& picture = {},
+                            const QString& screen = QStringLiteral("device-list"))
     {
         AlertDialog* alert = awaitAlert(QStringLiteral("Not sent: no network"), std::chrono::seconds(10));
         ASSERT_NE(alert, nullptr) << "no alert says " << title.toStdString() << " was not sent";
         EXPECT_EQ(alert->windowTitle(), title);
         if (!picture.isEmpty())
-            snapOnThisScreen(QStringLiteral("device-list"), picture, alert);
+            snapOnThisScreen(screen, picture, alert);
         const QPointer<AlertDialog> open(alert);
         QTest::mouseClick(alertAction(alert, QStringLiteral("OK")), Qt::LeftButton);
         EXPECT_TRUE(waitFor([&] { return !open; }));
@@ -280,6 +285,54 @@ TEST_F(NetworkDownTour, ARenameAndARegroupReachTheMixerOnceTheNetworkIsBack)
     bringTheNetworkBackAndDrain();
     EXPECT_EQ(workspace->session().mixer(mixer)->group, newGroup);
     EXPECT_EQ(heard(name) + heard(group), 0u);
+}
+
+// A mixer's setting or lockout switched with the network down goes back,
+// says it was not sent and leaves the session's mixer as it was; nothing of
+// it leaves once the network is back.
+TEST_F(NetworkDownTour, TheSettingsAndLockoutsSwitchesGoBackWhenNotSent)
+{
+    DeviceListScreen& list = startWithMixers();
+    const std::uint16_t mixer = simulator->mixers()[0].id;
+    chooseFromRow(list, mixer, QStringLiteral("Settings"));
+    auto* settings = qobject_cast<MixerSettingsScreen*>(primary().topScreen());
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(waitFor([&] { return settings->intercomSwitch()->isVisible(); }));
+    struct Case {
+        const char* what;
+        QString title;
+        std::function<ToggleSwitch*()> toggle;
+        std::pair<std::uint8_t, std::uint8_t> commands;   // switched on, switched off
+        QString picture;
+    };
+    MixerLockoutsScreen* lockouts = nullptr;
+    const Case cases[] = {
+        {"intercom", QStringLiteral("Setting Not Changed"), [&] { return settings->intercomSwitch(); },
+         {ActionBytes::ENABLE_ICOM_SETTING, ActionBytes::DISABLE_ICOM_SETTING}, QStringLiteral("setting-not-sent")},
+        {"pan lockout", QStringLiteral("Lockout Not Changed"),
+         [&] {
+             lockouts = settings->openLockouts();
+             return lockouts ? lockouts->lockoutSwitch(0) : nullptr;
+         },
+         {ActionBytes::LOCK_PAN, ActionBytes::UNLOCK_PAN}, QStringLiteral("lockout-not-sent")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ToggleSwitch* toggle = c.toggle();
+        ASSERT_NE(toggle, nullptr);
+        ASSERT_TRUE(waitFor([&] { return toggle->isVisible(); }));
+        const bool wasOn = toggle->isOn();
+        const Mixer before = *workspace->session().mixer(mixer);
+        takeTheNetworkDown();
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        expectNotSentAlert(c.title, c.picture, QStringLiteral("mixer-settings"));
+        EXPECT_EQ(toggle->isOn(), wasOn) << "the switch shows what the mixer never got";
+        EXPECT_EQ(workspace->session().mixer(mixer)->state, before.state);
+        EXPECT_EQ(workspace->session().mixer(mixer)->lockout, before.lockout);
+
+        bringTheNetworkBackAndDrain();
+        EXPECT_EQ(heard(action(mixer, c.commands.first)) + heard(action(mixer, c.commands.second)), 0u);
+    }
 }
 
 // Saving a preset or recalling one on the open mixer's surface with the

@@ -293,14 +293,14 @@ TEST_F(ScreenContractRules, TheSettingsScreenWorksOnTheCurrentRecord)
 TEST_F(ScreenContractRules, TheSettingsScreenFollowsTheSessionAndTellsItsOwnDelegate)
 {
     struct Heard final : MixerSettingsControllerDelegate {
-        void intercomFunctionEnabled(const Mixer&, bool) override {}
-        void footswitchFunctionEnabled(const Mixer&, bool) override {}
+        bool intercomFunctionEnabled(const Mixer&, bool) override { return true; }
+        bool footswitchFunctionEnabled(const Mixer&, bool) override { return true; }
         void brightnessLevelChanged(const Mixer& mixer, bool saveToFlash) override
         {
             brightness.push_back({mixer.brightnessLevel, saveToFlash});
         }
-        void masterVolGroupSyncChanged(const Mixer&, bool) override {}
-        void auxVolGroupSyncChanged(const Mixer&, bool) override {}
+        bool masterVolGroupSyncChanged(const Mixer&, bool) override { return true; }
+        bool auxVolGroupSyncChanged(const Mixer&, bool) override { return true; }
         std::vector<std::pair<int, bool>> brightness;
     } heard;
     store(onNewFirmware(0x0202));
