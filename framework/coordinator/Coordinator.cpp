@@ -364,15 +364,13 @@ void Coordinator::receivedMixerData(const Mixer& mixer)
                     return false;
                 gaveWay = std::move(*left);
             }
-            // Nor does it carry a group the user gave that never reached the mixer.
-            const bool groupOwed = held && owedToMixers_.owes(mixer.id, OwedToMixers::group);
-            if (held && (held->name != mixer.name || held->touched != mixer.touched
-                         || (groupOwed && held->group != mixer.group))) {
+            // Nor does it carry what the user gave that never reached the mixer.
+            const OwedToMixers::Kept kept = held ? owedToMixers_.kept(mixer.id) : OwedToMixers::Kept{};
+            if (held && (held->name != mixer.name || held->touched != mixer.touched || kept.any())) {
                 Mixer heard = mixer;
                 heard.name = held->name;
                 heard.touched = held->touched;
-                if (groupOwed)
-                    heard.group = held->group;
+                kept.keep(*held, heard);
                 session_sets::updateWith(session.mixers, heard);
             } else {
                 session_sets::updateWith(session.mixers, mixer);

@@ -143,8 +143,8 @@ public:
     // Emits the change's signal on the calling thread.
     void notify(const DataChangeType& change);
 
-    // The mixer's name or group the session holds never reached it: the link
-    // was down. Sent once the link is back, and announced as a change of the
+    // What the session holds of the mixer (its name, group, knobs' sources or
+    // a whole mix) never reached it: the link was down. Sent once the link is back, and announced as a change of the
     // mixer both when owed and when paid. Any thread.
     bool notYetOnMixer(std::uint16_t mixerID) const { return owedToMixers_.owesAnything(mixerID); }
 
@@ -280,6 +280,8 @@ private:
     // the link did not take it, paid when it did.
     void sendNameOwingIt(const Mixer& mixer);
     void sendGroupOwingIt(const Mixer& mixer);
+    // The session's whole map of the mixer, its mix too when `items` owe one.
+    void sendMixOwed(const Mixer& mixer, unsigned items);
     // Sends what the mixers are owed; on the coordinator's thread, once the link is up.
     void payWhatMixersAreOwed();
     // A discrete mixer command, sent twice, confirmed by an information

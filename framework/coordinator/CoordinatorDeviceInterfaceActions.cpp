@@ -113,19 +113,19 @@ bool Coordinator::recallPreset(int preset, std::uint16_t mixerID)
 void Coordinator::wholeMixChanged(const Mixer& mixer)
 {
     setUserInteractionDebounceActive(true);
-    if (HardwareControlHandlerProtocol* hardware = hardwareController()) {
-        hardware->new_sendMix(mixer, mixer.mix, 2);
-        // Before the store: the map is compared with the session's mixer.
-        hardware->sendChannelMap(mixer, 1);
-    }
+    HardwareControlHandlerProtocol* hardware = hardwareController();
+    const bool mixTaken = hardware && hardware->new_sendMix(mixer, mixer.mix, 2);
+    // Before the store: the map is compared with the session's mixer.
+    const bool mapTaken = hardware && hardware->sendChannelMap(mixer, 1);
+    owedToMixers_.settle(mixer.id, OwedToMixers::mix, mixTaken && mapTaken);
     intent_steps::storeMixer(*this, mixer);
 }
 
 void Coordinator::mixerChannelSourcesChanged(const Mixer& mixer)
 {
     setUserInteractionDebounceActive(true);
-    if (HardwareControlHandlerProtocol* hardware = hardwareController())
-        hardware->sendChannelMap(mixer, 1);
+    HardwareControlHandlerProtocol* hardware = hardwareController();
+    owedToMixers_.settle(mixer.id, OwedToMixers::sources, hardware && hardware->sendChannelMap(mixer, 1));
     // The record the other copies take carries the touch along.
     Mixer edited = mixer;
     edited.touched = true;

@@ -1,4 +1,5 @@
-// A mixer's name and group that the link did not take: sent once it is back.
+// What of a mixer the session keeps and the link did not take (its name, its
+// group, its knobs' sources, a whole mix): sent once the link is back.
 
 #include "coordinator/Coordinator.h"
 
@@ -20,6 +21,20 @@ void Coordinator::sendGroupOwingIt(const Mixer& mixer)
                          hardware && hardware->send(Mixer::SendablePacket::Parameters::GROUP, group, mixer.id, 2));
 }
 
+// A whole mix carries the map with it: paying it pays the sources too.
+void Coordinator::sendMixOwed(const Mixer& mixer, unsigned items)
+{
+    setUserInteractionDebounceActive(true);
+    HardwareControlHandlerProtocol* hardware = hardwareController();
+    const bool wholeMix = (items & OwedToMixers::mix) != 0;
+    const bool mixTaken = !wholeMix || (hardware && hardware->new_sendMix(mixer, mixer.mix, 2));
+    const bool taken = mixTaken && hardware && hardware->sendWholeChannelMap(mixer, 1);
+    if (wholeMix)
+        owedToMixers_.settle(mixer.id, OwedToMixers::mix, taken);
+    if (taken || !wholeMix)
+        owedToMixers_.settle(mixer.id, OwedToMixers::sources, taken);
+}
+
 void Coordinator::payWhatMixersAreOwed()
 {
     const std::shared_ptr<const Session> current = workspace_.sessionSnapshot();
@@ -27,8 +42,9 @@ void Coordinator::payWhatMixersAreOwed()
         const Mixer* mixer = current->mixer(id);
         if (!mixer) {
             // Gone from the session: nothing is kept for it to end with.
-            owedToMixers_.settle(id, OwedToMixers::name, true);
-            owedToMixers_.settle(id, OwedToMixers::group, true);
+            for (const OwedToMixers::Item item : {OwedToMixers::name, OwedToMixers::group, OwedToMixers::sources,
+                                                  OwedToMixers::mix})
+                owedToMixers_.settle(id, item, true);
             continue;
         }
         // The session's values: the latest the user gave.
@@ -40,6 +56,8 @@ void Coordinator::payWhatMixersAreOwed()
             else
                 owedToMixers_.settle(id, OwedToMixers::group, true);   // a group no packet carries
         }
+        if ((items & (OwedToMixers::sources | OwedToMixers::mix)) != 0)
+            sendMixOwed(*mixer, items);
         notify(MixerUpdated{id});
     }
 }

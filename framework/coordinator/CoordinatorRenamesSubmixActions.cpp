@@ -14,13 +14,14 @@ namespace kestrow {
 
 void Coordinator::submixNameChanged(const Submix& submix)
 {
+    // A mixer that missed a part owes its whole map, submix names with it.
     HardwareControlHandlerProtocol* hardware = hardwareController();
-    if (hardware) {
-        for (const Mixer& mixer : session().mixers) {
-            for (std::size_t knob = 0; knob < mixer.mix.channels.size(); ++knob) {
-                if (mixer.mix.channels[knob].plays(submix))
-                    hardware->sendSubmixName(submix, static_cast<int>(knob), mixer.id, 2);
-            }
+    for (const Mixer& mixer : session().mixers) {
+        for (std::size_t knob = 0; knob < mixer.mix.channels.size(); ++knob) {
+            if (mixer.mix.channels[knob].plays(submix))
+                owedToMixers_.oweUnlessTaken(
+                    mixer.id, OwedToMixers::sources,
+                    hardware && hardware->sendSubmixName(submix, static_cast<int>(knob), mixer.id, 2));
         }
     }
     PeerMessageSender* peers = peerMessages();
@@ -58,9 +59,8 @@ void Coordinator::submixNameChanged(const Submix& submix)
         }
     });
     for (const Mixer& mixer : renamed) {
+        owedToMixers_.oweUnlessTaken(mixer.id, OwedToMixers::sources, hardware && hardware->sendChannelMap(mixer, 1));
         notify(MixerUpdated{mixer.id});
-        if (hardware)
-            hardware->sendChannelMap(mixer, 1);
     }
 }
 

@@ -17,11 +17,23 @@ void OwedToMixers::settle(std::uint16_t mixerID, Item item, bool taken)
         owed_.erase(found);
 }
 
-bool OwedToMixers::owes(std::uint16_t mixerID, Item item) const
+OwedToMixers::Kept OwedToMixers::kept(std::uint16_t mixerID) const
 {
     std::lock_guard guard(lock_);
     const auto found = owed_.find(mixerID);
-    return found != owed_.end() && (found->second & item) != 0;
+    return {found == owed_.end() ? 0u : found->second};
+}
+
+void OwedToMixers::Kept::keep(const Mixer& held, Mixer& heard) const
+{
+    if ((items & group) != 0)
+        heard.group = held.group;
+    if ((items & mix) != 0) {
+        heard.mix = held.mix;
+    } else if ((items & sources) != 0 && heard.mix.channels.size() == held.mix.channels.size()) {
+        for (std::size_t knob = 0; knob < held.mix.channels.size(); ++knob)
+            heard.mix.channels[knob].source = held.mix.channels[knob].source;
+    }
 }
 
 bool OwedToMixers::owesAnything(std::uint16_t mixerID) const

@@ -71,8 +71,19 @@ bool HardwareControlHandlerProtocol::new_sendMix(const Mixer& mixer, const Mix& 
 bool HardwareControlHandlerProtocol::sendChannelMap(const Mixer& mixer, int count)
 {
     const auto snapshot = sessionSnapshot();
-    const Session& session = *snapshot;
-    const std::vector<int> knobs = ChannelMapPackets::newlyAssignedKnobs(mixer, session.mixer(mixer.id));
+    return sendChannelMap(mixer, *snapshot, ChannelMapPackets::newlyAssignedKnobs(mixer, snapshot->mixer(mixer.id)), count);
+}
+
+bool HardwareControlHandlerProtocol::sendWholeChannelMap(const Mixer& mixer, int count)
+{
+    // Against no stored mixer every submix knob is newly assigned.
+    const auto snapshot = sessionSnapshot();
+    return sendChannelMap(mixer, *snapshot, ChannelMapPackets::newlyAssignedKnobs(mixer, nullptr), count);
+}
+
+bool HardwareControlHandlerProtocol::sendChannelMap(const Mixer& mixer, const Session& session,
+                                                    const std::vector<int>& knobs, int count)
+{
     const std::optional<Packet> assignment = ChannelMapPackets::assignment(mixer, knobs);
     if (!assignment)
         return false;
@@ -121,13 +132,13 @@ bool HardwareControlHandlerProtocol::sendTextMessage(const QString& text, std::u
     return queue(MixerCommandPackets::textMessage(to, text), 2);
 }
 
-void HardwareControlHandlerProtocol::sendSubmixName(const Submix& submix, int onKnob, std::uint16_t toID, int count)
+bool HardwareControlHandlerProtocol::sendSubmixName(const Submix& submix, int onKnob, std::uint16_t toID, int count)
 {
     if (onKnob < 0 || onKnob > 15) {
         qCWarning(networkLog) << "Submix name not sent: knob" << onKnob << "is outside 0-15";
-        return;
+        return false;
     }
-    queue(MixerCommandPackets::name(toID, static_cast<std::uint8_t>(MixerCommandPackets::submixNameSlotBase + onKnob),
+    return queue(MixerCommandPackets::name(toID, static_cast<std::uint8_t>(MixerCommandPackets::submixNameSlotBase + onKnob),
                                     submix.name, MixerCommandPackets::channelNameCapacity),
           count);
 }

@@ -56,6 +56,8 @@ public:
     // Compares with the session's copy of the mixer: call it before storing the
     // changed mixer, or the submix packets of newly assigned knobs are not sent.
     virtual bool sendChannelMap(const Mixer& mixer, int count = 1);
+    // The whole map as the mixer holds it, each submix knob's submix packets with it.
+    bool sendWholeChannelMap(const Mixer& mixer, int count = 1);
     virtual void sendLevelsRequest(LevelsRequestType type, LevelsRequestResponseType responseType,
                                    std::uint16_t toID, int count = 2);
     // Nothing for an unnamed channel.
@@ -64,7 +66,7 @@ public:
     // down, a text the packet cannot carry): the message did not go.
     virtual bool sendTextMessage(const QString& text, std::uint16_t to);
 
-    void sendSubmixName(const Submix& submix, int onKnob, std::uint16_t toID, int count = 2);
+    bool sendSubmixName(const Submix& submix, int onKnob, std::uint16_t toID, int count = 2);
     bool sendMixerName(const Mixer& mixer, int count);
 
 protected:
@@ -73,6 +75,8 @@ protected:
 
 private:
     std::shared_ptr<const Session> sessionSnapshot() const;
+    // The map, and the submix packets of `knobs`, their submixes from `session`.
+    bool sendChannelMap(const Mixer& mixer, const Session& session, const std::vector<int>& knobs, int count);
 
     const SessionSource* const sessions_;
 };

@@ -287,6 +287,50 @@ TEST_F(NetworkDownTour, ARenameAndARegroupReachTheMixerOnceTheNetworkIsBack)
     EXPECT_EQ(heard(name) + heard(group), 0u);
 }
 
+// A knob's source chosen with the network down stands on the surface, its
+// mixer marked in the list as not yet on the mixer; once the network is back
+// the mixer gets the map once and plays the new source.
+TEST_F(NetworkDownTour, AKnobsSourceReachesTheMixerOnceTheNetworkIsBack)
+{
+    ControlSurfaceScreen* surface = openAMixer();
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(waitFor([&] { return surface->mixer().has_value(); }));
+    auto* list = dynamic_cast<DeviceListScreen*>(primary().screens().front());
+    ASSERT_NE(list, nullptr);
+    const std::uint16_t mixer = surface->mixer()->id;
+    constexpr std::size_t knob = 4;
+    const auto heldSource = [&] { return workspace->session().mixer(mixer)->mix.channels[knob].source; };
+    const std::optional<MapsToKnob> before = heldSource();
+    takeTheNetworkDown();
+
+    ChannelSourcePopup* chooser = clickChooserOpen(*surface, int(knob));
+    ASSERT_NE(chooser, nullptr);
+    QWidget* row = chooser->cellForRow(9);
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    ASSERT_TRUE(waitFor([&] { return heldSource() != before; }));
+    const std::optional<MapsToKnob> chosen = heldSource();
+    ASSERT_TRUE(chosen && chosen->contentType() == MapsToKnobContentType::input);
+    EXPECT_TRUE(waitFor([&] { return shownNotYetOnMixer(*list, mixer); }));
+    chooser->hide();
+
+    const auto isItsMap = [&](const Packet& packet) {
+        return packet.size() > 2 && packet[0] == (mixer >> 8) && packet[1] == (mixer & 0xFF)
+            && packet[2] == UDPPacket::CHANNEL_MAP_ASSIGNMENT_PACKET_TYPE;
+    };
+    bringTheNetworkBackAndDrain();
+    EXPECT_EQ(heard(isItsMap), 1u);
+    EXPECT_TRUE(waitFor([&] { return !shownNotYetOnMixer(*list, mixer); }));
+    const auto played = [&] {
+        for (const SimulatedMixer& held : simulator->mixers())
+            if (held.id == mixer)
+                return held.mix.knobs[knob].source;
+        return SimulatedKnobSource{};
+    };
+    EXPECT_EQ(played(), SimulatedKnobSource::input(std::uint8_t(chosen->slotID())));
+    EXPECT_EQ(heldSource(), chosen) << "the mixer's reports since leave the new source standing";
+}
+
 // A mixer's setting or lockout switched with the network down goes back,
 // says it was not sent and leaves the session's mixer as it was; nothing of
 // it leaves once the network is back.
