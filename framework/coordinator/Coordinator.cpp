@@ -286,7 +286,7 @@ void Coordinator::checkConnectionTimeouts()
 void Coordinator::NetworkEvents::hardwareCommunicationStarted()
 {
     // On the link's thread, its socket open: the screens' sends are made on the coordinator's.
-    QMetaObject::invokeMethod(&owner_, [owner = &owner_] { owner->payWhatMixersAreOwed(); });
+    QMetaObject::invokeMethod(&owner_, [owner = &owner_] { owner->payWhatHardwareIsOwed(); });
 }
 
 void Coordinator::NetworkEvents::hardwareCommunicationStopped()
@@ -365,7 +365,7 @@ void Coordinator::receivedMixerData(const Mixer& mixer)
                 gaveWay = std::move(*left);
             }
             // Nor does it carry what the user gave that never reached the mixer.
-            const OwedToMixers::Kept kept = held ? owedToMixers_.kept(mixer.id) : OwedToMixers::Kept{};
+            const OwedToHardware::Kept kept = held ? owedToMixers_.kept(mixer.id) : OwedToHardware::Kept{};
             if (held && (held->name != mixer.name || held->touched != mixer.touched || kept.any())) {
                 Mixer heard = mixer;
                 heard.name = held->name;

@@ -10,7 +10,7 @@
 #include "coordinator/MixerLockoutsControllerDelegate.h"
 #include "coordinator/MixerSettingsControllerDelegate.h"
 #include "coordinator/NetworkControllerProtocol.h"
-#include "coordinator/OwedToMixers.h"
+#include "coordinator/OwedToHardware.h"
 #include "coordinator/PeerModelUpdateDelegate.h"
 #include "coordinator/RenamesMixerDelegate.h"
 #include "coordinator/RenamesSubmixDelegate.h"
@@ -282,8 +282,14 @@ private:
     void sendGroupOwingIt(const Mixer& mixer);
     // The session's whole map of the mixer, its mix too when `items` owe one.
     void sendMixOwed(const Mixer& mixer, unsigned items);
-    // Sends what the mixers are owed; on the coordinator's thread, once the link is up.
-    void payWhatMixersAreOwed();
+    // Sends what the hardware is owed; on the coordinator's thread, once the link is up.
+    void payWhatHardwareIsOwed();
+    // The channel of that number as the hardware takes it: a stereo pair's
+    // second channel carries the first one's name. None outside the session.
+    static std::optional<InputChannel> channelAsSent(const Session& session, std::int64_t number);
+    // The channel's name and link to its hub, or to the mixers; whether the
+    // network took every packet (true with nothing to send).
+    bool sendChannelToHardware(const Session& current, const InputChannel& outgoing);
     // A discrete mixer command, sent twice, confirmed by an information
     // request; whether the network took it.
     bool sendConfirmedAction(const Mixer& mixer, std::uint8_t action);
@@ -322,7 +328,8 @@ private:
     // Hubs whose names waited for the store: which side's names win is the
     // stored switch's to say, and ours are the stored ones. Chain positions.
 
-    OwedToMixers owedToMixers_;
+    OwedToHardware owedToMixers_;    // by mixer id
+    OwedToHardware owedChannels_;    // by input channel number
 
     std::mutex continuousUpdateLock_;   // guards continuousUpdateTimer_
     std::unique_ptr<TickTimer> continuousUpdateTimer_;

@@ -117,7 +117,7 @@ void Coordinator::wholeMixChanged(const Mixer& mixer)
     const bool mixTaken = hardware && hardware->new_sendMix(mixer, mixer.mix, 2);
     // Before the store: the map is compared with the session's mixer.
     const bool mapTaken = hardware && hardware->sendChannelMap(mixer, 1);
-    owedToMixers_.settle(mixer.id, OwedToMixers::mix, mixTaken && mapTaken);
+    owedToMixers_.settle(mixer.id, OwedToHardware::mix, mixTaken && mapTaken);
     intent_steps::storeMixer(*this, mixer);
 }
 
@@ -125,7 +125,7 @@ void Coordinator::mixerChannelSourcesChanged(const Mixer& mixer)
 {
     setUserInteractionDebounceActive(true);
     HardwareControlHandlerProtocol* hardware = hardwareController();
-    owedToMixers_.settle(mixer.id, OwedToMixers::sources, hardware && hardware->sendChannelMap(mixer, 1));
+    owedToMixers_.settle(mixer.id, OwedToHardware::sources, hardware && hardware->sendChannelMap(mixer, 1));
     // The record the other copies take carries the touch along.
     Mixer edited = mixer;
     edited.touched = true;

@@ -29,7 +29,6 @@ void Coordinator::inputChannelUpdated(const InputChannel& channel)
     const std::int64_t number = channel.channelNumber;
     // Channels 2k and 2k+1 are a pair: the even one names a stereo pair.
     const std::int64_t partner = number % 2 == 0 ? number + 1 : number - 1;
-    const std::int64_t pairFirst = number - number % 2;
 
     setUserInteractionDebounceActive(true);
     std::optional<InputChannel> outgoing;
@@ -41,10 +40,7 @@ void Coordinator::inputChannelUpdated(const InputChannel& channel)
             session.inputChannels[static_cast<std::size_t>(number)] = channel;
             if (partner < count)
                 session.inputChannels[static_cast<std::size_t>(partner)].mode = channel.mode;
-            InputChannel sent = channel;
-            if (channel.mode == ChannelMode::stereo)
-                sent.name = session.inputChannels[static_cast<std::size_t>(pairFirst)].name;
-            return sent;
+            return channelAsSent(session, number);
         });
         if (outgoing) {
             if (PeerMessageSender* peers = peerMessages())
@@ -57,26 +53,41 @@ void Coordinator::inputChannelUpdated(const InputChannel& channel)
     }
     renamedAfresh(number);
 
-    const Session current = session();
-    HardwareControlHandlerProtocol* hardware = hardwareController();
-    const std::optional<Hub> hub = current.hubContainingChannel(number);
-    if (hub && hardware) {
-        const bool oldHub = hub->firmware && *hub->firmware < Hub::v5_FW_MIN_VERSION;
-        const std::optional<AppSettingsModel> settings = workspace().globalSettings();
-        if (oldHub && settings && settings->syncMixerLinksWithSources && number < mixerLinkedChannels) {
-            hardware->send(Parameters::LINK, current.first16ChannelLinks(), allMixers, 2);
-            hardware->send(Parameters::ACTIONBYTE, ActionBytes::REFRESH_LEDS, allMixers, 1);
-        } else {
-            hardware->sendToHub(current, *hub, HubParameters::HUBSETTINGS, Identify::IDENTIFY_OFF, 2);
-            // A hub keeps only the names of its chain position's 32 channels;
-            // the mixers take every other channel's name themselves.
-            if (hub->storesChannelNames() && HubPackets::nameBlockHolds(*hub, number))
-                hardware->sendToHubInputChannelName(current, *hub, *outgoing, 1);
-            else
-                hardware->sendChannelName(*outgoing, allMixers, 1);
-        }
-    }
+    owedChannels_.settle(number, OwedToHardware::channel, sendChannelToHardware(session(), *outgoing));
     notify(InputChannelUpdated{static_cast<int>(number)});
+}
+
+std::optional<InputChannel> Coordinator::channelAsSent(const Session& session, std::int64_t number)
+{
+    if (number < 0 || number >= static_cast<std::int64_t>(session.inputChannels.size()))
+        return std::nullopt;
+    InputChannel sent = session.inputChannels[static_cast<std::size_t>(number)];
+    if (sent.mode == ChannelMode::stereo)
+        sent.name = session.inputChannels[static_cast<std::size_t>(number - number % 2)].name;
+    return sent;
+}
+
+bool Coordinator::sendChannelToHardware(const Session& current, const InputChannel& outgoing)
+{
+    const std::int64_t number = outgoing.channelNumber;
+    const std::optional<Hub> hub = current.hubContainingChannel(number);
+    if (!hub)
+        return true;
+    HardwareControlHandlerProtocol* hardware = hardwareController();
+    if (!hardware)
+        return false;
+    const bool oldHub = hub->firmware && *hub->firmware < Hub::v5_FW_MIN_VERSION;
+    const std::optional<AppSettingsModel> settings = workspace().globalSettings();
+    if (oldHub && settings && settings->syncMixerLinksWithSources && number < mixerLinkedChannels) {
+        const bool linked = hardware->send(Parameters::LINK, current.first16ChannelLinks(), allMixers, 2);
+        return hardware->send(Parameters::ACTIONBYTE, ActionBytes::REFRESH_LEDS, allMixers, 1) && linked;
+    }
+    const bool settingsTaken = hardware->sendToHub(current, *hub, HubParameters::HUBSETTINGS, Identify::IDENTIFY_OFF, 2);
+    // A hub keeps only the names of its chain position's 32 channels;
+    // the mixers take every other channel's name themselves.
+    if (hub->storesChannelNames() && HubPackets::nameBlockHolds(*hub, number))
+        return hardware->sendToHubInputChannelName(current, *hub, outgoing, 1) && settingsTaken;
+    return hardware->sendChannelName(outgoing, allMixers, 1) && settingsTaken;
 }
 
 } // namespace kestrow

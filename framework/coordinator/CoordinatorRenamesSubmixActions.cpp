@@ -20,7 +20,7 @@ void Coordinator::submixNameChanged(const Submix& submix)
         for (std::size_t knob = 0; knob < mixer.mix.channels.size(); ++knob) {
             if (mixer.mix.channels[knob].plays(submix))
                 owedToMixers_.oweUnlessTaken(
-                    mixer.id, OwedToMixers::sources,
+                    mixer.id, OwedToHardware::sources,
                     hardware && hardware->sendSubmixName(submix, static_cast<int>(knob), mixer.id, 2));
         }
     }
@@ -59,7 +59,7 @@ void Coordinator::submixNameChanged(const Submix& submix)
         }
     });
     for (const Mixer& mixer : renamed) {
-        owedToMixers_.oweUnlessTaken(mixer.id, OwedToMixers::sources, hardware && hardware->sendChannelMap(mixer, 1));
+        owedToMixers_.oweUnlessTaken(mixer.id, OwedToHardware::sources, hardware && hardware->sendChannelMap(mixer, 1));
         notify(MixerUpdated{mixer.id});
     }
 }

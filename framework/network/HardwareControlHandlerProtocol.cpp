@@ -47,10 +47,10 @@ void HardwareControlHandlerProtocol::sendToHub32ChannelNames(const Session& sess
     }
 }
 
-void HardwareControlHandlerProtocol::sendToHubInputChannelName(const Session& session, const Hub& hub,
+bool HardwareControlHandlerProtocol::sendToHubInputChannelName(const Session& session, const Hub& hub,
                                                                const InputChannel& channel, int count)
 {
-    queue(HubPackets::channelNameBlock(session, hub, channel), count);
+    return queue(HubPackets::channelNameBlock(session, hub, channel), count);
 }
 
 bool HardwareControlHandlerProtocol::send(std::uint8_t parameter, std::uint8_t value, std::uint16_t toID, int count)
@@ -113,16 +113,16 @@ void HardwareControlHandlerProtocol::sendLevelsRequest(LevelsRequestType type, L
     queue(MixerCommandPackets::levelsRequest(toID, newHub, type, responseType), count);
 }
 
-void HardwareControlHandlerProtocol::sendChannelName(const InputChannel& channel, std::uint16_t toID, int count)
+bool HardwareControlHandlerProtocol::sendChannelName(const InputChannel& channel, std::uint16_t toID, int count)
 {
     // An empty name is no name: the channel is unnamed, and nothing is sent.
     if (!channel.name || channel.name->isEmpty())
-        return;
+        return true;
     if (channel.channelNumber < 0 || channel.channelNumber > 0xFF) {
         qCWarning(networkLog) << "Channel name not sent: channel" << channel.channelNumber << "has no name slot";
-        return;
+        return false;
     }
-    queue(MixerCommandPackets::name(toID, static_cast<std::uint8_t>(channel.channelNumber), *channel.name,
+    return queue(MixerCommandPackets::name(toID, static_cast<std::uint8_t>(channel.channelNumber), *channel.name,
                                     MixerCommandPackets::channelNameCapacity),
           count);
 }

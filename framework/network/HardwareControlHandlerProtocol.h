@@ -48,7 +48,7 @@ public:
                            int count = 2);
     // All 32 names of the hub's block, six packets, each once.
     virtual void sendToHub32ChannelNames(const Session& session, const Hub& hub);
-    virtual void sendToHubInputChannelName(const Session& session, const Hub& hub, const InputChannel& channel, int count);
+    virtual bool sendToHubInputChannelName(const Session& session, const Hub& hub, const InputChannel& channel, int count);
     // The set-parameter packet; device id 0xFFFF reaches every mixer.
     virtual bool send(std::uint8_t parameter, std::uint8_t value, std::uint16_t toID, int count);
     virtual bool sendMix(std::uint16_t toID, const Mix& mix, int count = 2);
@@ -60,8 +60,8 @@ public:
     bool sendWholeChannelMap(const Mixer& mixer, int count = 1);
     virtual void sendLevelsRequest(LevelsRequestType type, LevelsRequestResponseType responseType,
                                    std::uint16_t toID, int count = 2);
-    // Nothing for an unnamed channel.
-    virtual void sendChannelName(const InputChannel& channel, std::uint16_t toID, int count);
+    // Nothing for an unnamed channel, and true: nothing was due.
+    virtual bool sendChannelName(const InputChannel& channel, std::uint16_t toID, int count);
     // Always sent twice. False when a copy was not taken (no queue, the link
     // down, a text the packet cannot carry): the message did not go.
     virtual bool sendTextMessage(const QString& text, std::uint16_t to);

@@ -3,6 +3,7 @@
 #include "model/MixerSendablePacket.h"
 #include "network/NetworkController.h"
 #include "network/UDPPacket.h"
+#include "network/packets/HubPackets.h"
 #include "network/packets/MixerCommandPackets.h"
 #include "screens/lockouts/MixerLockoutsScreen.h"
 #include "screens/mixersettings/MixerSettingsScreen.h"
@@ -10,6 +11,7 @@
 #include "support/OpenAlerts.h"
 #include "widgets/ConfirmationView.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -429,6 +431,28 @@ TEST_F(NetworkDownTour, ThePresetsSayTheyWereNotSent)
         bringTheNetworkBackAndDrain();
         EXPECT_EQ(heard(action(mixer, c.byte)), 0u);
     }
+}
+
+// A channel renamed on the hub screen with the network down keeps its new
+// name there; once the network is back the hub gets it, once.
+TEST_F(NetworkDownTour, AChannelsNameReachesTheHubOnceTheNetworkIsBack)
+{
+    DeviceListScreen& list = startWithMixers();
+    InputChannelsTable& names = openChannelNames(list);
+    takeTheNetworkDown();
+    QLineEdit* first = names.cellForRow(0)->nameField();
+    first->setFocus();
+    first->clear();
+    QTest::keyClicks(first, QStringLiteral("KICK IN"));
+    QTest::keyClick(first, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return workspace->session().inputChannels[0].name == QStringLiteral("KICK IN"); }));
+
+    bringTheNetworkBackAndDrain();
+    const Session now = workspace->session();
+    const Packet block = *HubPackets::channelNameBlock(now, now.hubs.front(), now.inputChannels[0]);
+    EXPECT_EQ(heard(block), 1u);
+    EXPECT_EQ(simulator->hubs().front().inputNames.front(), QStringLiteral("KICK IN"));
+    EXPECT_EQ(first->text(), QStringLiteral("KICK IN"));
 }
 
 // Identify on the hub screen with the network down says it was not sent, and

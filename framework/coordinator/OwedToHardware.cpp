@@ -1,15 +1,15 @@
-#include "coordinator/OwedToMixers.h"
+#include "coordinator/OwedToHardware.h"
 
 namespace kestrow {
 
-void OwedToMixers::settle(std::uint16_t mixerID, Item item, bool taken)
+void OwedToHardware::settle(Key key, Item item, bool taken)
 {
     std::lock_guard guard(lock_);
     if (!taken) {
-        owed_[mixerID] |= item;
+        owed_[key] |= item;
         return;
     }
-    const auto found = owed_.find(mixerID);
+    const auto found = owed_.find(key);
     if (found == owed_.end())
         return;
     found->second &= ~unsigned(item);
@@ -17,14 +17,14 @@ void OwedToMixers::settle(std::uint16_t mixerID, Item item, bool taken)
         owed_.erase(found);
 }
 
-OwedToMixers::Kept OwedToMixers::kept(std::uint16_t mixerID) const
+OwedToHardware::Kept OwedToHardware::kept(Key key) const
 {
     std::lock_guard guard(lock_);
-    const auto found = owed_.find(mixerID);
+    const auto found = owed_.find(key);
     return {found == owed_.end() ? 0u : found->second};
 }
 
-void OwedToMixers::Kept::keep(const Mixer& held, Mixer& heard) const
+void OwedToHardware::Kept::keep(const Mixer& held, Mixer& heard) const
 {
     if ((items & group) != 0)
         heard.group = held.group;
@@ -36,13 +36,13 @@ void OwedToMixers::Kept::keep(const Mixer& held, Mixer& heard) const
     }
 }
 
-bool OwedToMixers::owesAnything(std::uint16_t mixerID) const
+bool OwedToHardware::owesAnything(Key key) const
 {
     std::lock_guard guard(lock_);
-    return owed_.contains(mixerID);
+    return owed_.contains(key);
 }
 
-std::vector<std::pair<std::uint16_t, unsigned>> OwedToMixers::all() const
+std::vector<std::pair<OwedToHardware::Key, unsigned>> OwedToHardware::all() const
 {
     std::lock_guard guard(lock_);
     return {owed_.begin(), owed_.end()};

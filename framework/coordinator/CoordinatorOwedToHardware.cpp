@@ -1,5 +1,6 @@
-// What of a mixer the session keeps and the link did not take (its name, its
-// group, its knobs' sources, a whole mix): sent once the link is back.
+// What the session keeps and the link did not take: of a mixer its name, its
+// group, its knobs' sources or a whole mix, and input channels' names and
+// links. Sent once the link is back.
 
 #include "coordinator/Coordinator.h"
 
@@ -8,7 +9,7 @@ namespace kestrow {
 void Coordinator::sendNameOwingIt(const Mixer& mixer)
 {
     HardwareControlHandlerProtocol* hardware = hardwareController();
-    owedToMixers_.settle(mixer.id, OwedToMixers::name, hardware && hardware->sendMixerName(mixer, 1));
+    owedToMixers_.settle(mixer.id, OwedToHardware::name, hardware && hardware->sendMixerName(mixer, 1));
 }
 
 void Coordinator::sendGroupOwingIt(const Mixer& mixer)
@@ -17,7 +18,7 @@ void Coordinator::sendGroupOwingIt(const Mixer& mixer)
     setUserInteractionDebounceActive(true);
     HardwareControlHandlerProtocol* hardware = hardwareController();
     const auto group = static_cast<std::uint8_t>(mixer.group);
-    owedToMixers_.settle(mixer.id, OwedToMixers::group,
+    owedToMixers_.settle(mixer.id, OwedToHardware::group,
                          hardware && hardware->send(Mixer::SendablePacket::Parameters::GROUP, group, mixer.id, 2));
 }
 
@@ -26,37 +27,42 @@ void Coordinator::sendMixOwed(const Mixer& mixer, unsigned items)
 {
     setUserInteractionDebounceActive(true);
     HardwareControlHandlerProtocol* hardware = hardwareController();
-    const bool wholeMix = (items & OwedToMixers::mix) != 0;
+    const bool wholeMix = (items & OwedToHardware::mix) != 0;
     const bool mixTaken = !wholeMix || (hardware && hardware->new_sendMix(mixer, mixer.mix, 2));
     const bool taken = mixTaken && hardware && hardware->sendWholeChannelMap(mixer, 1);
     if (wholeMix)
-        owedToMixers_.settle(mixer.id, OwedToMixers::mix, taken);
+        owedToMixers_.settle(mixer.id, OwedToHardware::mix, taken);
     if (taken || !wholeMix)
-        owedToMixers_.settle(mixer.id, OwedToMixers::sources, taken);
+        owedToMixers_.settle(mixer.id, OwedToHardware::sources, taken);
 }
 
-void Coordinator::payWhatMixersAreOwed()
+void Coordinator::payWhatHardwareIsOwed()
 {
     const std::shared_ptr<const Session> current = workspace_.sessionSnapshot();
-    for (const auto& [id, items] : owedToMixers_.all()) {
+    for (const auto& [number, items] : owedChannels_.all()) {
+        const std::optional<InputChannel> outgoing = channelAsSent(*current, number);
+        owedChannels_.settle(number, OwedToHardware::channel, !outgoing || sendChannelToHardware(*current, *outgoing));
+    }
+    for (const auto& [key, items] : owedToMixers_.all()) {
+        const auto id = static_cast<std::uint16_t>(key);
         const Mixer* mixer = current->mixer(id);
         if (!mixer) {
             // Gone from the session: nothing is kept for it to end with.
-            for (const OwedToMixers::Item item : {OwedToMixers::name, OwedToMixers::group, OwedToMixers::sources,
-                                                  OwedToMixers::mix})
+            for (const OwedToHardware::Item item : {OwedToHardware::name, OwedToHardware::group, OwedToHardware::sources,
+                                                  OwedToHardware::mix})
                 owedToMixers_.settle(id, item, true);
             continue;
         }
         // The session's values: the latest the user gave.
-        if ((items & OwedToMixers::name) != 0)
+        if ((items & OwedToHardware::name) != 0)
             sendNameOwingIt(*mixer);
-        if ((items & OwedToMixers::group) != 0) {
+        if ((items & OwedToHardware::group) != 0) {
             if (Mixer::groupsOfOneByte.contains(mixer->group))
                 sendGroupOwingIt(*mixer);
             else
-                owedToMixers_.settle(id, OwedToMixers::group, true);   // a group no packet carries
+                owedToMixers_.settle(id, OwedToHardware::group, true);   // a group no packet carries
         }
-        if ((items & (OwedToMixers::sources | OwedToMixers::mix)) != 0)
+        if ((items & (OwedToHardware::sources | OwedToHardware::mix)) != 0)
             sendMixOwed(*mixer, items);
         notify(MixerUpdated{id});
     }
