@@ -2,6 +2,7 @@
 
 #include "network/HardwareControlHandlerProtocol.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -16,11 +17,15 @@ public:
     AddToQueue addToQueue() override
     {
         return [this](const Packet& packet) {
+            if (refusing)
+                return false;
             std::lock_guard lock(mutex_);
             packets_.push_back(packet);
             return true;
         };
     }
+    // While set it takes nothing, as the queue of a link whose socket is closed.
+    std::atomic<bool> refusing{false};
     std::vector<Packet> packets() const
     {
         std::lock_guard lock(mutex_);

@@ -63,6 +63,38 @@ TEST_F(DeviceListIntents, AGroupThatDoesNotFitItsByteIsRefused)
     EXPECT_TRUE(announced.empty());
 }
 
+// With the link's queue taking nothing, a mixer's new group and name stay in
+// the session, owed: the mixer's reports meanwhile, which still carry the old
+// ones, do not undo them, and once the link opens each goes out once.
+TEST_F(DeviceListIntents, WhatAClosedLinkDidNotTakeStandsAndGoesOutOnceItOpens)
+{
+    const Mixer reported = mixerWith(0x0102, Firmware{5, 0}, 3);
+    coordinator->receivedMixerData(reported);
+    link.hardware.refusing = true;
+    Mixer moved = reported;
+    moved.group = 17;
+    EXPECT_TRUE(coordinator->mixerGroupChanged(moved));
+    moved.name = QStringLiteral("Wedge");
+    coordinator->mixerNameChanged(moved);
+    EXPECT_TRUE(coordinator->notYetOnMixer(0x0102));
+
+    coordinator->setUserInteractionDebounceActive(false);
+    coordinator->receivedMixerData(reported);
+    EXPECT_EQ(session().mixer(0x0102)->group, 17);
+    EXPECT_EQ(session().mixer(0x0102)->name, QStringLiteral("Wedge"));
+    EXPECT_TRUE(packets().empty());
+
+    link.hardware.refusing = false;
+    link.delegate()->hardwareCommunicationStarted();
+    ASSERT_TRUE(test::waitFor([&] { return !coordinator->notYetOnMixer(0x0102); }));
+    const Packet name = bytes({0x01, 0x02, 0x68, 0x38, 0x00, 0x90, 'W', 'e', 'd', 'g', 'e'}, 48);
+    const Packet group = bytes({0x01, 0x02, 0x68, 0x2E, 17}, 48);
+    EXPECT_EQ(packets(), (std::vector<Packet>{name, group, group}));
+    link.delegate()->hardwareCommunicationStarted();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(packets().size(), 3u) << "nothing is owed any more";
+}
+
 // The new path to a mixer of firmware 5.0: map, new whole mix twice, and a
 // light refresh a second later. Every other target gets the old whole mix
 // twice and nothing else; all of them are sent together, so the one refresh
