@@ -5,6 +5,7 @@
 #include "network/UDPPacket.h"
 #include "network/packets/HubPackets.h"
 #include "network/packets/MixerCommandPackets.h"
+#include "screens/channelsource/SubmixSelectionCell.h"
 #include "screens/lockouts/MixerLockoutsScreen.h"
 #include "screens/mixersettings/MixerSettingsScreen.h"
 #include "widgets/ToggleSwitch.h"
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -331,6 +333,63 @@ TEST_F(NetworkDownTour, AKnobsSourceReachesTheMixerOnceTheNetworkIsBack)
     };
     EXPECT_EQ(played(), SimulatedKnobSource::input(std::uint8_t(chosen->slotID())));
     EXPECT_EQ(heldSource(), chosen) << "the mixer's reports since leave the new source standing";
+}
+
+// A submix expanded onto the knobs with the network down stands as the
+// mixer's mix; once the network is back the whole mix goes out as it does
+// with the network up (its map once, the mix twice), and only then.
+TEST_F(NetworkDownTour, AnExpandedSubmixReachesTheMixerOnceTheNetworkIsBack)
+{
+    ControlSurfaceScreen* surface = openAMixer();
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(waitFor([&] { return surface->mixer().has_value(); }));
+    auto* list = dynamic_cast<DeviceListScreen*>(primary().screens().front());
+    ASSERT_NE(list, nullptr);
+    const std::uint16_t mixer = surface->mixer()->id;
+    std::vector<std::optional<SubmixSlot>> filled(Submix::maxNumSlots);
+    for (std::size_t i = 0; i < 3; ++i)
+        filled[i] = SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, std::int64_t(20 + i)},
+                              std::uint8_t(90 + 10 * i), 127, 255, false};
+    Submix drums(filled, QStringLiteral("Drums"));
+    drums.mixerBuiltOn = mixer;
+    std::atomic<bool> stored{false};
+    coordinator->storeNewSubmix(drums, [&](auto) { stored = true; });
+    ASSERT_TRUE(waitFor([&] { return stored.load(); }));
+    const Mix before = workspace->session().mixer(mixer)->mix;
+    takeTheNetworkDown();
+
+    ChannelSourcePopup* chooser = clickChooserOpen(*surface, 0);
+    ASSERT_NE(chooser, nullptr);
+    chooser->showSegment(ChannelSourceSegment::submixes);
+    auto* row = qobject_cast<SubmixSelectionCell*>(chooser->cellForRow(0));
+    ASSERT_NE(row, nullptr);
+    row->expandButton().click();
+    AlertDialog* question = awaitAlert(QStringLiteral("overwrite"), std::chrono::seconds(10));
+    ASSERT_NE(question, nullptr);
+    alertAction(question, QStringLiteral("Continue"))->click();
+    ASSERT_TRUE(waitFor([&] { return workspace->session().mixer(mixer)->mix != before; }));
+    const Mix expanded = workspace->session().mixer(mixer)->mix;
+    EXPECT_TRUE(waitFor([&] { return shownNotYetOnMixer(*list, mixer); }));
+    chooser->hide();
+
+    const auto itsPackets = [&](std::uint8_t type) {
+        return heard([&](const Packet& packet) {
+            return packet.size() > 2 && packet[0] == (mixer >> 8) && packet[1] == (mixer & 0xFF) && packet[2] == type;
+        });
+    };
+    bringTheNetworkBackAndDrain();
+    EXPECT_EQ(itsPackets(UDPPacket::NEW_SET_ALL_PARAMETERS_PACKET_TYPE), 2u);
+    EXPECT_EQ(itsPackets(UDPPacket::CHANNEL_MAP_ASSIGNMENT_PACKET_TYPE), 1u);
+    EXPECT_TRUE(waitFor([&] { return !shownNotYetOnMixer(*list, mixer); }));
+    const auto played = [&] {
+        for (const SimulatedMixer& held : simulator->mixers())
+            if (held.id == mixer)
+                return held.mix.knobs[0];
+        return SimulatedKnob{};
+    };
+    EXPECT_EQ(played().source, SimulatedKnobSource::input(20));
+    EXPECT_EQ(played().volume, 90);
+    EXPECT_EQ(workspace->session().mixer(mixer)->mix.channels[0].source, expanded.channels[0].source);
 }
 
 // A mixer's setting or lockout switched with the network down goes back,
