@@ -81,6 +81,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     enum class Direction { left, right };
@@ -90,6 +92,7 @@ private:
     void setUpView();
     void pageChanged(int oldPage, int newPage);
     void fitMeterNumbers();
+    void fitMetersToTheRoom();
     void animatePageChange(Direction direction, bool hubChanged);
 
     const WorkspaceController& workspace_;

@@ -3,6 +3,10 @@
 #include "screens/surface/ButtonCell.h"
 #include "screens/surface/ChannelKnobCell.h"
 #include "screens/surface/MasterKnobCell.h"
+#include "screens/hub/HubSettingsView.h"
+#include "screens/hub/MeterView.h"
+#include "screens/hub/SlidingPanel.h"
+#include "widgets/FittedCaption.h"
 
 #include <QFontInfo>
 #include <QScreen>
@@ -104,6 +108,7 @@ protected:
 
     // Where a control stands on the screen, in the screen's logical pixels.
     static QRect onScreen(const QWidget& control) { return {control.mapToGlobal(QPoint(0, 0)), control.size()}; }
+    QRect inWindow(const QWidget& widget) { return {widget.mapTo(&window(), QPoint(0, 0)), widget.size()}; }
 
     // Tab from `start` round the window (on the hub screen each of 128
     // channels holds a name field and a switch): the controls it reached.
@@ -174,8 +179,65 @@ protected:
         }
     }
 
+    // `widget` stands whole inside each widget it lies in, up to the window.
+    static void expectWhole(const QWidget& widget, const std::string& name)
+    {
+        for (const QWidget* outer = widget.parentWidget(); outer; outer = outer->parentWidget()) {
+            const QRect place(widget.mapTo(outer, QPoint(0, 0)), widget.size());
+            EXPECT_TRUE(outer->rect().contains(place))
+                << name << " at " << place.x() << "," << place.y() << " " << place.width() << " x " << place.height()
+                << " in a " << outer->metaObject()->className() << " of " << outer->width() << " x " << outer->height();
+            if (outer->isWindow())
+                break;
+        }
+    }
+
+    void expectTheHubsMetersWhole(HubChannelCount count)
+    {
+        const int channels = count == HubChannelCount::_32 ? 32 : 128;
+        DeviceListScreen& list = startOnTheScreen(Start::maximized, count);
+        ASSERT_TRUE(waitFor([&] { return list.hubSettingsView()->hubSettingsButton()->isEnabled(); }));
+        for (const bool mixerOpen : {false, true}) {
+            SCOPED_TRACE(mixerOpen ? "beside an open mixer" : "no mixer open");
+            // In one column the mixer stands over the list's column instead of beside it.
+            if (mixerOpen && splitView()->isCollapsed())
+                break;
+            if (mixerOpen) {
+                ASSERT_NE(clickAMixer(list), nullptr) << "no mixer opened";
+            }
+            list.hubSettingsButtonTapped();
+            settle();
+            auto* hub = qobject_cast<HubSettingsScreen*>(primary().topScreen());
+            ASSERT_NE(hub, nullptr);
+            const HubSettingsView& view = *hub->hubView();
+            const InputChannelsTable& names = *hub->inputChannelsTable();
+            for (std::size_t meter = 0; meter < view.meters().size(); ++meter) {
+                const std::string number = std::to_string(meter + 1);
+                expectWhole(*view.meters()[meter], "meter " + number);
+                const FittedCaption& label = *view.meterNumberLabels()[meter];
+                expectWhole(label, "meter " + number + "'s number");
+                EXPECT_GE(label.contentsRect().height(), QFontMetrics(label.font()).height())
+                    << "meter " << number << "'s number cut to its top";
+                EXPECT_FALSE(inWindow(label).intersects(inWindow(names)))
+                    << "the channel names lie over meter " << number << "'s number";
+            }
+            EXPECT_GE(hub->inputChannelsTable()->viewport()->height(), InputChannelsTable::rowHeight)
+                << "the channel names show no whole row";
+            EXPECT_TRUE(room().contains(window().frameGeometry()) && window().isMaximized());
+            snap(QStringLiteral("hub"), QStringLiteral("%1-channels%2-on-%3")
+                                            .arg(channels)
+                                            .arg(mixerOpen ? QStringLiteral("-beside-a-mixer") : QString())
+                                            .arg(screenName()));
+            primary().pop();
+            settle();
+        }
+    }
+
+    // A screen that stands for a framed window's room is named for the screen it stands for.
     QString screenName()
     {
+        if (const QString name = window().screen()->name(); name.endsWith(QStringLiteral("-framed")))
+            return name;
         const QSize screen = window().screen()->size() * window().devicePixelRatio();
         return QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
     }
@@ -246,6 +308,20 @@ TEST_F(ScreenRoomTour, TheHubAndAMixersSettingsBesideAnOpenMixerLeaveEveryContro
         primary().pop();
         settle();
     }
+}
+
+// The hub screen alone in the window, then beside an open mixer: its meters
+// and the numbers under them show whole (a window manager's frame leaves the
+// window less room than the screen's), and the channel names below keep a
+// row's room.
+TEST_F(ScreenRoomTour, TheHubScreensMetersShowWholeWithOrWithoutAMixerOpen)
+{
+    expectTheHubsMetersWhole(HubChannelCount::_32);
+}
+
+TEST_F(ScreenRoomTour, TheMetersOfAHubOf128ChannelsShowWholeWithOrWithoutAMixerOpen)
+{
+    expectTheHubsMetersWhole(HubChannelCount::_128);
 }
 
 } // namespace
