@@ -171,9 +171,8 @@ void HubSettingsView::pageChanged(int oldPage, int newPage)
         meterNumbers_[i]->setCaption(QString::number(newPage * metersPerPage + int(i) + 1));
     fitMeterNumbers();
     const int lastPage = workspace_.totalNumOfInputChannels() / metersPerPage - 1;
-    previous_->setEnabled(newPage != 0);
     // Below the last page rather than apart from it: with no channels there is no page to go to.
-    next_->setEnabled(newPage < lastPage && newPage < lastPageShown);
+    enablePageButtons(newPage != 0, newPage < lastPage && newPage < lastPageShown);
 
     const Session session = workspace_.session();
     if (const std::optional<Hub> hub = session.hubContainingChannel(std::int64_t(newPage) * metersPerPage)) {
@@ -193,6 +192,27 @@ void HubSettingsView::pageChanged(int oldPage, int newPage)
     }
     if (delegate_)
         delegate_->metersPageDidChange();
+}
+
+// A page button turning unavailable with the keys hands them to the other
+// one, or to the view: left to Qt they would go on down the chain to the
+// first channel's name, its text selected for the next key to replace.
+void HubSettingsView::enablePageButtons(bool previous, bool next)
+{
+    const std::pair<QPushButton*, bool> buttons[] = {{previous_, previous}, {next_, next}};
+    for (const auto& [button, enabled] : buttons) {
+        if (enabled)
+            button->setEnabled(true);
+    }
+    for (const auto& [button, enabled] : buttons) {
+        if (enabled)
+            continue;
+        if (button->window()->focusWidget() == button) {
+            QPushButton* other = button == previous_ ? next_ : previous_;
+            (other->isEnabled() ? static_cast<QWidget*>(other) : this)->setFocus(Qt::OtherFocusReason);
+        }
+        button->setEnabled(false);
+    }
 }
 
 // The meters' least width, and so the column's, holds the digits of the

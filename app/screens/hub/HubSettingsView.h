@@ -91,6 +91,7 @@ private:
     QWidget* makeMeters();
     void setUpView();
     void pageChanged(int oldPage, int newPage);
+    void enablePageButtons(bool previous, bool next);
     void fitMeterNumbers();
     void fitMetersToTheRoom();
     void animatePageChange(Direction direction, bool hubChanged);
