@@ -6,9 +6,13 @@
 #include "screens/hub/HubSettingsView.h"
 #include "screens/hub/MeterView.h"
 #include "screens/hub/SlidingPanel.h"
+#include "widgets/ConfirmationView.h"
 #include "widgets/FittedCaption.h"
+#include "widgets/MoveInTitle.h"
 
 #include <QFontInfo>
+#include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -233,6 +237,33 @@ protected:
         }
     }
 
+    // The confirmation `on` shows now reads whole, in its own font, inside `on`.
+    static void expectTheConfirmationWhole(QWidget& on, const QString& text)
+    {
+        const QList<ConfirmationView*> shown = on.findChildren<ConfirmationView*>(Qt::FindDirectChildrenOnly);
+        ASSERT_FALSE(shown.isEmpty()) << "no confirmation " << text.toStdString();
+        const ConfirmationView& confirmation = *shown.back();
+        EXPECT_EQ(confirmation.text(), text);
+        EXPECT_LE(QFontMetricsF(confirmation.font()).horizontalAdvance(text), confirmation.labelFrame().width())
+            << text.toStdString() << " in a panel " << confirmation.width() << " wide";
+        EXPECT_TRUE(on.rect().contains(confirmation.geometry())) << text.toStdString();
+    }
+
+    // The entry `text` of the menu open now, chosen.
+    static void choose(const QString& text)
+    {
+        ASSERT_TRUE(waitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                menu->close();
+                action->trigger();
+                return;
+            }
+        }
+        FAIL() << "no menu entry " << text.toStdString();
+    }
+
     // A screen that stands for a framed window's room is named for the screen it stands for.
     QString screenName()
     {
@@ -308,6 +339,69 @@ TEST_F(ScreenRoomTour, TheHubAndAMixersSettingsBesideAnOpenMixerLeaveEveryContro
         primary().pop();
         settle();
     }
+}
+
+// Beside an open mixer Send Mix and a drag change the list's bar: its column
+// keeps its width, so the surface stays where it stood, and the bar's titles
+// read whole, as do the confirmations of a sent mix, a reset mix and a saved
+// preset, each in its own column.
+TEST_F(ScreenRoomTour, SendMixAndADragKeepTheListsColumnAndEveryTextWhole)
+{
+    DeviceListScreen& list = startOnTheScreen(Start::maximized);
+    ControlSurfaceScreen* surface = clickAMixer(list);
+    ASSERT_NE(surface, nullptr) << "no mixer opened";
+    ASSERT_FALSE(splitView()->isCollapsed());
+    const int column = primary().width();
+    const QRect surfaceAt = onScreen(*surface);
+    const auto expectTheColumnKept = [&](const char* when) {
+        settle();
+        EXPECT_EQ(primary().width(), column) << when;
+        EXPECT_EQ(onScreen(*surface), surfaceAt) << when;
+    };
+    const MoveInTitle& title = *list.findChild<MoveInTitle*>();
+    const auto expectTheTitleWhole = [&](const QString& text) {
+        EXPECT_EQ(title.text(), text);
+        EXPECT_GE(title.width(), title.widthFor(text)) << text.toStdString();
+    };
+    const std::uint16_t source = surface->mixer()->id;
+    const std::uint16_t other = simulator->mixers().front().id == source ? simulator->mixers().back().id
+                                                                          : simulator->mixers().front().id;
+
+    list.startSendingMix(source);
+    expectTheColumnKept("picking mixers for a mix");
+    expectTheTitleWhole(QStringLiteral("Send Mix"));
+    snap(QStringLiteral("device-list"), QStringLiteral("send-mix-beside-a-mixer-on-") + screenName());
+    const QModelIndexList rows = list.itemModel()->match(list.itemModel()->index(0, 0), DeviceListItemModel::mixerIdRole,
+                                                         other, 1, Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_FALSE(rows.isEmpty());
+    MixerTable& table = *list.mixerTable();
+    table.scrollTo(rows.front());
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(rows.front()).center());
+    ASSERT_TRUE(waitFor([&] { return list.sendMixButton()->isVisible(); }));
+    QTest::mouseClick(list.sendMixButton(), Qt::LeftButton);
+    expectTheConfirmationWhole(list, QStringLiteral("Mix Sent!"));
+    expectTheColumnKept("the mix sent");
+
+    list.mixerTable()->dragBegan();
+    expectTheColumnKept("a drag");
+    expectTheTitleWhole(QStringLiteral("Drag to Group"));
+    snap(QStringLiteral("device-list"), QStringLiteral("drag-beside-a-mixer-on-") + screenName());
+    list.mixerTable()->dragEnded();
+    expectTheColumnKept("the drag over");
+
+    list.zeroOut(other);
+    expectTheConfirmationWhole(list, QStringLiteral("MIX RESET!"));
+
+    QTest::mouseClick(&surface->button(MixerButton::ButtonType::preset), Qt::LeftButton);
+    choose(QStringLiteral("Save"));
+    choose(QStringLiteral("Save Preset 4"));
+    expectTheConfirmationWhole(*surface, QStringLiteral("Saved to Preset 4!"));
+    // Pictured once shown, if the machine lets the picture be taken before it fades.
+    (void)waitFor([&] {
+        const auto* shown = surface->findChild<ConfirmationView*>();
+        return shown && shown->alpha() >= 0.75;
+    });
+    snap(QStringLiteral("control-surface"), QStringLiteral("saved-to-preset-beside-the-list-on-") + screenName());
 }
 
 // The hub screen alone in the window, then beside an open mixer: its meters
