@@ -26,9 +26,10 @@ class SecondaryNavigationController;
 // or shows the primary one; otherwise the view has one column: the primary
 // stack, or the detail over it once asked for, whose back button returns to
 // the primary stack. A view in one column made no wider keeps it, however
-// short: only one made wider, past its height, separates the columns. The screen at the bottom of each stack comes from the composition
-// root. It watches the network with a monitor of its own, through its contract,
-// and puts the unreachable banner on both stacks. GUI thread only.
+// short: only one made wider, past its height, separates the columns. The
+// screen at the bottom of each stack comes from the composition root. It
+// watches the network with a monitor of its own, through its contract, and
+// puts the unreachable banner on both stacks. GUI thread only.
 class DeviceSplitView final : public QWidget, public ReachabilitySplitScreenContract {
     Q_OBJECT
 public:
