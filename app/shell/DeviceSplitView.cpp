@@ -141,8 +141,8 @@ void DeviceSplitView::resizeEvent(QResizeEvent* event)
     // column: only one made wider, past its height, shows both. Otherwise a
     // window shrunk below square would jump into two columns, and grow wider
     // for them.
-    if (mode == DisplayMode::allVisible && isCollapsed() && event->oldSize().isValid()
-        && width() <= event->oldSize().width())
+    if (mode == DisplayMode::allVisible && isCollapsed() && event->oldSize().isValid() &&
+        width() <= event->oldSize().width())
         mode = preferredDisplayMode_;
     if (mode != preferredDisplayMode_) {
         // Collapsing keeps the primary stack; separating shows both columns.

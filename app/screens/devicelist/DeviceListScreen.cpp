@@ -646,8 +646,7 @@ int DeviceListScreen::widestBar() const
     const int viewing = options_.makeAppSettings
         ? across({least(settingsButton_), least(textButton_), least(title_), least(status_)})
         : across({least(textButton_), least(title_), least(status_)});
-    const int selecting =
-        across({least(cancelButton_), title_->widthFor(sendMixTitle()), least(sendMixButton_)});
+    const int selecting = across({least(cancelButton_), title_->widthFor(sendMixTitle()), least(sendMixButton_)});
     const int reordering = across({title_->widthFor(dragTitle())});
     return std::max({viewing, selecting, reordering});
 }

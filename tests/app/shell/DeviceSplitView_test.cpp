@@ -125,8 +125,8 @@ TEST_F(SplitViewFixture, AViewInOneColumnMadeNoWiderKeepsIt)
         bool collapsed;
     };
     const Step steps[] = {
-        {{703, 900}, true},  {{703, 702}, true}, {{703, 575}, true},  {{650, 500}, true},
-        {{650, 560}, true},  {{651, 560}, false}, {{640, 500}, false}, {{640, 700}, true},
+        {{703, 900}, true}, {{703, 702}, true},  {{703, 575}, true},  {{650, 500}, true},
+        {{650, 560}, true}, {{651, 560}, false}, {{640, 500}, false}, {{640, 700}, true},
     };
     for (const Step& step : steps) {
         view->resize(step.size);

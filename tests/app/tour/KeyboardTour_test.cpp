@@ -217,13 +217,15 @@ TEST_F(KeyboardTour, APageButtonTurningUnavailableHandsTheKeysToTheOther)
         turn(next);
         ASSERT_EQ(view.currentPage(), 1) << "32 channels: the second page is the last";
         EXPECT_FALSE(next.isEnabled());
-        EXPECT_EQ(QApplication::focusWidget(), &previous) << "the keys went on to "
+        EXPECT_EQ(QApplication::focusWidget(), &previous)
+            << "the keys went on to "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
         press(Qt::Key_X);
         turn(previous);
         ASSERT_EQ(view.currentPage(), 0);
         EXPECT_FALSE(previous.isEnabled());
-        EXPECT_EQ(QApplication::focusWidget(), &next) << "the keys went on to "
+        EXPECT_EQ(QApplication::focusWidget(), &next)
+            << "the keys went on to "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
         press(Qt::Key_X);
         QCoreApplication::processEvents();

@@ -228,10 +228,11 @@ protected:
             EXPECT_GE(hub->inputChannelsTable()->viewport()->height(), InputChannelsTable::rowHeight)
                 << "the channel names show no whole row";
             EXPECT_TRUE(room().contains(window().frameGeometry()) && window().isMaximized());
-            snap(QStringLiteral("hub"), QStringLiteral("%1-channels%2-on-%3")
-                                            .arg(channels)
-                                            .arg(mixerOpen ? QStringLiteral("-beside-a-mixer") : QString())
-                                            .arg(screenName()));
+            snap(QStringLiteral("hub"),
+                 QStringLiteral("%1-channels%2-on-%3")
+                     .arg(channels)
+                     .arg(mixerOpen ? QStringLiteral("-beside-a-mixer") : QString())
+                     .arg(screenName()));
             primary().pop();
             settle();
         }
@@ -364,15 +365,16 @@ TEST_F(ScreenRoomTour, SendMixAndADragKeepTheListsColumnAndEveryTextWhole)
         EXPECT_GE(title.width(), title.widthFor(text)) << text.toStdString();
     };
     const std::uint16_t source = surface->mixer()->id;
-    const std::uint16_t other = simulator->mixers().front().id == source ? simulator->mixers().back().id
-                                                                          : simulator->mixers().front().id;
+    const std::uint16_t other =
+        simulator->mixers().front().id == source ? simulator->mixers().back().id : simulator->mixers().front().id;
 
     list.startSendingMix(source);
     expectTheColumnKept("picking mixers for a mix");
     expectTheTitleWhole(QStringLiteral("Send Mix"));
     snap(QStringLiteral("device-list"), QStringLiteral("send-mix-beside-a-mixer-on-") + screenName());
-    const QModelIndexList rows = list.itemModel()->match(list.itemModel()->index(0, 0), DeviceListItemModel::mixerIdRole,
-                                                         other, 1, Qt::MatchExactly | Qt::MatchRecursive);
+    const QModelIndexList rows =
+        list.itemModel()->match(list.itemModel()->index(0, 0), DeviceListItemModel::mixerIdRole, other, 1,
+                                Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_FALSE(rows.isEmpty());
     MixerTable& table = *list.mixerTable();
     table.scrollTo(rows.front());

@@ -544,7 +544,7 @@ TEST_F(TextsFitTour, AWindowInOneColumnMadeShorterKeepsItsOneColumn)
         ASSERT_EQ(window().width(), width);
         ASSERT_TRUE(splitView()->isSecondaryColumnVisible() && !splitView()->isPrimaryColumnVisible());
         if (window().height() > height)
-            break;   // the least the surface lets the window be
+            break; // the least the surface lets the window be
     }
     ASSERT_LT(window().height(), width) << "the surface keeps the window square or taller in one column";
     settle();

@@ -48,8 +48,8 @@ TEST(ConfirmationView, GrowsInHoldsShrinksOutAndRemovesItself)
 // view's width; in a wide one it stays half the width.
 TEST(ConfirmationView, TheSquareHoldsItsTextWholeWhereTheViewHasTheRoom)
 {
-    for (const QString& text : {QStringLiteral("Mix Sent!"), QStringLiteral("MIX RESET!"),
-                                QStringLiteral("Saved to Preset 4!")}) {
+    for (const QString& text :
+         {QStringLiteral("Mix Sent!"), QStringLiteral("MIX RESET!"), QStringLiteral("Saved to Preset 4!")}) {
         for (const int width : {200, 300, 600}) {
             SCOPED_TRACE(text.toStdString() + " in a view " + std::to_string(width) + " wide");
             QWidget screen;
@@ -81,8 +81,8 @@ TEST(ConfirmationView, TheWordsReadTheSameOverWhateverIsBehind)
         behind(screen);
         const ConfirmationTiming held{.appear = 10ms, .hold = 60s, .disappear = 10ms};
         auto* popUp = new ConfirmationView(ConfirmationView::centredFrame(screen, QStringLiteral("Saved to Preset 1!")),
-                                           QStringLiteral("Saved to Preset 1!"),
-                                           {}, &screen, QColor(85, 85, 85), Qt::white, held);
+                                           QStringLiteral("Saved to Preset 1!"), {}, &screen, QColor(85, 85, 85),
+                                           Qt::white, held);
         screen.show();
         EXPECT_TRUE(waitFor([&] { return popUp->alpha() == 0.75 && popUp->scale() == 1.0; }));
         const QRect words = popUp->labelFrame().toRect().translated(popUp->pos());
