@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QSplitter>
 
 #include <algorithm>
@@ -135,7 +136,14 @@ void DeviceSplitView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (!loaded_)
         return;
-    const DisplayMode mode = displayMode(size());
+    DisplayMode mode = displayMode(size());
+    // A view in one column made shorter, or smaller every way, keeps its one
+    // column: only one made wider, past its height, shows both. Otherwise a
+    // window shrunk below square would jump into two columns, and grow wider
+    // for them.
+    if (mode == DisplayMode::allVisible && isCollapsed() && event->oldSize().isValid() &&
+        width() <= event->oldSize().width())
+        mode = preferredDisplayMode_;
     if (mode != preferredDisplayMode_) {
         // Collapsing keeps the primary stack; separating shows both columns.
         preferredDisplayMode_ = mode;

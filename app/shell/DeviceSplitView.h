@@ -25,9 +25,11 @@ class SecondaryNavigationController;
 // controls (and a pop-up over them) need, and the display-mode button hides
 // or shows the primary one; otherwise the view has one column: the primary
 // stack, or the detail over it once asked for, whose back button returns to
-// the primary stack. The screen at the bottom of each stack comes from the composition
-// root. It watches the network with a monitor of its own, through its contract,
-// and puts the unreachable banner on both stacks. GUI thread only.
+// the primary stack. A view in one column made no wider keeps it, however
+// short: only one made wider, past its height, separates the columns. The
+// screen at the bottom of each stack comes from the composition root. It
+// watches the network with a monitor of its own, through its contract, and
+// puts the unreachable banner on both stacks. GUI thread only.
 class DeviceSplitView final : public QWidget, public ReachabilitySplitScreenContract {
     Q_OBJECT
 public:
@@ -48,7 +50,7 @@ public:
     SecondaryNavigationController* secondaryNavigationController() const { return secondary_; }
     bool isPrimaryColumnVisible() const;
     bool isSecondaryColumnVisible() const;
-    // One column: the view is not wider than tall.
+    // One column: the view is not wider than tall, or was made no wider since it was.
     bool isCollapsed() const { return preferredDisplayMode_ != DisplayMode::allVisible; }
 
     // Shows the detail stack; in one column it stands over the primary stack.

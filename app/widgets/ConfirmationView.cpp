@@ -1,9 +1,12 @@
 #include "widgets/ConfirmationView.h"
 
+#include "widgets/FittedText.h"
 #include "widgets/RingedText.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 #include <QTimer>
 
 #include <algorithm>
@@ -14,6 +17,13 @@ namespace {
 
 constexpr double hiddenScale = 0.85;
 constexpr double shownAlpha = 0.75;
+
+QFont labelFont(QFont font)
+{
+    font.setPointSize(18);
+    font.setWeight(QFont::Black);
+    return font;
+}
 
 } // namespace
 
@@ -32,18 +42,19 @@ ConfirmationView::ConfirmationView(const QRect& frame, const QString& text, Chec
     const double side = 0.66 * frame.width();
     checkmarkFrame_ = QRectF((frame.width() - side) / 2, 0, side, side);
     labelFrame_ = QRectF(0, checkmarkFrame_.bottom(), frame.width(), frame.height() - side);
-    QFont font = this->font();
-    font.setPointSize(18);
-    font.setWeight(QFont::Black);
-    setFont(font);
+    // A view too narrow for the text even so gets it smaller, whole.
+    setFont(fitText(text_, labelFont(font()), labelFrame_.width()).font);
     show();
     raise();
     appear();
 }
 
-QRect ConfirmationView::centredFrame(const QWidget& view)
+QRect ConfirmationView::centredFrame(const QWidget& view, const QString& text)
 {
-    const int side = view.width() / 2;
+    // The letters and the ring drawn round them, a letter's room either side.
+    const QFontMetricsF metrics(labelFont(view.font()));
+    const int whole = qCeil(metrics.horizontalAdvance(text) + 2 * metrics.averageCharWidth());
+    const int side = std::min(view.width(), std::max(view.width() / 2, whole));
     return {view.width() / 2 - side / 2, view.height() / 2 - side / 2, side, side};
 }
 

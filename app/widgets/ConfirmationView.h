@@ -21,7 +21,8 @@ struct ConfirmationTiming {
 // A short-lived panel saying an action was carried out: a tick over one line of
 // text on a rounded dark square. It grows in from 85 % while fading to 0.75,
 // stays a second, shrinks and fades out, and deletes itself. Callers add it to a
-// view and keep no pointer; the screens pass a square half as wide as their view.
+// view and keep no pointer; the screens pass a square half as wide as their
+// view, wider where the text needs it.
 class ConfirmationView final : public QWidget {
     Q_OBJECT
 public:
@@ -39,8 +40,9 @@ public:
     double scale() const { return scale_; }
     double alpha() const { return alpha_; }
 
-    // The frame the screens use: a square half the view's width, centred on it.
-    static QRect centredFrame(const QWidget& view);
+    // The frame the screens use: a square half the view's width, centred on
+    // it, or as wide as `text` needs whole, where the view has that room.
+    static QRect centredFrame(const QWidget& view, const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

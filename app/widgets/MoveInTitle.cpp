@@ -30,10 +30,14 @@ void MoveInTitle::setText(const QString& text, Transition transition)
     update();
 }
 
+int MoveInTitle::widthFor(const QString& text) const
+{
+    return QFontMetrics(font()).horizontalAdvance(text) + 8;
+}
+
 QSize MoveInTitle::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text_) + 8, metrics.height() + 4};
+    return {widthFor(text_), QFontMetrics(font()).height() + 4};
 }
 
 QSize MoveInTitle::minimumSizeHint() const

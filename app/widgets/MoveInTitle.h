@@ -21,6 +21,8 @@ public:
     // The running change, for a test to hold at a moment of its own.
     QVariantAnimation& transition() { return animation_; }
 
+    // As wide as `text` needs, whole.
+    int widthFor(const QString& text) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

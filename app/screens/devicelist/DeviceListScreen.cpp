@@ -41,6 +41,17 @@ namespace {
 
 constexpr int barButtonPadding = 8;
 
+// The bar's titles while mixers are picked for a mix and while they are dragged.
+QString sendMixTitle()
+{
+    return QStringLiteral("Send Mix");
+}
+
+QString dragTitle()
+{
+    return QStringLiteral("Drag to Group");
+}
+
 QString barButtonStyle(const QColor& color, int rightPadding = barButtonPadding)
 {
     return QStringLiteral("QPushButton { color: %1; font-size: 13pt; padding: 4px %2px 4px %3px; border: none; }")
@@ -106,6 +117,7 @@ DeviceListScreen::DeviceListScreen(Coordinator& coordinator, DeviceListOptions o
     selectedMixerID_ = coordinator_.session().selectedMixerID;
 
     auto* bar = new QHBoxLayout;
+    bar_ = bar;
     bar->setContentsMargins(8, 4, 8, 4);
     bar->addWidget(settingsButton_);
     bar->addWidget(textButton_);
@@ -397,9 +409,9 @@ void DeviceListScreen::updateBarAndHeader()
     sendMixButton_->setVisible(kind == Kind::selecting);
     // A drag's title comes down from above, the way back up from below; picking mixers fades in.
     if (kind == Kind::selecting)
-        title_->setText(QStringLiteral("Send Mix"), MoveInTitle::Transition::fade);
+        title_->setText(sendMixTitle(), MoveInTitle::Transition::fade);
     else if (kind == Kind::reordering)
-        title_->setText(QStringLiteral("Drag to Group"), MoveInTitle::Transition::fromTop);
+        title_->setText(dragTitle(), MoveInTitle::Transition::fromTop);
     else
         title_->setText(windowTitle(), MoveInTitle::Transition::fromBottom);
     // Without a connected hub the header stays grey in every state.
@@ -623,8 +635,29 @@ void DeviceListScreen::sendTextMessage(std::uint16_t mixerID)
 
 QSize DeviceListScreen::minimumSizeHint() const
 {
-    const QSize own = QWidget::minimumSizeHint();
+    QSize own = QWidget::minimumSizeHint();
+    own.setWidth(std::max(own.width(), widestBar()));
     return textPopup_ && !textPopup_->isHidden() ? own.expandedTo(textPopup_->minimumSizeHint()) : own;
+}
+
+// The bar as each state shows it, the titles Send Mix and a drag bring whole
+// (the list's own, when it has one, gives way to its buttons): the widest.
+int DeviceListScreen::widestBar() const
+{
+    const auto across = [this](std::initializer_list<int> widths) {
+        const QMargins margins = bar_->contentsMargins();
+        int total = margins.left() + margins.right() + std::max(0, bar_->spacing()) * (int(widths.size()) - 1);
+        for (const int width : widths)
+            total += width;
+        return total;
+    };
+    const auto least = [](const QWidget* widget) { return widget->minimumSizeHint().width(); };
+    const int viewing = options_.makeAppSettings
+        ? across({least(settingsButton_), least(textButton_), least(title_), least(status_)})
+        : across({least(textButton_), least(title_), least(status_)});
+    const int selecting = across({least(cancelButton_), title_->widthFor(sendMixTitle()), least(sendMixButton_)});
+    const int reordering = across({title_->widthFor(dragTitle())});
+    return std::max({viewing, selecting, reordering});
 }
 
 void DeviceListScreen::textMessageButtonTapped()
@@ -672,7 +705,7 @@ void DeviceListScreen::keysBackToTheSourceRow()
 
 void DeviceListScreen::confirm(const QString& text)
 {
-    auto* popUp = new ConfirmationView(ConfirmationView::centredFrame(*this), text, options_.checkmark, this,
+    auto* popUp = new ConfirmationView(ConfirmationView::centredFrame(*this, text), text, options_.checkmark, this,
                                        QColor(85, 85, 85), Qt::white, options_.timing.confirmation);
     popUp->show();
     popUp->raise();

@@ -20,6 +20,7 @@
 #include <set>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -90,7 +91,9 @@ public:
     ServerClientSelectionPopup& serverClientSelection();
     // The open text pop-up, if any.
     TextMessagePopup* textMessagePopup() const { return textPopup_; }
-    // Room for the text pop-up whole while it shows.
+    // As wide as the bar of its widest state needs, so that the screen keeps
+    // its width as Send Mix or a drag changes the bar; room for the text
+    // pop-up whole while it shows.
     QSize minimumSizeHint() const override;
 
     // A row's menu: "More Actions" (Settings, Identify, Zero Out Mix, Send
@@ -137,6 +140,7 @@ protected:
 
 private:
     DeviceListControllerDelegate& delegate() const;
+    int widestBar() const;
     std::optional<Mixer> sessionMixer(std::uint16_t id) const;
     // The open mixer's row, or the rows picked for a mix.
     std::set<std::uint16_t> highlightedRows() const;
@@ -174,6 +178,7 @@ private:
     QSize fittedPixels_;
     qreal fittedRatio_ = 0;
     MoveInTitle* title_;
+    QHBoxLayout* bar_ = nullptr;
     QPushButton* textButton_;
     QPushButton* settingsButton_;
     QPushButton* cancelButton_;

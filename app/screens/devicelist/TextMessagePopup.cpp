@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -243,9 +244,13 @@ bool TextMessagePopup::focusNextPrevChild(bool next)
     return focusNextPrevWithin(*this, next);
 }
 
+// A press the field lets through (any but the left button) leaves the keys
+// in the field, where the press put them.
 void TextMessagePopup::mousePressEvent(QMouseEvent* event)
 {
-    setFocus(Qt::MouseFocusReason);
+    const QWidget* pressed = childAt(event->position().toPoint());
+    if (pressed != edit_ && !edit_->isAncestorOf(pressed))
+        setFocus(Qt::MouseFocusReason);
     QWidget::mousePressEvent(event);
 }
 

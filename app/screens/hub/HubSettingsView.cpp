@@ -4,6 +4,7 @@
 #include "layout/MixerCellStringStyle.h"
 #include "screens/hub/MeterView.h"
 #include "screens/hub/SlidingPanel.h"
+#include "shell/ScreenRoom.h"
 #include "widgets/FittedCaption.h"
 #include "widgets/FittedText.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -24,6 +26,9 @@
 namespace kestrow {
 
 namespace {
+
+// The meters' height where the window has the room for it.
+constexpr int metersHeight = 170;
 
 const char* const statisticNames[HubSettingsView::statisticsCount] = {
     "Temperature:", "Sample Rate:", "Input:", "Clock:"};
@@ -62,7 +67,7 @@ HubSettingsView::HubSettingsView(const WorkspaceController& workspace, QWidget* 
     statsPanel_ = new SlidingPanel(makeStatistics());
     statsPanel_->setMinimumHeight(48);
     metersPanel_ = new SlidingPanel(makeMeters());
-    metersPanel_->setMinimumHeight(170);
+    metersPanel_->setMinimumHeight(metersHeight);
     previous_ = pageButton(QStringLiteral("‹"));
     next_ = pageButton(QStringLiteral("›"));
     connect(previous_, &QPushButton::clicked, this, &HubSettingsView::previousButtonTapped);
@@ -133,7 +138,6 @@ QWidget* HubSettingsView::makeMeters()
         meterNumbers_.push_back(number);
     }
     grid->setRowStretch(0, 1);
-    strip->setMinimumHeight(150);
     strip->installEventFilter(this);
     return strip;
 }
@@ -167,9 +171,8 @@ void HubSettingsView::pageChanged(int oldPage, int newPage)
         meterNumbers_[i]->setCaption(QString::number(newPage * metersPerPage + int(i) + 1));
     fitMeterNumbers();
     const int lastPage = workspace_.totalNumOfInputChannels() / metersPerPage - 1;
-    previous_->setEnabled(newPage != 0);
     // Below the last page rather than apart from it: with no channels there is no page to go to.
-    next_->setEnabled(newPage < lastPage && newPage < lastPageShown);
+    enablePageButtons(newPage != 0, newPage < lastPage && newPage < lastPageShown);
 
     const Session session = workspace_.session();
     if (const std::optional<Hub> hub = session.hubContainingChannel(std::int64_t(newPage) * metersPerPage)) {
@@ -189,6 +192,27 @@ void HubSettingsView::pageChanged(int oldPage, int newPage)
     }
     if (delegate_)
         delegate_->metersPageDidChange();
+}
+
+// A page button turning unavailable with the keys hands them to the other
+// one, or to the view: left to Qt they would go on down the chain to the
+// first channel's name, its text selected for the next key to replace.
+void HubSettingsView::enablePageButtons(bool previous, bool next)
+{
+    const std::pair<QPushButton*, bool> buttons[] = {{previous_, previous}, {next_, next}};
+    for (const auto& [button, enabled] : buttons) {
+        if (enabled)
+            button->setEnabled(true);
+    }
+    for (const auto& [button, enabled] : buttons) {
+        if (enabled)
+            continue;
+        if (button->window()->focusWidget() == button) {
+            QPushButton* other = button == previous_ ? next_ : previous_;
+            (other->isEnabled() ? static_cast<QWidget*>(other) : this)->setFocus(Qt::OtherFocusReason);
+        }
+        button->setEnabled(false);
+    }
 }
 
 // The meters' least width, and so the column's, holds the digits of the
@@ -225,6 +249,34 @@ void HubSettingsView::fitMeterNumbers()
     const QFont shared = fitText(widest, font(), room).font;
     for (FittedCaption* number : meterNumbers_)
         number->setCaptionFont(shared);
+}
+
+// On a screen too short for the whole view (a window manager's frame takes
+// its part of the screen too) the meters give up the height it lacks, down
+// to what a meter and the number under it need, rather than the layout
+// squeezing the names below over the numbers.
+void HubSettingsView::fitMetersToTheRoom()
+{
+    if (!isVisible())
+        return;
+    const int whole = layout()->minimumSize().height() - metersPanel_->minimumHeight() + metersHeight;
+    const int lacking = whole - screen_room::roomInWindow(*this).height();
+    const int least = metersPanel_->content()->minimumSizeHint().height();
+    const int meters = std::clamp(metersHeight - lacking, std::min(least, metersHeight), metersHeight);
+    if (meters != metersPanel_->minimumHeight())
+        metersPanel_->setMinimumHeight(meters);
+}
+
+void HubSettingsView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitMetersToTheRoom();
+}
+
+void HubSettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    fitMetersToTheRoom();
 }
 
 void HubSettingsView::updateHubStatus(bool connected, double lastConnected)

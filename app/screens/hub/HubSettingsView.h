@@ -81,6 +81,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     enum class Direction { left, right };
@@ -89,7 +91,9 @@ private:
     QWidget* makeMeters();
     void setUpView();
     void pageChanged(int oldPage, int newPage);
+    void enablePageButtons(bool previous, bool next);
     void fitMeterNumbers();
+    void fitMetersToTheRoom();
     void animatePageChange(Direction direction, bool hubChanged);
 
     const WorkspaceController& workspace_;

@@ -35,7 +35,8 @@ void WidgetSurfacePresenter::presentAlert(const QString& title, const QString& m
 
 void WidgetSurfacePresenter::presentConfirmation(const QString& text, QWidget& view)
 {
-    auto* confirmation = new ConfirmationView(ConfirmationView::centredFrame(view), text, kitDrawings().checkmark, &view);
+    auto* confirmation =
+        new ConfirmationView(ConfirmationView::centredFrame(view, text), text, kitDrawings().checkmark, &view);
     confirmation->show();
     confirmation->raise();
 }

@@ -115,6 +115,25 @@ TEST_F(SplitViewFixture, TheDisplayModeButtonClosesThePrimaryColumnBesideTheDeta
     EXPECT_FALSE(view->secondaryNavigationController()->offersBackFromBottom());
 }
 
+// A view in one column keeps it while made shorter or smaller every way,
+// however far below square, and while made taller again; made wider, past
+// its height, it shows both columns, and taller than wide, one again.
+TEST_F(SplitViewFixture, AViewInOneColumnMadeNoWiderKeepsIt)
+{
+    struct Step {
+        QSize size;
+        bool collapsed;
+    };
+    const Step steps[] = {
+        {{703, 900}, true}, {{703, 702}, true},  {{703, 575}, true},  {{650, 500}, true},
+        {{650, 560}, true}, {{651, 560}, false}, {{640, 500}, false}, {{640, 700}, true},
+    };
+    for (const Step& step : steps) {
+        view->resize(step.size);
+        EXPECT_EQ(view->isCollapsed(), step.collapsed) << step.size.width() << " x " << step.size.height();
+    }
+}
+
 TEST_F(SplitViewFixture, BannerFollowsTheNetworkOnEveryScreenOfBothStacks)
 {
     auto* second = new QWidget;

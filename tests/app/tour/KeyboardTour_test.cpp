@@ -7,6 +7,7 @@
 #include "screens/devicelist/MixerTable.h"
 #include "screens/devicelist/TextMessagePopup.h"
 #include "screens/hub/HubSettingsScreen.h"
+#include "screens/hub/HubSettingsView.h"
 #include "screens/mixersettings/MixerSettingsScreen.h"
 #include "screens/surface/ControlSurfaceScreen.h"
 #include "screens/surface/SurfaceLabels.h"
@@ -187,6 +188,50 @@ TEST_F(KeyboardTour, TheSourceChooserFromTheKeys)
     snap(QStringLiteral("control-surface"), QStringLiteral("keyboard-source-chooser"));
     press(Qt::Key_Escape);
     EXPECT_FALSE(chooser->isVisible());
+}
+
+// Paged to the last page and back to the first, by the keys and by clicks,
+// the page button that has no page left to go to hands the keys to the
+// other one, never to a channel's name with its text selected: a key typed
+// next renames no channel.
+TEST_F(KeyboardTour, APageButtonTurningUnavailableHandsTheKeysToTheOther)
+{
+    InputChannelsTable& names = openChannelNames(startWithMixers());
+    auto* hub = qobject_cast<HubSettingsScreen*>(primary().topScreen());
+    ASSERT_NE(hub, nullptr);
+    HubSettingsView& view = *hub->hubView();
+    QPushButton& previous = *view.previousButton();
+    QPushButton& next = *view.nextButton();
+    const std::optional<QString> firstName = workspace->session().inputChannels.front().name;
+    for (const bool byKeys : {true, false}) {
+        SCOPED_TRACE(byKeys ? "by the keys" : "by clicks");
+        const auto turn = [&](QPushButton& button) {
+            if (byKeys) {
+                ASSERT_TRUE(tabUntil(&button));
+                press(Qt::Key_Space);
+            } else {
+                QTest::mouseClick(&button, Qt::LeftButton);
+            }
+        };
+        ASSERT_EQ(view.currentPage(), 0);
+        turn(next);
+        ASSERT_EQ(view.currentPage(), 1) << "32 channels: the second page is the last";
+        EXPECT_FALSE(next.isEnabled());
+        EXPECT_EQ(QApplication::focusWidget(), &previous)
+            << "the keys went on to "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        press(Qt::Key_X);
+        turn(previous);
+        ASSERT_EQ(view.currentPage(), 0);
+        EXPECT_FALSE(previous.isEnabled());
+        EXPECT_EQ(QApplication::focusWidget(), &next)
+            << "the keys went on to "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        press(Qt::Key_X);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(names.cellForRow(0)->nameField()->text(), firstName.value_or(QString()));
+        EXPECT_EQ(workspace->session().inputChannels.front().name, firstName);
+    }
 }
 
 } // namespace

@@ -3,8 +3,16 @@
 #include "screens/surface/ButtonCell.h"
 #include "screens/surface/ChannelKnobCell.h"
 #include "screens/surface/MasterKnobCell.h"
+#include "screens/hub/HubSettingsView.h"
+#include "screens/hub/MeterView.h"
+#include "screens/hub/SlidingPanel.h"
+#include "widgets/ConfirmationView.h"
+#include "widgets/FittedCaption.h"
+#include "widgets/MoveInTitle.h"
 
 #include <QFontInfo>
+#include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -104,6 +112,7 @@ protected:
 
     // Where a control stands on the screen, in the screen's logical pixels.
     static QRect onScreen(const QWidget& control) { return {control.mapToGlobal(QPoint(0, 0)), control.size()}; }
+    QRect inWindow(const QWidget& widget) { return {widget.mapTo(&window(), QPoint(0, 0)), widget.size()}; }
 
     // Tab from `start` round the window (on the hub screen each of 128
     // channels holds a name field and a switch): the controls it reached.
@@ -174,8 +183,93 @@ protected:
         }
     }
 
+    // `widget` stands whole inside each widget it lies in, up to the window.
+    static void expectWhole(const QWidget& widget, const std::string& name)
+    {
+        for (const QWidget* outer = widget.parentWidget(); outer; outer = outer->parentWidget()) {
+            const QRect place(widget.mapTo(outer, QPoint(0, 0)), widget.size());
+            EXPECT_TRUE(outer->rect().contains(place))
+                << name << " at " << place.x() << "," << place.y() << " " << place.width() << " x " << place.height()
+                << " in a " << outer->metaObject()->className() << " of " << outer->width() << " x " << outer->height();
+            if (outer->isWindow())
+                break;
+        }
+    }
+
+    void expectTheHubsMetersWhole(HubChannelCount count)
+    {
+        const int channels = count == HubChannelCount::_32 ? 32 : 128;
+        DeviceListScreen& list = startOnTheScreen(Start::maximized, count);
+        ASSERT_TRUE(waitFor([&] { return list.hubSettingsView()->hubSettingsButton()->isEnabled(); }));
+        for (const bool mixerOpen : {false, true}) {
+            SCOPED_TRACE(mixerOpen ? "beside an open mixer" : "no mixer open");
+            // In one column the mixer stands over the list's column instead of beside it.
+            if (mixerOpen && splitView()->isCollapsed())
+                break;
+            if (mixerOpen) {
+                ASSERT_NE(clickAMixer(list), nullptr) << "no mixer opened";
+            }
+            list.hubSettingsButtonTapped();
+            settle();
+            auto* hub = qobject_cast<HubSettingsScreen*>(primary().topScreen());
+            ASSERT_NE(hub, nullptr);
+            const HubSettingsView& view = *hub->hubView();
+            const InputChannelsTable& names = *hub->inputChannelsTable();
+            for (std::size_t meter = 0; meter < view.meters().size(); ++meter) {
+                const std::string number = std::to_string(meter + 1);
+                expectWhole(*view.meters()[meter], "meter " + number);
+                const FittedCaption& label = *view.meterNumberLabels()[meter];
+                expectWhole(label, "meter " + number + "'s number");
+                EXPECT_GE(label.contentsRect().height(), QFontMetrics(label.font()).height())
+                    << "meter " << number << "'s number cut to its top";
+                EXPECT_FALSE(inWindow(label).intersects(inWindow(names)))
+                    << "the channel names lie over meter " << number << "'s number";
+            }
+            EXPECT_GE(hub->inputChannelsTable()->viewport()->height(), InputChannelsTable::rowHeight)
+                << "the channel names show no whole row";
+            EXPECT_TRUE(room().contains(window().frameGeometry()) && window().isMaximized());
+            snap(QStringLiteral("hub"),
+                 QStringLiteral("%1-channels%2-on-%3")
+                     .arg(channels)
+                     .arg(mixerOpen ? QStringLiteral("-beside-a-mixer") : QString())
+                     .arg(screenName()));
+            primary().pop();
+            settle();
+        }
+    }
+
+    // The confirmation `on` shows now reads whole, in its own font, inside `on`.
+    static void expectTheConfirmationWhole(QWidget& on, const QString& text)
+    {
+        const QList<ConfirmationView*> shown = on.findChildren<ConfirmationView*>(Qt::FindDirectChildrenOnly);
+        ASSERT_FALSE(shown.isEmpty()) << "no confirmation " << text.toStdString();
+        const ConfirmationView& confirmation = *shown.back();
+        EXPECT_EQ(confirmation.text(), text);
+        EXPECT_LE(QFontMetricsF(confirmation.font()).horizontalAdvance(text), confirmation.labelFrame().width())
+            << text.toStdString() << " in a panel " << confirmation.width() << " wide";
+        EXPECT_TRUE(on.rect().contains(confirmation.geometry())) << text.toStdString();
+    }
+
+    // The entry `text` of the menu open now, chosen.
+    static void choose(const QString& text)
+    {
+        ASSERT_TRUE(waitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                menu->close();
+                action->trigger();
+                return;
+            }
+        }
+        FAIL() << "no menu entry " << text.toStdString();
+    }
+
+    // A screen that stands for a framed window's room is named for the screen it stands for.
     QString screenName()
     {
+        if (const QString name = window().screen()->name(); name.endsWith(QStringLiteral("-framed")))
+            return name;
         const QSize screen = window().screen()->size() * window().devicePixelRatio();
         return QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
     }
@@ -246,6 +340,84 @@ TEST_F(ScreenRoomTour, TheHubAndAMixersSettingsBesideAnOpenMixerLeaveEveryContro
         primary().pop();
         settle();
     }
+}
+
+// Beside an open mixer Send Mix and a drag change the list's bar: its column
+// keeps its width, so the surface stays where it stood, and the bar's titles
+// read whole, as do the confirmations of a sent mix, a reset mix and a saved
+// preset, each in its own column.
+TEST_F(ScreenRoomTour, SendMixAndADragKeepTheListsColumnAndEveryTextWhole)
+{
+    DeviceListScreen& list = startOnTheScreen(Start::maximized);
+    ControlSurfaceScreen* surface = clickAMixer(list);
+    ASSERT_NE(surface, nullptr) << "no mixer opened";
+    ASSERT_FALSE(splitView()->isCollapsed());
+    const int column = primary().width();
+    const QRect surfaceAt = onScreen(*surface);
+    const auto expectTheColumnKept = [&](const char* when) {
+        settle();
+        EXPECT_EQ(primary().width(), column) << when;
+        EXPECT_EQ(onScreen(*surface), surfaceAt) << when;
+    };
+    const MoveInTitle& title = *list.findChild<MoveInTitle*>();
+    const auto expectTheTitleWhole = [&](const QString& text) {
+        EXPECT_EQ(title.text(), text);
+        EXPECT_GE(title.width(), title.widthFor(text)) << text.toStdString();
+    };
+    const std::uint16_t source = surface->mixer()->id;
+    const std::uint16_t other =
+        simulator->mixers().front().id == source ? simulator->mixers().back().id : simulator->mixers().front().id;
+
+    list.startSendingMix(source);
+    expectTheColumnKept("picking mixers for a mix");
+    expectTheTitleWhole(QStringLiteral("Send Mix"));
+    snap(QStringLiteral("device-list"), QStringLiteral("send-mix-beside-a-mixer-on-") + screenName());
+    const QModelIndexList rows =
+        list.itemModel()->match(list.itemModel()->index(0, 0), DeviceListItemModel::mixerIdRole, other, 1,
+                                Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_FALSE(rows.isEmpty());
+    MixerTable& table = *list.mixerTable();
+    table.scrollTo(rows.front());
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(rows.front()).center());
+    ASSERT_TRUE(waitFor([&] { return list.sendMixButton()->isVisible(); }));
+    QTest::mouseClick(list.sendMixButton(), Qt::LeftButton);
+    expectTheConfirmationWhole(list, QStringLiteral("Mix Sent!"));
+    expectTheColumnKept("the mix sent");
+
+    list.mixerTable()->dragBegan();
+    expectTheColumnKept("a drag");
+    expectTheTitleWhole(QStringLiteral("Drag to Group"));
+    snap(QStringLiteral("device-list"), QStringLiteral("drag-beside-a-mixer-on-") + screenName());
+    list.mixerTable()->dragEnded();
+    expectTheColumnKept("the drag over");
+
+    list.zeroOut(other);
+    expectTheConfirmationWhole(list, QStringLiteral("MIX RESET!"));
+
+    QTest::mouseClick(&surface->button(MixerButton::ButtonType::preset), Qt::LeftButton);
+    choose(QStringLiteral("Save"));
+    choose(QStringLiteral("Save Preset 4"));
+    expectTheConfirmationWhole(*surface, QStringLiteral("Saved to Preset 4!"));
+    // Pictured once shown, if the machine lets the picture be taken before it fades.
+    (void)waitFor([&] {
+        const auto* shown = surface->findChild<ConfirmationView*>();
+        return shown && shown->alpha() >= 0.75;
+    });
+    snap(QStringLiteral("control-surface"), QStringLiteral("saved-to-preset-beside-the-list-on-") + screenName());
+}
+
+// The hub screen alone in the window, then beside an open mixer: its meters
+// and the numbers under them show whole (a window manager's frame leaves the
+// window less room than the screen's), and the channel names below keep a
+// row's room.
+TEST_F(ScreenRoomTour, TheHubScreensMetersShowWholeWithOrWithoutAMixerOpen)
+{
+    expectTheHubsMetersWhole(HubChannelCount::_32);
+}
+
+TEST_F(ScreenRoomTour, TheMetersOfAHubOf128ChannelsShowWholeWithOrWithoutAMixerOpen)
+{
+    expectTheHubsMetersWhole(HubChannelCount::_128);
 }
 
 } // namespace

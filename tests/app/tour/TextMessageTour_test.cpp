@@ -249,5 +249,34 @@ TEST_F(TextMessageTour, WithTheNetworkDownSendKeepsTheMessageAndSaysSo)
     expectSent(QStringLiteral("Soundcheck"));
 }
 
+// A press of the middle button in the field, as X pastes its selection, puts
+// the keys in the field, wherever they were: what is typed next goes into
+// the message, and Tab Tab Return reaches Send, never Close, which would
+// throw the message away.
+TEST_F(TextMessageTour, AMiddleClickInTheFieldLeavesTheKeysThere)
+{
+    DeviceListScreen& list = startWithMixers();
+    for (const bool keysInTheField : {true, false}) {
+        SCOPED_TRACE(keysInTheField ? "the keys in the field" : "the keys on the pop-up, clicked beside its panel");
+        simulator->clearReceivedPackets();
+        TextMessageEdit& field = *openTextPopUp(list).textView();
+        ASSERT_TRUE(waitFor([&] { return !popUp->transition(); }));
+        QTest::keyClicks(&field, QStringLiteral("Sound"));
+        if (!keysInTheField) {
+            QTest::mouseClick(popUp, Qt::LeftButton, {}, QPoint(4, popUp->height() - 4));
+            ASSERT_EQ(QApplication::focusWidget(), popUp);
+        }
+        QTest::mouseClick(field.viewport(), Qt::MiddleButton, {}, field.viewport()->rect().center());
+        ASSERT_EQ(QApplication::focusWidget(), &field);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("check"));
+        EXPECT_EQ(field.toPlainText(), QStringLiteral("Soundcheck"));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), popUp->sendButton());
+        press(Qt::Key_Return);
+        expectSent(QStringLiteral("Soundcheck"));
+    }
+}
+
 } // namespace
 } // namespace kestrow::test

@@ -519,5 +519,43 @@ TEST_F(TextsFitTour, TheSmallestWindowsShowTheMixerAndTheTextPopUpWhole)
     }
 }
 
+// A window in one column with a mixer open, made shorter step by step, far
+// below square, down to the least the surface lets it be: it keeps its one
+// column with the mixer, whole, and its width, never jumping into two columns
+// and wider for them. Made wider, past its height, it shows both columns.
+TEST_F(TextsFitTour, AWindowInOneColumnMadeShorterKeepsItsOneColumn)
+{
+    constexpr int width = 703;
+    startSimulator(SimulatorConfig::standard(HubChannelCount::_32, 2));
+    startProgram(QSize(width, 900));
+    ASSERT_TRUE(waitFor([&] { return allMixersHeard(); }));
+    SecondaryNavigationController* detail = splitView()->secondaryNavigationController();
+    auto* surface = dynamic_cast<ControlSurfaceScreen*>(detail->screens().front());
+    ASSERT_NE(surface, nullptr);
+    surface->showMixer(*workspace->session().mixer(simulator->mixers().front().id));
+    splitView()->showDetailScreen(detail);
+    ASSERT_TRUE(splitView()->isCollapsed());
+
+    for (int height = 900;; height -= 25) {
+        window().resize(width, height);
+        settleLayouts();
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(window().width()).arg(window().height()).toStdString());
+        ASSERT_TRUE(splitView()->isCollapsed());
+        ASSERT_EQ(window().width(), width);
+        ASSERT_TRUE(splitView()->isSecondaryColumnVisible() && !splitView()->isPrimaryColumnVisible());
+        if (window().height() > height)
+            break; // the least the surface lets the window be
+    }
+    ASSERT_LT(window().height(), width) << "the surface keeps the window square or taller in one column";
+    settle();
+    snap(QStringLiteral("control-surface"), QStringLiteral("one-column-made-shorter"));
+    expectSurfaceWhole(*surface);
+
+    window().resize(window().width() + 100, window().height());
+    settleLayouts();
+    EXPECT_FALSE(splitView()->isCollapsed());
+    EXPECT_TRUE(splitView()->isPrimaryColumnVisible() && splitView()->isSecondaryColumnVisible());
+}
+
 } // namespace
 } // namespace kestrow::test

@@ -17,7 +17,7 @@ TEST(ConfirmationView, LaysOutTheTickOverTheTextOnceAtCreation)
 {
     QWidget screen;
     screen.resize(400, 300);
-    const QRect frame = ConfirmationView::centredFrame(screen);
+    const QRect frame = ConfirmationView::centredFrame(screen, QStringLiteral("Mix Sent"));
     EXPECT_EQ(frame, QRect(100, 50, 200, 200));
     auto* popUp = new ConfirmationView(frame, QStringLiteral("Mix Sent"), {}, &screen);
     EXPECT_EQ(popUp->checkmarkFrame(), QRectF(34, 0, 132, 132));
@@ -43,6 +43,31 @@ TEST(ConfirmationView, GrowsInHoldsShrinksOutAndRemovesItself)
     EXPECT_TRUE(screen.children().isEmpty());
 }
 
+// In a view too narrow for the text in half its width (a narrow column) the
+// square grows round the view's centre to hold the text whole, as far as the
+// view's width; in a wide one it stays half the width.
+TEST(ConfirmationView, TheSquareHoldsItsTextWholeWhereTheViewHasTheRoom)
+{
+    for (const QString& text :
+         {QStringLiteral("Mix Sent!"), QStringLiteral("MIX RESET!"), QStringLiteral("Saved to Preset 4!")}) {
+        for (const int width : {200, 300, 600}) {
+            SCOPED_TRACE(text.toStdString() + " in a view " + std::to_string(width) + " wide");
+            QWidget screen;
+            screen.resize(width, 400);
+            const QRect frame = ConfirmationView::centredFrame(screen, text);
+            EXPECT_EQ(frame.width(), frame.height());
+            EXPECT_GE(frame.width(), width / 2);
+            EXPECT_LE(frame.width(), width);
+            EXPECT_NEAR(QRectF(frame).center().x(), width / 2.0, 1);
+            auto* popUp = new ConfirmationView(frame, text, {}, &screen);
+            EXPECT_LE(QFontMetricsF(popUp->font()).horizontalAdvance(text), popUp->labelFrame().width());
+        }
+    }
+    QWidget wide;
+    wide.resize(1000, 400);
+    EXPECT_EQ(ConfirmationView::centredFrame(wide, QStringLiteral("Saved to Preset 4!")).width(), 500);
+}
+
 // The panel lets what lies behind it show, but not through its words: shown
 // over white, or over white lettering, every pixel of the words reads as it
 // does over a black screen.
@@ -55,8 +80,9 @@ TEST(ConfirmationView, TheWordsReadTheSameOverWhateverIsBehind)
         screen.setPalette(QPalette(Qt::black));
         behind(screen);
         const ConfirmationTiming held{.appear = 10ms, .hold = 60s, .disappear = 10ms};
-        auto* popUp = new ConfirmationView(ConfirmationView::centredFrame(screen), QStringLiteral("Saved to Preset 1!"),
-                                           {}, &screen, QColor(85, 85, 85), Qt::white, held);
+        auto* popUp = new ConfirmationView(ConfirmationView::centredFrame(screen, QStringLiteral("Saved to Preset 1!")),
+                                           QStringLiteral("Saved to Preset 1!"), {}, &screen, QColor(85, 85, 85),
+                                           Qt::white, held);
         screen.show();
         EXPECT_TRUE(waitFor([&] { return popUp->alpha() == 0.75 && popUp->scale() == 1.0; }));
         const QRect words = popUp->labelFrame().toRect().translated(popUp->pos());
