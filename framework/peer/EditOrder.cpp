@@ -103,7 +103,6 @@ void EditOrder::restoreLatest(const QJsonArray& stored, const Session& session)
     unsaved_.clear();
     for (const QJsonValue& value : stored) {
         const QJsonObject entry = value.toObject();
-        raiseClock(LatestEditsFile::stampOf(entry));
         if (!restore(entry, session) && waiting_.size() < settings_.maximumLatest)
             waiting_[entry.value(storedThingKey).toString()] = entry;
     }
@@ -198,24 +197,21 @@ std::chrono::milliseconds EditOrder::ageOf(const Edit& edit) const
                                                       settings_.steadyClock() - edit.madeAt.steady()));
 }
 
+// Stamped by this copy's own clock, past the stamp of the edit of its thing
+// it was made over: a stamp heard ahead of our clock, however far, carries
+// only the edits made over it, never this copy's edits of other things.
 EditOrder::Edit EditOrder::made(Edit edit)
 {
     if (edit.thing && edit.madeAt.isUsers()) {
         std::optional<qint64> over;
         if (const auto held = latest_.find(*edit.thing); held != latest_.end() && held->second.madeAt.isUsers())
             over = held->second.madeAt.stamp();
-        clock_ = std::max({edit.madeAt.stamp(), clock_ + 1, over.value_or(clock_) + 1});
-        edit.madeAt = edit.madeAt.stampedOver(clock_, over);
+        clock_ = std::max(edit.madeAt.stamp(), clock_ + 1);
+        edit.madeAt = edit.madeAt.stampedOver(over ? std::max(clock_, *over + 1) : clock_, over);
         edit.madeHere = true;
     }
     noteLatest(edit);
     return edit;
-}
-
-void EditOrder::raiseClock(std::optional<qint64> stamp)
-{
-    if (stamp)
-        clock_ = std::max(clock_, std::min(*stamp, settings_.wallClock() + furthestAhead));
 }
 
 // Bounded for each kind of thing, as a peer may name any number of submixes:
@@ -280,9 +276,7 @@ std::optional<EditTime> EditOrder::timeOnArrival(const QJsonObject& stamped, qin
         return std::nullopt;
     if (const auto sent = messages::sentUptime(stamped))
         age = std::min(*age + sender.read(*sent, settings_.bootClock()), messages::maximumEditAge);
-    const std::optional<qint64> stamp = messages::madeAt(stamped);
-    raiseClock(stamp);
-    return EditTime::of(age, stamp, messages::madeOver(stamped), settings_.steadyClock(), now);
+    return EditTime::of(age, messages::madeAt(stamped), messages::madeOver(stamped), settings_.steadyClock(), now);
 }
 
 EditOrder::Verdict EditOrder::received(PacketType type, const QJsonObject& record, const QString& thing,
@@ -318,15 +312,16 @@ EditOrder::Verdict EditOrder::received(PacketType type, const QJsonObject& recor
     return Verdict{std::move(taken), std::nullopt};
 }
 
-void EditOrder::heardAgain(PacketType type, const QJsonObject& record, const QString& thing, const QByteArray& payload,
-                           SenderClock& sender)
+std::optional<EditOrder::Edit> EditOrder::heardAgain(PacketType type, const QJsonObject& record, const QString& thing,
+                                                     const QByteArray& payload, SenderClock& sender)
 {
     const auto latest = latest_.find(thing);
     const std::optional<EditTime> time = timeOnArrival(payload, sender);
-    if (latest == latest_.end() || !time)
-        return;
-    if (latest->second.madeAt < *time)
-        noteLatest(edit(type, messages::frame(type, record), thing, time));
+    if (latest == latest_.end() || !time || !(latest->second.madeAt < *time))
+        return std::nullopt;
+    Edit later = edit(type, messages::frame(type, record), thing, time);
+    noteLatest(later);
+    return later;
 }
 
 bool EditOrder::knowsUsersEdit(const QString& thing) const

@@ -18,8 +18,9 @@ namespace kestrow {
 //   peer that says its age, kept in this boot) the one made later on this
 //   copy's steady clock is the later;
 // - else their stamps decide: each user's edit is stamped by its maker's
-//   order clock (EditOrder's), its wall clock raised past every stamp the
-//   maker held, and an older copy's edit by its maker's wall clock.
+//   wall clock, raised past the stamp of the edit it was made over and no
+//   other (EditOrder's order clock), and an older copy's edit by its maker's
+//   wall clock.
 // Every user's edit keeps its stamp, and the stamp of the edit it was made
 // over, wherever it goes.
 class EditTime {
