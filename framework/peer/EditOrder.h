@@ -204,6 +204,8 @@ private:
     std::chrono::milliseconds ageOf(const Edit& edit) const;
     // What a server answers an earlier edit with: its latest of the thing.
     QByteArray answer(const Edit& latest) const;
+    // An edit of a thing as it travels, made `age` ago, with its stamps.
+    QByteArray stampedFrame(const Edit& edit, std::chrono::milliseconds age) const;
     // When a user's edit was made by its maker's clock; none for the hub's.
     static std::optional<qint64> makersClock(const Edit& edit);
     // When a peer's edit was made: the age it says, and how much later than

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace kestrow::test {
@@ -398,27 +399,100 @@ TEST(EditOrder, AUsersEditIsStampedByItsOwnClockPastOnlyTheEditItWasMadeOver)
 
 // Of two renames made apart on two copies whose clocks are right, kept
 // across restarts of their computers, the one made later stays, whatever a
-// third copy's clock read when both copies heard its edit of another thing.
+// third copy's clock read when both copies heard its edit, of another thing
+// or of the one both then renamed, each over it.
 TEST(EditOrder, OfTwoEditsMadeApartTheLaterMadeStaysWhateverAThirdCopysClockRead)
 {
     const qint64 to2100 = in2100 - OrderOnAClock().wall;
-    for (const qint64 thirdAhead : {qint64(0), qint64(240'000), qint64(20 * 3'600'000), to2100}) {
-        SCOPED_TRACE(thirdAhead);
+    struct Case {
+        const char* name;
+        qint64 thirdAhead;   // how far ahead of theirs the third copy's clock read
+        bool ofTheThing;     // its edit was of the thing both renamed, which both showed
+    };
+    for (const Case& c : {
+             Case{"the clocks right", 0, false},
+             Case{"another thing's edit 4 minutes ahead", 240'000, false},
+             Case{"another thing's edit 20 hours ahead", 20 * 3'600'000, false},
+             Case{"another thing's edit in 2100", to2100, false},
+             Case{"both made over an edit of the clocks right", 0, true},
+             Case{"both made over an edit 4 minutes ahead", 240'000, true},
+             Case{"both made over an edit in 2100", to2100, true},
+         }) {
+        SCOPED_TRACE(c.name);
         OrderOnAClock b;
         OrderOnAClock s;
-        for (OrderOnAClock* copy : {&b, &s})
-            ASSERT_TRUE(receiveStamped(*copy, 7, QStringLiteral("THIRD"), copy->wall + thirdAhead, 1s, false).taken);
+        for (OrderOnAClock* copy : {&b, &s}) {
+            ASSERT_TRUE(receiveStamped(*copy, c.ofTheThing ? 5 : 7, QStringLiteral("THIRD"), copy->wall + c.thirdAhead,
+                                       1s, false)
+                            .taken);
+        }
         b.pass(10s);
         s.pass(13s);
         b.order.made(b.rename(5, QStringLiteral("B-APART")));
-        const EditOrder::Edit later = s.order.made(s.rename(5, QStringLiteral("S-LATER")));
+        s.order.made(s.rename(5, QStringLiteral("S-LATER")));
 
-        // b serves first after the power cut; s sends what it kept.
-        OrderOnAClock server(QStringLiteral("next-boot"));
+        // Both computers start again, b's copy first and serving; s's sends what it kept.
+        OrderOnAClock server(QStringLiteral("b's next boot"));
         server.runAfter(b, 60s);
         server.order.restoreLatest(b.order.latestToStore(), Session());
-        EXPECT_TRUE(receiveStamped(server, 5, QStringLiteral("S-LATER"), later.madeAt.stamp(),
-                                   peer_messages::maximumEditAge, true)
+        OrderOnAClock sender(QStringLiteral("s's next boot"));
+        sender.runAfter(s, 60s);
+        sender.order.restoreLatest(s.order.latestToStore(), Session());
+        const auto kept = sender.order.takeKept();
+        const auto later = std::find_if(kept.begin(), kept.end(),
+                                        [](const EditOrder::Edit& edit) { return edit.thing == EditOrder::channelThing(5); });
+        ASSERT_NE(later, kept.end());
+        EXPECT_FALSE(later->madeAt.isKnown());
+        EXPECT_TRUE(server.order
+                        .received(PacketType::channelName,
+                                  InputChannel{QStringLiteral("S-LATER"), ChannelMode::mono, 5}.toJson(),
+                                  EditOrder::channelThing(5),
+                                  peer_messages::split(sender.order.wireFrame(*later).chopped(4))->payload, true,
+                                  server.sender)
+                        .taken);
+    }
+}
+
+// A server's answer to an earlier edit keeps the stamps of the later one it
+// holds: its sender's user, who then renames, made the rename over that one,
+// and it stands once both computers have started again, however far ahead
+// the later edit's maker's clock read.
+TEST(EditOrder, AnEditMadeOverAServersAnswerRanksAfterTheEditItAnswersWith)
+{
+    for (const qint64 makerAhead : {qint64(0), qint64(240'000), qint64(20 * 3'600'000)}) {
+        SCOPED_TRACE(makerAhead);
+        OrderOnAClock server;
+        ASSERT_TRUE(receiveStamped(server, 5, QStringLiteral("LATER"), server.wall + makerAhead, 1s, true).taken);
+        server.pass(5s);
+        OrderOnAClock client;
+        client.pass(5s);
+        const auto refused = receiveStamped(server, 5, QStringLiteral("EARLIER"), server.wall - 10'000,
+                                            peer_messages::maximumEditAge, true);
+        ASSERT_TRUE(refused.later);
+        const auto answer = peer_messages::split(refused.later->chopped(4));
+        ASSERT_TRUE(answer);
+        ASSERT_TRUE(client.order
+                        .received(PacketType::channelName,
+                                  InputChannel{QStringLiteral("LATER"), ChannelMode::mono, 5}.toJson(),
+                                  EditOrder::channelThing(5), answer->payload, false, client.sender)
+                        .taken);
+        client.pass(2s);
+        client.order.made(client.rename(5, QStringLiteral("OVER")));
+
+        OrderOnAClock next(QStringLiteral("the server's next boot"));
+        next.runAfter(server, 60s);
+        next.order.restoreLatest(server.order.latestToStore(), Session());
+        OrderOnAClock sender(QStringLiteral("the client's next boot"));
+        sender.runAfter(client, 60s);
+        sender.order.restoreLatest(client.order.latestToStore(), Session());
+        const auto kept = sender.order.takeKept();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(next.order
+                        .received(PacketType::channelName,
+                                  InputChannel{QStringLiteral("OVER"), ChannelMode::mono, 5}.toJson(),
+                                  EditOrder::channelThing(5),
+                                  peer_messages::split(sender.order.wireFrame(kept.front()).chopped(4))->payload, true,
+                                  next.sender)
                         .taken);
     }
 }
