@@ -249,6 +249,9 @@ TEST_P(PeerOrderTest, ALocalChangeThatCrossesARelayedOneLeavesTheCopiesAlike)
 
     server.changes.holdNext();
     crossing.clientEdit(client.coordinator, client.session());
+    // Made before the client's change reaches the server, the server's own
+    // edit is the later one, rightly kept over it: nothing crosses then.
+    ASSERT_TRUE(server.changes.waitUntilHolding());
     const Session before = server.session();
     crossHeldChangeWith([&] { crossing.serverEdit(server.coordinator, before); });
 
