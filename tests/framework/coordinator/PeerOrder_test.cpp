@@ -38,7 +38,10 @@ public:
     bool waitUntilHolding()
     {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return holding_; });
+        const bool held = changed_.wait_for(lock, std::chrono::seconds(10), [this] { return holding_; });
+        // Held in vain, it would hold a later change and silence the link.
+        armed_ = armed_ && held;
+        return held;
     }
     void release()
     {
