@@ -430,6 +430,10 @@ void PeerSimulation::reportHubNames()
 void PeerSimulation::stop(SimulatedCopy& copy, bool saving)
 {
     const std::set<QString> before = keptAtStop_[copy.index()];
+    if (!saving)
+        noteEditsKeptNowhere(copy);
+    if (std::vector<HeldSpan>& spans = held_[copy.index()]; !spans.empty() && !spans.back().to)
+        spans.back().to = Clock::now();
     if (saving)
         copy.quit();
     else if (!copy.kill())
@@ -440,6 +444,46 @@ void PeerSimulation::stop(SimulatedCopy& copy, bool saving)
             faults_.push_back(copy.name() + "'s PeerEdits.json lost its edit of " + text(thing) + " at a stop");
     }
     keptAtStop_[copy.index()] = kept;
+}
+
+Clock::duration PeerSimulation::ranBetween(int copy, Clock::time_point since, Clock::time_point until) const
+{
+    Clock::duration ran = until - since;
+    if (const auto spans = held_.find(copy); spans != held_.end()) {
+        for (const HeldSpan& span : spans->second) {
+            const Clock::time_point from = std::max(span.from, since);
+            const Clock::time_point to = std::min(span.to.value_or(until), until);
+            if (to > from)
+                ran -= to - from;
+        }
+    }
+    return ran;
+}
+
+// Its peer thread writes the kept edits file once a period: an edit made
+// less than that before the kill, the time its peer thread was held left
+// out, may be missing from it, and with it from every copy but one that had
+// heard it.
+void PeerSimulation::noteEditsKeptNowhere(SimulatedCopy& copy)
+{
+    const Clock::time_point now = Clock::now();
+    for (auto& [thing, made] : edits_) {
+        for (Edit& edit : made) {
+            if (edit.copy != copy.index() || edit.keptNowhere
+                || ranBetween(edit.copy, edit.madeAt, now) >= PeerLinkController::latestEditsPeriod)
+                continue;
+            // Heard: another copy shows it now, and showed another value as it was made.
+            edit.keptNowhere = std::none_of(copies_.begin(), copies_.end(), [&](const auto& other) {
+                if (other.get() == &copy || !other->isRunning())
+                    return false;
+                const SimulatedValues held = other->values();
+                const auto shown = held.things.find(thing);
+                const auto before = edit.shownElsewhere.find(other->index());
+                return shown != held.things.end() && shown->second == edit.value
+                    && (before == edit.shownElsewhere.end() || before->second != edit.value);
+            });
+        }
+    }
 }
 
 void PeerSimulation::run(const SimulationSchedule& schedule)
@@ -470,7 +514,13 @@ void PeerSimulation::perform(const SimulationStep& step)
                 break;
             }
         }
-        made.push_back(Edit{value, now, copy.wallClock(), step.copy, crosses, over});
+        std::map<int, QString> elsewhere;
+        for (const auto& other : copies_) {
+            if (other.get() != &copy && other->isRunning())
+                elsewhere[other->index()] = other->values().things[thing];
+        }
+        made.push_back(Edit{value, now, copy.wallClock(), step.copy, crosses, over,
+                            shown != showing.things.end() ? shown->second : QString(), std::move(elsewhere)});
     };
     const bool ran = copy.isRunning();
     const bool acting = step.kind != Kind::start && step.kind != Kind::resume && step.kind != Kind::heal
@@ -517,9 +567,15 @@ void PeerSimulation::perform(const SimulationStep& step)
         break;
     }
     case Kind::suspend:
+        if (copy.isSuspended())
+            break;
         copy.suspend();
+        if (copy.isSuspended())
+            held_[step.copy].push_back(HeldSpan{Clock::now(), std::nullopt});
         break;
     case Kind::resume:
+        if (std::vector<HeldSpan>& spans = held_[step.copy]; copy.isSuspended() && !spans.empty())
+            spans.back().to = Clock::now();
         copy.resume();
         break;
     case Kind::becomeServer:
@@ -771,28 +827,47 @@ std::vector<std::string> PeerSimulation::valueFaults(SimulatedCopy& copy, const 
 // can tell when each edit was made: the latest stays, or of edits that
 // crossed on their way any one. Else of edits made apart either may stay, by
 // the clocks of their copies, but never one an edit was made over.
+// An edit kept nowhere may be lost: the thing may then end as if it had
+// never been made.
 std::set<QString> PeerSimulation::mayEndOn(const std::vector<Edit>& made) const
 {
+    std::set<QString> values = mayEndOn(made, std::vector<bool>(made.size(), false));
+    std::vector<bool> lost(made.size(), false);
+    for (std::size_t index = 0; index < made.size(); ++index)
+        lost[index] = made[index].keptNowhere;
+    if (std::find(lost.begin(), lost.end(), true) != lost.end())
+        values.merge(mayEndOn(made, lost));
+    return values;
+}
+
+std::set<QString> PeerSimulation::mayEndOn(const std::vector<Edit>& made, const std::vector<bool>& dropped) const
+{
     std::vector<bool> overtaken(made.size(), false);
-    for (const Edit& edit : made) {
-        for (auto over = edit.madeOver; over && !overtaken[*over]; over = made[*over].madeOver)
+    for (std::size_t index = 0; index < made.size(); ++index) {
+        if (dropped[index])
+            continue;
+        for (auto over = made[index].madeOver; over && !overtaken[*over]; over = made[*over].madeOver)
             overtaken[*over] = true;
     }
     const bool restarted = std::any_of(booted_.begin(), booted_.end(),
                                        [&](const auto& booted) { return booted.second > made.front().madeAt; });
     std::set<std::size_t> may;
-    if (!restarted) {
-        may.insert(made.size() - 1);
-    } else {
-        for (std::size_t index = 0; index < made.size(); ++index) {
-            if (!overtaken[index])
-                may.insert(index);
-        }
+    std::optional<std::size_t> last;
+    for (std::size_t index = 0; index < made.size(); ++index) {
+        if (dropped[index])
+            continue;
+        last = index;
+        if (restarted && !overtaken[index])
+            may.insert(index);
     }
+    if (!last)
+        return {made.front().shownBefore};
+    if (!restarted)
+        may = {*last};
     std::set<QString> values;
     for (std::size_t index : may) {
         values.insert(made[index].value);
-        while (index > 0 && made[index].crossesEarlier && !overtaken[index - 1])
+        while (index > 0 && made[index].crossesEarlier && !overtaken[index - 1] && !dropped[index - 1])
             values.insert(made[--index].value);
     }
     return values;

@@ -235,6 +235,18 @@ private:
         bool crossesEarlier = false;   // made too shortly after the one before to be ordered
         // The edit of the thing its copy showed as its user made it, if any.
         std::optional<std::size_t> madeOver;
+        // What its copy showed of the thing as its user made it.
+        QString shownBefore;
+        // What each other running copy showed of it then.
+        std::map<int, QString> shownElsewhere;
+        // Its copy was killed before its kept edits file could hold it, and
+        // no other copy had it: it may be lost.
+        bool keptNowhere = false;
+    };
+    // When a copy's peer thread was held, the last span open while it is.
+    struct HeldSpan {
+        std::chrono::steady_clock::time_point from;
+        std::optional<std::chrono::steady_clock::time_point> to;
     };
     void perform(const SimulationStep& step);
     void stop(SimulatedCopy& copy, bool saving = true);
@@ -248,6 +260,14 @@ private:
     std::vector<std::string> valueFaults(SimulatedCopy& copy, const std::string& where);
     SimulatedValues expected() const;
     std::set<QString> mayEndOn(const std::vector<Edit>& made) const;
+    // The same with the edits `dropped` left out.
+    std::set<QString> mayEndOn(const std::vector<Edit>& made, const std::vector<bool>& dropped) const;
+    // How long the peer thread of `copy` ran from `since` until `until`.
+    std::chrono::steady_clock::duration ranBetween(int copy, std::chrono::steady_clock::time_point since,
+                                                   std::chrono::steady_clock::time_point until) const;
+    // As `copy` is killed: its edits that its kept edits file could not hold
+    // yet and that no other copy shows.
+    void noteEditsKeptNowhere(SimulatedCopy& copy);
 
     const SimulationPeriods periods_;
     // What the machine held this process, which no bound charges to the copies.
@@ -276,6 +296,7 @@ private:
     std::map<std::string, QString> endedOn_;
     std::set<int> apart_;
     std::map<int, std::set<QString>> keptAtStop_;
+    std::map<int, std::vector<HeldSpan>> held_;
     std::vector<std::string> faults_;
     std::vector<std::string> log_;
     std::chrono::steady_clock::time_point lastEvent_ = began_;

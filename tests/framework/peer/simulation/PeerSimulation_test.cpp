@@ -642,6 +642,40 @@ TEST_F(PeerSchedules, ARenameMadeWhileItsCopyHasLostItsServerOutlivesAPowerCut)
     expectSettled(simulation, "a rename made while its copy had lost its server, then a power cut");
 }
 
+// Copy 0 serves, copies 1 and 2 its clients. Copy 1 is cut off, renames a
+// channel and its peer thread is held: at once, before its PeerEdits.json
+// could keep the rename, or once the file has kept it and a period of that
+// file has passed. The site's power goes 3 s later, every computer starts
+// again, copy 0 first. Held at once, the rename is kept nowhere and may be
+// lost, the copies alike; else it stands everywhere.
+class HeldAfterARenameCutOff : public PeerSchedules, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HeldAfterARenameCutOff, ThePowerCutLosesOnlyWhatNoCopyCouldKeep)
+{
+    const bool keptFirst = GetParam();
+    const int channel = PeerSimulation::firstChannel;
+    PeerSimulation simulation(3);
+    simulation.prepare();
+    SimulationSchedule schedule = serverAndTwoClients();
+    schedule.insert(schedule.end(), {step(Kind::cut, 1), SimulationStep{Kind::renameChannel, 1, channel, "HELD"}});
+    if (keptFirst)
+        schedule.push_back(SimulationStep{Kind::awaitKept, 1, channel, {}, PeerLinkController::latestEditsPeriod});
+    schedule.push_back(step(Kind::suspend, 1, 3000ms));
+    for (const int copy : {0, 1, 2})
+        schedule.push_back(step(Kind::kill, copy));
+    for (const int copy : {0, 1, 2})
+        schedule.push_back(step(Kind::restartComputer, copy));
+    schedule.insert(schedule.end(), {step(Kind::heal, 1), step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0},
+                                     step(Kind::start, 1), step(Kind::start, 2), awaitClients(0, 2)});
+    simulation.run(schedule);
+    expectSettled(simulation, keptFirst ? "a rename kept before its copy was held, then a power cut"
+                                        : "a rename its copy was held right after, then a power cut");
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, HeldAfterARenameCutOff, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "OnceItsFileKeptTheRename" : "RightAfterTheRename");
+});
+
 INSTANTIATE_TEST_SUITE_P(Names, OlderChannelNameComingBack,
                          ::testing::Values(OlderNameComingBack{"the hub's empty name", false, false},
                                            OlderNameComingBack{"the hub's empty name after the rename", false, true},
