@@ -127,7 +127,7 @@ std::string SimulationStep::describe() const
                                         "await-serving", "await-published", "await-one-server",
                                         "await-kept",    "await-hub-name", "hold-link-port",
                                         "release-link-port", "set-clock", "restart-computer", "name-on-hub",
-                                        "lose-kept-edits", "sleep"};
+                                        "lose-kept-edits", "sleep", "forge"};
     std::ostringstream line;
     line << names[static_cast<int>(kind)] << " copy" << copy;
     if (kind == Kind::renameMixer || kind == Kind::regroup || kind == Kind::hear || kind == Kind::awaitClients
@@ -549,7 +549,7 @@ void PeerSimulation::perform(const SimulationStep& step)
                         && step.kind != Kind::awaitHubName && step.kind != Kind::holdLinkPort
                         && step.kind != Kind::releaseLinkPort && step.kind != Kind::setClock
                         && step.kind != Kind::restartComputer && step.kind != Kind::nameOnHub
-                        && step.kind != Kind::loseKeptEdits;
+                        && step.kind != Kind::loseKeptEdits && step.kind != Kind::forge;
     // A held copy is killed as a stopped process is; it does nothing else.
     if (acting && (!copy.isRunning() || (copy.isSuspended() && step.kind != Kind::kill))) {
         note(line + " (skipped: not running)");
@@ -592,6 +592,9 @@ void PeerSimulation::perform(const SimulationStep& step)
         break;
     case Kind::sleep:
         copy.sleep();
+        break;
+    case Kind::forge:
+        relays_.setForger(step.copy);
         break;
     case Kind::resume:
         copy.resume();

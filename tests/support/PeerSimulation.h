@@ -55,6 +55,7 @@ enum class SimulationStepKind {
     nameOnHub,      // another program names channel `number` `text` on the hub
     loseKeptEdits,  // while it is stopped its PeerEdits.json goes: removed, or damaged when `number` is 1
     sleep,          // its computer sleeps: suspended, its steady clock stopped until it resumes
+    forge,          // from its next connection on it claims each edit it sends was made over the latest stamp heard
 };
 
 // The peer link's periods divided by `scale`, and what the simulation waits

@@ -726,6 +726,25 @@ TEST_F(PeerSchedules, ARenameMadeOverThatOfACopyAsleepStandsOnceItWakes)
     expectSettled(simulation, "a rename made over that of a copy asleep");
 }
 
+// Copy 1 is a program that claims each edit it sends was made over the
+// latest stamp it heard, also when that stamp is past its edit's own. It
+// renames a channel while it serves apart; a second later copy 2, a client
+// of copy 0, renames the channel again. Back, copy 1 joins copy 0 and sends
+// its rename, claiming it was made over copy 2's: no copy made such a claim,
+// and copy 2's later rename stays.
+TEST_F(PeerSchedules, AClaimToHaveMadeAnEditOverALaterOneChangesNothing)
+{
+    const int channel = PeerSimulation::firstChannel;
+    PeerSimulation simulation(3);
+    simulation.prepare();
+    simulation.run({step(Kind::forge, 1), step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0},
+                    step(Kind::start, 2), awaitClients(0, 1), step(Kind::cut, 1), step(Kind::start, 1),
+                    SimulationStep{Kind::awaitServing, 1}, SimulationStep{Kind::renameChannel, 1, channel, "APART", 1000ms},
+                    SimulationStep{Kind::renameChannel, 2, channel, "LATER"}, SimulationStep{Kind::awaitKept, 0, channel},
+                    step(Kind::heal, 1), awaitClients(0, 2)});
+    expectSettled(simulation, "a rename claimed to be made over a later one");
+}
+
 // Seed 1249 of any event at a quarter of the periods, with the hub: copy 2,
 // plugged back while its server (copy 0) is held, looks for the server it
 // yielded to and renames a channel. It has lost its server, so its store
