@@ -110,6 +110,7 @@ std::chrono::milliseconds SimulationPeriods::promisedAfter(SimulationStepKind ki
     case Kind::becomeServer:
     case Kind::vanish:
     case Kind::suspend:
+    case Kind::sleep:
     case Kind::resume:
         return shipped(std::chrono::seconds(18)) + heardLater;
     default:
@@ -125,12 +126,13 @@ std::string SimulationStep::describe() const
                                         "remove-submix", "rename-channel", "hear",          "await-clients",
                                         "await-serving", "await-published", "await-one-server",
                                         "await-kept",    "await-hub-name", "hold-link-port",
-                                        "release-link-port", "set-clock", "restart-computer", "name-on-hub"};
+                                        "release-link-port", "set-clock", "restart-computer", "name-on-hub",
+                                        "lose-kept-edits", "sleep", "forge"};
     std::ostringstream line;
     line << names[static_cast<int>(kind)] << " copy" << copy;
     if (kind == Kind::renameMixer || kind == Kind::regroup || kind == Kind::hear || kind == Kind::awaitClients
         || kind == Kind::renameChannel || kind == Kind::awaitKept || kind == Kind::awaitHubName
-        || kind == Kind::setClock || kind == Kind::nameOnHub)
+        || kind == Kind::setClock || kind == Kind::nameOnHub || kind == Kind::loseKeptEdits)
         line << " " << number;
     if (kind == Kind::renameSubmix || kind == Kind::removeSubmix)
         line << " " << submixChannelOf(number);
@@ -159,6 +161,34 @@ struct SimulatedCopy::Gate {
     bool held = true;   // guarded by mutex
 };
 
+// A computer's steady clock, which stops while the computer sleeps.
+class SimulatedCopy::SteadyClock {
+public:
+    Clock::time_point now() const
+    {
+        std::lock_guard lock(mutex_);
+        return asleepSince_.value_or(Clock::now()) - slept_;
+    }
+    void sleep()
+    {
+        std::lock_guard lock(mutex_);
+        if (!asleepSince_)
+            asleepSince_ = Clock::now();
+    }
+    void wake()
+    {
+        std::lock_guard lock(mutex_);
+        if (asleepSince_)
+            slept_ += Clock::now() - *asleepSince_;
+        asleepSince_.reset();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<Clock::time_point> asleepSince_;   // guarded by mutex_
+    Clock::duration slept_{};                        // guarded by mutex_
+};
+
 SimulatedCopy::SimulatedCopy(int index, SimulatedDnsSd& dnsSd, LinkRelays& relays, SimulationPeriods periods)
     : index_(index)
     , dnsSd_(dnsSd)
@@ -166,6 +196,7 @@ SimulatedCopy::SimulatedCopy(int index, SimulatedDnsSd& dnsSd, LinkRelays& relay
     , periods_(periods)
     , udpPort_(freeUdpPort())
     // Their computers started ten minutes apart.
+    , steady_(std::make_shared<SteadyClock>())
     , bootedAt_(SenderClock::bootClock() - (index + 1) * 600'000)
 {
 }
@@ -199,6 +230,7 @@ bool SimulatedCopy::start()
     peer.wallClock = [offset = wallOffset_] { return QDateTime::currentMSecsSinceEpoch() + offset->load(); };
     peer.bootId = QStringLiteral("%1-boot-%2").arg(QString::fromStdString(name())).arg(boots_);
     peer.bootClock = [bootedAt = bootedAt_] { return SenderClock::bootClock() - bootedAt; };
+    peer.steadyClock = [steady = steady_] { return steady->now(); };
     settings.makePeerLink = [this, peer](const SessionSource& sessions) {
         auto link = std::make_unique<PeerLinkController>(
             sessions, [this] { return dnsSd_.make(index_); }, peer);
@@ -235,6 +267,17 @@ qint64 SimulatedCopy::wallClock() const
     return QDateTime::currentMSecsSinceEpoch() + wallOffset_->load();
 }
 
+void SimulatedCopy::loseKeptEdits(bool damaged)
+{
+    QFile file(folder_.filePath(QStringLiteral("PeerEdits.json")));
+    if (!damaged) {
+        file.remove();
+        return;
+    }
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write("[{\"thing\": ");
+}
+
 void SimulatedCopy::restartComputer()
 {
     quit();
@@ -268,8 +311,17 @@ void SimulatedCopy::suspend()
     });
 }
 
+void SimulatedCopy::sleep()
+{
+    if (!system_ || suspended_)
+        return;
+    steady_->sleep();
+    suspend();
+}
+
 void SimulatedCopy::resume()
 {
+    steady_->wake();
     if (!suspended_)
         return;
     {
@@ -317,6 +369,19 @@ std::set<QString> SimulatedCopy::keptThings() const
     for (const QJsonValue& entry : QJsonDocument::fromJson(file.readAll()).array())
         things.insert(entry.toObject().value(LatestEditsFile::thingKey).toString());
     return things;
+}
+
+std::vector<qint64> SimulatedCopy::keptStamps() const
+{
+    QFile file(folder_.filePath(QStringLiteral("PeerEdits.json")));
+    std::vector<qint64> stamps;
+    if (!file.open(QIODevice::ReadOnly))
+        return stamps;
+    for (const QJsonValue& entry : QJsonDocument::fromJson(file.readAll()).array()) {
+        if (const std::optional<qint64> stamp = LatestEditsFile::stampOf(entry.toObject()))
+            stamps.push_back(*stamp);
+    }
+    return stamps;
 }
 
 PeerSimulation::PeerSimulation(int copies, SimulationPeriods periods)
@@ -434,6 +499,7 @@ void PeerSimulation::stop(SimulatedCopy& copy, bool saving)
         noteEditsKeptNowhere(copy);
     if (std::vector<HeldSpan>& spans = held_[copy.index()]; !spans.empty() && !spans.back().to)
         spans.back().to = Clock::now();
+    stamps_.stopped(copy.index());
     if (saving)
         copy.quit();
     else if (!copy.kill())
@@ -519,8 +585,12 @@ void PeerSimulation::perform(const SimulationStep& step)
             if (other.get() != &copy && other->isRunning())
                 elsewhere[other->index()] = other->values().things[thing];
         }
-        made.push_back(Edit{value, now, copy.wallClock(), step.copy, crosses, over,
-                            shown != showing.things.end() ? shown->second : QString(), std::move(elsewhere)});
+        const qint64 wall = copy.wallClock();
+        const StampBounds::Range stamp =
+            stamps_.made(step.copy, thing, wall, over ? std::optional(made[*over].stamp) : std::nullopt);
+        made.push_back(Edit{value, now, wall, step.copy, crosses, over,
+                            shown != showing.things.end() ? shown->second : QString(), std::move(elsewhere), false,
+                            stamp});
     };
     const bool ran = copy.isRunning();
     const bool acting = step.kind != Kind::start && step.kind != Kind::resume && step.kind != Kind::heal
@@ -529,7 +599,8 @@ void PeerSimulation::perform(const SimulationStep& step)
                         && step.kind != Kind::awaitOneServer && step.kind != Kind::awaitKept
                         && step.kind != Kind::awaitHubName && step.kind != Kind::holdLinkPort
                         && step.kind != Kind::releaseLinkPort && step.kind != Kind::setClock
-                        && step.kind != Kind::restartComputer && step.kind != Kind::nameOnHub;
+                        && step.kind != Kind::restartComputer && step.kind != Kind::nameOnHub
+                        && step.kind != Kind::loseKeptEdits && step.kind != Kind::forge;
     // A held copy is killed as a stopped process is; it does nothing else.
     if (acting && (!copy.isRunning() || (copy.isSuspended() && step.kind != Kind::kill))) {
         note(line + " (skipped: not running)");
@@ -540,6 +611,7 @@ void PeerSimulation::perform(const SimulationStep& step)
         if (copy.isRunning())
             break;
         relays_.setVanished(step.copy, false);
+        stamps_.started(step.copy, copy.wallClock(), copy.keptStamps());
         if (!copy.start())
             faults_.push_back(copy.name() + " never read its store at a start");
         break;
@@ -572,6 +644,12 @@ void PeerSimulation::perform(const SimulationStep& step)
         copy.suspend();
         if (copy.isSuspended())
             held_[step.copy].push_back(HeldSpan{Clock::now(), std::nullopt});
+        break;
+    case Kind::sleep:
+        copy.sleep();
+        break;
+    case Kind::forge:
+        relays_.setForger(step.copy);
         break;
     case Kind::resume:
         if (std::vector<HeldSpan>& spans = held_[step.copy]; copy.isSuspended() && !spans.empty())
@@ -640,6 +718,7 @@ void PeerSimulation::perform(const SimulationStep& step)
         copy.system().coordinator().inputChannelUpdated(InputChannel{step.text, ChannelMode::mono, step.number});
         break;
     case Kind::setClock:
+        stamps_.clockSetFrom(step.copy, copy.wallClock());
         copy.setClockBy(std::chrono::seconds(step.number));
         break;
     case Kind::restartComputer:
@@ -650,6 +729,15 @@ void PeerSimulation::perform(const SimulationStep& step)
         break;
     case Kind::nameOnHub:
         hubNames_[step.number] = step.text;
+        break;
+    case Kind::loseKeptEdits:
+        if (copy.isRunning()) {
+            line += " (skipped: running)";
+            break;
+        }
+        copy.loseKeptEdits(step.number == 1);
+        // Lost by the world, not by the copy.
+        keptAtStop_.erase(step.copy);
         break;
     case Kind::hear:
         heard_.insert(step.number);
@@ -714,7 +802,7 @@ void PeerSimulation::perform(const SimulationStep& step)
     }
     // The rig's reports, the edits and the waits are no events of the
     // election; a link let open starts its peer link.
-    if (step.kind <= Kind::becomeServer || step.kind == Kind::releaseLinkPort
+    if (step.kind <= Kind::becomeServer || step.kind == Kind::releaseLinkPort || step.kind == Kind::sleep
         || (step.kind == Kind::restartComputer && ran)) {
         const Clock::time_point now = Clock::now();
         lastEvent_ = now;
@@ -857,7 +945,7 @@ std::set<QString> PeerSimulation::mayEndOn(const std::vector<Edit>& made, const 
         if (dropped[index])
             continue;
         last = index;
-        if (restarted && !overtaken[index])
+        if (restarted && !overtaken[index] && !stampedBelowALater(made, dropped, index))
             may.insert(index);
     }
     if (!last)
@@ -871,6 +959,18 @@ std::set<QString> PeerSimulation::mayEndOn(const std::vector<Edit>& made, const 
             values.insert(made[--index].value);
     }
     return values;
+}
+
+// Of edits made apart whose time no copy can tell any more, the one stamped
+// later stays: an edit certainly stamped below one made after it is gone.
+bool PeerSimulation::stampedBelowALater(const std::vector<Edit>& made, const std::vector<bool>& dropped,
+                                        std::size_t index)
+{
+    for (std::size_t later = index + 1; later < made.size(); ++later) {
+        if (!dropped[later] && made[index].stamp.certainlyBelow(made[later].stamp))
+            return true;
+    }
+    return false;
 }
 
 std::vector<std::string> PeerSimulation::settleAndCheck(SettleOptions options)
@@ -981,7 +1081,8 @@ int PeerSimulation::copiesFor(std::uint32_t seed)
 
 // Every draw is taken from mt19937 alone, whose sequence the standard fixes,
 // so a seed gives the same schedule with any library.
-SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies, SimulationPeriods periods)
+SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies, SimulationPeriods periods,
+                                                 ScheduleDraws draws)
 {
     using Kind = SimulationStep::Kind;
     std::mt19937 draw(seed);
@@ -1140,6 +1241,8 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
     std::mt19937 boots(seed ^ 0xb0075eedU);
     std::mt19937 offsets(seed ^ 0x0ff5e75eU);
     std::mt19937 batteries(seed ^ 0xba77e125U);
+    std::mt19937 years(seed ^ 0x7ea25a11U);
+    std::mt19937 losses(seed ^ 0x1057ed17U);
     const std::size_t powerCut =
         boots() % 3 == 0 ? static_cast<std::size_t>(first) + boots() % (schedule.size() - static_cast<std::size_t>(first))
                          : schedule.size();
@@ -1151,6 +1254,16 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
     for (int copy = 0; copy < copies; ++copy) {
         if (offsets() % 2 == 0)
             drawn.push_back(SimulationStep{Kind::setClock, copy, static_cast<int>(offsets() % 481) - 240});
+    }
+    // In one seed of three a copy's clock reads one to ten years fast or
+    // slow (a board without a clock battery, a year set wrong by hand):
+    // beyond the day a heard stamp raises another copy's clock by, so its
+    // stamps are far ahead of, or behind, every other copy's.
+    if (years() % 3 == 0) {
+        constexpr int year = 365 * 24 * 3600;
+        const int copy = static_cast<int>(years() % static_cast<std::uint32_t>(copies));
+        const int count = 1 + static_cast<int>(years() % 10);
+        drawn.push_back(SimulationStep{Kind::setClock, copy, (years() % 2 == 0 ? count : -count) * year});
     }
     for (std::size_t index = 0; index < schedule.size(); ++index) {
         SimulationStep& step = schedule[index];
@@ -1181,6 +1294,8 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
         const auto copy = static_cast<std::size_t>(step.copy);
         if (step.kind == Kind::start && ran[copy] && boots() % 4 == 0)
             drawn.push_back(SimulationStep{Kind::restartComputer, step.copy});
+        if (draws.keptEditsLost && step.kind == Kind::start && ran[copy] && losses() % 4 == 0)
+            drawn.push_back(SimulationStep{Kind::loseKeptEdits, step.copy, static_cast<int>(losses() % 2)});
         if (step.kind == Kind::start && ran[copy] && clocks() % 2 == 0) {
             constexpr int settings[] = {-3600, -120, 300, 3600};
             drawn.push_back(SimulationStep{Kind::setClock, step.copy, settings[clocks() % std::size(settings)]});
