@@ -371,19 +371,6 @@ std::set<QString> SimulatedCopy::keptThings() const
     return things;
 }
 
-std::vector<qint64> SimulatedCopy::keptStamps() const
-{
-    QFile file(folder_.filePath(QStringLiteral("PeerEdits.json")));
-    std::vector<qint64> stamps;
-    if (!file.open(QIODevice::ReadOnly))
-        return stamps;
-    for (const QJsonValue& entry : QJsonDocument::fromJson(file.readAll()).array()) {
-        if (const std::optional<qint64> stamp = LatestEditsFile::stampOf(entry.toObject()))
-            stamps.push_back(*stamp);
-    }
-    return stamps;
-}
-
 PeerSimulation::PeerSimulation(int copies, SimulationPeriods periods)
     : periods_(periods)
     , dnsSd_(periods.recordLife(), periods.nameCheck(), periods.probing(),
@@ -611,7 +598,6 @@ void PeerSimulation::perform(const SimulationStep& step)
         if (copy.isRunning())
             break;
         relays_.setVanished(step.copy, false);
-        stamps_.started(step.copy, copy.wallClock(), copy.keptStamps());
         if (!copy.start())
             faults_.push_back(copy.name() + " never read its store at a start");
         break;
@@ -718,7 +704,6 @@ void PeerSimulation::perform(const SimulationStep& step)
         copy.system().coordinator().inputChannelUpdated(InputChannel{step.text, ChannelMode::mono, step.number});
         break;
     case Kind::setClock:
-        stamps_.clockSetFrom(step.copy, copy.wallClock());
         copy.setClockBy(std::chrono::seconds(step.number));
         break;
     case Kind::restartComputer:
@@ -945,7 +930,7 @@ std::set<QString> PeerSimulation::mayEndOn(const std::vector<Edit>& made, const 
         if (dropped[index])
             continue;
         last = index;
-        if (restarted && !overtaken[index] && !stampedBelowALater(made, dropped, index))
+        if (restarted && !overtaken[index] && !stampedBelowAnother(made, dropped, index))
             may.insert(index);
     }
     if (!last)
@@ -962,12 +947,21 @@ std::set<QString> PeerSimulation::mayEndOn(const std::vector<Edit>& made, const 
 }
 
 // Of edits made apart whose time no copy can tell any more, the one stamped
-// later stays: an edit certainly stamped below one made after it is gone.
-bool PeerSimulation::stampedBelowALater(const std::vector<Edit>& made, const std::vector<bool>& dropped,
-                                        std::size_t index)
+// later stays: an edit certainly stamped below one made after it is gone, and
+// below one made before it once every computer started again since that one
+// was made, as then no copy orders the two by when they were made.
+bool PeerSimulation::stampedBelowAnother(const std::vector<Edit>& made, const std::vector<bool>& dropped,
+                                         std::size_t index) const
 {
-    for (std::size_t later = index + 1; later < made.size(); ++later) {
-        if (!dropped[later] && made[index].stamp.certainlyBelow(made[later].stamp))
+    const auto untold = [&](const Edit& edit) {
+        return std::all_of(copies_.begin(), copies_.end(), [&](const auto& copy) {
+            const auto booted = booted_.find(copy->index());
+            return booted != booted_.end() && booted->second > edit.madeAt;
+        });
+    };
+    for (std::size_t other = 0; other < made.size(); ++other) {
+        if (other != index && !dropped[other] && (other > index || untold(made[other]))
+            && made[index].stamp.certainlyBelow(made[other].stamp))
             return true;
     }
     return false;

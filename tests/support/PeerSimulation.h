@@ -178,8 +178,6 @@ public:
     SimulatedValues values() const;
     // The things PeerEdits.json keeps an edit of.
     std::set<QString> keptThings() const;
-    // The stamps of the users' edits it keeps.
-    std::vector<qint64> keptStamps() const;
 
 private:
     struct Gate;
@@ -291,8 +289,8 @@ private:
     // As `copy` is killed: its edits that its kept edits file could not hold
     // yet and that no other copy shows.
     void noteEditsKeptNowhere(SimulatedCopy& copy);
-    static bool stampedBelowALater(const std::vector<Edit>& made, const std::vector<bool>& dropped,
-                                   std::size_t index);
+    bool stampedBelowAnother(const std::vector<Edit>& made, const std::vector<bool>& dropped,
+                             std::size_t index) const;
 
     const SimulationPeriods periods_;
     // What the machine held this process, which no bound charges to the copies.

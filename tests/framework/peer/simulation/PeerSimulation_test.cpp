@@ -653,9 +653,10 @@ TEST_F(PeerSchedules, RenamesKeptButNeverSavedAreTheCopysOwnAgainAfterAKill)
 // apart; copy 0, apart too, renames channel 21 after it. Both computers
 // start again (no copy can tell when either rename was made), copy 0's user
 // sets its clock an hour back, and copy 0 renames channel 22, never having
-// seen copy 1's rename. Its clock, raised to the stamp its PeerEdits.json
-// kept, stamps that rename past copy 1's, which stays older everywhere.
-TEST_F(PeerSchedules, AStampKeptAcrossARestartDatesTheCopysNextRenamePastAnEarlierOne)
+// seen copy 1's rename. Its clock reads as its user set it, whatever stamp
+// its PeerEdits.json kept: that rename is stamped below copy 1's, which
+// stays everywhere.
+TEST_F(PeerSchedules, AStampKeptAcrossARestartLeavesTheCopysClockAsItsUserSetIt)
 {
     const int kept = PeerSimulation::firstChannel;
     const int renamed = PeerSimulation::firstChannel + 1;
@@ -673,25 +674,27 @@ TEST_F(PeerSchedules, AStampKeptAcrossARestartDatesTheCopysNextRenamePastAnEarli
     expectSettled(simulation, "a rename stamped after a restart with the clock set back");
 }
 
-// Copy 1's clock reads five years ahead, copy 2's one year. Copy 0 serves
-// and hears copy 1's rename of channel 21, which raises its clock only a day
-// past its own; it then renames channel 22, and copy 2, cut off, renames it
-// after. The site's power goes and every computer starts again: copy 2's
-// rename, stamped a year ahead, stays over copy 0's.
-TEST_F(PeerSchedules, AStampYearsAheadRaisesAClockThatHearsItOnlyADayAhead)
+// Copy 1's clock reads five years ahead, copy 2's ten minutes. Copy 0
+// serves, hears copy 1's rename of channel 21 and renames it over that one;
+// it then renames channel 22, and copy 2, cut off, renames it after. The
+// site's power goes and every computer starts again: copy 0's rename over
+// the stamp years ahead stays, and so does copy 2's later rename of channel
+// 22, as the stamp years ahead carried only the rename made over it.
+TEST_F(PeerSchedules, AStampYearsAheadOrdersOnlyTheEditsMadeOverIt)
 {
     const int heard = PeerSimulation::firstChannel;
     const int renamed = PeerSimulation::firstChannel + 1;
     PeerSimulation simulation(3);
     simulation.prepare();
     SimulationSchedule schedule{SimulationStep{Kind::setClock, 1, fiveYears},
-                                SimulationStep{Kind::setClock, 2, oneYear},
+                                SimulationStep{Kind::setClock, 2, 600},
                                 step(Kind::start, 0),
                                 SimulationStep{Kind::awaitServing, 0},
                                 step(Kind::start, 1),
                                 awaitClients(0, 1),
                                 SimulationStep{Kind::renameChannel, 1, heard, "FAR"},
                                 SimulationStep{Kind::awaitKept, 0, heard},
+                                SimulationStep{Kind::renameChannel, 0, heard, "OVER-FAR"},
                                 step(Kind::cut, 2),
                                 step(Kind::start, 2),
                                 SimulationStep{Kind::awaitServing, 2},
@@ -706,7 +709,44 @@ TEST_F(PeerSchedules, AStampYearsAheadRaisesAClockThatHearsItOnlyADayAhead)
     schedule.insert(schedule.end(), {step(Kind::heal, 2), step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0},
                                      step(Kind::start, 1), step(Kind::start, 2), awaitClients(0, 2)});
     simulation.run(schedule);
-    expectSettled(simulation, "renames apart after a stamp years ahead was heard");
+    expectSettled(simulation, "renames over and apart from a stamp years ahead");
+}
+
+// Copy 1's clock reads a year ahead, copy 2's ten minutes. Copy 1 renames
+// channel 21, which copies 0 and 2 show, and quits. Cut off from each other,
+// copy 0 renames it, then copy 2: both over the stamp a year ahead, so both
+// are stamped just past it, and only what their own clocks read tells them
+// apart. The site's power goes and every computer starts again, copy 0
+// first, serving: copy 2's later rename stays.
+TEST_F(PeerSchedules, OfTwoRenamesMadeApartOverOneStampedAheadTheLaterMadeStays)
+{
+    const int channel = PeerSimulation::firstChannel;
+    PeerSimulation simulation(3);
+    simulation.prepare();
+    SimulationSchedule schedule{SimulationStep{Kind::setClock, 1, oneYear},
+                                SimulationStep{Kind::setClock, 2, 600},
+                                step(Kind::start, 0),
+                                SimulationStep{Kind::awaitServing, 0},
+                                step(Kind::start, 1),
+                                step(Kind::start, 2),
+                                awaitClients(0, 2),
+                                SimulationStep{Kind::renameChannel, 1, channel, "AHEAD"},
+                                SimulationStep{Kind::awaitKept, 0, channel},
+                                SimulationStep{Kind::awaitKept, 2, channel},
+                                step(Kind::quit, 1),
+                                step(Kind::cut, 2),
+                                SimulationStep{Kind::awaitServing, 2},
+                                SimulationStep{Kind::renameChannel, 0, channel, "FIRST", 1000ms},
+                                SimulationStep{Kind::renameChannel, 2, channel, "SECOND", 3000ms}};
+    for (const int copy : {0, 2})
+        schedule.push_back(step(Kind::kill, copy));
+    for (const int copy : {0, 1, 2})
+        schedule.push_back(step(Kind::restartComputer, copy));
+    schedule.insert(schedule.end(), {step(Kind::heal, 2), step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0},
+                                     step(Kind::start, 2), awaitClients(0, 1), step(Kind::start, 1),
+                                     awaitClients(0, 2)});
+    simulation.run(schedule);
+    expectSettled(simulation, "renames apart over one stamped ahead");
 }
 
 // Copy 0 serves and renames a channel, which copy 1 shows; copy 0's
