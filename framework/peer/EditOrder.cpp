@@ -321,7 +321,7 @@ std::optional<EditOrder::Edit> EditOrder::heardAgain(PacketType type, const QJso
 {
     const auto latest = latest_.find(thing);
     const std::optional<EditTime> time = timeOnArrival(payload, sender);
-    if (latest == latest_.end() || !time || !(latest->second.madeAt < *time))
+    if (!time || (latest != latest_.end() && !(latest->second.madeAt < *time)))
         return std::nullopt;
     Edit later = edit(type, messages::frame(type, record), thing, time);
     noteLatest(later);

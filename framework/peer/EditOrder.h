@@ -105,8 +105,11 @@ public:
     // but the latest of its thing when it is later than the one known, so that
     // an edit made between the two and sent again after it undoes neither;
     // then it is returned, for the clients to hold too, so that their users'
-    // edits are made over it. A thing with no latest edit known is left so: a
-    // stream of such edits would push the latest edits of real things out.
+    // edits are made over it. So is one of a thing with no latest edit known
+    // (a removal of a submix this session never held), or the edit it was made
+    // over, taken later, would undo it; bounded as every latest edit is, so
+    // that a stream of them pushes out neither a channel's nor a held
+    // submix's latest edit.
     std::optional<Edit> heardAgain(PacketType type, const QJsonObject& record, const QString& thing,
                                    const QByteArray& payload, SenderClock& sender);
 

@@ -935,6 +935,41 @@ TEST(EditOrder, SubmixesPushNeitherAChannelsNorAHeldSubmixsLatestEditOut)
     EXPECT_TRUE(receiveSubmix(PacketType::submix, submix(0), 1s).later);
 }
 
+// A removal of a submix the server never held changes nothing there, but is
+// the latest edit of it: the older edit it was made over, sent again after
+// it, is refused. A stream of such removals gives way among themselves.
+TEST(EditOrder, ARemovalOfASubmixNeverHeldOutranksTheEditItWasMadeOver)
+{
+    OrderOnAClock server;
+    server.pass(1min);
+    server.order.made(server.rename(5, QStringLiteral("LATER")));
+    const Submix held = submixOn(0);
+    server.order.made(server.order.edit(PacketType::submix, peer_messages::frame(PacketType::submix, held.toJson()),
+                                        EditOrder::submixThing(held)));
+    const Submix removed = submixOn(9, QStringLiteral("s9c1"));
+    const QString thing = EditOrder::submixThing(removed);
+    EXPECT_TRUE(server.order.heardAgain(PacketType::removeSubmix, removed.toJson(), thing,
+                                        server.sentAgain(PacketType::removeSubmix, removed.toJson(), 1s),
+                                        server.sender))
+        << "passed on";
+    const auto earlier = server.order.received(PacketType::submix, removed.toJson(), thing,
+                                               server.sentAgain(PacketType::submix, removed.toJson(), 10s), true,
+                                               server.sender);
+    EXPECT_FALSE(earlier.taken);
+    EXPECT_TRUE(earlier.later);
+
+    for (int number = 10; number <= 30; ++number) {
+        server.pass(1ms);
+        const Submix unknown = submixOn(number);
+        server.order.heardAgain(PacketType::removeSubmix, unknown.toJson(), EditOrder::submixThing(unknown),
+                                server.sentAgain(PacketType::removeSubmix, unknown.toJson(), 0ms), server.sender);
+    }
+    EXPECT_TRUE(server.receive(5, QStringLiteral("EARLIER"), 1s, true).later);
+    EXPECT_TRUE(server.order.received(PacketType::submix, held.toJson(), EditOrder::submixThing(held),
+                                      server.sentAgain(PacketType::submix, held.toJson(), 1s), true, server.sender)
+                    .later);
+}
+
 // A server's sync lists the submixes it holds; the removals that follow it are
 // those still the latest of their submix, made here or heard, oldest first.
 TEST(EditOrder, TheRemovalsASyncFollowsWithAreTheLatestOfTheirSubmixes)
