@@ -210,7 +210,7 @@ EditOrder::Edit EditOrder::made(Edit edit)
         if (const auto held = latest_.find(*edit.thing); held != latest_.end() && held->second.madeAt.isUsers())
             over = held->second.madeAt.stamp();
         clock_ = std::max(edit.madeAt.stamp(), clock_ + 1);
-        edit.madeAt = edit.madeAt.stampedOver(clock_, over, clock_);
+        edit.madeAt = edit.madeAt.stampedOver(over ? std::max(clock_, *over + 1) : clock_, over, clock_);
         edit.madeHere = true;
     }
     noteLatest(edit);

@@ -712,6 +712,44 @@ TEST_F(PeerSchedules, AStampYearsAheadOrdersOnlyTheEditsMadeOverIt)
     expectSettled(simulation, "renames over and apart from a stamp years ahead");
 }
 
+// Copy 1's clock reads a year ahead, copy 2's ten minutes. Copy 1 renames
+// channel 21, which copies 0 and 2 show, and quits. Cut off from each other,
+// copy 0 renames it, then copy 2: both over the stamp a year ahead, so both
+// are stamped just past it, and only what their own clocks read tells them
+// apart. The site's power goes and every computer starts again, copy 0
+// first, serving: copy 2's later rename stays.
+TEST_F(PeerSchedules, OfTwoRenamesMadeApartOverOneStampedAheadTheLaterMadeStays)
+{
+    const int channel = PeerSimulation::firstChannel;
+    PeerSimulation simulation(3);
+    simulation.prepare();
+    SimulationSchedule schedule{SimulationStep{Kind::setClock, 1, oneYear},
+                                SimulationStep{Kind::setClock, 2, 600},
+                                step(Kind::start, 0),
+                                SimulationStep{Kind::awaitServing, 0},
+                                step(Kind::start, 1),
+                                step(Kind::start, 2),
+                                awaitClients(0, 2),
+                                SimulationStep{Kind::renameChannel, 1, channel, "AHEAD"},
+                                SimulationStep{Kind::awaitKept, 0, channel},
+                                SimulationStep{Kind::awaitKept, 2, channel},
+                                SimulationStep{Kind::awaitKept, 1, channel},
+                                step(Kind::quit, 1),
+                                step(Kind::cut, 2),
+                                SimulationStep{Kind::awaitServing, 2},
+                                SimulationStep{Kind::renameChannel, 0, channel, "FIRST", 1000ms},
+                                SimulationStep{Kind::renameChannel, 2, channel, "SECOND", 3000ms}};
+    for (const int copy : {0, 2})
+        schedule.push_back(step(Kind::kill, copy));
+    for (const int copy : {0, 1, 2})
+        schedule.push_back(step(Kind::restartComputer, copy));
+    schedule.insert(schedule.end(), {step(Kind::heal, 2), step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0},
+                                     step(Kind::start, 2), awaitClients(0, 1), step(Kind::start, 1),
+                                     awaitClients(0, 2)});
+    simulation.run(schedule);
+    expectSettled(simulation, "renames apart over one stamped ahead");
+}
+
 // Copy 0 serves copy 2 and names channel 21 "SAME"; copy 1, its clock a year
 // ahead and cut off, names it so too. Back, copy 1 joins copy 0 and sends
 // its name: it changes nothing there, but is the later edit, and copy 0
