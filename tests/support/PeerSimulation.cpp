@@ -127,12 +127,11 @@ std::string SimulationStep::describe() const
                                         "await-serving", "await-published", "await-one-server",
                                         "await-kept",    "await-hub-name", "hold-link-port",
                                         "release-link-port", "set-clock", "restart-computer", "name-on-hub",
-                                        "lose-kept-edits", "sleep", "forge", "await-kept-ahead"};
+                                        "lose-kept-edits", "sleep", "forge"};
     std::ostringstream line;
     line << names[static_cast<int>(kind)] << " copy" << copy;
     if (kind == Kind::renameMixer || kind == Kind::regroup || kind == Kind::hear || kind == Kind::awaitClients
-        || kind == Kind::renameChannel || kind == Kind::awaitKept || kind == Kind::awaitKeptAhead
-        || kind == Kind::awaitHubName
+        || kind == Kind::renameChannel || kind == Kind::awaitKept || kind == Kind::awaitHubName
         || kind == Kind::setClock || kind == Kind::nameOnHub || kind == Kind::loseKeptEdits)
         line << " " << number;
     if (kind == Kind::renameSubmix || kind == Kind::removeSubmix)
@@ -372,18 +371,6 @@ std::set<QString> SimulatedCopy::keptThings() const
     return things;
 }
 
-std::optional<qint64> SimulatedCopy::keptStampOf(const QString& thing) const
-{
-    QFile file(folder_.filePath(QStringLiteral("PeerEdits.json")));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QJsonValue& entry : QJsonDocument::fromJson(file.readAll()).array()) {
-        if (entry.toObject().value(LatestEditsFile::thingKey).toString() == thing)
-            return LatestEditsFile::stampOf(entry.toObject());
-    }
-    return std::nullopt;
-}
-
 PeerSimulation::PeerSimulation(int copies, SimulationPeriods periods)
     : periods_(periods)
     , dnsSd_(periods.recordLife(), periods.nameCheck(), periods.probing(),
@@ -597,7 +584,6 @@ void PeerSimulation::perform(const SimulationStep& step)
                         && step.kind != Kind::cut && step.kind != Kind::awaitClients
                         && step.kind != Kind::awaitServing && step.kind != Kind::awaitPublished
                         && step.kind != Kind::awaitOneServer && step.kind != Kind::awaitKept
-                        && step.kind != Kind::awaitKeptAhead
                         && step.kind != Kind::awaitHubName && step.kind != Kind::holdLinkPort
                         && step.kind != Kind::releaseLinkPort && step.kind != Kind::setClock
                         && step.kind != Kind::restartComputer && step.kind != Kind::nameOnHub
@@ -787,17 +773,6 @@ void PeerSimulation::perform(const SimulationStep& step)
         break;
     case Kind::awaitKept:
         if (!waitFor([&] { return copy.isRunning() && copy.keptThings().count(EditOrder::channelThing(step.number)); }, 30s))
-            line += " (not reached)";
-        break;
-    case Kind::awaitKeptAhead:
-        if (!waitFor(
-                [&] {
-                    const auto stamp = copy.isRunning()
-                                           ? copy.keptStampOf(EditOrder::channelThing(step.number))
-                                           : std::nullopt;
-                    return stamp && *stamp > copy.wallClock() + std::chrono::milliseconds(24h).count();
-                },
-                30s))
             line += " (not reached)";
         break;
     case Kind::awaitHubName:

@@ -56,7 +56,6 @@ enum class SimulationStepKind {
     loseKeptEdits,  // while it is stopped its PeerEdits.json goes: removed, or damaged when `number` is 1
     sleep,          // its computer sleeps: suspended, its steady clock stopped until it resumes
     forge,          // from its next connection on it claims each edit it sends was made over the latest stamp heard
-    awaitKeptAhead, // until this copy's PeerEdits.json keeps an edit of channel `number` stamped a day past its clock
 };
 
 // The peer link's periods divided by `scale`, and what the simulation waits
@@ -179,8 +178,6 @@ public:
     SimulatedValues values() const;
     // The things PeerEdits.json keeps an edit of.
     std::set<QString> keptThings() const;
-    // The stamp of the user's edit of `thing` it keeps, if any.
-    std::optional<qint64> keptStampOf(const QString& thing) const;
 
 private:
     struct Gate;

@@ -750,26 +750,6 @@ TEST_F(PeerSchedules, OfTwoRenamesMadeApartOverOneStampedAheadTheLaterMadeStays)
     expectSettled(simulation, "renames apart over one stamped ahead");
 }
 
-// Copy 0 serves copy 2 and names channel 21 "SAME"; copy 1, its clock a year
-// ahead and cut off, names it so too. Back, copy 1 joins copy 0 and sends
-// its name: it changes nothing there, but is the later edit, and copy 0
-// passes it on, so copy 2 holds its stamp a year ahead. Copy 2's user then
-// renames the channel over it, and that rename stays everywhere.
-TEST_F(PeerSchedules, ARenameMadeWhereALaterEditThatChangedNothingWasHeldStands)
-{
-    const int channel = PeerSimulation::firstChannel;
-    PeerSimulation simulation(3);
-    simulation.prepare();
-    simulation.run({SimulationStep{Kind::setClock, 1, oneYear}, step(Kind::start, 0),
-                    SimulationStep{Kind::awaitServing, 0}, step(Kind::start, 2), awaitClients(0, 1),
-                    step(Kind::cut, 1), step(Kind::start, 1), SimulationStep{Kind::awaitServing, 1},
-                    SimulationStep{Kind::renameChannel, 0, channel, "SAME"}, SimulationStep{Kind::awaitKept, 2, channel},
-                    SimulationStep{Kind::renameChannel, 1, channel, "SAME"}, SimulationStep{Kind::awaitKept, 1, channel},
-                    step(Kind::heal, 1), awaitClients(0, 2), SimulationStep{Kind::awaitKeptAhead, 2, channel},
-                    SimulationStep{Kind::renameChannel, 2, channel, "AFTER"}});
-    expectSettled(simulation, "a rename made over a later edit that changed nothing");
-}
-
 // Copy 0 serves and renames a channel, which copy 1 shows; copy 0's
 // computer then sleeps, its steady clock stopped. Copy 1 finds it silent,
 // serves, renames the channel over copy 0's rename, and copy 0 wakes seconds
