@@ -103,7 +103,7 @@ PeerLinkController::PeerLinkController(const SessionSource& sessions, DiscoveryF
         discovery_->setObserver(this);
         if (settings_.latestEditsFile) {
             storeLatestEditsTimer_ = std::make_unique<QTimer>();
-            storeLatestEditsTimer_->setInterval(std::chrono::seconds(1));
+            storeLatestEditsTimer_->setInterval(latestEditsPeriod);
             QObject::connect(storeLatestEditsTimer_.get(), &QTimer::timeout, context_.get(),
                              [this] { storeLatestEdits(); });
             storeLatestEditsTimer_->start();

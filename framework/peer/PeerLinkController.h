@@ -56,6 +56,10 @@ namespace kestrow {
 // call order; state() reads a copy kept under a lock.
 class PeerLinkController final : public PeerLink, public PeerMessaging, private ServiceDiscovery::Observer {
 public:
+    // How often the kept edits file is written: an edit this copy made less
+    // than this before it was killed may be missing from it.
+    static constexpr std::chrono::seconds latestEditsPeriod{1};
+
     struct Settings {
         std::chrono::milliseconds searchPeriod{6000};
         // The service is published this long before the search ends, so that
@@ -100,7 +104,8 @@ public:
         // in the caches, its own daemon's among them, until it expires.
         std::chrono::milliseconds seekYieldedTo{130000};
         // Where the latest edit of each thing is kept across restarts, beside
-        // the store; none keeps it only while the controller lives.
+        // the store, written every latestEditsPeriod when it changed; none
+        // keeps it only while the controller lives.
         std::optional<QString> latestEditsFile;
         // The name this copy reports to its peers; the host name's first label by default.
         std::optional<QString> deviceName = hostName();

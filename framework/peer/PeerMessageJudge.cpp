@@ -74,23 +74,30 @@ PeerMessageJudge::PeerMessageJudge(EditOrder& order, RefusalLog::Clock clock)
 {
 }
 
-// An edit that changes nothing here is neither taken nor passed on; a server
-// only notes when it was made, if later. A stream costs a line a period.
-// Our server's edit is the latest of its thing also when the session holds
-// it already (its record of the mixer brought the name first, or the sync):
-// an earlier edit this copy kept of the thing would else be laid over the
-// session, or sent again, once the server goes.
-bool PeerMessageJudge::changesHere(bool changes, const Sender& from, PacketType type, const QJsonObject& record,
-                                   const QString& thing, const QByteArray& payload, PeerRole role)
+// An edit that changes nothing here is not taken; a server notes when it
+// was made, if later, and passes that on, so that every copy holds the stamp
+// of the value it shows and a rename made where it was shown ranks after it.
+// A stream costs a line a period. Our server's edit is the latest of its
+// thing also when the session holds it already (its record of the mixer
+// brought the name first, or the sync): an earlier edit this copy kept of the
+// thing would else be laid over the session, or sent again, once the server
+// goes.
+std::optional<PeerMessageJudge::Ruling> PeerMessageJudge::unchangedHere(bool changes, const Sender& from,
+                                                                        PacketType type, const QJsonObject& record,
+                                                                        const QString& thing,
+                                                                        const QByteArray& payload, PeerRole role)
 {
     if (changes)
-        return true;
-    if (!from.key && role.isConnectedClient())
+        return std::nullopt;
+    Ruling ruling;
+    if (!from.key && role.isConnectedClient()) {
         order_.received(type, record, thing, payload, false, from.clock);
-    else if (from.key && role.isServer())
-        order_.heardAgain(type, record, thing, payload, from.clock);
+    } else if (from.key && role.isServer()) {
+        if (std::optional<EditOrder::Edit> later = order_.heardAgain(type, record, thing, payload, from.clock))
+            ruling.relay.push_back(std::move(*later));
+    }
     unchangedEdits_.refused([&] { return QStringLiteral("Ignored a peer's edit of %1 that changes nothing").arg(thing); });
-    return false;
+    return ruling;
 }
 
 // A peer's edit of `thing`: one older than what this server applied since
@@ -158,9 +165,9 @@ PeerMessageJudge::Ruling PeerMessageJudge::channel(const Sender& from, const QBy
         return {};
     }
     const QString thing = EditOrder::channelThing(channel.channelNumber);
-    if (!changesHere(EditOrder::changes(session, channel), from, PacketType::channelName, channel.toJson(), thing,
-                     payload, role))
-        return {};
+    if (auto unchanged = unchangedHere(EditOrder::changes(session, channel), from, PacketType::channelName,
+                                       channel.toJson(), thing, payload, role))
+        return std::move(*unchanged);
     qCInfo(peerLinkLog) << "Received channel" << channel.channelNumber + 1;
     return takePeerEdit(from, PacketType::channelName, channel.toJson(), thing, payload, session, role,
                         [channel](PeerModelUpdateDelegate& delegate) { delegate.receivedInputChannel(channel); });
@@ -212,8 +219,9 @@ PeerMessageJudge::Ruling PeerMessageJudge::submix(const Sender& from, PacketType
         return {};
     }
     const QString thing = EditOrder::submixThing(submix);
-    if (!changesHere(EditOrder::changes(session, type, submix), from, type, submix.toJson(), thing, payload, role))
-        return {};
+    if (auto unchanged =
+            unchangedHere(EditOrder::changes(session, type, submix), from, type, submix.toJson(), thing, payload, role))
+        return std::move(*unchanged);
     // What the clients may add is bounded: the session, its store and the latest edits.
     if (from.key && !removal && !session.submix(submix.hashValue())
         && session.submixes.size() >= messages::maximumSubmixesInSession) {
@@ -342,9 +350,9 @@ PeerMessageJudge::Ruling PeerMessageJudge::mixerName(const Sender& from, const Q
         });
         return {};
     }
-    if (!changesHere(EditOrder::changes(session, renamed.id, renamed.name), from, PacketType::mixerName,
-                     renamed.toJson(), thing, payload, role))
-        return {};
+    if (auto unchanged = unchangedHere(EditOrder::changes(session, renamed.id, renamed.name), from,
+                                       PacketType::mixerName, renamed.toJson(), thing, payload, role))
+        return std::move(*unchanged);
     qCInfo(peerLinkLog).noquote() << "Received the name of mixer" << messages::hexIdentifier(renamed.id);
     Ruling ruling = takePeerEdit(from, PacketType::mixerName, renamed.toJson(), thing, payload, session, role,
                                  [renamed](PeerModelUpdateDelegate& delegate) {

@@ -253,18 +253,48 @@ void SqliteStore::runTask(const Task& task, bool onWritingThread, const std::sha
         forget(write);
         return;
     }
-    std::optional<HeldConnection> connection;
-    if (unavailableReason.isEmpty())
-        connection.emplace(*this, access);
-    StoreContext context(connection ? connection->get() : nullptr, unavailableReason);
-    task(context);
+    // A refused write fails for its refusal: on the connection loaded
+    // read-only it would fail for that, a cause no longer true.
+    const QString failsWith = !unavailableReason.isEmpty() ? unavailableReason : write ? refusal.words : QString();
+    const bool loadedReadOnly = unavailableReason.isEmpty() && access != StoreConnection::Access::readWrite;
+    const std::optional<StoreDisk> diskAtStart =
+        loadedReadOnly ? std::optional(StoreDisk::holding(storePath_)) : std::nullopt;
+    bool wrote = false;
+    std::optional<StoreFailure> failure;
+    {
+        std::optional<HeldConnection> connection;
+        if (failsWith.isEmpty())
+            connection.emplace(*this, access);
+        StoreContext context(connection ? connection->get() : nullptr, failsWith);
+        task(context);
+        wrote = context.hasWritten();
+        failure = context.lastWriteFailure();
+    }
     // While the store is unavailable, that is what the user is told.
     if (!unavailableReason.isEmpty())
         return;
-    if (context.hasWritten())
-        noteWrite(context.lastWriteFailure(), write, refusal);
-    else if (write)
-        forget(write);
+    if (!wrote) {
+        if (write)
+            forget(write);
+        return;
+    }
+    if (loadedReadOnly && refusal.isEmpty() && failure && isRefusalToWrite(failure->code)) {
+        // Refused only for the access it was loaded with, the write may have
+        // begun just before its folder took writes: the store as it is now
+        // says the cause, as the next write would find it.
+        const auto [now, refusedNow] = accessNow(access, onWritingThread);
+        if (!refusedNow.isEmpty()) {
+            refusal = refusedNow;
+        } else if (now == StoreConnection::Access::readWrite) {
+            // Taken over since: the take-over's save holds what this one wrote.
+            if (write && isSuperseded(*write)) {
+                forget(write);
+                return;
+            }
+            refusal = {storeProblemInWords(storePath_, *failure, *diskAtStart), failure->description};
+        }
+    }
+    noteWrite(failure, write, refusal);
 }
 
 std::pair<StoreConnection::Access, SqliteStore::Refusal> SqliteStore::accessNow(StoreConnection::Access loaded,

@@ -73,6 +73,11 @@ StoreDisk StoreDisk::holding(const QString& file)
     return disk;
 }
 
+bool isRefusalToWrite(int code)
+{
+    return (code & 0xff) == 8; // SQLITE_READONLY
+}
+
 bool isDamage(int code)
 {
     return causeOf(code) == Cause::damaged;

@@ -36,6 +36,10 @@ QString unreadableLogInWords(const QString& file);
 // (`damage`), cannot be read. It is left as it is.
 QString unreadableStoreInWords(const QString& file, const QString& damage);
 
+// Whether the failure is SQLite's refusal to write on a connection that may
+// not (opened read-only, or on a read-only file or disk).
+bool isRefusalToWrite(int code);
+
 // Whether the failure says the file's contents are damaged or not a database.
 bool isDamage(int code);
 

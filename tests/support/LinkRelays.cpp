@@ -1,5 +1,7 @@
 #include "support/LinkRelays.h"
 
+#include "support/ForgedMadeOver.h"
+
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QTcpServer>
@@ -61,6 +63,8 @@ public:
         pumpAll();
     }
 
+    void setForger(int copy) { claims_.setForger(copy); }
+
     void reset(int copy)
     {
         for (Pipe& pipe : pipes_) {
@@ -105,6 +109,8 @@ private:
         QTcpSocket* far = nullptr;
         bool nearDone = false;   // closed by its copy, all it sent read
         bool farDone = false;
+        ForgedMadeOver::Way fromNear;
+        ForgedMadeOver::Way fromFar;
     };
 
     int sideOf(int copy) const
@@ -172,7 +178,7 @@ private:
     void open(int from, int to, std::uint16_t port, QTcpSocket* near)
     {
         near->setParent(nullptr);
-        pipes_.push_back(Pipe{from, to, port, near});
+        pipes_.push_back(Pipe{from, to, port, near, nullptr, false, false, claims_.way(from), claims_.way(to)});
         const auto pipe = std::prev(pipes_.end());
         watch(near);
         pump(pipe);
@@ -221,9 +227,9 @@ private:
             && pipe->far->state() != QAbstractSocket::HostLookupState && pipe->far->bytesAvailable() == 0)
             pipe->farDone = true;
         if (farUp && pipe->near->bytesAvailable() > 0)
-            pipe->far->write(pipe->near->readAll());
+            pipe->far->write(claims_.pass(pipe->fromNear, pipe->near->readAll()));
         if (pipe->near->state() == QAbstractSocket::ConnectedState && pipe->far->bytesAvailable() > 0)
-            pipe->near->write(pipe->far->readAll());
+            pipe->near->write(claims_.pass(pipe->fromFar, pipe->far->readAll()));
         if (pipe->near->state() != QAbstractSocket::ConnectedState && pipe->near->bytesAvailable() == 0)
             pipe->nearDone = true;
         if (pipe->nearDone && pipe->far->state() == QAbstractSocket::ConnectedState)
@@ -241,6 +247,7 @@ private:
     std::list<Pipe> pipes_;
     std::map<int, int> sides_;
     std::set<int> vanished_;
+    ForgedMadeOver claims_;
 };
 
 LinkRelays::LinkRelays() : ways_(new Ways)
@@ -273,6 +280,11 @@ void LinkRelays::setSide(int copy, int side)
 void LinkRelays::reset(int copy)
 {
     QMetaObject::invokeMethod(ways_, [this, copy] { ways_->reset(copy); }, Qt::BlockingQueuedConnection);
+}
+
+void LinkRelays::setForger(int copy)
+{
+    QMetaObject::invokeMethod(ways_, [this, copy] { ways_->setForger(copy); }, Qt::BlockingQueuedConnection);
 }
 
 void LinkRelays::setVanished(int copy, bool vanished)

@@ -27,6 +27,9 @@ public:
     std::uint16_t route(int from, int to, std::uint16_t port);
     void setSide(int copy, int side);
     void setVanished(int copy, bool vanished);
+    // From now on `copy`'s new connections claim each edit it sends was made
+    // over the latest stamp heard on any way, however late (ForgedMadeOver).
+    void setForger(int copy);
     // Resets every connection of `copy`, as its system does when it is killed.
     void reset(int copy);
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <initializer_list>
 #include <mutex>
 #include <vector>
 
@@ -12,7 +14,9 @@ namespace kestrow::test {
 // Collects the messages of one logging category while it lives.
 class LogCapture {
 public:
-    explicit LogCapture(const char* category) : category_(category)
+    explicit LogCapture(const char* category) : LogCapture({category}) {}
+    // The messages of each of `categories`.
+    explicit LogCapture(std::initializer_list<const char*> categories) : categories_(categories.begin(), categories.end())
     {
         std::lock_guard lock(mutex());
         current() = this;
@@ -75,11 +79,13 @@ private:
     {
         std::lock_guard lock(mutex());
         LogCapture* capture = current();
-        if (capture && context.category && capture->category_ == context.category)
+        if (capture && context.category
+            && std::find(capture->categories_.begin(), capture->categories_.end(), context.category)
+                   != capture->categories_.end())
             capture->entries_.push_back({type, message});
     }
 
-    QByteArray category_;
+    std::vector<QByteArray> categories_;
     QtMessageHandler previous_ = nullptr;
     std::vector<Entry> entries_; // guarded by mutex()
 };

@@ -110,6 +110,7 @@ std::chrono::milliseconds SimulationPeriods::promisedAfter(SimulationStepKind ki
     case Kind::becomeServer:
     case Kind::vanish:
     case Kind::suspend:
+    case Kind::sleep:
     case Kind::resume:
         return shipped(std::chrono::seconds(18)) + heardLater;
     default:
@@ -125,12 +126,13 @@ std::string SimulationStep::describe() const
                                         "remove-submix", "rename-channel", "hear",          "await-clients",
                                         "await-serving", "await-published", "await-one-server",
                                         "await-kept",    "await-hub-name", "hold-link-port",
-                                        "release-link-port", "set-clock", "restart-computer", "name-on-hub"};
+                                        "release-link-port", "set-clock", "restart-computer", "name-on-hub",
+                                        "lose-kept-edits", "sleep", "forge"};
     std::ostringstream line;
     line << names[static_cast<int>(kind)] << " copy" << copy;
     if (kind == Kind::renameMixer || kind == Kind::regroup || kind == Kind::hear || kind == Kind::awaitClients
         || kind == Kind::renameChannel || kind == Kind::awaitKept || kind == Kind::awaitHubName
-        || kind == Kind::setClock || kind == Kind::nameOnHub)
+        || kind == Kind::setClock || kind == Kind::nameOnHub || kind == Kind::loseKeptEdits)
         line << " " << number;
     if (kind == Kind::renameSubmix || kind == Kind::removeSubmix)
         line << " " << submixChannelOf(number);
@@ -159,6 +161,34 @@ struct SimulatedCopy::Gate {
     bool held = true;   // guarded by mutex
 };
 
+// A computer's steady clock, which stops while the computer sleeps.
+class SimulatedCopy::SteadyClock {
+public:
+    Clock::time_point now() const
+    {
+        std::lock_guard lock(mutex_);
+        return asleepSince_.value_or(Clock::now()) - slept_;
+    }
+    void sleep()
+    {
+        std::lock_guard lock(mutex_);
+        if (!asleepSince_)
+            asleepSince_ = Clock::now();
+    }
+    void wake()
+    {
+        std::lock_guard lock(mutex_);
+        if (asleepSince_)
+            slept_ += Clock::now() - *asleepSince_;
+        asleepSince_.reset();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<Clock::time_point> asleepSince_;   // guarded by mutex_
+    Clock::duration slept_{};                        // guarded by mutex_
+};
+
 SimulatedCopy::SimulatedCopy(int index, SimulatedDnsSd& dnsSd, LinkRelays& relays, SimulationPeriods periods)
     : index_(index)
     , dnsSd_(dnsSd)
@@ -166,6 +196,7 @@ SimulatedCopy::SimulatedCopy(int index, SimulatedDnsSd& dnsSd, LinkRelays& relay
     , periods_(periods)
     , udpPort_(freeUdpPort())
     // Their computers started ten minutes apart.
+    , steady_(std::make_shared<SteadyClock>())
     , bootedAt_(SenderClock::bootClock() - (index + 1) * 600'000)
 {
 }
@@ -199,6 +230,7 @@ bool SimulatedCopy::start()
     peer.wallClock = [offset = wallOffset_] { return QDateTime::currentMSecsSinceEpoch() + offset->load(); };
     peer.bootId = QStringLiteral("%1-boot-%2").arg(QString::fromStdString(name())).arg(boots_);
     peer.bootClock = [bootedAt = bootedAt_] { return SenderClock::bootClock() - bootedAt; };
+    peer.steadyClock = [steady = steady_] { return steady->now(); };
     settings.makePeerLink = [this, peer](const SessionSource& sessions) {
         auto link = std::make_unique<PeerLinkController>(
             sessions, [this] { return dnsSd_.make(index_); }, peer);
@@ -235,6 +267,17 @@ qint64 SimulatedCopy::wallClock() const
     return QDateTime::currentMSecsSinceEpoch() + wallOffset_->load();
 }
 
+void SimulatedCopy::loseKeptEdits(bool damaged)
+{
+    QFile file(folder_.filePath(QStringLiteral("PeerEdits.json")));
+    if (!damaged) {
+        file.remove();
+        return;
+    }
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write("[{\"thing\": ");
+}
+
 void SimulatedCopy::restartComputer()
 {
     quit();
@@ -268,8 +311,17 @@ void SimulatedCopy::suspend()
     });
 }
 
+void SimulatedCopy::sleep()
+{
+    if (!system_ || suspended_)
+        return;
+    steady_->sleep();
+    suspend();
+}
+
 void SimulatedCopy::resume()
 {
+    steady_->wake();
     if (!suspended_)
         return;
     {
@@ -430,6 +482,11 @@ void PeerSimulation::reportHubNames()
 void PeerSimulation::stop(SimulatedCopy& copy, bool saving)
 {
     const std::set<QString> before = keptAtStop_[copy.index()];
+    if (!saving)
+        noteEditsKeptNowhere(copy);
+    if (std::vector<HeldSpan>& spans = held_[copy.index()]; !spans.empty() && !spans.back().to)
+        spans.back().to = Clock::now();
+    stamps_.stopped(copy.index());
     if (saving)
         copy.quit();
     else if (!copy.kill())
@@ -440,6 +497,46 @@ void PeerSimulation::stop(SimulatedCopy& copy, bool saving)
             faults_.push_back(copy.name() + "'s PeerEdits.json lost its edit of " + text(thing) + " at a stop");
     }
     keptAtStop_[copy.index()] = kept;
+}
+
+Clock::duration PeerSimulation::ranBetween(int copy, Clock::time_point since, Clock::time_point until) const
+{
+    Clock::duration ran = until - since;
+    if (const auto spans = held_.find(copy); spans != held_.end()) {
+        for (const HeldSpan& span : spans->second) {
+            const Clock::time_point from = std::max(span.from, since);
+            const Clock::time_point to = std::min(span.to.value_or(until), until);
+            if (to > from)
+                ran -= to - from;
+        }
+    }
+    return ran;
+}
+
+// Its peer thread writes the kept edits file once a period: an edit made
+// less than that before the kill, the time its peer thread was held left
+// out, may be missing from it, and with it from every copy but one that had
+// heard it.
+void PeerSimulation::noteEditsKeptNowhere(SimulatedCopy& copy)
+{
+    const Clock::time_point now = Clock::now();
+    for (auto& [thing, made] : edits_) {
+        for (Edit& edit : made) {
+            if (edit.copy != copy.index() || edit.keptNowhere
+                || ranBetween(edit.copy, edit.madeAt, now) >= PeerLinkController::latestEditsPeriod)
+                continue;
+            // Heard: another copy shows it now, and showed another value as it was made.
+            edit.keptNowhere = std::none_of(copies_.begin(), copies_.end(), [&](const auto& other) {
+                if (other.get() == &copy || !other->isRunning())
+                    return false;
+                const SimulatedValues held = other->values();
+                const auto shown = held.things.find(thing);
+                const auto before = edit.shownElsewhere.find(other->index());
+                return shown != held.things.end() && shown->second == edit.value
+                    && (before == edit.shownElsewhere.end() || before->second != edit.value);
+            });
+        }
+    }
 }
 
 void PeerSimulation::run(const SimulationSchedule& schedule)
@@ -470,7 +567,17 @@ void PeerSimulation::perform(const SimulationStep& step)
                 break;
             }
         }
-        made.push_back(Edit{value, now, copy.wallClock(), step.copy, crosses, over});
+        std::map<int, QString> elsewhere;
+        for (const auto& other : copies_) {
+            if (other.get() != &copy && other->isRunning())
+                elsewhere[other->index()] = other->values().things[thing];
+        }
+        const qint64 wall = copy.wallClock();
+        const StampBounds::Range stamp =
+            stamps_.made(step.copy, thing, wall, over ? std::optional(made[*over].stamp) : std::nullopt);
+        made.push_back(Edit{value, now, wall, step.copy, crosses, over,
+                            shown != showing.things.end() ? shown->second : QString(), std::move(elsewhere), false,
+                            stamp});
     };
     const bool ran = copy.isRunning();
     const bool acting = step.kind != Kind::start && step.kind != Kind::resume && step.kind != Kind::heal
@@ -479,7 +586,8 @@ void PeerSimulation::perform(const SimulationStep& step)
                         && step.kind != Kind::awaitOneServer && step.kind != Kind::awaitKept
                         && step.kind != Kind::awaitHubName && step.kind != Kind::holdLinkPort
                         && step.kind != Kind::releaseLinkPort && step.kind != Kind::setClock
-                        && step.kind != Kind::restartComputer && step.kind != Kind::nameOnHub;
+                        && step.kind != Kind::restartComputer && step.kind != Kind::nameOnHub
+                        && step.kind != Kind::loseKeptEdits && step.kind != Kind::forge;
     // A held copy is killed as a stopped process is; it does nothing else.
     if (acting && (!copy.isRunning() || (copy.isSuspended() && step.kind != Kind::kill))) {
         note(line + " (skipped: not running)");
@@ -517,9 +625,21 @@ void PeerSimulation::perform(const SimulationStep& step)
         break;
     }
     case Kind::suspend:
+        if (copy.isSuspended())
+            break;
         copy.suspend();
+        if (copy.isSuspended())
+            held_[step.copy].push_back(HeldSpan{Clock::now(), std::nullopt});
+        break;
+    case Kind::sleep:
+        copy.sleep();
+        break;
+    case Kind::forge:
+        relays_.setForger(step.copy);
         break;
     case Kind::resume:
+        if (std::vector<HeldSpan>& spans = held_[step.copy]; copy.isSuspended() && !spans.empty())
+            spans.back().to = Clock::now();
         copy.resume();
         break;
     case Kind::becomeServer:
@@ -595,6 +715,15 @@ void PeerSimulation::perform(const SimulationStep& step)
     case Kind::nameOnHub:
         hubNames_[step.number] = step.text;
         break;
+    case Kind::loseKeptEdits:
+        if (copy.isRunning()) {
+            line += " (skipped: running)";
+            break;
+        }
+        copy.loseKeptEdits(step.number == 1);
+        // Lost by the world, not by the copy.
+        keptAtStop_.erase(step.copy);
+        break;
     case Kind::hear:
         heard_.insert(step.number);
         rigSides_[step.number] = sideOf(step.copy);
@@ -658,7 +787,7 @@ void PeerSimulation::perform(const SimulationStep& step)
     }
     // The rig's reports, the edits and the waits are no events of the
     // election; a link let open starts its peer link.
-    if (step.kind <= Kind::becomeServer || step.kind == Kind::releaseLinkPort
+    if (step.kind <= Kind::becomeServer || step.kind == Kind::releaseLinkPort || step.kind == Kind::sleep
         || (step.kind == Kind::restartComputer && ran)) {
         const Clock::time_point now = Clock::now();
         lastEvent_ = now;
@@ -771,31 +900,71 @@ std::vector<std::string> PeerSimulation::valueFaults(SimulatedCopy& copy, const 
 // can tell when each edit was made: the latest stays, or of edits that
 // crossed on their way any one. Else of edits made apart either may stay, by
 // the clocks of their copies, but never one an edit was made over.
+// An edit kept nowhere may be lost: the thing may then end as if it had
+// never been made.
 std::set<QString> PeerSimulation::mayEndOn(const std::vector<Edit>& made) const
 {
+    std::set<QString> values = mayEndOn(made, std::vector<bool>(made.size(), false));
+    std::vector<bool> lost(made.size(), false);
+    for (std::size_t index = 0; index < made.size(); ++index)
+        lost[index] = made[index].keptNowhere;
+    if (std::find(lost.begin(), lost.end(), true) != lost.end())
+        values.merge(mayEndOn(made, lost));
+    return values;
+}
+
+std::set<QString> PeerSimulation::mayEndOn(const std::vector<Edit>& made, const std::vector<bool>& dropped) const
+{
     std::vector<bool> overtaken(made.size(), false);
-    for (const Edit& edit : made) {
-        for (auto over = edit.madeOver; over && !overtaken[*over]; over = made[*over].madeOver)
+    for (std::size_t index = 0; index < made.size(); ++index) {
+        if (dropped[index])
+            continue;
+        for (auto over = made[index].madeOver; over && !overtaken[*over]; over = made[*over].madeOver)
             overtaken[*over] = true;
     }
     const bool restarted = std::any_of(booted_.begin(), booted_.end(),
                                        [&](const auto& booted) { return booted.second > made.front().madeAt; });
     std::set<std::size_t> may;
-    if (!restarted) {
-        may.insert(made.size() - 1);
-    } else {
-        for (std::size_t index = 0; index < made.size(); ++index) {
-            if (!overtaken[index])
-                may.insert(index);
-        }
+    std::optional<std::size_t> last;
+    for (std::size_t index = 0; index < made.size(); ++index) {
+        if (dropped[index])
+            continue;
+        last = index;
+        if (restarted && !overtaken[index] && !stampedBelowAnother(made, dropped, index))
+            may.insert(index);
     }
+    if (!last)
+        return {made.front().shownBefore};
+    if (!restarted)
+        may = {*last};
     std::set<QString> values;
     for (std::size_t index : may) {
         values.insert(made[index].value);
-        while (index > 0 && made[index].crossesEarlier && !overtaken[index - 1])
+        while (index > 0 && made[index].crossesEarlier && !overtaken[index - 1] && !dropped[index - 1])
             values.insert(made[--index].value);
     }
     return values;
+}
+
+// Of edits made apart whose time no copy can tell any more, the one stamped
+// later stays: an edit certainly stamped below one made after it is gone, and
+// below one made before it once every computer started again since that one
+// was made, as then no copy orders the two by when they were made.
+bool PeerSimulation::stampedBelowAnother(const std::vector<Edit>& made, const std::vector<bool>& dropped,
+                                         std::size_t index) const
+{
+    const auto untold = [&](const Edit& edit) {
+        return std::all_of(copies_.begin(), copies_.end(), [&](const auto& copy) {
+            const auto booted = booted_.find(copy->index());
+            return booted != booted_.end() && booted->second > edit.madeAt;
+        });
+    };
+    for (std::size_t other = 0; other < made.size(); ++other) {
+        if (other != index && !dropped[other] && (other > index || untold(made[other]))
+            && made[index].stamp.certainlyBelow(made[other].stamp))
+            return true;
+    }
+    return false;
 }
 
 std::vector<std::string> PeerSimulation::settleAndCheck(SettleOptions options)
@@ -906,7 +1075,8 @@ int PeerSimulation::copiesFor(std::uint32_t seed)
 
 // Every draw is taken from mt19937 alone, whose sequence the standard fixes,
 // so a seed gives the same schedule with any library.
-SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies, SimulationPeriods periods)
+SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies, SimulationPeriods periods,
+                                                 ScheduleDraws draws)
 {
     using Kind = SimulationStep::Kind;
     std::mt19937 draw(seed);
@@ -1065,6 +1235,8 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
     std::mt19937 boots(seed ^ 0xb0075eedU);
     std::mt19937 offsets(seed ^ 0x0ff5e75eU);
     std::mt19937 batteries(seed ^ 0xba77e125U);
+    std::mt19937 years(seed ^ 0x7ea25a11U);
+    std::mt19937 losses(seed ^ 0x1057ed17U);
     const std::size_t powerCut =
         boots() % 3 == 0 ? static_cast<std::size_t>(first) + boots() % (schedule.size() - static_cast<std::size_t>(first))
                          : schedule.size();
@@ -1076,6 +1248,16 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
     for (int copy = 0; copy < copies; ++copy) {
         if (offsets() % 2 == 0)
             drawn.push_back(SimulationStep{Kind::setClock, copy, static_cast<int>(offsets() % 481) - 240});
+    }
+    // In one seed of three a copy's clock reads one to ten years fast or
+    // slow (a board without a clock battery, a year set wrong by hand):
+    // beyond the day a heard stamp raises another copy's clock by, so its
+    // stamps are far ahead of, or behind, every other copy's.
+    if (years() % 3 == 0) {
+        constexpr int year = 365 * 24 * 3600;
+        const int copy = static_cast<int>(years() % static_cast<std::uint32_t>(copies));
+        const int count = 1 + static_cast<int>(years() % 10);
+        drawn.push_back(SimulationStep{Kind::setClock, copy, (years() % 2 == 0 ? count : -count) * year});
     }
     for (std::size_t index = 0; index < schedule.size(); ++index) {
         SimulationStep& step = schedule[index];
@@ -1106,6 +1288,8 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
         const auto copy = static_cast<std::size_t>(step.copy);
         if (step.kind == Kind::start && ran[copy] && boots() % 4 == 0)
             drawn.push_back(SimulationStep{Kind::restartComputer, step.copy});
+        if (draws.keptEditsLost && step.kind == Kind::start && ran[copy] && losses() % 4 == 0)
+            drawn.push_back(SimulationStep{Kind::loseKeptEdits, step.copy, static_cast<int>(losses() % 2)});
         if (step.kind == Kind::start && ran[copy] && clocks() % 2 == 0) {
             constexpr int settings[] = {-3600, -120, 300, 3600};
             drawn.push_back(SimulationStep{Kind::setClock, step.copy, settings[clocks() % std::size(settings)]});

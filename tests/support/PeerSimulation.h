@@ -6,6 +6,7 @@
 #include "support/LinkRelays.h"
 #include "support/MachineStalls.h"
 #include "support/SimulatedDnsSd.h"
+#include "support/StampBounds.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -52,6 +53,9 @@ enum class SimulationStepKind {
     setClock,       // its user sets its wall clock `number` seconds forth (back when negative)
     restartComputer, // another boot: quit first when it runs, as the system shuts down
     nameOnHub,      // another program names channel `number` `text` on the hub
+    loseKeptEdits,  // while it is stopped its PeerEdits.json goes: removed, or damaged when `number` is 1
+    sleep,          // its computer sleeps: suspended, its steady clock stopped until it resumes
+    forge,          // from its next connection on it claims each edit it sends was made over the latest stamp heard
 };
 
 // The peer link's periods divided by `scale`, and what the simulation waits
@@ -115,6 +119,13 @@ struct SimulationStep {
 
 using SimulationSchedule = std::vector<SimulationStep>;
 
+// What a random schedule may draw beyond what it always does: shapes that
+// fail on faults still being mended, left out of the suite until then.
+struct ScheduleDraws {
+    // Before a start of a copy that ran before, its PeerEdits.json removed or damaged.
+    bool keptEditsLost = false;
+};
+
 // What a copy's session holds of the things the simulation edits.
 struct SimulatedValues {
     std::map<std::string, QString> things;
@@ -148,11 +159,16 @@ public:
     // written. False when the disk could not be taken at the kill.
     bool kill();
     void suspend();
+    // Suspended, and its steady clock stops until it resumes; its boot clock runs on.
+    void sleep();
     void resume();
     // As its user sets the computer's clock, running or not; the boot clock runs on.
     void setClockBy(std::chrono::milliseconds change) { *wallOffset_ += change.count(); }
     // Its wall clock as its user set it, ms since the epoch.
     qint64 wallClock() const;
+    // While it is stopped: its PeerEdits.json removed, or damaged, so that
+    // the copy moves it aside as it starts.
+    void loseKeptEdits(bool damaged);
     // As its computer starts again, while the copy is stopped: a boot of
     // another id, its boot clock counting from zero.
     void restartComputer();
@@ -165,6 +181,7 @@ public:
 
 private:
     struct Gate;
+    class SteadyClock;
     const int index_;
     SimulatedDnsSd& dnsSd_;
     LinkRelays& relays_;
@@ -177,6 +194,8 @@ private:
     std::unique_ptr<QUdpSocket> portHolder_;
     // How far its wall clock reads from the system's.
     std::shared_ptr<std::atomic<qint64>> wallOffset_ = std::make_shared<std::atomic<qint64>>(0);
+    // Its steady clock, which stops while its computer sleeps.
+    std::shared_ptr<SteadyClock> steady_;
     // Its computer's boots: the copies share this process, and each counts
     // its own, from a start of its computer set apart from the others'.
     int boots_ = 1;
@@ -214,7 +233,8 @@ public:
     std::string failure(const std::string& what, const std::vector<std::string>& faults);
 
     // Its pauses are in the measure of `periods`.
-    static SimulationSchedule randomSchedule(std::uint32_t seed, int copies, SimulationPeriods periods = {});
+    static SimulationSchedule randomSchedule(std::uint32_t seed, int copies, SimulationPeriods periods = {},
+                                             ScheduleDraws draws = {});
     // The copies a random schedule of `seed` runs.
     static int copiesFor(std::uint32_t seed);
     static constexpr int firstMixer = 257;
@@ -235,6 +255,19 @@ private:
         bool crossesEarlier = false;   // made too shortly after the one before to be ordered
         // The edit of the thing its copy showed as its user made it, if any.
         std::optional<std::size_t> madeOver;
+        // What its copy showed of the thing as its user made it.
+        QString shownBefore;
+        // What each other running copy showed of it then.
+        std::map<int, QString> shownElsewhere;
+        // Its copy was killed before its kept edits file could hold it, and
+        // no other copy had it: it may be lost.
+        bool keptNowhere = false;
+        StampBounds::Range stamp;
+    };
+    // When a copy's peer thread was held, the last span open while it is.
+    struct HeldSpan {
+        std::chrono::steady_clock::time_point from;
+        std::optional<std::chrono::steady_clock::time_point> to;
     };
     void perform(const SimulationStep& step);
     void stop(SimulatedCopy& copy, bool saving = true);
@@ -248,6 +281,16 @@ private:
     std::vector<std::string> valueFaults(SimulatedCopy& copy, const std::string& where);
     SimulatedValues expected() const;
     std::set<QString> mayEndOn(const std::vector<Edit>& made) const;
+    // The same with the edits `dropped` left out.
+    std::set<QString> mayEndOn(const std::vector<Edit>& made, const std::vector<bool>& dropped) const;
+    // How long the peer thread of `copy` ran from `since` until `until`.
+    std::chrono::steady_clock::duration ranBetween(int copy, std::chrono::steady_clock::time_point since,
+                                                   std::chrono::steady_clock::time_point until) const;
+    // As `copy` is killed: its edits that its kept edits file could not hold
+    // yet and that no other copy shows.
+    void noteEditsKeptNowhere(SimulatedCopy& copy);
+    bool stampedBelowAnother(const std::vector<Edit>& made, const std::vector<bool>& dropped,
+                             std::size_t index) const;
 
     const SimulationPeriods periods_;
     // What the machine held this process, which no bound charges to the copies.
@@ -260,6 +303,7 @@ private:
     std::vector<std::unique_ptr<SimulatedCopy>> copies_;
     // Every edit of each thing, in the order made.
     std::map<std::string, std::vector<Edit>> edits_;
+    StampBounds stamps_;
     // When each copy's computer last started again, if it did.
     std::map<int, std::chrono::steady_clock::time_point> booted_;
     std::set<int> heard_;
@@ -276,6 +320,7 @@ private:
     std::map<std::string, QString> endedOn_;
     std::set<int> apart_;
     std::map<int, std::set<QString>> keptAtStop_;
+    std::map<int, std::vector<HeldSpan>> held_;
     std::vector<std::string> faults_;
     std::vector<std::string> log_;
     std::chrono::steady_clock::time_point lastEvent_ = began_;

@@ -38,7 +38,10 @@ public:
     bool waitUntilHolding()
     {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return holding_; });
+        const bool held = changed_.wait_for(lock, std::chrono::seconds(10), [this] { return holding_; });
+        // Held in vain, it would hold a later change and silence the link.
+        armed_ = armed_ && held;
+        return held;
     }
     void release()
     {
@@ -249,6 +252,9 @@ TEST_P(PeerOrderTest, ALocalChangeThatCrossesARelayedOneLeavesTheCopiesAlike)
 
     server.changes.holdNext();
     crossing.clientEdit(client.coordinator, client.session());
+    // Made before the client's change reaches the server, the server's own
+    // edit is the later one, rightly kept over it: nothing crosses then.
+    ASSERT_TRUE(server.changes.waitUntilHolding());
     const Session before = server.session();
     crossHeldChangeWith([&] { crossing.serverEdit(server.coordinator, before); });
 

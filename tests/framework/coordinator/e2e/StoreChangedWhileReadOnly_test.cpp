@@ -5,6 +5,7 @@
 // store as a start would find it, and never hides what the other stored.
 #include "persistence/MixRecord.h"
 #include "persistence/SessionRecord.h"
+#include "persistence/StoreContext.h"
 #include "support/LogCapture.h"
 #include "support/ScratchDisk.h"
 #include "support/StoreBeside.h"
@@ -19,8 +20,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <initializer_list>
+#include <memory>
 #include <optional>
+#include <ostream>
+#include <tuple>
+#include <utility>
 
 namespace kestrow::test {
 namespace {
@@ -123,6 +129,11 @@ struct LeftUnreadable {
     const char* cause;
 };
 
+void PrintTo(const LeftUnreadable& left, std::ostream* out)
+{
+    *out << left.what;
+}
+
 void runOnStore(const QString& storePath, std::initializer_list<const char*> statements)
 {
     {
@@ -157,29 +168,79 @@ const LeftUnreadable leftUnreadable[] = {
      "database disk image is malformed"},
 };
 
-class StoreLeftUnreadableTest : public StoreChangedWhileReadOnlyTest,
-                                public ::testing::WithParamInterface<LeftUnreadable> { };
+// A save the store began while the folder could not be written, held in its
+// task until let go, when it writes.
+class WriteHeldAsTheFolderTurnsWritable {
+public:
+    // Returns once the store runs it.
+    void handTo(SqliteStore& store)
+    {
+        store.performWrite(WrittenAs::session().what, WrittenAs::session().rewrite,
+                           [held = held_](StoreContext& context) {
+                               held->began.set_value();
+                               held->letGo.wait();
+                               context.beginWriting();
+                               context.execute(QStringLiteral("UPDATE SessionMO SET id = id"));
+                               context.commit();
+                           });
+        held_->began.get_future().wait();
+    }
+    void letGo()
+    {
+        if (!std::exchange(letGo_, true))
+            held_->release.set_value();
+    }
+    ~WriteHeldAsTheFolderTurnsWritable() { letGo(); }
+
+private:
+    struct Held {
+        std::promise<void> began;
+        std::promise<void> release;
+        std::shared_future<void> letGo = release.get_future().share();
+    };
+    std::shared_ptr<Held> held_ = std::make_shared<Held>();
+    bool letGo_ = false;
+};
+
+// What comes first once the folder takes writes: the next save, which takes
+// the folder over, or the end of a save begun while it could not be written.
+enum class FirstOnceWritable { theTakeOver, aSaveBegunBefore };
+
+void PrintTo(FirstOnceWritable first, std::ostream* out)
+{
+    *out << (first == FirstOnceWritable::theTakeOver ? "the take-over first" : "a save begun before first");
+}
+
+class StoreLeftUnreadableTest
+    : public StoreChangedWhileReadOnlyTest,
+      public ::testing::WithParamInterface<std::tuple<LeftUnreadable, FirstOnceWritable>> { };
 
 // Another program leaves the store unreadable to this release while this
 // copy runs read-only: a newer release adds a column and a table and marks it
 // schema version 4, or the file is damaged. Once the folder is mounted for
 // writing, this copy's saves (and its quit's) are refused with the cause a
 // start would name, in the program's words and SQLite's none but the true
-// ones, the store's bytes are left as they are, and saves are never said to
-// work.
+// ones, also for a save that began before and fails after, the store's bytes
+// are left as they are, and saves are never said to work.
 TEST_P(StoreLeftUnreadableTest, TheStoreIsLeftWholeAndTheCauseIsSaid)
 {
+    const auto& [left, first] = GetParam();
     ASSERT_NO_FATAL_FAILURE(storeTheSession());
     if (!startReadOnlyAndRename())
         GTEST_SKIP() << "no disk can be mounted here";
+    SqliteStore& store = system->store();
+    WriteHeldAsTheFolderTurnsWritable held;
+    if (first == FirstOnceWritable::aSaveBegunBefore)
+        held.handTo(store);
     ASSERT_TRUE(disk->makeWritable());
     ASSERT_FALSE(QFile::exists(storePath() + QStringLiteral("-wal")));
-    ASSERT_NO_FATAL_FAILURE(GetParam().leave(storePath()));
+    ASSERT_NO_FATAL_FAILURE(left.leave(storePath()));
     const QByteArray before = storeDigest();
 
-    LogCapture log("kestrow.persistence");
-    SqliteStore& store = system->store();
-    const QString cause = QString::fromLatin1(GetParam().cause);
+    LogCapture log({"kestrow.persistence", "kestrow.coordinator"});
+    const QString cause = QString::fromLatin1(left.cause);
+    // The one writing thread ends the held save before it takes the next.
+    held.letGo();
     EXPECT_FALSE(workspace->saveSession());
     EXPECT_TRUE(waitFor([&] { return store.writeFailure().contains(cause); }, 30s)) << store.writeFailure().toStdString();
     EXPECT_TRUE(store.writeFailure().contains(QStringLiteral("leaves it as it is"))) << store.writeFailure().toStdString();
@@ -189,15 +250,24 @@ TEST_P(StoreLeftUnreadableTest, TheStoreIsLeftWholeAndTheCauseIsSaid)
     EXPECT_FALSE(log.contains(QtInfoMsg, QStringLiteral("work again"))) << log.text().toStdString();
     EXPECT_FALSE(log.contains(QtInfoMsg, QStringLiteral("can be written now"))) << log.text().toStdString();
     EXPECT_TRUE(log.contains(QtCriticalMsg, cause)) << log.text().toStdString();
-    EXPECT_FALSE(log.contains(QtCriticalMsg, QStringLiteral("attempt to write a readonly database")))
-        << log.text().toStdString();
+    // Neither the store's lines nor the coordinator's, whose save failed.
+    for (const QtMsgType type : {QtCriticalMsg, QtWarningMsg}) {
+        for (const char* stale : {"attempt to write a readonly database", "not allowed to write"})
+            EXPECT_FALSE(log.contains(type, QString::fromLatin1(stale))) << log.text().toStdString();
+    }
     EXPECT_EQ(storeDigest(), before) << "the store was written";
 }
 
-INSTANTIATE_TEST_SUITE_P(ByAnotherProgram, StoreLeftUnreadableTest, ::testing::ValuesIn(leftUnreadable),
-                         [](const ::testing::TestParamInfo<LeftUnreadable>& info) {
-                             return std::string(info.param.what);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    ByAnotherProgram, StoreLeftUnreadableTest,
+    ::testing::Combine(::testing::ValuesIn(leftUnreadable),
+                       ::testing::Values(FirstOnceWritable::theTakeOver, FirstOnceWritable::aSaveBegunBefore)),
+    [](const auto& info) {
+        return std::string(std::get<LeftUnreadable>(info.param).what)
+            + (std::get<FirstOnceWritable>(info.param) == FirstOnceWritable::theTakeOver
+                   ? "_TakenOverFirst"
+                   : "_ASaveBegunBeforeFailingFirst");
+    });
 
 // A newer release's store is still that release's once this copy has quit.
 TEST_F(StoreChangedWhileReadOnlyTest, ANewerReleasesTablesAndVersionStay)

@@ -14,6 +14,9 @@ namespace {
 using Kind = SimulationStep::Kind;
 using namespace std::chrono_literals;
 
+constexpr int oneYear = 365 * 24 * 3600;   // s
+constexpr int fiveYears = 5 * oneYear;
+
 class PeerSchedules : public ::testing::Test {
 protected:
     void SetUp() override
@@ -620,7 +623,168 @@ INSTANTIATE_TEST_SUITE_P(
         RenamesOverAnother{"its clock 4 minutes fast, every computer started again", 240, 0, {0, 1, 2}, false},
         RenamesOverAnother{"its clock 2 minutes fast, every computer started again", 120, 0, {0, 1, 2}, false},
         RenamesOverAnother{"the other's clock 4 minutes slow", 0, -240, {0, 1, 2}, false},
-        RenamesOverAnother{"its clock 4 minutes fast, renamed again, two power cuts", 240, 0, {0, 1, 2}, true}));
+        RenamesOverAnother{"its clock 4 minutes fast, renamed again, two power cuts", 240, 0, {0, 1, 2}, true},
+        // Years beyond the day a heard stamp raises a copy's clock by.
+        RenamesOverAnother{"its clock five years fast, every computer started again", fiveYears, 0, {0, 1, 2}, false},
+        RenamesOverAnother{"the other's clock five years slow", 0, -fiveYears, {0, 1, 2}, false}));
+
+// Copy 1 waits for its hardware link (another program holds its port), so
+// it has no server and its store saves no session, and its user renames a
+// channel and a mixer, which its PeerEdits.json keeps. Killed, it starts
+// again cut off once the port is free and serves alone, nobody to give it
+// its renames back: the session it shows holds them, and once back, so do
+// the others'.
+TEST_F(PeerSchedules, RenamesKeptButNeverSavedAreTheCopysOwnAgainAfterAKill)
+{
+    PeerSimulation simulation(2);
+    simulation.prepare();
+    simulation.run({step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0}, step(Kind::holdLinkPort, 1),
+                    step(Kind::start, 1), SimulationStep{Kind::renameChannel, 1, PeerSimulation::firstChannel, "KEPT"},
+                    SimulationStep{Kind::renameMixer, 1, PeerSimulation::firstMixer, "KEPT-M"},
+                    SimulationStep{Kind::awaitKept, 1, PeerSimulation::firstChannel, {}, 3000ms}, step(Kind::kill, 1),
+                    step(Kind::quit, 0), step(Kind::cut, 1), step(Kind::releaseLinkPort, 1), step(Kind::start, 1),
+                    SimulationStep{Kind::awaitServing, 1}});
+    expectSettled(simulation, "renames kept but never saved, then a kill, the copy alone",
+                  {.startStopped = false, .stores = false});
+    expectSettled(simulation, "the same once back with the other copy");
+}
+
+// Copy 1, its clock ten minutes slow, renames channel 22 while it serves
+// apart; copy 0, apart too, renames channel 21 after it. Both computers
+// start again (no copy can tell when either rename was made), copy 0's user
+// sets its clock an hour back, and copy 0 renames channel 22, never having
+// seen copy 1's rename. Its clock reads as its user set it, whatever stamp
+// its PeerEdits.json kept: that rename is stamped below copy 1's, which
+// stays everywhere.
+TEST_F(PeerSchedules, AStampKeptAcrossARestartLeavesTheCopysClockAsItsUserSetIt)
+{
+    const int kept = PeerSimulation::firstChannel;
+    const int renamed = PeerSimulation::firstChannel + 1;
+    PeerSimulation simulation(2);
+    simulation.prepare();
+    simulation.run({SimulationStep{Kind::setClock, 1, -600}, step(Kind::cut, 1), step(Kind::start, 1),
+                    SimulationStep{Kind::awaitServing, 1}, SimulationStep{Kind::renameChannel, 1, renamed, "EARLIER"},
+                    SimulationStep{Kind::awaitKept, 1, renamed}, step(Kind::cut, 0), step(Kind::start, 0),
+                    SimulationStep{Kind::awaitServing, 0}, SimulationStep{Kind::renameChannel, 0, kept, "KEPT"},
+                    SimulationStep{Kind::awaitKept, 0, kept}, step(Kind::quit, 0), step(Kind::quit, 1),
+                    step(Kind::restartComputer, 0), step(Kind::restartComputer, 1), SimulationStep{Kind::setClock, 0, -3600},
+                    step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0},
+                    SimulationStep{Kind::renameChannel, 0, renamed, "LATER"}, SimulationStep{Kind::awaitKept, 0, renamed},
+                    step(Kind::heal, 0), step(Kind::heal, 1), step(Kind::start, 1)});
+    expectSettled(simulation, "a rename stamped after a restart with the clock set back");
+}
+
+// Copy 1's clock reads five years ahead, copy 2's ten minutes. Copy 0
+// serves, hears copy 1's rename of channel 21 and renames it over that one;
+// it then renames channel 22, and copy 2, cut off, renames it after. The
+// site's power goes and every computer starts again: copy 0's rename over
+// the stamp years ahead stays, and so does copy 2's later rename of channel
+// 22, as the stamp years ahead carried only the rename made over it.
+TEST_F(PeerSchedules, AStampYearsAheadOrdersOnlyTheEditsMadeOverIt)
+{
+    const int heard = PeerSimulation::firstChannel;
+    const int renamed = PeerSimulation::firstChannel + 1;
+    PeerSimulation simulation(3);
+    simulation.prepare();
+    SimulationSchedule schedule{SimulationStep{Kind::setClock, 1, fiveYears},
+                                SimulationStep{Kind::setClock, 2, 600},
+                                step(Kind::start, 0),
+                                SimulationStep{Kind::awaitServing, 0},
+                                step(Kind::start, 1),
+                                awaitClients(0, 1),
+                                SimulationStep{Kind::renameChannel, 1, heard, "FAR"},
+                                SimulationStep{Kind::awaitKept, 0, heard},
+                                SimulationStep{Kind::renameChannel, 0, heard, "OVER-FAR"},
+                                step(Kind::cut, 2),
+                                step(Kind::start, 2),
+                                SimulationStep{Kind::awaitServing, 2},
+                                SimulationStep{Kind::renameChannel, 0, renamed, "NEAR", 1000ms},
+                                SimulationStep{Kind::renameChannel, 2, renamed, "LATER"},
+                                SimulationStep{Kind::awaitKept, 2, renamed},
+                                SimulationStep{Kind::awaitKept, 0, renamed, {}, 3000ms}};
+    for (const int copy : {0, 1, 2})
+        schedule.push_back(step(Kind::kill, copy));
+    for (const int copy : {0, 1, 2})
+        schedule.push_back(step(Kind::restartComputer, copy));
+    schedule.insert(schedule.end(), {step(Kind::heal, 2), step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0},
+                                     step(Kind::start, 1), step(Kind::start, 2), awaitClients(0, 2)});
+    simulation.run(schedule);
+    expectSettled(simulation, "renames over and apart from a stamp years ahead");
+}
+
+// Copy 1's clock reads a year ahead, copy 2's ten minutes. Copy 1 renames
+// channel 21, which copies 0 and 2 show, and quits. Cut off from each other,
+// copy 0 renames it, then copy 2: both over the stamp a year ahead, so both
+// are stamped just past it, and only what their own clocks read tells them
+// apart. The site's power goes and every computer starts again, copy 0
+// first, serving: copy 2's later rename stays.
+TEST_F(PeerSchedules, OfTwoRenamesMadeApartOverOneStampedAheadTheLaterMadeStays)
+{
+    const int channel = PeerSimulation::firstChannel;
+    PeerSimulation simulation(3);
+    simulation.prepare();
+    SimulationSchedule schedule{SimulationStep{Kind::setClock, 1, oneYear},
+                                SimulationStep{Kind::setClock, 2, 600},
+                                step(Kind::start, 0),
+                                SimulationStep{Kind::awaitServing, 0},
+                                step(Kind::start, 1),
+                                step(Kind::start, 2),
+                                awaitClients(0, 2),
+                                SimulationStep{Kind::renameChannel, 1, channel, "AHEAD"},
+                                SimulationStep{Kind::awaitKept, 0, channel},
+                                SimulationStep{Kind::awaitKept, 2, channel},
+                                SimulationStep{Kind::awaitKept, 1, channel},
+                                step(Kind::quit, 1),
+                                step(Kind::cut, 2),
+                                SimulationStep{Kind::awaitServing, 2},
+                                SimulationStep{Kind::renameChannel, 0, channel, "FIRST", 1000ms},
+                                SimulationStep{Kind::renameChannel, 2, channel, "SECOND", 3000ms}};
+    for (const int copy : {0, 2})
+        schedule.push_back(step(Kind::kill, copy));
+    for (const int copy : {0, 1, 2})
+        schedule.push_back(step(Kind::restartComputer, copy));
+    schedule.insert(schedule.end(), {step(Kind::heal, 2), step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0},
+                                     step(Kind::start, 2), awaitClients(0, 1), step(Kind::start, 1),
+                                     awaitClients(0, 2)});
+    simulation.run(schedule);
+    expectSettled(simulation, "renames apart over one stamped ahead");
+}
+
+// Copy 0 serves and renames a channel, which copy 1 shows; copy 0's
+// computer then sleeps, its steady clock stopped. Copy 1 finds it silent,
+// serves, renames the channel over copy 0's rename, and copy 0 wakes seconds
+// later: its rename, made before the sleep, counts as that much younger
+// there, but copy 1's stays over it everywhere.
+TEST_F(PeerSchedules, ARenameMadeOverThatOfACopyAsleepStandsOnceItWakes)
+{
+    const int channel = PeerSimulation::firstChannel;
+    PeerSimulation simulation(2);
+    simulation.prepare();
+    simulation.run({step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0}, step(Kind::start, 1),
+                    awaitClients(0, 1), SimulationStep{Kind::renameChannel, 0, channel, "BEFORE-SLEEP"},
+                    SimulationStep{Kind::awaitKept, 1, channel}, step(Kind::sleep, 0), awaitClients(1, 0),
+                    SimulationStep{Kind::renameChannel, 1, channel, "OVER-IT", 8000ms}, step(Kind::resume, 0)});
+    expectSettled(simulation, "a rename made over that of a copy asleep");
+}
+
+// Copy 1 is a program that claims each edit it sends was made over the
+// latest stamp it heard, also when that stamp is past its edit's own. It
+// renames a channel while it serves apart; a second later copy 2, a client
+// of copy 0, renames the channel again. Back, copy 1 joins copy 0 and sends
+// its rename, claiming it was made over copy 2's: no copy made such a claim,
+// and copy 2's later rename stays.
+TEST_F(PeerSchedules, AClaimToHaveMadeAnEditOverALaterOneChangesNothing)
+{
+    const int channel = PeerSimulation::firstChannel;
+    PeerSimulation simulation(3);
+    simulation.prepare();
+    simulation.run({step(Kind::forge, 1), step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0},
+                    step(Kind::start, 2), awaitClients(0, 1), step(Kind::cut, 1), step(Kind::start, 1),
+                    SimulationStep{Kind::awaitServing, 1}, SimulationStep{Kind::renameChannel, 1, channel, "APART", 1000ms},
+                    SimulationStep{Kind::renameChannel, 2, channel, "LATER"}, SimulationStep{Kind::awaitKept, 0, channel},
+                    step(Kind::heal, 1), awaitClients(0, 2)});
+    expectSettled(simulation, "a rename claimed to be made over a later one");
+}
 
 // Seed 1249 of any event at a quarter of the periods, with the hub: copy 2,
 // plugged back while its server (copy 0) is held, looks for the server it
@@ -641,6 +805,40 @@ TEST_F(PeerSchedules, ARenameMadeWhileItsCopyHasLostItsServerOutlivesAPowerCut)
     simulation.run(PeerSimulation::randomSchedule(seed, copies, periods));
     expectSettled(simulation, "a rename made while its copy had lost its server, then a power cut");
 }
+
+// Copy 0 serves, copies 1 and 2 its clients. Copy 1 is cut off, renames a
+// channel and its peer thread is held: at once, before its PeerEdits.json
+// could keep the rename, or once the file has kept it and a period of that
+// file has passed. The site's power goes 3 s later, every computer starts
+// again, copy 0 first. Held at once, the rename is kept nowhere and may be
+// lost, the copies alike; else it stands everywhere.
+class HeldAfterARenameCutOff : public PeerSchedules, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HeldAfterARenameCutOff, ThePowerCutLosesOnlyWhatNoCopyCouldKeep)
+{
+    const bool keptFirst = GetParam();
+    const int channel = PeerSimulation::firstChannel;
+    PeerSimulation simulation(3);
+    simulation.prepare();
+    SimulationSchedule schedule = serverAndTwoClients();
+    schedule.insert(schedule.end(), {step(Kind::cut, 1), SimulationStep{Kind::renameChannel, 1, channel, "HELD"}});
+    if (keptFirst)
+        schedule.push_back(SimulationStep{Kind::awaitKept, 1, channel, {}, PeerLinkController::latestEditsPeriod});
+    schedule.push_back(step(Kind::suspend, 1, 3000ms));
+    for (const int copy : {0, 1, 2})
+        schedule.push_back(step(Kind::kill, copy));
+    for (const int copy : {0, 1, 2})
+        schedule.push_back(step(Kind::restartComputer, copy));
+    schedule.insert(schedule.end(), {step(Kind::heal, 1), step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0},
+                                     step(Kind::start, 1), step(Kind::start, 2), awaitClients(0, 2)});
+    simulation.run(schedule);
+    expectSettled(simulation, keptFirst ? "a rename kept before its copy was held, then a power cut"
+                                        : "a rename its copy was held right after, then a power cut");
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, HeldAfterARenameCutOff, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "OnceItsFileKeptTheRename" : "RightAfterTheRename");
+});
 
 INSTANTIATE_TEST_SUITE_P(Names, OlderChannelNameComingBack,
                          ::testing::Values(OlderNameComingBack{"the hub's empty name", false, false},

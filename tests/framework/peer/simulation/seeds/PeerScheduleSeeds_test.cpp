@@ -30,15 +30,24 @@ enum class ScheduleDraw { anyEvent, narrowWindows };
 
 const QString narrowDrawName = QStringLiteral("narrow");
 
+// Shapes that fail on faults not mended yet, drawn only by hand:
+// KESTROW_PEER_LOST_EDITS=1 removes or damages a copy's PeerEdits.json before
+// some of its starts.
+ScheduleDraws drawsByHand()
+{
+    return ScheduleDraws{.keptEditsLost = qEnvironmentVariableIsSet("KESTROW_PEER_LOST_EDITS")};
+}
+
 void runSeed(std::uint32_t seed, SimulationPeriods periods, ScheduleDraw draw)
 {
     const int copies = PeerSimulation::copiesFor(seed);
     PeerSimulation simulation(copies, periods);
     const bool hub = qEnvironmentVariableIsSet("KESTROW_PEER_HUB");
+    const ScheduleDraws draws = drawsByHand();
     simulation.setHubReports(hub);
     simulation.prepare();
     simulation.run(draw == ScheduleDraw::narrowWindows ? narrowWindowSchedule(seed, copies, periods)
-                                                       : PeerSimulation::randomSchedule(seed, copies, periods));
+                                                       : PeerSimulation::randomSchedule(seed, copies, periods, draws));
     const std::vector<std::string> faults = simulation.settleAndCheck();
     // KESTROW_PEER_REPORT=1 shows what happened in a seed that passed too.
     if (faults.empty() && qEnvironmentVariableIsSet("KESTROW_PEER_REPORT"))
@@ -48,6 +57,7 @@ void runSeed(std::uint32_t seed, SimulationPeriods periods, ScheduleDraw draw)
             "seed " + std::to_string(seed) + " at periods divided by " + std::to_string(periods.scale)
                 + " (replay: KESTROW_PEER_SEEDS=" + std::to_string(seed) + " KESTROW_PEER_SCALE="
                 + std::to_string(periods.scale) + (hub ? " KESTROW_PEER_HUB=1" : "")
+                + (draws.keptEditsLost ? " KESTROW_PEER_LOST_EDITS=1" : "")
                 + (draw == ScheduleDraw::narrowWindows ? " KESTROW_PEER_DRAW=" + narrowDrawName.toStdString() : "")
                 + " test_framework_peer_simulation_seeds --gtest_filter='PeerSchedules.SeedsByHand')",
             faults);
@@ -106,6 +116,7 @@ public:
         // With a hub reporting channel names beside the copies, as on a rig.
         environment.insert(QStringLiteral("KESTROW_PEER_HUB"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrow.*=false"));
+        environment.remove(QStringLiteral("KESTROW_PEER_LOST_EDITS"));
         if (narrow)
             environment.insert(QStringLiteral("KESTROW_PEER_DRAW"), narrowDrawName);
         else
