@@ -42,17 +42,22 @@ struct SyncedRecord {
 // Our server's sync tells when the latest edit of each record was made, so
 // that an older edit sent again later is ordered against it.
 // `describe` gives none for a record that was not taken.
+// Returns the stamps of the records, which the session takes with them.
 template <typename T, typename Describe>
-void noteSyncedTimes(EditOrder& order, SenderClock& server, const QByteArray& payload, const std::vector<T>& records,
-                    Describe describe)
+EditStamps noteSyncedTimes(EditOrder& order, SenderClock& server, const QByteArray& payload,
+                           const std::vector<T>& records, Describe describe)
 {
+    EditStamps stamps;
     const auto times = order.syncedTimes(payload, server);
     for (std::size_t index = 0; index < times.size() && index < records.size(); ++index) {
         if (!times[index])
             continue;
-        if (const std::optional<SyncedRecord> synced = describe(records[index]))
+        if (const std::optional<SyncedRecord> synced = describe(records[index])) {
             order.noteSynced(synced->type, synced->record, synced->thing, *times[index]);
+            stamps[synced->thing] = EditOrder::stampOf(*times[index]);
+        }
     }
+    return stamps;
 }
 
 } // namespace
@@ -111,6 +116,7 @@ PeerMessageJudge::Ruling PeerMessageJudge::takePeerEdit(const Sender& from, Pack
         return ruling;
     }
     ruling.spoke = true;
+    ruling.stamps[thing] = EditOrder::stampOf(verdict.taken->madeAt);
     if (serving)
         ruling.relay.push_back(std::move(*verdict.taken));
     ruling.apply = std::move(apply);
@@ -126,14 +132,14 @@ PeerMessageJudge::Ruling PeerMessageJudge::channels(const Sender& from, const QB
     }
     qCInfo(peerLinkLog) << "Received" << decoded.value->size() << "channels from Server";
     std::vector<InputChannel> accepted = messages::acceptedChannels(*decoded.value);
+    Ruling ruling;
     if (!from.key) {
-        noteSyncedTimes(order_, from.clock, payload, *decoded.value, [](const InputChannel& channel) -> std::optional<SyncedRecord> {
+        ruling.stamps = noteSyncedTimes(order_, from.clock, payload, *decoded.value, [](const InputChannel& channel) -> std::optional<SyncedRecord> {
             if (!isChannelNumber(channel.channelNumber) || !messages::isBoundedName(channel.name))
                 return std::nullopt;
             return SyncedRecord{PacketType::channelName, channel.toJson(), EditOrder::channelThing(channel.channelNumber)};
         });
     }
-    Ruling ruling;
     ruling.apply = [accepted = std::move(accepted)](PeerModelUpdateDelegate& delegate) {
         delegate.receivedChannelNames(accepted);
     };
@@ -181,14 +187,14 @@ PeerMessageJudge::Ruling PeerMessageJudge::submixes(const Sender& from, const QB
         else
             accepted.push_back(submix);
     }
+    Ruling ruling;
     if (!from.key) {
-        noteSyncedTimes(order_, from.clock, payload, *decoded.value, [](const Submix& submix) -> std::optional<SyncedRecord> {
+        ruling.stamps = noteSyncedTimes(order_, from.clock, payload, *decoded.value, [](const Submix& submix) -> std::optional<SyncedRecord> {
             if (submixFault(submix))
                 return std::nullopt;
             return SyncedRecord{PacketType::submix, submix.toJson(), EditOrder::submixThing(submix)};
         });
     }
-    Ruling ruling;
     ruling.apply = [accepted = std::move(accepted)](PeerModelUpdateDelegate& delegate) {
         delegate.receivedSubmixes(accepted);
     };
@@ -275,15 +281,15 @@ PeerMessageJudge::Ruling PeerMessageJudge::mixers(const Sender& from, const QByt
         }
         accepted.push_back(mixer);
     }
+    Ruling ruling;
     if (!from.key) {
-        noteSyncedTimes(order_, from.clock, payload, *decoded.value, [](const Mixer& mixer) -> std::optional<SyncedRecord> {
+        ruling.stamps = noteSyncedTimes(order_, from.clock, payload, *decoded.value, [](const Mixer& mixer) -> std::optional<SyncedRecord> {
             if (!messages::isBoundedName(mixer.name))
                 return std::nullopt;
             return SyncedRecord{PacketType::mixerName, messages::MixerName{mixer.id, mixer.name}.toJson(),
                                 EditOrder::mixerThing(mixer.id)};
         });
     }
-    Ruling ruling;
     ruling.spoke = !accepted.empty();
     // Passed on as one list: a message per mixer would multiply a peer's cost by its length.
     if (role.isServer() && !accepted.empty())
@@ -394,6 +400,7 @@ std::vector<PeerMessageJudge::Ruling> PeerMessageJudge::namesOfHeldMixers(const 
                                      << "kept until this server held it";
         Ruling ruling;
         ruling.relay.push_back(recordNamed(session, named.mixerID, named.name));
+        ruling.stamps[*named.edit.thing] = EditOrder::stampOf(named.edit.madeAt);
         ruling.relay.push_back(std::move(named.edit));
         ruling.apply = [id = named.mixerID, name = named.name](PeerModelUpdateDelegate& delegate) {
             delegate.receivedMixerName(id, name);

@@ -49,6 +49,8 @@ public:
         bool spoke = false;
         std::vector<EditOrder::Edit> relay;
         std::function<void(PeerModelUpdateDelegate&)> apply;
+        // The stamps of what `apply` sets, kept beside the values.
+        EditStamps stamps;
         bool awaitsMixers = false;   // a client's name waits for its mixer
     };
 

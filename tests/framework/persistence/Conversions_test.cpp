@@ -2,6 +2,7 @@
 #include "persistence/AppSettingsRecord.h"
 #include "persistence/HubRecord.h"
 #include "persistence/MixerRecord.h"
+#include "persistence/SessionDataController.h"
 #include "persistence/SessionRecord.h"
 #include "persistence/StoreSchema.h"
 #include "persistence/SubmixRecord.h"
@@ -22,6 +23,7 @@
 
 using namespace kestrow;
 using kestrow::test::expectSameMixer;
+using kestrow::test::expectSameSession;
 using kestrow::test::expectSameSubmix;
 using kestrow::test::mixerWithID;
 using kestrow::test::RawStore;
@@ -422,6 +424,81 @@ TEST_F(Conversions, SessionsOfTheSecondSchemaKeepEveryMixerAndMarkTheNamedOrGrou
     for (const Mixer& mixer : load<Mixer>())
         ownTouched[mixer.id] = mixer.touched;
     EXPECT_EQ(ownTouched, (std::map<std::uint16_t, bool>{{9, false}, {10, true}}));
+}
+
+// The stamps of the edits that set a session's shared values are written
+// with the values; a save of changes writes them alone when only they
+// changed, and a stamp gone from the session leaves the store.
+TEST_F(Conversions, TheStampsOfSharedValuesAreSavedWithThemAndAloneWhenOnlyTheyChange)
+{
+    Session session = sampleSession();
+    session.stamps = {{QStringLiteral("channel 6"), EditStamp{1'790'000'000'000, std::nullopt}},
+                      {QStringLiteral("mixer 0x7"), EditStamp{1'790'000'000'500, 1'790'000'000'000}},
+                      {QStringLiteral("channel 9"), EditStamp{}}};
+    SessionDataController sessions(std::make_shared<StoreWorker<Session>>(store()));
+    SessionSaveRecord record;
+    const auto write = [&](const Session& now) {
+        SessionSave save = record.saveOf(std::make_shared<const Session>(now));
+        Recorder<std::optional<StoreError>> stored;
+        sessions.save(save, {}, stored.callback());
+        EXPECT_FALSE(stored.waitForCalls().front().has_value());
+        record.saved(save.fingerprints, *save.kept);
+        return save;
+    };
+    EXPECT_TRUE(write(session).whole);
+
+    session.stamps[QStringLiteral("channel 6")] = EditStamp{1'790'000'009'000, 1'790'000'000'000};
+    session.stamps.erase(QStringLiteral("channel 9"));
+    const SessionSave changes = write(session);
+    EXPECT_FALSE(changes.whole);
+    EXPECT_TRUE(changes.stamps);
+    EXPECT_FALSE(changes.inputChannels);
+    EXPECT_TRUE(changes.mixerRows.empty() && changes.submixes.empty());
+    EXPECT_TRUE(record.saveOf(std::make_shared<const Session>(session)).isEmpty()) << "nothing changed since";
+
+    restart();
+    const std::vector<Session> loaded = load<Session>();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded.front().stamps, session.stamps);
+    EXPECT_EQ(rows("EditStampMO"), 2);
+}
+
+// A store of the third schema, as the release before this one left it, keeps
+// every value; its values keep no stamps until an edit sets them.
+TEST_F(Conversions, SessionsOfTheThirdSchemaKeepEverythingAndTakeStampsFromThen)
+{
+    Session saved = sampleSession();
+    saved.mixers.modify(0, [](Mixer& mixer) { mixer.touched = true; });
+    save<Session>({saved});
+    save<Mixer>({saved.mixers[1]});
+    store_.reset();
+    {
+        RawStore raw(storePath());
+        raw.run(QStringLiteral("DROP TRIGGER SessionMOTakesItsStamps"));
+        raw.run(QStringLiteral("DROP TABLE EditStampMO"));
+        raw.run(QStringLiteral("PRAGMA user_version = 3"));
+        EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 3);
+    }
+    restart();
+    ASSERT_TRUE(store().isStoreLoaded());
+    EXPECT_EQ(RawStore(storePath()).value(QStringLiteral("PRAGMA user_version")).toInt(), 4);
+
+    std::vector<Session> sessions = load<Session>();
+    ASSERT_EQ(sessions.size(), 1u);
+    expectSameSession(sessions.front(), saved);
+    EXPECT_TRUE(mixerWithID(sessions.front(), 7).touched);
+    EXPECT_TRUE(sessions.front().stamps.empty());
+    EXPECT_EQ(load<Mixer>().size(), 1u) << "the mixer kept on its own too";
+
+    Session stamped = sessions.front();
+    stamped.stamps[QStringLiteral("channel 1")] = EditStamp{1'790'000'000'000, std::nullopt};
+    save<Session>({stamped});
+    sessions = load<Session>();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions.front().stamps, stamped.stamps);
+    // Deleting the session takes its stamps along.
+    RawStore(storePath()).run(QStringLiteral("DELETE FROM SessionMO"));
+    EXPECT_EQ(rows("EditStampMO"), 0);
 }
 
 TEST_F(Conversions, TheLastSavedSessionComesFirst)
