@@ -388,6 +388,15 @@ bool EditOrder::knowsUsersEdit(const QString& thing) const
     return latest != latest_.end() && latest->second.madeAt.isUsers();
 }
 
+std::optional<EditTime> EditOrder::latestTimeIfOf(PacketType type, const QJsonObject& record,
+                                                  const QString& thing) const
+{
+    const auto latest = latest_.find(thing);
+    if (latest == latest_.end() || latest->second.frame != messages::frame(type, record))
+        return std::nullopt;
+    return latest->second.madeAt;
+}
+
 // One of known time says no age, and is dated as it is read: the latest
 // there is. One of unknown time says so, or the sender would date it now.
 QByteArray EditOrder::answer(const Edit& latest) const

@@ -113,6 +113,9 @@ public:
     // another copy, of any time: a name the hub reports must not undo it, as
     // the hub may never have had it.
     bool knowsUsersEdit(const QString& thing) const;
+    // When the latest edit of `thing` known was made, where it set the value
+    // `record` holds.
+    std::optional<EditTime> latestTimeIfOf(PacketType type, const QJsonObject& record, const QString& thing) const;
 
     // The bytes to write: an edit of a thing says how long ago it was made.
     QByteArray wireFrame(const Edit& edit) const;

@@ -1492,10 +1492,9 @@ void PeerLinkController::follow(std::optional<int> key, const PeerMessageJudge::
         noteSpoke(key);
     for (const Edit& edit : ruling.relay)
         sendToPeers(edit);
-    if (ruling.apply) {
+    if (ruling.apply)
         modelDelegate_.call(ruling.apply);
-        stampSession(ruling.stamps);
-    }
+    stampSession(ruling.stamps);
     if (ruling.awaitsMixers && !awaitedMixersCheck_->isActive())
         awaitedMixersCheck_->start();
 }

@@ -85,17 +85,23 @@ PeerMessageJudge::PeerMessageJudge(EditOrder& order, RefusalLog::Clock clock)
 // it already (its record of the mixer brought the name first, or the sync):
 // an earlier edit this copy kept of the thing would else be laid over the
 // session, or sent again, once the server goes.
-bool PeerMessageJudge::changesHere(bool changes, const Sender& from, PacketType type, const QJsonObject& record,
-                                   const QString& thing, const QByteArray& payload, PeerRole role)
+std::optional<PeerMessageJudge::Ruling> PeerMessageJudge::unchangedHere(bool changes, const Sender& from,
+                                                                       PacketType type, const QJsonObject& record,
+                                                                       const QString& thing, const QByteArray& payload,
+                                                                       PeerRole role)
 {
     if (changes)
-        return true;
+        return std::nullopt;
     if (!from.key && role.isConnectedClient())
         order_.received(type, record, thing, payload, false, from.clock);
     else if (from.key && role.isServer())
         order_.heardAgain(type, record, thing, payload, from.clock);
     unchangedEdits_.refused([&] { return QStringLiteral("Ignored a peer's edit of %1 that changes nothing").arg(thing); });
-    return false;
+    Ruling ruling;
+    // A record of the mixer may have brought the name first.
+    if (const std::optional<EditTime> latest = order_.latestTimeIfOf(type, record, thing))
+        ruling.stamps[thing] = EditOrder::stampOf(*latest);
+    return ruling;
 }
 
 // A peer's edit of `thing`: one older than what this server applied since
@@ -164,9 +170,9 @@ PeerMessageJudge::Ruling PeerMessageJudge::channel(const Sender& from, const QBy
         return {};
     }
     const QString thing = EditOrder::channelThing(channel.channelNumber);
-    if (!changesHere(EditOrder::changes(session, channel), from, PacketType::channelName, channel.toJson(), thing,
-                     payload, role))
-        return {};
+    if (std::optional<Ruling> unchanged = unchangedHere(EditOrder::changes(session, channel), from,
+                                                        PacketType::channelName, channel.toJson(), thing, payload, role))
+        return std::move(*unchanged);
     qCInfo(peerLinkLog) << "Received channel" << channel.channelNumber + 1;
     return takePeerEdit(from, PacketType::channelName, channel.toJson(), thing, payload, session, role,
                         [channel](PeerModelUpdateDelegate& delegate) { delegate.receivedInputChannel(channel); });
@@ -218,8 +224,9 @@ PeerMessageJudge::Ruling PeerMessageJudge::submix(const Sender& from, PacketType
         return {};
     }
     const QString thing = EditOrder::submixThing(submix);
-    if (!changesHere(EditOrder::changes(session, type, submix), from, type, submix.toJson(), thing, payload, role))
-        return {};
+    if (std::optional<Ruling> unchanged =
+            unchangedHere(EditOrder::changes(session, type, submix), from, type, submix.toJson(), thing, payload, role))
+        return std::move(*unchanged);
     // What the clients may add is bounded: the session, its store and the latest edits.
     if (from.key && !removal && !session.submix(submix.hashValue())
         && session.submixes.size() >= messages::maximumSubmixesInSession) {
@@ -348,9 +355,9 @@ PeerMessageJudge::Ruling PeerMessageJudge::mixerName(const Sender& from, const Q
         });
         return {};
     }
-    if (!changesHere(EditOrder::changes(session, renamed.id, renamed.name), from, PacketType::mixerName,
-                     renamed.toJson(), thing, payload, role))
-        return {};
+    if (std::optional<Ruling> unchanged = unchangedHere(EditOrder::changes(session, renamed.id, renamed.name), from,
+                                                        PacketType::mixerName, renamed.toJson(), thing, payload, role))
+        return std::move(*unchanged);
     qCInfo(peerLinkLog).noquote() << "Received the name of mixer" << messages::hexIdentifier(renamed.id);
     Ruling ruling = takePeerEdit(from, PacketType::mixerName, renamed.toJson(), thing, payload, session, role,
                                  [renamed](PeerModelUpdateDelegate& delegate) {

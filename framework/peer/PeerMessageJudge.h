@@ -73,10 +73,12 @@ public:
 
 private:
     using Apply = std::function<void(PeerModelUpdateDelegate&)>;
-    // Whether a peer's edit of `thing` is to be taken: only one that changes
-    // the session is, and counts as the peer's speaking.
-    bool changesHere(bool changes, const Sender& from, PacketType type, const QJsonObject& record,
-                     const QString& thing, const QByteArray& payload, PeerRole role);
+    // What comes of a peer's edit of `thing` that `changes` nothing here:
+    // none when it changes the session, which alone is taken and counts as
+    // the peer's speaking. One that changes nothing stamps the value the
+    // session holds where it is now the latest edit of its thing.
+    std::optional<Ruling> unchangedHere(bool changes, const Sender& from, PacketType type, const QJsonObject& record,
+                                        const QString& thing, const QByteArray& payload, PeerRole role);
     Ruling takePeerEdit(const Sender& from, PacketType type, const QJsonObject& record, const QString& thing,
                         const QByteArray& payload, const Session& session, PeerRole role, Apply apply);
     std::optional<Mixer> clientsMixer(const Session& session, const Mixer& sent, bool nameApart);

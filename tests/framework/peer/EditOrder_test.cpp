@@ -973,8 +973,9 @@ TEST(EditOrder, AStoredValueAndAKeptEditOfItsThingOrderByTheirStampsWhoeverMadeE
         after.order.restoreLatest(kept, stored);
         const std::vector<EditOrder::Edit> unsaved = after.order.takeUnsaved();
         ASSERT_EQ(unsaved.size(), c.laidOver ? 1u : 0u);
-        if (c.laidOver)
+        if (c.laidOver) {
             EXPECT_EQ(channelName(unsaved.front().frame), QStringLiteral("B-NEW"));
+        }
         if (c.storedSavedAfterTheKeptFile) {
             // The kept rename, sent again by a copy that kept it too, gives way to the stored one.
             const auto verdict =

@@ -1904,6 +1904,48 @@ TEST_P(PeerCopiesOnHosts, ARenameSecondsBeforeAPowerCutStandsWithTheLaterRenamer
     aRenameSecondsBeforeAPowerCutStands(&CopiesOnTheRig::b);
 }
 
+// "a", its clock four minutes fast, renames mixer 257, hub channel 12 and
+// channel 60 as a client of "s"; "b" shows them, quits and starts again,
+// showing them from its store, and renames the three again. The site's power
+// goes: every copy is killed, every computer starts again, and b's kept edits
+// file is found damaged (moved aside as such). b starts first: its renames,
+// made over a's, stand on every copy and in every store, whatever a's clock
+// read, as its store kept what they were made over.
+TEST_P(PeerCopiesOnHosts, ARenameMadeOverAnotherStandsOverAFastClockWithItsKeptEditsGone)
+{
+    const CopiesOnTheRig rigged =
+        aServerOnTheRigAndTwoClients({QStringLiteral("--clock-offset-ms"), QStringLiteral("240000")});
+    ASSERT_TRUE(rigged.s);
+    const std::vector<Copy*> all = rigged.all();
+    Copy& s = *rigged.s;
+    Copy& b = *rigged.b;
+    renameThree(*rigged.a, QStringLiteral("A"));
+    ASSERT_TRUE(waitFor([&] { return showsThree(b, QStringLiteral("A")) && storesThree(b, QStringLiteral("A")); }, 60s))
+        << "a's renames did not reach b's store";
+    ASSERT_TRUE(b.quit());
+    ASSERT_TRUE(b.startAgain());
+    ASSERT_TRUE(waitFor([&] { return oneServer(all) && showsThree(b, QStringLiteral("A")); }, 60s));
+    renameThree(b, QStringLiteral("B"));
+    ASSERT_TRUE(waitFor([&] { return storesThree(s, QStringLiteral("B")) && storesThree(b, QStringLiteral("B")); }, 60s))
+        << "the stores did not take b's renames";
+
+    for (Copy* copy : all)
+        copy->kill();
+    for (TestHost* host : {rigged.sHost, rigged.aHost, rigged.bHost})
+        ASSERT_TRUE(host->restartComputer());
+    {
+        QFile kept(b.filePath(QStringLiteral("PeerEdits.json")));
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_GT(kept.write("{ damaged"), 0);
+    }
+    ASSERT_TRUE(b.startAgain());
+    ASSERT_TRUE(waitFor([&] { return b.isServer(); }, 60s));
+    ASSERT_TRUE(s.startAgain());
+    ASSERT_TRUE(rigged.a->startAgain());
+    ASSERT_TRUE(waitFor([&] { return oneServer(all); }, 60s));
+    expectEveryCopyAndStoreOn(all, QStringLiteral("B"));
+}
+
 // `object` with only those of its keys that are among `keys`.
 QJsonObject onlyKeys(const QJsonObject& object, const QStringList& keys)
 {
