@@ -1,30 +1,43 @@
 #include "persistence/EditStampRecord.h"
 
+#include "model/JsonDecoding.h"
 #include "persistence/PersistenceLog.h"
-#include "persistence/RowStatement.h"
 #include "persistence/RowValues.h"
 #include "persistence/StoreContext.h"
 #include "persistence/StoredValue.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace kestrow {
 
 namespace {
 
-// An absent stamp is NULL; any other value must be an integer.
-std::optional<std::optional<qint64>> stampOf(const QVariant& value)
+const QString madeAtKey = QStringLiteral("madeAt");
+const QString madeOverKey = QStringLiteral("madeOver");
+
+// A stamp that is there must be a whole number of ms; an absent one is none.
+std::optional<std::optional<qint64>> stampOf(const QJsonObject& entry, const QString& key)
 {
-    if (value.isNull())
+    if (!entry.contains(key))
         return std::optional<qint64>();
-    if (const std::optional<std::int64_t> stamp = stored::integer64(value))
+    if (const std::optional<qint64> stamp = json::integer<qint64>(entry, key))
         return std::optional<qint64>(*stamp);
     return std::nullopt;
 }
 
-template <typename Row>
-void rowValues(const EditStamp& stamp, Row& row)
+QString jsonOf(const EditStamps& stamps)
 {
-    row.nullableInteger(stamp.madeAt);
-    row.nullableInteger(stamp.madeOver);
+    QJsonObject all;
+    for (const auto& [thing, stamp] : stamps) {
+        QJsonObject entry;
+        if (stamp.madeAt)
+            entry.insert(madeAtKey, static_cast<double>(*stamp.madeAt));
+        if (stamp.madeOver)
+            entry.insert(madeOverKey, static_cast<double>(*stamp.madeOver));
+        all.insert(thing, entry);
+    }
+    return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -33,35 +46,37 @@ EditStamps EditStampRecord::fetchForSession(StoreContext& context, const QString
 {
     EditStamps stamps;
     QSqlQuery* query = context.execute(
-        QStringLiteral("SELECT %1, madeAt, madeOver FROM EditStampMO WHERE session = ?").arg(stored::textColumn("thing")),
-        {sessionID});
-    while (query && query->next()) {
-        const std::optional<QString> thing = stored::text(query->value(0));
-        const auto madeAt = stampOf(query->value(1));
-        const auto madeOver = stampOf(query->value(2));
-        if (!thing || thing->isEmpty() || !madeAt || !madeOver) {
+        QStringLiteral("SELECT %1 FROM EditStampMO WHERE session = ?").arg(stored::textColumn("stamps")), {sessionID});
+    if (!query || !query->next())
+        return stamps;
+    const std::optional<QString> text = stored::text(query->value(0));
+    const QJsonDocument document = QJsonDocument::fromJson(text.value_or(QString()).toUtf8());
+    if (!document.isObject()) {
+        qCWarning(persistenceLog) << "Left out the stored stamps of a session's edits, which cannot be read";
+        return stamps;
+    }
+    const QJsonObject all = document.object();
+    for (auto entry = all.begin(); entry != all.end(); ++entry) {
+        const auto madeAt = stampOf(entry.value().toObject(), madeAtKey);
+        const auto madeOver = stampOf(entry.value().toObject(), madeOverKey);
+        if (entry.key().isEmpty() || !entry.value().isObject() || !madeAt || !madeOver) {
             qCWarning(persistenceLog) << "Left out a stored stamp of an edit that cannot be read";
             continue;
         }
-        stamps[*thing] = EditStamp{*madeAt, *madeOver};
+        stamps[entry.key()] = EditStamp{*madeAt, *madeOver};
     }
     return stamps;
 }
 
 void EditStampRecord::writeForSession(const EditStamps& stamps, const QString& sessionID, StoreContext& context)
 {
-    context.write(QStringLiteral("DELETE FROM EditStampMO WHERE session = ?"), {sessionID});
-    if (stamps.empty())
+    if (stamps.empty()) {
+        context.write(QStringLiteral("DELETE FROM EditStampMO WHERE session = ?"), {sessionID});
         return;
-    RowStatement insert(context,
-                        QStringLiteral("INSERT INTO EditStampMO (session, thing, madeAt, madeOver) VALUES (?, ?, ?, ?)"));
-    for (const auto& [thing, stamp] : stamps) {
-        insert.key(sessionID);
-        insert.key(thing);
-        rowValues(stamp, insert);
-        if (!insert.write())
-            return;
     }
+    context.write(QStringLiteral("INSERT INTO EditStampMO (session, stamps) VALUES (?, ?) "
+                                 "ON CONFLICT (session) DO UPDATE SET stamps = excluded.stamps"),
+                  {stored::textValue(sessionID), stored::textValue(jsonOf(stamps))});
 }
 
 std::uint64_t EditStampRecord::fingerprint(const EditStamps& stamps)
@@ -70,7 +85,8 @@ std::uint64_t EditStampRecord::fingerprint(const EditStamps& stamps)
     fingerprint.integer(static_cast<std::int64_t>(stamps.size()));
     for (const auto& [thing, stamp] : stamps) {
         fingerprint.text(thing);
-        rowValues(stamp, fingerprint);
+        fingerprint.nullableInteger(stamp.madeAt);
+        fingerprint.nullableInteger(stamp.madeOver);
     }
     return fingerprint.value();
 }

@@ -11,12 +11,15 @@ namespace kestrow {
 
 class StoreContext;
 
-// The stamps of a session's shared values in the store, a row a thing, kept
-// under the session and written in the same transaction as its values.
+// The stamps of a session's shared values in the store: one row a session,
+// the stamps as a JSON object by thing ({"channel 6": {"madeAt": ..,
+// "madeOver": ..}}; none of either key for a name the hub reported), written
+// in the same transaction as the session's values. A session's hundreds of
+// stamps cost a save one row.
 struct EditStampRecord {
     static constexpr QLatin1StringView entityName{"EditStampMO"};
 
-    // A row that cannot be read (no thing, a stamp that is no integer) is left out.
+    // A stamp that cannot be read (no thing, one that is no whole number) is left out.
     static EditStamps fetchForSession(StoreContext& context, const QString& sessionID);
     // Makes the session's stamps exactly `stamps`.
     static void writeForSession(const EditStamps& stamps, const QString& sessionID, StoreContext& context);

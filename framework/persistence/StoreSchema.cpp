@@ -195,18 +195,15 @@ void keepWhetherAUserTouchedEachMixer(StoreContext& context)
 
 // Version 4: each session keeps the stamp of the edit that set each shared
 // value (a channel's or mixer's name, a submix, a submix's removal), by the
-// peer link's name of the thing, written with the values. A NULL madeAt is a
-// name the hub reported. Earlier stores kept no stamps: their values keep
-// none, and order as they did.
+// peer link's name of the thing, written with the values: one row a session,
+// the stamps as a JSON object (EditStampRecord). Earlier stores kept no
+// stamps: their values keep none, and order as they did.
 void keepTheStampOfEachSharedValue(StoreContext& context)
 {
     const char* statements[] = {
         R"(CREATE TABLE EditStampMO (
-               session TEXT NOT NULL,
-               thing TEXT NOT NULL,
-               madeAt INTEGER,
-               madeOver INTEGER,
-               PRIMARY KEY (session, thing)))",
+               session TEXT PRIMARY KEY NOT NULL,
+               stamps TEXT NOT NULL))",
         R"(CREATE TRIGGER SessionMOTakesItsStamps AFTER DELETE ON SessionMO BEGIN
                DELETE FROM EditStampMO WHERE session = old.id;
            END)",

@@ -428,7 +428,8 @@ TEST_F(Conversions, SessionsOfTheSecondSchemaKeepEveryMixerAndMarkTheNamedOrGrou
 
 // The stamps of the edits that set a session's shared values are written
 // with the values; a save of changes writes them alone when only they
-// changed, and a stamp gone from the session leaves the store.
+// changed, a stamp gone from the session leaves the store, and one that
+// cannot be read is left out.
 TEST_F(Conversions, TheStampsOfSharedValuesAreSavedWithThemAndAloneWhenOnlyTheyChange)
 {
     Session session = sampleSession();
@@ -460,7 +461,15 @@ TEST_F(Conversions, TheStampsOfSharedValuesAreSavedWithThemAndAloneWhenOnlyTheyC
     const std::vector<Session> loaded = load<Session>();
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded.front().stamps, session.stamps);
-    EXPECT_EQ(rows("EditStampMO"), 2);
+
+    // A stamp no copy wrote (not a whole number of ms, no entry) is left out, the rest read.
+    RawStore(storePath()).run(QStringLiteral(
+        R"(UPDATE EditStampMO SET stamps = '{"channel 1": {"madeAt": 1.5}, "channel 2": 7, "channel 3": {"madeAt": 9}}')"));
+    EXPECT_EQ(load<Session>().front().stamps,
+              (EditStamps{{QStringLiteral("channel 3"), EditStamp{9, std::nullopt}}}));
+    session.stamps.clear();
+    save<Session>({session});
+    EXPECT_EQ(rows("EditStampMO"), 0) << "a session without stamps keeps no row of them";
 }
 
 // A store of the third schema, as the release before this one left it, keeps
