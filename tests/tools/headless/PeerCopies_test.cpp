@@ -1905,12 +1905,13 @@ TEST_P(PeerCopiesOnHosts, ARenameSecondsBeforeAPowerCutStandsWithTheLaterRenamer
 }
 
 // "a", its clock four minutes fast, renames mixer 257, hub channel 12 and
-// channel 60 as a client of "s"; "b" shows them, quits and starts again,
-// showing them from its store, and renames the three again. The site's power
-// goes: every copy is killed, every computer starts again, and b's kept edits
-// file is found damaged (moved aside as such). b starts first: its renames,
-// made over a's, stand on every copy and in every store, whatever a's clock
-// read, as its store kept what they were made over.
+// channel 60 as a client of "s"; once "b" shows them a quits, and b quits
+// and starts again, showing them from its store, and renames the three
+// again. The site's power goes: every copy is killed, every computer starts
+// again, and b's kept edits file is found damaged (moved aside as such). b
+// starts first, then a (s, which kept b's renames too, stays down): b's
+// renames, made over a's, stand on both and in both stores, whatever a's
+// clock read, as b's store kept what they were made over.
 TEST_P(PeerCopiesOnHosts, ARenameMadeOverAnotherStandsOverAFastClockWithItsKeptEditsGone)
 {
     const CopiesOnTheRig rigged =
@@ -1920,17 +1921,20 @@ TEST_P(PeerCopiesOnHosts, ARenameMadeOverAnotherStandsOverAFastClockWithItsKeptE
     Copy& s = *rigged.s;
     Copy& b = *rigged.b;
     renameThree(*rigged.a, QStringLiteral("A"));
-    ASSERT_TRUE(waitFor([&] { return showsThree(b, QStringLiteral("A")) && storesThree(b, QStringLiteral("A")); }, 60s))
-        << "a's renames did not reach b's store";
+    ASSERT_TRUE(waitFor([&] {
+        return showsThree(b, QStringLiteral("A")) && storesThree(b, QStringLiteral("A"))
+            && storesThree(*rigged.a, QStringLiteral("A"));
+    }, 60s)) << "a's renames did not reach b's store";
+    ASSERT_TRUE(rigged.a->quit());
     ASSERT_TRUE(b.quit());
     ASSERT_TRUE(b.startAgain());
-    ASSERT_TRUE(waitFor([&] { return oneServer(all) && showsThree(b, QStringLiteral("A")); }, 60s));
+    ASSERT_TRUE(waitFor([&] { return oneServer({&s, &b}) && showsThree(b, QStringLiteral("A")); }, 60s));
     renameThree(b, QStringLiteral("B"));
     ASSERT_TRUE(waitFor([&] { return storesThree(s, QStringLiteral("B")) && storesThree(b, QStringLiteral("B")); }, 60s))
         << "the stores did not take b's renames";
 
-    for (Copy* copy : all)
-        copy->kill();
+    s.kill();
+    b.kill();
     for (TestHost* host : {rigged.sHost, rigged.aHost, rigged.bHost})
         ASSERT_TRUE(host->restartComputer());
     {
@@ -1940,10 +1944,10 @@ TEST_P(PeerCopiesOnHosts, ARenameMadeOverAnotherStandsOverAFastClockWithItsKeptE
     }
     ASSERT_TRUE(b.startAgain());
     ASSERT_TRUE(waitFor([&] { return b.isServer(); }, 60s));
-    ASSERT_TRUE(s.startAgain());
     ASSERT_TRUE(rigged.a->startAgain());
-    ASSERT_TRUE(waitFor([&] { return oneServer(all); }, 60s));
-    expectEveryCopyAndStoreOn(all, QStringLiteral("B"));
+    const std::vector<Copy*> two{rigged.a.get(), &b};
+    ASSERT_TRUE(waitFor([&] { return oneServer(two); }, 60s));
+    expectEveryCopyAndStoreOn(two, QStringLiteral("B"));
 }
 
 // `object` with only those of its keys that are among `keys`.
