@@ -111,11 +111,13 @@ PeerLinkController::PeerLinkController(const SessionSource& sessions, DiscoveryF
             latestEditsFile_.emplace(*settings_.latestEditsFile, 2 * orderSettings(settings_).maximumLatest,
                                      settings_.steadyClock,
                                      LatestEditsFile::Boot{settings_.bootId, settings_.bootClock});
-            // The store is read before the link is made: what it kept orders
-            // the edits that come, and goes to the next server.
-            if (const std::optional<QJsonArray> stored = latestEditsFile_->read())
-                order_.restoreLatest(*stored, *sessions_.sessionSnapshot());
         }
+        // The store is read before the link is made: what it kept orders the
+        // edits that come, and goes to the next server, as do the stored
+        // session's stamped values, also without the file (moved aside as
+        // damaged, or never written).
+        const std::optional<QJsonArray> kept = latestEditsFile_ ? latestEditsFile_->read() : std::nullopt;
+        order_.restoreLatest(kept.value_or(QJsonArray()), *sessions_.sessionSnapshot());
     });
 }
 
