@@ -2,12 +2,10 @@
 
 namespace kestrow::shared_thing {
 
-namespace {
 QString hexIdentifier(std::int64_t value)
 {
     return QStringLiteral("0x") + QString::number(value, 16).toUpper();
 }
-} // namespace
 
 QString channel(std::int64_t number)
 {

@@ -27,6 +27,8 @@ using EditStamps = std::map<QString, EditStamp>;
 
 // The names of shared things, the same on every copy, on the wire and in every file.
 namespace shared_thing {
+// "0x101" for 257: how a thing's number is written in its name and in the log.
+QString hexIdentifier(std::int64_t value);
 QString channel(std::int64_t number);
 QString mixer(std::uint16_t id);
 QString submix(std::int64_t slotID);
