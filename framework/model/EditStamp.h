@@ -18,6 +18,9 @@ struct EditStamp {
     std::optional<qint64> madeAt;
     // The stamp of the edit it was made over, when its maker held a user's.
     std::optional<qint64> madeOver;
+    // What its maker's own clock read, when its stamp was raised past that:
+    // of two stamped alike it decides.
+    std::optional<qint64> ownClock;
 
     friend bool operator==(const EditStamp&, const EditStamp&) = default;
 };

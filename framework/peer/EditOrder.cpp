@@ -22,6 +22,7 @@ const QString storedBootKey = LatestEditsFile::bootKey;
 const QString storedBootTimeKey = LatestEditsFile::bootTimeKey;
 const QString storedMadeAtKey = LatestEditsFile::madeAtKey;
 const QString storedMadeOverKey = LatestEditsFile::madeOverKey;
+const QString storedOwnClockKey = LatestEditsFile::ownClockKey;
 const QString storedMadeHereKey = LatestEditsFile::madeHereKey;
 
 // Whether `session` holds what the edit made. The store's session and the
@@ -79,12 +80,12 @@ EditStamp EditOrder::stampOf(const EditTime& time)
 {
     if (!time.isUsers())
         return EditStamp{};
-    return EditStamp{time.stamp(), time.madeOver()};
+    return EditStamp{time.stamp(), time.madeOver(), time.ownClock()};
 }
 
 EditTime EditOrder::timeOf(const EditStamp& stamp)
 {
-    return stamp.madeAt ? EditTime::unknown(*stamp.madeAt, stamp.madeOver) : EditTime::reported();
+    return stamp.madeAt ? EditTime::unknown(*stamp.madeAt, stamp.madeOver, stamp.ownClock) : EditTime::reported();
 }
 
 QJsonArray EditOrder::latestToStore() const
@@ -110,6 +111,8 @@ QJsonArray EditOrder::latestToStore() const
             entry.insert(storedMadeAtKey, static_cast<double>(edit.madeAt.stamp()));
         if (const auto over = edit.madeAt.madeOver())
             entry.insert(storedMadeOverKey, static_cast<double>(*over));
+        if (const auto own = edit.madeAt.ownClock())
+            entry.insert(storedOwnClockKey, static_cast<double>(*own));
         if (edit.madeHere)
             entry.insert(storedMadeHereKey, true);
         stored.append(entry);
@@ -126,11 +129,8 @@ void EditOrder::restoreLatest(const QJsonArray& stored, const Session& session)
 {
     waiting_.clear();
     unsaved_.clear();
-    for (const auto& [thing, stamp] : session.stamps)
-        raiseClock(stamp.madeAt);
     for (const QJsonValue& value : stored) {
         const QJsonObject entry = value.toObject();
-        raiseClock(LatestEditsFile::stampOf(entry));
         if (!restore(entry, session) && waiting_.size() < settings_.maximumLatest)
             waiting_[entry.value(storedThingKey).toString()] = entry;
     }
@@ -209,8 +209,6 @@ void EditOrder::noteStoredValues(const Session& session, const EditStamps& stamp
 
 void EditOrder::tookIn(const Session& session, const EditStamps& taken)
 {
-    for (const auto& [thing, stamp] : taken)
-        raiseClock(stamp.madeAt);
     noteStoredValues(session, taken);
 }
 
@@ -240,7 +238,7 @@ EditOrder::Edit EditOrder::edit(PacketType type, QByteArray frame, std::optional
 EditTime EditOrder::madeAgo(std::chrono::milliseconds age) const
 {
     const qint64 wallNow = settings_.wallClock();
-    return EditTime::of(age, wallNow - age.count(), std::nullopt, settings_.steadyClock(), wallNow);
+    return EditTime::of(age, wallNow - age.count(), std::nullopt, std::nullopt, settings_.steadyClock(), wallNow);
 }
 
 std::chrono::milliseconds EditOrder::ageOf(const Edit& edit) const
@@ -251,24 +249,21 @@ std::chrono::milliseconds EditOrder::ageOf(const Edit& edit) const
                                                       settings_.steadyClock() - edit.madeAt.steady()));
 }
 
+// Stamped by this copy's own clock, past the stamp of the edit of its thing
+// it was made over: a stamp heard ahead of our clock, however far, carries
+// only the edits made over it, never this copy's edits of other things.
 EditOrder::Edit EditOrder::made(Edit edit)
 {
     if (edit.thing && edit.madeAt.isUsers()) {
         std::optional<qint64> over;
         if (const auto held = latest_.find(*edit.thing); held != latest_.end() && held->second.madeAt.isUsers())
             over = held->second.madeAt.stamp();
-        clock_ = std::max({edit.madeAt.stamp(), clock_ + 1, over.value_or(clock_) + 1});
-        edit.madeAt = edit.madeAt.stampedOver(clock_, over);
+        clock_ = std::max(edit.madeAt.stamp(), clock_ + 1);
+        edit.madeAt = edit.madeAt.stampedOver(over ? std::max(clock_, *over + 1) : clock_, over, clock_);
         edit.madeHere = true;
     }
     noteLatest(edit);
     return edit;
-}
-
-void EditOrder::raiseClock(std::optional<qint64> stamp)
-{
-    if (stamp)
-        clock_ = std::max(clock_, std::min(*stamp, settings_.wallClock() + furthestAhead));
 }
 
 // Bounded for each kind of thing, as a peer may name any number of submixes:
@@ -333,9 +328,8 @@ std::optional<EditTime> EditOrder::timeOnArrival(const QJsonObject& stamped, qin
         return std::nullopt;
     if (const auto sent = messages::sentUptime(stamped))
         age = std::min(*age + sender.read(*sent, settings_.bootClock()), messages::maximumEditAge);
-    const std::optional<qint64> stamp = messages::madeAt(stamped);
-    raiseClock(stamp);
-    return EditTime::of(age, stamp, messages::madeOver(stamped), settings_.steadyClock(), now);
+    return EditTime::of(age, messages::madeAt(stamped), messages::madeOver(stamped), messages::ownClock(stamped),
+                        settings_.steadyClock(), now);
 }
 
 EditOrder::Verdict EditOrder::received(PacketType type, const QJsonObject& record, const QString& thing,
@@ -371,15 +365,16 @@ EditOrder::Verdict EditOrder::received(PacketType type, const QJsonObject& recor
     return Verdict{std::move(taken), std::nullopt};
 }
 
-void EditOrder::heardAgain(PacketType type, const QJsonObject& record, const QString& thing, const QByteArray& payload,
-                           SenderClock& sender)
+std::optional<EditOrder::Edit> EditOrder::heardAgain(PacketType type, const QJsonObject& record, const QString& thing,
+                                                     const QByteArray& payload, SenderClock& sender)
 {
     const auto latest = latest_.find(thing);
     const std::optional<EditTime> time = timeOnArrival(payload, sender);
-    if (latest == latest_.end() || !time)
-        return;
-    if (latest->second.madeAt < *time)
-        noteLatest(edit(type, messages::frame(type, record), thing, time));
+    if (latest == latest_.end() || !time || !(latest->second.madeAt < *time))
+        return std::nullopt;
+    Edit later = edit(type, messages::frame(type, record), thing, time);
+    noteLatest(later);
+    return later;
 }
 
 bool EditOrder::knowsUsersEdit(const QString& thing) const
@@ -397,11 +392,13 @@ std::optional<EditTime> EditOrder::latestTimeIfOf(PacketType type, const QJsonOb
     return latest->second.madeAt;
 }
 
-// One of known time says no age, and is dated as it is read: the latest
-// there is. One of unknown time says so, or the sender would date it now.
+// One of known time says it was made as it is written, and is dated as it is
+// read: the latest there is. One of unknown time says so, or the sender would
+// date it now. Either keeps its stamps: the sender's next edit of the thing
+// is made over it.
 QByteArray EditOrder::answer(const Edit& latest) const
 {
-    return latest.madeAt.isKnown() ? latest.frame : wireFrame(latest);
+    return stampedFrame(latest, latest.madeAt.isKnown() ? std::chrono::milliseconds(0) : ageOf(latest));
 }
 
 std::optional<qint64> EditOrder::makersClock(const Edit& edit)
@@ -411,11 +408,13 @@ std::optional<qint64> EditOrder::makersClock(const Edit& edit)
 
 QByteArray EditOrder::wireFrame(const Edit& edit) const
 {
-    if (!edit.thing)
-        return edit.frame;
-    const auto age = ageOf(edit);
+    return edit.thing ? stampedFrame(edit, ageOf(edit)) : edit.frame;
+}
+
+QByteArray EditOrder::stampedFrame(const Edit& edit, std::chrono::milliseconds age) const
+{
     return messages::stampedFrame(edit.frame, settings_.wallClock() - age.count(), age, settings_.bootClock(),
-                                  makersClock(edit), edit.madeAt.madeOver());
+                                  makersClock(edit), edit.madeAt.madeOver(), edit.madeAt.ownClock());
 }
 
 QJsonObject EditOrder::synced(QJsonObject record, const QString& thing, const EditStamps& held) const
@@ -428,7 +427,7 @@ QJsonObject EditOrder::synced(QJsonObject record, const QString& thing, const Ed
         if (stamp->second.madeAt) {
             const auto age = messages::maximumEditAge;
             messages::stamp(record, settings_.wallClock() - age.count(), age, settings_.bootClock(),
-                            stamp->second.madeAt, stamp->second.madeOver);
+                            stamp->second.madeAt, stamp->second.madeOver, stamp->second.ownClock);
         }
         return record;
     }
@@ -436,7 +435,7 @@ QJsonObject EditOrder::synced(QJsonObject record, const QString& thing, const Ed
         return record;
     const auto age = ageOf(latest->second);
     messages::stamp(record, settings_.wallClock() - age.count(), age, settings_.bootClock(),
-                    makersClock(latest->second), latest->second.madeAt.madeOver());
+                    makersClock(latest->second), latest->second.madeAt.madeOver(), latest->second.madeAt.ownClock());
     return record;
 }
 

@@ -30,10 +30,10 @@ namespace kestrow {
 // next server, or in a server's sync) says how long ago it was made, so
 // copies whose clocks differ by minutes still order alike, and a frame read
 // late is dated by its making, not its reading. One whose making time nothing
-// tells travels as a week old. A user's edit also carries its stamp: this
-// copy's order clock, a wall clock raised past every stamp heard or loaded,
-// so that an edit made over another ranks after it whatever the clocks
-// read, and the stamp of the edit it was made over.
+// tells travels as a week old. A user's edit also carries its stamp: its
+// maker's wall clock, raised past the stamp of the edit it was made over
+// alone, so that it ranks after that one whatever the clocks read while
+// edits made apart rank by their makers' clocks, and that edit's stamp.
 // Keeps this copy's edits for the next server: those made while searching,
 // the latest it sent of each thing, and a server's latest ones for when it
 // stops serving. Not thread-safe: its owner calls it from one thread.
@@ -103,11 +103,12 @@ public:
                      bool serving, SenderClock& sender);
     // A peer's edit of what this server's session holds already: not taken,
     // but the latest of its thing when it is later than the one known, so that
-    // an edit made between the two and sent again after it undoes neither. A
-    // thing with no latest edit known is left so: a stream of such edits would
-    // push the latest edits of real things out.
-    void heardAgain(PacketType type, const QJsonObject& record, const QString& thing, const QByteArray& payload,
-                    SenderClock& sender);
+    // an edit made between the two and sent again after it undoes neither;
+    // then it is returned, for the clients to hold too, so that their users'
+    // edits are made over it. A thing with no latest edit known is left so: a
+    // stream of such edits would push the latest edits of real things out.
+    std::optional<Edit> heardAgain(PacketType type, const QJsonObject& record, const QString& thing,
+                                   const QByteArray& payload, SenderClock& sender);
 
     // Whether the latest edit of `thing` known is a user's, made here or on
     // another copy, of any time: a name the hub reports must not undo it, as
@@ -211,11 +212,6 @@ public:
     static EditTime timeOf(const EditStamp& stamp);
 
 private:
-    // A stamp heard or loaded: this copy's next edit is stamped past it. One
-    // further ahead than a day of our wall clock raises it only that far.
-    void raiseClock(std::optional<qint64> stamp);
-    static constexpr qint64 furthestAhead = 24 * 3'600'000;
-
     // Whether a stored edit is done with: restored, or unreadable.
     bool restore(const QJsonObject& entry, const Session& session);
     // Notes each of `session`'s values that `stamps` stamps as a user's edit
@@ -229,6 +225,8 @@ private:
     std::chrono::milliseconds ageOf(const Edit& edit) const;
     // What a server answers an earlier edit with: its latest of the thing.
     QByteArray answer(const Edit& latest) const;
+    // An edit of a thing as it travels, made `age` ago, with its stamps.
+    QByteArray stampedFrame(const Edit& edit, std::chrono::milliseconds age) const;
     // When a user's edit was made by its maker's clock; none for the hub's.
     static std::optional<qint64> makersClock(const Edit& edit);
     // When a peer's edit was made: the age it says, and how much later than
@@ -262,7 +260,7 @@ private:
     // Restored latest edits that the stored session lacked.
     std::vector<Edit> unsaved_;
     std::uint64_t revision_ = 0;
-    // The order clock: the latest stamp made, heard or loaded.
+    // The order clock: this copy's wall clock, never read twice alike.
     qint64 clock_ = 0;
 };
 

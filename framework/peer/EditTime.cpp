@@ -4,22 +4,21 @@
 
 namespace kestrow {
 
-// Every user's edit is stamped past the one it was made over: a peer's that
-// says otherwise made no such claim a copy could keep.
+// Every user's edit is stamped past the one it was made over, and a raised
+// stamp past its maker's clock: a peer's that says otherwise made no such
+// claim a copy could keep.
 EditTime::EditTime(std::optional<SteadyClock::time_point> steady, std::optional<qint64> stamp,
-                   std::optional<qint64> madeOver)
-    : steady_(steady), stamp_(stamp), madeOver_(stamp && madeOver && *madeOver < *stamp ? madeOver : std::nullopt)
+                   std::optional<qint64> madeOver, std::optional<qint64> ownClock)
+    : steady_(steady)
+    , stamp_(stamp)
+    , madeOver_(stamp && madeOver && *madeOver < *stamp ? madeOver : std::nullopt)
+    , ownClock_(stamp && ownClock && *ownClock < *stamp ? ownClock : std::nullopt)
 {
 }
 
-EditTime EditTime::known(SteadyClock::time_point at, qint64 stamp, std::optional<qint64> madeOver)
+EditTime EditTime::unknown(qint64 stamp, std::optional<qint64> madeOver, std::optional<qint64> ownClock)
 {
-    return EditTime(at, stamp, madeOver);
-}
-
-EditTime EditTime::unknown(qint64 stamp, std::optional<qint64> madeOver)
-{
-    return EditTime(std::nullopt, stamp, madeOver);
+    return EditTime(std::nullopt, stamp, madeOver, ownClock);
 }
 
 EditTime EditTime::reported()
@@ -28,16 +27,17 @@ EditTime EditTime::reported()
 }
 
 EditTime EditTime::of(std::optional<std::chrono::milliseconds> age, std::optional<qint64> stamp,
-                      std::optional<qint64> madeOver, SteadyClock::time_point steadyNow, qint64 wallNow)
+                      std::optional<qint64> madeOver, std::optional<qint64> ownClock,
+                      SteadyClock::time_point steadyNow, qint64 wallNow)
 {
     if (age && *age < peer_messages::maximumEditAge)
-        return known(steadyNow - *age, stamp.value_or(wallNow - age->count()), madeOver);
-    return EditTime(std::nullopt, stamp, madeOver);
+        return EditTime(steadyNow - *age, stamp.value_or(wallNow - age->count()), madeOver, ownClock);
+    return EditTime(std::nullopt, stamp, madeOver, ownClock);
 }
 
-EditTime EditTime::stampedOver(qint64 stamp, std::optional<qint64> held) const
+EditTime EditTime::stampedOver(qint64 stamp, std::optional<qint64> held, qint64 clock) const
 {
-    return EditTime(steady_, stamp, held);
+    return EditTime(steady_, stamp, held, clock);
 }
 
 // Only the edit it was made over: a stamp past another's may be a clock set
@@ -59,7 +59,9 @@ std::weak_ordering EditTime::operator<=>(const EditTime& other) const
         return std::weak_ordering::less;
     if (isKnown() && other.isKnown())
         return *steady_ <=> *other.steady_;
-    return *stamp_ <=> *other.stamp_;
+    if (*stamp_ != *other.stamp_)
+        return *stamp_ <=> *other.stamp_;
+    return ownClock_.value_or(*stamp_) <=> other.ownClock_.value_or(*other.stamp_);
 }
 
 bool EditTime::isLaterThan(const EditTime& other, std::chrono::milliseconds margin) const

@@ -18,25 +18,28 @@ namespace kestrow {
 //   peer that says its age, kept in this boot) the one made later on this
 //   copy's steady clock is the later;
 // - else their stamps decide: each user's edit is stamped by its maker's
-//   order clock (EditOrder's), its wall clock raised past every stamp the
-//   maker held, and an older copy's edit by its maker's wall clock.
-// Every user's edit keeps its stamp, and the stamp of the edit it was made
-// over, wherever it goes.
+//   wall clock, raised past the stamp of the edit it was made over and no
+//   other (EditOrder's order clock), and an older copy's edit by its maker's
+//   wall clock; of two stamped alike (both raised past one edit stamped
+//   ahead of their makers' clocks) what their makers' own clocks read.
+// Every user's edit keeps its stamp, the stamp of the edit it was made over
+// and, when its stamp was raised, its maker's clock, wherever it goes.
 class EditTime {
 public:
     using SteadyClock = std::chrono::steady_clock;
 
-    // Made at `at` on this copy's steady clock, stamped `stamp` by its maker.
-    static EditTime known(SteadyClock::time_point at, qint64 stamp, std::optional<qint64> madeOver = std::nullopt);
-    // A user's edit that nothing here dates, stamped `stamp` by its maker.
-    static EditTime unknown(qint64 stamp, std::optional<qint64> madeOver = std::nullopt);
+    // A user's edit that nothing here dates, stamped `stamp` by its maker,
+    // whose own clock read `ownClock` when that is below the stamp.
+    static EditTime unknown(qint64 stamp, std::optional<qint64> madeOver = std::nullopt,
+                            std::optional<qint64> ownClock = std::nullopt);
     // A name the hub reported.
     static EditTime reported();
     // Made `age` ago when that is known (and below a week), else of unknown
     // time: a user's when its maker stamped it, else no user's.
     // `steadyNow` and `wallNow` are this copy's.
     static EditTime of(std::optional<std::chrono::milliseconds> age, std::optional<qint64> stamp,
-                       std::optional<qint64> madeOver, SteadyClock::time_point steadyNow, qint64 wallNow);
+                       std::optional<qint64> madeOver, std::optional<qint64> ownClock,
+                       SteadyClock::time_point steadyNow, qint64 wallNow);
 
     bool isKnown() const { return steady_.has_value(); }
     // A user's edit, of any time: not a name the hub reported.
@@ -47,8 +50,11 @@ public:
     qint64 stamp() const { return *stamp_; }
     // The stamp of the edit it was made over, when its maker held a user's.
     std::optional<qint64> madeOver() const { return madeOver_; }
-    // The same edit, made over one stamped `held`, and stamped `stamp` past it.
-    EditTime stampedOver(qint64 stamp, std::optional<qint64> held) const;
+    // What its maker's own clock read, when its stamp was raised past that.
+    std::optional<qint64> ownClock() const { return ownClock_; }
+    // The same edit, made over one stamped `held` when its maker's clock read
+    // `clock`, and stamped `stamp`, past both.
+    EditTime stampedOver(qint64 stamp, std::optional<qint64> held, qint64 clock) const;
 
     std::weak_ordering operator<=>(const EditTime& other) const;
     bool operator==(const EditTime& other) const { return (*this <=> other) == 0; }
@@ -63,7 +69,7 @@ public:
 
 private:
     EditTime(std::optional<SteadyClock::time_point> steady, std::optional<qint64> stamp,
-             std::optional<qint64> madeOver);
+             std::optional<qint64> madeOver, std::optional<qint64> ownClock = std::nullopt);
 
     // Whether it was made over `other`.
     bool follows(const EditTime& other) const;
@@ -71,6 +77,7 @@ private:
     std::optional<SteadyClock::time_point> steady_;
     std::optional<qint64> stamp_;
     std::optional<qint64> madeOver_;
+    std::optional<qint64> ownClock_;
 };
 
 } // namespace kestrow

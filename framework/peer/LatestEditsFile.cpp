@@ -68,6 +68,7 @@ bool isWellFormed(const QJsonValue& value)
     return packetType && thing.isString() && entry.value(LatestEditsFile::timeKey).isDouble()
         && holdsTime(entry, LatestEditsFile::timeKey) && holdsTime(entry, LatestEditsFile::bootTimeKey)
         && holdsTime(entry, LatestEditsFile::madeAtKey) && holdsTime(entry, LatestEditsFile::madeOverKey)
+        && holdsTime(entry, LatestEditsFile::ownClockKey)
         && thingOf(*packetType, entry.value(LatestEditsFile::recordKey).toObject()) == thing.toString();
 }
 
@@ -110,7 +111,8 @@ EditTime LatestEditsFile::timeOf(const QJsonObject& entry, const QString& bootId
                                  EditTime::SteadyClock::time_point steadyNow, qint64 wallNow)
 {
     return EditTime::of(ageInThisBoot(entry, bootId, bootNow), stampOf(entry),
-                        json::integer<qint64>(entry, QString(madeOverKey)), steadyNow, wallNow);
+                        json::integer<qint64>(entry, QString(madeOverKey)),
+                        json::integer<qint64>(entry, QString(ownClockKey)), steadyNow, wallNow);
 }
 
 LatestEditsFile::LatestEditsFile(QString path, std::size_t maximumEntries, RefusalLog::Clock clock, Boot boot)

@@ -36,8 +36,9 @@ public:
     // record, when it was made (ms since the epoch as the user set it, which
     // older copies read), the start of this computer and time on its boot
     // clock it was made at (ms), which nobody sets, and a user's edit's stamp
-    // (its maker's order clock, ms since the epoch) and the stamp of the edit
-    // it was made over, which older copies ignore.
+    // (its maker's order clock, ms since the epoch), the stamp of the edit it
+    // was made over and what its maker's own clock read when its stamp is past
+    // that, which older copies ignore.
     static constexpr QLatin1StringView thingKey{"thing"};
     static constexpr QLatin1StringView typeKey{"type"};
     static constexpr QLatin1StringView recordKey{"record"};
@@ -46,6 +47,7 @@ public:
     static constexpr QLatin1StringView bootTimeKey{"bootTime"};
     static constexpr QLatin1StringView madeAtKey{"madeAt"};
     static constexpr QLatin1StringView madeOverKey{"madeOver"};
+    static constexpr QLatin1StringView ownClockKey{"ownClock"};
     // Set on an edit this copy's user made.
     static constexpr QLatin1StringView madeHereKey{"madeHere"};
 

@@ -79,25 +79,29 @@ PeerMessageJudge::PeerMessageJudge(EditOrder& order, RefusalLog::Clock clock)
 {
 }
 
-// An edit that changes nothing here is neither taken nor passed on; a server
-// only notes when it was made, if later. A stream costs a line a period.
-// Our server's edit is the latest of its thing also when the session holds
-// it already (its record of the mixer brought the name first, or the sync):
-// an earlier edit this copy kept of the thing would else be laid over the
-// session, or sent again, once the server goes.
+// An edit that changes nothing here is not taken; a server notes when it
+// was made, if later, and passes that on, so that every copy holds the stamp
+// of the value it shows and a rename made where it was shown ranks after it;
+// the session keeps that stamp beside the value. A stream costs a line a
+// period. Our server's edit is the latest of its thing also when the session
+// holds it already (its record of the mixer brought the name first, or the
+// sync): an earlier edit this copy kept of the thing would else be laid over
+// the session, or sent again, once the server goes.
 std::optional<PeerMessageJudge::Ruling> PeerMessageJudge::unchangedHere(bool changes, const Sender& from,
-                                                                       PacketType type, const QJsonObject& record,
-                                                                       const QString& thing, const QByteArray& payload,
-                                                                       PeerRole role)
+                                                                        PacketType type, const QJsonObject& record,
+                                                                        const QString& thing,
+                                                                        const QByteArray& payload, PeerRole role)
 {
     if (changes)
         return std::nullopt;
-    if (!from.key && role.isConnectedClient())
-        order_.received(type, record, thing, payload, false, from.clock);
-    else if (from.key && role.isServer())
-        order_.heardAgain(type, record, thing, payload, from.clock);
-    unchangedEdits_.refused([&] { return QStringLiteral("Ignored a peer's edit of %1 that changes nothing").arg(thing); });
     Ruling ruling;
+    if (!from.key && role.isConnectedClient()) {
+        order_.received(type, record, thing, payload, false, from.clock);
+    } else if (from.key && role.isServer()) {
+        if (std::optional<EditOrder::Edit> later = order_.heardAgain(type, record, thing, payload, from.clock))
+            ruling.relay.push_back(std::move(*later));
+    }
+    unchangedEdits_.refused([&] { return QStringLiteral("Ignored a peer's edit of %1 that changes nothing").arg(thing); });
     // A record of the mixer may have brought the name first.
     if (const std::optional<EditTime> latest = order_.latestTimeIfOf(type, record, thing))
         ruling.stamps[thing] = EditOrder::stampOf(*latest);

@@ -73,8 +73,8 @@ public:
 
 private:
     using Apply = std::function<void(PeerModelUpdateDelegate&)>;
-    // What comes of a peer's edit of `thing` that `changes` nothing here:
-    // none when it changes the session, which alone is taken and counts as
+    // The ruling on a peer's edit of `thing` that changes nothing here; none
+    // when it changes the session: only such an edit is taken, and counts as
     // the peer's speaking. One that changes nothing stamps the value the
     // session holds where it is now the latest edit of its thing.
     std::optional<Ruling> unchangedHere(bool changes, const Sender& from, PacketType type, const QJsonObject& record,

@@ -184,12 +184,14 @@ const QString editTimeKey = QStringLiteral("editedAt");
 const QString editAgeKey = QStringLiteral("editedAgo");
 const QString madeAtKey = QStringLiteral("madeAt");
 const QString madeOverKey = QStringLiteral("madeOver");
+const QString ownClockKey = QStringLiteral("ownClock");
 const QString nameApartKey = QStringLiteral("nameApart");
 const QString sentKey = QStringLiteral("sentUptime");
 } // namespace
 
 QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt, std::chrono::milliseconds editedAgo,
-                        qint64 sentUptime, std::optional<qint64> madeAt, std::optional<qint64> madeOver)
+                        qint64 sentUptime, std::optional<qint64> madeAt, std::optional<qint64> madeOver,
+                        std::optional<qint64> ownClock)
 {
     const qsizetype separator = PeerFrameReader::separator().size();
     const auto message = split(frame.endsWith(PeerFrameReader::separator()) ? frame.chopped(separator) : frame);
@@ -199,12 +201,12 @@ QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt, std::chrono::m
     if (!document.isObject())
         return frame;
     QJsonObject object = document.object();
-    stamp(object, editedAt, editedAgo, sentUptime, madeAt, madeOver);
+    stamp(object, editedAt, editedAgo, sentUptime, madeAt, madeOver, ownClock);
     return peer_messages::frame(message->type, object);
 }
 
 void stamp(QJsonObject& record, qint64 editedAt, std::chrono::milliseconds editedAgo, qint64 sentUptime,
-           std::optional<qint64> madeAt, std::optional<qint64> madeOver)
+           std::optional<qint64> madeAt, std::optional<qint64> madeOver, std::optional<qint64> ownClock)
 {
     record.insert(editTimeKey, static_cast<double>(editedAt));
     record.insert(editAgeKey, static_cast<double>(editedAgo.count()));
@@ -213,6 +215,8 @@ void stamp(QJsonObject& record, qint64 editedAt, std::chrono::milliseconds edite
         record.insert(madeAtKey, static_cast<double>(*madeAt));
     if (madeOver)
         record.insert(madeOverKey, static_cast<double>(*madeOver));
+    if (ownClock)
+        record.insert(ownClockKey, static_cast<double>(*ownClock));
 }
 
 void stampSent(QJsonObject& record, qint64 sentUptime)
@@ -233,6 +237,11 @@ std::optional<qint64> madeAt(const QJsonObject& record)
 std::optional<qint64> madeOver(const QJsonObject& record)
 {
     return json::integer<qint64>(record, madeOverKey);
+}
+
+std::optional<qint64> ownClock(const QJsonObject& record)
+{
+    return json::integer<qint64>(record, ownClockKey);
 }
 
 bool mayTellAge(const QByteArray& payload)

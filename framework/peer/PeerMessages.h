@@ -83,20 +83,23 @@ std::vector<InputChannel> acceptedChannels(const std::vector<InputChannel>& chan
 // known as such; a client's device info carries it too. A user's edit also
 // says when its maker's clock dated it ("madeAt", ms since the epoch), the
 // same wherever it goes, which orders it once its time is unknown: its
-// maker's order clock, which never reads earlier than a stamp its maker held,
-// or an older copy's wall clock. One made over another user's edit says that
-// one's stamp ("madeOver"). Copies that know none of them ignore them. Only
-// object payloads carry them.
+// maker's order clock, which never reads earlier than the stamp of the edit
+// it was made over, or an older copy's wall clock. One made over another
+// user's edit says that one's stamp ("madeOver"), and what its maker's own
+// clock read when its stamp is past that ("ownClock"). Copies that know none
+// of them ignore them. Only object payloads carry them.
 QByteArray stampedFrame(const QByteArray& frame, qint64 editedAt, std::chrono::milliseconds editedAgo,
                         qint64 sentUptime, std::optional<qint64> madeAt = std::nullopt,
-                        std::optional<qint64> madeOver = std::nullopt);
+                        std::optional<qint64> madeOver = std::nullopt, std::optional<qint64> ownClock = std::nullopt);
 void stamp(QJsonObject& record, qint64 editedAt, std::chrono::milliseconds editedAgo, qint64 sentUptime,
-           std::optional<qint64> madeAt = std::nullopt, std::optional<qint64> madeOver = std::nullopt);
+           std::optional<qint64> madeAt = std::nullopt, std::optional<qint64> madeOver = std::nullopt,
+           std::optional<qint64> ownClock = std::nullopt);
 void stampSent(QJsonObject& record, qint64 sentUptime);
 std::optional<double> sentUptime(const QJsonObject& record);
 // None when it is not a whole number of ms a 64-bit count holds.
 std::optional<qint64> madeAt(const QJsonObject& record);
 std::optional<qint64> madeOver(const QJsonObject& record);
+std::optional<qint64> ownClock(const QJsonObject& record);
 // How long before `now` (the receiver's clock, ms since the epoch) the edit
 // was made, by "editedAgo", else by "editedAt": never in the future nor older
 // than the bound, whatever a peer claims. None when the payload has neither.

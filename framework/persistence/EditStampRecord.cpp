@@ -15,6 +15,7 @@ namespace {
 
 const QString madeAtKey = QStringLiteral("madeAt");
 const QString madeOverKey = QStringLiteral("madeOver");
+const QString ownClockKey = QStringLiteral("ownClock");
 
 // A stamp that is there must be a whole number of ms; an absent one is none.
 std::optional<std::optional<qint64>> stampOf(const QJsonObject& entry, const QString& key)
@@ -35,6 +36,8 @@ QString jsonOf(const EditStamps& stamps)
             entry.insert(madeAtKey, static_cast<double>(*stamp.madeAt));
         if (stamp.madeOver)
             entry.insert(madeOverKey, static_cast<double>(*stamp.madeOver));
+        if (stamp.ownClock)
+            entry.insert(ownClockKey, static_cast<double>(*stamp.ownClock));
         all.insert(thing, entry);
     }
     return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact));
@@ -59,11 +62,12 @@ EditStamps EditStampRecord::fetchForSession(StoreContext& context, const QString
     for (auto entry = all.begin(); entry != all.end(); ++entry) {
         const auto madeAt = stampOf(entry.value().toObject(), madeAtKey);
         const auto madeOver = stampOf(entry.value().toObject(), madeOverKey);
-        if (entry.key().isEmpty() || !entry.value().isObject() || !madeAt || !madeOver) {
+        const auto ownClock = stampOf(entry.value().toObject(), ownClockKey);
+        if (entry.key().isEmpty() || !entry.value().isObject() || !madeAt || !madeOver || !ownClock) {
             qCWarning(persistenceLog) << "Left out a stored stamp of an edit that cannot be read";
             continue;
         }
-        stamps[entry.key()] = EditStamp{*madeAt, *madeOver};
+        stamps[entry.key()] = EditStamp{*madeAt, *madeOver, *ownClock};
     }
     return stamps;
 }
@@ -87,6 +91,7 @@ std::uint64_t EditStampRecord::fingerprint(const EditStamps& stamps)
         fingerprint.text(thing);
         fingerprint.nullableInteger(stamp.madeAt);
         fingerprint.nullableInteger(stamp.madeOver);
+        fingerprint.nullableInteger(stamp.ownClock);
     }
     return fingerprint.value();
 }

@@ -13,9 +13,10 @@ class StoreContext;
 
 // The stamps of a session's shared values in the store: one row a session,
 // the stamps as a JSON object by thing ({"channel 6": {"madeAt": ..,
-// "madeOver": ..}}; none of either key for a name the hub reported), written
-// in the same transaction as the session's values. A session's hundreds of
-// stamps cost a save one row.
+// "madeOver": .., "ownClock": ..}}, the last two only where the edit has
+// them, none of the keys for a name the hub reported), written in the same
+// transaction as the session's values. A session's hundreds of stamps cost a
+// save one row.
 struct EditStampRecord {
     static constexpr QLatin1StringView entityName{"EditStampMO"};
 

@@ -278,7 +278,7 @@ TEST(StoredTakeIn, ATakenValueKeepsTheStampItWasStoredWith)
     const std::uint16_t drums = read.submixes[0].hashValue();
     const std::uint16_t keys = read.submixes[1].hashValue();
     const Submix bass = submixOn(2, QStringLiteral("Bass"));
-    const auto stamp = [](qint64 at) { return EditStamp{at, at - 1}; };
+    const auto stamp = [](qint64 at) { return EditStamp{at, at - 1, std::nullopt}; };
     const QString mixer258 = shared_thing::mixer(258), mixer259 = shared_thing::mixer(259),
                   channel6 = shared_thing::channel(6), channel7 = shared_thing::channel(7),
                   drumsThing = shared_thing::submix(drums), bassThing = shared_thing::submix(bass.slotID());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace kestrow::test {
@@ -329,6 +330,208 @@ TEST(EditOrder, AClaimToBeMadeOverALaterEditIsNoneUnlessStampedPastIt)
             true, server.sender);
         EXPECT_EQ(verdict.taken.has_value(), c.taken);
     }
+}
+
+// A peer's edit of channel `number` named `name`, stamped `madeAt` by its
+// maker and made `age` ago, as `on` receives it.
+EditOrder::Verdict receiveStamped(OrderOnAClock& on, std::int64_t number, const QString& name, qint64 madeAt,
+                                  std::chrono::milliseconds age, bool serving,
+                                  std::optional<qint64> madeOver = std::nullopt)
+{
+    const QJsonObject record = InputChannel{name, ChannelMode::mono, number}.toJson();
+    const QByteArray payload = peer_messages::stampedFrame(peer_messages::frame(PacketType::channelName, record),
+                                                           on.wall - age.count(), age, on.boot, madeAt, madeOver)
+                                   .mid(1)
+                                   .chopped(4);
+    return on.order.received(PacketType::channelName, record, EditOrder::channelThing(number), payload, serving,
+                             on.sender);
+}
+
+// 2100-01-01, as a clock set that far ahead, or a forged frame, stamps an edit.
+constexpr qint64 in2100 = 4'102'444'800'000;
+
+// A user's edit is stamped by its copy's own clock, past the stamp of the
+// edit of its thing it was made over and no other: a stamp heard ahead of
+// that clock, a few minutes or in 2100, live or read back after a restart,
+// carries along only the edits made over it, never the copy's edits of
+// other things, nor the ones that follow it.
+TEST(EditOrder, AUsersEditIsStampedByItsOwnClockPastOnlyTheEditItWasMadeOver)
+{
+    constexpr qint64 minute = 60'000;
+    struct Case {
+        const char* name;
+        qint64 heardAhead;   // a peer's edit heard, stamped this far ahead of this copy's clock
+        bool ofTheThing;     // of the thing the user renames, shown as its user renames it
+        bool restarted;      // read back from the kept edits by the next run
+    };
+    const qint64 to2100 = in2100 - OrderOnAClock().wall;
+    for (const Case& c : {
+             Case{"another thing's edit 4 minutes ahead", 4 * minute, false, false},
+             Case{"another thing's edit 20 hours ahead", 20 * 60 * minute, false, false},
+             Case{"another thing's edit in 2100", to2100, false, false},
+             Case{"another thing's edit in 2100, read back", to2100, false, true},
+             Case{"its thing's edit an hour behind", -60 * minute, true, false},
+             Case{"its thing's edit 4 minutes ahead", 4 * minute, true, false},
+             Case{"its thing's edit in 2100", to2100, true, false},
+             Case{"its thing's edit in 2100, read back", to2100, true, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        OrderOnAClock before;
+        const qint64 heard = before.wall + c.heardAhead;
+        ASSERT_TRUE(receiveStamped(before, c.ofTheThing ? 5 : 7, QStringLiteral("HEARD"), heard, 1s, false).taken);
+        OrderOnAClock after;
+        after.runAfter(before, 30s);
+        after.order.restoreLatest(before.order.latestToStore(), Session());
+        before.pass(30s);
+        OrderOnAClock& copy = c.restarted ? after : before;
+        const EditOrder::Edit renamed = copy.order.made(copy.rename(5, QStringLiteral("RENAMED")));
+        if (c.ofTheThing && c.heardAhead > 0) {
+            EXPECT_EQ(renamed.madeAt.stamp(), heard + 1);
+        } else {
+            EXPECT_EQ(renamed.madeAt.stamp(), copy.wall);
+        }
+        EXPECT_EQ(renamed.madeAt.madeOver(), c.ofTheThing ? std::optional(heard) : std::nullopt);
+        copy.pass(1s);
+        EXPECT_EQ(copy.order.made(copy.rename(9, QStringLiteral("ELSE"))).madeAt.stamp(), copy.wall)
+            << "the next edit of another thing";
+    }
+}
+
+// Of two renames made apart on two copies whose clocks are right, kept
+// across restarts of their computers, the one made later stays, whatever a
+// third copy's clock read when both copies heard its edit, of another thing
+// or of the one both then renamed, each over it.
+TEST(EditOrder, OfTwoEditsMadeApartTheLaterMadeStaysWhateverAThirdCopysClockRead)
+{
+    const qint64 to2100 = in2100 - OrderOnAClock().wall;
+    struct Case {
+        const char* name;
+        qint64 thirdAhead;   // how far ahead of theirs the third copy's clock read
+        bool ofTheThing;     // its edit was of the thing both renamed, which both showed
+    };
+    for (const Case& c : {
+             Case{"the clocks right", 0, false},
+             Case{"another thing's edit 4 minutes ahead", 240'000, false},
+             Case{"another thing's edit 20 hours ahead", 20 * 3'600'000, false},
+             Case{"another thing's edit in 2100", to2100, false},
+             Case{"both made over an edit of the clocks right", 0, true},
+             Case{"both made over an edit 4 minutes ahead", 240'000, true},
+             Case{"both made over an edit in 2100", to2100, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        OrderOnAClock b;
+        OrderOnAClock s;
+        for (OrderOnAClock* copy : {&b, &s}) {
+            ASSERT_TRUE(receiveStamped(*copy, c.ofTheThing ? 5 : 7, QStringLiteral("THIRD"), copy->wall + c.thirdAhead,
+                                       1s, false)
+                            .taken);
+        }
+        b.pass(10s);
+        s.pass(13s);
+        b.order.made(b.rename(5, QStringLiteral("B-APART")));
+        s.order.made(s.rename(5, QStringLiteral("S-LATER")));
+
+        // Both computers start again, b's copy first and serving; s's sends what it kept.
+        OrderOnAClock server(QStringLiteral("b's next boot"));
+        server.runAfter(b, 60s);
+        server.order.restoreLatest(b.order.latestToStore(), Session());
+        OrderOnAClock sender(QStringLiteral("s's next boot"));
+        sender.runAfter(s, 60s);
+        sender.order.restoreLatest(s.order.latestToStore(), Session());
+        const auto kept = sender.order.takeKept();
+        const auto later = std::find_if(kept.begin(), kept.end(),
+                                        [](const EditOrder::Edit& edit) { return edit.thing == EditOrder::channelThing(5); });
+        ASSERT_NE(later, kept.end());
+        EXPECT_FALSE(later->madeAt.isKnown());
+        EXPECT_TRUE(server.order
+                        .received(PacketType::channelName,
+                                  InputChannel{QStringLiteral("S-LATER"), ChannelMode::mono, 5}.toJson(),
+                                  EditOrder::channelThing(5),
+                                  peer_messages::split(sender.order.wireFrame(*later).chopped(4))->payload, true,
+                                  server.sender)
+                        .taken);
+    }
+}
+
+// A server's answer to an earlier edit keeps the stamps of the later one it
+// holds: its sender's user, who then renames, made the rename over that one,
+// and it stands once both computers have started again, however far ahead
+// the later edit's maker's clock read.
+TEST(EditOrder, AnEditMadeOverAServersAnswerRanksAfterTheEditItAnswersWith)
+{
+    for (const qint64 makerAhead : {qint64(0), qint64(240'000), qint64(20 * 3'600'000)}) {
+        SCOPED_TRACE(makerAhead);
+        OrderOnAClock server;
+        ASSERT_TRUE(receiveStamped(server, 5, QStringLiteral("LATER"), server.wall + makerAhead, 1s, true).taken);
+        server.pass(5s);
+        OrderOnAClock client;
+        client.pass(5s);
+        const auto refused = receiveStamped(server, 5, QStringLiteral("EARLIER"), server.wall - 10'000,
+                                            peer_messages::maximumEditAge, true);
+        ASSERT_TRUE(refused.later);
+        const auto answer = peer_messages::split(refused.later->chopped(4));
+        ASSERT_TRUE(answer);
+        ASSERT_TRUE(client.order
+                        .received(PacketType::channelName,
+                                  InputChannel{QStringLiteral("LATER"), ChannelMode::mono, 5}.toJson(),
+                                  EditOrder::channelThing(5), answer->payload, false, client.sender)
+                        .taken);
+        client.pass(2s);
+        client.order.made(client.rename(5, QStringLiteral("OVER")));
+
+        OrderOnAClock next(QStringLiteral("the server's next boot"));
+        next.runAfter(server, 60s);
+        next.order.restoreLatest(server.order.latestToStore(), Session());
+        OrderOnAClock sender(QStringLiteral("the client's next boot"));
+        sender.runAfter(client, 60s);
+        sender.order.restoreLatest(client.order.latestToStore(), Session());
+        const auto kept = sender.order.takeKept();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(next.order
+                        .received(PacketType::channelName,
+                                  InputChannel{QStringLiteral("OVER"), ChannelMode::mono, 5}.toJson(),
+                                  EditOrder::channelThing(5),
+                                  peer_messages::split(sender.order.wireFrame(kept.front()).chopped(4))->payload, true,
+                                  next.sender)
+                        .taken);
+    }
+}
+
+// A peer's edit that changes nothing but is later than the one a server
+// holds (a name every copy shows, sent again stamped far ahead) is the latest
+// of its thing, and goes on to the clients: a client's user who renames
+// after it stands. Sent again once more, it goes on no more.
+TEST(EditOrder, AnEditThatChangesNothingStillChangesTheStampHeldOfIt)
+{
+    OrderOnAClock server;
+    OrderOnAClock client;
+    ASSERT_TRUE(receiveStamped(server, 5, QStringLiteral("A-NAME"), server.wall, 1s, true).taken);
+    ASSERT_TRUE(receiveStamped(client, 5, QStringLiteral("A-NAME"), server.wall, 1s, false).taken);
+    server.pass(10s);
+    client.pass(10s);
+
+    const QJsonObject record = InputChannel{QStringLiteral("A-NAME"), ChannelMode::mono, 5}.toJson();
+    const QByteArray again = peer_messages::stampedFrame(peer_messages::frame(PacketType::channelName, record),
+                                                         server.wall, peer_messages::maximumEditAge, server.boot, in2100)
+                                 .mid(1)
+                                 .chopped(4);
+    const auto later = server.order.heardAgain(PacketType::channelName, record, EditOrder::channelThing(5), again,
+                                               server.sender);
+    ASSERT_TRUE(later);
+    EXPECT_FALSE(server.order.heardAgain(PacketType::channelName, record, EditOrder::channelThing(5), again,
+                                         server.sender))
+        << "passed on again";
+
+    const auto passedOn = peer_messages::split(server.order.wireFrame(*later).chopped(4));
+    ASSERT_TRUE(passedOn);
+    client.order.received(PacketType::channelName, record, EditOrder::channelThing(5), passedOn->payload, false,
+                          client.sender);
+    client.pass(1s);
+    server.pass(1s);
+    const EditOrder::Edit renamed = client.order.made(client.rename(5, QStringLiteral("B-NAME")));
+    EXPECT_TRUE(receiveStamped(server, 5, QStringLiteral("B-NAME"), renamed.madeAt.stamp(), 0ms, true,
+                               renamed.madeAt.madeOver())
+                    .taken);
 }
 
 // An edit of unknown time keeps the time its maker's clock gave it wherever
@@ -1004,7 +1207,7 @@ TEST(EditOrder, AStoredValuesStampOrdersItWithoutAKeptEdit)
     const qint64 fastCopys = after.wall + 240'000;
     Session stored;
     stored.mixers = {Mixer(QStringLiteral("MINE"), MixerType::KestrowMixer, 257)};
-    stored.stamps[thing] = EditStamp{fastCopys + 1, fastCopys};
+    stored.stamps[thing] = EditStamp{fastCopys + 1, fastCopys, std::nullopt};
     after.order.restoreLatest(QJsonArray(), stored);
     EXPECT_TRUE(after.order.takeUnsaved().empty());
     EXPECT_TRUE(after.order.knowsUsersEdit(thing));
@@ -1047,8 +1250,8 @@ TEST(EditOrder, AValueTakenInKeepsItsStampAndOutlivesARestart)
     Session mine = read;
     mine.mixers.modify(0, [](Mixer& held) { held.name = QStringLiteral("B258"); });
     mine.inputChannels[5].name = QStringLiteral("LONGCHANNEL6");
-    const EditStamps taken{{mixer, EditStamp{firstMixer.madeAt.stamp() + 5'000, firstMixer.madeAt.stamp()}},
-                           {channel, EditStamp{firstMixer.madeAt.stamp() + 6'000, std::nullopt}}};
+    const EditStamps taken{{mixer, EditStamp{firstMixer.madeAt.stamp() + 5'000, firstMixer.madeAt.stamp(), std::nullopt}},
+                           {channel, EditStamp{firstMixer.madeAt.stamp() + 6'000, std::nullopt, std::nullopt}}};
     mine.stamps = taken;
     copy.order.tookIn(mine, taken);
     EXPECT_TRUE(copy.order.knowsUsersEdit(channel));
@@ -1077,7 +1280,7 @@ TEST(EditOrder, ASyncOffersTheHeldValueWithTheStampThatSetIt)
     OrderOnAClock server;
     const EditOrder::Edit latest = server.order.made(server.rename(5, QStringLiteral("LATEST")));
     const QJsonObject heldRecord = InputChannel{QStringLiteral("HELD"), ChannelMode::mono, 5}.toJson();
-    const EditStamps held{{EditOrder::channelThing(5), EditStamp{latest.madeAt.stamp() - 9'000, std::nullopt}}};
+    const EditStamps held{{EditOrder::channelThing(5), EditStamp{latest.madeAt.stamp() - 9'000, std::nullopt, std::nullopt}}};
     const QJsonObject synced = server.order.synced(heldRecord, EditOrder::channelThing(5), held);
     EXPECT_EQ(peer_messages::madeAt(synced), std::optional<qint64>(latest.madeAt.stamp() - 9'000));
     EXPECT_GE(peer_messages::editAge(synced, server.wall), std::optional(peer_messages::maximumEditAge))

@@ -433,8 +433,8 @@ TEST_F(Conversions, SessionsOfTheSecondSchemaKeepEveryMixerAndMarkTheNamedOrGrou
 TEST_F(Conversions, TheStampsOfSharedValuesAreSavedWithThemAndAloneWhenOnlyTheyChange)
 {
     Session session = sampleSession();
-    session.stamps = {{QStringLiteral("channel 6"), EditStamp{1'790'000'000'000, std::nullopt}},
-                      {QStringLiteral("mixer 0x7"), EditStamp{1'790'000'000'500, 1'790'000'000'000}},
+    session.stamps = {{QStringLiteral("channel 6"), EditStamp{1'790'000'000'000, std::nullopt, std::nullopt}},
+                      {QStringLiteral("mixer 0x7"), EditStamp{1'790'000'000'500, 1'790'000'000'000, std::nullopt}},
                       {QStringLiteral("channel 9"), EditStamp{}}};
     SessionDataController sessions(std::make_shared<StoreWorker<Session>>(store()));
     SessionSaveRecord record;
@@ -448,7 +448,7 @@ TEST_F(Conversions, TheStampsOfSharedValuesAreSavedWithThemAndAloneWhenOnlyTheyC
     };
     EXPECT_TRUE(write(session).whole);
 
-    session.stamps[QStringLiteral("channel 6")] = EditStamp{1'790'000'009'000, 1'790'000'000'000};
+    session.stamps[QStringLiteral("channel 6")] = EditStamp{1'790'000'009'000, 1'790'000'000'000, std::nullopt};
     session.stamps.erase(QStringLiteral("channel 9"));
     const SessionSave changes = write(session);
     EXPECT_FALSE(changes.whole);
@@ -466,7 +466,7 @@ TEST_F(Conversions, TheStampsOfSharedValuesAreSavedWithThemAndAloneWhenOnlyTheyC
     RawStore(storePath()).run(QStringLiteral(
         R"(UPDATE EditStampMO SET stamps = '{"channel 1": {"madeAt": 1.5}, "channel 2": 7, "channel 3": {"madeAt": 9}}')"));
     EXPECT_EQ(load<Session>().front().stamps,
-              (EditStamps{{QStringLiteral("channel 3"), EditStamp{9, std::nullopt}}}));
+              (EditStamps{{QStringLiteral("channel 3"), EditStamp{9, std::nullopt, std::nullopt}}}));
     session.stamps.clear();
     save<Session>({session});
     EXPECT_EQ(rows("EditStampMO"), 0) << "a session without stamps keeps no row of them";
@@ -500,7 +500,7 @@ TEST_F(Conversions, SessionsOfTheThirdSchemaKeepEverythingAndTakeStampsFromThen)
     EXPECT_EQ(load<Mixer>().size(), 1u) << "the mixer kept on its own too";
 
     Session stamped = sessions.front();
-    stamped.stamps[QStringLiteral("channel 1")] = EditStamp{1'790'000'000'000, std::nullopt};
+    stamped.stamps[QStringLiteral("channel 1")] = EditStamp{1'790'000'000'000, std::nullopt, std::nullopt};
     save<Session>({stamped});
     sessions = load<Session>();
     ASSERT_EQ(sessions.size(), 1u);

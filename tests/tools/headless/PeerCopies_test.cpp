@@ -2160,6 +2160,238 @@ TEST_P(PeerCopiesOnHosts, AKeptRenameOfTheRealPreviousReleaseAfterAPowerCut)
     }
 }
 
+// Names as a test's message shows them.
+std::string joined(const QStringList& names)
+{
+    return names.join(QStringLiteral(", ")).toStdString();
+}
+
+// The first of `copies` serving, the others its clients: copies started one
+// after another may have settled on another server.
+bool firstServesTheOthers(const std::vector<Copy*>& copies)
+{
+    Copy& first = *copies.front();
+    if (!first.isServer())
+        first.command(QStringLiteral("become-server"));
+    return waitFor([&] {
+        return first.isServer() && oneServer(copies) && first.dump().clients.size() == copies.size() - 1;
+    }, 60s);
+}
+
+// The stamp `copy`'s kept edits hold of the edit that named something `name`;
+// none when they hold no such edit.
+std::optional<qint64> keptStampOf(const Copy& copy, const QString& name)
+{
+    QFile file(copy.filePath(QStringLiteral("PeerEdits.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).array()) {
+        const QJsonObject entry = value.toObject();
+        if (entry.value(QStringLiteral("record")).toObject().value(QStringLiteral("name")).toString() == name
+            && entry.contains(QStringLiteral("madeAt")))
+            return static_cast<qint64>(entry.value(QStringLiteral("madeAt")).toDouble());
+    }
+    return std::nullopt;
+}
+
+// Its kept edits stamp the edit that named something `name` by a clock that
+// reads the time, as this one does: within a minute.
+void expectKeptStampedNow(const Copy& copy, const QString& name)
+{
+    std::optional<qint64> stamp;
+    ASSERT_TRUE(waitFor([&] { return (stamp = keptStampOf(copy, name)).has_value(); }, 20s)) << "no kept edit of " << name.toStdString();
+    EXPECT_LT(std::abs(*stamp - QDateTime::currentMSecsSinceEpoch()), 60'000)
+        << name.toStdString() << " is stamped " << (*stamp - QDateTime::currentMSecsSinceEpoch()) / 86'400'000 << " days from now";
+}
+
+// A copy's edit of `record` as a peer sends it, stamped `madeAt` by its
+// maker's clock and made `age` ago (a week: kept across a restart of its
+// computer, of unknown time).
+QByteArray stampedEdit(AppDevice::PacketType type, const QJsonObject& record, qint64 madeAt, std::chrono::milliseconds age)
+{
+    return peer_messages::stampedFrame(peer_messages::frame(type, record), QDateTime::currentMSecsSinceEpoch() - age.count(),
+                                       age, SenderClock::bootClock(), madeAt);
+}
+
+// 2100-01-01, as a peer's clock set that far ahead, or a forged frame, stamps its edit.
+constexpr qint64 in2100 = 4'102'444'800'000;
+
+// "s" serves the rig, "a" (its clock 4 minutes fast) and "b" are its
+// clients. a renames mixer 257, which every copy shows, and quits; b's link
+// goes, and serving alone it renames channel 61; 3 s later s renames it
+// too. Neither held the other's. The power goes, the computers of s and b
+// start again, b first: no copy can tell when either rename was made any
+// more, and of the two the one its maker's clock stamped later stands, on
+// every copy and in every store, whatever a's clock read.
+TEST_P(PeerCopiesOnHosts, OfTwoRenamesMadeApartTheLaterStandsAfterAPowerCutWhateverAThirdCopysClockRead)
+{
+    const CopiesOnTheRig rigged =
+        aServerOnTheRigAndTwoClients({QStringLiteral("--clock-offset-ms"), QStringLiteral("240000")});
+    ASSERT_TRUE(rigged.s);
+    ASSERT_TRUE(firstServesTheOthers(rigged.all()));
+    Copy& s = *rigged.s;
+    Copy& a = *rigged.a;
+    Copy& b = *rigged.b;
+    a.command(QStringLiteral("mixer-name 257 A-M"));
+    ASSERT_TRUE(waitFor([&] { return s.dump().mixers[257] == QStringLiteral("A-M") && b.dump().mixers[257] == QStringLiteral("A-M"); }, 30s));
+    ASSERT_TRUE(a.quit());
+
+    ASSERT_TRUE(rigged.bHost->setLinked(false));
+    ASSERT_TRUE(waitFor([&] { return b.isServer() && s.dump().clients.empty(); }, 30s)) << "b was not cut off";
+    b.command(QStringLiteral("channel 61 B-APART"));
+    QThread::msleep(3000);
+    s.command(QStringLiteral("channel 61 S-LATER"));
+    ASSERT_TRUE(waitFor([&] {
+        return keptStampOf(b, QStringLiteral("B-APART"))
+            && storedAndKept(s, 257, QStringLiteral("A-M"), 61, QStringLiteral("S-LATER"));
+    }, 60s)) << "the stores did not take the renames";
+
+    s.kill();
+    b.kill();
+    ASSERT_TRUE(rigged.sHost->restartComputer());
+    ASSERT_TRUE(rigged.bHost->restartComputer());
+    ASSERT_TRUE(rigged.bHost->setLinked(true));
+    ASSERT_TRUE(b.startAgain());
+    ASSERT_TRUE(waitFor([&] { return b.isServer(); }, 60s));
+    ASSERT_TRUE(s.startAgain());
+    ASSERT_TRUE(waitFor([&] { return oneServer({&s, &b}); }, 60s));
+    // Sent after what it kept: once b has it, s's kept edits were answered.
+    s.command(QStringLiteral("channel 6 MARK-S"));
+    ASSERT_TRUE(waitFor([&] { return b.dump().channels[6] == QStringLiteral("MARK-S"); }, 30s));
+    for (Copy* copy : {&s, &b}) {
+        EXPECT_TRUE(waitFor([&] { return copy->dump().channels[61] == QStringLiteral("S-LATER"); }, 20s))
+            << copy->dump().role.toStdString() << " holds " << copy->dump().channels[61].toStdString();
+    }
+    for (Copy* copy : {&s, &b}) {
+        ASSERT_TRUE(copy->quit());
+        EXPECT_EQ(joined(storedChannelNames(*copy, 61)), "S-LATER");
+    }
+}
+
+// One frame on the server's peer port renames channel 43, stamped in 2100.
+// s's user renames channel 43 over it, and then channel 48 and mixer 257,
+// which nobody else edited, while b is cut off; serving alone, b renames
+// channel 48 a second later. The power goes and both computers start again.
+// Only the edits made over the far stamp are stamped past it: s's other
+// renames are stamped now, b's later rename of channel 48 stands, as does
+// s's of channel 43, and a rename after the restart is stamped now too.
+TEST_P(PeerCopiesOnHosts, AStampFarAheadOrdersOnlyTheEditsMadeOverIt)
+{
+    const CopiesOnTheRig rigged = aServerOnTheRigAndTwoClients();
+    ASSERT_TRUE(rigged.s);
+    ASSERT_TRUE(firstServesTheOthers(rigged.all()));
+    Copy& s = *rigged.s;
+    Copy& b = *rigged.b;
+    ASSERT_TRUE(rigged.a->quit());
+    quint16 served = 0;
+    ASSERT_TRUE(waitFor([&] { return (served = s.dump().port) != 0; }, 20s));
+    {
+        HostConnection forger(*rigged.aHost, rigged.sHost->address(), served);
+        ASSERT_TRUE(forger.isOpen());
+        ASSERT_TRUE(forger.send(introduction()
+                                + stampedEdit(AppDevice::PacketType::channelName,
+                                              InputChannel{QStringLiteral("FAR-43"), ChannelMode::mono, 43}.toJson(),
+                                              in2100, 0ms)));
+        ASSERT_TRUE(waitFor([&] { return b.dump().channels[43] == QStringLiteral("FAR-43"); }, 20s))
+            << "the forged rename was not taken";
+    }
+    s.command(QStringLiteral("channel 43 S-43"));
+    ASSERT_TRUE(waitFor([&] { return b.dump().channels[43] == QStringLiteral("S-43"); }, 20s));
+    ASSERT_TRUE(rigged.bHost->setLinked(false));
+    ASSERT_TRUE(waitFor([&] { return b.isServer() && s.dump().clients.empty(); }, 30s)) << "b was not cut off";
+    s.command(QStringLiteral("channel 48 S-48"));
+    s.command(QStringLiteral("mixer-name 257 S-M"));
+    QThread::msleep(1000);
+    b.command(QStringLiteral("channel 48 B-48"));
+    expectKeptStampedNow(s, QStringLiteral("S-48"));
+    expectKeptStampedNow(s, QStringLiteral("S-M"));
+    ASSERT_TRUE(waitFor([&] {
+        return storedAndKept(s, 257, QStringLiteral("S-M"), 48, QStringLiteral("S-48"))
+            && keptStampOf(b, QStringLiteral("B-48"));
+    }, 60s)) << "the stores did not take the renames";
+
+    s.kill();
+    b.kill();
+    ASSERT_TRUE(rigged.sHost->restartComputer());
+    ASSERT_TRUE(rigged.bHost->restartComputer());
+    ASSERT_TRUE(rigged.bHost->setLinked(true));
+    ASSERT_TRUE(s.startAgain());
+    ASSERT_TRUE(waitFor([&] { return s.isServer(); }, 60s));
+    ASSERT_TRUE(b.startAgain());
+    ASSERT_TRUE(waitFor([&] { return oneServer({&s, &b}); }, 60s));
+    // Sent after what they kept: once both are on s, the kept edits were answered.
+    s.command(QStringLiteral("channel 49 S-49"));
+    b.command(QStringLiteral("channel 50 B-50"));
+    ASSERT_TRUE(waitFor([&] {
+        Dump d = s.dump();
+        return d.channels[49] == QStringLiteral("S-49") && d.channels[50] == QStringLiteral("B-50");
+    }, 30s));
+    expectKeptStampedNow(s, QStringLiteral("S-49"));
+    const auto holds = [](Copy& copy) {
+        Dump d = copy.dump();
+        return d.channels[43] == QStringLiteral("S-43") && d.channels[48] == QStringLiteral("B-48")
+            && d.mixers[257] == QStringLiteral("S-M");
+    };
+    for (Copy* copy : {&s, &b}) {
+        EXPECT_TRUE(waitFor([&] { return holds(*copy); }, 20s))
+            << copy->dump().role.toStdString() << " holds " << copy->dump().channels[43].toStdString() << ", "
+            << copy->dump().channels[48].toStdString() << " and " << copy->dump().mixers[257].toStdString();
+    }
+    for (Copy* copy : {&s, &b}) {
+        ASSERT_TRUE(copy->quit());
+        EXPECT_EQ(joined(storedChannelNames(*copy, 43)), "S-43");
+        EXPECT_EQ(joined(storedChannelNames(*copy, 48)), "B-48");
+        EXPECT_EQ(joined(storedMixerNames(*copy, 257)), "S-M");
+    }
+}
+
+// Every copy shows a's name of mixer 257 when a frame on the server's peer
+// port sends that name again, kept across a restart and stamped in 2100: it
+// changes nothing. b's user, who sees that name, renames the mixer, and b's
+// name stands on every copy and in every store.
+TEST_P(PeerCopiesOnHosts, ARenameMadeWhereAFarStampSentAgainWasShownStands)
+{
+    const CopiesOnTheRig rigged = aServerOnTheRigAndTwoClients();
+    ASSERT_TRUE(rigged.s);
+    ASSERT_TRUE(firstServesTheOthers(rigged.all()));
+    Copy& s = *rigged.s;
+    Copy& a = *rigged.a;
+    Copy& b = *rigged.b;
+    const std::vector<Copy*> all = rigged.all();
+    a.command(QStringLiteral("mixer-name 257 A-M"));
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(all.begin(), all.end(), [](Copy* copy) { return copy->dump().mixers[257] == QStringLiteral("A-M"); });
+    }, 20s));
+    quint16 served = 0;
+    ASSERT_TRUE(waitFor([&] { return (served = s.dump().port) != 0; }, 20s));
+    {
+        HostConnection sender(*rigged.aHost, rigged.sHost->address(), served);
+        ASSERT_TRUE(sender.isOpen());
+        ASSERT_TRUE(sender.send(introduction()
+                                + stampedEdit(AppDevice::PacketType::mixerName,
+                                              peer_messages::MixerName{257, QStringLiteral("A-M")}.toJson(), in2100,
+                                              peer_messages::maximumEditAge)));
+        ASSERT_TRUE(waitFor([&] { return s.logged(QStringLiteral("edit of mixer 0x101 that changes nothing")); }, 20s));
+    }
+    // Whatever the server does with it reaches b before b's own rename does.
+    b.command(QStringLiteral("channel 6 MARK"));
+    ASSERT_TRUE(waitFor([&] { return s.dump().channels[6] == QStringLiteral("MARK"); }, 20s));
+    b.command(QStringLiteral("mixer-name 257 B-M"));
+    for (Copy* copy : all) {
+        EXPECT_TRUE(waitFor([&] { return copy->dump().mixers[257] == QStringLiteral("B-M"); }, 20s))
+            << copy->dump().role.toStdString() << " holds " << copy->dump().mixers[257].toStdString();
+    }
+    // An answer refusing it would be on its way by now: a settled link says so.
+    a.command(QStringLiteral("channel 7 MARK"));
+    ASSERT_TRUE(waitFor([&] { return b.dump().channels[7] == QStringLiteral("MARK"); }, 20s));
+    EXPECT_FALSE(s.logged(QStringLiteral("Kept the later edit of mixer 0x101 over an earlier one sent again")));
+    for (Copy* copy : all) {
+        EXPECT_EQ(copy->dump().mixers[257], QStringLiteral("B-M")) << copy->dump().role.toStdString();
+        ASSERT_TRUE(copy->quit());
+        EXPECT_EQ(joined(storedMixerNames(*copy, 257)), "B-M");
+    }
+}
+
 // Edits sent to a server that hangs, then dies, were never passed back: each
 // client sends its own again to whichever of them serves next.
 TEST_P(PeerCopiesOnHosts, EditsTheDeadServerNeverPassedBackReachTheNextServer)
