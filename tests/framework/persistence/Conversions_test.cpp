@@ -1,3 +1,4 @@
+#include "peer/EditOrder.h"
 #include "peer/PeerMessages.h"
 #include "persistence/AppSettingsRecord.h"
 #include "persistence/HubRecord.h"
@@ -470,6 +471,75 @@ TEST_F(Conversions, TheStampsOfSharedValuesAreSavedWithThemAndAloneWhenOnlyTheyC
     session.stamps.clear();
     save<Session>({session});
     EXPECT_EQ(rows("EditStampMO"), 0) << "a session without stamps keeps no row of them";
+}
+
+// Two renames made apart over one edit stamped ahead of both makers' clocks
+// are stamped alike, and what those clocks read decides between them. The
+// store keeps that reading with the value's stamp, so that a start orders
+// the stored value and a kept edit of its thing as a live copy orders them.
+TEST_F(Conversions, AStoredStampKeepsItsMakersClockReadingAndDecidesATieAtTheStartAsLive)
+{
+    const QString thing = EditOrder::channelThing(5);
+    const qint64 wall = 1'790'000'000'000;
+    const qint64 ahead = wall + 240'000;   // the edit both were made over
+    const auto orderOn = [wall](const QString& bootId) {
+        EditOrder::Settings settings;
+        settings.wallClock = [wall] { return wall + 60'000; };
+        settings.steadyClock = [] { return EditOrder::SteadyClock::time_point{}; };
+        settings.bootClock = [] { return qint64(90'000); };
+        settings.bootId = bootId;
+        return std::make_unique<EditOrder>(std::move(settings));
+    };
+    const auto renamed = [](const QString& name) { return InputChannel{name, ChannelMode::mono, 5}.toJson(); };
+    // Made apart 3 s apart, each stamped past the edit it was made over.
+    const auto sent = [&](const QString& name, qint64 ownClock) {
+        return peer_messages::stampedFrame(peer_messages::frame(AppDevice::PacketType::channelName, renamed(name)),
+                                           wall, peer_messages::maximumEditAge, 90'000, ahead + 1, ahead, ownClock)
+            .mid(1)
+            .chopped(4);
+    };
+    const QString earlier = QStringLiteral("B-APART");
+    const QString later = QStringLiteral("S-LATER");
+    const std::map<QString, QByteArray> payloads{{earlier, sent(earlier, wall)}, {later, sent(later, wall + 3'000)}};
+
+    struct Case {
+        QString stored;
+        QString kept;
+    };
+    Session session = sampleSession();
+    for (const Case& c : {Case{earlier, later}, Case{later, earlier}}) {
+        SCOPED_TRACE(c.stored.toStdString());
+        const bool keptIsLater = c.kept == later;
+        // Live: a server that took the stored one takes the kept one only if later.
+        SenderClock peer;
+        const std::unique_ptr<EditOrder> live = orderOn(QStringLiteral("live"));
+        const EditOrder::Verdict storedVerdict = live->received(AppDevice::PacketType::channelName,
+                                                                renamed(c.stored), thing, payloads.at(c.stored), true, peer);
+        ASSERT_TRUE(storedVerdict.taken);
+        EXPECT_EQ(live->received(AppDevice::PacketType::channelName, renamed(c.kept), thing, payloads.at(c.kept), true,
+                                 peer)
+                      .taken.has_value(),
+                  keptIsLater);
+
+        session.inputChannels[5].name = c.stored;
+        session.stamps = {{thing, EditOrder::stampOf(storedVerdict.taken->madeAt)}};
+        ASSERT_TRUE(session.stamps.at(thing).ownClock);
+        save<Session>({session});
+        restart();
+        const std::vector<Session> loaded = load<Session>();
+        ASSERT_EQ(loaded.size(), 1u);
+        EXPECT_EQ(loaded.front().stamps, session.stamps);
+
+        // The start: the kept edit, another copy's, is laid over the stored value only if later.
+        const std::unique_ptr<EditOrder> keeper = orderOn(QStringLiteral("before the cut"));
+        ASSERT_TRUE(keeper->received(AppDevice::PacketType::channelName, renamed(c.kept), thing, payloads.at(c.kept),
+                                     false, peer)
+                        .taken);
+        const std::unique_ptr<EditOrder> started = orderOn(QStringLiteral("after the cut"));
+        started->restoreLatest(keeper->latestToStore(), loaded.front());
+        const std::vector<EditOrder::Edit> laidOver = started->takeUnsaved();
+        EXPECT_EQ(laidOver.size(), keptIsLater ? 1u : 0u);
+    }
 }
 
 // A store of the third schema, as the release before this one left it, keeps
