@@ -65,6 +65,19 @@ Session largeSession()
     return session;
 }
 
+// As a session a copy on the peer link holds: each named channel, mixer and
+// submix with the stamp of the edit that named it.
+void stampEveryValue(Session& session)
+{
+    qint64 stamp = 1'790'000'000'000;
+    for (const InputChannel& channel : session.inputChannels)
+        session.stamps[shared_thing::channel(channel.channelNumber)] = EditStamp{++stamp, stamp - 1};
+    for (const Mixer& mixer : session.mixers)
+        session.stamps[shared_thing::mixer(mixer.id)] = EditStamp{++stamp, std::nullopt};
+    for (const Submix& submix : session.submixes)
+        session.stamps[shared_thing::submix(submix.slotID())] = EditStamp{++stamp, std::nullopt};
+}
+
 void saveAndWait(StoreWorker<Session>& worker, std::vector<Session> sessions, benchmark::State& state)
 {
     std::promise<std::optional<StoreError>> saved;
@@ -78,7 +91,9 @@ void BM_SaveSession(benchmark::State& state)
     QTemporaryDir folder;
     SqliteStore store(folder.path());
     StoreWorker<Session> worker(store);
-    const Session session = largeSession();
+    Session session = largeSession();
+    if (state.range(0) == 1)
+        stampEveryValue(session);
     saveAndWait(worker, {session}, state);
     for (auto _ : state) {
         // The copy is autosave's read of the workspace's session, not part of the save.
@@ -88,7 +103,8 @@ void BM_SaveSession(benchmark::State& state)
         saveAndWait(worker, std::move(sessions), state);
     }
 }
-BENCHMARK(BM_SaveSession)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// With argument 1 every shared value carries its stamp.
+BENCHMARK(BM_SaveSession)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_LoadSession(benchmark::State& state)
 {

@@ -187,6 +187,8 @@ void Coordinator::didTakeInStoredWork(const StoredTakeIn& takenIn)
         notify(InputChannelUpdated{channel});
     for (const std::uint16_t hash : takenIn.submixes())
         notify(SubmixUpdated{hash});
+    if (PeerMessageSender* peers = peerMessages(); peers && !takenIn.stamps().empty())
+        peers->tookInStored(takenIn.stamps());
     // The host hears of Keep Screen Awake again, on the main thread.
     if (takenIn.settingsTaken())
         QMetaObject::invokeMethod(this, [this] { setPlatformHost(platformHost_); }, Qt::QueuedConnection);
@@ -653,6 +655,14 @@ void Coordinator::receivedMixers(const std::vector<Mixer>& mixers)
     });
     for (const Mixer& mixer : mixers)
         notify(MixerUpdated{mixer.id});
+}
+
+void Coordinator::stampedEdits(const EditStamps& stamps)
+{
+    workspace_.modifySession([&](Session& session) {
+        for (const auto& [thing, stamp] : stamps)
+            session.stamps[thing] = stamp;
+    });
 }
 
 void Coordinator::receivedMixerName(std::uint16_t id, const QString& name)

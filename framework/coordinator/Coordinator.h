@@ -170,6 +170,7 @@ public:
     void receivedSubmixes(const std::vector<Submix>& submixes) override;
     void receivedMixers(const std::vector<Mixer>& mixers) override;
     void receivedMixerName(std::uint16_t id, const QString& name) override;
+    void stampedEdits(const EditStamps& stamps) override;
 
     // MixerFirmwareUpdateScreenDelegate.
     void stateChanged(MixerFirmwareUpdateScreenState state) override;

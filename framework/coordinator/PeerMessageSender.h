@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/EditStamp.h"
 #include "model/InputChannel.h"
 #include "model/Mixer.h"
 #include "model/Submix.h"
@@ -35,6 +36,9 @@ public:
     // as one step in the order of the peers' changes: no change a peer sends
     // is applied or passed on between the two, so the copies cannot end apart.
     virtual void inOrder(const std::function<void()>& step) { step(); }
+    // The session now holds values another copy stored, each with the stamp
+    // it was stored with: they take their places in the order of edits.
+    virtual void tookInStored(const EditStamps& /*taken*/) {}
 };
 
 } // namespace kestrow

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/EditStamp.h"
 #include "model/InputChannel.h"
 #include "model/Mixer.h"
 #include "model/Submix.h"
@@ -28,6 +29,9 @@ public:
     virtual void receivedMixers(const std::vector<Mixer>& mixers) = 0;
     // A mixer's new name alone; nothing else of the mixer changes.
     virtual void receivedMixerName(std::uint16_t id, const QString& name) = 0;
+    // The stamps of the edits that just set values of the session (a peer's,
+    // or this copy's own), by thing: kept beside the values, and stored with them.
+    virtual void stampedEdits(const EditStamps& /*stamps*/) {}
 };
 
 } // namespace kestrow

@@ -168,6 +168,7 @@ void StoredTakeIn::takeMixers(const Session& read, const Session& stored, Sessio
             // Heard by the other copy, not by this one.
             joining.setConnection(HardwareConnection::disconnected);
             mine.mixers.push_back(std::move(joining));
+            takeStamp(shared_thing::mixer(theirs.id), stored, mine);
             mixers_.push_back(theirs.id);
             taken_ << QStringLiteral("mixer %1 \"%2\"").arg(theirs.id).arg(theirs.name);
             continue;
@@ -176,7 +177,9 @@ void StoredTakeIn::takeMixers(const Session& read, const Session& stored, Sessio
         asNew.id = theirs.id;
         const Mixer& base = wasRead ? *wasRead : asNew;
         const QString of = QStringLiteral("mixer %1").arg(theirs.id);
+        bool renamed = false;
         mine.modifyMixer(theirs.id, [&](Mixer& own) {
+            const QString nameBefore = own.name;
             bool changed = !own.touched && theirs.touched;
             own.touched = own.touched || theirs.touched;
             changed = takeThings(mixerThings, base, theirs, own, of, taken_, keptOwn_) || changed;
@@ -184,7 +187,10 @@ void StoredTakeIn::takeMixers(const Session& read, const Session& stored, Sessio
                 own.setControls();
                 mixers_.push_back(own.id);
             }
+            renamed = own.name != nameBefore;
         });
+        if (renamed)
+            takeStamp(shared_thing::mixer(theirs.id), stored, mine);
     }
 }
 
@@ -202,9 +208,12 @@ void StoredTakeIn::takeInputChannels(const Session& read, const Session& stored,
         if (const auto found = heard.find(position);
             found != heard.end() && nameOf(own) == found->second && nameOf(theirs) != nameOf(base))
             base.name = own.name;
+        const QString nameBefore = nameOf(own);
         if (takeThings(inputChannelThings, base, theirs, own, QStringLiteral("input channel %1").arg(position),
                        taken_, keptOwn_))
             inputChannels_.push_back(static_cast<int>(position));
+        if (nameOf(own) != nameBefore)
+            takeStamp(shared_thing::channel(own.channelNumber), stored, mine);
     }
 }
 
@@ -219,6 +228,7 @@ void StoredTakeIn::takeSubmixes(const Session& read, const Session& stored, Sess
             continue;
         if (!own) {
             mine.submixes.push_back(theirs);
+            takeStamp(shared_thing::submix(theirs.slotID()), stored, mine);
             submixes_.push_back(hash);
             taken_ << submixWorded(theirs);
             continue;
@@ -228,6 +238,7 @@ void StoredTakeIn::takeSubmixes(const Session& read, const Session& stored, Sess
             : sameSubmix(*own, theirs)  ? Outcome::unchanged
                                         : Outcome::keptOwn;
         if (outcome == Outcome::taken) {
+            takeStamp(shared_thing::submix(theirs.slotID()), stored, mine);
             submixes_.push_back(hash);
             taken_ << submixWorded(theirs);
         } else if (outcome == Outcome::keptOwn) {
@@ -245,8 +256,19 @@ void StoredTakeIn::takeSubmixes(const Session& read, const Session& stored, Sess
             continue;
         }
         std::erase_if(mine.submixes, [hash](const Submix& submix) { return submix.hashValue() == hash; });
+        takeStamp(shared_thing::submix(wasRead.slotID()), stored, mine);
         submixes_.push_back(hash);
         taken_ << QStringLiteral("the deletion of submix %1").arg(hash);
+    }
+}
+
+void StoredTakeIn::takeStamp(const QString& thing, const Session& stored, Session& mine)
+{
+    if (const auto found = stored.stamps.find(thing); found != stored.stamps.end()) {
+        mine.stamps[thing] = found->second;
+        stamps_[thing] = found->second;
+    } else {
+        mine.stamps.erase(thing);
     }
 }
 

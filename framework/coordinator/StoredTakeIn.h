@@ -33,6 +33,8 @@ namespace kestrow {
 //   One the other copy saved joins, one it deleted leaves unless this copy
 //   changed it, and one this copy deleted stays deleted.
 // - each switch of the settings.
+// A taken name, submix or deletion keeps the stamp of the edit that set it,
+// as the other copy stored it.
 class StoredTakeIn {
 public:
     // Input channels whose name this copy holds as its hardware last
@@ -50,6 +52,8 @@ public:
     const std::vector<int>& inputChannels() const { return inputChannels_; }
     const std::vector<std::uint16_t>& submixes() const { return submixes_; }
     bool settingsTaken() const { return settingsTaken_; }
+    // The stamps the taken values were stored with, by thing.
+    const EditStamps& stamps() const { return stamps_; }
 
     // Whether the other copy stored anything this copy did not hold.
     bool isEmpty() const { return taken_.isEmpty() && keptOwn_.isEmpty(); }
@@ -61,11 +65,14 @@ private:
     void takeMixers(const Session& read, const Session& stored, Session& mine);
     void takeInputChannels(const Session& read, const Session& stored, const HeardNames& heard, Session& mine);
     void takeSubmixes(const Session& read, const Session& stored, Session& mine);
+    // `thing` of `mine` now holds what `stored` holds: so does its stamp.
+    void takeStamp(const QString& thing, const Session& stored, Session& mine);
 
     std::vector<std::uint16_t> mixers_;
     std::vector<int> inputChannels_;
     std::vector<std::uint16_t> submixes_;
     bool settingsTaken_ = false;
+    EditStamps stamps_;
     QStringList taken_;
     QStringList keptOwn_;
 };

@@ -113,7 +113,7 @@ Session::Diff Session::diffed(const Session& other) const
 bool operator==(const Session& a, const Session& b)
 {
     return a.id == b.id && a.hubs == b.hubs && sameMembers(a.mixers, b.mixers) && sameMembers(a.submixes, b.submixes)
-        && a.inputChannels == b.inputChannels && a.selectedMixerID == b.selectedMixerID;
+        && a.inputChannels == b.inputChannels && a.selectedMixerID == b.selectedMixerID && a.stamps == b.stamps;
 }
 
 std::vector<Mixer> Session::connectedMixers() const

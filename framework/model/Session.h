@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/EditStamp.h"
 #include "model/Hub.h"
 #include "model/InputChannel.h"
 #include "model/Mixer.h"
@@ -34,6 +35,9 @@ struct Session {
     std::vector<Submix> submixes;              // at most one per hash
     std::vector<InputChannel> inputChannels;   // position n holds channel n
     std::optional<std::uint16_t> selectedMixerID;
+    // The stamp of the edit that set each shared value it holds, and of each
+    // submix's removal; a value without one was stored before stamps were.
+    EditStamps stamps;
 
     static constexpr int defaultHubCount = 4;
     static constexpr int defaultInputChannelCount = 128;
@@ -72,7 +76,7 @@ struct Session {
     // Compares the input channels position by position, nothing else.
     Diff diffed(const Session& other) const;
 
-    // All six fields; mixers and submixes as sets.
+    // All seven fields; mixers and submixes as sets.
     friend bool operator==(const Session& a, const Session& b);
 };
 

@@ -61,7 +61,32 @@ Holding holding(const Session& session, EditOrder::PacketType type, const QJsonO
     default: return Holding::cannotHold;
     }
 }
+
+// Each shared value `session` holds, as the edit that would set it.
+template <typename Visit>
+void forEachValue(const Session& session, Visit visit)
+{
+    using PacketType = EditOrder::PacketType;
+    for (const InputChannel& channel : session.inputChannels)
+        visit(PacketType::channelName, channel.toJson(), EditOrder::channelThing(channel.channelNumber));
+    for (const Mixer& mixer : session.mixers)
+        visit(PacketType::mixerName, messages::MixerName{mixer.id, mixer.name}.toJson(), EditOrder::mixerThing(mixer.id));
+    for (const Submix& submix : session.submixes)
+        visit(PacketType::submix, submix.toJson(), EditOrder::submixThing(submix));
+}
 } // namespace
+
+EditStamp EditOrder::stampOf(const EditTime& time)
+{
+    if (!time.isUsers())
+        return EditStamp{};
+    return EditStamp{time.stamp(), time.madeOver(), time.ownClock()};
+}
+
+EditTime EditOrder::timeOf(const EditStamp& stamp)
+{
+    return stamp.madeAt ? EditTime::unknown(*stamp.madeAt, stamp.madeOver, stamp.ownClock) : EditTime::reported();
+}
 
 QJsonArray EditOrder::latestToStore() const
 {
@@ -109,6 +134,7 @@ void EditOrder::restoreLatest(const QJsonArray& stored, const Session& session)
         if (!restore(entry, session) && waiting_.size() < settings_.maximumLatest)
             waiting_[entry.value(storedThingKey).toString()] = entry;
     }
+    noteStoredValues(session, session.stamps);
     // The next server may have been started from a store without them: they
     // go to it after its sync, which keeps a later edit of its own.
     std::vector<Edit> restored;
@@ -150,34 +176,57 @@ bool EditOrder::restore(const QJsonObject& entry, const Session& session)
         return false;
     // The wall clock may have been set since, back or forth: only the boot
     // clock dates a kept edit.
+    const EditTime kept = LatestEditsFile::timeOf(entry, settings_.bootId, settings_.bootClock(),
+                                                  settings_.steadyClock(), settings_.wallClock());
+    // The store says what set the value it holds: a kept edit of another
+    // value is laid over it only when later, whoever made either. A store
+    // without stamps (an earlier release's) says nothing: only this copy's
+    // own kept edit is laid over it, as another copy's comes from the server.
+    const auto storedStamp = session.stamps.find(thing);
+    const bool stamped = storedStamp != session.stamps.end();
+    if (held == Holding::lacks && stamped && !(timeOf(storedStamp->second) < kept))
+        return true;
+    const bool madeHere = entry.value(storedMadeHereKey).toBool();
     const std::uint64_t before = revision_;
-    noteSynced(*type, record, thing,
-               LatestEditsFile::timeOf(entry, settings_.bootId, settings_.bootClock(), settings_.steadyClock(),
-                                       settings_.wallClock()));
-    if (revision_ != before && entry.value(storedMadeHereKey).toBool()) {
+    noteSynced(*type, record, thing, kept);
+    if (revision_ != before) {
         Edit& restored = latest_.at(thing);
-        restored.madeHere = true;
-        if (held == Holding::lacks)
+        restored.madeHere = madeHere;
+        if (held == Holding::lacks && (madeHere || stamped))
             unsaved_.push_back(restored);
     }
     return true;
+}
+
+void EditOrder::noteStoredValues(const Session& session, const EditStamps& stamps)
+{
+    forEachValue(session, [&](PacketType type, const QJsonObject& record, const QString& thing) {
+        const auto stamp = stamps.find(thing);
+        if (stamp != stamps.end() && stamp->second.madeAt)
+            noteSynced(type, record, thing, timeOf(stamp->second));
+    });
+}
+
+void EditOrder::tookIn(const Session& session, const EditStamps& taken)
+{
+    noteStoredValues(session, taken);
 }
 
 EditOrder::EditOrder(Settings settings) : settings_(std::move(settings)) {}
 
 QString EditOrder::channelThing(std::int64_t number)
 {
-    return QStringLiteral("channel %1").arg(number + 1);
+    return shared_thing::channel(number);
 }
 
 QString EditOrder::submixThing(const Submix& submix)
 {
-    return QStringLiteral("submix ") + messages::hexIdentifier(submix.slotID());
+    return shared_thing::submix(submix.slotID());
 }
 
 QString EditOrder::mixerThing(std::uint16_t id)
 {
-    return QStringLiteral("mixer ") + messages::hexIdentifier(id);
+    return shared_thing::mixer(id);
 }
 
 EditOrder::Edit EditOrder::edit(PacketType type, QByteArray frame, std::optional<QString> thing,
@@ -334,6 +383,15 @@ bool EditOrder::knowsUsersEdit(const QString& thing) const
     return latest != latest_.end() && latest->second.madeAt.isUsers();
 }
 
+std::optional<EditTime> EditOrder::latestTimeIfOf(PacketType type, const QJsonObject& record,
+                                                  const QString& thing) const
+{
+    const auto latest = latest_.find(thing);
+    if (latest == latest_.end() || latest->second.frame != messages::frame(type, record))
+        return std::nullopt;
+    return latest->second.madeAt;
+}
+
 // One of known time says it was made as it is written, and is dated as it is
 // read: the latest there is. One of unknown time says so, or the sender would
 // date it now. Either keeps its stamps: the sender's next edit of the thing
@@ -359,9 +417,20 @@ QByteArray EditOrder::stampedFrame(const Edit& edit, std::chrono::milliseconds a
                                   makersClock(edit), edit.madeAt.madeOver(), edit.madeAt.ownClock());
 }
 
-QJsonObject EditOrder::synced(QJsonObject record, const QString& thing) const
+QJsonObject EditOrder::synced(QJsonObject record, const QString& thing, const EditStamps& held) const
 {
     const auto latest = latest_.find(thing);
+    // The value held may be another than the latest edit's: its own stamp
+    // goes with it, never a later one it does not hold.
+    if (const auto stamp = held.find(thing);
+        stamp != held.end() && (latest == latest_.end() || stampOf(latest->second.madeAt) != stamp->second)) {
+        if (stamp->second.madeAt) {
+            const auto age = messages::maximumEditAge;
+            messages::stamp(record, settings_.wallClock() - age.count(), age, settings_.bootClock(),
+                            stamp->second.madeAt, stamp->second.madeOver, stamp->second.ownClock);
+        }
+        return record;
+    }
     if (latest == latest_.end())
         return record;
     const auto age = ageOf(latest->second);

@@ -117,13 +117,18 @@ public:
     // another copy, of any time: a name the hub reports must not undo it, as
     // the hub may never have had it.
     bool knowsUsersEdit(const QString& thing) const;
+    // When the latest edit of `thing` known was made, where it set the value
+    // `record` holds.
+    std::optional<EditTime> latestTimeIfOf(PacketType type, const QJsonObject& record, const QString& thing) const;
 
     // The bytes to write: an edit of a thing says how long ago it was made.
     QByteArray wireFrame(const Edit& edit) const;
 
     // A record of this server's sync, with the age of its thing's latest edit
-    // when one is known; copies that know no ages ignore the keys.
-    QJsonObject synced(QJsonObject record, const QString& thing) const;
+    // when one is known; copies that know no ages ignore the keys. Where
+    // `held` (the session's) stamps the record's value by another edit than
+    // the latest known, the record says that edit's stamp.
+    QJsonObject synced(QJsonObject record, const QString& thing, const EditStamps& held = {}) const;
     // The latest edit of each submix known removed, oldest first: a server's
     // sync lists only the submixes it holds.
     std::vector<Edit> latestRemovals() const;
@@ -142,13 +147,21 @@ public:
     // is kept for the next server, as one made while searching is. One of a
     // mixer `session` does not hold is left out: it waits for the next peer's
     // edit of its thing, which asks again with the session then held; until
-    // then it is stored again as it was.
+    // then it is stored again as it was. Each value `session` holds with its
+    // stamp is the edit that set it: where a kept edit of its thing is
+    // later, whoever made either, the kept one is laid over the session
+    // (takeUnsaved); else the stored value is the latest of its thing.
     void restoreLatest(const QJsonArray& stored, const Session& session);
+    // Values `session` now holds as another copy stored them, each with the
+    // stamp it was stored with (`taken`): the latest of their things unless a
+    // later edit of them is known here.
+    void tookIn(const Session& session, const EditStamps& taken);
     void restoreWaiting(const QString& thing, const Session& session);
-    // The restored latest edits of this copy's user that the stored session
-    // lacked (it is saved only while this copy is connected; the kept edits
-    // always), taken out: laid over the session as the link starts. Another
-    // copy's comes again from the server.
+    // The restored latest edits that the stored session lacked and that are
+    // later than the value it holds (it is saved only while this copy is
+    // connected and once in a period; the kept edits always), taken out: laid
+    // over the session as the link starts. Of a value stored without a stamp
+    // only this copy's user's: another copy's comes again from the server.
     std::vector<Edit> takeUnsaved();
 
     // Edits made while searching, sent after the next server's sync; false
@@ -196,9 +209,17 @@ public:
     static bool changes(const Session& session, std::uint16_t mixerID, const QString& name);
     static bool holdsMixer(const Session& session, std::uint16_t mixerID);
 
+    // What a session keeps beside a value of when the edit that set it was
+    // made, and back: a stored stamp dates nothing on a steady clock.
+    static EditStamp stampOf(const EditTime& time);
+    static EditTime timeOf(const EditStamp& stamp);
+
 private:
     // Whether a stored edit is done with: restored, or unreadable.
     bool restore(const QJsonObject& entry, const Session& session);
+    // Notes each of `session`'s values that `stamps` stamps as a user's edit
+    // made then, unless a later edit of its thing is known.
+    void noteStoredValues(const Session& session, const EditStamps& stamps);
     void noteLatest(const Edit& edit);
     void forgetEarlier(const Edit& edit);
     // The kind of thing an edit changes: a removal is of a submix.

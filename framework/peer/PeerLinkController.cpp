@@ -111,11 +111,13 @@ PeerLinkController::PeerLinkController(const SessionSource& sessions, DiscoveryF
             latestEditsFile_.emplace(*settings_.latestEditsFile, 2 * orderSettings(settings_).maximumLatest,
                                      settings_.steadyClock,
                                      LatestEditsFile::Boot{settings_.bootId, settings_.bootClock});
-            // The store is read before the link is made: what it kept orders
-            // the edits that come, and goes to the next server.
-            if (const std::optional<QJsonArray> stored = latestEditsFile_->read())
-                order_.restoreLatest(*stored, *sessions_.sessionSnapshot());
         }
+        // The store is read before the link is made: what it kept orders the
+        // edits that come, and goes to the next server, as do the stored
+        // session's stamped values, also without the file (moved aside as
+        // damaged, or never written).
+        const std::optional<QJsonArray> kept = latestEditsFile_ ? latestEditsFile_->read() : std::nullopt;
+        order_.restoreLatest(kept.value_or(QJsonArray()), *sessions_.sessionSnapshot());
     });
 }
 
@@ -313,6 +315,7 @@ void PeerLinkController::dispatchLocalEdit(Edit edit, bool reported)
 void PeerLinkController::sendLocalEdit(Edit edit, bool reported)
 {
     edit = order_.made(std::move(edit));
+    stampSession(edit);
     const PeerRole current = state();
     if (current.isServer() || current.isConnectedClient()) {
         sendToPeers(edit, reported);
@@ -397,6 +400,24 @@ void PeerLinkController::layOver(const Edit& edit)
             PeerMessageJudge::tellSubmix(delegate, message->type, *submix);
         });
     }
+    stampSession(edit);
+}
+
+void PeerLinkController::stampSession(const Edit& edit)
+{
+    if (edit.thing)
+        stampSession(EditStamps{{*edit.thing, EditOrder::stampOf(edit.madeAt)}});
+}
+
+void PeerLinkController::stampSession(const EditStamps& stamps)
+{
+    if (!stamps.empty())
+        modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.stampedEdits(stamps); });
+}
+
+void PeerLinkController::tookInStored(const EditStamps& taken)
+{
+    queue_.async([this, taken] { order_.tookIn(*sessions_.sessionSnapshot(), taken); });
 }
 
 void PeerLinkController::sendInitialSync(PeerConnection& connection)
@@ -404,14 +425,15 @@ void PeerLinkController::sendInitialSync(PeerConnection& connection)
     const std::shared_ptr<const Session> session = sessions_.sessionSnapshot();
     // Each record says how long ago its latest edit was made, where that is known.
     connection.write(messages::frame(PacketType::channelNames,
-                                     jsonArray(session->inputChannels, [this](const InputChannel& channel) {
+                                     jsonArray(session->inputChannels, [this, &session](const InputChannel& channel) {
                                          return order_.synced(channel.toJson(),
-                                                              EditOrder::channelThing(channel.channelNumber));
+                                                              EditOrder::channelThing(channel.channelNumber),
+                                                              session->stamps);
                                      })));
     qCInfo(peerLinkLog) << writeLogLine(PacketType::channelNames);
     connection.write(
-        messages::frame(PacketType::submixes, jsonArray(session->submixes, [this](const Submix& submix) {
-                            return order_.synced(submix.toJson(), EditOrder::submixThing(submix));
+        messages::frame(PacketType::submixes, jsonArray(session->submixes, [this, &session](const Submix& submix) {
+                            return order_.synced(submix.toJson(), EditOrder::submixThing(submix), session->stamps);
                         })));
     qCInfo(peerLinkLog) << writeLogLine(PacketType::submixes);
     // The first message makes the joining copy a client: it leaves now, not
@@ -424,8 +446,8 @@ void PeerLinkController::sendInitialSync(PeerConnection& connection)
         const auto end = session->mixers.begin()
             + static_cast<std::ptrdiff_t>(std::min(first + page, session->mixers.size()));
         connection.write(messages::frame(
-            PacketType::mixers, jsonArray(std::vector<Mixer>(begin, end), [this](const Mixer& mixer) {
-                return order_.synced(mixer.toJson(), EditOrder::mixerThing(mixer.id));
+            PacketType::mixers, jsonArray(std::vector<Mixer>(begin, end), [this, &session](const Mixer& mixer) {
+                return order_.synced(mixer.toJson(), EditOrder::mixerThing(mixer.id), session->stamps);
             })));
         connection.flush();
         qCInfo(peerLinkLog) << writeLogLine(PacketType::mixers);
@@ -1474,6 +1496,7 @@ void PeerLinkController::follow(std::optional<int> key, const PeerMessageJudge::
         sendToPeers(edit);
     if (ruling.apply)
         modelDelegate_.call(ruling.apply);
+    stampSession(ruling.stamps);
     if (ruling.awaitsMixers && !awaitedMixersCheck_->isActive())
         awaitedMixersCheck_->start();
 }

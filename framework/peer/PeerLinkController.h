@@ -156,6 +156,7 @@ public:
     bool knowsRenameOf(std::int64_t channelNumber) override;
     void removeSubmix(const Submix& submix) override;
     void inOrder(const std::function<void()>& step) override;
+    void tookInStored(const EditStamps& taken) override;
 
     // The records of this copy (key 0) and its clients while it is the server.
     std::map<int, AppDevice> devices() const;
@@ -235,6 +236,9 @@ private:
     void restoreSentEdits();
     // Lays one edit of this copy's over its session.
     void layOver(const Edit& edit);
+    // The session keeps beside each value the stamp of the edit that set it.
+    void stampSession(const Edit& edit);
+    void stampSession(const EditStamps& stamps);
     void sendInitialSync(PeerConnection& connection);
     void storeLatestEdits();
     void sendSystemInfo();

@@ -42,17 +42,22 @@ struct SyncedRecord {
 // Our server's sync tells when the latest edit of each record was made, so
 // that an older edit sent again later is ordered against it.
 // `describe` gives none for a record that was not taken.
+// Returns the stamps of the records, which the session takes with them.
 template <typename T, typename Describe>
-void noteSyncedTimes(EditOrder& order, SenderClock& server, const QByteArray& payload, const std::vector<T>& records,
-                    Describe describe)
+EditStamps noteSyncedTimes(EditOrder& order, SenderClock& server, const QByteArray& payload,
+                           const std::vector<T>& records, Describe describe)
 {
+    EditStamps stamps;
     const auto times = order.syncedTimes(payload, server);
     for (std::size_t index = 0; index < times.size() && index < records.size(); ++index) {
         if (!times[index])
             continue;
-        if (const std::optional<SyncedRecord> synced = describe(records[index]))
+        if (const std::optional<SyncedRecord> synced = describe(records[index])) {
             order.noteSynced(synced->type, synced->record, synced->thing, *times[index]);
+            stamps[synced->thing] = EditOrder::stampOf(*times[index]);
+        }
     }
+    return stamps;
 }
 
 } // namespace
@@ -76,12 +81,12 @@ PeerMessageJudge::PeerMessageJudge(EditOrder& order, RefusalLog::Clock clock)
 
 // An edit that changes nothing here is not taken; a server notes when it
 // was made, if later, and passes that on, so that every copy holds the stamp
-// of the value it shows and a rename made where it was shown ranks after it.
-// A stream costs a line a period. Our server's edit is the latest of its
-// thing also when the session holds it already (its record of the mixer
-// brought the name first, or the sync): an earlier edit this copy kept of the
-// thing would else be laid over the session, or sent again, once the server
-// goes.
+// of the value it shows and a rename made where it was shown ranks after it;
+// the session keeps that stamp beside the value. A stream costs a line a
+// period. Our server's edit is the latest of its thing also when the session
+// holds it already (its record of the mixer brought the name first, or the
+// sync): an earlier edit this copy kept of the thing would else be laid over
+// the session, or sent again, once the server goes.
 std::optional<PeerMessageJudge::Ruling> PeerMessageJudge::unchangedHere(bool changes, const Sender& from,
                                                                         PacketType type, const QJsonObject& record,
                                                                         const QString& thing,
@@ -97,6 +102,9 @@ std::optional<PeerMessageJudge::Ruling> PeerMessageJudge::unchangedHere(bool cha
             ruling.relay.push_back(std::move(*later));
     }
     unchangedEdits_.refused([&] { return QStringLiteral("Ignored a peer's edit of %1 that changes nothing").arg(thing); });
+    // A record of the mixer may have brought the name first.
+    if (const std::optional<EditTime> latest = order_.latestTimeIfOf(type, record, thing))
+        ruling.stamps[thing] = EditOrder::stampOf(*latest);
     return ruling;
 }
 
@@ -118,6 +126,7 @@ PeerMessageJudge::Ruling PeerMessageJudge::takePeerEdit(const Sender& from, Pack
         return ruling;
     }
     ruling.spoke = true;
+    ruling.stamps[thing] = EditOrder::stampOf(verdict.taken->madeAt);
     if (serving)
         ruling.relay.push_back(std::move(*verdict.taken));
     ruling.apply = std::move(apply);
@@ -133,14 +142,14 @@ PeerMessageJudge::Ruling PeerMessageJudge::channels(const Sender& from, const QB
     }
     qCInfo(peerLinkLog) << "Received" << decoded.value->size() << "channels from Server";
     std::vector<InputChannel> accepted = messages::acceptedChannels(*decoded.value);
+    Ruling ruling;
     if (!from.key) {
-        noteSyncedTimes(order_, from.clock, payload, *decoded.value, [](const InputChannel& channel) -> std::optional<SyncedRecord> {
+        ruling.stamps = noteSyncedTimes(order_, from.clock, payload, *decoded.value, [](const InputChannel& channel) -> std::optional<SyncedRecord> {
             if (!isChannelNumber(channel.channelNumber) || !messages::isBoundedName(channel.name))
                 return std::nullopt;
             return SyncedRecord{PacketType::channelName, channel.toJson(), EditOrder::channelThing(channel.channelNumber)};
         });
     }
-    Ruling ruling;
     ruling.apply = [accepted = std::move(accepted)](PeerModelUpdateDelegate& delegate) {
         delegate.receivedChannelNames(accepted);
     };
@@ -165,8 +174,8 @@ PeerMessageJudge::Ruling PeerMessageJudge::channel(const Sender& from, const QBy
         return {};
     }
     const QString thing = EditOrder::channelThing(channel.channelNumber);
-    if (auto unchanged = unchangedHere(EditOrder::changes(session, channel), from, PacketType::channelName,
-                                       channel.toJson(), thing, payload, role))
+    if (std::optional<Ruling> unchanged = unchangedHere(EditOrder::changes(session, channel), from,
+                                                        PacketType::channelName, channel.toJson(), thing, payload, role))
         return std::move(*unchanged);
     qCInfo(peerLinkLog) << "Received channel" << channel.channelNumber + 1;
     return takePeerEdit(from, PacketType::channelName, channel.toJson(), thing, payload, session, role,
@@ -188,14 +197,14 @@ PeerMessageJudge::Ruling PeerMessageJudge::submixes(const Sender& from, const QB
         else
             accepted.push_back(submix);
     }
+    Ruling ruling;
     if (!from.key) {
-        noteSyncedTimes(order_, from.clock, payload, *decoded.value, [](const Submix& submix) -> std::optional<SyncedRecord> {
+        ruling.stamps = noteSyncedTimes(order_, from.clock, payload, *decoded.value, [](const Submix& submix) -> std::optional<SyncedRecord> {
             if (submixFault(submix))
                 return std::nullopt;
             return SyncedRecord{PacketType::submix, submix.toJson(), EditOrder::submixThing(submix)};
         });
     }
-    Ruling ruling;
     ruling.apply = [accepted = std::move(accepted)](PeerModelUpdateDelegate& delegate) {
         delegate.receivedSubmixes(accepted);
     };
@@ -219,7 +228,7 @@ PeerMessageJudge::Ruling PeerMessageJudge::submix(const Sender& from, PacketType
         return {};
     }
     const QString thing = EditOrder::submixThing(submix);
-    if (auto unchanged =
+    if (std::optional<Ruling> unchanged =
             unchangedHere(EditOrder::changes(session, type, submix), from, type, submix.toJson(), thing, payload, role))
         return std::move(*unchanged);
     // What the clients may add is bounded: the session, its store and the latest edits.
@@ -283,15 +292,15 @@ PeerMessageJudge::Ruling PeerMessageJudge::mixers(const Sender& from, const QByt
         }
         accepted.push_back(mixer);
     }
+    Ruling ruling;
     if (!from.key) {
-        noteSyncedTimes(order_, from.clock, payload, *decoded.value, [](const Mixer& mixer) -> std::optional<SyncedRecord> {
+        ruling.stamps = noteSyncedTimes(order_, from.clock, payload, *decoded.value, [](const Mixer& mixer) -> std::optional<SyncedRecord> {
             if (!messages::isBoundedName(mixer.name))
                 return std::nullopt;
             return SyncedRecord{PacketType::mixerName, messages::MixerName{mixer.id, mixer.name}.toJson(),
                                 EditOrder::mixerThing(mixer.id)};
         });
     }
-    Ruling ruling;
     ruling.spoke = !accepted.empty();
     // Passed on as one list: a message per mixer would multiply a peer's cost by its length.
     if (role.isServer() && !accepted.empty())
@@ -350,8 +359,8 @@ PeerMessageJudge::Ruling PeerMessageJudge::mixerName(const Sender& from, const Q
         });
         return {};
     }
-    if (auto unchanged = unchangedHere(EditOrder::changes(session, renamed.id, renamed.name), from,
-                                       PacketType::mixerName, renamed.toJson(), thing, payload, role))
+    if (std::optional<Ruling> unchanged = unchangedHere(EditOrder::changes(session, renamed.id, renamed.name), from,
+                                                        PacketType::mixerName, renamed.toJson(), thing, payload, role))
         return std::move(*unchanged);
     qCInfo(peerLinkLog).noquote() << "Received the name of mixer" << messages::hexIdentifier(renamed.id);
     Ruling ruling = takePeerEdit(from, PacketType::mixerName, renamed.toJson(), thing, payload, session, role,
@@ -402,6 +411,7 @@ std::vector<PeerMessageJudge::Ruling> PeerMessageJudge::namesOfHeldMixers(const 
                                      << "kept until this server held it";
         Ruling ruling;
         ruling.relay.push_back(recordNamed(session, named.mixerID, named.name));
+        ruling.stamps[*named.edit.thing] = EditOrder::stampOf(named.edit.madeAt);
         ruling.relay.push_back(std::move(named.edit));
         ruling.apply = [id = named.mixerID, name = named.name](PeerModelUpdateDelegate& delegate) {
             delegate.receivedMixerName(id, name);

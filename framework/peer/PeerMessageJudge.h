@@ -49,6 +49,8 @@ public:
         bool spoke = false;
         std::vector<EditOrder::Edit> relay;
         std::function<void(PeerModelUpdateDelegate&)> apply;
+        // The stamps of what `apply` sets, kept beside the values.
+        EditStamps stamps;
         bool awaitsMixers = false;   // a client's name waits for its mixer
     };
 
@@ -73,7 +75,8 @@ private:
     using Apply = std::function<void(PeerModelUpdateDelegate&)>;
     // The ruling on a peer's edit of `thing` that changes nothing here; none
     // when it changes the session: only such an edit is taken, and counts as
-    // the peer's speaking.
+    // the peer's speaking. One that changes nothing stamps the value the
+    // session holds where it is now the latest edit of its thing.
     std::optional<Ruling> unchangedHere(bool changes, const Sender& from, PacketType type, const QJsonObject& record,
                                         const QString& thing, const QByteArray& payload, PeerRole role);
     Ruling takePeerEdit(const Sender& from, PacketType type, const QJsonObject& record, const QString& thing,

@@ -1,5 +1,6 @@
 #include "peer/PeerMessages.h"
 
+#include "model/EditStamp.h"
 #include "model/JsonDecoding.h"
 #include "network/NetworkLog.h"
 #include "peer/PeerFrameReader.h"
@@ -309,7 +310,7 @@ std::vector<bool> namesApart(const QByteArray& listPayload)
 
 QString hexIdentifier(std::int64_t value)
 {
-    return QStringLiteral("0x") + QString::number(value, 16).toUpper();
+    return shared_thing::hexIdentifier(value);
 }
 
 } // namespace kestrow::peer_messages

@@ -1,5 +1,6 @@
 #include "persistence/SessionRecord.h"
 
+#include "persistence/EditStampRecord.h"
 #include "persistence/KnobSourceCatalog.h"
 #include "persistence/PersistenceLog.h"
 #include "persistence/StoredValue.h"
@@ -83,11 +84,12 @@ std::vector<SessionRecord> SessionRecord::fetch(StoreContext& context, const Fet
     QSqlQuery* query = request.select(context, entityName, idColumn);
     while (query && query->next()) {
         if (std::optional<QString> id = stored::text(query->value(0)))
-            objects.push_back({std::move(*id), {}, {}, {}});
+            objects.push_back({std::move(*id), {}, {}, {}, {}});
     }
     for (SessionRecord& object : objects) {
         object.inputChannels = InputChannelRecord::fetchForSession(context, object.id);
         object.submixes = SubmixRecord::fetchForSession(context, object.id);
+        object.stamps = EditStampRecord::fetchForSession(context, object.id);
         std::vector<InputChannel> channels;
         for (const InputChannelRecord& channel : object.inputChannels)
             channels.push_back(*channel.toEntity());
@@ -109,6 +111,7 @@ std::optional<Session> SessionRecord::toEntity() const
         session.inputChannels.push_back(*channel.toEntity());
     }
     session.submixes = readable<SubmixRecord, Submix>(submixes, "submix");
+    session.stamps = stamps;
     return session;
 }
 
@@ -131,6 +134,8 @@ void SessionRecord::write(const SessionSave& save, const CurrentSession& current
                     {session.id});
     if (save.whole || save.inputChannels)
         InputChannelRecord::writeForSession(storedInputChannels(session), session.id, context);
+    if (save.whole || save.stamps)
+        EditStampRecord::writeForSession(session.stamps, session.id, context);
 
     const auto everyPosition = [](std::size_t count) {
         std::vector<std::size_t> positions(count);

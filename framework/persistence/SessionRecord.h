@@ -13,7 +13,8 @@
 
 namespace kestrow {
 
-// A session in the store with its input channels, mixers and submixes. Its
+// A session in the store with its input channels, mixers, submixes and the
+// stamps of the edits that set its shared values. Its
 // hubs and selected mixer are not kept.
 struct SessionRecord {
     static constexpr QLatin1StringView entityName{"SessionMO"};
@@ -24,6 +25,7 @@ struct SessionRecord {
     std::vector<InputChannelRecord> inputChannels; // ascending channel number
     std::vector<MixerRecord> mixers;
     std::vector<SubmixRecord> submixes;
+    EditStamps stamps;
 
     // Knob sources are found among the session's own channels and submixes.
     // Of each session's mixers, those `mixers` keeps when given.

@@ -1,5 +1,6 @@
 #include "persistence/SessionSave.h"
 
+#include "persistence/EditStampRecord.h"
 #include "persistence/InputChannelRecord.h"
 #include "persistence/MixRecord.h"
 #include "persistence/MixerRecord.h"
@@ -13,6 +14,7 @@ SessionFingerprints SessionFingerprints::of(const Session& session)
     SessionFingerprints fingerprints;
     fingerprints.sessionID = session.id;
     fingerprints.inputChannels = InputChannelRecord::fingerprint(SessionRecord::storedInputChannels(session));
+    fingerprints.stamps = EditStampRecord::fingerprint(session.stamps);
     fingerprints.mixers.reserve(session.mixers.size());
     for (const Mixer& mixer : session.mixers)
         fingerprints.mixers[mixer.id] = {MixerRecord::rowFingerprint(mixer), MixRecord::fingerprint(mixer.mix)};
@@ -24,7 +26,7 @@ SessionFingerprints SessionFingerprints::of(const Session& session)
 
 bool SessionSave::isEmpty() const
 {
-    return !whole && !inputChannels && mixerRows.empty() && mixes.empty() && submixes.empty() && goneMixers.empty()
+    return !whole && !inputChannels && !stamps && mixerRows.empty() && mixes.empty() && submixes.empty() && goneMixers.empty()
         && goneSubmixes.empty();
 }
 
@@ -52,6 +54,7 @@ SessionSave SessionSaveRecord::saveOf(std::shared_ptr<const Session> session) co
 
     save.whole = false;
     save.inputChannels = now.inputChannels != saved_.inputChannels;
+    save.stamps = now.stamps != saved_.stamps;
     for (std::size_t position = 0; position < save.session->mixers.size(); ++position) {
         const std::uint16_t id = save.session->mixers[position].id;
         const SessionFingerprints::MixerRows& rows = now.mixers.at(id);

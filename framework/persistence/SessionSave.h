@@ -20,6 +20,7 @@ struct SessionFingerprints {
     };
     QString sessionID;
     std::uint64_t inputChannels = 0;
+    std::uint64_t stamps = 0;
     std::unordered_map<std::uint16_t, MixerRows> mixers;
     std::unordered_map<std::uint16_t, std::uint64_t> submixes;
 
@@ -34,6 +35,7 @@ struct SessionSave {
     SessionFingerprints fingerprints; // of `session`
     bool whole = true;
     bool inputChannels = false;
+    bool stamps = false;
     std::vector<std::size_t> mixerRows; // positions in session->mixers
     std::vector<std::size_t> mixes;
     std::vector<std::size_t> submixes;  // positions in session->submixes

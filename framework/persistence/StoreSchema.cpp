@@ -193,11 +193,31 @@ void keepWhetherAUserTouchedEachMixer(StoreContext& context)
         "UPDATE MixerMO SET touched = 1 WHERE name IS NOT 'New Mixer' OR \"group\" <> 0"));
 }
 
+// Version 4: each session keeps the stamp of the edit that set each shared
+// value (a channel's or mixer's name, a submix, a submix's removal), by the
+// peer link's name of the thing, written with the values: one row a session,
+// the stamps as a JSON object (EditStampRecord). Earlier stores kept no
+// stamps: their values keep none, and order as they did.
+void keepTheStampOfEachSharedValue(StoreContext& context)
+{
+    const char* statements[] = {
+        R"(CREATE TABLE EditStampMO (
+               session TEXT PRIMARY KEY NOT NULL,
+               stamps TEXT NOT NULL))",
+        R"(CREATE TRIGGER SessionMOTakesItsStamps AFTER DELETE ON SessionMO BEGIN
+               DELETE FROM EditStampMO WHERE session = old.id;
+           END)",
+    };
+    for (const char* statement : statements)
+        context.execute(QString::fromLatin1(statement));
+}
+
 } // namespace
 
 std::vector<SchemaMigration> StoreSchema::migrations()
 {
-    return {createVersion1, giveEachSessionItsOwnMixersAndSubmixes, keepWhetherAUserTouchedEachMixer};
+    return {createVersion1, giveEachSessionItsOwnMixersAndSubmixes, keepWhetherAUserTouchedEachMixer,
+            keepTheStampOfEachSharedValue};
 }
 
 } // namespace kestrow

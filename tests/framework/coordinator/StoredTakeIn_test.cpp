@@ -269,6 +269,44 @@ TEST(StoredTakeIn, AChannelNameTheHubReportedGivesWayToTheOtherCopysRename)
     }
 }
 
+// A taken name, submix or deletion keeps the stamp of the edit that set it
+// in the other copy's store, and only those are taken: where this copy's own
+// stays, so does its stamp, and a value stored without one leaves none.
+TEST(StoredTakeIn, ATakenValueKeepsTheStampItWasStoredWith)
+{
+    const Session read = readSession();
+    const std::uint16_t drums = read.submixes[0].hashValue();
+    const std::uint16_t keys = read.submixes[1].hashValue();
+    const Submix bass = submixOn(2, QStringLiteral("Bass"));
+    const auto stamp = [](qint64 at) { return EditStamp{at, at - 1, std::nullopt}; };
+    const QString mixer258 = shared_thing::mixer(258), mixer259 = shared_thing::mixer(259),
+                  channel6 = shared_thing::channel(6), channel7 = shared_thing::channel(7),
+                  drumsThing = shared_thing::submix(drums), bassThing = shared_thing::submix(bass.slotID());
+    Session stored = read;
+    renameMixer(258, QStringLiteral("B258"))(stored);
+    renameMixer(259, QStringLiteral("B259"))(stored);
+    nameChannel(6, QStringLiteral("B6"))(stored);
+    nameChannel(7, QStringLiteral("B7"))(stored);
+    removeSubmix(drums)(stored);
+    stored.submixes.push_back(bass);
+    stored.stamps = {{mixer258, stamp(100)}, {mixer259, stamp(101)}, {channel6, stamp(102)},
+                     {drumsThing, stamp(103)}, {bassThing, stamp(104)}};
+    Session mine = read;
+    renameMixer(259, QStringLiteral("A259"))(mine);
+    mine.stamps = {{mixer259, stamp(50)}, {channel7, stamp(51)}, {shared_thing::submix(keys), stamp(52)}};
+
+    StoredTakeIn takeIn;
+    takeIn.takeSession(read, stored, {}, mine);
+    const EditStamps taken{{mixer258, stamp(100)}, {channel6, stamp(102)}, {drumsThing, stamp(103)},
+                           {bassThing, stamp(104)}};
+    EXPECT_EQ(takeIn.stamps(), taken);
+    EditStamps expected = taken;
+    expected[mixer259] = stamp(50);   // this copy's own rename stays
+    expected[shared_thing::submix(keys)] = stamp(52);
+    EXPECT_EQ(mine.stamps, expected) << "channel 7 was stored without a stamp";
+    EXPECT_EQ(mine.inputChannels[7].name, QStringLiteral("B7"));
+}
+
 // Only the bound lets a mixer go, and only one nobody touched: it stays gone
 // unless the other copy's user touched it since; one the other copy heard
 // joins as a newcomer, within the bound.

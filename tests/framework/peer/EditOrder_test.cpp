@@ -1153,6 +1153,178 @@ TEST(EditOrder, AStoredEditTheSessionLacksIsLaidOverItOrWaitsForItsMixer)
     EXPECT_TRUE(after.order.knowsUsersEdit(EditOrder::mixerThing(257)));
 }
 
+// What the store holds with each value: the stamp of the edit that set it.
+// At a start a kept edit of another value is laid over the stored one only
+// when it is later by the one order, whoever made either; else the stored
+// value is the latest of its thing and outranks the kept edit sent again.
+// A store that kept no stamps (the release before) orders as it did.
+TEST(EditOrder, AStoredValueAndAKeptEditOfItsThingOrderByTheirStampsWhoeverMadeEither)
+{
+    const QString thing = EditOrder::channelThing(5);
+    const auto named = [](const QString& name) { return InputChannel{name, ChannelMode::mono, 5}.toJson(); };
+    struct Case {
+        const char* name;
+        bool storedKeepsAStamp;
+        bool storedIsTheHubs;
+        bool storedSavedAfterTheKeptFile;   // the store saved a later rename than the kept file holds
+        bool laidOver;
+    };
+    for (const Case& c : {
+             Case{"another copy's later rename, the store saved before it", true, false, false, true},
+             Case{"another copy's later rename, a store without stamps", false, false, false, false},
+             Case{"a user's rename kept, the hub's name stored", true, true, false, true},
+             Case{"this copy's later rename saved in the second before a kill", true, false, true, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        OrderOnAClock before;
+        const EditOrder::Edit own = before.order.made(before.rename(5, QStringLiteral("A-OLD")));
+        before.pass(15s);
+        // The other copy renamed it over this one's, and this copy showed that.
+        const QJsonObject theirs = named(QStringLiteral("B-NEW"));
+        const qint64 theirStamp = own.madeAt.stamp() + 15'000;
+        before.order.received(PacketType::channelName, theirs, thing,
+                              peer_messages::stampedFrame(peer_messages::frame(PacketType::channelName, theirs),
+                                                          before.wall, 0ms, before.boot, theirStamp, own.madeAt.stamp())
+                                  .mid(1)
+                                  .chopped(4),
+                              false, before.sender);
+        before.pass(2s);
+        const QJsonArray kept = before.order.latestToStore();
+
+        Session stored;
+        stored.inputChannels[5].name = QStringLiteral("A-OLD");
+        if (c.storedKeepsAStamp)
+            stored.stamps[thing] = EditOrder::stampOf(own.madeAt);
+        if (c.storedIsTheHubs) {
+            stored.inputChannels[5].name = QStringLiteral("HUBS");
+            stored.stamps[thing] = EditStamp{};
+        }
+        if (c.storedSavedAfterTheKeptFile) {
+            const EditOrder::Edit later = before.order.made(before.rename(5, QStringLiteral("SAVED")));
+            stored.inputChannels[5].name = QStringLiteral("SAVED");
+            stored.stamps[thing] = EditOrder::stampOf(later.madeAt);
+        }
+
+        OrderOnAClock after(QStringLiteral("next-boot"));   // a power cut: every computer started again
+        after.runAfter(before, 30s);
+        after.boot = 20'000;
+        after.order.restoreLatest(kept, stored);
+        const std::vector<EditOrder::Edit> unsaved = after.order.takeUnsaved();
+        ASSERT_EQ(unsaved.size(), c.laidOver ? 1u : 0u);
+        if (c.laidOver) {
+            EXPECT_EQ(channelName(unsaved.front().frame), QStringLiteral("B-NEW"));
+        }
+        if (c.storedSavedAfterTheKeptFile) {
+            // The kept rename, sent again by a copy that kept it too, gives way to the stored one.
+            const auto verdict =
+                after.order.received(PacketType::channelName, theirs, thing,
+                                     peer_messages::stampedFrame(peer_messages::frame(PacketType::channelName, theirs),
+                                                                 after.wall, peer_messages::maximumEditAge, after.boot,
+                                                                 theirStamp, own.madeAt.stamp())
+                                         .mid(1)
+                                         .chopped(4),
+                                     true, after.sender);
+            ASSERT_TRUE(verdict.later.has_value());
+            EXPECT_EQ(channelName(*verdict.later), QStringLiteral("SAVED"));
+        }
+    }
+}
+
+// With no kept edit of its thing (the kept edits file moved aside as
+// damaged) a stored value's stamp still orders it: an edit it was made over,
+// sent again by a copy whose clock runs minutes fast, gives way to it; it is
+// a user's, which a name the hub reports never undoes; and the next rename
+// here is made over it.
+TEST(EditOrder, AStoredValuesStampOrdersItWithoutAKeptEdit)
+{
+    const QString thing = EditOrder::mixerThing(257);
+    OrderOnAClock after;
+    const qint64 fastCopys = after.wall + 240'000;
+    Session stored;
+    stored.mixers = {Mixer(QStringLiteral("MINE"), MixerType::KestrowMixer, 257)};
+    stored.stamps[thing] = EditStamp{fastCopys + 1, fastCopys, std::nullopt};
+    after.order.restoreLatest(QJsonArray(), stored);
+    EXPECT_TRUE(after.order.takeUnsaved().empty());
+    EXPECT_TRUE(after.order.knowsUsersEdit(thing));
+
+    const QJsonObject theirs = peer_messages::MixerName{257, QStringLiteral("FAST")}.toJson();
+    const auto verdict = after.order.received(
+        PacketType::mixerName, theirs, thing,
+        after.sentAgain(PacketType::mixerName, theirs, peer_messages::maximumEditAge, fastCopys), true, after.sender);
+    EXPECT_TRUE(verdict.later.has_value());
+
+    const EditOrder::Edit next = after.order.made(after.order.edit(
+        PacketType::mixerName, peer_messages::frame(PacketType::mixerName, peer_messages::MixerName{257, QStringLiteral("NEXT")}.toJson()),
+        thing));
+    EXPECT_EQ(next.madeAt.madeOver(), std::optional<qint64>(fastCopys + 1));
+    EXPECT_GT(next.madeAt.stamp(), fastCopys + 1);
+}
+
+// A value taken in from another copy's store keeps the stamp it was stored
+// with: it is the latest of its thing over this copy's earlier kept edit of
+// it, a user's that the hub's report never undoes, kept as another copy's
+// (never laid over as this copy's own), and a restart on the stored session
+// lays no earlier kept edit over it, also from a kept file written before.
+TEST(EditOrder, AValueTakenInKeepsItsStampAndOutlivesARestart)
+{
+    const QString mixer = EditOrder::mixerThing(258);
+    const QString channel = EditOrder::channelThing(6);
+    OrderOnAClock first;
+    const EditOrder::Edit firstMixer = first.order.made(first.order.edit(
+        PacketType::mixerName, peer_messages::frame(PacketType::mixerName, peer_messages::MixerName{258, QStringLiteral("S258")}.toJson()),
+        mixer));
+    first.pass(2s);
+    const QJsonArray firstKept = first.order.latestToStore();
+    Session read;
+    read.mixers = {Mixer(QStringLiteral("S258"), MixerType::KestrowMixer, 258)};
+
+    OrderOnAClock copy;
+    copy.runAfter(first, 10s);
+    copy.order.restoreLatest(firstKept, read);
+    // The other copy renamed both over what it read, and stored them.
+    Session mine = read;
+    mine.mixers.modify(0, [](Mixer& held) { held.name = QStringLiteral("B258"); });
+    mine.inputChannels[5].name = QStringLiteral("LONGCHANNEL6");
+    const EditStamps taken{{mixer, EditStamp{firstMixer.madeAt.stamp() + 5'000, firstMixer.madeAt.stamp(), std::nullopt}},
+                           {channel, EditStamp{firstMixer.madeAt.stamp() + 6'000, std::nullopt, std::nullopt}}};
+    mine.stamps = taken;
+    copy.order.tookIn(mine, taken);
+    EXPECT_TRUE(copy.order.knowsUsersEdit(channel));
+    copy.pass(2s);
+    const QJsonArray kept = copy.order.latestToStore();
+    ASSERT_EQ(kept.size(), 2);
+    for (const QJsonValue& entry : kept) {
+        EXPECT_FALSE(entry.toObject().value(QStringLiteral("madeHere")).toBool());
+        EXPECT_EQ(entry.toObject().value(QStringLiteral("madeAt")).toDouble(),
+                  double(*taken.at(entry.toObject().value(QStringLiteral("thing")).toString()).madeAt));
+    }
+
+    for (const QJsonArray& keptFile : {kept, firstKept}) {
+        OrderOnAClock restarted;
+        restarted.runAfter(copy, 30s);
+        restarted.order.restoreLatest(keptFile, mine);
+        EXPECT_TRUE(restarted.order.takeUnsaved().empty());
+        EXPECT_TRUE(restarted.order.knowsUsersEdit(channel));
+    }
+}
+
+// A server's sync offers each value it holds with the stamp of the edit that
+// set it, not with a later stamp of another value it knows.
+TEST(EditOrder, ASyncOffersTheHeldValueWithTheStampThatSetIt)
+{
+    OrderOnAClock server;
+    const EditOrder::Edit latest = server.order.made(server.rename(5, QStringLiteral("LATEST")));
+    const QJsonObject heldRecord = InputChannel{QStringLiteral("HELD"), ChannelMode::mono, 5}.toJson();
+    const EditStamps held{{EditOrder::channelThing(5), EditStamp{latest.madeAt.stamp() - 9'000, std::nullopt, std::nullopt}}};
+    const QJsonObject synced = server.order.synced(heldRecord, EditOrder::channelThing(5), held);
+    EXPECT_EQ(peer_messages::madeAt(synced), std::optional<qint64>(latest.madeAt.stamp() - 9'000));
+    EXPECT_GE(peer_messages::editAge(synced, server.wall), std::optional(peer_messages::maximumEditAge))
+        << "of unknown time";
+    const EditStamps ofTheLatest{{EditOrder::channelThing(5), EditOrder::stampOf(latest.madeAt)}};
+    EXPECT_EQ(peer_messages::madeAt(server.order.synced(heldRecord, EditOrder::channelThing(5), ofTheLatest)),
+              std::optional<qint64>(latest.madeAt.stamp()));
+}
+
 // A client's name of a mixer the server does not hold yet waits for it: the
 // later of two for one mixer, the newest within the bound, and once the
 // mixer is held, in the order of edits.

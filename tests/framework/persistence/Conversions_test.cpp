@@ -1,7 +1,9 @@
+#include "peer/EditOrder.h"
 #include "peer/PeerMessages.h"
 #include "persistence/AppSettingsRecord.h"
 #include "persistence/HubRecord.h"
 #include "persistence/MixerRecord.h"
+#include "persistence/SessionDataController.h"
 #include "persistence/SessionRecord.h"
 #include "persistence/StoreSchema.h"
 #include "persistence/SubmixRecord.h"
@@ -22,6 +24,7 @@
 
 using namespace kestrow;
 using kestrow::test::expectSameMixer;
+using kestrow::test::expectSameSession;
 using kestrow::test::expectSameSubmix;
 using kestrow::test::mixerWithID;
 using kestrow::test::RawStore;
@@ -422,6 +425,159 @@ TEST_F(Conversions, SessionsOfTheSecondSchemaKeepEveryMixerAndMarkTheNamedOrGrou
     for (const Mixer& mixer : load<Mixer>())
         ownTouched[mixer.id] = mixer.touched;
     EXPECT_EQ(ownTouched, (std::map<std::uint16_t, bool>{{9, false}, {10, true}}));
+}
+
+// The stamps of the edits that set a session's shared values are written
+// with the values; a save of changes writes them alone when only they
+// changed, a stamp gone from the session leaves the store, and one that
+// cannot be read is left out.
+TEST_F(Conversions, TheStampsOfSharedValuesAreSavedWithThemAndAloneWhenOnlyTheyChange)
+{
+    Session session = sampleSession();
+    session.stamps = {{QStringLiteral("channel 6"), EditStamp{1'790'000'000'000, std::nullopt, std::nullopt}},
+                      {QStringLiteral("mixer 0x7"), EditStamp{1'790'000'000'500, 1'790'000'000'000, std::nullopt}},
+                      {QStringLiteral("channel 9"), EditStamp{}}};
+    SessionDataController sessions(std::make_shared<StoreWorker<Session>>(store()));
+    SessionSaveRecord record;
+    const auto write = [&](const Session& now) {
+        SessionSave save = record.saveOf(std::make_shared<const Session>(now));
+        Recorder<std::optional<StoreError>> stored;
+        sessions.save(save, {}, stored.callback());
+        EXPECT_FALSE(stored.waitForCalls().front().has_value());
+        record.saved(save.fingerprints, *save.kept);
+        return save;
+    };
+    EXPECT_TRUE(write(session).whole);
+
+    session.stamps[QStringLiteral("channel 6")] = EditStamp{1'790'000'009'000, 1'790'000'000'000, std::nullopt};
+    session.stamps.erase(QStringLiteral("channel 9"));
+    const SessionSave changes = write(session);
+    EXPECT_FALSE(changes.whole);
+    EXPECT_TRUE(changes.stamps);
+    EXPECT_FALSE(changes.inputChannels);
+    EXPECT_TRUE(changes.mixerRows.empty() && changes.submixes.empty());
+    EXPECT_TRUE(record.saveOf(std::make_shared<const Session>(session)).isEmpty()) << "nothing changed since";
+
+    restart();
+    const std::vector<Session> loaded = load<Session>();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded.front().stamps, session.stamps);
+
+    // A stamp no copy wrote (not a whole number of ms, no entry) is left out, the rest read.
+    RawStore(storePath()).run(QStringLiteral(
+        R"(UPDATE EditStampMO SET stamps = '{"channel 1": {"madeAt": 1.5}, "channel 2": 7, "channel 3": {"madeAt": 9}}')"));
+    EXPECT_EQ(load<Session>().front().stamps,
+              (EditStamps{{QStringLiteral("channel 3"), EditStamp{9, std::nullopt, std::nullopt}}}));
+    session.stamps.clear();
+    save<Session>({session});
+    EXPECT_EQ(rows("EditStampMO"), 0) << "a session without stamps keeps no row of them";
+}
+
+// Two renames made apart over one edit stamped ahead of both makers' clocks
+// are stamped alike, and what those clocks read decides between them. The
+// store keeps that reading with the value's stamp, so that a start orders
+// the stored value and a kept edit of its thing as a live copy orders them.
+TEST_F(Conversions, AStoredStampKeepsItsMakersClockReadingAndDecidesATieAtTheStartAsLive)
+{
+    const QString thing = EditOrder::channelThing(5);
+    const qint64 wall = 1'790'000'000'000;
+    const qint64 ahead = wall + 240'000;   // the edit both were made over
+    const auto orderOn = [wall](const QString& bootId) {
+        EditOrder::Settings settings;
+        settings.wallClock = [wall] { return wall + 60'000; };
+        settings.steadyClock = [] { return EditOrder::SteadyClock::time_point{}; };
+        settings.bootClock = [] { return qint64(90'000); };
+        settings.bootId = bootId;
+        return std::make_unique<EditOrder>(std::move(settings));
+    };
+    const auto renamed = [](const QString& name) { return InputChannel{name, ChannelMode::mono, 5}.toJson(); };
+    // Made apart 3 s apart, each stamped past the edit it was made over.
+    const auto sent = [&](const QString& name, qint64 ownClock) {
+        return peer_messages::stampedFrame(peer_messages::frame(AppDevice::PacketType::channelName, renamed(name)),
+                                           wall, peer_messages::maximumEditAge, 90'000, ahead + 1, ahead, ownClock)
+            .mid(1)
+            .chopped(4);
+    };
+    const QString earlier = QStringLiteral("B-APART");
+    const QString later = QStringLiteral("S-LATER");
+    const std::map<QString, QByteArray> payloads{{earlier, sent(earlier, wall)}, {later, sent(later, wall + 3'000)}};
+
+    struct Case {
+        QString stored;
+        QString kept;
+    };
+    Session session = sampleSession();
+    for (const Case& c : {Case{earlier, later}, Case{later, earlier}}) {
+        SCOPED_TRACE(c.stored.toStdString());
+        const bool keptIsLater = c.kept == later;
+        // Live: a server that took the stored one takes the kept one only if later.
+        SenderClock peer;
+        const std::unique_ptr<EditOrder> live = orderOn(QStringLiteral("live"));
+        const EditOrder::Verdict storedVerdict = live->received(AppDevice::PacketType::channelName,
+                                                                renamed(c.stored), thing, payloads.at(c.stored), true, peer);
+        ASSERT_TRUE(storedVerdict.taken);
+        EXPECT_EQ(live->received(AppDevice::PacketType::channelName, renamed(c.kept), thing, payloads.at(c.kept), true,
+                                 peer)
+                      .taken.has_value(),
+                  keptIsLater);
+
+        session.inputChannels[5].name = c.stored;
+        session.stamps = {{thing, EditOrder::stampOf(storedVerdict.taken->madeAt)}};
+        ASSERT_TRUE(session.stamps.at(thing).ownClock);
+        save<Session>({session});
+        restart();
+        const std::vector<Session> loaded = load<Session>();
+        ASSERT_EQ(loaded.size(), 1u);
+        EXPECT_EQ(loaded.front().stamps, session.stamps);
+
+        // The start: the kept edit, another copy's, is laid over the stored value only if later.
+        const std::unique_ptr<EditOrder> keeper = orderOn(QStringLiteral("before the cut"));
+        ASSERT_TRUE(keeper->received(AppDevice::PacketType::channelName, renamed(c.kept), thing, payloads.at(c.kept),
+                                     false, peer)
+                        .taken);
+        const std::unique_ptr<EditOrder> started = orderOn(QStringLiteral("after the cut"));
+        started->restoreLatest(keeper->latestToStore(), loaded.front());
+        const std::vector<EditOrder::Edit> laidOver = started->takeUnsaved();
+        EXPECT_EQ(laidOver.size(), keptIsLater ? 1u : 0u);
+    }
+}
+
+// A store of the third schema, as the release before this one left it, keeps
+// every value; its values keep no stamps until an edit sets them.
+TEST_F(Conversions, SessionsOfTheThirdSchemaKeepEverythingAndTakeStampsFromThen)
+{
+    Session saved = sampleSession();
+    saved.mixers.modify(0, [](Mixer& mixer) { mixer.touched = true; });
+    save<Session>({saved});
+    save<Mixer>({saved.mixers[1]});
+    store_.reset();
+    {
+        RawStore raw(storePath());
+        raw.run(QStringLiteral("DROP TRIGGER SessionMOTakesItsStamps"));
+        raw.run(QStringLiteral("DROP TABLE EditStampMO"));
+        raw.run(QStringLiteral("PRAGMA user_version = 3"));
+        EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 3);
+    }
+    restart();
+    ASSERT_TRUE(store().isStoreLoaded());
+    EXPECT_EQ(RawStore(storePath()).value(QStringLiteral("PRAGMA user_version")).toInt(), 4);
+
+    std::vector<Session> sessions = load<Session>();
+    ASSERT_EQ(sessions.size(), 1u);
+    expectSameSession(sessions.front(), saved);
+    EXPECT_TRUE(mixerWithID(sessions.front(), 7).touched);
+    EXPECT_TRUE(sessions.front().stamps.empty());
+    EXPECT_EQ(load<Mixer>().size(), 1u) << "the mixer kept on its own too";
+
+    Session stamped = sessions.front();
+    stamped.stamps[QStringLiteral("channel 1")] = EditStamp{1'790'000'000'000, std::nullopt, std::nullopt};
+    save<Session>({stamped});
+    sessions = load<Session>();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions.front().stamps, stamped.stamps);
+    // Deleting the session takes its stamps along.
+    RawStore(storePath()).run(QStringLiteral("DELETE FROM SessionMO"));
+    EXPECT_EQ(rows("EditStampMO"), 0);
 }
 
 TEST_F(Conversions, TheLastSavedSessionComesFirst)

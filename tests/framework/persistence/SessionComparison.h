@@ -50,7 +50,8 @@ inline const Mixer& mixerWithID(const Session& session, std::uint16_t id)
     return mixer ? *mixer : none;
 }
 
-// Everything a save keeps of a session: its id, channels, submixes and mixers.
+// Everything a save keeps of a session: its id, channels, submixes, mixers and
+// the stamps of its shared values.
 inline void expectSameSession(const Session& loaded, const Session& saved)
 {
     EXPECT_EQ(loaded.id, saved.id);
@@ -69,6 +70,7 @@ inline void expectSameSession(const Session& loaded, const Session& saved)
     ASSERT_EQ(loaded.mixers.size(), saved.mixers.size());
     for (const Mixer& mixer : saved.mixers)
         expectSameMixer(mixerWithID(loaded, mixer.id), mixer);
+    EXPECT_EQ(loaded.stamps, saved.stamps);
 }
 
 } // namespace kestrow::test

@@ -77,13 +77,13 @@ TEST_F(StoreFolder, FreshStoreIsTheLatestVersionInWalModeWithEveryTable)
         EXPECT_EQ(store.storePath(), storePath());
     }
     RawStore raw(storePath());
-    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 3);
+    EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 4);
     EXPECT_EQ(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     QStringList tables;
     for (const QVariant& name :
          raw.column(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name")))
         tables << name.toString();
-    EXPECT_EQ(tables, QStringList({"AppSettingsModelMO", "HubMO", "InputChannelMO", "MixMO", "MixerChannelMO",
+    EXPECT_EQ(tables, QStringList({"AppSettingsModelMO", "EditStampMO", "HubMO", "InputChannelMO", "MixMO", "MixerChannelMO",
                                    "MixerMO", "SessionHubs", "SessionMO", "SubmixMO"}));
     EXPECT_TRUE(raw.column(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
 }

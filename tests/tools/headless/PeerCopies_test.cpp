@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -792,6 +793,7 @@ protected:
     }
 
     void aRenameMadeWhereTheEarlierWasShownStandsAfterAPowerCut(const QStringList& aArguments, bool aRestarts);
+    void aRenameSecondsBeforeAPowerCutStands(std::unique_ptr<Copy> CopiesOnTheRig::*first);
 
     // `asker`'s network goes (its link staying up), it is told to serve 0.2 s
     // later, and the network is back 10 s after that: its request never
@@ -1835,6 +1837,117 @@ TEST_P(PeerCopiesOnHosts, ARenameMadeWhereAnotherWasShownStandsOverThatOfACopyWh
 {
     aRenameMadeWhereTheEarlierWasShownStandsAfterAPowerCut({QStringLiteral("--clock-offset-ms"), QStringLiteral("240000")},
                                                            true);
+}
+
+// Whether `copy`'s kept edits file holds `who`'s three renames.
+bool keepsThree(const Copy& copy, const QString& who)
+{
+    QFile kept(copy.filePath(QStringLiteral("PeerEdits.json")));
+    if (!kept.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray held = kept.readAll();
+    return held.contains(mixerNameOf(who).toUtf8()) && held.contains(channelNameOf(who, 12).toUtf8())
+        && held.contains(channelNameOf(who, 60).toUtf8());
+}
+
+// "a" renames mixer 257, hub channel 12 and channel 60 as a client of "s",
+// and every store saves them; 15 s later "b" renames the three again. As
+// soon as every copy's kept edits hold b's names (a store saves once in
+// 10 s, so they mostly lack them) the site's power goes: every copy is
+// killed and every computer starts again. The copies start again, `first`
+// first: b's names stand on every copy and in every store.
+void PeerCopiesOnHosts::aRenameSecondsBeforeAPowerCutStands(std::unique_ptr<Copy> CopiesOnTheRig::*first)
+{
+    const CopiesOnTheRig rigged = aServerOnTheRigAndTwoClients();
+    ASSERT_TRUE(rigged.s);
+    const std::vector<Copy*> all = rigged.all();
+    renameThree(*rigged.a, QStringLiteral("A"));
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(all.begin(), all.end(), [](Copy* copy) { return storesThree(*copy, QStringLiteral("A")); });
+    }, 60s)) << "a's renames did not reach every store";
+    QThread::msleep(15000);
+    renameThree(*rigged.b, QStringLiteral("B"));
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(all.begin(), all.end(), [](Copy* copy) { return keepsThree(*copy, QStringLiteral("B")); });
+    }, 30s)) << "b's renames did not reach every kept edits file";
+    Copy& starts = *(rigged.*first);
+    if (storedMixerNames(starts, 257) != QStringList{mixerNameOf(QStringLiteral("A"))})
+        std::cerr << "note: the first copy's store had saved b's rename before the cut\n";
+    for (Copy* copy : all)
+        copy->kill();
+    for (TestHost* host : {rigged.sHost, rigged.aHost, rigged.bHost})
+        ASSERT_TRUE(host->restartComputer());
+
+    ASSERT_TRUE(starts.startAgain());
+    ASSERT_TRUE(waitFor([&] { return starts.isServer(); }, 60s));
+    for (Copy* copy : all) {
+        if (copy != &starts) {
+            ASSERT_TRUE(copy->startAgain());
+        }
+    }
+    ASSERT_TRUE(waitFor([&] { return oneServer(all); }, 60s));
+    expectEveryCopyAndStoreOn(all, QStringLiteral("B"));
+}
+
+TEST_P(PeerCopiesOnHosts, ARenameSecondsBeforeAPowerCutStandsWithTheEarlierRenamerStartingFirst)
+{
+    aRenameSecondsBeforeAPowerCutStands(&CopiesOnTheRig::a);
+}
+
+TEST_P(PeerCopiesOnHosts, ARenameSecondsBeforeAPowerCutStandsWithTheServerStartingFirst)
+{
+    aRenameSecondsBeforeAPowerCutStands(&CopiesOnTheRig::s);
+}
+
+TEST_P(PeerCopiesOnHosts, ARenameSecondsBeforeAPowerCutStandsWithTheLaterRenamerStartingFirst)
+{
+    aRenameSecondsBeforeAPowerCutStands(&CopiesOnTheRig::b);
+}
+
+// "a", its clock four minutes fast, renames mixer 257, hub channel 12 and
+// channel 60 as a client of "s"; once "b" shows them a quits, and b quits
+// and starts again, showing them from its store, and renames the three
+// again. The site's power goes: every copy is killed, every computer starts
+// again, and b's kept edits file is found damaged (moved aside as such). b
+// starts first, then a (s, which kept b's renames too, stays down): b's
+// renames, made over a's, stand on both and in both stores, whatever a's
+// clock read, as b's store kept what they were made over.
+TEST_P(PeerCopiesOnHosts, ARenameMadeOverAnotherStandsOverAFastClockWithItsKeptEditsGone)
+{
+    const CopiesOnTheRig rigged =
+        aServerOnTheRigAndTwoClients({QStringLiteral("--clock-offset-ms"), QStringLiteral("240000")});
+    ASSERT_TRUE(rigged.s);
+    const std::vector<Copy*> all = rigged.all();
+    Copy& s = *rigged.s;
+    Copy& b = *rigged.b;
+    renameThree(*rigged.a, QStringLiteral("A"));
+    ASSERT_TRUE(waitFor([&] {
+        return showsThree(b, QStringLiteral("A")) && storesThree(b, QStringLiteral("A"))
+            && storesThree(*rigged.a, QStringLiteral("A"));
+    }, 60s)) << "a's renames did not reach b's store";
+    ASSERT_TRUE(rigged.a->quit());
+    ASSERT_TRUE(b.quit());
+    ASSERT_TRUE(b.startAgain());
+    ASSERT_TRUE(waitFor([&] { return oneServer({&s, &b}) && showsThree(b, QStringLiteral("A")); }, 60s));
+    renameThree(b, QStringLiteral("B"));
+    ASSERT_TRUE(waitFor([&] { return storesThree(s, QStringLiteral("B")) && storesThree(b, QStringLiteral("B")); }, 60s))
+        << "the stores did not take b's renames";
+
+    s.kill();
+    b.kill();
+    for (TestHost* host : {rigged.sHost, rigged.aHost, rigged.bHost})
+        ASSERT_TRUE(host->restartComputer());
+    {
+        QFile kept(b.filePath(QStringLiteral("PeerEdits.json")));
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_GT(kept.write("{ damaged"), 0);
+    }
+    ASSERT_TRUE(b.startAgain());
+    ASSERT_TRUE(waitFor([&] { return b.isServer(); }, 60s));
+    ASSERT_TRUE(rigged.a->startAgain());
+    const std::vector<Copy*> two{rigged.a.get(), &b};
+    ASSERT_TRUE(waitFor([&] { return oneServer(two); }, 60s));
+    expectEveryCopyAndStoreOn(two, QStringLiteral("B"));
 }
 
 // `object` with only those of its keys that are among `keys`.

@@ -152,9 +152,9 @@ const LeftUnreadable leftUnreadable[] = {
     {"ANewerReleasesSchema",
      [](const QString& storePath) {
          runOnStore(storePath, {"ALTER TABLE MixerMO ADD COLUMN colour INTEGER", "CREATE TABLE ShowMO (id TEXT)",
-                                "INSERT INTO ShowMO VALUES ('tonight')", "PRAGMA user_version = 4"});
+                                "INSERT INTO ShowMO VALUES ('tonight')", "PRAGMA user_version = 5"});
      },
-     "schema version 4 is unknown"},
+     "schema version 5 is unknown"},
     {"ADamagedFile",
      [](const QString& storePath) {
          // Every page but the first (the schema's) written over.
@@ -217,7 +217,7 @@ class StoreLeftUnreadableTest
 
 // Another program leaves the store unreadable to this release while this
 // copy runs read-only: a newer release adds a column and a table and marks it
-// schema version 4, or the file is damaged. Once the folder is mounted for
+// schema version 5, or the file is damaged. Once the folder is mounted for
 // writing, this copy's saves (and its quit's) are refused with the cause a
 // start would name, in the program's words and SQLite's none but the true
 // ones, also for a save that began before and fails after, the store's bytes

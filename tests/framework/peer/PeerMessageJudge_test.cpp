@@ -1,0 +1,98 @@
+#include "peer/PeerMessageJudge.h"
+#include "peer/PeerMessages.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace kestrow::test::message_judge {
+namespace {
+
+using PacketType = AppDevice::PacketType;
+
+constexpr qint64 wall = 1'790'000'000'000;
+constexpr qint64 in2100 = 4'102'444'800'000;
+
+EditOrder::Settings settingsOf(const QString& bootId)
+{
+    EditOrder::Settings settings;
+    settings.wallClock = [] { return wall; };
+    settings.steadyClock = [] { return EditOrder::SteadyClock::time_point{}; };
+    settings.bootClock = [] { return qint64(90'000); };
+    settings.bootId = bootId;
+    return settings;
+}
+
+// One copy's order and judge, its session showing channel 6 as `name`.
+struct Copy {
+    explicit Copy(const QString& bootId) : order(settingsOf(bootId)), judge(order, [] { return RefusalLog::Clock::result_type{}; })
+    {
+    }
+
+    EditOrder order;
+    PeerMessageJudge judge;
+    Session session;
+    SenderClock link;
+};
+
+QJsonObject channel6(const QString& name)
+{
+    return InputChannel{name, ChannelMode::mono, 5}.toJson();
+}
+
+// A name the session shows, sent again stamped in 2100: on the server it
+// becomes the latest of its thing, is passed on, and stamps the value the
+// session holds; sent once more it goes on no more. A client that gets it
+// passed on stamps its value by it too.
+TEST(PeerMessageJudge, AnEditThatChangesNothingButIsLaterIsPassedOnAndStampsTheValueHeld)
+{
+    const QString thing = EditOrder::channelThing(5);
+    Copy server(QStringLiteral("server"));
+    const PeerMessageJudge::Sender client{1, true, server.link};
+    const QByteArray fresh = QJsonDocument(channel6(QStringLiteral("A-NAME"))).toJson(QJsonDocument::Compact);
+    const PeerMessageJudge::Ruling taken = server.judge.channel(client, fresh, server.session, PeerRole::server());
+    ASSERT_TRUE(taken.apply);
+    ASSERT_EQ(taken.stamps.count(thing), 1u);
+    const EditStamp first = taken.stamps.at(thing);
+    server.session.inputChannels[5].name = QStringLiteral("A-NAME");
+
+    const QByteArray farAgain =
+        peer_messages::stampedFrame(peer_messages::frame(PacketType::channelName, channel6(QStringLiteral("A-NAME"))),
+                                    wall, peer_messages::maximumEditAge, 90'000, in2100)
+            .mid(1)
+            .chopped(4);
+    const PeerMessageJudge::Ruling later = server.judge.channel(client, farAgain, server.session, PeerRole::server());
+    EXPECT_FALSE(later.apply);
+    EXPECT_FALSE(later.spoke);
+    ASSERT_EQ(later.relay.size(), 1u);
+    EXPECT_EQ(later.relay.front().madeAt.stamp(), in2100);
+    EXPECT_EQ(later.stamps, (EditStamps{{thing, EditStamp{in2100, std::nullopt, std::nullopt}}}));
+
+    const PeerMessageJudge::Ruling again = server.judge.channel(client, farAgain, server.session, PeerRole::server());
+    EXPECT_TRUE(again.relay.empty()) << "passed on again";
+    EXPECT_EQ(again.stamps.at(thing).madeAt, std::optional<qint64>(in2100));
+
+    // An earlier edit of the same name sent again stamps the value by the later one held.
+    const QByteArray earlierAgain =
+        peer_messages::stampedFrame(peer_messages::frame(PacketType::channelName, channel6(QStringLiteral("A-NAME"))),
+                                    wall, peer_messages::maximumEditAge, 90'000, *first.madeAt)
+            .mid(1)
+            .chopped(4);
+    const PeerMessageJudge::Ruling earlier = server.judge.channel(client, earlierAgain, server.session,
+                                                                  PeerRole::server());
+    EXPECT_TRUE(earlier.relay.empty());
+    EXPECT_EQ(earlier.stamps.at(thing).madeAt, std::optional<qint64>(in2100));
+
+    Copy clientCopy(QStringLiteral("client"));
+    clientCopy.session.inputChannels[5].name = QStringLiteral("A-NAME");
+    const PeerMessageJudge::Sender ourServer{std::nullopt, false, clientCopy.link};
+    const QByteArray passedOn = peer_messages::split(server.order.wireFrame(later.relay.front()).chopped(4))->payload;
+    const PeerMessageJudge::Ruling held = clientCopy.judge.channel(ourServer, passedOn, clientCopy.session,
+                                                                   PeerRole::client(true));
+    EXPECT_FALSE(held.apply);
+    EXPECT_TRUE(held.relay.empty());
+    EXPECT_EQ(held.stamps.at(thing).madeAt, std::optional<qint64>(in2100));
+}
+
+} // namespace
+} // namespace kestrow::test::message_judge
