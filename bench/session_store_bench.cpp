@@ -71,11 +71,11 @@ void stampEveryValue(Session& session)
 {
     qint64 stamp = 1'790'000'000'000;
     for (const InputChannel& channel : session.inputChannels)
-        session.stamps[shared_thing::channel(channel.channelNumber)] = EditStamp{++stamp, stamp - 1};
+        session.stamps[shared_thing::channel(channel.channelNumber)] = EditStamp{++stamp, stamp - 1, std::nullopt};
     for (const Mixer& mixer : session.mixers)
-        session.stamps[shared_thing::mixer(mixer.id)] = EditStamp{++stamp, std::nullopt};
+        session.stamps[shared_thing::mixer(mixer.id)] = EditStamp{++stamp, std::nullopt, std::nullopt};
     for (const Submix& submix : session.submixes)
-        session.stamps[shared_thing::submix(submix.slotID())] = EditStamp{++stamp, std::nullopt};
+        session.stamps[shared_thing::submix(submix.slotID())] = EditStamp{++stamp, std::nullopt, std::nullopt};
 }
 
 void saveAndWait(StoreWorker<Session>& worker, std::vector<Session> sessions, benchmark::State& state)

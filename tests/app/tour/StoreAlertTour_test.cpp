@@ -131,7 +131,7 @@ TEST_F(StoreAlertTour, EveryLineShowsWholeWithEachCauseAtTheSmallestWindow)
     }
     // A store another program (a newer release) changed while the folder was read-only.
     const QString unreadable = unreadableStoreInWords(
-        store.storePath(), QStringLiteral("schema version 4 is unknown (this program knows up to 3)"));
+        store.storePath(), QStringLiteral("schema version 5 is unknown (this program knows up to 4)"));
     emit store.writingChanged(false, unreadable);
     expectWholeAndKeep(unreadable, QStringLiteral("changed-by-another-program"));
 }
