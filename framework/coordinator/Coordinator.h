@@ -147,6 +147,10 @@ public:
     // a whole mix) never reached it: the link was down. Sent once the link is back, and announced as a change of the
     // mixer both when owed and when paid. Any thread.
     bool notYetOnMixer(std::uint16_t mixerID) const { return owedToMixers_.owesAnything(mixerID); }
+    // Every mixer follows the session's stereo links of the first sixteen
+    // channels, and refreshes its lights when `refreshLights`; what the
+    // network did not take is sent once the link is back.
+    void syncMixerLinks(bool refreshLights);
 
     // The network controller's events, delivered to the coordinator.
     NetworkControllerDelegate& networkControllerDelegate() { return networkEvents_; }
@@ -290,6 +294,12 @@ private:
     // The channel's name and link to its hub, or to the mixers; whether the
     // network took every packet (true with nothing to send).
     bool sendChannelToHardware(const Session& current, const InputChannel& outgoing);
+    // Behind a hub older than 5.0 with link sync on, the mixers keep the
+    // links of the first sixteen channels: such a channel goes to them as
+    // all sixteen links.
+    bool mixersTakeChannel(const Session& current, std::int64_t number);
+    // The session's first sixteen links to every mixer; whether the network took them.
+    bool sendMixerLinks(const Session& current, bool refreshLights);
     // A discrete mixer command, sent twice, confirmed by an information
     // request; whether the network took it.
     bool sendConfirmedAction(const Mixer& mixer, std::uint8_t action);

@@ -1,6 +1,6 @@
 // What the session keeps and the link did not take: of a mixer its name, its
-// group, its knobs' sources or a whole mix, and input channels' names and
-// links. Sent once the link is back.
+// group, its knobs' sources or a whole mix, input channels' names and links,
+// and the links every mixer follows. Sent once the link is back.
 
 #include "coordinator/Coordinator.h"
 
@@ -39,9 +39,24 @@ void Coordinator::sendMixOwed(const Mixer& mixer, unsigned items)
 void Coordinator::payWhatHardwareIsOwed()
 {
     const std::shared_ptr<const Session> current = workspace_.sessionSnapshot();
+    // The links owed, and the channels they carry, go to the mixers once.
+    std::vector<std::pair<std::int64_t, OwedToHardware::Item>> carriedByLinks;
     for (const auto& [number, items] : owedChannels_.all()) {
+        if ((items & OwedToHardware::links) != 0)
+            carriedByLinks.emplace_back(number, OwedToHardware::links);
+        if ((items & OwedToHardware::channel) == 0)
+            continue;
+        if (mixersTakeChannel(*current, number)) {
+            carriedByLinks.emplace_back(number, OwedToHardware::channel);
+            continue;
+        }
         const std::optional<InputChannel> outgoing = channelAsSent(*current, number);
         owedChannels_.settle(number, OwedToHardware::channel, !outgoing || sendChannelToHardware(*current, *outgoing));
+    }
+    if (!carriedByLinks.empty()) {
+        const bool taken = sendMixerLinks(*current, true);
+        for (const auto& [number, item] : carriedByLinks)
+            owedChannels_.settle(number, item, taken);
     }
     for (const auto& [key, items] : owedToMixers_.all()) {
         const auto id = static_cast<std::uint16_t>(key);
