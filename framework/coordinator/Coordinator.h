@@ -151,6 +151,22 @@ public:
     // channels, and refreshes its lights when `refreshLights`; what the
     // network did not take is sent once the link is back.
     void syncMixerLinks(bool refreshLights);
+    // Which control of a mixer's surface a setting is the latest of: a
+    // level's is its parameter byte; the button modes and the brightness's
+    // save have these.
+    struct ControlSlot {
+        static constexpr unsigned knobMode = 0x100;   // volume, pan or width
+        static constexpr unsigned auxMode = 0x101;
+        static constexpr unsigned intercom = 0x102;
+        static constexpr unsigned brightnessSaved = 0x103;
+    };
+    // Hands a control's setting to the link; one it did not take is owed to
+    // the mixer in the place of what `slot` owed, and sent once the link is
+    // back. Whether it was taken. Any thread.
+    bool sendControlOwingIt(std::uint16_t mixerID, unsigned slot, const OwedToHardware::Setting& setting);
+    // What the user set last of a control the mixer has not taken stands in
+    // the session's mixer: `hold` writes it there, and the mixer is announced.
+    void holdOwedControl(std::uint16_t mixerID, const std::function<void(Mixer&)>& hold);
 
     // The network controller's events, delivered to the coordinator.
     NetworkControllerDelegate& networkControllerDelegate() { return networkEvents_; }
@@ -286,6 +302,8 @@ private:
     void sendGroupOwingIt(const Mixer& mixer);
     // The session's whole map of the mixer, its mix too when `items` owe one.
     void sendMixOwed(const Mixer& mixer, unsigned items);
+    // The controls' settings owed to the mixer, each once.
+    void sendControlsOwed(std::uint16_t mixerID);
     // Sends what the hardware is owed; on the coordinator's thread, once the link is up.
     void payWhatHardwareIsOwed();
     // The channel of that number as the hardware takes it: a stereo pair's
