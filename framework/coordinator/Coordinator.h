@@ -159,6 +159,7 @@ public:
         static constexpr unsigned auxMode = 0x101;
         static constexpr unsigned intercom = 0x102;
         static constexpr unsigned brightnessSaved = 0x103;
+        static constexpr unsigned identify = 0x104;     // its stop only
     };
     // Hands a control's setting to the link; one it did not take is owed to
     // the mixer in the place of what `slot` owed, and sent once the link is
