@@ -43,6 +43,7 @@ void modeSelected(Coordinator& coordinator, const Mixer& mixer, std::uint8_t act
     intent_steps::storeMixer(coordinator, mixer);
 }
 
+// A knob's level written where the mixer's report keeps it, and the knob with it.
 void holdChannelKnob(Mixer& mixer, int index, const Mixer::Controls::ChannelKnob& knob)
 {
     if (index < 0 || index >= static_cast<int>(mixer.mix.channels.size()))
