@@ -77,8 +77,9 @@ bool Coordinator::identifyMixer(const Mixer& mixer, bool on)
         return taken;
     }
     const bool taken = intent_steps::sendAction(*this, mixer.id, ActionBytes::IDENTIFY_MODE_ON, 2);
+    // Flashing again: a new stop follows.
     if (taken)
-        owedToMixers_.settleControl(mixer.id, ControlSlot::identify, stop, true);   // flashing again: a new stop follows
+        owedToMixers_.settleControl(mixer.id, ControlSlot::identify, stop, true);
     return taken;
 }
 

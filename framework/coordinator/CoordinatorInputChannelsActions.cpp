@@ -101,7 +101,9 @@ bool Coordinator::sendMixerLinks(const Session& current, bool refreshLights)
     if (!hardware)
         return false;
     const bool linked = hardware->send(Parameters::LINK, current.first16ChannelLinks(), allMixers, 2);
-    return (!refreshLights || hardware->send(Parameters::ACTIONBYTE, ActionBytes::REFRESH_LEDS, allMixers, 1)) && linked;
+    const bool refreshed =
+        !refreshLights || hardware->send(Parameters::ACTIONBYTE, ActionBytes::REFRESH_LEDS, allMixers, 1);
+    return linked && refreshed;
 }
 
 void Coordinator::syncMixerLinks(bool refreshLights)

@@ -50,11 +50,13 @@ void Coordinator::brightnessLevelChanged(const Mixer& mixer, bool saveToFlash)
     userInterfaceContinuousUpdate(saveToFlash, [this, mixer, saveToFlash] {
         setUserInteractionDebounceActive(true);
         const std::uint8_t level = mixer.brightnessLevel;
-        const bool taken = sendControlOwingIt(mixer.id, Parameters::BRIGHTNESSBYTE, {Parameters::BRIGHTNESSBYTE, level, 1});
+        const bool taken =
+            sendControlOwingIt(mixer.id, Parameters::BRIGHTNESSBYTE, {Parameters::BRIGHTNESSBYTE, level, 1});
         if (!saveToFlash)
             return;
-        const bool saved = sendControlOwingIt(mixer.id, ControlSlot::brightnessSaved,
-                                              {Parameters::ACTIONBYTE, ActionBytes::SAVE_BRIGHTNESS_LEVEL, commandRepeats});
+        const bool saved =
+            sendControlOwingIt(mixer.id, ControlSlot::brightnessSaved,
+                               {Parameters::ACTIONBYTE, ActionBytes::SAVE_BRIGHTNESS_LEVEL, commandRepeats});
         if (!taken || !saved)
             holdOwedControl(mixer.id, [level](Mixer& held) { held.brightnessLevel = level; });
         scheduleMixerInfoRequest(mixer);

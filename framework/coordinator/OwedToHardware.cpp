@@ -25,7 +25,8 @@ void OwedToHardware::settleControl(Key key, unsigned slot, const Setting& settin
 {
     std::lock_guard guard(lock_);
     std::vector<std::pair<unsigned, Setting>>& owing = controls_[key];
-    const auto found = std::find_if(owing.begin(), owing.end(), [slot](const auto& held) { return held.first == slot; });
+    const auto found =
+        std::find_if(owing.begin(), owing.end(), [slot](const auto& held) { return held.first == slot; });
     if (!taken) {
         if (found == owing.end())
             owing.emplace_back(slot, setting);

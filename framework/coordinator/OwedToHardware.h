@@ -13,17 +13,24 @@ namespace kestrow {
 // never took, sent while the link was down: of a mixer (by its id) its name,
 // its group, its knobs' sources (submixes and their names with them) or a
 // whole mix, and the latest setting of each of its surface's controls (a
-// knob's level, the master knob, a button mode, the brightness); of an input channel (by its number) its name and link, for the
-// hub or the mixers, and the links of the first sixteen channels that every
+// knob's level, the master knob, a button mode, the brightness, Identify's
+// stop); of an input channel (by its number) its name and link, for the hub
+// or the mixers, and the links of the first sixteen channels that every
 // mixer follows (under channel 0, the first they carry). Each is owed until
-// a send of it is taken; the session
-// holds the value, so what is sent once the link is back is the latest one.
-// Kept in memory only. Any thread.
+// a send of it is taken; the session holds the value, so what is sent once
+// the link is back is the latest one. Kept in memory only. Any thread.
 class OwedToHardware {
 public:
     using Key = std::int64_t;
-    enum Item : unsigned { name = 1u << 0, group = 1u << 1, sources = 1u << 2, mix = 1u << 3, channel = 1u << 4,
-                          links = 1u << 5, controls = 1u << 6 };
+    enum Item : unsigned {
+        name = 1u << 0,
+        group = 1u << 1,
+        sources = 1u << 2,
+        mix = 1u << 3,
+        channel = 1u << 4,
+        links = 1u << 5,
+        controls = 1u << 6,
+    };
     // A control's setting as the mixer takes it: `parameter` to `value`, `count` times.
     struct Setting {
         std::uint8_t parameter = 0;

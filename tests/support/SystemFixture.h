@@ -287,7 +287,8 @@ protected:
     // link's socket to close or open with it.
     bool switchTheNetwork(bool up)
     {
-        timing.network->store(up ? ReachabilityMonitor::Connection::localNetwork : ReachabilityMonitor::Connection::none);
+        using Connection = ReachabilityMonitor::Connection;
+        timing.network->store(up ? Connection::localNetwork : Connection::none);
         return waitFor([&] { return system->network().isSocketOpen() == up; });
     }
 

@@ -316,7 +316,8 @@ TEST_F(ControlSurfaceIntents, ControlsAClosedLinkDidNotTakeGoOutOnceAtTheirLates
     const std::vector<Packet> expected{width, width, auxOff, auxOff, set(0x2D, 90), saved, saved, set(0x10, 127)};
     const auto controlsSent = [&] {
         std::vector<Packet> sent = packets();
-        std::erase_if(sent, [](const Packet& packet) { return packet[3] == 0x2C && packet[4] == 0x2E; });   // info requests
+        // Without the information requests that confirm the brightness saved.
+        std::erase_if(sent, [](const Packet& packet) { return packet[3] == 0x2C && packet[4] == 0x2E; });
         return sent;
     };
     EXPECT_EQ(controlsSent(), expected);
