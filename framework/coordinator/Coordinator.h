@@ -147,6 +147,27 @@ public:
     // a whole mix) never reached it: the link was down. Sent once the link is back, and announced as a change of the
     // mixer both when owed and when paid. Any thread.
     bool notYetOnMixer(std::uint16_t mixerID) const { return owedToMixers_.owesAnything(mixerID); }
+    // Every mixer follows the session's stereo links of the first sixteen
+    // channels, and refreshes its lights when `refreshLights`; what the
+    // network did not take is sent once the link is back.
+    void syncMixerLinks(bool refreshLights);
+    // Which control of a mixer's surface a setting is the latest of: a
+    // level's is its parameter byte; the button modes and the brightness's
+    // save have these.
+    struct ControlSlot {
+        static constexpr unsigned knobMode = 0x100;   // volume, pan or width
+        static constexpr unsigned auxMode = 0x101;
+        static constexpr unsigned intercom = 0x102;
+        static constexpr unsigned brightnessSaved = 0x103;
+        static constexpr unsigned identify = 0x104;     // its stop only
+    };
+    // Hands a control's setting to the link; one it did not take is owed to
+    // the mixer in the place of what `slot` owed, and sent once the link is
+    // back. Whether it was taken. Any thread.
+    bool sendControlOwingIt(std::uint16_t mixerID, unsigned slot, const OwedToHardware::Setting& setting);
+    // What the user set last of a control the mixer has not taken stands in
+    // the session's mixer: `hold` writes it there, and the mixer is announced.
+    void holdOwedControl(std::uint16_t mixerID, const std::function<void(Mixer&)>& hold);
 
     // The network controller's events, delivered to the coordinator.
     NetworkControllerDelegate& networkControllerDelegate() { return networkEvents_; }
@@ -283,6 +304,8 @@ private:
     void sendGroupOwingIt(const Mixer& mixer);
     // The session's whole map of the mixer, its mix too when `items` owe one.
     void sendMixOwed(const Mixer& mixer, unsigned items);
+    // The controls' settings owed to the mixer, each once.
+    void sendControlsOwed(std::uint16_t mixerID);
     // Sends what the hardware is owed; on the coordinator's thread, once the link is up.
     void payWhatHardwareIsOwed();
     // The channel of that number as the hardware takes it: a stereo pair's
@@ -291,6 +314,12 @@ private:
     // The channel's name and link to its hub, or to the mixers; whether the
     // network took every packet (true with nothing to send).
     bool sendChannelToHardware(const Session& current, const InputChannel& outgoing);
+    // Behind a hub older than 5.0 with link sync on, the mixers keep the
+    // links of the first sixteen channels: such a channel goes to them as
+    // all sixteen links.
+    bool mixersTakeChannel(const Session& current, std::int64_t number);
+    // The session's first sixteen links to every mixer; whether the network took them.
+    bool sendMixerLinks(const Session& current, bool refreshLights);
     // A discrete mixer command, sent twice, confirmed by an information
     // request; whether the network took it.
     bool sendConfirmedAction(const Mixer& mixer, std::uint8_t action);

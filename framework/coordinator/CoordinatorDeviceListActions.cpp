@@ -12,6 +12,7 @@ namespace kestrow {
 
 namespace {
 
+using Parameters = Mixer::SendablePacket::Parameters;
 using ActionBytes = Mixer::SendablePacket::ActionBytes;
 
 // After a new whole mix the mixer's lights show the old one until refreshed.
@@ -63,10 +64,23 @@ bool Coordinator::sendMix(const Mix& mix, std::uint16_t toMixerID)
     return true;
 }
 
+// A stop the network did not take is owed, or the mixer would go on
+// flashing; a start it did not take is only said not sent.
 bool Coordinator::identifyMixer(const Mixer& mixer, bool on)
 {
-    return intent_steps::sendAction(*this, mixer.id, on ? ActionBytes::IDENTIFY_MODE_ON : ActionBytes::IDENTIFY_MODE_OFF,
-                                    2);
+    const OwedToHardware::Setting stop{Parameters::ACTIONBYTE, ActionBytes::IDENTIFY_MODE_OFF, 2};
+    if (!on) {
+        intent_steps::touch(*this, mixer.id);
+        const bool taken = sendControlOwingIt(mixer.id, ControlSlot::identify, stop);
+        if (!taken)
+            notify(MixerUpdated{mixer.id});
+        return taken;
+    }
+    const bool taken = intent_steps::sendAction(*this, mixer.id, ActionBytes::IDENTIFY_MODE_ON, 2);
+    // Flashing again: a new stop follows.
+    if (taken)
+        owedToMixers_.settleControl(mixer.id, ControlSlot::identify, stop, true);
+    return taken;
 }
 
 // A mixer that never got the command keeps its mix, and so does the session.

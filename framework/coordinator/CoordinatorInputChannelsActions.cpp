@@ -76,18 +76,40 @@ bool Coordinator::sendChannelToHardware(const Session& current, const InputChann
     HardwareControlHandlerProtocol* hardware = hardwareController();
     if (!hardware)
         return false;
-    const bool oldHub = hub->firmware && *hub->firmware < Hub::v5_FW_MIN_VERSION;
-    const std::optional<AppSettingsModel> settings = workspace().globalSettings();
-    if (oldHub && settings && settings->syncMixerLinksWithSources && number < mixerLinkedChannels) {
-        const bool linked = hardware->send(Parameters::LINK, current.first16ChannelLinks(), allMixers, 2);
-        return hardware->send(Parameters::ACTIONBYTE, ActionBytes::REFRESH_LEDS, allMixers, 1) && linked;
-    }
+    if (mixersTakeChannel(current, number))
+        return sendMixerLinks(current, true);
     const bool settingsTaken = hardware->sendToHub(current, *hub, HubParameters::HUBSETTINGS, Identify::IDENTIFY_OFF, 2);
     // A hub keeps only the names of its chain position's 32 channels;
     // the mixers take every other channel's name themselves.
     if (hub->storesChannelNames() && HubPackets::nameBlockHolds(*hub, number))
         return hardware->sendToHubInputChannelName(current, *hub, outgoing, 1) && settingsTaken;
     return hardware->sendChannelName(outgoing, allMixers, 1) && settingsTaken;
+}
+
+bool Coordinator::mixersTakeChannel(const Session& current, std::int64_t number)
+{
+    const std::optional<Hub> hub = current.hubContainingChannel(number);
+    if (!hub || !hub->firmware || *hub->firmware >= Hub::v5_FW_MIN_VERSION || number >= mixerLinkedChannels)
+        return false;
+    const std::optional<AppSettingsModel> settings = workspace().globalSettings();
+    return settings && settings->syncMixerLinksWithSources;
+}
+
+bool Coordinator::sendMixerLinks(const Session& current, bool refreshLights)
+{
+    HardwareControlHandlerProtocol* hardware = hardwareController();
+    if (!hardware)
+        return false;
+    const bool linked = hardware->send(Parameters::LINK, current.first16ChannelLinks(), allMixers, 2);
+    const bool refreshed =
+        !refreshLights || hardware->send(Parameters::ACTIONBYTE, ActionBytes::REFRESH_LEDS, allMixers, 1);
+    return linked && refreshed;
+}
+
+void Coordinator::syncMixerLinks(bool refreshLights)
+{
+    // Channel 0's name owed stays owed: only the links are settled here.
+    owedChannels_.settle(0, OwedToHardware::links, sendMixerLinks(session(), refreshLights));
 }
 
 } // namespace kestrow

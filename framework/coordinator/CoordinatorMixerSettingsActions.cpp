@@ -49,11 +49,16 @@ void Coordinator::brightnessLevelChanged(const Mixer& mixer, bool saveToFlash)
     intent_steps::touch(*this, mixer.id);
     userInterfaceContinuousUpdate(saveToFlash, [this, mixer, saveToFlash] {
         setUserInteractionDebounceActive(true);
-        if (HardwareControlHandlerProtocol* hardware = hardwareController())
-            hardware->send(Parameters::BRIGHTNESSBYTE, mixer.brightnessLevel, mixer.id, 1);
+        const std::uint8_t level = mixer.brightnessLevel;
+        const bool taken =
+            sendControlOwingIt(mixer.id, Parameters::BRIGHTNESSBYTE, {Parameters::BRIGHTNESSBYTE, level, 1});
         if (!saveToFlash)
             return;
-        (void)intent_steps::sendAction(*this, mixer.id, ActionBytes::SAVE_BRIGHTNESS_LEVEL, commandRepeats);
+        const bool saved =
+            sendControlOwingIt(mixer.id, ControlSlot::brightnessSaved,
+                               {Parameters::ACTIONBYTE, ActionBytes::SAVE_BRIGHTNESS_LEVEL, commandRepeats});
+        if (!taken || !saved)
+            holdOwedControl(mixer.id, [level](Mixer& held) { held.brightnessLevel = level; });
         scheduleMixerInfoRequest(mixer);
     });
 }

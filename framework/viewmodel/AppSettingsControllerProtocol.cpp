@@ -1,7 +1,6 @@
 #include "viewmodel/AppSettingsControllerProtocol.h"
 
 #include "coordinator/Coordinator.h"
-#include "model/MixerSendablePacket.h"
 
 namespace kestrow {
 
@@ -25,10 +24,8 @@ void AppSettingsControllerProtocol::syncLinksSwitchToggled(bool on)
     AppSettingsModel settings = appSettings();
     settings.syncMixerLinksWithSources = on;
     setAppSettings(settings);
-    if (!on)
-        return;
-    if (HardwareControlHandlerProtocol* hardware = coordinator_.hardwareController())
-        hardware->send(MixerSendablePacket::Parameters::LINK, coordinator_.session().first16ChannelLinks(), 0xFFFF, 2);
+    if (on)
+        coordinator_.syncMixerLinks(false);
 }
 
 void AppSettingsControllerProtocol::autoNamingSwitchToggled(bool on)

@@ -283,6 +283,15 @@ protected:
         });
     }
 
+    // Takes the rig's network away, or brings it back, and waits for the
+    // link's socket to close or open with it.
+    bool switchTheNetwork(bool up)
+    {
+        using Connection = ReachabilityMonitor::Connection;
+        timing.network->store(up ? Connection::localNetwork : Connection::none);
+        return waitFor([&] { return system->network().isSocketOpen() == up; });
+    }
+
     // Waits for `count` commands and returns them.
     std::vector<Packet> awaitCommands(std::size_t count) const
     {

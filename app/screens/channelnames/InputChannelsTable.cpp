@@ -14,10 +14,6 @@ namespace kestrow {
 
 namespace {
 
-using Parameters = Mixer::SendablePacket::Parameters;
-using ActionBytes = Mixer::SendablePacket::ActionBytes;
-
-constexpr std::uint16_t allMixers = 0xFFFF;
 const QString seenLinkingInfoKey = QStringLiteral("hasSeenOlderFirmwareStereoLinkInfoWarning");
 
 int partnerOf(int channel)
@@ -247,11 +243,7 @@ void InputChannelsTable::showLinkingInfo()
         AppSettingsModel synced = workspace.globalSettings().value_or(AppSettingsModel());
         synced.syncMixerLinksWithSources = true;
         workspace.changeGlobalSettings(synced);
-        const Session current = coordinator->session();
-        if (HardwareControlHandlerProtocol* hardware = coordinator->hardwareController())
-            hardware->send(Parameters::LINK, current.first16ChannelLinks(), allMixers, 2);
-        if (HardwareControlHandlerProtocol* hardware = coordinator->hardwareController())
-            hardware->send(Parameters::ACTIONBYTE, ActionBytes::REFRESH_LEDS, allMixers, 1);
+        coordinator->syncMixerLinks(true);
     });
     linkingInfo_ = alert;
     alert->open();

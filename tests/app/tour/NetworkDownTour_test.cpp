@@ -5,6 +5,9 @@
 #include "network/UDPPacket.h"
 #include "network/packets/HubPackets.h"
 #include "network/packets/MixerCommandPackets.h"
+#include "model/LevelConversion.h"
+#include "screens/surface/ChannelKnobCell.h"
+#include "screens/surface/MasterKnobCell.h"
 #include "screens/channelsource/SubmixSelectionCell.h"
 #include "screens/lockouts/MixerLockoutsScreen.h"
 #include "screens/mixersettings/MixerSettingsScreen.h"
@@ -390,6 +393,75 @@ TEST_F(NetworkDownTour, AnExpandedSubmixReachesTheMixerOnceTheNetworkIsBack)
     EXPECT_EQ(played().source, SimulatedKnobSource::input(20));
     EXPECT_EQ(played().volume, 90);
     EXPECT_EQ(workspace->session().mixer(mixer)->mix.channels[0].source, expanded.channels[0].source);
+}
+
+// Knobs turned with the network down stand where they were let go, the
+// mixer marked not yet on it; once the network is back the mixer gets the
+// last level of each, once, never the steps of the drag, and the surface
+// still shows it after the mixer's reports.
+TEST_F(NetworkDownTour, TurnedKnobsReachTheMixerAtTheirLastLevelOnceTheNetworkIsBack)
+{
+    ControlSurfaceScreen* surface = openAMixer();
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(waitFor([&] { return surface->mixer().has_value(); }));
+    auto* list = dynamic_cast<DeviceListScreen*>(primary().screens().front());
+    ASSERT_NE(list, nullptr);
+    const std::uint16_t mixer = surface->mixer()->id;
+    constexpr int knob = 5;
+    ChannelKnobCell& channel = surface->channelKnob(knob);
+    MasterKnobCell& master = surface->masterKnob();
+    ASSERT_TRUE(channel.knob() && channel.knob()->control == ChannelKnobControl::volume);
+    const std::uint8_t volumeParameter =
+        Parameters::channelKnob(knob, ChannelKnobControl::volume, workspace->session().hubs.front().firmware)->rawValue;
+    const std::uint8_t masterParameter = Parameters::masterKnob(MasterKnobControl::masterVolume).rawValue;
+    const auto shownBytes = [&] {
+        return std::pair(toByteValue(channel.knob()->level), toByteValue(master.knob()->level));
+    };
+    const std::pair<std::uint8_t, std::uint8_t> before = shownBytes();
+    takeTheNetworkDown();
+
+    // Drags upwards in steps, each one a new level while the button is held.
+    const auto drag = [](QWidget& cell, int steps) {
+        const QPoint start = cell.rect().center();
+        QTest::mousePress(&cell, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= steps; ++step) {
+            QTest::mouseMove(&cell, start - QPoint(0, 4 * step));
+            QTest::qWait(20);
+        }
+        QTest::mouseRelease(&cell, Qt::LeftButton, {}, start - QPoint(0, 4 * steps));
+    };
+    drag(channel, 8);
+    drag(master, 6);
+    const std::pair<std::uint8_t, std::uint8_t> turned = shownBytes();
+    ASSERT_NE(turned.first, before.first);
+    ASSERT_NE(turned.second, before.second);
+    EXPECT_TRUE(waitFor([&] { return shownNotYetOnMixer(*list, mixer); }));
+    EXPECT_EQ(toByteValue(workspace->session().mixer(mixer)->mix.channels[knob].volume.level), turned.first);
+
+    const auto setting = [&](std::uint8_t parameter) {
+        return heard([&](const Packet& packet) {
+            return packet.size() > 3 && packet[0] == (mixer >> 8) && packet[1] == (mixer & 0xFF)
+                && packet[2] == UDPPacket::SET_PARAMETER_PACKET_TYPE && packet[3] == parameter;
+        });
+    };
+    bringTheNetworkBackAndDrain();
+    EXPECT_EQ(setting(volumeParameter), 1u);
+    EXPECT_EQ(setting(masterParameter), 1u);
+    const auto played = [&] {
+        for (const SimulatedMixer& held : simulator->mixers())
+            if (held.id == mixer)
+                return std::pair(held.mix.knobs[knob].volume, held.mix.master);
+        return std::pair<std::uint8_t, std::uint8_t>{};
+    };
+    EXPECT_EQ(played(), turned);
+    EXPECT_TRUE(waitFor([&] { return !shownNotYetOnMixer(*list, mixer); }));
+    // The mixer's reports, once they count again.
+    QTest::qWait(int((timing.coordinator.userInteractionReset + std::chrono::milliseconds(100)).count()));
+    simulator->clearReceivedPackets();
+    ASSERT_TRUE(waitFor([&] { return heard([](const Packet& packet) {
+        return packet.size() > 2 && packet[2] == UDPPacket::GET_ALL_LEVELS_PACKET_TYPE; }) > 1; }));
+    QTest::qWait(100);
+    EXPECT_EQ(shownBytes(), turned);
 }
 
 // A mixer's setting or lockout switched with the network down goes back,

@@ -278,5 +278,53 @@ TEST_F(ControlSurfaceIntents, NewSourcesGoOutAsTheMapAloneAndToThePeers)
     EXPECT_EQ(announced.events(), std::vector<std::string>{"mixer 300"});
 }
 
+// What a closed link did not take of the surface's controls: the latest
+// setting of each control stands over the mixer's reports and goes out once
+// the link opens, once, in the order first owed; a later mode of the same
+// buttons replaces an earlier one.
+TEST_F(ControlSurfaceIntents, ControlsAClosedLinkDidNotTakeGoOutOnceAtTheirLatestSetting)
+{
+    const Mixer reported = mixerNamed(QStringLiteral("Wedge"));
+    coordinator->receivedMixerData(reported);
+    link.hardware.refusing = true;
+    coordinator->panModeSelected(reported);
+    coordinator->auxModeSelected(reported);
+    coordinator->widthModeSelected(reported);
+    coordinator->auxModeDeselected(reported);
+    Mixer dimmed = reported;
+    dimmed.brightnessLevel = 90;
+    coordinator->brightnessLevelChanged(dimmed, true);
+    coordinator->masterKnobChanged(MasterKnob{0.5f, MasterKnobControl::masterVolume}, true, mixerID);
+    EXPECT_TRUE(coordinator->notYetOnMixer(mixerID));
+    EXPECT_EQ(session().mixer(mixerID)->brightnessLevel, 90);
+    EXPECT_EQ(session().mixer(mixerID)->mix.masterVolume.level, 0.5f);
+
+    coordinator->setUserInteractionDebounceActive(false);
+    coordinator->receivedMixerData(reported);
+    EXPECT_EQ(session().mixer(mixerID)->brightnessLevel, 90) << "the report does not put the old level back";
+    EXPECT_EQ(session().mixer(mixerID)->mix.masterVolume.level, 0.5f);
+
+    link.hardware.refusing = false;
+    link.delegate()->hardwareCommunicationStarted();
+    ASSERT_TRUE(test::waitFor([&] { return !coordinator->notYetOnMixer(mixerID); }));
+    const auto set = [](std::uint8_t parameter, std::uint8_t value) {
+        return bytes({0x01, 0x2C, 0x68, parameter, value}, 48);
+    };
+    const Packet width = set(0x2C, 0x49);
+    const Packet auxOff = set(0x2C, 0x06);
+    const Packet saved = set(0x2C, 0x32);
+    const std::vector<Packet> expected{width, width, auxOff, auxOff, set(0x2D, 90), saved, saved, set(0x10, 127)};
+    const auto controlsSent = [&] {
+        std::vector<Packet> sent = packets();
+        // Without the information requests that confirm the brightness saved.
+        std::erase_if(sent, [](const Packet& packet) { return packet[3] == 0x2C && packet[4] == 0x2E; });
+        return sent;
+    };
+    EXPECT_EQ(controlsSent(), expected);
+    link.delegate()->hardwareCommunicationStarted();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controlsSent(), expected) << "nothing is owed any more";
+}
+
 } // namespace
 } // namespace kestrow

@@ -156,6 +156,41 @@ TEST_F(DeviceListIntents, IdentifyIsCommandedTwiceAndNothingElse)
     EXPECT_TRUE(announced.empty());
 }
 
+// A stop the closed link did not take goes out once it opens, so the mixer
+// does not go on flashing; a start it did not take is not owed, and one
+// taken meanwhile leaves the earlier stop unsent.
+TEST_F(DeviceListIntents, AnIdentifyStopAClosedLinkDidNotTakeGoesOutOnceItOpens)
+{
+    const Mixer reported = mixerWith(5, Firmware{5, 0});
+    coordinator->receivedMixerData(reported);
+    const Packet on = bytes({0x00, 0x05, 0x68, 0x2C, 0x03}, 48);
+    const Packet off = bytes({0x00, 0x05, 0x68, 0x2C, 0x04}, 48);
+    const auto reopen = [&] {
+        link.hardware.refusing = false;
+        link.delegate()->hardwareCommunicationStarted();
+        return test::waitFor([&] { return !coordinator->notYetOnMixer(5); });
+    };
+
+    ASSERT_TRUE(coordinator->identifyMixer(reported, true));
+    link.hardware.refusing = true;
+    EXPECT_FALSE(coordinator->identifyMixer(reported, false));
+    EXPECT_TRUE(coordinator->notYetOnMixer(5));
+    ASSERT_TRUE(reopen());
+    EXPECT_EQ(packets(), (std::vector<Packet>{on, on, off, off}));
+
+    clearPackets();
+    link.hardware.refusing = true;
+    EXPECT_FALSE(coordinator->identifyMixer(reported, true));
+    EXPECT_FALSE(coordinator->notYetOnMixer(5)) << "a start is never owed";
+    EXPECT_FALSE(coordinator->identifyMixer(reported, false));
+    link.hardware.refusing = false;
+    ASSERT_TRUE(coordinator->identifyMixer(reported, true));
+    EXPECT_FALSE(coordinator->notYetOnMixer(5));
+    ASSERT_TRUE(reopen());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(packets(), (std::vector<Packet>{on, on}));
+}
+
 TEST_F(DeviceListIntents, ZeroingOutBlanksTheMixerAndStoresItAsPassed)
 {
     Mixer zeroed = mixerWith(5, Firmware{5, 0});

@@ -143,6 +143,32 @@ TEST_F(AppSettingsScreenTest, LinkSyncBehindAnOldHubPushesTheLinksOnlyWhenTurned
     EXPECT_EQ(linkPackets(), 2);
 }
 
+// Turned on with the network down, the links reach every mixer once it is
+// back; the lights are refreshed with them, as for a link switched meanwhile.
+TEST_F(AppSettingsScreenTest, LinkSyncTurnedOnWithTheNetworkDownPushesTheLinksOnceItIsBack)
+{
+    startRig(Firmware{4, 9});
+    server.route(QStringLiteral("/firmware/released_firmware/"), listing(""));
+    open();
+    const std::uint8_t links = workspace->session().first16ChannelLinks();
+    const Packet linkPacket = bytes({0xFF, 0xFF, 0x68, 0x2A, links}, 48);
+    const auto linkPackets = [&] {
+        const std::vector<Packet> taken = commands();
+        return std::count(taken.begin(), taken.end(), linkPacket);
+    };
+    click(screen->syncLinksSwitch());   // off
+    ASSERT_FALSE(workspace->globalSettings()->syncMixerLinksWithSources);
+
+    ASSERT_TRUE(switchTheNetwork(false));
+    simulator->clearReceivedPackets();
+    click(screen->syncLinksSwitch());
+    EXPECT_TRUE(workspace->globalSettings()->syncMixerLinksWithSources);
+    ASSERT_TRUE(switchTheNetwork(true));
+    EXPECT_TRUE(waitFor([&] { return linkPackets() == 2; }));
+    ASSERT_TRUE(everythingQueuedTaken());
+    EXPECT_EQ(linkPackets(), 2) << "sent once";
+}
+
 TEST_F(AppSettingsScreenTest, FirmwareRowCountsTheMixersBehindTheVersionOnOfferAndRecoversFromANetworkError)
 {
     startRig(Firmware{5, 3}, Firmware{5, 30});

@@ -206,6 +206,35 @@ TEST_F(LinkingInfoTest, ExplainsLinkingOnceAndSyncsTheMixersOnRequest)
     EXPECT_EQ(table->linkingInfoAlert(), nullptr);
 }
 
+// With the network down the links are kept owed, and every mixer gets them,
+// once, when it is back.
+TEST_F(LinkingInfoTest, LinksSyncedWithTheNetworkDownGoOutOnceItIsBack)
+{
+    click(table->cellForRow(0)->modeToggleSwitch());   // taken, with the network up
+    AlertDialog* alert = table->linkingInfoAlert();
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(everythingQueuedTaken());
+    ASSERT_TRUE(switchTheNetwork(false));
+    simulator->clearReceivedPackets();
+    click(alert->actions()[1]);
+    EXPECT_TRUE(workspace->globalSettings()->syncMixerLinksWithSources);
+
+    const auto toAllMixers = [&](std::uint8_t parameter, std::uint8_t value) {
+        std::size_t count = 0;
+        for (const Packet& packet : commands())
+            count += packet[0] == 0xFF && packet[1] == 0xFF && packet[2] == 0x68 && packet[3] == parameter
+                && packet[4] == value;
+        return count;
+    };
+    const std::uint8_t links = workspace->session().first16ChannelLinks();
+    EXPECT_EQ(toAllMixers(0x2A, links), 0u);
+    ASSERT_TRUE(switchTheNetwork(true));
+    ASSERT_TRUE(waitFor([&] { return toAllMixers(0x2A, links) == 2 && toAllMixers(0x2C, 0x00) == 1; }));
+    ASSERT_TRUE(everythingQueuedTaken());
+    EXPECT_EQ(toAllMixers(0x2A, links), 2u) << "sent once";
+    EXPECT_EQ(toAllMixers(0x2C, 0x00), 1u);
+}
+
 class LinkingInfoClosedWithoutAChoice : public LinkingInfoTest, public ::testing::WithParamInterface<Unchosen> {};
 
 // Closed without a choice, the info is its "Okay": nothing is synced or sent.
