@@ -30,9 +30,8 @@ enum class ScheduleDraw { anyEvent, narrowWindows };
 
 const QString narrowDrawName = QStringLiteral("narrow");
 
-// Shapes that fail on faults not mended yet, drawn only by hand:
 // KESTROW_PEER_LOST_EDITS=1 removes or damages a copy's PeerEdits.json before
-// some of its starts.
+// some of its starts; the groups always draw it.
 ScheduleDraws drawsByHand()
 {
     return ScheduleDraws{.keptEditsLost = qEnvironmentVariableIsSet("KESTROW_PEER_LOST_EDITS")};
@@ -116,7 +115,7 @@ public:
         // With a hub reporting channel names beside the copies, as on a rig.
         environment.insert(QStringLiteral("KESTROW_PEER_HUB"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrow.*=false"));
-        environment.remove(QStringLiteral("KESTROW_PEER_LOST_EDITS"));
+        environment.insert(QStringLiteral("KESTROW_PEER_LOST_EDITS"), QStringLiteral("1"));
         if (narrow)
             environment.insert(QStringLiteral("KESTROW_PEER_DRAW"), narrowDrawName);
         else
