@@ -280,7 +280,7 @@ TEST_F(StoreChangedWhileReadOnlyTest, ANewerReleasesTablesAndVersionStay)
     EXPECT_FALSE(workspace->saveSession());
     coordinator->applicationWillTerminate();
     stopSystem();
-    EXPECT_EQ(storedValue(folder, QStringLiteral("PRAGMA user_version")).value_or(QVariant()).toInt(), 4);
+    EXPECT_EQ(storedValue(folder, QStringLiteral("PRAGMA user_version")).value_or(QVariant()).toInt(), 5);
     EXPECT_EQ(storedValue(folder, QStringLiteral("SELECT id FROM ShowMO")).value_or(QVariant()).toString(),
               QStringLiteral("tonight"));
 }
