@@ -11,14 +11,7 @@ void OwedToHardware::settle(Key key, Item item, bool taken)
         owed_[key] |= item;
         return;
     }
-    if (item == controls)
-        controls_.erase(key);
-    const auto found = owed_.find(key);
-    if (found == owed_.end())
-        return;
-    found->second &= ~unsigned(item);
-    if (found->second == 0)
-        owed_.erase(found);
+    pay(key, item);
 }
 
 void OwedToHardware::settleControl(Key key, unsigned slot, const Setting& setting, bool taken)
@@ -37,15 +30,20 @@ void OwedToHardware::settleControl(Key key, unsigned slot, const Setting& settin
     }
     if (found != owing.end())
         owing.erase(found);
-    if (!owing.empty())
+    if (owing.empty())
+        pay(key, controls);
+}
+
+void OwedToHardware::pay(Key key, Item item)
+{
+    if (item == controls)
+        controls_.erase(key);
+    const auto found = owed_.find(key);
+    if (found == owed_.end())
         return;
-    controls_.erase(key);
-    const auto owedItems = owed_.find(key);
-    if (owedItems == owed_.end())
-        return;
-    owedItems->second &= ~unsigned(controls);
-    if (owedItems->second == 0)
-        owed_.erase(owedItems);
+    found->second &= ~unsigned(item);
+    if (found->second == 0)
+        owed_.erase(found);
 }
 
 std::vector<OwedToHardware::Setting> OwedToHardware::controlsOwed(Key key) const

@@ -65,6 +65,9 @@ public:
     std::vector<std::pair<Key, unsigned>> all() const;
 
 private:
+    // `item` of the key is paid, with every control's setting when it is `controls`. Under lock_.
+    void pay(Key key, Item item);
+
     mutable std::mutex lock_;
     std::map<Key, unsigned> owed_;   // guarded by lock_
     // Of each key owing `controls`: each control's slot and latest setting.
