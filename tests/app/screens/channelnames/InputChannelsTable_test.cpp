@@ -172,6 +172,16 @@ protected:
         simulator->clearReceivedPackets();
     }
 
+    // The commands sent to every mixer setting `parameter` to `value`.
+    std::size_t toAllMixers(std::uint8_t parameter, std::uint8_t value)
+    {
+        std::size_t count = 0;
+        for (const Packet& packet : commands())
+            count += packet[0] == 0xFF && packet[1] == 0xFF && packet[2] == 0x68 && packet[3] == parameter
+                && packet[4] == value;
+        return count;
+    }
+
     InputChannelsTable* table = nullptr;
 };
 
@@ -186,13 +196,6 @@ TEST_F(LinkingInfoTest, ExplainsLinkingOnceAndSyncsTheMixersOnRequest)
     click(alert->actions()[1]);
 
     EXPECT_TRUE(workspace->globalSettings()->syncMixerLinksWithSources);
-    const auto toAllMixers = [&](std::uint8_t parameter, std::uint8_t value) {
-        std::size_t count = 0;
-        for (const Packet& packet : commands())
-            count += packet[0] == 0xFF && packet[1] == 0xFF && packet[2] == 0x68 && packet[3] == parameter
-                && packet[4] == value;
-        return count;
-    };
     const std::uint8_t links = workspace->session().first16ChannelLinks();
     EXPECT_EQ(links, 0x01);   // channels 1 and 2
     ASSERT_TRUE(waitFor([&] { return toAllMixers(0x2A, links) == 2 && toAllMixers(0x2C, 0x00) == 1; }));   // LINK, REFRESH_LEDS
@@ -218,14 +221,6 @@ TEST_F(LinkingInfoTest, LinksSyncedWithTheNetworkDownGoOutOnceItIsBack)
     simulator->clearReceivedPackets();
     click(alert->actions()[1]);
     EXPECT_TRUE(workspace->globalSettings()->syncMixerLinksWithSources);
-
-    const auto toAllMixers = [&](std::uint8_t parameter, std::uint8_t value) {
-        std::size_t count = 0;
-        for (const Packet& packet : commands())
-            count += packet[0] == 0xFF && packet[1] == 0xFF && packet[2] == 0x68 && packet[3] == parameter
-                && packet[4] == value;
-        return count;
-    };
     const std::uint8_t links = workspace->session().first16ChannelLinks();
     EXPECT_EQ(toAllMixers(0x2A, links), 0u);
     ASSERT_TRUE(switchTheNetwork(true));
