@@ -40,6 +40,13 @@ struct OrderOnAClock {
         boot = before.boot + time.count();
     }
 
+    // This copy started again `time` after `before`'s run, with what `before` stored of its latest edits.
+    void startAgainAfter(const OrderOnAClock& before, std::chrono::milliseconds time)
+    {
+        runAfter(before, time);
+        order.restoreLatest(before.order.latestToStore(), Session());
+    }
+
     void pass(std::chrono::milliseconds time)
     {
         steady += time;
@@ -62,6 +69,18 @@ struct OrderOnAClock {
         return peer_messages::stampedFrame(peer_messages::frame(type, record), wall - age.count(), age, boot, madeAt)
             .mid(1)
             .chopped(4);
+    }
+
+    // Serving, whether it takes `maker`'s `kept` edit renaming channel
+    // `number` to `name`, as `maker` sends it again.
+    bool takesSentAgain(const OrderOnAClock& maker, const EditOrder::Edit& kept, std::int64_t number,
+                        const QString& name)
+    {
+        return order
+            .received(PacketType::channelName, InputChannel{name, ChannelMode::mono, number}.toJson(),
+                      EditOrder::channelThing(number),
+                      peer_messages::split(maker.order.wireFrame(kept).chopped(4))->payload, true, sender)
+            .taken.has_value();
     }
 
     // A peer's rename as it comes, sent again `age` ago or, without one, fresh.
@@ -380,8 +399,7 @@ TEST(EditOrder, AUsersEditIsStampedByItsOwnClockPastOnlyTheEditItWasMadeOver)
         const qint64 heard = before.wall + c.heardAhead;
         ASSERT_TRUE(receiveStamped(before, c.ofTheThing ? 5 : 7, QStringLiteral("HEARD"), heard, 1s, false).taken);
         OrderOnAClock after;
-        after.runAfter(before, 30s);
-        after.order.restoreLatest(before.order.latestToStore(), Session());
+        after.startAgainAfter(before, 30s);
         before.pass(30s);
         OrderOnAClock& copy = c.restarted ? after : before;
         const EditOrder::Edit renamed = copy.order.made(copy.rename(5, QStringLiteral("RENAMED")));
@@ -433,23 +451,15 @@ TEST(EditOrder, OfTwoEditsMadeApartTheLaterMadeStaysWhateverAThirdCopysClockRead
 
         // Both computers start again, b's copy first and serving; s's sends what it kept.
         OrderOnAClock server(QStringLiteral("b's next boot"));
-        server.runAfter(b, 60s);
-        server.order.restoreLatest(b.order.latestToStore(), Session());
+        server.startAgainAfter(b, 60s);
         OrderOnAClock sender(QStringLiteral("s's next boot"));
-        sender.runAfter(s, 60s);
-        sender.order.restoreLatest(s.order.latestToStore(), Session());
+        sender.startAgainAfter(s, 60s);
         const auto kept = sender.order.takeKept();
         const auto later = std::find_if(kept.begin(), kept.end(),
                                         [](const EditOrder::Edit& edit) { return edit.thing == EditOrder::channelThing(5); });
         ASSERT_NE(later, kept.end());
         EXPECT_FALSE(later->madeAt.isKnown());
-        EXPECT_TRUE(server.order
-                        .received(PacketType::channelName,
-                                  InputChannel{QStringLiteral("S-LATER"), ChannelMode::mono, 5}.toJson(),
-                                  EditOrder::channelThing(5),
-                                  peer_messages::split(sender.order.wireFrame(*later).chopped(4))->payload, true,
-                                  server.sender)
-                        .taken);
+        EXPECT_TRUE(server.takesSentAgain(sender, *later, 5, QStringLiteral("S-LATER")));
     }
 }
 
@@ -480,20 +490,12 @@ TEST(EditOrder, AnEditMadeOverAServersAnswerRanksAfterTheEditItAnswersWith)
         client.order.made(client.rename(5, QStringLiteral("OVER")));
 
         OrderOnAClock next(QStringLiteral("the server's next boot"));
-        next.runAfter(server, 60s);
-        next.order.restoreLatest(server.order.latestToStore(), Session());
+        next.startAgainAfter(server, 60s);
         OrderOnAClock sender(QStringLiteral("the client's next boot"));
-        sender.runAfter(client, 60s);
-        sender.order.restoreLatest(client.order.latestToStore(), Session());
+        sender.startAgainAfter(client, 60s);
         const auto kept = sender.order.takeKept();
         ASSERT_EQ(kept.size(), 1u);
-        EXPECT_TRUE(next.order
-                        .received(PacketType::channelName,
-                                  InputChannel{QStringLiteral("OVER"), ChannelMode::mono, 5}.toJson(),
-                                  EditOrder::channelThing(5),
-                                  peer_messages::split(sender.order.wireFrame(kept.front()).chopped(4))->payload, true,
-                                  next.sender)
-                        .taken);
+        EXPECT_TRUE(next.takesSentAgain(sender, kept.front(), 5, QStringLiteral("OVER")));
     }
 }
 
