@@ -81,6 +81,27 @@ protected:
         return other;
     }
 
+    // Another copy on the folder renames input channel `channel` to `name`,
+    // stores it and quits.
+    void anotherCopyStoresARename(int channel, const QString& name)
+    {
+        std::unique_ptr<KestrowSystem> other = startAnother();
+        ASSERT_TRUE(other);
+        other->coordinator().inputChannelUpdated(InputChannel{name, ChannelMode::mono, channel});
+        ASSERT_TRUE(storeAll(*other)) << other->store().writeFailure().toStdString();
+        quit(other);
+    }
+
+    // This copy stores everything, taking the folder over: it holds the
+    // other copy's name of `channel`, and its log says `said`.
+    void expectTheTakeOverToHold(int channel, const QString& name, const QString& said)
+    {
+        LogCapture log("kestrow.persistence");
+        ASSERT_TRUE(storeAll(*system)) << system->store().writeFailure().toStdString();
+        EXPECT_EQ(workspace->session().inputChannels[channel].name, name);
+        EXPECT_TRUE(log.contains(QtWarningMsg, said)) << log.text().toStdString();
+    }
+
     // Saves and waits until everything the copy has is stored.
     static bool storeAll(KestrowSystem& copy)
     {
@@ -296,17 +317,10 @@ TEST_F(StoreChangedWhileReadOnlyTest, AStoreReplacedMeanwhileIsTakenInAndHoldsOn
         GTEST_SKIP() << "no disk can be mounted here";
     ASSERT_TRUE(disk->makeWritable());
     ASSERT_NO_FATAL_FAILURE(moveTheStoreAway());
-    std::unique_ptr<KestrowSystem> other = startAnother();
-    ASSERT_TRUE(other);
-    other->coordinator().inputChannelUpdated(InputChannel{QStringLiteral("B7"), ChannelMode::mono, channelRenamedElsewhere});
-    ASSERT_TRUE(storeAll(*other)) << other->store().writeFailure().toStdString();
-    quit(other);
+    ASSERT_NO_FATAL_FAILURE(anotherCopyStoresARename(channelRenamedElsewhere, QStringLiteral("B7")));
 
-    LogCapture log("kestrow.persistence");
-    ASSERT_TRUE(storeAll(*system)) << system->store().writeFailure().toStdString();
-    EXPECT_EQ(workspace->session().inputChannels[channelRenamedElsewhere].name, QStringLiteral("B7"));
-    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("the name of input channel 7 \"B7\"")))
-        << log.text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectTheTakeOverToHold(channelRenamedElsewhere, QStringLiteral("B7"),
+                                                    QStringLiteral("the name of input channel 7 \"B7\"")));
     coordinator->applicationWillTerminate();
     stopSystem();
     EXPECT_EQ(storedValue(folder, QStringLiteral("SELECT count(*) FROM SessionMO")).value_or(QVariant()).toInt(), 1);
@@ -351,18 +365,11 @@ TEST_F(StoreChangedWhileReadOnlyTest, TheHubsShortNameGivesWayToAnotherCopysStor
     coordinator->receivedInputChannelNames(channelTheHubNamed, 1, {QStringLiteral("LONGCHANN")});
     ASSERT_EQ(workspace->session().inputChannels[channelTheHubNamed].name, QStringLiteral("LONGCHANN"));
     ASSERT_TRUE(disk->makeWritable());
-    std::unique_ptr<KestrowSystem> other = startAnother();
-    ASSERT_TRUE(other);
-    other->coordinator().inputChannelUpdated(
-        InputChannel{QStringLiteral("LONGCHANNEL6"), ChannelMode::mono, channelTheHubNamed});
-    ASSERT_TRUE(storeAll(*other)) << other->store().writeFailure().toStdString();
-    quit(other);
+    ASSERT_NO_FATAL_FAILURE(anotherCopyStoresARename(channelTheHubNamed, QStringLiteral("LONGCHANNEL6")));
 
-    LogCapture log("kestrow.persistence");
-    ASSERT_TRUE(storeAll(*system)) << system->store().writeFailure().toStdString();
-    EXPECT_EQ(workspace->session().inputChannels[channelTheHubNamed].name, QStringLiteral("LONGCHANNEL6"));
-    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("taken in: the name of input channel 6 \"LONGCHANNEL6\"")))
-        << log.text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(
+        expectTheTakeOverToHold(channelTheHubNamed, QStringLiteral("LONGCHANNEL6"),
+                                QStringLiteral("taken in: the name of input channel 6 \"LONGCHANNEL6\"")));
     restart();
     EXPECT_EQ(workspace->session().inputChannels[channelTheHubNamed].name, QStringLiteral("LONGCHANNEL6"));
     EXPECT_EQ(workspace->session().mixer(mixerRenamedHere)->name, QStringLiteral("A257"));
