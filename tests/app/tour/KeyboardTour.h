@@ -13,6 +13,8 @@
 #include "shell/SecondaryNavigationController.h"
 #include "support/TourFixture.h"
 
+#include <QMenu>
+
 #include <algorithm>
 #include <optional>
 #include <set>
@@ -96,6 +98,21 @@ protected:
         ASSERT_NE(target, nullptr) << "no widget has the keys";
         QTest::keyClick(target, key, modifiers);
         QCoreApplication::processEvents();
+    }
+
+    // The entry `text` of the menu open now, chosen.
+    static void chooseInTheOpenMenu(const QString& text)
+    {
+        ASSERT_TRUE(waitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                menu->close();
+                action->trigger();
+                return;
+            }
+        }
+        FAIL() << "no menu entry " << text.toStdString();
     }
 
     // Tab (or Shift+Tab) until `target` has the keys; false after a round of presses without.

@@ -78,6 +78,24 @@ protected:
         return heard([&](const Packet& packet) { return packet == exactly; });
     }
 
+    // A mixer's surface opened from the list's keys and showing the mixer,
+    // the list beside it, and the mixer's id; none of them when one is missing.
+    struct OpenMixer {
+        ControlSurfaceScreen* surface = nullptr;
+        DeviceListScreen* list = nullptr;
+        std::uint16_t id = 0;
+    };
+    OpenMixer openAMixerBesideTheList()
+    {
+        ControlSurfaceScreen* surface = openAMixer();
+        if (!surface || !waitFor([&] { return surface->mixer().has_value(); }))
+            return {};
+        auto* list = dynamic_cast<DeviceListScreen*>(primary().screens().front());
+        if (!list)
+            return {};
+        return {surface, list, surface->mixer()->id};
+    }
+
     static Packet action(std::uint16_t mixer, std::uint8_t byte)
     {
         return MixerCommandPackets::setParameter(mixer, Parameters::ACTIONBYTE, byte);
@@ -299,18 +317,15 @@ TEST_F(NetworkDownTour, ARenameAndARegroupReachTheMixerOnceTheNetworkIsBack)
 // the mixer gets the map once and plays the new source.
 TEST_F(NetworkDownTour, AKnobsSourceReachesTheMixerOnceTheNetworkIsBack)
 {
-    ControlSurfaceScreen* surface = openAMixer();
-    ASSERT_NE(surface, nullptr);
-    ASSERT_TRUE(waitFor([&] { return surface->mixer().has_value(); }));
-    auto* list = dynamic_cast<DeviceListScreen*>(primary().screens().front());
-    ASSERT_NE(list, nullptr);
-    const std::uint16_t mixer = surface->mixer()->id;
+    const OpenMixer opened = openAMixerBesideTheList();
+    ASSERT_NE(opened.surface, nullptr);
+    const std::uint16_t mixer = opened.id;
     constexpr std::size_t knob = 4;
     const auto heldSource = [&] { return workspace->session().mixer(mixer)->mix.channels[knob].source; };
     const std::optional<MapsToKnob> before = heldSource();
     takeTheNetworkDown();
 
-    ChannelSourcePopup* chooser = clickChooserOpen(*surface, int(knob));
+    ChannelSourcePopup* chooser = clickChooserOpen(*opened.surface, int(knob));
     ASSERT_NE(chooser, nullptr);
     QWidget* row = chooser->cellForRow(9);
     ASSERT_NE(row, nullptr);
@@ -318,7 +333,7 @@ TEST_F(NetworkDownTour, AKnobsSourceReachesTheMixerOnceTheNetworkIsBack)
     ASSERT_TRUE(waitFor([&] { return heldSource() != before; }));
     const std::optional<MapsToKnob> chosen = heldSource();
     ASSERT_TRUE(chosen && chosen->contentType() == MapsToKnobContentType::input);
-    EXPECT_TRUE(waitFor([&] { return shownNotYetOnMixer(*list, mixer); }));
+    EXPECT_TRUE(waitFor([&] { return shownNotYetOnMixer(*opened.list, mixer); }));
     chooser->hide();
 
     const auto isItsMap = [&](const Packet& packet) {
@@ -327,7 +342,7 @@ TEST_F(NetworkDownTour, AKnobsSourceReachesTheMixerOnceTheNetworkIsBack)
     };
     bringTheNetworkBackAndDrain();
     EXPECT_EQ(heard(isItsMap), 1u);
-    EXPECT_TRUE(waitFor([&] { return !shownNotYetOnMixer(*list, mixer); }));
+    EXPECT_TRUE(waitFor([&] { return !shownNotYetOnMixer(*opened.list, mixer); }));
     const auto played = [&] {
         for (const SimulatedMixer& held : simulator->mixers())
             if (held.id == mixer)
@@ -343,12 +358,9 @@ TEST_F(NetworkDownTour, AKnobsSourceReachesTheMixerOnceTheNetworkIsBack)
 // with the network up (its map once, the mix twice), and only then.
 TEST_F(NetworkDownTour, AnExpandedSubmixReachesTheMixerOnceTheNetworkIsBack)
 {
-    ControlSurfaceScreen* surface = openAMixer();
-    ASSERT_NE(surface, nullptr);
-    ASSERT_TRUE(waitFor([&] { return surface->mixer().has_value(); }));
-    auto* list = dynamic_cast<DeviceListScreen*>(primary().screens().front());
-    ASSERT_NE(list, nullptr);
-    const std::uint16_t mixer = surface->mixer()->id;
+    const OpenMixer opened = openAMixerBesideTheList();
+    ASSERT_NE(opened.surface, nullptr);
+    const std::uint16_t mixer = opened.id;
     std::vector<std::optional<SubmixSlot>> filled(Submix::maxNumSlots);
     for (std::size_t i = 0; i < 3; ++i)
         filled[i] = SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, std::int64_t(20 + i)},
@@ -361,7 +373,7 @@ TEST_F(NetworkDownTour, AnExpandedSubmixReachesTheMixerOnceTheNetworkIsBack)
     const Mix before = workspace->session().mixer(mixer)->mix;
     takeTheNetworkDown();
 
-    ChannelSourcePopup* chooser = clickChooserOpen(*surface, 0);
+    ChannelSourcePopup* chooser = clickChooserOpen(*opened.surface, 0);
     ASSERT_NE(chooser, nullptr);
     chooser->showSegment(ChannelSourceSegment::submixes);
     auto* row = qobject_cast<SubmixSelectionCell*>(chooser->cellForRow(0));
@@ -372,7 +384,7 @@ TEST_F(NetworkDownTour, AnExpandedSubmixReachesTheMixerOnceTheNetworkIsBack)
     alertAction(question, QStringLiteral("Continue"))->click();
     ASSERT_TRUE(waitFor([&] { return workspace->session().mixer(mixer)->mix != before; }));
     const Mix expanded = workspace->session().mixer(mixer)->mix;
-    EXPECT_TRUE(waitFor([&] { return shownNotYetOnMixer(*list, mixer); }));
+    EXPECT_TRUE(waitFor([&] { return shownNotYetOnMixer(*opened.list, mixer); }));
     chooser->hide();
 
     const auto itsPackets = [&](std::uint8_t type) {
@@ -383,7 +395,7 @@ TEST_F(NetworkDownTour, AnExpandedSubmixReachesTheMixerOnceTheNetworkIsBack)
     bringTheNetworkBackAndDrain();
     EXPECT_EQ(itsPackets(UDPPacket::NEW_SET_ALL_PARAMETERS_PACKET_TYPE), 2u);
     EXPECT_EQ(itsPackets(UDPPacket::CHANNEL_MAP_ASSIGNMENT_PACKET_TYPE), 1u);
-    EXPECT_TRUE(waitFor([&] { return !shownNotYetOnMixer(*list, mixer); }));
+    EXPECT_TRUE(waitFor([&] { return !shownNotYetOnMixer(*opened.list, mixer); }));
     const auto played = [&] {
         for (const SimulatedMixer& held : simulator->mixers())
             if (held.id == mixer)
@@ -401,15 +413,12 @@ TEST_F(NetworkDownTour, AnExpandedSubmixReachesTheMixerOnceTheNetworkIsBack)
 // still shows it after the mixer's reports.
 TEST_F(NetworkDownTour, TurnedKnobsReachTheMixerAtTheirLastLevelOnceTheNetworkIsBack)
 {
-    ControlSurfaceScreen* surface = openAMixer();
-    ASSERT_NE(surface, nullptr);
-    ASSERT_TRUE(waitFor([&] { return surface->mixer().has_value(); }));
-    auto* list = dynamic_cast<DeviceListScreen*>(primary().screens().front());
-    ASSERT_NE(list, nullptr);
-    const std::uint16_t mixer = surface->mixer()->id;
+    const OpenMixer opened = openAMixerBesideTheList();
+    ASSERT_NE(opened.surface, nullptr);
+    const std::uint16_t mixer = opened.id;
     constexpr int knob = 5;
-    ChannelKnobCell& channel = surface->channelKnob(knob);
-    MasterKnobCell& master = surface->masterKnob();
+    ChannelKnobCell& channel = opened.surface->channelKnob(knob);
+    MasterKnobCell& master = opened.surface->masterKnob();
     ASSERT_TRUE(channel.knob() && channel.knob()->control == ChannelKnobControl::volume);
     const std::uint8_t volumeParameter =
         Parameters::channelKnob(knob, ChannelKnobControl::volume, workspace->session().hubs.front().firmware)->rawValue;
@@ -435,7 +444,7 @@ TEST_F(NetworkDownTour, TurnedKnobsReachTheMixerAtTheirLastLevelOnceTheNetworkIs
     const std::pair<std::uint8_t, std::uint8_t> turned = shownBytes();
     ASSERT_NE(turned.first, before.first);
     ASSERT_NE(turned.second, before.second);
-    EXPECT_TRUE(waitFor([&] { return shownNotYetOnMixer(*list, mixer); }));
+    EXPECT_TRUE(waitFor([&] { return shownNotYetOnMixer(*opened.list, mixer); }));
     EXPECT_EQ(toByteValue(workspace->session().mixer(mixer)->mix.channels[knob].volume.level), turned.first);
 
     const auto setting = [&](std::uint8_t parameter) {
@@ -454,7 +463,7 @@ TEST_F(NetworkDownTour, TurnedKnobsReachTheMixerAtTheirLastLevelOnceTheNetworkIs
         return std::pair<std::uint8_t, std::uint8_t>{};
     };
     EXPECT_EQ(played(), turned);
-    EXPECT_TRUE(waitFor([&] { return !shownNotYetOnMixer(*list, mixer); }));
+    EXPECT_TRUE(waitFor([&] { return !shownNotYetOnMixer(*opened.list, mixer); }));
     // The mixer's reports, once they count again.
     QTest::qWait(int((timing.coordinator.userInteractionReset + std::chrono::milliseconds(100)).count()));
     simulator->clearReceivedPackets();
@@ -516,49 +525,30 @@ TEST_F(NetworkDownTour, TheSettingsAndLockoutsSwitchesGoBackWhenNotSent)
 // network down says it was not sent, with no confirmation.
 TEST_F(NetworkDownTour, ThePresetsSayTheyWereNotSent)
 {
-    ControlSurfaceScreen* surface = openAMixer();
-    ASSERT_NE(surface, nullptr);
-    ASSERT_TRUE(waitFor([&] { return surface->mixer().has_value(); }));
-    const std::uint16_t mixer = surface->mixer()->id;
-    const auto choose = [](const QString& text) {
-        ASSERT_TRUE(waitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        for (QAction* action : menu->actions()) {
-            if (action->text() == text) {
-                menu->close();
-                action->trigger();
-                return;
-            }
-        }
-        FAIL() << "no menu entry " << text.toStdString();
-    };
+    const OpenMixer opened = openAMixerBesideTheList();
+    ASSERT_NE(opened.surface, nullptr);
+    const std::uint16_t mixer = opened.id;
     struct Case {
         QString step;
         QString entry;
         QString title;
         std::uint8_t byte;
+        QString picture;
     };
     const Case cases[] = {
         {QStringLiteral("Save"), QStringLiteral("Save Preset 2"), QStringLiteral("Preset 2 Not Saved"),
-         *ActionBytes::savePreset(2)},
+         *ActionBytes::savePreset(2), QStringLiteral("preset-not-saved")},
         {QStringLiteral("Recall"), QStringLiteral("Recall Preset 3"), QStringLiteral("Preset 3 Not Recalled"),
-         *ActionBytes::recallPreset(3)},
+         *ActionBytes::recallPreset(3), QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry.toStdString());
         takeTheNetworkDown();
-        QTest::mouseClick(&surface->button(MixerButton::ButtonType::preset), Qt::LeftButton);
-        choose(c.step);
-        choose(c.entry);
-        AlertDialog* alert = awaitAlert(QStringLiteral("Not sent: no network"), std::chrono::seconds(10));
-        ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->windowTitle(), c.title);
+        QTest::mouseClick(&opened.surface->button(MixerButton::ButtonType::preset), Qt::LeftButton);
+        chooseInTheOpenMenu(c.step);
+        chooseInTheOpenMenu(c.entry);
+        expectNotSentAlert(c.title, c.picture, QStringLiteral("control-surface"));
         EXPECT_TRUE(confirmationsShown().empty());
-        if (c.step == QStringLiteral("Save"))
-            snapOnThisScreen(QStringLiteral("control-surface"), QStringLiteral("preset-not-saved"), alert);
-        const QPointer<AlertDialog> open(alert);
-        QTest::mouseClick(alertAction(alert, QStringLiteral("OK")), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return !open; }));
         bringTheNetworkBackAndDrain();
         EXPECT_EQ(heard(action(mixer, c.byte)), 0u);
     }
@@ -598,14 +588,8 @@ TEST_F(NetworkDownTour, TheHubsIdentifySaysItWasNotSent)
     ASSERT_TRUE(waitFor([&] { return hub->identifyButton()->isVisible(); }));
     takeTheNetworkDown();
     QTest::mouseClick(hub->identifyButton(), Qt::LeftButton);
-    AlertDialog* alert = awaitAlert(QStringLiteral("Not sent: no network"), std::chrono::seconds(10));
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Identify Not Sent"));
+    expectNotSentAlert(QStringLiteral("Identify Not Sent"), QStringLiteral("identify-not-sent"), QStringLiteral("hub"));
     EXPECT_EQ(alertSaying(QStringLiteral("flashing")), nullptr);
-    snapOnThisScreen(QStringLiteral("hub"), QStringLiteral("identify-not-sent"), alert);
-    const QPointer<AlertDialog> open(alert);
-    QTest::mouseClick(alertAction(alert, QStringLiteral("OK")), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !open; }));
 
     constexpr std::size_t identifyByte = 13;   // after the clock, the eight link bytes and the meter page
     bringTheNetworkBackAndDrain();

@@ -11,7 +11,6 @@
 #include "widgets/MoveInTitle.h"
 
 #include <QFontInfo>
-#include <QMenu>
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
@@ -250,21 +249,6 @@ protected:
         EXPECT_TRUE(on.rect().contains(confirmation.geometry())) << text.toStdString();
     }
 
-    // The entry `text` of the menu open now, chosen.
-    static void choose(const QString& text)
-    {
-        ASSERT_TRUE(waitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        for (QAction* action : menu->actions()) {
-            if (action->text() == text) {
-                menu->close();
-                action->trigger();
-                return;
-            }
-        }
-        FAIL() << "no menu entry " << text.toStdString();
-    }
-
     // A screen that stands for a framed window's room is named for the screen it stands for.
     QString screenName()
     {
@@ -395,8 +379,8 @@ TEST_F(ScreenRoomTour, SendMixAndADragKeepTheListsColumnAndEveryTextWhole)
     expectTheConfirmationWhole(list, QStringLiteral("MIX RESET!"));
 
     QTest::mouseClick(&surface->button(MixerButton::ButtonType::preset), Qt::LeftButton);
-    choose(QStringLiteral("Save"));
-    choose(QStringLiteral("Save Preset 4"));
+    chooseInTheOpenMenu(QStringLiteral("Save"));
+    chooseInTheOpenMenu(QStringLiteral("Save Preset 4"));
     expectTheConfirmationWhole(*surface, QStringLiteral("Saved to Preset 4!"));
     // Pictured once shown, if the machine lets the picture be taken before it fades.
     (void)waitFor([&] {
