@@ -792,6 +792,47 @@ protected:
         }, 60s);
     }
 
+    // The rig with "s" serving "a" and "b" (copies started one after another
+    // may have settled on another server); no copies when they did not.
+    CopiesOnTheRig sServingTwoClientsOnTheRig(const QStringList& aArguments = {});
+
+    // A connection from a's host to the port "s" serves its peers on; none
+    // when it serves on none or the connection is refused.
+    static std::unique_ptr<HostConnection> connectionToTheServer(const CopiesOnTheRig& rigged)
+    {
+        quint16 served = 0;
+        if (!waitFor([&] { return (served = rigged.s->dump().port) != 0; }, 20s))
+            return nullptr;
+        auto connection = std::make_unique<HostConnection>(*rigged.aHost, rigged.sHost->address(), served);
+        if (!connection->isOpen())
+            return nullptr;
+        return connection;
+    }
+
+    // b's link goes: b serves alone and s has no client left. False when it
+    // did not come to that.
+    static bool cutOffB(const CopiesOnTheRig& rigged)
+    {
+        return rigged.bHost->setLinked(false)
+            && waitFor([&] { return rigged.b->isServer() && rigged.s->dump().clients.empty(); }, 30s);
+    }
+
+    // The power goes while b is cut off: s and b are killed, both computers
+    // start again with b's link back, and the two copies start again, `first`
+    // serving before the other starts. False when they did not end with one
+    // server.
+    static bool sAndBStartAgainAfterAPowerCut(const CopiesOnTheRig& rigged, Copy& first)
+    {
+        Copy& s = *rigged.s;
+        Copy& b = *rigged.b;
+        Copy& second = &first == &s ? b : s;
+        s.kill();
+        b.kill();
+        return rigged.sHost->restartComputer() && rigged.bHost->restartComputer() && rigged.bHost->setLinked(true)
+            && first.startAgain() && waitFor([&] { return first.isServer(); }, 60s) && second.startAgain()
+            && waitFor([&] { return oneServer({&s, &b}); }, 60s);
+    }
+
     void aRenameMadeWhereTheEarlierWasShownStandsAfterAPowerCut(const QStringList& aArguments, bool aRestarts);
     void aRenameSecondsBeforeAPowerCutStands(std::unique_ptr<Copy> CopiesOnTheRig::*first);
 
@@ -2080,19 +2121,17 @@ TEST_P(PeerCopiesOnHosts, AKeptRenameOfThePreviousReleaseStandsOverAnEarlierOneA
             ASSERT_TRUE(waitFor([&] { return s.isServer(); }, 60s));
             ASSERT_TRUE(b.startAgain());
             ASSERT_TRUE(waitFor([&] { return oneServer({&s, &b}); }, 60s));
-            quint16 served = 0;
-            ASSERT_TRUE(waitFor([&] { return (served = s.dump().port) != 0; }, 20s));
-            HostConnection older(*rigged.aHost, rigged.sHost->address(), served);
-            ASSERT_TRUE(older.isOpen());
+            const std::unique_ptr<HostConnection> older = connectionToTheServer(rigged);
+            ASSERT_TRUE(older);
             QByteArray sent = introductionOfThePreviousRelease(QStringLiteral("a"));
             for (const QJsonValue& entry : kept)
                 sent += asThePreviousReleaseSendsIt(entry.toObject());
             // Sent after what it kept: once both copies hold it, the server answered those.
             const InputChannel mark{QStringLiteral("MARK-A"), ChannelMode::mono, 8};
             sent += peer_messages::frame(AppDevice::PacketType::channelName, mark.toJson());
-            ASSERT_TRUE(older.send(sent));
+            ASSERT_TRUE(older->send(sent));
             ASSERT_TRUE(waitFor([&] {
-                return older.send(heartbeat()) && s.dump().channels[8] == QStringLiteral("MARK-A")
+                return older->send(heartbeat()) && s.dump().channels[8] == QStringLiteral("MARK-A")
                     && b.dump().channels[8] == QStringLiteral("MARK-A");
             }, 60s)) << "the previous release's copy was not heard";
             const QString stands = showsThree(s, QStringLiteral("A")) ? QStringLiteral("A") : QStringLiteral("B");
@@ -2178,6 +2217,16 @@ bool firstServesTheOthers(const std::vector<Copy*>& copies)
     }, 60s);
 }
 
+PeerCopiesOnHosts::CopiesOnTheRig PeerCopiesOnHosts::sServingTwoClientsOnTheRig(const QStringList& aArguments)
+{
+    CopiesOnTheRig rigged = aServerOnTheRigAndTwoClients(aArguments);
+    if (rigged.s && !firstServesTheOthers(rigged.all())) {
+        ADD_FAILURE() << "s does not serve a and b";
+        return {};
+    }
+    return rigged;
+}
+
 // The stamp `copy`'s kept edits hold of the edit that named something `name`;
 // none when they hold no such edit.
 std::optional<qint64> keptStampOf(const Copy& copy, const QString& name)
@@ -2226,9 +2275,8 @@ constexpr qint64 in2100 = 4'102'444'800'000;
 TEST_P(PeerCopiesOnHosts, OfTwoRenamesMadeApartTheLaterStandsAfterAPowerCutWhateverAThirdCopysClockRead)
 {
     const CopiesOnTheRig rigged =
-        aServerOnTheRigAndTwoClients({QStringLiteral("--clock-offset-ms"), QStringLiteral("240000")});
+        sServingTwoClientsOnTheRig({QStringLiteral("--clock-offset-ms"), QStringLiteral("240000")});
     ASSERT_TRUE(rigged.s);
-    ASSERT_TRUE(firstServesTheOthers(rigged.all()));
     Copy& s = *rigged.s;
     Copy& a = *rigged.a;
     Copy& b = *rigged.b;
@@ -2236,8 +2284,7 @@ TEST_P(PeerCopiesOnHosts, OfTwoRenamesMadeApartTheLaterStandsAfterAPowerCutWhate
     ASSERT_TRUE(waitFor([&] { return s.dump().mixers[257] == QStringLiteral("A-M") && b.dump().mixers[257] == QStringLiteral("A-M"); }, 30s));
     ASSERT_TRUE(a.quit());
 
-    ASSERT_TRUE(rigged.bHost->setLinked(false));
-    ASSERT_TRUE(waitFor([&] { return b.isServer() && s.dump().clients.empty(); }, 30s)) << "b was not cut off";
+    ASSERT_TRUE(cutOffB(rigged)) << "b was not cut off";
     b.command(QStringLiteral("channel 61 B-APART"));
     QThread::msleep(3000);
     s.command(QStringLiteral("channel 61 S-LATER"));
@@ -2246,15 +2293,7 @@ TEST_P(PeerCopiesOnHosts, OfTwoRenamesMadeApartTheLaterStandsAfterAPowerCutWhate
             && storedAndKept(s, 257, QStringLiteral("A-M"), 61, QStringLiteral("S-LATER"));
     }, 60s)) << "the stores did not take the renames";
 
-    s.kill();
-    b.kill();
-    ASSERT_TRUE(rigged.sHost->restartComputer());
-    ASSERT_TRUE(rigged.bHost->restartComputer());
-    ASSERT_TRUE(rigged.bHost->setLinked(true));
-    ASSERT_TRUE(b.startAgain());
-    ASSERT_TRUE(waitFor([&] { return b.isServer(); }, 60s));
-    ASSERT_TRUE(s.startAgain());
-    ASSERT_TRUE(waitFor([&] { return oneServer({&s, &b}); }, 60s));
+    ASSERT_TRUE(sAndBStartAgainAfterAPowerCut(rigged, b)) << "the copies did not settle after the power cut";
     // Sent after what it kept: once b has it, s's kept edits were answered.
     s.command(QStringLiteral("channel 6 MARK-S"));
     ASSERT_TRUE(waitFor([&] { return b.dump().channels[6] == QStringLiteral("MARK-S"); }, 30s));
@@ -2277,18 +2316,15 @@ TEST_P(PeerCopiesOnHosts, OfTwoRenamesMadeApartTheLaterStandsAfterAPowerCutWhate
 // s's of channel 43, and a rename after the restart is stamped now too.
 TEST_P(PeerCopiesOnHosts, AStampFarAheadOrdersOnlyTheEditsMadeOverIt)
 {
-    const CopiesOnTheRig rigged = aServerOnTheRigAndTwoClients();
+    const CopiesOnTheRig rigged = sServingTwoClientsOnTheRig();
     ASSERT_TRUE(rigged.s);
-    ASSERT_TRUE(firstServesTheOthers(rigged.all()));
     Copy& s = *rigged.s;
     Copy& b = *rigged.b;
     ASSERT_TRUE(rigged.a->quit());
-    quint16 served = 0;
-    ASSERT_TRUE(waitFor([&] { return (served = s.dump().port) != 0; }, 20s));
     {
-        HostConnection forger(*rigged.aHost, rigged.sHost->address(), served);
-        ASSERT_TRUE(forger.isOpen());
-        ASSERT_TRUE(forger.send(introduction()
+        const std::unique_ptr<HostConnection> forger = connectionToTheServer(rigged);
+        ASSERT_TRUE(forger);
+        ASSERT_TRUE(forger->send(introduction()
                                 + stampedEdit(AppDevice::PacketType::channelName,
                                               InputChannel{QStringLiteral("FAR-43"), ChannelMode::mono, 43}.toJson(),
                                               in2100, 0ms)));
@@ -2297,8 +2333,7 @@ TEST_P(PeerCopiesOnHosts, AStampFarAheadOrdersOnlyTheEditsMadeOverIt)
     }
     s.command(QStringLiteral("channel 43 S-43"));
     ASSERT_TRUE(waitFor([&] { return b.dump().channels[43] == QStringLiteral("S-43"); }, 20s));
-    ASSERT_TRUE(rigged.bHost->setLinked(false));
-    ASSERT_TRUE(waitFor([&] { return b.isServer() && s.dump().clients.empty(); }, 30s)) << "b was not cut off";
+    ASSERT_TRUE(cutOffB(rigged)) << "b was not cut off";
     s.command(QStringLiteral("channel 48 S-48"));
     s.command(QStringLiteral("mixer-name 257 S-M"));
     QThread::msleep(1000);
@@ -2310,15 +2345,7 @@ TEST_P(PeerCopiesOnHosts, AStampFarAheadOrdersOnlyTheEditsMadeOverIt)
             && keptStampOf(b, QStringLiteral("B-48"));
     }, 60s)) << "the stores did not take the renames";
 
-    s.kill();
-    b.kill();
-    ASSERT_TRUE(rigged.sHost->restartComputer());
-    ASSERT_TRUE(rigged.bHost->restartComputer());
-    ASSERT_TRUE(rigged.bHost->setLinked(true));
-    ASSERT_TRUE(s.startAgain());
-    ASSERT_TRUE(waitFor([&] { return s.isServer(); }, 60s));
-    ASSERT_TRUE(b.startAgain());
-    ASSERT_TRUE(waitFor([&] { return oneServer({&s, &b}); }, 60s));
+    ASSERT_TRUE(sAndBStartAgainAfterAPowerCut(rigged, s)) << "the copies did not settle after the power cut";
     // Sent after what they kept: once both are on s, the kept edits were answered.
     s.command(QStringLiteral("channel 49 S-49"));
     b.command(QStringLiteral("channel 50 B-50"));
@@ -2351,9 +2378,8 @@ TEST_P(PeerCopiesOnHosts, AStampFarAheadOrdersOnlyTheEditsMadeOverIt)
 // name stands on every copy and in every store.
 TEST_P(PeerCopiesOnHosts, ARenameMadeWhereAFarStampSentAgainWasShownStands)
 {
-    const CopiesOnTheRig rigged = aServerOnTheRigAndTwoClients();
+    const CopiesOnTheRig rigged = sServingTwoClientsOnTheRig();
     ASSERT_TRUE(rigged.s);
-    ASSERT_TRUE(firstServesTheOthers(rigged.all()));
     Copy& s = *rigged.s;
     Copy& a = *rigged.a;
     Copy& b = *rigged.b;
@@ -2362,12 +2388,10 @@ TEST_P(PeerCopiesOnHosts, ARenameMadeWhereAFarStampSentAgainWasShownStands)
     ASSERT_TRUE(waitFor([&] {
         return std::all_of(all.begin(), all.end(), [](Copy* copy) { return copy->dump().mixers[257] == QStringLiteral("A-M"); });
     }, 20s));
-    quint16 served = 0;
-    ASSERT_TRUE(waitFor([&] { return (served = s.dump().port) != 0; }, 20s));
     {
-        HostConnection sender(*rigged.aHost, rigged.sHost->address(), served);
-        ASSERT_TRUE(sender.isOpen());
-        ASSERT_TRUE(sender.send(introduction()
+        const std::unique_ptr<HostConnection> sender = connectionToTheServer(rigged);
+        ASSERT_TRUE(sender);
+        ASSERT_TRUE(sender->send(introduction()
                                 + stampedEdit(AppDevice::PacketType::mixerName,
                                               peer_messages::MixerName{257, QStringLiteral("A-M")}.toJson(), in2100,
                                               peer_messages::maximumEditAge)));
