@@ -6,6 +6,7 @@
 #include "persistence/MixRecord.h"
 #include "persistence/SessionRecord.h"
 #include "persistence/StoreContext.h"
+#include "support/HeldStoreThread.h"
 #include "support/LogCapture.h"
 #include "support/ScratchDisk.h"
 #include "support/StoreBeside.h"
@@ -20,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <future>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -67,6 +67,17 @@ protected:
         coordinator->mixerNameChanged(renamed);
         EXPECT_FALSE(workspace->saveSession());
         return true;
+    }
+
+    // Mounts the folder for writing again, and another program does
+    // `meanwhile` there before any save of this copy's can take the folder.
+    template <typename Meanwhile>
+    void makeWritableThen(Meanwhile meanwhile)
+    {
+        HeldStoreThread held(system->store());
+        ASSERT_TRUE(waitFor([&] { return held.running(); }));
+        ASSERT_TRUE(disk->makeWritable());
+        meanwhile();
     }
 
     // Another copy on the same folder, on its own port, once it can be
@@ -189,40 +200,6 @@ const LeftUnreadable leftUnreadable[] = {
      "database disk image is malformed"},
 };
 
-// A save the store began while the folder could not be written, held in its
-// task until let go, when it writes.
-class WriteHeldAsTheFolderTurnsWritable {
-public:
-    // Returns once the store runs it.
-    void handTo(SqliteStore& store)
-    {
-        store.performWrite(WrittenAs::session().what, WrittenAs::session().rewrite,
-                           [held = held_](StoreContext& context) {
-                               held->began.set_value();
-                               held->letGo.wait();
-                               context.beginWriting();
-                               context.execute(QStringLiteral("UPDATE SessionMO SET id = id"));
-                               context.commit();
-                           });
-        held_->began.get_future().wait();
-    }
-    void letGo()
-    {
-        if (!std::exchange(letGo_, true))
-            held_->release.set_value();
-    }
-    ~WriteHeldAsTheFolderTurnsWritable() { letGo(); }
-
-private:
-    struct Held {
-        std::promise<void> began;
-        std::promise<void> release;
-        std::shared_future<void> letGo = release.get_future().share();
-    };
-    std::shared_ptr<Held> held_ = std::make_shared<Held>();
-    bool letGo_ = false;
-};
-
 // What comes first once the folder takes writes: the next save, which takes
 // the folder over, or the end of a save begun while it could not be written.
 enum class FirstOnceWritable { theTakeOver, aSaveBegunBefore };
@@ -250,9 +227,9 @@ TEST_P(StoreLeftUnreadableTest, TheStoreIsLeftWholeAndTheCauseIsSaid)
     if (!startReadOnlyAndRename())
         GTEST_SKIP() << "no disk can be mounted here";
     SqliteStore& store = system->store();
-    WriteHeldAsTheFolderTurnsWritable held;
-    if (first == FirstOnceWritable::aSaveBegunBefore)
-        held.handTo(store);
+    HeldStoreThread held(store, first == FirstOnceWritable::aSaveBegunBefore ? HeldStoreThread::Then::savesTheSession
+                                                                               : HeldStoreThread::Then::writesNothing);
+    ASSERT_TRUE(waitFor([&] { return held.running(); }));
     ASSERT_TRUE(disk->makeWritable());
     ASSERT_FALSE(QFile::exists(storePath() + QStringLiteral("-wal")));
     ASSERT_NO_FATAL_FAILURE(left.leave(storePath()));
@@ -260,11 +237,13 @@ TEST_P(StoreLeftUnreadableTest, TheStoreIsLeftWholeAndTheCauseIsSaid)
 
     LogCapture log({"kestrow.persistence", "kestrow.coordinator"});
     const QString cause = QString::fromLatin1(left.cause);
-    // The one writing thread ends the held save before it takes the next.
+    // The one writing thread ends the held task before it takes the next.
     held.letGo();
     EXPECT_FALSE(workspace->saveSession());
-    EXPECT_TRUE(waitFor([&] { return store.writeFailure().contains(cause); }, 30s)) << store.writeFailure().toStdString();
-    EXPECT_TRUE(store.writeFailure().contains(QStringLiteral("leaves it as it is"))) << store.writeFailure().toStdString();
+    EXPECT_TRUE(waitFor([&] { return store.writeFailure().contains(cause); }, 30s))
+        << store.writeFailure().toStdString();
+    EXPECT_TRUE(store.writeFailure().contains(QStringLiteral("leaves it as it is")))
+        << store.writeFailure().toStdString();
     EXPECT_TRUE(store.waitingWrites().contains(WrittenAs::session().what));
     coordinator->applicationWillTerminate();
     stopSystem();
@@ -296,8 +275,7 @@ TEST_F(StoreChangedWhileReadOnlyTest, ANewerReleasesTablesAndVersionStay)
     ASSERT_NO_FATAL_FAILURE(storeTheSession());
     if (!startReadOnlyAndRename())
         GTEST_SKIP() << "no disk can be mounted here";
-    ASSERT_TRUE(disk->makeWritable());
-    ASSERT_NO_FATAL_FAILURE(leftUnreadable[0].leave(storePath()));
+    ASSERT_NO_FATAL_FAILURE(makeWritableThen([&] { leftUnreadable[0].leave(storePath()); }));
     EXPECT_FALSE(workspace->saveSession());
     coordinator->applicationWillTerminate();
     stopSystem();
@@ -315,9 +293,10 @@ TEST_F(StoreChangedWhileReadOnlyTest, AStoreReplacedMeanwhileIsTakenInAndHoldsOn
     ASSERT_NO_FATAL_FAILURE(storeTheSession());
     if (!startReadOnlyAndRename())
         GTEST_SKIP() << "no disk can be mounted here";
-    ASSERT_TRUE(disk->makeWritable());
-    ASSERT_NO_FATAL_FAILURE(moveTheStoreAway());
-    ASSERT_NO_FATAL_FAILURE(anotherCopyStoresARename(channelRenamedElsewhere, QStringLiteral("B7")));
+    ASSERT_NO_FATAL_FAILURE(makeWritableThen([&] {
+        ASSERT_NO_FATAL_FAILURE(moveTheStoreAway());
+        anotherCopyStoresARename(channelRenamedElsewhere, QStringLiteral("B7"));
+    }));
 
     ASSERT_NO_FATAL_FAILURE(expectTheTakeOverToHold(channelRenamedElsewhere, QStringLiteral("B7"),
                                                     QStringLiteral("the name of input channel 7 \"B7\"")));
@@ -339,8 +318,7 @@ TEST_F(StoreChangedWhileReadOnlyTest, AStoreMovedAwayIsMadeAfreshWithThisCopysSe
     ASSERT_NO_FATAL_FAILURE(storeTheSession());
     if (!startReadOnlyAndRename())
         GTEST_SKIP() << "no disk can be mounted here";
-    ASSERT_TRUE(disk->makeWritable());
-    ASSERT_NO_FATAL_FAILURE(moveTheStoreAway());
+    ASSERT_NO_FATAL_FAILURE(makeWritableThen([&] { moveTheStoreAway(); }));
 
     ASSERT_TRUE(storeAll(*system)) << system->store().writeFailure().toStdString();
     coordinator->applicationWillTerminate();
@@ -364,8 +342,8 @@ TEST_F(StoreChangedWhileReadOnlyTest, TheHubsShortNameGivesWayToAnotherCopysStor
         GTEST_SKIP() << "no disk can be mounted here";
     coordinator->receivedInputChannelNames(channelTheHubNamed, 1, {QStringLiteral("LONGCHANN")});
     ASSERT_EQ(workspace->session().inputChannels[channelTheHubNamed].name, QStringLiteral("LONGCHANN"));
-    ASSERT_TRUE(disk->makeWritable());
-    ASSERT_NO_FATAL_FAILURE(anotherCopyStoresARename(channelTheHubNamed, QStringLiteral("LONGCHANNEL6")));
+    ASSERT_NO_FATAL_FAILURE(
+        makeWritableThen([&] { anotherCopyStoresARename(channelTheHubNamed, QStringLiteral("LONGCHANNEL6")); }));
 
     ASSERT_NO_FATAL_FAILURE(
         expectTheTakeOverToHold(channelTheHubNamed, QStringLiteral("LONGCHANNEL6"),
@@ -385,18 +363,19 @@ TEST_F(StoreChangedWhileReadOnlyTest, ARowUnderAnotherSpellingOfAMixersIdIsNoMix
     if (!startReadOnlyAndRename())
         GTEST_SKIP() << "no disk can be mounted here";
     const Mixer before = *workspace->session().mixer(mixerRenamedHere);
-    ASSERT_TRUE(disk->makeWritable());
-    ASSERT_NO_FATAL_FAILURE(runOnStore(
-        storePath(),
-        {"INSERT INTO MixerMO (session, id, name, connection, \"group\", mixerType, lastResponseTime, "
-         "brightnessLevel, lockouts, firmware, bootloaderFirmware, touched) SELECT session, '0257', 'Planted', "
-         "connection, \"group\", mixerType, lastResponseTime, 99, lockouts, X'0901', X'0901', touched FROM MixerMO "
-         "WHERE id = '257'",
-         "INSERT INTO MixMO (session, mixer, identifier, auxVolume, intercomVolume, links, masterVolume) SELECT "
-         "session, '0257', identifier, auxVolume, intercomVolume, links, 0.25 FROM MixMO WHERE mixer = '257'",
-         "INSERT INTO MixerChannelMO (session, mix, position, identifier, pan, sourceID, sourceKind, volume, width) "
-         "SELECT session, '0257', position, identifier, pan, sourceID, sourceKind, 0.5, width FROM MixerChannelMO "
-         "WHERE mix = '257'"}));
+    ASSERT_NO_FATAL_FAILURE(makeWritableThen([&] {
+        runOnStore(
+            storePath(),
+            {"INSERT INTO MixerMO (session, id, name, connection, \"group\", mixerType, lastResponseTime, "
+             "brightnessLevel, lockouts, firmware, bootloaderFirmware, touched) SELECT session, '0257', 'Planted', "
+             "connection, \"group\", mixerType, lastResponseTime, 99, lockouts, X'0901', X'0901', touched FROM MixerMO "
+             "WHERE id = '257'",
+             "INSERT INTO MixMO (session, mixer, identifier, auxVolume, intercomVolume, links, masterVolume) SELECT "
+             "session, '0257', identifier, auxVolume, intercomVolume, links, 0.25 FROM MixMO WHERE mixer = '257'",
+             "INSERT INTO MixerChannelMO (session, mix, position, identifier, pan, sourceID, sourceKind, volume, "
+             "width) SELECT session, '0257', position, identifier, pan, sourceID, sourceKind, 0.5, width FROM "
+             "MixerChannelMO WHERE mix = '257'"});
+    }));
 
     ASSERT_TRUE(storeAll(*system)) << system->store().writeFailure().toStdString();
     const auto expectAsBefore = [&](const Session& session) {

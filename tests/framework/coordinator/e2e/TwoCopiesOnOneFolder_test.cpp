@@ -3,6 +3,7 @@
 // again. Whichever copy takes the folder after the other stored in it takes
 // that in first: once both have quit, the store holds what each changed.
 #include "persistence/DataFolderLock.h"
+#include "support/HeldStoreThread.h"
 #include "support/LogCapture.h"
 #include "support/ScratchDisk.h"
 #include "support/StoreBeside.h"
@@ -10,9 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace kestrow::test {
@@ -26,49 +25,6 @@ constexpr std::uint16_t bothMixer = 259;
 // Beyond the channels a simulated hub names.
 constexpr int firstsChannel = 40;
 constexpr int secondsChannel = 41;
-
-// Keeps a copy's store thread in a task of the test's own until let go (or
-// gone): none of that copy's writes runs meanwhile, so none can take the
-// folder. Let go at the latest as it goes, before the copy waits for its
-// store's tasks.
-class HeldStoreThread {
-public:
-    explicit HeldStoreThread(SqliteStore& store)
-    {
-        store.performBackgroundTask([hold = hold_](StoreContext&) {
-            std::unique_lock lock(hold->mutex);
-            hold->running = true;
-            hold->changed.wait(lock, [&] { return hold->letGo; });
-        });
-    }
-    ~HeldStoreThread() { letGo(); }
-    HeldStoreThread(const HeldStoreThread&) = delete;
-    HeldStoreThread& operator=(const HeldStoreThread&) = delete;
-
-    // Once true, whatever the copy hands its store thread waits behind the hold.
-    bool running() const
-    {
-        std::lock_guard lock(hold_->mutex);
-        return hold_->running;
-    }
-    void letGo()
-    {
-        {
-            std::lock_guard lock(hold_->mutex);
-            hold_->letGo = true;
-        }
-        hold_->changed.notify_all();
-    }
-
-private:
-    struct Hold {
-        mutable std::mutex mutex;
-        std::condition_variable changed;
-        bool running = false; // guarded by mutex
-        bool letGo = false;   // guarded by mutex
-    };
-    std::shared_ptr<Hold> hold_ = std::make_shared<Hold>();
-};
 
 class TwoCopiesOnOneFolderTest : public SystemTest {
 protected:
