@@ -276,7 +276,13 @@ void EditOrder::noteLatest(const Edit& edit)
     forgetEarlier(edit);
     if (const auto held = latest_.find(*edit.thing); held != latest_.end()) {
         latestOfKind_[kindOf(held->second.type)].erase(givingWay(held->second));
+        // This copy's own edit come back, relayed or in a sync, is still its
+        // user's: kept so, it is laid over a store that holds no stamp of it.
+        const bool ownComeBack = held->second.madeHere && held->second.frame == edit.frame
+                                 && held->second.madeAt.isUsers() && edit.madeAt.isUsers()
+                                 && held->second.madeAt.stamp() == edit.madeAt.stamp();
         held->second = edit;
+        held->second.madeHere = edit.madeHere || ownComeBack;
     } else {
         latest_.emplace(*edit.thing, edit);
     }

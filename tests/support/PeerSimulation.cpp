@@ -4,6 +4,7 @@
 #include "model/Submix.h"
 #include "peer/LatestEditsFile.h"
 #include "peer/SenderClock.h"
+#include "persistence/AutoSaveController.h"
 
 #include "support/DiskAtKill.h"
 #include "support/SettleWatch.h"
@@ -127,12 +128,13 @@ std::string SimulationStep::describe() const
                                         "await-serving", "await-published", "await-one-server",
                                         "await-kept",    "await-hub-name", "hold-link-port",
                                         "release-link-port", "set-clock", "restart-computer", "name-on-hub",
-                                        "lose-kept-edits", "sleep", "forge"};
+                                        "lose-kept-edits", "sleep", "forge", "save-every", "read-stores"};
     std::ostringstream line;
     line << names[static_cast<int>(kind)] << " copy" << copy;
     if (kind == Kind::renameMixer || kind == Kind::regroup || kind == Kind::hear || kind == Kind::awaitClients
         || kind == Kind::renameChannel || kind == Kind::awaitKept || kind == Kind::awaitHubName
-        || kind == Kind::setClock || kind == Kind::nameOnHub || kind == Kind::loseKeptEdits)
+        || kind == Kind::setClock || kind == Kind::nameOnHub || kind == Kind::loseKeptEdits
+        || kind == Kind::saveEvery)
         line << " " << number;
     if (kind == Kind::renameSubmix || kind == Kind::removeSubmix)
         line << " " << submixChannelOf(number);
@@ -216,7 +218,7 @@ bool SimulatedCopy::start()
     SystemSettings settings;
     settings.dataFolder = folder_.path();
     settings.userDefaultsFile = folder_.filePath(QStringLiteral("defaults.ini"));
-    settings.autoSavePeriod = 200ms;
+    settings.autoSavePeriod = savePeriod_;
     settings.coordinator.connectionWatchPeriod = 100ms;
     settings.coordinator.userInteractionReset = userInteractionReset;
     // No rig answers: the mixers heard once stay as they are.
@@ -260,6 +262,26 @@ bool SimulatedCopy::kill()
     peers_ = nullptr;
     disk.putBack();
     return disk.isWhole();
+}
+
+std::optional<SimulatedValues> SimulatedCopy::readAlone(const std::function<bool(const SimulatedValues&)>& holds,
+                                                        std::chrono::milliseconds within)
+{
+    if (system_)
+        return std::nullopt;
+    const DiskAtKill disk(folder_.path());
+    if (!disk.isWhole())
+        return std::nullopt;
+    std::optional<SimulatedValues> read;
+    if (start() && waitFor([&] { return system_->network().isSocketOpen(); }, 30s)) {
+        peers_->inOrder([] {});
+        waitFor([&] { return holds(values()); }, within);
+        read = values();
+    }
+    system_.reset();
+    peers_ = nullptr;
+    disk.putBack();
+    return read;
 }
 
 qint64 SimulatedCopy::wallClock() const
@@ -437,6 +459,8 @@ void PeerSimulation::hear(SimulatedCopy& copy, int id)
 
 int PeerSimulation::sideOf(int copy) const
 {
+    if (alone_.count(copy))
+        return -1 - copy;
     return apart_.count(copy) ? copy + 1 : 0;
 }
 
@@ -482,8 +506,12 @@ void PeerSimulation::reportHubNames()
 void PeerSimulation::stop(SimulatedCopy& copy, bool saving)
 {
     const std::set<QString> before = keptAtStop_[copy.index()];
-    if (!saving)
+    if (!saving) {
         noteEditsKeptNowhere(copy);
+        keptAtKill_[copy.index()] = keptOwnEdits(copy);
+    } else {
+        keptAtKill_.erase(copy.index());
+    }
     if (std::vector<HeldSpan>& spans = held_[copy.index()]; !spans.empty() && !spans.back().to)
         spans.back().to = Clock::now();
     stamps_.stopped(copy.index());
@@ -539,6 +567,74 @@ void PeerSimulation::noteEditsKeptNowhere(SimulatedCopy& copy)
     }
 }
 
+// The kept edits file is written once a period: an edit made on the copy at
+// least that long before the kill, its peer thread's held time left out, is
+// in it or in the store, and its start lays it over what the store read.
+// Shown at the kill, it is the copy's latest of its thing. A removal may
+// repeat another's, so only names count.
+std::map<std::string, QString> PeerSimulation::keptOwnEdits(const SimulatedCopy& copy) const
+{
+    std::map<std::string, QString> kept;
+    const Clock::time_point now = Clock::now();
+    const SimulatedValues shown = copy.values();
+    for (const auto& [thing, made] : edits_) {
+        const auto value = shown.things.find(thing);
+        if (value == shown.things.end() || value->second == removed)
+            continue;
+        const auto latest =
+            std::find_if(made.rbegin(), made.rend(), [&](const Edit& edit) { return edit.value == value->second; });
+        if (latest != made.rend() && latest->copy == copy.index()
+            && ranBetween(copy.index(), latest->madeAt, now) >= PeerLinkController::latestEditsPeriod)
+            kept[thing] = value->second;
+    }
+    return kept;
+}
+
+namespace {
+
+// Of `kept`, what `read` lacks, one a line. A mixer's name waits for the
+// mixer, which the store may lack if it was heard since its last save: the
+// rig reports it again.
+std::vector<std::string> lostOf(const std::map<std::string, QString>& kept, const SimulatedValues& read)
+{
+    std::vector<std::string> lost;
+    for (const auto& [thing, value] : kept) {
+        const auto got = read.things.find(thing);
+        if (got == read.things.end() && thing.rfind("mixer ", 0) == 0)
+            continue;
+        if (got == read.things.end() || got->second != value)
+            lost.push_back(thing + " \"" + text(got == read.things.end() ? QStringLiteral("(none)") : got->second)
+                           + "\", not its own \"" + text(value) + "\"");
+    }
+    return lost;
+}
+
+} // namespace
+
+void PeerSimulation::readStoresAlone()
+{
+    for (const auto& [index, kept] : keptAtKill_) {
+        SimulatedCopy& copy = *copies_.at(static_cast<std::size_t>(index));
+        if (copy.isRunning())
+            continue;
+        alone_.insert(index);
+        dnsSd_.setSide(index, sideOf(index));
+        relays_.setSide(index, sideOf(index));
+        const std::optional<SimulatedValues> read = copy.readAlone(
+            [&kept](const SimulatedValues& values) { return lostOf(kept, values).empty(); }, 5s);
+        alone_.erase(index);
+        dnsSd_.setSide(index, sideOf(index));
+        relays_.setSide(index, sideOf(index));
+        if (!read) {
+            faults_.push_back(copy.name() + "'s store could not be read alone after its kill");
+            continue;
+        }
+        for (const std::string& lost : lostOf(kept, *read))
+            faults_.push_back("the store of " + copy.name() + ", read alone after its kill, holds " + lost);
+    }
+    keptAtKill_.clear();
+}
+
 void PeerSimulation::run(const SimulationSchedule& schedule)
 {
     for (const SimulationStep& step : schedule) {
@@ -587,7 +683,8 @@ void PeerSimulation::perform(const SimulationStep& step)
                         && step.kind != Kind::awaitHubName && step.kind != Kind::holdLinkPort
                         && step.kind != Kind::releaseLinkPort && step.kind != Kind::setClock
                         && step.kind != Kind::restartComputer && step.kind != Kind::nameOnHub
-                        && step.kind != Kind::loseKeptEdits && step.kind != Kind::forge;
+                        && step.kind != Kind::loseKeptEdits && step.kind != Kind::forge
+                        && step.kind != Kind::saveEvery && step.kind != Kind::readStores;
     // A held copy is killed as a stopped process is; it does nothing else.
     if (acting && (!copy.isRunning() || (copy.isSuspended() && step.kind != Kind::kill))) {
         note(line + " (skipped: not running)");
@@ -598,6 +695,7 @@ void PeerSimulation::perform(const SimulationStep& step)
         if (copy.isRunning())
             break;
         relays_.setVanished(step.copy, false);
+        keptAtKill_.erase(step.copy);
         if (!copy.start())
             faults_.push_back(copy.name() + " never read its store at a start");
         break;
@@ -636,6 +734,12 @@ void PeerSimulation::perform(const SimulationStep& step)
         break;
     case Kind::forge:
         relays_.setForger(step.copy);
+        break;
+    case Kind::saveEvery:
+        copy.setSavePeriod(std::chrono::milliseconds(step.number));
+        break;
+    case Kind::readStores:
+        readStoresAlone();
         break;
     case Kind::resume:
         if (std::vector<HeldSpan>& spans = held_[step.copy]; copy.isSuspended() && !spans.empty())
@@ -723,6 +827,7 @@ void PeerSimulation::perform(const SimulationStep& step)
         copy.loseKeptEdits(step.number == 1);
         // Lost by the world, not by the copy.
         keptAtStop_.erase(step.copy);
+        keptAtKill_.erase(step.copy);
         break;
     case Kind::hear:
         heard_.insert(step.number);
@@ -1100,6 +1205,8 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
     std::map<std::string, LastEdit> lastEdits;
     std::chrono::milliseconds clock{0};
     int newMixers = 0;
+    // A mixer heard on a side cut off reaches only the copies there.
+    bool heardApart = false;
     SimulationSchedule schedule;
 
     const auto add = [&](SimulationStep step) {
@@ -1217,6 +1324,7 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
                 continue;
             step.kind = Kind::hear;
             step.number = firstMixer + mixerCount + 1 + newMixers++;
+            heardApart = heardApart || apart[at];
             break;
         }
         add(std::move(step));
@@ -1229,14 +1337,18 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
     // Once in three seeds the site loses its power at some step, every copy's
     // kept edits written: every running copy is killed, held or not, every
     // computer but a laptop on its battery (one in three) starts again, and
-    // the copies that ran start again, one after another. Drawn apart, so
-    // that a seed's other events stay as they were.
+    // the copies that ran start again, one after another; first each store
+    // is read alone, as the cut left it. Where asked, in one such seed of
+    // two the stores save at the shipped period, so that the cut, every
+    // copy's last edit kept, may fall before their next save. Drawn apart,
+    // so that a seed's other events stay as they were.
     std::mt19937 clocks(seed ^ 0x5eedc10cU);
     std::mt19937 boots(seed ^ 0xb0075eedU);
     std::mt19937 offsets(seed ^ 0x0ff5e75eU);
     std::mt19937 batteries(seed ^ 0xba77e125U);
     std::mt19937 years(seed ^ 0x7ea25a11U);
     std::mt19937 losses(seed ^ 0x1057ed17U);
+    std::mt19937 saves(seed ^ 0x5a7e5a7eU);
     const std::size_t powerCut =
         boots() % 3 == 0 ? static_cast<std::size_t>(first) + boots() % (schedule.size() - static_cast<std::size_t>(first))
                          : schedule.size();
@@ -1245,6 +1357,14 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
     std::chrono::milliseconds at{0};
     std::chrono::milliseconds lastEdit = -saved;
     SimulationSchedule drawn;
+    // A mixer heard on a side cut off and lost from the store there at a kill
+    // before its save would be heard by no copy again.
+    if (draws.storesSaveSlowly && powerCut < schedule.size() && !heardApart && saves() % 2 == 0) {
+        for (int copy = 0; copy < copies; ++copy) {
+            const auto period = std::chrono::duration_cast<std::chrono::milliseconds>(AutoSaveController::defaultPeriod);
+            drawn.push_back(SimulationStep{Kind::saveEvery, copy, static_cast<int>(period.count())});
+        }
+    }
     for (int copy = 0; copy < copies; ++copy) {
         if (offsets() % 2 == 0)
             drawn.push_back(SimulationStep{Kind::setClock, copy, static_cast<int>(offsets() % 481) - 240});
@@ -1277,6 +1397,7 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
                 if (batteries() % 3 != 0)
                     drawn.push_back(SimulationStep{Kind::restartComputer, copy});
             }
+            drawn.push_back(SimulationStep{Kind::readStores, 0});
             for (std::size_t left = restarted.size(); left > 1; --left)
                 std::swap(restarted[left - 1], restarted[boots() % left]);
             for (const int copy : restarted) {

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,6 +57,8 @@ enum class SimulationStepKind {
     loseKeptEdits,  // while it is stopped its PeerEdits.json goes: removed, or damaged when `number` is 1
     sleep,          // its computer sleeps: suspended, its steady clock stopped until it resumes
     forge,          // from its next connection on it claims each edit it sends was made over the latest stamp heard
+    saveEvery,      // from its next start its store saves every `number` ms (200 unless set)
+    readStores,     // each copy killed since the last, started alone and killed again, its folder put back
 };
 
 // The peer link's periods divided by `scale`, and what the simulation waits
@@ -124,6 +127,9 @@ using SimulationSchedule = std::vector<SimulationStep>;
 struct ScheduleDraws {
     // Before a start of a copy that ran before, its PeerEdits.json removed or damaged.
     bool keptEditsLost = false;
+    // In one power-cut seed of two, stores that save at the shipped period,
+    // so that the cut may fall before they save the last edits.
+    bool storesSaveSlowly = false;
 };
 
 // What a copy's session holds of the things the simulation edits.
@@ -153,6 +159,14 @@ public:
     bool isLinkPortHeld() const { return portHolder_ != nullptr; }
     // Starts and waits until its store is read; false when it never is.
     bool start();
+    // From its next start on, its store saves every `period`.
+    void setSavePeriod(std::chrono::milliseconds period) { savePeriod_ = period; }
+    // While it is stopped: started, and once its peer link has started (its
+    // kept edits laid over what its store read) and `holds` says so, or
+    // `within` has passed, killed again with its data folder put back as it
+    // was. What its session showed then; nothing when it never started.
+    std::optional<SimulatedValues> readAlone(const std::function<bool(const SimulatedValues&)>& holds,
+                                             std::chrono::milliseconds within);
     // As a user quits: the session saved first.
     void quit();
     // As kill -9: what its periodic saves stored stays, nothing more is
@@ -192,6 +206,7 @@ private:
     PeerLinkController* peers_ = nullptr;
     std::shared_ptr<Gate> suspended_;
     std::unique_ptr<QUdpSocket> portHolder_;
+    std::chrono::milliseconds savePeriod_{200};
     // How far its wall clock reads from the system's.
     std::shared_ptr<std::atomic<qint64>> wallOffset_ = std::make_shared<std::atomic<qint64>>(0);
     // Its steady clock, which stops while its computer sleeps.
@@ -291,6 +306,11 @@ private:
     void noteEditsKeptNowhere(SimulatedCopy& copy);
     bool stampedBelowAnother(const std::vector<Edit>& made, const std::vector<bool>& dropped,
                              std::size_t index) const;
+    // What a killed copy's store, read alone, must hold: each of its own
+    // edits it showed at the kill that its kept edits file could hold by then.
+    std::map<std::string, QString> keptOwnEdits(const SimulatedCopy& copy) const;
+    // Each copy killed since the last reading, started alone and killed again.
+    void readStoresAlone();
 
     const SimulationPeriods periods_;
     // What the machine held this process, which no bound charges to the copies.
@@ -320,6 +340,10 @@ private:
     std::map<std::string, QString> endedOn_;
     std::set<int> apart_;
     std::map<int, std::set<QString>> keptAtStop_;
+    // Of each copy killed since the stores were last read alone, what its store must hold.
+    std::map<int, std::map<std::string, QString>> keptAtKill_;
+    // The copies started alone to read their stores: a side of their own, no rig, no hub.
+    std::set<int> alone_;
     std::map<int, std::vector<HeldSpan>> held_;
     std::vector<std::string> faults_;
     std::vector<std::string> log_;

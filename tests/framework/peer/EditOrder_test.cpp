@@ -1155,6 +1155,33 @@ TEST(EditOrder, AStoredEditTheSessionLacksIsLaidOverItOrWaitsForItsMixer)
     EXPECT_TRUE(after.order.knowsUsersEdit(EditOrder::mixerThing(257)));
 }
 
+// This copy's rename, come back from its server as it relays or syncs it,
+// is still its user's: a start after a kill lays it over a store that
+// never saved it and holds no stamp of its channel. Another copy's rename
+// of the same name is not.
+TEST(EditOrder, ACopysOwnEditComeBackFromItsServerIsStillItsUsers)
+{
+    const QJsonObject record = InputChannel{QStringLiteral("OWN"), ChannelMode::mono, 5}.toJson();
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own);
+        OrderOnAClock client;
+        const EditOrder::Edit made = client.order.made(client.rename(5, QStringLiteral("OWN")));
+        client.pass(1s);
+        const qint64 stamp = own ? made.madeAt.stamp() : made.madeAt.stamp() + 500;
+        client.order.received(PacketType::channelName, record, EditOrder::channelThing(5),
+                              client.sentAgain(PacketType::channelName, record, 500ms, stamp), false, client.sender);
+        client.pass(1s);
+        const QJsonArray kept = client.order.latestToStore();
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(kept[0].toObject().value(QStringLiteral("madeHere")).toBool(), own);
+
+        OrderOnAClock restarted;
+        restarted.runAfter(client, 30s);
+        restarted.order.restoreLatest(kept, Session{});
+        EXPECT_EQ(restarted.order.takeUnsaved().size(), own ? 1u : 0u);
+    }
+}
+
 // What the store holds with each value: the stamp of the edit that set it.
 // At a start a kept edit of another value is laid over the stored one only
 // when it is later by the one order, whoever made either; else the stored

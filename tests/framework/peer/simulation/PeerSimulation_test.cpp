@@ -50,6 +50,16 @@ SimulationSchedule serverAndTwoClients()
             awaitClients(0, 2)};
 }
 
+// The site's power goes: the copies `running` are killed, held or not, and
+// the computers `restarted` start again.
+void cutThePower(SimulationSchedule& schedule, const std::vector<int>& running, const std::vector<int>& restarted)
+{
+    for (const int copy : running)
+        schedule.push_back(step(Kind::kill, copy));
+    for (const int copy : restarted)
+        schedule.push_back(step(Kind::restartComputer, copy));
+}
+
 // A client's edit, then the client suspended until its server drops it, a
 // later edit of the same thing by the other client, and the first one back.
 struct SuspendedEdit {
@@ -593,11 +603,8 @@ TEST_P(RenamesMadeOverAnother, StandOverItAfterAPowerCut)
                                          SimulationStep{Kind::awaitKept, 0, channel + 1},
                                          SimulationStep{Kind::awaitKept, copy, channel + 1, {}, 3000ms}});
     };
-    const auto powerCut = [&](std::vector<int> running) {
-        for (const int copy : running)
-            schedule.push_back(step(Kind::kill, copy));
-        for (const int copy : c.restarted)
-            schedule.push_back(step(Kind::restartComputer, copy));
+    const auto powerCut = [&](const std::vector<int>& running) {
+        cutThePower(schedule, running, c.restarted);
         schedule.insert(schedule.end(), {step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0}});
     };
     renames(1, "A");
@@ -702,10 +709,7 @@ TEST_F(PeerSchedules, AStampYearsAheadOrdersOnlyTheEditsMadeOverIt)
                                 SimulationStep{Kind::renameChannel, 2, renamed, "LATER"},
                                 SimulationStep{Kind::awaitKept, 2, renamed},
                                 SimulationStep{Kind::awaitKept, 0, renamed, {}, 3000ms}};
-    for (const int copy : {0, 1, 2})
-        schedule.push_back(step(Kind::kill, copy));
-    for (const int copy : {0, 1, 2})
-        schedule.push_back(step(Kind::restartComputer, copy));
+    cutThePower(schedule, {0, 1, 2}, {0, 1, 2});
     schedule.insert(schedule.end(), {step(Kind::heal, 2), step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0},
                                      step(Kind::start, 1), step(Kind::start, 2), awaitClients(0, 2)});
     simulation.run(schedule);
@@ -739,10 +743,7 @@ TEST_F(PeerSchedules, OfTwoRenamesMadeApartOverOneStampedAheadTheLaterMadeStays)
                                 SimulationStep{Kind::awaitServing, 2},
                                 SimulationStep{Kind::renameChannel, 0, channel, "FIRST", 1000ms},
                                 SimulationStep{Kind::renameChannel, 2, channel, "SECOND", 3000ms}};
-    for (const int copy : {0, 2})
-        schedule.push_back(step(Kind::kill, copy));
-    for (const int copy : {0, 1, 2})
-        schedule.push_back(step(Kind::restartComputer, copy));
+    cutThePower(schedule, {0, 2}, {0, 1, 2});
     schedule.insert(schedule.end(), {step(Kind::heal, 2), step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0},
                                      step(Kind::start, 2), awaitClients(0, 1), step(Kind::start, 1),
                                      awaitClients(0, 2)});
@@ -825,16 +826,68 @@ TEST_P(HeldAfterARenameCutOff, ThePowerCutLosesOnlyWhatNoCopyCouldKeep)
     if (keptFirst)
         schedule.push_back(SimulationStep{Kind::awaitKept, 1, channel, {}, PeerLinkController::latestEditsPeriod});
     schedule.push_back(step(Kind::suspend, 1, 3000ms));
-    for (const int copy : {0, 1, 2})
-        schedule.push_back(step(Kind::kill, copy));
-    for (const int copy : {0, 1, 2})
-        schedule.push_back(step(Kind::restartComputer, copy));
+    cutThePower(schedule, {0, 1, 2}, {0, 1, 2});
     schedule.insert(schedule.end(), {step(Kind::heal, 1), step(Kind::start, 0), SimulationStep{Kind::awaitServing, 0},
                                      step(Kind::start, 1), step(Kind::start, 2), awaitClients(0, 2)});
     simulation.run(schedule);
     expectSettled(simulation, keptFirst ? "a rename kept before its copy was held, then a power cut"
                                         : "a rename its copy was held right after, then a power cut");
 }
+
+// The stores save only as their copies start and quit. Copy 1 renames a
+// mixer and two channels, which every copy keeps; the copies quit, their
+// stores holding the names, and start again. Copy 2 renames the three over
+// copy 1's, every copy keeps them, and 3 s later the site's power goes
+// before any store saves again: every copy is killed and every computer
+// starts again. Each store read alone holds its own copy's renames; started
+// again in each order, every copy and store holds copy 2's.
+class APowerCutBeforeTheStoresSave : public PeerSchedules, public ::testing::WithParamInterface<std::vector<int>> {};
+
+TEST_P(APowerCutBeforeTheStoresSave, LeavesTheRenamesEveryCopyKept)
+{
+    const std::vector<int>& order = GetParam();
+    const int mixer = PeerSimulation::firstMixer;
+    const int channel = PeerSimulation::firstChannel;
+    PeerSimulation simulation(3);
+    simulation.setHubReports(true);
+    simulation.prepare();
+    SimulationSchedule schedule;
+    for (const int copy : {0, 1, 2})
+        schedule.push_back(SimulationStep{Kind::saveEvery, copy, 3'600'000});
+    const auto linked = [&] {
+        const SimulationSchedule serving = serverAndTwoClients();
+        schedule.insert(schedule.end(), serving.begin(), serving.end());
+    };
+    const auto renames = [&](int copy, const QString& prefix) {
+        schedule.insert(schedule.end(), {SimulationStep{Kind::renameMixer, copy, mixer, prefix + "-M"},
+                                         SimulationStep{Kind::renameChannel, copy, channel, prefix + "-C"},
+                                         SimulationStep{Kind::renameChannel, copy, channel + 1, prefix + "-D"}});
+        for (const int other : {0, 1, 2})
+            schedule.push_back(SimulationStep{Kind::awaitKept, other, channel + 1});
+    };
+    linked();
+    renames(1, QStringLiteral("A"));
+    schedule.insert(schedule.end(), {step(Kind::quit, 1), step(Kind::quit, 2), step(Kind::quit, 0)});
+    linked();
+    renames(2, QStringLiteral("B"));
+    schedule.back().after = 3000ms;
+    cutThePower(schedule, {0, 1, 2}, {0, 1, 2});
+    schedule.insert(schedule.end(), {step(Kind::readStores, 0), step(Kind::start, order[0]),
+                                     SimulationStep{Kind::awaitServing, order[0]}, step(Kind::start, order[1]),
+                                     step(Kind::start, order[2]), awaitClients(order[0], 2)});
+    simulation.run(schedule);
+    expectSettled(simulation, "renames kept everywhere, then a power cut before the stores saved them");
+}
+
+INSTANTIATE_TEST_SUITE_P(StartOrders, APowerCutBeforeTheStoresSave,
+                         ::testing::Values(std::vector<int>{0, 1, 2}, std::vector<int>{1, 0, 2},
+                                           std::vector<int>{2, 1, 0}),
+                         [](const auto& info) {
+                             std::string name = "Copy";
+                             for (const int copy : info.param)
+                                 name += std::to_string(copy);
+                             return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Holds, HeldAfterARenameCutOff, ::testing::Bool(), [](const auto& info) {
     return std::string(info.param ? "OnceItsFileKeptTheRename" : "RightAfterTheRename");

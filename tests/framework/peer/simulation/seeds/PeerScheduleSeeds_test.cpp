@@ -31,10 +31,13 @@ enum class ScheduleDraw { anyEvent, narrowWindows };
 const QString narrowDrawName = QStringLiteral("narrow");
 
 // KESTROW_PEER_LOST_EDITS=1 removes or damages a copy's PeerEdits.json before
-// some of its starts; the groups always draw it.
+// some of its starts; the groups always draw it. KESTROW_PEER_SLOW_SAVES=1
+// has the stores of some power-cut seeds save at the shipped period, which
+// the groups do not draw yet: seeds 23 and 66 end on an edit lost there.
 ScheduleDraws drawsByHand()
 {
-    return ScheduleDraws{.keptEditsLost = qEnvironmentVariableIsSet("KESTROW_PEER_LOST_EDITS")};
+    return ScheduleDraws{.keptEditsLost = qEnvironmentVariableIsSet("KESTROW_PEER_LOST_EDITS"),
+                         .storesSaveSlowly = qEnvironmentVariableIsSet("KESTROW_PEER_SLOW_SAVES")};
 }
 
 void runSeed(std::uint32_t seed, SimulationPeriods periods, ScheduleDraw draw)
@@ -57,6 +60,7 @@ void runSeed(std::uint32_t seed, SimulationPeriods periods, ScheduleDraw draw)
                 + " (replay: KESTROW_PEER_SEEDS=" + std::to_string(seed) + " KESTROW_PEER_SCALE="
                 + std::to_string(periods.scale) + (hub ? " KESTROW_PEER_HUB=1" : "")
                 + (draws.keptEditsLost ? " KESTROW_PEER_LOST_EDITS=1" : "")
+                + (draws.storesSaveSlowly ? " KESTROW_PEER_SLOW_SAVES=1" : "")
                 + (draw == ScheduleDraw::narrowWindows ? " KESTROW_PEER_DRAW=" + narrowDrawName.toStdString() : "")
                 + " test_framework_peer_simulation_seeds --gtest_filter='PeerSchedules.SeedsByHand')",
             faults);
@@ -116,6 +120,7 @@ public:
         environment.insert(QStringLiteral("KESTROW_PEER_HUB"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrow.*=false"));
         environment.insert(QStringLiteral("KESTROW_PEER_LOST_EDITS"), QStringLiteral("1"));
+        environment.remove(QStringLiteral("KESTROW_PEER_SLOW_SAVES"));
         if (narrow)
             environment.insert(QStringLiteral("KESTROW_PEER_DRAW"), narrowDrawName);
         else
