@@ -14,7 +14,7 @@ if ! scripts/in-test-network.sh --check; then
 fi
 
 cores=$(nproc)
-echo "run-tests: $cores cores; every phase uses all of them, the tests two to a core"
+echo "run-tests: $cores cores; every phase uses all of them, the tests two to a core and two more"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # CPU seconds (user and system) of every finished child so far; `times` runs in
@@ -51,8 +51,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROW_SANITIZE=ON
 phase_done "configure"
 cmake --build build-asan -j"$cores"
 phase_done "sanitizer build"
-# Most tests wait for the hardware's pace and the program's periods, so two share a core.
-scripts/in-test-network.sh ctest --test-dir build-asan --output-on-failure -j"$((cores * 2))" "$@"
+# Most tests wait for the hardware's pace and the program's periods, so two share a core;
+# on a small machine those waits are most of the run, so two more run beside them.
+scripts/in-test-network.sh ctest --test-dir build-asan --output-on-failure -j"$((cores * 2 + 2))" "$@"
 phase_done "tests"
 
 # Every drawing of the kit on one sheet, kept beside the build for a person to look at.
