@@ -38,6 +38,7 @@ protected:
             GTEST_SKIP() << "needs scripts/in-test-network.sh with its avahi-daemon";
         port = freeUdpPort();
         ASSERT_NE(port, 0);
+        ASSERT_TRUE(folder.isValid());
     }
 
     TestHost& addHost()
@@ -66,15 +67,15 @@ protected:
         return host.isUp() && rig->waitForStarted(10000);
     }
 
-    // A copy on `host`, on the shared folder unless `own`, serving alone: a
-    // service type of its own keeps it from every other copy.
-    std::unique_ptr<Copy> startCopy(const TestHost& host, const QString& name, bool own = false)
+    // A copy on `host`, on the shared folder, serving alone: a service type
+    // of its own keeps it from every other copy.
+    std::unique_ptr<Copy> startCopy(const TestHost& host, const QString& name)
     {
         auto copy = std::make_unique<Copy>(
             QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--search-ms"),
                         QStringLiteral("1500"), QStringLiteral("--name"), name, QStringLiteral("--service-type"),
                         ownServiceType("kt")},
-            &host, QString(), own ? QString() : folder->path());
+            &host, QString(), folder.path());
         EXPECT_TRUE(copy->started());
         return copy;
     }
@@ -98,7 +99,7 @@ protected:
     }
 
     quint16 port = 0;
-    std::unique_ptr<QTemporaryDir> folder = std::make_unique<QTemporaryDir>();   // the copies' one data folder
+    QTemporaryDir folder;   // the copies' one data folder
     std::vector<std::unique_ptr<TestHost>> hosts;   // outlive the copies on them
     struct RigDeleter {
         void operator()(QProcess* process) const
@@ -139,7 +140,7 @@ TEST_P(TakeInOnHosts, AnUnlinkedCopysRenamesTakenInOverTheFoldersEarlierKeptEdit
     }, 60s)) << "the first copy did not store and keep its renames";
     ASSERT_TRUE(first->quit());
 
-    ReadOnlyOnHost view(aHost, folder->path());
+    ReadOnlyOnHost view(aHost, folder.path());
     ASSERT_TRUE(view.made());
     const std::unique_ptr<Copy> a = startCopy(aHost, QStringLiteral("a"));
     ASSERT_TRUE(servesTheRig(*a, QStringLiteral("S6"))) << "a did not start on the stored session";
