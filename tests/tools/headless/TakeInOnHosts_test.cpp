@@ -29,6 +29,14 @@ std::string takeInAvahiName(const ::testing::TestParamInfo<TestHost::Avahi>& inf
     return info.param == TestHost::Avahi::test ? std::string("TestSettings") : std::string("ShippedSettings");
 }
 
+// What the hub holds of channel 6 and what another copy renames it, away from the hub.
+struct HubNameAndRename {
+    const char* what;
+    QStringList rigArguments;
+    QString hubName;
+    QString rename;
+};
+
 class TakeInOnHosts : public ::testing::TestWithParam<TestHost::Avahi> {
 protected:
     void SetUp() override
@@ -38,7 +46,6 @@ protected:
             GTEST_SKIP() << "needs scripts/in-test-network.sh with its avahi-daemon";
         port = freeUdpPort();
         ASSERT_NE(port, 0);
-        ASSERT_TRUE(folder.isValid());
     }
 
     TestHost& addHost()
@@ -67,15 +74,15 @@ protected:
         return host.isUp() && rig->waitForStarted(10000);
     }
 
-    // A copy on `host`, on the shared folder, serving alone: a service type
-    // of its own keeps it from every other copy.
-    std::unique_ptr<Copy> startCopy(const TestHost& host, const QString& name)
+    // A copy on `host`, on the shared folder unless `own`, serving alone: a
+    // service type of its own keeps it from every other copy.
+    std::unique_ptr<Copy> startCopy(const TestHost& host, const QString& name, bool own = false)
     {
         auto copy = std::make_unique<Copy>(
             QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--search-ms"),
                         QStringLiteral("1500"), QStringLiteral("--name"), name, QStringLiteral("--service-type"),
                         ownServiceType("kt")},
-            &host, QString(), folder.path());
+            &host, QString(), own ? QString() : folder->path());
         EXPECT_TRUE(copy->started());
         return copy;
     }
@@ -98,8 +105,21 @@ protected:
         return std::all_of(names.begin(), names.end(), [&](const QString& name) { return held.contains(name.toUtf8()); });
     }
 
+    // Asks the hub for its names, as a copy does each time it starts to
+    // serve, and waits until it serves again.
+    static bool asksTheHub(Copy& copy)
+    {
+        const qsizetype asked = copy.loggedLines(QStringLiteral("Requesting Channel Names"));
+        copy.command(QStringLiteral("resign"));
+        return waitFor([&] {
+            return copy.loggedLines(QStringLiteral("Requesting Channel Names")) > asked && copy.isServer();
+        }, 60s);
+    }
+
+    void aRenameTakenInFromACopyAwayFromTheHubStands(const HubNameAndRename& row);
+
     quint16 port = 0;
-    QTemporaryDir folder;   // the copies' one data folder
+    std::unique_ptr<QTemporaryDir> folder = std::make_unique<QTemporaryDir>();   // the copies' one data folder
     std::vector<std::unique_ptr<TestHost>> hosts;   // outlive the copies on them
     struct RigDeleter {
         void operator()(QProcess* process) const
@@ -140,7 +160,7 @@ TEST_P(TakeInOnHosts, AnUnlinkedCopysRenamesTakenInOverTheFoldersEarlierKeptEdit
     }, 60s)) << "the first copy did not store and keep its renames";
     ASSERT_TRUE(first->quit());
 
-    ReadOnlyOnHost view(aHost, folder.path());
+    ReadOnlyOnHost view(aHost, folder->path());
     ASSERT_TRUE(view.made());
     const std::unique_ptr<Copy> a = startCopy(aHost, QStringLiteral("a"));
     ASSERT_TRUE(servesTheRig(*a, QStringLiteral("S6"))) << "a did not start on the stored session";
@@ -197,6 +217,106 @@ TEST_P(TakeInOnHosts, AnUnlinkedCopysRenamesTakenInOverTheFoldersEarlierKeptEdit
     ASSERT_TRUE(a->quit());
     EXPECT_TRUE(storesEveryRename()) << "a stores " << storedMixerNames(*a, 258).join(QLatin1Char(',')).toStdString()
                                      << " and " << storedChannelNames(*a, 6).join(QLatin1Char(',')).toStdString();
+}
+
+// A first copy stores the rig's session and quits. Copy "a" starts on the
+// folder read-only on its host, with the automatic naming switch on as by
+// default, and shows the hub's name of channel 6. It is held while the folder
+// is mounted for writing and "b", cut off from the rig and from "a", starts
+// there, renames channel 6 and stores it (its mixers heard as if the rig
+// answered) and quits. Let go, "a" takes the rename in. The hub's reports of
+// its old name, asked for while "a" runs and after its restart (each time
+// with another program's new name of channel 7 beside it), never put that
+// name back: "a" shows and stores the rename throughout.
+void TakeInOnHosts::aRenameTakenInFromACopyAwayFromTheHubStands(const HubNameAndRename& row)
+{
+    ASSERT_TRUE(startRig(row.rigArguments));
+    TestHost& firstHost = addHost();
+    TestHost& aHost = addHost();
+    TestHost& bHost = addHost();
+    TestHost& otherHost = addHost();
+    ASSERT_TRUE(std::all_of(hosts.begin(), hosts.end(), [](const auto& host) { return host->isUp(); }));
+    // The other program: a copy of its own folder at the hub.
+    const std::unique_ptr<Copy> other = startCopy(otherHost, QStringLiteral("other"), true);
+    ASSERT_TRUE(servesTheRig(*other, row.hubName)) << "the other program did not hear the rig";
+
+    const std::unique_ptr<Copy> first = startCopy(firstHost, QStringLiteral("first"));
+    ASSERT_TRUE(servesTheRig(*first, row.hubName)) << "the first copy did not hear the rig";
+    ASSERT_TRUE(waitFor([&] {
+        return storedChannelNames(*first, 6) == QStringList{row.hubName} && storedMixerNames(*first, 258).size() == 1;
+    }, 60s)) << "the first copy did not store the rig's session";
+    ASSERT_TRUE(first->quit());
+
+    ReadOnlyOnHost view(aHost, folder->path());
+    ASSERT_TRUE(view.made());
+    const std::unique_ptr<Copy> a = startCopy(aHost, QStringLiteral("a"));
+    ASSERT_TRUE(servesTheRig(*a, row.hubName)) << "a did not start on the stored session";
+    a->command(QStringLiteral("mixer-name 257 A257"));
+    ASSERT_TRUE(waitFor([&] { return a->logged(QStringLiteral("Saves to the store fail")); }, 60s))
+        << "a saved on the read-only folder";
+
+    a->pause(true);
+    ASSERT_TRUE(view.makeWritable());
+    ASSERT_TRUE(bHost.setLinked(false));
+    const std::unique_ptr<Copy> b = startCopy(bHost, QStringLiteral("b"));
+    ASSERT_TRUE(waitFor([&] {
+        Dump d = b->dump();
+        return d.role == QStringLiteral("server") && d.mixers.count(258) && d.channels[6] == row.hubName;
+    }, 60s)) << "b did not start on the stored session";
+    b->command(QStringLiteral("channel 6 ") + row.rename);
+    ASSERT_TRUE(waitFor([&] {
+        b->command(QStringLiteral("heard 257 4 Mixer"));
+        return storedChannelNames(*b, 6) == QStringList{row.rename};
+    }, 60s)) << "b did not store its rename";
+    ASSERT_TRUE(b->quit());
+    a->pause(false);
+
+    ASSERT_TRUE(waitFor([&] {
+        return a->logged(QStringLiteral("taken in: the name of input channel 6 \"%1\"").arg(row.rename))
+            && a->logged(QStringLiteral("work again"));
+    }, 60s)) << "a did not take the rename in";
+    // Once "a" shows the other program's name of channel 7 (short enough for
+    // the hub's 9 bytes), it has taken the hub's report of channel 6 beside it.
+    const auto showsAfterTheHubsReport = [&](const QString& mark) {
+        other->command(QStringLiteral("channel 7 ") + mark);
+        ASSERT_TRUE(asksTheHub(*a));
+        ASSERT_TRUE(waitFor([&] { return a->dump().channels[7] == mark; }, 30s))
+            << "no report of the hub reached a, which holds " << a->dump().channels[7].toStdString() << " and "
+            << a->dump().channels[6].toStdString() << "; the other program holds "
+            << other->dump().channels[7].toStdString();
+        EXPECT_EQ(a->dump().channels[6], row.rename) << "after the hub's report of " << mark.toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(showsAfterTheHubsReport(QStringLiteral("MARK-RUN")));
+
+    ASSERT_TRUE(a->restart());
+    ASSERT_TRUE(waitFor([&] { return a->isServer(); }, 60s));
+    ASSERT_NO_FATAL_FAILURE(showsAfterTheHubsReport(QStringLiteral("MARK-NEXT")));
+    a->command(QStringLiteral("channel 42 MARK"));
+    ASSERT_TRUE(waitFor([&] { return storedChannelNames(*a, 42) == QStringList{QStringLiteral("MARK")}; }, 60s));
+    EXPECT_EQ(a->dump().channels[6], row.rename);
+    ASSERT_TRUE(a->quit());
+    EXPECT_EQ(storedChannelNames(*a, 6), QStringList{row.rename});
+    EXPECT_EQ(storedMixerNames(*a, 257), QStringList{QStringLiteral("A257")});
+}
+
+// Also a 12-letter name, which the hub holds and reports in its 9 bytes.
+TEST_P(TakeInOnHosts, AChannelRenameTakenInFromACopyAwayFromTheHubStandsOverTheHubsReportsAndARestart)
+{
+    const QString longName = QStringLiteral("LONGCHANNEL6");
+    const HubNameAndRename rows[] = {
+        {"the hub's own name", {}, QStringLiteral("OH R"), QStringLiteral("B6")},
+        {"the hub's 9 bytes of a 12-letter name",
+         {QStringLiteral("--input-names"), QStringLiteral("Kick,Snare,Hi-Hat,Tom 1,Tom 2,OH L,") + longName.left(9)},
+         longName.left(9), longName},
+    };
+    for (const HubNameAndRename& row : rows) {
+        SCOPED_TRACE(row.what);
+        rig.reset();
+        hosts.clear();
+        folder = std::make_unique<QTemporaryDir>();
+        port = freeUdpPort();
+        aRenameTakenInFromACopyAwayFromTheHubStands(row);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothAvahiSettings, TakeInOnHosts,
