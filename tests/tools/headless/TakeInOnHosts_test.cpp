@@ -284,7 +284,8 @@ void TakeInOnHosts::aRenameTakenInFromACopyAwayFromTheHubStands(const HubNameAnd
             << "no report of the hub reached a, which holds " << a->dump().channels[7].toStdString() << " and "
             << a->dump().channels[6].toStdString() << "; the other program holds "
             << other->dump().channels[7].toStdString();
-        EXPECT_EQ(a->dump().channels[6], row.rename) << "after the hub's report of " << mark.toStdString();
+        EXPECT_EQ(a->dump().channels[6].toStdString(), row.rename.toStdString())
+            << "after the hub's report of " << mark.toStdString();
     };
     ASSERT_NO_FATAL_FAILURE(showsAfterTheHubsReport(QStringLiteral("MARK-RUN")));
 
@@ -293,10 +294,10 @@ void TakeInOnHosts::aRenameTakenInFromACopyAwayFromTheHubStands(const HubNameAnd
     ASSERT_NO_FATAL_FAILURE(showsAfterTheHubsReport(QStringLiteral("MARK-NEXT")));
     a->command(QStringLiteral("channel 42 MARK"));
     ASSERT_TRUE(waitFor([&] { return storedChannelNames(*a, 42) == QStringList{QStringLiteral("MARK")}; }, 60s));
-    EXPECT_EQ(a->dump().channels[6], row.rename);
+    EXPECT_EQ(a->dump().channels[6].toStdString(), row.rename.toStdString());
     ASSERT_TRUE(a->quit());
-    EXPECT_EQ(storedChannelNames(*a, 6), QStringList{row.rename});
-    EXPECT_EQ(storedMixerNames(*a, 257), QStringList{QStringLiteral("A257")});
+    EXPECT_EQ(storedChannelNames(*a, 6).join(QLatin1Char(',')).toStdString(), row.rename.toStdString());
+    EXPECT_EQ(storedMixerNames(*a, 257).join(QLatin1Char(',')).toStdString(), "A257");
 }
 
 // Also a 12-letter name, which the hub holds and reports in its 9 bytes.
