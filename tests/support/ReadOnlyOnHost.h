@@ -31,7 +31,10 @@ public:
     bool made() const { return made_; }
 
     // Mounted for writing again, as its user would.
-    bool makeWritable() const { return made_ && host_.run(QStringLiteral("mount -o remount,bind,rw '%1'").arg(folder_)); }
+    bool makeWritable() const
+    {
+        return made_ && host_.run(QStringLiteral("mount -o remount,bind,rw '%1'").arg(folder_));
+    }
 
 private:
     const TestHost& host_;

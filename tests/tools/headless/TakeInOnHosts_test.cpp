@@ -1,7 +1,8 @@
 // Copies each on a host of its own, one after another on one data folder
 // beside the rig: one started while that folder is read-only on its host takes
 // in, once it can write there, what an unlinked copy stored meanwhile, and
-// keeps it over what the folder's kept edits held, also after a restart.
+// keeps it over what the folder's kept edits held and over the hub's reports,
+// also after a restart.
 #include "StoredNames.h"
 
 #include "support/HeadlessCopy.h"
@@ -66,9 +67,9 @@ protected:
             QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/simulator/kestrow-sim");
         rig.reset(new QProcess());
         rig->setProgram(TestHost::enter());
-        rig->setArguments(host.command(program, QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--firmware"),
-                                                       QStringLiteral("5.23")}
-                                               + more));
+        rig->setArguments(host.command(program, QStringList{QStringLiteral("--port"), QString::number(port),
+                                                            QStringLiteral("--firmware"), QStringLiteral("5.23")}
+                                                    + more));
         rig->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         rig->start();
         return host.isUp() && rig->waitForStarted(10000);
@@ -98,11 +99,12 @@ protected:
     }
 
     // Whether the shared folder's kept edits file holds each of `names`.
-    bool keeps(const Copy& copy, const QStringList& names) const
+    static bool keeps(const Copy& copy, const QStringList& names)
     {
         QFile kept(copy.filePath(QStringLiteral("PeerEdits.json")));
         const QByteArray held = kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray();
-        return std::all_of(names.begin(), names.end(), [&](const QString& name) { return held.contains(name.toUtf8()); });
+        return std::all_of(names.begin(), names.end(),
+                           [&](const QString& name) { return held.contains(name.toUtf8()); });
     }
 
     // Asks the hub for its names, as a copy does each time it starts to
