@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -52,9 +53,13 @@ public:
     static inline qsizetype printedLogTail = 6000;
 
     // On `host` when one is given, else in the test's own network; `program`
-    // when given (another build of the headless program), else this build's.
-    explicit Copy(const QStringList& arguments, const TestHost* host = nullptr, const QString& program = {})
-        : arguments_(arguments), host_(host), program_(program)
+    // when given (another build of the headless program), else this build's;
+    // on `dataFolder` when given (one that other copies use too), else on a
+    // folder of its own. Its log stays in a folder of its own either way.
+    explicit Copy(const QStringList& arguments, const TestHost* host = nullptr, const QString& program = {},
+                  const QString& dataFolder = {})
+        : arguments_(arguments), host_(host), program_(program),
+          dataFolder_(dataFolder.isEmpty() ? folder_.path() : dataFolder)
     {
         setArguments({});
         process_.setProcessChannelMode(QProcess::SeparateChannels);
@@ -88,7 +93,7 @@ public:
     }
 
     bool started() { return process_.waitForStarted(10000); }
-    // The copy's data folder.
+    // The copy's own folder: its log, and its data unless it was given another.
     const QTemporaryDir& folder() const { return folder_; }
     // Quits as a user would.
     bool quit()
@@ -127,7 +132,7 @@ public:
         return started();
     }
     // A file of its data folder.
-    QString filePath(const QString& name) const { return folder_.filePath(name); }
+    QString filePath(const QString& name) const { return QDir(dataFolder_).filePath(name); }
     // Freezes the copy, as a hung program would be, and lets it go on.
     void pause(bool paused) { ::kill(static_cast<pid_t>(process_.processId()), paused ? SIGSTOP : SIGCONT); }
 
@@ -208,7 +213,7 @@ private:
         const QString program = program_.isEmpty()
             ? QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/headless/kestrow-headless")
             : program_;
-        const QStringList all = QStringList{QStringLiteral("--data"), folder_.path()} + arguments_ + more;
+        const QStringList all = QStringList{QStringLiteral("--data"), dataFolder_} + arguments_ + more;
         process_.setProgram(host_ ? TestHost::enter() : program);
         process_.setArguments(host_ ? host_->command(program, all) : all);
     }
@@ -217,6 +222,7 @@ private:
     const TestHost* host_;
     QString program_;
     QTemporaryDir folder_;
+    const QString dataFolder_;
     QProcess process_;
 };
 
