@@ -129,6 +129,7 @@ void EditOrder::restoreLatest(const QJsonArray& stored, const Session& session)
 {
     waiting_.clear();
     unsaved_.clear();
+    restamped_.clear();
     for (const QJsonValue& value : stored) {
         const QJsonObject entry = value.toObject();
         if (!restore(entry, session) && waiting_.size() < settings_.maximumLatest)
@@ -155,6 +156,18 @@ std::vector<EditOrder::Edit> EditOrder::takeUnsaved()
     }
     unsaved_.clear();
     return unsaved;
+}
+
+EditStamps EditOrder::takeStampsOfHeldValues()
+{
+    EditStamps stamps;
+    for (const Edit& edit : restamped_) {
+        if (const auto latest = latest_.find(*edit.thing);
+            latest != latest_.end() && latest->second.frame == edit.frame && latest->second.madeAt == edit.madeAt)
+            stamps[*edit.thing] = stampOf(edit.madeAt);
+    }
+    restamped_.clear();
+    return stamps;
 }
 
 void EditOrder::restoreWaiting(const QString& thing, const Session& session)
@@ -194,6 +207,9 @@ bool EditOrder::restore(const QJsonObject& entry, const Session& session)
         restored.madeHere = madeHere;
         if (held == Holding::lacks && (madeHere || stamped))
             unsaved_.push_back(restored);
+        // The same value, by a later edit that changed nothing here.
+        else if (held == Holding::holds && kept.isUsers() && (!stamped || timeOf(storedStamp->second) < kept))
+            restamped_.push_back(restored);
     }
     return true;
 }

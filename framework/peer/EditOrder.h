@@ -163,6 +163,11 @@ public:
     // over the session as the link starts. Of a value stored without a stamp
     // only this copy's user's: another copy's comes again from the server.
     std::vector<Edit> takeUnsaved();
+    // The stamps of restored latest edits whose values the stored session
+    // holds as they are, but stamped earlier or not at all (a store of the
+    // release before), taken out: the session takes them as the link starts,
+    // so that it offers each value with the stamp of the latest edit of it.
+    EditStamps takeStampsOfHeldValues();
 
     // Edits made while searching, sent after the next server's sync; false
     // when the oldest gave way.
@@ -262,6 +267,7 @@ private:
     std::map<QString, QJsonObject> waiting_;
     // Restored latest edits that the stored session lacked.
     std::vector<Edit> unsaved_;
+    std::vector<Edit> restamped_;
     std::uint64_t revision_ = 0;
     // The order clock: this copy's wall clock, never read twice alike.
     qint64 clock_ = 0;

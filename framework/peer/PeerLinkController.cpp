@@ -582,6 +582,7 @@ void PeerLinkController::startLink()
     // Kept since the store last saved the session: the session takes them again.
     for (const Edit& unsaved : order_.takeUnsaved())
         layOver(unsaved);
+    stampSession(order_.takeStampsOfHeldValues());
     if (discovery_->isAvailable())
         qCInfo(peerLinkLog) << "Bonjour service started";
     else

@@ -1257,6 +1257,58 @@ TEST(EditOrder, AStoredValueAndAKeptEditOfItsThingOrderByTheirStampsWhoeverMadeE
     }
 }
 
+// A later edit that gave a value the store already held changed nothing
+// there, so the store may still hold it with the earlier stamp, or none (the
+// release before): at the start the session takes the kept edit's stamp,
+// never an earlier one over a later stored stamp, and a value the session
+// lacks is laid over instead.
+TEST(EditOrder, AHeldValueTakesTheLaterStampOfAKeptEditThatChangedNothing)
+{
+    const QString thing = EditOrder::channelThing(5);
+    enum class Stored { earlierStamp, noStamp, laterStamp, anotherValue };
+    struct Case {
+        const char* name;
+        Stored stored;
+        bool restamped;
+    };
+    for (const Case& c : {
+             Case{"stored with the stamp of an earlier edit of the same value", Stored::earlierStamp, true},
+             Case{"stored by the release before, without a stamp", Stored::noStamp, true},
+             Case{"stored with a later stamp", Stored::laterStamp, false},
+             Case{"stored as another value", Stored::anotherValue, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        OrderOnAClock before;
+        const EditOrder::Edit earlier = before.order.made(before.rename(5, QStringLiteral("SAME")));
+        before.pass(15s);
+        const EditOrder::Edit later = before.order.made(before.rename(5, QStringLiteral("SAME")));
+        before.pass(2s);
+        const QJsonArray kept = before.order.latestToStore();
+
+        Session stored;
+        stored.inputChannels[5].name = QStringLiteral("SAME");
+        if (c.stored == Stored::earlierStamp)
+            stored.stamps[thing] = EditOrder::stampOf(earlier.madeAt);
+        if (c.stored == Stored::laterStamp)
+            stored.stamps[thing] = EditStamp{later.madeAt.stamp() + 5'000, std::nullopt, std::nullopt};
+        if (c.stored == Stored::anotherValue) {
+            stored.inputChannels[5].name = QStringLiteral("OTHER");
+            stored.stamps[thing] = EditOrder::stampOf(earlier.madeAt);
+        }
+
+        OrderOnAClock after(QStringLiteral("next-boot"));
+        after.runAfter(before, 30s);
+        after.order.restoreLatest(kept, stored);
+        const EditStamps stamps = after.order.takeStampsOfHeldValues();
+        ASSERT_EQ(stamps.size(), c.restamped ? 1u : 0u);
+        if (c.restamped) {
+            EXPECT_EQ(stamps.at(thing), EditOrder::stampOf(later.madeAt));
+        }
+        EXPECT_EQ(after.order.takeUnsaved().size(), c.stored == Stored::anotherValue ? 1u : 0u);
+        EXPECT_TRUE(after.order.takeStampsOfHeldValues().empty()) << "taken once";
+    }
+}
+
 // With no kept edit of its thing (the kept edits file moved aside as
 // damaged) a stored value's stamp still orders it: an edit it was made over,
 // sent again by a copy whose clock runs minutes fast, gives way to it; it is
