@@ -110,7 +110,11 @@ std::optional<PeerMessageJudge::Ruling> PeerMessageJudge::unchangedHere(bool cha
 
 // A peer's edit of `thing`: one older than what this server applied since
 // it was made is not taken, and its sender gets the later one instead; else
-// it is applied, and a server relays it to the other copies.
+// it is applied, and a server relays it to the other copies. The session
+// lacks the value the peer sent: where the latest edit known of the thing
+// gave that very value (a start kept another copy's edit without laying it
+// over a store that held no stamp of the thing), the latest is applied now,
+// with its own stamp, so that the order and the session agree again.
 PeerMessageJudge::Ruling PeerMessageJudge::takePeerEdit(const Sender& from, PacketType type, const QJsonObject& record,
                                                         const QString& thing, const QByteArray& payload,
                                                         const Session& session, PeerRole role, Apply apply)
@@ -121,9 +125,14 @@ PeerMessageJudge::Ruling PeerMessageJudge::takePeerEdit(const Sender& from, Pack
     EditOrder::Verdict verdict = order_.received(type, record, thing, payload, serving, from.clock);
     Ruling ruling;
     if (verdict.later) {
-        qCInfo(peerLinkLog).noquote() << "Kept the later edit of" << thing << "over an earlier one sent again";
-        ruling.answer = std::move(*verdict.later);
-        return ruling;
+        const std::optional<EditTime> latest = order_.latestTimeIfOf(type, record, thing);
+        if (!latest) {
+            qCInfo(peerLinkLog).noquote() << "Kept the later edit of" << thing << "over an earlier one sent again";
+            ruling.answer = std::move(*verdict.later);
+            return ruling;
+        }
+        qCInfo(peerLinkLog).noquote() << "Took the latest edit of" << thing << "sent again, which the session lacked";
+        verdict.taken = order_.edit(type, messages::frame(type, record), thing, *latest);
     }
     ruling.spoke = true;
     ruling.stamps[thing] = EditOrder::stampOf(verdict.taken->madeAt);

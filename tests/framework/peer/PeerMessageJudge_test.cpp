@@ -94,5 +94,65 @@ TEST(PeerMessageJudge, AnEditThatChangesNothingButIsLaterIsPassedOnAndStampsTheV
     EXPECT_EQ(held.stamps.at(thing).madeAt, std::optional<qint64>(in2100));
 }
 
+// Channel 6 named `name`, as a copy sends it `age` after it was made, stamped `madeAt`.
+QByteArray sentChannel6(const QString& name, std::chrono::milliseconds age, qint64 madeAt)
+{
+    return peer_messages::stampedFrame(peer_messages::frame(PacketType::channelName, channel6(name)), wall, age, 90'000,
+                                       madeAt)
+        .mid(1)
+        .chopped(4);
+}
+
+// A power cut: a copy kept another copy's rename, which its store never
+// saved, and starts as the server; the start does not lay the rename over a
+// store that holds no stamp of the channel. Sent again by its maker, the
+// rename is the latest known of its channel: it is taken and passed on with
+// its own stamp, so no copy loses it. Another name of earlier still gives way.
+TEST(PeerMessageJudge, TheLatestEditKeptSentAgainIsTakenWhereTheSessionLacksIt)
+{
+    const QString thing = EditOrder::channelThing(5);
+    const qint64 renamedAt = wall - 60'000;
+    struct Case {
+        const char* name;
+        QString sentName;
+        qint64 sentStamp;
+        bool taken;
+    };
+    for (const Case& c : {
+             Case{"the kept rename itself", QStringLiteral("B-NEW"), renamedAt, true},
+             Case{"an earlier rename to the same name", QStringLiteral("B-NEW"), renamedAt - 5'000, true},
+             Case{"an earlier rename to another name", QStringLiteral("OTHER"), renamedAt - 5'000, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        Copy before(QStringLiteral("before-the-cut"));
+        const PeerMessageJudge::Sender itsServer{std::nullopt, false, before.link};
+        ASSERT_TRUE(before.judge
+                        .channel(itsServer,
+                                 sentChannel6(QStringLiteral("B-NEW"), std::chrono::milliseconds(0), renamedAt),
+                                 before.session, PeerRole::client(true))
+                        .apply);
+
+        Copy after(QStringLiteral("after-the-cut"));
+        after.order.restoreLatest(before.order.latestToStore(), after.session);
+        ASSERT_TRUE(after.order.takeUnsaved().empty());
+        const PeerMessageJudge::Sender maker{1, true, after.link};
+        const PeerMessageJudge::Ruling ruling =
+            after.judge.channel(maker, sentChannel6(c.sentName, peer_messages::maximumEditAge, c.sentStamp),
+                                after.session, PeerRole::server());
+        ASSERT_EQ(bool(ruling.apply), c.taken);
+        if (c.taken) {
+            EXPECT_FALSE(ruling.answer);
+            EXPECT_EQ(ruling.stamps.at(thing).madeAt, std::optional<qint64>(renamedAt));
+            ASSERT_EQ(ruling.relay.size(), 1u);
+            EXPECT_EQ(ruling.relay.front().madeAt.stamp(), renamedAt);
+            EXPECT_EQ(ruling.relay.front().frame,
+                      peer_messages::frame(PacketType::channelName, channel6(QStringLiteral("B-NEW"))));
+        } else {
+            ASSERT_TRUE(ruling.answer);
+            EXPECT_TRUE(ruling.relay.empty());
+        }
+    }
+}
+
 } // namespace
 } // namespace kestrow::test::message_judge

@@ -31,9 +31,8 @@ enum class ScheduleDraw { anyEvent, narrowWindows };
 const QString narrowDrawName = QStringLiteral("narrow");
 
 // KESTROW_PEER_LOST_EDITS=1 removes or damages a copy's PeerEdits.json before
-// some of its starts; the groups always draw it. KESTROW_PEER_SLOW_SAVES=1
-// has the stores of some power-cut seeds save at the shipped period, which
-// the groups do not draw yet: seeds 23 and 66 end on an edit lost there.
+// some of its starts; KESTROW_PEER_SLOW_SAVES=1 has the stores of some
+// power-cut seeds save at the shipped period. The groups always draw both.
 ScheduleDraws drawsByHand()
 {
     return ScheduleDraws{.keptEditsLost = qEnvironmentVariableIsSet("KESTROW_PEER_LOST_EDITS"),
@@ -120,7 +119,7 @@ public:
         environment.insert(QStringLiteral("KESTROW_PEER_HUB"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrow.*=false"));
         environment.insert(QStringLiteral("KESTROW_PEER_LOST_EDITS"), QStringLiteral("1"));
-        environment.remove(QStringLiteral("KESTROW_PEER_SLOW_SAVES"));
+        environment.insert(QStringLiteral("KESTROW_PEER_SLOW_SAVES"), QStringLiteral("1"));
         if (narrow)
             environment.insert(QStringLiteral("KESTROW_PEER_DRAW"), narrowDrawName);
         else
