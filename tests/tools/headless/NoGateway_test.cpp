@@ -3,6 +3,7 @@
 // simulator's mixers over the real hardware link and meet each other over the
 // peer link, and a copy whose last network goes closes its link.
 #include "support/HeadlessCopy.h"
+#include "support/RigOnHost.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +30,7 @@ protected:
     void TearDown() override
     {
         copies.clear();
-        if (simulator.state() != QProcess::NotRunning) {
-            simulator.terminate();
-            if (!simulator.waitForFinished(5000))
-                simulator.kill();
-            simulator.waitForFinished(5000);
-        }
+        rig.stop();
     }
 
     TestHost& addHostWithoutGateway()
@@ -49,14 +45,7 @@ protected:
     // The simulator's rig on `host`, broadcasting as the hardware does.
     void startRig(const TestHost& host, int mixers)
     {
-        const QString program
-            = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/simulator/kestrow-sim");
-        simulator.setProgram(TestHost::enter());
-        simulator.setArguments(host.command(program, {QStringLiteral("--port"), QString::number(port),
-                                                      QStringLiteral("--mixers"), QString::number(mixers)}));
-        simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        simulator.start();
-        ASSERT_TRUE(simulator.waitForStarted(10000));
+        ASSERT_TRUE(rig.start(host, port, {QStringLiteral("--mixers"), QString::number(mixers)}));
     }
 
     Copy& startCopy(const TestHost& host, const QString& name)
@@ -79,7 +68,7 @@ protected:
 
     quint16 port = 0;
     QString serviceType;
-    QProcess simulator;
+    RigOnHost rig;
     std::vector<std::unique_ptr<TestHost>> hosts;   // outlive the copies on them
     std::vector<std::unique_ptr<Copy>> copies;
 };

@@ -17,6 +17,7 @@
 #include "support/ForgedPeerRecords.h"
 #include "support/HeadlessCopy.h"
 #include "support/HostConnection.h"
+#include "support/RigOnHost.h"
 #include "support/TestHost.h"
 #include "support/WaitFor.h"
 
@@ -709,18 +710,7 @@ protected:
 
     // The simulated rig (a hub storing 32 channel names, and mixers) on a
     // host of its own, on the copies' port; it ends with the test.
-    bool startRig()
-    {
-        TestHost& host = addHost();
-        const QString program =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/simulator/kestrow-sim");
-        rig.reset(new QProcess());
-        rig->setProgram(TestHost::enter());
-        rig->setArguments(host.command(program, {QStringLiteral("--port"), QString::number(port)}));
-        rig->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        rig->start();
-        return host.isUp() && rig->waitForStarted(10000);
-    }
+    bool startRig() { return rig.start(addHost(), port); }
 
     // The rig, "s" serving it and "a" and "b" its clients, each on a host of
     // its own, every copy holding the rig's mixers and the hub's names; "a"
@@ -867,17 +857,7 @@ protected:
     QString serviceType;
     quint16 port = 0;
     std::vector<std::unique_ptr<TestHost>> hosts;   // outlive the copies on them
-    struct RigDeleter {
-        void operator()(QProcess* process) const
-        {
-            process->terminate();
-            if (!process->waitForFinished(5000))
-                process->kill();
-            process->waitForFinished(5000);
-            delete process;
-        }
-    };
-    std::unique_ptr<QProcess, RigDeleter> rig;
+    RigOnHost rig;
 };
 
 TEST_P(PeerCopiesOnHosts, CopiesStartedTogetherSettleOnOneServer)
@@ -1368,7 +1348,7 @@ void PeerCopiesOnHosts::runStopSeed(std::uint32_t seed)
         const std::vector<std::string> stored = run.storeFaults();
         faults.insert(faults.end(), stored.begin(), stored.end());
         // Started again alone, a copy reads its store, not the hub's names.
-        rig.reset();
+        rig.stop();
         const std::vector<std::string> alone = run.restartedAloneFaults();
         faults.insert(faults.end(), alone.begin(), alone.end());
 
@@ -1774,7 +1754,7 @@ TEST_P(PeerCopiesOnHosts, AHubChannelRenamedOnACopyCutOffOutlivesARestartOfItsCo
                 << copy->dump().role.toStdString() << " holds " << copy->dump().channels[11].toStdString() << ", "
                 << copy->dump().channels[40].toStdString() << " and " << copy->dump().mixers[mixer].toStdString();
         }
-        rig.reset();
+        rig.stop();
         for (Copy* copy : all) {
             ASSERT_TRUE(copy->quit());
             EXPECT_EQ(storedChannelNames(*copy, 11), QStringList{QStringLiteral("A-11")});
@@ -2137,7 +2117,7 @@ TEST_P(PeerCopiesOnHosts, AKeptRenameOfThePreviousReleaseStandsOverAnEarlierOneA
             const QString stands = showsThree(s, QStringLiteral("A")) ? QStringLiteral("A") : QStringLiteral("B");
             expectEveryCopyAndStoreOn({&s, &b}, stands);
         }
-        rig.reset();
+        rig.stop();
         hosts.clear();
     }
 }
@@ -2194,7 +2174,7 @@ TEST_P(PeerCopiesOnHosts, AKeptRenameOfTheRealPreviousReleaseAfterAPowerCut)
             const QString stands = showsThree(s, QStringLiteral("A")) ? QStringLiteral("A") : QStringLiteral("B");
             expectEveryCopyAndStoreOn(rigged.all(), stands);
         }
-        rig.reset();
+        rig.stop();
         hosts.clear();
     }
 }

@@ -7,6 +7,7 @@
 
 #include "support/HeadlessCopy.h"
 #include "support/ReadOnlyOnHost.h"
+#include "support/RigOnHost.h"
 #include "support/TestHost.h"
 #include "support/WaitFor.h"
 
@@ -62,17 +63,7 @@ protected:
     // copy held a while hears them again at once.
     bool startRig(const QStringList& more = {})
     {
-        TestHost& host = addHost();
-        const QString program =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/simulator/kestrow-sim");
-        rig.reset(new QProcess());
-        rig->setProgram(TestHost::enter());
-        rig->setArguments(host.command(program, QStringList{QStringLiteral("--port"), QString::number(port),
-                                                            QStringLiteral("--firmware"), QStringLiteral("5.23")}
-                                                    + more));
-        rig->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        rig->start();
-        return host.isUp() && rig->waitForStarted(10000);
+        return rig.start(addHost(), port, QStringList{QStringLiteral("--firmware"), QStringLiteral("5.23")} + more);
     }
 
     // A copy on `host`, on the shared folder unless `own`, serving alone: a
@@ -123,17 +114,7 @@ protected:
     quint16 port = 0;
     std::unique_ptr<QTemporaryDir> folder = std::make_unique<QTemporaryDir>();   // the copies' one data folder
     std::vector<std::unique_ptr<TestHost>> hosts;   // outlive the copies on them
-    struct RigDeleter {
-        void operator()(QProcess* process) const
-        {
-            process->terminate();
-            if (!process->waitForFinished(5000))
-                process->kill();
-            process->waitForFinished(5000);
-            delete process;
-        }
-    };
-    std::unique_ptr<QProcess, RigDeleter> rig;
+    RigOnHost rig;
 };
 
 // A first copy renames mixer 258 "S258" and channel 6 "S6", keeps and stores
@@ -314,7 +295,7 @@ TEST_P(TakeInOnHosts, AChannelRenameTakenInFromACopyAwayFromTheHubStandsOverTheH
     };
     for (const HubNameAndRename& row : rows) {
         SCOPED_TRACE(row.what);
-        rig.reset();
+        rig.stop();
         hosts.clear();
         folder = std::make_unique<QTemporaryDir>();
         port = freeUdpPort();
