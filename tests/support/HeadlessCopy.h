@@ -13,6 +13,7 @@
 #include <csignal>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace kestrow::test {
@@ -138,25 +139,19 @@ public:
 
     // The reply lines of one command, up to "end"; the lines a copy's model
     // prints on its own are skipped.
-    QStringList command(const QString& line)
+    QStringList command(const QString& line) { return exchange(line).value_or(QStringList()); }
+
+    // Sends an edit; false where the copy refused it ("error no mixer 257"
+    // while it has not heard that mixer yet) or did not answer, so a test
+    // never goes on as if a refused edit were made.
+    [[nodiscard]] bool edit(const QString& line)
     {
-        process_.write((line + QLatin1Char('\n')).toUtf8());
-        QStringList reply;
-        QDeadlineTimer deadline(std::chrono::seconds(10));
-        while (!deadline.hasExpired()) {
-            while (process_.canReadLine()) {
-                const QString text = QString::fromUtf8(process_.readLine()).trimmed();
-                if (text == QStringLiteral("end"))
-                    return reply;
-                for (const char* prefix : {"role ", "port ", "client ", "channel ", "submix ", "mixer ", "hash ", "error ", "silent "}) {
-                    if (text.startsWith(QLatin1String(prefix)))
-                        reply << text;
-                }
-            }
-            process_.waitForReadyRead(50);
-        }
-        std::fprintf(stderr, "no answer to %s\n", line.toUtf8().constData());
-        return reply;
+        const std::optional<QStringList> reply = exchange(line);
+        if (reply && reply->filter(QStringLiteral("error ")).isEmpty())
+            return true;
+        std::fprintf(stderr, "%s was refused: %s\n", line.toUtf8().constData(),
+                     reply ? reply->join(QLatin1Char(' ')).toUtf8().constData() : "no answer");
+        return false;
     }
 
     Dump dump()
@@ -208,6 +203,27 @@ public:
     }
 
 private:
+    // The reply up to "end", or none where the copy gave no "end" in time.
+    std::optional<QStringList> exchange(const QString& line)
+    {
+        process_.write((line + QLatin1Char('\n')).toUtf8());
+        QStringList reply;
+        QDeadlineTimer deadline(std::chrono::seconds(10));
+        while (!deadline.hasExpired()) {
+            while (process_.canReadLine()) {
+                const QString text = QString::fromUtf8(process_.readLine()).trimmed();
+                if (text == QStringLiteral("end"))
+                    return reply;
+                for (const char* prefix : {"role ", "port ", "client ", "channel ", "submix ", "mixer ", "hash ", "error ", "silent "}) {
+                    if (text.startsWith(QLatin1String(prefix)))
+                        reply << text;
+                }
+            }
+            process_.waitForReadyRead(50);
+        }
+        std::fprintf(stderr, "no answer to %s\n", line.toUtf8().constData());
+        return std::nullopt;
+    }
     void setArguments(const QStringList& more)
     {
         const QString program = program_.isEmpty()

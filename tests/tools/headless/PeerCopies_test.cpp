@@ -64,14 +64,15 @@ bool oneServer(const std::vector<Copy*>& copies)
 // "B-NEW". False when it did not come to that; `hung` goes on either way.
 bool aHungClientsRenameIsRenamedAgain(Copy& server, Copy& hung, const QString& hungName, Copy& other)
 {
-    hung.command(QStringLiteral("mixer-name 257 A-OLD"));
+    EXPECT_TRUE(hung.edit(QStringLiteral("mixer-name 257 A-OLD")));
     if (!waitFor([&] { return other.dump().mixers[257] == QStringLiteral("A-OLD"); }, 10s))
         return false;
     hung.pause(true);
     const bool dropped =
         waitFor([&] { return server.logged(QStringLiteral("Client disconnected: ") + hungName); }, 30s);
-    if (dropped)
-        other.command(QStringLiteral("mixer-name 257 B-NEW"));
+    if (dropped) {
+        EXPECT_TRUE(other.edit(QStringLiteral("mixer-name 257 B-NEW")));
+    }
     const bool renamed = dropped && waitFor([&] { return server.dump().mixers[257] == QStringLiteral("B-NEW"); }, 10s);
     hung.pause(false);
     return renamed;
@@ -86,7 +87,7 @@ void aClientNamesAMixerOnlyItLists(Copy& server, Copy& client)
         client.command(QStringLiteral("heard 260 1 Stored"));
         return client.dump().mixers.count(260) == 1;
     }, 10s));
-    client.command(QStringLiteral("mixer-name 260 ECHO"));
+    ASSERT_TRUE(client.edit(QStringLiteral("mixer-name 260 ECHO")));
     ASSERT_TRUE(waitFor([&] { return server.logged(QStringLiteral("mixer 0x104")); }, 10s));
     EXPECT_EQ(server.dump().mixers.count(260), 0u) << "the server took a mixer from a client";
 }
@@ -207,7 +208,7 @@ TEST_F(PeerCopies, TwoCopiesShareNamesSubmixesMixersAndDeletionsAndOnlyTheServer
     ASSERT_EQ(hash.size(), 1);
     const int submix = hash[0].section(QLatin1Char(' '), 1).toInt();
     const int mixer = first->dump().mixers.begin()->first;
-    first->command(QStringLiteral("mixer-name %1 Drums").arg(mixer));
+    ASSERT_TRUE(first->edit(QStringLiteral("mixer-name %1 Drums").arg(mixer)));
     for (Copy* copy : {first.get(), second.get()}) {
         EXPECT_TRUE(waitFor([&] {
             Dump d = copy->dump();
@@ -422,7 +423,7 @@ TEST_F(SubscribedPeerCopies, AServerAndAClientKeepSubscribedMixersConnectedForAM
     bool renamed = false;
     while (!minute.hasExpired()) {
         if (!renamed && minute.remainingTime() < 30000) {
-            client->command(QStringLiteral("mixer-name %1 Drums").arg(mixer));
+            ASSERT_TRUE(client->edit(QStringLiteral("mixer-name %1 Drums").arg(mixer)));
             renamed = true;
         }
         for (Copy* copy : {server, client}) {
@@ -998,8 +999,8 @@ TEST_P(PeerCopiesOnHosts, MixersRenamedOnBothSidesOfASplitKeepTheirNames)
 
     ASSERT_TRUE(second.setLinked(false));
     ASSERT_TRUE(waitFor([&] { return a.copy->isServer() && b->isServer(); }, 20s));
-    a.copy->command(QStringLiteral("mixer-name 300 DRUMS"));
-    b->command(QStringLiteral("mixer-name 301 KEYS"));
+    ASSERT_TRUE(a.copy->edit(QStringLiteral("mixer-name 300 DRUMS")));
+    ASSERT_TRUE(b->edit(QStringLiteral("mixer-name 301 KEYS")));
     QThread::msleep(1500);   // both publish under the one name
     ASSERT_TRUE(second.setLinked(true));
     for (Copy* copy : {a.copy.get(), b.get()}) {
@@ -1031,7 +1032,7 @@ TEST_P(PeerCopiesOnHosts, AMixerRenameKeptWhileSearchingNeverUndoesALaterOneOfAS
 
     ASSERT_TRUE(second.setLinked(false));
     ASSERT_TRUE(waitFor([&] { return b.role() == QStringLiteral("searching"); }, 30s));
-    b.command(QStringLiteral("mixer-name 257 EARLIER"));
+    ASSERT_TRUE(b.edit(QStringLiteral("mixer-name 257 EARLIER")));
     // Later by a restart, well beyond how far the copies' clocks may read apart.
     const auto servesAgainWith = [&](const QString& name) {
         return s.copy->restart() && waitFor([&] {
@@ -1040,7 +1041,7 @@ TEST_P(PeerCopiesOnHosts, AMixerRenameKeptWhileSearchingNeverUndoesALaterOneOfAS
         }, 30s);
     };
     ASSERT_TRUE(servesAgainWith(QStringLiteral("Wedge")));
-    s.copy->command(QStringLiteral("mixer-name 257 LATER"));
+    ASSERT_TRUE(s.copy->edit(QStringLiteral("mixer-name 257 LATER")));
     ASSERT_TRUE(servesAgainWith(QStringLiteral("LATER"))) << "the server did not serve again from its store";
     QElapsedTimer sinceHealed;
     sinceHealed.start();
@@ -1081,7 +1082,7 @@ TEST_P(PeerCopiesOnHosts, ACopyStartedAgainWithItsClockSetBackNeverUndoesALaterR
         return std::all_of(all.begin(), all.end(), holding);
     };
     a.command(QStringLiteral("channel 9 A-OLD"));
-    a.command(QStringLiteral("mixer-name 257 A-OLD-M"));
+    ASSERT_TRUE(a.edit(QStringLiteral("mixer-name 257 A-OLD-M")));
     ASSERT_TRUE(waitFor([&] {
         return everyCopy([&](Copy* copy) { return holds(copy, QStringLiteral("A-OLD"), QStringLiteral("A-OLD-M")); });
     }, 20s));
@@ -1092,7 +1093,7 @@ TEST_P(PeerCopiesOnHosts, ACopyStartedAgainWithItsClockSetBackNeverUndoesALaterR
     ASSERT_TRUE(kept.readAll().contains("A-OLD-M")) << "the copy kept no edit to send again";
 
     b.command(QStringLiteral("channel 9 B-NEW"));
-    b.command(QStringLiteral("mixer-name 257 B-NEW-M"));
+    ASSERT_TRUE(b.edit(QStringLiteral("mixer-name 257 B-NEW-M")));
     ASSERT_TRUE(waitFor([&] { return holds(&s, QStringLiteral("B-NEW"), QStringLiteral("B-NEW-M")); }, 20s));
     ASSERT_TRUE(a.startAgainWith({QStringLiteral("--clock-offset-ms"), QStringLiteral("-3600000")}));
     ASSERT_TRUE(waitFor([&] { return oneServer(all); }, 30s));
@@ -1150,13 +1151,13 @@ TEST_P(PeerCopiesOnHosts, ARenameReadByAServerThatHungNeverUndoesALaterOne)
     Copy* a = copies[1].get();
     Copy* b = copies[2].get();
     s->pause(true);
-    a->command(QStringLiteral("mixer-name 257 EARLY"));
+    ASSERT_TRUE(a->edit(QStringLiteral("mixer-name 257 EARLY")));
     QElapsedTimer sinceEarly;
     sinceEarly.start();
     const bool elected = waitFor([&] { return oneServer({a, b}); }, 60s);
     while (sinceEarly.elapsed() < 4000)
         QThread::msleep(50);
-    b->command(QStringLiteral("mixer-name 257 LATE"));
+    ASSERT_TRUE(b->edit(QStringLiteral("mixer-name 257 LATE")));
     const bool renamed = elected && waitFor([&] { return a->dump().mixers[257] == QStringLiteral("LATE"); }, 10s);
     QThread::msleep(1000);
     s->pause(false);
@@ -1199,7 +1200,7 @@ TEST_P(PeerCopiesOnHosts, EditsKeptAcrossShortAndKilledStartsReachEveryCopyWhenT
     const auto x = startCopy(apart, QStringLiteral("x"), 6000ms);
     ASSERT_TRUE(waitFor([&] { return x->isServer(); }, 30s));
     x->command(QStringLiteral("heard 257 3 Wedge"));
-    x->command(QStringLiteral("mixer-name 257 SERVED"));
+    ASSERT_TRUE(x->edit(QStringLiteral("mixer-name 257 SERVED")));
     const QStringList hash = x->command(QStringLiteral("submix 5 SERVED"));
     ASSERT_EQ(hash.size(), 1);
     const int submix = hash[0].section(QLatin1Char(' '), 1).toInt();
@@ -1209,7 +1210,7 @@ TEST_P(PeerCopiesOnHosts, EditsKeptAcrossShortAndKilledStartsReachEveryCopyWhenT
     const QDeadlineTimer fourSeconds(4s);
     ASSERT_TRUE(x->startAgain());
     ASSERT_TRUE(waitFor([&] { return x->role() == QStringLiteral("searching"); }, 10s));
-    x->command(QStringLiteral("mixer-name 258 SEARCHED"));
+    ASSERT_TRUE(x->edit(QStringLiteral("mixer-name 258 SEARCHED")));
     x->command(QStringLiteral("channel 8 SEARCHED"));
     while (!fourSeconds.hasExpired())
         QThread::msleep(50);
@@ -1648,10 +1649,10 @@ TEST_P(PeerCopiesOnHosts, AfterAPowerCutTheCopyThatServesFirstKeepsAnotherCopysL
         return std::all_of(all.begin(), all.end(), [](Copy* copy) { return copy->dump().mixers.count(257); });
     }, 30s)) << "the rig's mixers were not heard";
 
-    a->command(QStringLiteral("mixer-name 257 A-T1-M"));
+    ASSERT_TRUE(a->edit(QStringLiteral("mixer-name 257 A-T1-M")));
     a->command(QStringLiteral("channel 60 A-T1-60"));
     QThread::msleep(3000);
-    b->command(QStringLiteral("mixer-name 257 B-T2-M"));
+    ASSERT_TRUE(b->edit(QStringLiteral("mixer-name 257 B-T2-M")));
     b->command(QStringLiteral("channel 60 B-T2-60"));
     ASSERT_TRUE(waitFor([&] {
         return storedAndKept(*a, 257, QStringLiteral("A-T1-M"), 60, QStringLiteral("A-T1-60"))
@@ -1730,7 +1731,7 @@ TEST_P(PeerCopiesOnHosts, AHubChannelRenamedOnACopyCutOffOutlivesARestartOfItsCo
         ASSERT_TRUE(waitFor([&] { return a->isServer(); }, 30s));
         a->command(QStringLiteral("channel 11 A-11"));
         a->command(QStringLiteral("channel 40 A-40"));
-        a->command(QStringLiteral("mixer-name %1 A-M").arg(mixer));
+        ASSERT_TRUE(a->edit(QStringLiteral("mixer-name %1 A-M").arg(mixer)));
         ASSERT_TRUE(waitFor([&] {
             QFile kept(a->filePath(QStringLiteral("PeerEdits.json")));
             const QByteArray held = kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray();
@@ -1778,7 +1779,7 @@ QString channelNameOf(const QString& who, int channel)
 }
 void renameThree(Copy& copy, const QString& who)
 {
-    copy.command(QStringLiteral("mixer-name 257 ") + mixerNameOf(who));
+    ASSERT_TRUE(copy.edit(QStringLiteral("mixer-name 257 ") + mixerNameOf(who)));
     for (const int channel : {12, 60})
         copy.command(QStringLiteral("channel %1 %2").arg(channel).arg(channelNameOf(who, channel)));
 }
@@ -2260,7 +2261,7 @@ TEST_P(PeerCopiesOnHosts, OfTwoRenamesMadeApartTheLaterStandsAfterAPowerCutWhate
     Copy& s = *rigged.s;
     Copy& a = *rigged.a;
     Copy& b = *rigged.b;
-    a.command(QStringLiteral("mixer-name 257 A-M"));
+    ASSERT_TRUE(a.edit(QStringLiteral("mixer-name 257 A-M")));
     ASSERT_TRUE(waitFor([&] { return s.dump().mixers[257] == QStringLiteral("A-M") && b.dump().mixers[257] == QStringLiteral("A-M"); }, 30s));
     ASSERT_TRUE(a.quit());
 
@@ -2315,7 +2316,7 @@ TEST_P(PeerCopiesOnHosts, AStampFarAheadOrdersOnlyTheEditsMadeOverIt)
     ASSERT_TRUE(waitFor([&] { return b.dump().channels[43] == QStringLiteral("S-43"); }, 20s));
     ASSERT_TRUE(cutOffB(rigged)) << "b was not cut off";
     s.command(QStringLiteral("channel 48 S-48"));
-    s.command(QStringLiteral("mixer-name 257 S-M"));
+    ASSERT_TRUE(s.edit(QStringLiteral("mixer-name 257 S-M")));
     QThread::msleep(1000);
     b.command(QStringLiteral("channel 48 B-48"));
     expectKeptStampedNow(s, QStringLiteral("S-48"));
@@ -2364,7 +2365,7 @@ TEST_P(PeerCopiesOnHosts, ARenameMadeWhereAFarStampSentAgainWasShownStands)
     Copy& a = *rigged.a;
     Copy& b = *rigged.b;
     const std::vector<Copy*> all = rigged.all();
-    a.command(QStringLiteral("mixer-name 257 A-M"));
+    ASSERT_TRUE(a.edit(QStringLiteral("mixer-name 257 A-M")));
     ASSERT_TRUE(waitFor([&] {
         return std::all_of(all.begin(), all.end(), [](Copy* copy) { return copy->dump().mixers[257] == QStringLiteral("A-M"); });
     }, 20s));
@@ -2380,7 +2381,7 @@ TEST_P(PeerCopiesOnHosts, ARenameMadeWhereAFarStampSentAgainWasShownStands)
     // Whatever the server does with it reaches b before b's own rename does.
     b.command(QStringLiteral("channel 6 MARK"));
     ASSERT_TRUE(waitFor([&] { return s.dump().channels[6] == QStringLiteral("MARK"); }, 20s));
-    b.command(QStringLiteral("mixer-name 257 B-M"));
+    ASSERT_TRUE(b.edit(QStringLiteral("mixer-name 257 B-M")));
     for (Copy* copy : all) {
         EXPECT_TRUE(waitFor([&] { return copy->dump().mixers[257] == QStringLiteral("B-M"); }, 20s))
             << copy->dump().role.toStdString() << " holds " << copy->dump().mixers[257].toStdString();

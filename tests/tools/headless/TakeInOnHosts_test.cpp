@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,12 +80,17 @@ protected:
         return copy;
     }
 
-    // Serving, hearing the rig's mixers, with the hub's name `hubName` of channel 6.
+    static constexpr std::array<std::uint16_t, 4> rigMixers{257, 258, 259, 260};
+
+    // Serving, hearing each of the rig's mixers (a rename of one not heard yet
+    // is refused), with the hub's name `hubName` of channel 6.
     static bool servesTheRig(Copy& copy, const QString& hubName)
     {
         return waitFor([&] {
             Dump d = copy.dump();
-            return d.role == QStringLiteral("server") && d.mixers.count(258) && d.silentMixers.empty()
+            const bool everyMixer = std::all_of(rigMixers.begin(), rigMixers.end(),
+                                                [&](std::uint16_t id) { return d.mixers.count(id) != 0; });
+            return d.role == QStringLiteral("server") && everyMixer && d.silentMixers.empty()
                 && d.channels[6] == hubName;
         }, 60s);
     }
@@ -134,7 +140,7 @@ TEST_P(TakeInOnHosts, AnUnlinkedCopysRenamesTakenInOverTheFoldersEarlierKeptEdit
 
     const std::unique_ptr<Copy> first = startCopy(firstHost, QStringLiteral("first"));
     ASSERT_TRUE(servesTheRig(*first, QStringLiteral("OH R"))) << "the first copy did not hear the rig";
-    first->command(QStringLiteral("mixer-name 258 S258"));
+    ASSERT_TRUE(first->edit(QStringLiteral("mixer-name 258 S258")));
     first->command(QStringLiteral("channel 6 S6"));
     ASSERT_TRUE(waitFor([&] {
         return storedMixerNames(*first, 258) == QStringList{QStringLiteral("S258")}
@@ -148,7 +154,7 @@ TEST_P(TakeInOnHosts, AnUnlinkedCopysRenamesTakenInOverTheFoldersEarlierKeptEdit
     const std::unique_ptr<Copy> a = startCopy(aHost, QStringLiteral("a"));
     ASSERT_TRUE(servesTheRig(*a, QStringLiteral("S6"))) << "a did not start on the stored session";
     ASSERT_EQ(a->dump().mixers[258], QStringLiteral("S258"));
-    a->command(QStringLiteral("mixer-name 257 A257"));
+    ASSERT_TRUE(a->edit(QStringLiteral("mixer-name 257 A257")));
     a->command(QStringLiteral("channel 40 A40"));
     ASSERT_TRUE(waitFor([&] { return a->logged(QStringLiteral("Saves to the store fail")); }, 60s))
         << "a saved on the read-only folder";
@@ -158,7 +164,7 @@ TEST_P(TakeInOnHosts, AnUnlinkedCopysRenamesTakenInOverTheFoldersEarlierKeptEdit
     ASSERT_TRUE(view.makeWritable());
     const std::unique_ptr<Copy> b = startCopy(bHost, QStringLiteral("b"));
     ASSERT_TRUE(servesTheRig(*b, QStringLiteral("S6"))) << "b did not start on the stored session";
-    b->command(QStringLiteral("mixer-name 258 B258"));
+    ASSERT_TRUE(b->edit(QStringLiteral("mixer-name 258 B258")));
     b->command(QStringLiteral("channel 6 B6"));
     ASSERT_TRUE(waitFor([&] {
         return storedMixerNames(*b, 258) == QStringList{QStringLiteral("B258")}
@@ -175,6 +181,19 @@ TEST_P(TakeInOnHosts, AnUnlinkedCopysRenamesTakenInOverTheFoldersEarlierKeptEdit
         return d.mixers[258] == QStringLiteral("B258") && d.channels[6] == QStringLiteral("B6")
             && d.mixers[257] == QStringLiteral("A257") && d.channels[40] == QStringLiteral("A40");
     };
+    const auto namesStored = [&] {
+        return (QStringList{storedMixerNames(*a, 258).join(QLatin1Char(',')),
+                            storedChannelNames(*a, 6).join(QLatin1Char(',')),
+                            storedMixerNames(*a, 257).join(QLatin1Char(',')),
+                            storedChannelNames(*a, 40).join(QLatin1Char(','))})
+            .join(QLatin1String(" / "))
+            .toStdString();
+    };
+    const auto namesShown = [](Dump d) {
+        return (QStringList{d.mixers[258], d.channels[6], d.mixers[257], d.channels[40]})
+            .join(QLatin1String(" / "))
+            .toStdString();
+    };
     const auto storesEveryRename = [&] {
         return storedMixerNames(*a, 258) == QStringList{QStringLiteral("B258")}
             && storedChannelNames(*a, 6) == QStringList{QStringLiteral("B6")}
@@ -182,7 +201,7 @@ TEST_P(TakeInOnHosts, AnUnlinkedCopysRenamesTakenInOverTheFoldersEarlierKeptEdit
             && storedChannelNames(*a, 40) == QStringList{QStringLiteral("A40")};
     };
     ASSERT_TRUE(waitFor([&] { return storesEveryRename() && a->logged(QStringLiteral("work again")); }, 60s))
-        << "a did not store what it took in";
+        << "a did not store what it took in; it stores " << namesStored() << " and shows " << namesShown(a->dump());
     EXPECT_TRUE(holdsEveryRename(a->dump()));
 
     // Started again once its kept edits were written after the take-in (they
@@ -195,11 +214,9 @@ TEST_P(TakeInOnHosts, AnUnlinkedCopysRenamesTakenInOverTheFoldersEarlierKeptEdit
     a->command(QStringLiteral("channel 42 MARK"));
     ASSERT_TRUE(waitFor([&] { return storedChannelNames(*a, 42) == QStringList{QStringLiteral("MARK")}; }, 60s));
     Dump shown = a->dump();
-    EXPECT_TRUE(holdsEveryRename(shown)) << "a shows " << shown.mixers[258].toStdString() << " and "
-                                         << shown.channels[6].toStdString();
+    EXPECT_TRUE(holdsEveryRename(shown)) << "a shows " << namesShown(shown);
     ASSERT_TRUE(a->quit());
-    EXPECT_TRUE(storesEveryRename()) << "a stores " << storedMixerNames(*a, 258).join(QLatin1Char(',')).toStdString()
-                                     << " and " << storedChannelNames(*a, 6).join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(storesEveryRename()) << "a stores " << namesStored();
 }
 
 // A first copy stores the rig's session and quits. Copy "a" starts on the
@@ -234,7 +251,7 @@ void TakeInOnHosts::aRenameTakenInFromACopyAwayFromTheHubStands(const HubNameAnd
     ASSERT_TRUE(view.made());
     const std::unique_ptr<Copy> a = startCopy(aHost, QStringLiteral("a"));
     ASSERT_TRUE(servesTheRig(*a, row.hubName)) << "a did not start on the stored session";
-    a->command(QStringLiteral("mixer-name 257 A257"));
+    ASSERT_TRUE(a->edit(QStringLiteral("mixer-name 257 A257")));
     ASSERT_TRUE(waitFor([&] { return a->logged(QStringLiteral("Saves to the store fail")); }, 60s))
         << "a saved on the read-only folder";
 
