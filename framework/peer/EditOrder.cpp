@@ -414,6 +414,17 @@ std::optional<EditTime> EditOrder::latestTimeIfOf(PacketType type, const QJsonOb
     return latest->second.madeAt;
 }
 
+std::optional<EditOrder::Edit> EditOrder::latestLackedBy(const Session& session, const QString& thing) const
+{
+    const auto latest = latest_.find(thing);
+    if (latest == latest_.end())
+        return std::nullopt;
+    const auto message = messages::split(latest->second.frame.chopped(PeerFrameReader::separator().size()));
+    if (!message || holding(session, message->type, QJsonDocument::fromJson(message->payload).object()) != Holding::lacks)
+        return std::nullopt;
+    return latest->second;
+}
+
 // One of known time says it was made as it is written, and is dated as it is
 // read: the latest there is. One of unknown time says so, or the sender would
 // date it now. Either keeps its stamps: the sender's next edit of the thing

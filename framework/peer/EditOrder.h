@@ -120,6 +120,10 @@ public:
     // When the latest edit of `thing` known was made, where it set the value
     // `record` holds.
     std::optional<EditTime> latestTimeIfOf(PacketType type, const QJsonObject& record, const QString& thing) const;
+    // The latest edit known of `thing` where `session` lacks what it set (a
+    // start kept another copy's edit without laying it over a store that held
+    // no stamp of the thing).
+    std::optional<Edit> latestLackedBy(const Session& session, const QString& thing) const;
 
     // The bytes to write: an edit of a thing says how long ago it was made.
     QByteArray wireFrame(const Edit& edit) const;

@@ -384,22 +384,10 @@ void PeerLinkController::restoreSentEdits()
 
 void PeerLinkController::layOver(const Edit& edit)
 {
-    const auto message = messages::split(edit.frame.chopped(messageSeparator().size()));
-    if (!message)
+    const auto apply = PeerMessageJudge::applyOf(edit);
+    if (!apply)
         return;
-    if (message->type == PacketType::channelName) {
-        if (const auto channel = messages::decodeChannel(message->payload).value)
-            modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { delegate.receivedInputChannel(*channel); });
-    } else if (message->type == PacketType::mixerName) {
-        if (const auto renamed = messages::decodeMixerName(message->payload).value)
-            modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) {
-                delegate.receivedMixerName(renamed->id, renamed->name);
-            });
-    } else if (const auto submix = messages::decodeSubmix(message->payload).value) {
-        modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) {
-            PeerMessageJudge::tellSubmix(delegate, message->type, *submix);
-        });
-    }
+    modelDelegate_.call([&](PeerModelUpdateDelegate& delegate) { apply(delegate); });
     stampSession(edit);
 }
 

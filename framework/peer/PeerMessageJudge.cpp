@@ -1,6 +1,7 @@
 #include "peer/PeerMessageJudge.h"
 
 #include "network/NetworkLog.h"
+#include "peer/PeerFrameReader.h"
 #include "peer/PeerMessages.h"
 
 #include <QJsonDocument>
@@ -70,6 +71,30 @@ void PeerMessageJudge::tellSubmix(PeerModelUpdateDelegate& delegate, PacketType 
         delegate.receivedSubmix(submix);
 }
 
+std::function<void(PeerModelUpdateDelegate&)> PeerMessageJudge::applyOf(const EditOrder::Edit& edit)
+{
+    const auto message = messages::split(edit.frame.chopped(PeerFrameReader::separator().size()));
+    if (!message)
+        return {};
+    if (message->type == PacketType::channelName) {
+        if (const auto channel = messages::decodeChannel(message->payload).value)
+            return [channel = *channel](PeerModelUpdateDelegate& delegate) { delegate.receivedInputChannel(channel); };
+        return {};
+    }
+    if (message->type == PacketType::mixerName) {
+        if (const auto renamed = messages::decodeMixerName(message->payload).value)
+            return [renamed = *renamed](PeerModelUpdateDelegate& delegate) {
+                delegate.receivedMixerName(renamed.id, renamed.name);
+            };
+        return {};
+    }
+    if (const auto submix = messages::decodeSubmix(message->payload).value)
+        return [type = message->type, submix = *submix](PeerModelUpdateDelegate& delegate) {
+            tellSubmix(delegate, type, submix);
+        };
+    return {};
+}
+
 PeerMessageJudge::PeerMessageJudge(EditOrder& order, RefusalLog::Clock clock)
     : order_(order)
     , refusedMixers_(&peerLinkLog, clock)
@@ -129,6 +154,17 @@ PeerMessageJudge::Ruling PeerMessageJudge::takePeerEdit(const Sender& from, Pack
         if (!latest) {
             qCInfo(peerLinkLog).noquote() << "Kept the later edit of" << thing << "over an earlier one sent again";
             ruling.answer = std::move(*verdict.later);
+            // The sender takes the later edit: so does this server's session
+            // where it lacks it, and so do the other copies.
+            if (serving) {
+                if (std::optional<EditOrder::Edit> lacked = order_.latestLackedBy(session, thing)) {
+                    qCInfo(peerLinkLog).noquote() << "Took the latest edit of" << thing
+                                                  << "in place of an earlier one, as the session lacked it";
+                    ruling.apply = applyOf(*lacked);
+                    ruling.stamps[thing] = EditOrder::stampOf(lacked->madeAt);
+                    ruling.relay.push_back(std::move(*lacked));
+                }
+            }
             return ruling;
         }
         qCInfo(peerLinkLog).noquote() << "Took the latest edit of" << thing << "sent again, which the session lacked";
@@ -376,8 +412,10 @@ PeerMessageJudge::Ruling PeerMessageJudge::mixerName(const Sender& from, const Q
                                  [renamed](PeerModelUpdateDelegate& delegate) {
                                      delegate.receivedMixerName(renamed.id, renamed.name);
                                  });
-    // A rename may come alone (sent again after a sync): the record goes first.
-    if (!ruling.relay.empty())
+    // A rename may come alone (sent again after a sync): the record goes
+    // first, with the name sent. The latest name taken in place of an
+    // earlier one sent goes alone.
+    if (!ruling.relay.empty() && !ruling.answer)
         ruling.relay.insert(ruling.relay.begin(), recordNamed(session, renamed.id, renamed.name));
     return ruling;
 }

@@ -70,6 +70,9 @@ public:
 
     // A submix's edit, or its removal, as the model takes it.
     static void tellSubmix(PeerModelUpdateDelegate& delegate, PacketType type, const Submix& submix);
+    // What sets the value `edit` made, as the model takes it; empty for a
+    // frame of no shared value.
+    static std::function<void(PeerModelUpdateDelegate&)> applyOf(const EditOrder::Edit& edit);
 
 private:
     using Apply = std::function<void(PeerModelUpdateDelegate&)>;

@@ -107,7 +107,9 @@ QByteArray sentChannel6(const QString& name, std::chrono::milliseconds age, qint
 // saved, and starts as the server; the start does not lay the rename over a
 // store that holds no stamp of the channel. Sent again by its maker, the
 // rename is the latest known of its channel: it is taken and passed on with
-// its own stamp, so no copy loses it. Another name of earlier still gives way.
+// its own stamp, so no copy loses it. Another name of earlier still gives
+// way, and its sender is answered with the rename, which the server's
+// session takes too and passes on: no copy shows the name the store held.
 TEST(PeerMessageJudge, TheLatestEditKeptSentAgainIsTakenWhereTheSessionLacksIt)
 {
     const QString thing = EditOrder::channelThing(5);
@@ -116,7 +118,7 @@ TEST(PeerMessageJudge, TheLatestEditKeptSentAgainIsTakenWhereTheSessionLacksIt)
         const char* name;
         QString sentName;
         qint64 sentStamp;
-        bool taken;
+        bool taken;   // as sent, not answered
     };
     for (const Case& c : {
              Case{"the kept rename itself", QStringLiteral("B-NEW"), renamedAt, true},
@@ -139,18 +141,13 @@ TEST(PeerMessageJudge, TheLatestEditKeptSentAgainIsTakenWhereTheSessionLacksIt)
         const PeerMessageJudge::Ruling ruling =
             after.judge.channel(maker, sentChannel6(c.sentName, peer_messages::maximumEditAge, c.sentStamp),
                                 after.session, PeerRole::server());
-        ASSERT_EQ(bool(ruling.apply), c.taken);
-        if (c.taken) {
-            EXPECT_FALSE(ruling.answer);
-            EXPECT_EQ(ruling.stamps.at(thing).madeAt, std::optional<qint64>(renamedAt));
-            ASSERT_EQ(ruling.relay.size(), 1u);
-            EXPECT_EQ(ruling.relay.front().madeAt.stamp(), renamedAt);
-            EXPECT_EQ(ruling.relay.front().frame,
-                      peer_messages::frame(PacketType::channelName, channel6(QStringLiteral("B-NEW"))));
-        } else {
-            ASSERT_TRUE(ruling.answer);
-            EXPECT_TRUE(ruling.relay.empty());
-        }
+        EXPECT_EQ(bool(ruling.answer), !c.taken);
+        ASSERT_TRUE(ruling.apply);
+        EXPECT_EQ(ruling.stamps.at(thing).madeAt, std::optional<qint64>(renamedAt));
+        ASSERT_EQ(ruling.relay.size(), 1u);
+        EXPECT_EQ(ruling.relay.front().madeAt.stamp(), renamedAt);
+        EXPECT_EQ(ruling.relay.front().frame,
+                  peer_messages::frame(PacketType::channelName, channel6(QStringLiteral("B-NEW"))));
     }
 }
 
