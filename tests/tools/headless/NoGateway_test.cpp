@@ -3,41 +3,24 @@
 // simulator's mixers over the real hardware link and meet each other over the
 // peer link, and a copy whose last network goes closes its link.
 #include "support/HeadlessCopy.h"
-#include "support/RigOnHost.h"
+#include "support/HostTestFixture.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace kestrow::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-class NoGateway : public ::testing::Test {
+class NoGateway : public HostTest {
 protected:
-    void SetUp() override
-    {
-        Copy::printLogOnExit = [] { return ::testing::Test::HasFailure(); };
-        if (!insideTestNetwork() || qEnvironmentVariable("KESTROW_TEST_DNSSD") != QStringLiteral("1"))
-            GTEST_SKIP() << "needs scripts/in-test-network.sh with its avahi-daemon";
-        port = freeUdpPort();
-        ASSERT_NE(port, 0);
-        serviceType = ownServiceType("kg");
-    }
-
-    void TearDown() override
-    {
-        copies.clear();
-        rig.stop();
-    }
-
     TestHost& addHostWithoutGateway()
     {
-        hosts.push_back(std::make_unique<TestHost>(TestHost::Avahi::test));
-        TestHost& host = *hosts.back();
-        EXPECT_TRUE(host.isUp());
+        TestHost& host = addHost();
         EXPECT_TRUE(host.removeDefaultRoute());
         return host;
     }
@@ -66,11 +49,8 @@ protected:
             "for link in $(ip -o -4 addr show scope global | awk '{print $2}'); do ip link set \"$link\" down; done"));
     }
 
-    quint16 port = 0;
-    QString serviceType;
-    RigOnHost rig;
-    std::vector<std::unique_ptr<TestHost>> hosts;   // outlive the copies on them
-    std::vector<std::unique_ptr<Copy>> copies;
+    QString serviceType = ownServiceType("kg");
+    std::vector<std::unique_ptr<Copy>> copies;   // end before the rig and the hosts
 };
 
 TEST_F(NoGateway, TheRigIsFoundTheCopiesMeetAndTheLastNetworkGoingClosesTheLink)

@@ -17,7 +17,7 @@
 #include "support/ForgedPeerRecords.h"
 #include "support/HeadlessCopy.h"
 #include "support/HostConnection.h"
-#include "support/RigOnHost.h"
+#include "support/HostTestFixture.h"
 #include "support/TestHost.h"
 #include "support/WaitFor.h"
 
@@ -472,33 +472,10 @@ TEST_F(SubscribedPeerCopies, NoMixerFallsSilentWhenAClientTakesOverFromADeadServ
     std::fprintf(stderr, "the client served %lld ms after the server died\n", static_cast<long long>(*tookOverAfter));
 }
 
-std::string avahiSettingsName(const ::testing::TestParamInfo<TestHost::Avahi>& info)
-{
-    return info.param == TestHost::Avahi::test ? std::string("TestSettings") : std::string("ShippedSettings");
-}
-
 // Copies each on a host of its own, meeting through real mDNS between two
-// avahi-daemons: once with the test network's settings and once with the
-// daemon's shipped ones, where answers come over IPv6 too.
-class PeerCopiesOnHosts : public ::testing::TestWithParam<TestHost::Avahi> {
+// avahi-daemons, in both settings.
+class PeerCopiesOnHosts : public HostTestInBothSettings {
 protected:
-    void SetUp() override
-    {
-        Copy::printLogOnExit = [] { return ::testing::Test::HasFailure(); };
-        if (!insideTestNetwork() || qEnvironmentVariable("KESTROW_TEST_DNSSD") != QStringLiteral("1"))
-            GTEST_SKIP() << "needs scripts/in-test-network.sh with its avahi-daemon";
-        serviceType = ownServiceType("kh");
-        port = freeUdpPort();
-        ASSERT_NE(port, 0);
-    }
-
-    TestHost& addHost()
-    {
-        hosts.push_back(std::make_unique<TestHost>(GetParam()));
-        EXPECT_TRUE(hosts.back()->isUp());
-        return *hosts.back();
-    }
-
     // 1.5 s, short for the suite; KESTROW_PEER_SEARCH_MS sets another for
     // figures by hand (6000 is the shipped search).
     static std::chrono::milliseconds searchPeriod()
@@ -855,10 +832,7 @@ protected:
         EXPECT_TRUE(settled(copies, 9, QStringLiteral("OBOE")));
     }
 
-    QString serviceType;
-    quint16 port = 0;
-    std::vector<std::unique_ptr<TestHost>> hosts;   // outlive the copies on them
-    RigOnHost rig;
+    QString serviceType = ownServiceType("kh");
 };
 
 TEST_P(PeerCopiesOnHosts, CopiesStartedTogetherSettleOnOneServer)
@@ -873,13 +847,13 @@ TEST_P(PeerCopiesOnHosts, ACopyStartedBeforeItsHostsDnsSdJoinsTheGroupOnceItRuns
     auto copies = startOnNewHosts({QStringLiteral("a")});
     ASSERT_EQ(copies.size(), 1u);
     ASSERT_TRUE(waitFor([&] { return copies[0]->isServer(); }, 20s));
-    hosts.push_back(std::make_unique<TestHost>(GetParam(), TestHost::Daemons::late));
-    ASSERT_TRUE(hosts.back()->isUp());
-    copies.push_back(startCopy(*hosts.back(), QStringLiteral("b")));
+    TestHost& late = addHost(TestHost::Daemons::late);
+    ASSERT_TRUE(late.isUp());
+    copies.push_back(startCopy(late, QStringLiteral("b")));
     // Finding no one, it serves alone.
     ASSERT_TRUE(waitFor([&] { return copies[1]->isServer(); }, 20s));
 
-    ASSERT_TRUE(hosts.back()->startDaemons());
+    ASSERT_TRUE(late.startDaemons());
     EXPECT_TRUE(settled({copies[0].get(), copies[1].get()}, 3, QStringLiteral("KEYS")));
 }
 
@@ -1580,8 +1554,7 @@ TEST_P(PeerCopiesOnHosts, AHubsReportOfANameNeverOutranksARenameOfAServerApart)
     auto clients = startOnNewHosts({QStringLiteral("b")});
     ASSERT_EQ(clients.size(), 1u);
     Copy* b = clients[0].get();
-    hosts.push_back(std::make_unique<TestHost>(GetParam(), TestHost::Daemons::late));
-    TestHost& apartHost = *hosts.back();
+    TestHost& apartHost = addHost(TestHost::Daemons::late);
     ASSERT_TRUE(apartHost.isUp());
     auto apart = startCopy(apartHost, QStringLiteral("a"));
     Copy* a = apart.get();
@@ -1635,8 +1608,7 @@ TEST_P(PeerCopiesOnHosts, AfterAPowerCutTheCopyThatServesFirstKeepsAnotherCopysL
     ASSERT_TRUE(firstServes(*copies[0]));
     for (auto& copy : startOnNewHosts({QStringLiteral("b")}))
         copies.push_back(std::move(copy));
-    hosts.push_back(std::make_unique<TestHost>(GetParam(), TestHost::Daemons::late));
-    TestHost& apartHost = *hosts.back();
+    TestHost& apartHost = addHost(TestHost::Daemons::late);
     ASSERT_TRUE(apartHost.isUp());
     copies.push_back(startCopy(apartHost, QStringLiteral("a")));
     ASSERT_EQ(copies.size(), 3u);
@@ -3037,10 +3009,8 @@ TEST_P(PeerFiguresOnHosts, StrangersOfOneAddressRenamingChannelsLeaveTheGroupSer
     strangersLeaveTheGroupServed(1, true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Avahi, PeerCopiesOnHosts, ::testing::Values(TestHost::Avahi::test, TestHost::Avahi::shipped),
-                         avahiSettingsName);
-INSTANTIATE_TEST_SUITE_P(Avahi, PeerFiguresOnHosts, ::testing::Values(TestHost::Avahi::test, TestHost::Avahi::shipped),
-                         avahiSettingsName);
+INSTANTIATE_TEST_SUITE_P(Avahi, PeerCopiesOnHosts, bothAvahiSettings(), avahiSettingName);
+INSTANTIATE_TEST_SUITE_P(Avahi, PeerFiguresOnHosts, bothAvahiSettings(), avahiSettingName);
 
 } // namespace
 } // namespace kestrow::test

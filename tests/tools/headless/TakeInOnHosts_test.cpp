@@ -6,8 +6,8 @@
 #include "StoredNames.h"
 
 #include "support/HeadlessCopy.h"
+#include "support/HostTestFixture.h"
 #include "support/ReadOnlyOnHost.h"
-#include "support/RigOnHost.h"
 #include "support/TestHost.h"
 #include "support/WaitFor.h"
 
@@ -27,11 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string takeInAvahiName(const ::testing::TestParamInfo<TestHost::Avahi>& info)
-{
-    return info.param == TestHost::Avahi::test ? std::string("TestSettings") : std::string("ShippedSettings");
-}
-
 // What the hub holds of channel 6 and what another copy renames it, away from the hub.
 struct HubNameAndRename {
     const char* what;
@@ -40,24 +35,8 @@ struct HubNameAndRename {
     QString rename;
 };
 
-class TakeInOnHosts : public ::testing::TestWithParam<TestHost::Avahi> {
+class TakeInOnHosts : public HostTestInBothSettings {
 protected:
-    void SetUp() override
-    {
-        Copy::printLogOnExit = [] { return ::testing::Test::HasFailure(); };
-        if (!insideTestNetwork() || qEnvironmentVariable("KESTROW_TEST_DNSSD") != QStringLiteral("1"))
-            GTEST_SKIP() << "needs scripts/in-test-network.sh with its avahi-daemon";
-        port = freeUdpPort();
-        ASSERT_NE(port, 0);
-    }
-
-    TestHost& addHost()
-    {
-        hosts.push_back(std::make_unique<TestHost>(GetParam()));
-        EXPECT_TRUE(hosts.back()->isUp());
-        return *hosts.back();
-    }
-
     // The simulated rig (a hub storing 32 channel names, mixers 257 to 260)
     // on a host of its own, with `more` arguments; it ends with the test. Its
     // mixers answer every heartbeat (below 5.24 they do not subscribe), so a
@@ -117,10 +96,7 @@ protected:
 
     void aRenameTakenInFromACopyAwayFromTheHubStands(const HubNameAndRename& row);
 
-    quint16 port = 0;
     std::unique_ptr<QTemporaryDir> folder = std::make_unique<QTemporaryDir>();   // the copies' one data folder
-    std::vector<std::unique_ptr<TestHost>> hosts;   // outlive the copies on them
-    RigOnHost rig;
 };
 
 // A first copy renames mixer 258 "S258" and channel 6 "S6", keeps and stores
@@ -320,8 +296,7 @@ TEST_P(TakeInOnHosts, AChannelRenameTakenInFromACopyAwayFromTheHubStandsOverTheH
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothAvahiSettings, TakeInOnHosts,
-                         ::testing::Values(TestHost::Avahi::test, TestHost::Avahi::shipped), takeInAvahiName);
+INSTANTIATE_TEST_SUITE_P(BothAvahiSettings, TakeInOnHosts, bothAvahiSettings(), avahiSettingName);
 
 } // namespace
 } // namespace kestrow::test
