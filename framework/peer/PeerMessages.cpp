@@ -229,19 +229,27 @@ std::optional<double> sentUptime(const QJsonObject& record)
     return json::number(record, sentKey);
 }
 
+namespace {
+std::optional<qint64> stampAt(const QJsonObject& record, const QString& key)
+{
+    const std::optional<qint64> stamp = json::integer<qint64>(record, key);
+    return stamp && *stamp < stampsBelow ? stamp : std::nullopt;
+}
+} // namespace
+
 std::optional<qint64> madeAt(const QJsonObject& record)
 {
-    return json::integer<qint64>(record, madeAtKey);
+    return stampAt(record, madeAtKey);
 }
 
 std::optional<qint64> madeOver(const QJsonObject& record)
 {
-    return json::integer<qint64>(record, madeOverKey);
+    return stampAt(record, madeOverKey);
 }
 
 std::optional<qint64> ownClock(const QJsonObject& record)
 {
-    return json::integer<qint64>(record, ownClockKey);
+    return stampAt(record, ownClockKey);
 }
 
 bool mayTellAge(const QByteArray& payload)

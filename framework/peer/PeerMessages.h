@@ -96,7 +96,7 @@ void stamp(QJsonObject& record, qint64 editedAt, std::chrono::milliseconds edite
            std::optional<qint64> ownClock = std::nullopt);
 void stampSent(QJsonObject& record, qint64 sentUptime);
 std::optional<double> sentUptime(const QJsonObject& record);
-// None when it is not a whole number of ms a 64-bit count holds.
+// None when it is not a whole number of ms below `stampsBelow`.
 std::optional<qint64> madeAt(const QJsonObject& record);
 std::optional<qint64> madeOver(const QJsonObject& record);
 std::optional<qint64> ownClock(const QJsonObject& record);
@@ -108,6 +108,11 @@ std::optional<std::chrono::milliseconds> editAge(const QJsonObject& record, qint
 // False when no record of the payload can tell an age, which is known without parsing it.
 bool mayTellAge(const QByteArray& payload);
 constexpr std::chrono::milliseconds maximumEditAge = std::chrono::hours(24 * 7);
+// A JSON number holds whole ms to the millisecond only below 2^53, and each
+// edit made over a stamp is stamped one past it: a peer's stamp from 2^52 on
+// (some 142,000 years from now) would leave an edit made over it no later on
+// the wire, so it is none.
+constexpr qint64 stampsBelow = qint64{1} << 52;
 
 // A client's mixer records say that their names travel apart, each rename in
 // a mixer-name edit of its own that is ordered with the others: its server

@@ -65,6 +65,19 @@ public:
 
     void setForger(int copy) { claims_.setForger(copy); }
 
+    bool inject(int from, int to, const QByteArray& frame)
+    {
+        for (auto pipe = pipes_.rbegin(); pipe != pipes_.rend(); ++pipe) {
+            if (pipe->from == from && pipe->to == to && !pipe->nearDone && !pipe->farDone && passes(*pipe) && pipe->far
+                && pipe->far->state() == QAbstractSocket::ConnectedState) {
+                pipe->injected += frame;
+                pump(std::prev(pipe.base()));
+                return true;
+            }
+        }
+        return false;
+    }
+
     void reset(int copy)
     {
         for (Pipe& pipe : pipes_) {
@@ -111,6 +124,7 @@ private:
         bool farDone = false;
         ForgedMadeOver::Way fromNear;
         ForgedMadeOver::Way fromFar;
+        QByteArray injected;   // towards `to`, once its frame so far is whole
     };
 
     int sideOf(int copy) const
@@ -178,7 +192,7 @@ private:
     void open(int from, int to, std::uint16_t port, QTcpSocket* near)
     {
         near->setParent(nullptr);
-        pipes_.push_back(Pipe{from, to, port, near, nullptr, false, false, claims_.way(from), claims_.way(to)});
+        pipes_.push_back(Pipe{from, to, port, near, nullptr, false, false, claims_.way(from), claims_.way(to), {}});
         const auto pipe = std::prev(pipes_.end());
         watch(near);
         pump(pipe);
@@ -228,6 +242,10 @@ private:
             pipe->farDone = true;
         if (farUp && pipe->near->bytesAvailable() > 0)
             pipe->far->write(claims_.pass(pipe->fromNear, pipe->near->readAll()));
+        if (farUp && !pipe->injected.isEmpty() && pipe->fromNear.partial.isEmpty()) {
+            pipe->far->write(pipe->injected);
+            pipe->injected.clear();
+        }
         if (pipe->near->state() == QAbstractSocket::ConnectedState && pipe->far->bytesAvailable() > 0)
             pipe->near->write(claims_.pass(pipe->fromFar, pipe->far->readAll()));
         if (pipe->near->state() != QAbstractSocket::ConnectedState && pipe->near->bytesAvailable() == 0)
@@ -285,6 +303,13 @@ void LinkRelays::reset(int copy)
 void LinkRelays::setForger(int copy)
 {
     QMetaObject::invokeMethod(ways_, [this, copy] { ways_->setForger(copy); }, Qt::BlockingQueuedConnection);
+}
+
+bool LinkRelays::inject(int from, int to, const QByteArray& frame)
+{
+    bool injected = false;
+    QMetaObject::invokeMethod(ways_, [&] { injected = ways_->inject(from, to, frame); }, Qt::BlockingQueuedConnection);
+    return injected;
 }
 
 void LinkRelays::setVanished(int copy, bool vanished)

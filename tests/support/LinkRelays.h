@@ -30,6 +30,10 @@ public:
     // From now on `copy`'s new connections claim each edit it sends was made
     // over the latest stamp heard on any way, however late (ForgedMadeOver).
     void setForger(int copy);
+    // Writes `frame` on the open connection `from` made to `to`, towards
+    // `to`, between two of the frames `from` sends, as if `from` sent it;
+    // false when no such connection is open.
+    bool inject(int from, int to, const QByteArray& frame);
     // Resets every connection of `copy`, as its system does when it is killed.
     void reset(int copy);
 

@@ -3,10 +3,12 @@
 #include "model/Mixer.h"
 #include "model/Submix.h"
 #include "peer/LatestEditsFile.h"
+#include "peer/PeerMessages.h"
 #include "peer/SenderClock.h"
 #include "persistence/AutoSaveController.h"
 
 #include "support/DiskAtKill.h"
+#include "support/ForgedStamp.h"
 #include "support/SettleWatch.h"
 #include "support/TestNetwork.h"
 #include "support/WaitFor.h"
@@ -128,18 +130,21 @@ std::string SimulationStep::describe() const
                                         "await-serving", "await-published", "await-one-server",
                                         "await-kept",    "await-hub-name", "hold-link-port",
                                         "release-link-port", "set-clock", "restart-computer", "name-on-hub",
-                                        "lose-kept-edits", "sleep", "forge", "save-every", "read-stores"};
+                                        "lose-kept-edits", "sleep", "forge", "save-every", "read-stores",
+                                        "forge-stamp"};
     std::ostringstream line;
     line << names[static_cast<int>(kind)] << " copy" << copy;
     if (kind == Kind::renameMixer || kind == Kind::regroup || kind == Kind::hear || kind == Kind::awaitClients
         || kind == Kind::renameChannel || kind == Kind::awaitKept || kind == Kind::awaitHubName
         || kind == Kind::setClock || kind == Kind::nameOnHub || kind == Kind::loseKeptEdits
-        || kind == Kind::saveEvery)
+        || kind == Kind::saveEvery || kind == Kind::forgeStamp)
         line << " " << number;
     if (kind == Kind::renameSubmix || kind == Kind::removeSubmix)
         line << " " << submixChannelOf(number);
     if (!text.isEmpty())
         line << " \"" << kestrow::test::text(text) << "\"";
+    if (kind == Kind::forgeStamp)
+        line << " stamped " << stamp;
     if (after.count() > 0)
         line << ", then " << after.count() << " ms";
     return line.str();
@@ -583,7 +588,7 @@ std::map<std::string, QString> PeerSimulation::keptOwnEdits(const SimulatedCopy&
             continue;
         const auto latest =
             std::find_if(made.rbegin(), made.rend(), [&](const Edit& edit) { return edit.value == value->second; });
-        if (latest != made.rend() && latest->copy == copy.index()
+        if (latest != made.rend() && latest->copy == copy.index() && !latest->forged
             && ranBetween(copy.index(), latest->madeAt, now) >= PeerLinkController::latestEditsPeriod)
             kept[thing] = value->second;
     }
@@ -643,38 +648,77 @@ void PeerSimulation::run(const SimulationSchedule& schedule)
     }
 }
 
+void PeerSimulation::noteEdit(SimulatedCopy& maker, const std::string& thing, const QString& value,
+                              const std::optional<StampBounds::Range>& forged)
+{
+    const Clock::time_point now = Clock::now();
+    std::vector<Edit>& made = edits_[thing];
+    const bool crosses = !made.empty()
+                         && now - made.back().madeAt
+                                <= (made.back().copy == maker.index() ? editResolution : periods_.crossingWindow());
+    std::optional<std::size_t> over;
+    const SimulatedValues showing = maker.values();
+    const auto shown = showing.things.find(thing);
+    for (std::size_t index = made.size(); !forged && shown != showing.things.end() && index-- > 0;) {
+        if (made[index].value == shown->second) {
+            over = index;
+            break;
+        }
+    }
+    std::map<int, QString> elsewhere;
+    for (const auto& other : copies_) {
+        if (other.get() != &maker && other->isRunning())
+            elsewhere[other->index()] = other->values().things[thing];
+    }
+    const qint64 wall = maker.wallClock();
+    const StampBounds::Range stamp =
+        forged ? *forged
+               : stamps_.made(maker.index(), thing, wall, over ? std::optional(made[*over].stamp) : std::nullopt);
+    made.push_back(Edit{value, now, wall, maker.index(), crosses, over,
+                        shown != showing.things.end() ? shown->second : QString(), std::move(elsewhere), false,
+                        stamp, forged.has_value()});
+}
+
+// Sent as a client's live edit, which its server takes and passes on to
+// every client, the forger's own copy too: on the copy's connection, or where
+// it serves, on one of its clients'. A stamp too large for the edits made
+// over it to go past on the wire is none: the server stamps the edit by its
+// clock.
+bool PeerSimulation::forgeStamp(const SimulationStep& step)
+{
+    const auto linked = [&](const SimulatedCopy& copy) {
+        return copy.isRunning() && !copy.isSuspended() && sideOf(copy.index()) == sideOf(step.copy);
+    };
+    for (auto& server : copies_) {
+        if (!linked(*server) || !server->role().isServer())
+            continue;
+        std::vector<SimulatedCopy*> clients;
+        for (auto& client : copies_) {
+            if (linked(*client) && client->role().isConnectedClient())
+                clients.insert(client->index() == step.copy ? clients.begin() : clients.end(), client.get());
+        }
+        const std::string thing = channelNameThing(step.number);
+        const qint64 wall = server->wallClock();
+        for (SimulatedCopy* client : clients) {
+            if (!relays_.inject(client->index(), server->index(),
+                                forged_stamp::rename(step.number, step.text, step.stamp, wall)))
+                continue;
+            noteEdit(*server, thing, step.text,
+                     step.stamp < peer_messages::stampsBelow
+                         ? stamps_.heard(thing, step.stamp, step.stamp)
+                         : stamps_.heard(thing, wall, wall + StampBounds::readingSlack));
+            return true;
+        }
+    }
+    return false;
+}
+
 void PeerSimulation::perform(const SimulationStep& step)
 {
     using Kind = SimulationStep::Kind;
     SimulatedCopy& copy = *copies_.at(static_cast<std::size_t>(step.copy));
     std::string line = step.describe();
-    const auto edit = [&](const std::string& thing, const QString& value) {
-        const Clock::time_point now = Clock::now();
-        std::vector<Edit>& made = edits_[thing];
-        const bool crosses = !made.empty()
-                             && now - made.back().madeAt
-                                    <= (made.back().copy == step.copy ? editResolution : periods_.crossingWindow());
-        std::optional<std::size_t> over;
-        const SimulatedValues showing = copy.values();
-        const auto shown = showing.things.find(thing);
-        for (std::size_t index = made.size(); shown != showing.things.end() && index-- > 0;) {
-            if (made[index].value == shown->second) {
-                over = index;
-                break;
-            }
-        }
-        std::map<int, QString> elsewhere;
-        for (const auto& other : copies_) {
-            if (other.get() != &copy && other->isRunning())
-                elsewhere[other->index()] = other->values().things[thing];
-        }
-        const qint64 wall = copy.wallClock();
-        const StampBounds::Range stamp =
-            stamps_.made(step.copy, thing, wall, over ? std::optional(made[*over].stamp) : std::nullopt);
-        made.push_back(Edit{value, now, wall, step.copy, crosses, over,
-                            shown != showing.things.end() ? shown->second : QString(), std::move(elsewhere), false,
-                            stamp});
-    };
+    const auto edit = [&](const std::string& thing, const QString& value) { noteEdit(copy, thing, value, std::nullopt); };
     const bool ran = copy.isRunning();
     const bool acting = step.kind != Kind::start && step.kind != Kind::resume && step.kind != Kind::heal
                         && step.kind != Kind::cut && step.kind != Kind::awaitClients
@@ -737,6 +781,10 @@ void PeerSimulation::perform(const SimulationStep& step)
         break;
     case Kind::saveEvery:
         copy.setSavePeriod(std::chrono::milliseconds(step.number));
+        break;
+    case Kind::forgeStamp:
+        if (!forgeStamp(step))
+            line += " (skipped: no server)";
         break;
     case Kind::readStores:
         readStoresAlone();
@@ -1349,6 +1397,11 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
     std::mt19937 years(seed ^ 0x7ea25a11U);
     std::mt19937 losses(seed ^ 0x1057ed17U);
     std::mt19937 saves(seed ^ 0x5a7e5a7eU);
+    // In one seed of three a program on a client's connection sends one of
+    // the channel renames as the client's, stamped tens to hundreds of years
+    // ahead, or at the largest stamp a frame can carry.
+    std::mt19937 forgeries(seed ^ 0xf0a9e57aU);
+    bool forges = forgeries() % 3 == 0;
     const std::size_t powerCut =
         boots() % 3 == 0 ? static_cast<std::size_t>(first) + boots() % (schedule.size() - static_cast<std::size_t>(first))
                          : schedule.size();
@@ -1406,6 +1459,13 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
                 at += pause;
             }
         }
+        if (forges && step.kind == Kind::renameChannel && forgeries() % 2 == 0) {
+            const int years = forgeries() % 3 == 0 ? 0 : 20 + static_cast<int>(forgeries() % 480);
+            step.kind = Kind::forgeStamp;
+            step.text = QStringLiteral("f") + step.text;
+            step.stamp = forged_stamp::ahead(years, QDateTime::currentMSecsSinceEpoch());
+            forges = false;
+        }
         const auto copy = static_cast<std::size_t>(step.copy);
         if (step.kind == Kind::start && ran[copy] && boots() % 4 == 0)
             drawn.push_back(SimulationStep{Kind::restartComputer, step.copy});
@@ -1420,7 +1480,7 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
         if (step.kind == Kind::quit || step.kind == Kind::kill || step.kind == Kind::vanish)
             runs[copy] = false;
         if (step.kind == Kind::renameMixer || step.kind == Kind::regroup || step.kind == Kind::renameSubmix
-            || step.kind == Kind::removeSubmix || step.kind == Kind::renameChannel)
+            || step.kind == Kind::removeSubmix || step.kind == Kind::renameChannel || step.kind == Kind::forgeStamp)
             lastEdit = at;
         at += step.after;
         drawn.push_back(std::move(step));

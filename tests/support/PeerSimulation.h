@@ -59,6 +59,7 @@ enum class SimulationStepKind {
     forge,          // from its next connection on it claims each edit it sends was made over the latest stamp heard
     saveEvery,      // from its next start its store saves every `number` ms (200 unless set)
     readStores,     // each copy killed since the last, started alone and killed again, its folder put back
+    forgeStamp,     // a program on a client's connection on its side renames channel `number` `text`, stamped `stamp`
 };
 
 // The peer link's periods divided by `scale`, and what the simulation waits
@@ -116,6 +117,7 @@ struct SimulationStep {
     int number = 0;
     QString text;   // a name
     std::chrono::milliseconds after{0};   // the pause that follows
+    qint64 stamp = 0;   // a forged stamp, ms since the epoch
 
     std::string describe() const;
 };
@@ -278,6 +280,9 @@ private:
         // no other copy had it: it may be lost.
         bool keptNowhere = false;
         StampBounds::Range stamp;
+        // A forger's, sent as a client's: `copy` is the server that took it,
+        // which keeps it as a peer's edit, not its user's.
+        bool forged = false;
     };
     // When a copy's peer thread was held, the last span open while it is.
     struct HeldSpan {
@@ -285,6 +290,11 @@ private:
         std::optional<std::chrono::steady_clock::time_point> to;
     };
     void perform(const SimulationStep& step);
+    // A forger's rename on a client's connection to its server, `copy`'s
+    // where it is a client; false when no server and client are linked there.
+    bool forgeStamp(const SimulationStep& step);
+    void noteEdit(SimulatedCopy& maker, const std::string& thing, const QString& value,
+                  const std::optional<StampBounds::Range>& forged);
     void stop(SimulatedCopy& copy, bool saving = true);
     void hear(SimulatedCopy& copy, int id);
     int sideOf(int copy) const;

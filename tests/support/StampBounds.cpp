@@ -31,4 +31,15 @@ StampBounds::Range StampBounds::made(int copy, const std::string& thing, qint64 
     return stamp;
 }
 
+// Its own clock is its stamp: no "ownClock" tells two stamped alike apart.
+StampBounds::Range StampBounds::heard(const std::string& thing, qint64 low, qint64 high)
+{
+    Range stamp;
+    stamp.id = ++made_;
+    stamp.low = stamp.ownLow = low;
+    stamp.high = stamp.ownHigh = high;
+    highestOf_[thing] = std::max(highestOf_[thing], high);
+    return stamp;
+}
+
 } // namespace kestrow::test

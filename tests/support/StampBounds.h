@@ -45,6 +45,10 @@ public:
     // A user's edit of `thing` on `copy`, its wall clock reading `wall`, made
     // over the edit stamped within `over` when its copy showed one.
     Range made(int copy, const std::string& thing, qint64 wall, const std::optional<Range>& over);
+    // A peer's edit of `thing`, made over no edit and stamped within `low`
+    // and `high` (a forged stamp as it is, or the clock of the copy that
+    // takes it where it takes the stamp as none). Raises no copy's clock.
+    Range heard(const std::string& thing, qint64 low, qint64 high);
 
 private:
     struct OrderClock {

@@ -415,6 +415,37 @@ TEST(EditOrder, AUsersEditIsStampedByItsOwnClockPastOnlyTheEditItWasMadeOver)
     }
 }
 
+// However far ahead a peer stamps an edit, one made over it is later on the
+// wire too, where both are of unknown time: a stamp from 2^52 on, past what
+// a JSON number holds one past to the millisecond, is none, and the copy
+// that takes the edit stamps it by its own clock.
+TEST(EditOrder, AnEditMadeOverAStampFarAheadStaysLaterOnTheWire)
+{
+    using namespace std::chrono_literals;
+    const QJsonObject record = InputChannel{QStringLiteral("FORGED"), ChannelMode::mono, 5}.toJson();
+    for (const qint64 forged : {in2100, qint64{1} << 53, qint64{9'223'372'036'854'774'784}}) {
+        SCOPED_TRACE(forged);
+        const auto sent = [&](const OrderOnAClock& reader, std::chrono::milliseconds age) {
+            return reader.sentAgain(PacketType::channelName, record, age, forged);
+        };
+        OrderOnAClock client;
+        ASSERT_TRUE(client.order
+                        .received(PacketType::channelName, record, EditOrder::channelThing(5), sent(client, 0ms),
+                                  false, client.sender)
+                        .taken);
+        const EditOrder::Edit over = client.order.made(client.rename(5, QStringLiteral("OVER")));
+        // Sent again a week on, as after a restart of its computer.
+        client.pass(peer_messages::maximumEditAge);
+
+        OrderOnAClock server;
+        ASSERT_TRUE(server.order
+                        .received(PacketType::channelName, record, EditOrder::channelThing(5),
+                                  sent(server, peer_messages::maximumEditAge), true, server.sender)
+                        .taken);
+        EXPECT_TRUE(server.takesSentAgain(client, over, 5, QStringLiteral("OVER")));
+    }
+}
+
 // Of two renames made apart on two copies whose clocks are right, kept
 // across restarts of their computers, the one made later stays, whatever a
 // third copy's clock read when both copies heard its edit, of another thing
