@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace kestrow::test::message_judge {
 namespace {
 
@@ -92,6 +96,122 @@ TEST(PeerMessageJudge, AnEditThatChangesNothingButIsLaterIsPassedOnAndStampsTheV
     EXPECT_FALSE(held.apply);
     EXPECT_TRUE(held.relay.empty());
     EXPECT_EQ(held.stamps.at(thing).madeAt, std::optional<qint64>(in2100));
+}
+
+// The payload of `edit` as `copy` writes it.
+QByteArray payloadOf(const Copy& copy, const EditOrder::Edit& edit)
+{
+    return peer_messages::split(copy.order.wireFrame(edit).chopped(4))->payload;
+}
+
+// One kind of shared thing: the value every copy shows, how a session comes
+// to hold it, and a user's edit of the thing made over it.
+struct Kind {
+    const char* name;
+    PacketType type;
+    QString thing;
+    QJsonObject shown;
+    std::function<void(Session&)> holdShown;
+    PacketType editType;
+    QJsonObject edited;
+};
+
+PeerMessageJudge::Ruling judged(Copy& copy, const PeerMessageJudge::Sender& from, PacketType type,
+                                const QByteArray& payload, PeerRole role)
+{
+    switch (type) {
+    case PacketType::channelName:
+        return copy.judge.channel(from, payload, copy.session, role);
+    case PacketType::mixerName:
+        return copy.judge.mixerName(from, payload, copy.session, role);
+    default:
+        return copy.judge.submix(from, type, payload, copy.session, role);
+    }
+}
+
+// The schedule of the test below for one kind of thing, the client having
+// read the far stamp before its user's edit or not.
+void editAfterAFarStamp(const Kind& kind, bool read)
+{
+    Copy server(QStringLiteral("server"));
+    Copy client(QStringLiteral("client"));
+    for (Copy* copy : {&server, &client})
+        copy->session.mixers.push_back(Mixer(QStringLiteral("Mixer"), MixerType::KestrowMixer, 257));
+    const PeerMessageJudge::Sender a{1, true, server.link};
+    const PeerMessageJudge::Sender b{2, true, server.link};
+    const PeerMessageJudge::Sender ourServer{std::nullopt, false, client.link};
+
+    const PeerMessageJudge::Ruling made =
+        judged(server, a, kind.type, QJsonDocument(kind.shown).toJson(QJsonDocument::Compact), PeerRole::server());
+    ASSERT_TRUE(made.apply);
+    ASSERT_FALSE(made.relay.empty());
+    kind.holdShown(server.session);
+    ASSERT_TRUE(
+        judged(client, ourServer, kind.type, payloadOf(server, made.relay.back()), PeerRole::client(true)).apply);
+    kind.holdShown(client.session);
+
+    const QByteArray far = peer_messages::stampedFrame(peer_messages::frame(kind.type, kind.shown), wall,
+                                                       peer_messages::maximumEditAge, 90'000, in2100)
+                               .mid(1)
+                               .chopped(4);
+    const PeerMessageJudge::Ruling passedOn = judged(server, a, kind.type, far, PeerRole::server());
+    EXPECT_FALSE(passedOn.apply);
+    ASSERT_EQ(passedOn.relay.size(), 1u);
+    if (read) {
+        const PeerMessageJudge::Ruling held =
+            judged(client, ourServer, kind.type, payloadOf(server, passedOn.relay.front()), PeerRole::client(true));
+        EXPECT_FALSE(held.apply);
+        EXPECT_EQ(held.stamps.at(kind.thing).madeAt, std::optional<qint64>(in2100));
+    }
+
+    const EditOrder::Edit edit = client.order.made(
+        client.order.edit(kind.editType, peer_messages::frame(kind.editType, kind.edited), kind.thing));
+    EXPECT_EQ(edit.madeAt.madeOver(), read ? std::optional<qint64>(in2100) : made.stamps.at(kind.thing).madeAt);
+    const PeerMessageJudge::Ruling ruling =
+        judged(server, b, kind.editType, payloadOf(client, edit), PeerRole::server());
+    EXPECT_EQ(bool(ruling.apply), read);
+    ASSERT_EQ(ruling.answer.has_value(), !read);
+    if (read) {
+        ASSERT_FALSE(ruling.relay.empty());
+        EXPECT_EQ(ruling.relay.back().madeAt.stamp(), edit.madeAt.stamp());
+    } else {
+        const auto answer = peer_messages::split(ruling.answer->chopped(4));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(peer_messages::madeAt(QJsonDocument::fromJson(answer->payload).object()),
+                  std::optional<qint64>(in2100));
+    }
+}
+
+// Every copy shows a's edit of a thing; a stranger sends the server that
+// same value stamped in 2100, which it passes on. A client's user who edits
+// the thing after the client read the stamp made the edit over it, and it
+// stands on the server; one made before the client read it was made apart
+// from it, and gives way to the far stamp: the server answers with that.
+TEST(PeerMessageJudge, AnEditMadeWhereAFarStampPassedOnWasReadStandsAndOneMadeBeforeGivesWay)
+{
+    const Submix submix({SubmixSlot{InputChannel{std::nullopt, ChannelMode::mono, 0}, 10, 20, 30, false}},
+                        QStringLiteral("SUB"));
+    const std::vector<Kind> kinds{
+        Kind{"a channel's name", PacketType::channelName, EditOrder::channelThing(5),
+             channel6(QStringLiteral("A-NAME")),
+             [](Session& session) { session.inputChannels[5].name = QStringLiteral("A-NAME"); },
+             PacketType::channelName, channel6(QStringLiteral("B-NAME"))},
+        Kind{"a mixer's name", PacketType::mixerName, EditOrder::mixerThing(257),
+             peer_messages::MixerName{257, QStringLiteral("A-M")}.toJson(),
+             [](Session& session) {
+                 session.mixers.replace(0, Mixer(QStringLiteral("A-M"), MixerType::KestrowMixer, 257));
+             },
+             PacketType::mixerName, peer_messages::MixerName{257, QStringLiteral("B-M")}.toJson()},
+        Kind{"a submix", PacketType::submix, EditOrder::submixThing(submix), submix.toJson(),
+             [submix](Session& session) { session.submixes.push_back(submix); }, PacketType::removeSubmix,
+             submix.toJson()},
+    };
+    for (const Kind& kind : kinds) {
+        for (const bool read : {true, false}) {
+            SCOPED_TRACE(std::string(kind.name) + (read ? ", the stamp read first" : ", the stamp not read yet"));
+            editAfterAFarStamp(kind, read);
+        }
+    }
 }
 
 // Channel 6 named `name`, as a copy sends it `age` after it was made, stamped `madeAt`.

@@ -2350,9 +2350,11 @@ TEST_P(PeerCopiesOnHosts, ARenameMadeWhereAFarStampSentAgainWasShownStands)
                                               peer_messages::maximumEditAge)));
         ASSERT_TRUE(waitFor([&] { return s.logged(QStringLiteral("edit of mixer 0x101 that changes nothing")); }, 20s));
     }
-    // Whatever the server does with it reaches b before b's own rename does.
-    b.command(QStringLiteral("channel 6 MARK"));
-    ASSERT_TRUE(waitFor([&] { return s.dump().channels[6] == QStringLiteral("MARK"); }, 20s));
+    // b's user is shown the far stamp once b holds it: the server reading an
+    // edit of b's after passing the stamp on says nothing of when b reads it,
+    // and a rename b makes before then is made apart from it, and gives way.
+    ASSERT_TRUE(waitFor([&] { return keptStampOf(b, QStringLiteral("A-M")) == in2100; }, 20s))
+        << "b does not hold the far stamp of the name it shows";
     ASSERT_TRUE(b.edit(QStringLiteral("mixer-name 257 B-M")));
     for (Copy* copy : all) {
         EXPECT_TRUE(waitFor([&] { return copy->dump().mixers[257] == QStringLiteral("B-M"); }, 20s))
