@@ -539,8 +539,13 @@ void PeerSimulation::reportHubNames()
 void PeerSimulation::noteTakenIn(SimulatedCopy& copy)
 {
     const auto run = readOnly_.find(copy.index());
-    if (run == readOnly_.end())
+    if (run == readOnly_.end() || run->second.tookFolder)
         return;
+    run->second.tookFolder = true;
+    // The owner's PeerEdits.json is written now by a copy of another boot,
+    // which cannot tell when the owner's entries were made: as after a
+    // restart of the owner's computer, they are ordered by their stamps.
+    booted_[run->second.owner] = Clock::now();
     const SimulatedValues now = copy.values();
     for (auto& [thing, made] : edits_) {
         const auto shown = now.things.find(thing);
@@ -557,14 +562,17 @@ void PeerSimulation::noteTakenIn(SimulatedCopy& copy)
                 edit.keptNowhere = true;
         }
     }
-    readOnly_.erase(run);
 }
 
 void PeerSimulation::stop(SimulatedCopy& copy, bool saving)
 {
     // Another copy's folder: its own PeerEdits.json stays as it was.
     const bool away = copy.isOnAnotherFolder();
-    readOnly_.erase(copy.index());
+    // It wrote its owner's PeerEdits.json too, last.
+    if (const auto run = readOnly_.find(copy.index()); run != readOnly_.end()) {
+        keptAtStop_.erase(run->second.owner);
+        readOnly_.erase(run);
+    }
     const std::set<QString> before = keptAtStop_[copy.index()];
     if (!saving) {
         noteEditsKeptNowhere(copy);
@@ -822,7 +830,7 @@ void PeerSimulation::perform(const SimulationStep& step)
         }
         // Two copies write the owner's PeerEdits.json now, and the last write stays.
         keptAtStop_.erase(step.number);
-        readOnly_[step.copy] = ReadOnlyRun{step.number, Clock::now(), copy.values(), {}};
+        readOnly_[step.copy] = ReadOnlyRun{step.number, Clock::now(), copy.values(), {}, false};
         break;
     }
     case Kind::makeWritable:

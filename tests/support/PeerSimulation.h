@@ -362,12 +362,13 @@ private:
     // The copies started alone to read their stores: a side of their own, no rig, no hub.
     std::set<int> alone_;
     std::map<int, std::vector<HeldSpan>> held_;
-    // A copy started on a read-only view of another's folder, until it takes it.
+    // A copy started on a read-only view of another's folder, until it stops.
     struct ReadOnlyRun {
         int owner = 0;
         std::chrono::steady_clock::time_point since;
         SimulatedValues read;    // what it showed as it started
         SimulatedValues stored;  // what the owner showed as it started there
+        bool tookFolder = false;
     };
     std::map<int, ReadOnlyRun> readOnly_;
     std::vector<std::string> faults_;
