@@ -254,7 +254,8 @@ bool SimulatedCopy::startReadOnlyOn(const SimulatedCopy& other)
 {
     if (system_)
         return false;
-    view_ = std::make_unique<ReadOnlyView>(other.folder_.path(), other.folder_.path() + "-seen-by-" + QString::fromStdString(name()));
+    const QString folder = other.folder_.path();
+    view_ = std::make_unique<ReadOnlyView>(folder, folder + "-seen-by-" + QString::fromStdString(name()));
     if (!view_->made()) {
         view_.reset();
         return false;
@@ -1452,9 +1453,9 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
     std::mt19937 losses(seed ^ 0x1057ed17U);
     std::mt19937 saves(seed ^ 0x5a7e5a7eU);
     std::mt19937 views(seed ^ 0x5ee4ead0U);
-    // In one seed of four a stopped copy starts on a read-only view of a
-    // running copy's folder, edits there, and takes the folder once it is
-    // writable and the owner quits (`ReadOnlyEpisode`). Its time is taken
+    // In one seed of four a stopped copy starts on a read-only view of
+    // another copy's folder, edits there, and takes the folder once it is
+    // writable and its owner quits (`ReadOnlyEpisode`). Its time is taken
     // from the seed's last steps, so the seeds take no longer.
     const bool readOnly = views() % 4 == 0 && schedule.size() > static_cast<std::size_t>(first) + 8;
     if (readOnly)
@@ -1535,7 +1536,8 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
         const auto copy = static_cast<std::size_t>(step.copy);
         if (step.kind == Kind::suspend || step.kind == Kind::sleep)
             held[copy] = true;
-        if (step.kind == Kind::resume || step.kind == Kind::quit || step.kind == Kind::kill || step.kind == Kind::vanish)
+        if (step.kind == Kind::resume || step.kind == Kind::quit || step.kind == Kind::kill
+            || step.kind == Kind::vanish)
             held[copy] = false;
         if (step.kind == Kind::cut || step.kind == Kind::heal)
             cutOff[copy] = step.kind == Kind::cut;

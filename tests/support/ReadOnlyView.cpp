@@ -1,9 +1,12 @@
 #include "support/ReadOnlyView.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <sys/mount.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace kestrow::test {
 
