@@ -42,9 +42,12 @@ SimulationSchedule readOnlyEpisode(std::mt19937& draw, const std::vector<bool>& 
     std::vector<SimulationStep> renames;
     renames.emplace_back(Kind::renameChannel, reader, channel, QStringLiteral("ro%1c%2").arg(below(1000)).arg(reader),
                          periods.editGap());
-    if (below(2) == 0)
-        renames.emplace_back(Kind::renameChannel, owner, channel, QStringLiteral("ro%1c%2").arg(below(1000)).arg(owner),
-                             periods.editGap());
+    // The channel the other renames, the other channel (whose name the hub
+    // reports), or a mixer.
+    if (const int owners = below(3); owners < 2)
+        renames.emplace_back(Kind::renameChannel, owner,
+                             owners == 0 ? channel : 2 * PeerSimulation::firstChannel + 1 - channel,
+                             QStringLiteral("ro%1c%2").arg(below(1000)).arg(owner), periods.editGap());
     else
         renames.emplace_back(Kind::renameMixer, owner, PeerSimulation::firstMixer + below(PeerSimulation::mixerCount),
                              QStringLiteral("ro%1c%2").arg(below(1000)).arg(owner), periods.editGap());
@@ -53,10 +56,12 @@ SimulationSchedule readOnlyEpisode(std::mt19937& draw, const std::vector<bool>& 
     steps.insert(steps.end(), renames.begin(), renames.end());
     steps.emplace_back(Kind::makeWritable, reader);
     steps.emplace_back(Kind::quit, owner);
-    steps.emplace_back(Kind::awaitFolder, reader);
-    steps.emplace_back(Kind::quit, reader);
+    // It serves or joins with what it took in a while, the cut healed first.
+    const std::chrono::milliseconds aWhile = 2 * periods.editGap();
+    steps.emplace_back(Kind::awaitFolder, reader, 0, QString(), cutHere ? std::chrono::milliseconds(0) : aWhile);
     if (cutHere)
-        steps.push_back(SimulationStep{Kind::heal, cut});
+        steps.emplace_back(Kind::heal, cut, 0, QString(), aWhile);
+    steps.emplace_back(Kind::quit, reader);
     if (ownerRan)
         steps.emplace_back(Kind::start, owner);
     return steps;
