@@ -26,6 +26,9 @@ if [[ "${1:-}" != "--inside" ]]; then
   exec unshare -n -m -- "$0" --inside "$@"
 fi
 shift
+# The mount namespace made for the command: tests that mount check they run in it.
+export KESTROW_TEST_MOUNT_NAMESPACE
+KESTROW_TEST_MOUNT_NAMESPACE=$(readlink /proc/self/ns/mnt)
 quiet=0
 if [[ "${1:-}" == "--quiet" ]]; then
   quiet=1

@@ -9,6 +9,7 @@
 
 #include "support/DiskAtKill.h"
 #include "support/ForgedStamp.h"
+#include "support/ReadOnlyEpisode.h"
 #include "support/SettleWatch.h"
 #include "support/TestNetwork.h"
 #include "support/WaitFor.h"
@@ -131,13 +132,15 @@ std::string SimulationStep::describe() const
                                         "await-kept",    "await-hub-name", "hold-link-port",
                                         "release-link-port", "set-clock", "restart-computer", "name-on-hub",
                                         "lose-kept-edits", "sleep", "forge", "save-every", "read-stores",
-                                        "forge-stamp"};
+                                        "forge-stamp",
+                                        "read-only-start", "make-writable", "await-folder"};
     std::ostringstream line;
     line << names[static_cast<int>(kind)] << " copy" << copy;
     if (kind == Kind::renameMixer || kind == Kind::regroup || kind == Kind::hear || kind == Kind::awaitClients
         || kind == Kind::renameChannel || kind == Kind::awaitKept || kind == Kind::awaitHubName
         || kind == Kind::setClock || kind == Kind::nameOnHub || kind == Kind::loseKeptEdits
-        || kind == Kind::saveEvery || kind == Kind::forgeStamp)
+        || kind == Kind::saveEvery || kind == Kind::forgeStamp
+        || kind == Kind::readOnlyStart)
         line << " " << number;
     if (kind == Kind::renameSubmix || kind == Kind::removeSubmix)
         line << " " << submixChannelOf(number);
@@ -221,7 +224,7 @@ std::string SimulatedCopy::name() const
 bool SimulatedCopy::start()
 {
     SystemSettings settings;
-    settings.dataFolder = folder_.path();
+    settings.dataFolder = folder();
     settings.userDefaultsFile = folder_.filePath(QStringLiteral("defaults.ini"));
     settings.autoSavePeriod = savePeriod_;
     settings.coordinator.connectionWatchPeriod = 100ms;
@@ -233,7 +236,7 @@ bool SimulatedCopy::start()
     settings.link.address = QHostAddress(QHostAddress::LocalHost);
     settings.link.port = udpPort_;
     settings.link.retryDelay = 100ms;
-    PeerLinkController::Settings peer = periods_.peer(index_, folder_.path());
+    PeerLinkController::Settings peer = periods_.peer(index_, folder());
     peer.wallClock = [offset = wallOffset_] { return QDateTime::currentMSecsSinceEpoch() + offset->load(); };
     peer.bootId = QStringLiteral("%1-boot-%2").arg(QString::fromStdString(name())).arg(boots_);
     peer.bootClock = [bootedAt = bootedAt_] { return SenderClock::bootClock() - bootedAt; };
@@ -248,6 +251,30 @@ bool SimulatedCopy::start()
     return waitFor([&] { return system_->hasStarted(); }, 20s);
 }
 
+QString SimulatedCopy::folder() const
+{
+    return view_ ? view_->path() : folder_.path();
+}
+
+bool SimulatedCopy::startReadOnlyOn(const SimulatedCopy& other)
+{
+    if (system_)
+        return false;
+    const QString folder = other.folder_.path();
+    view_ = std::make_unique<ReadOnlyView>(folder, folder + "-seen-by-" + QString::fromStdString(name()));
+    if (!view_->made()) {
+        view_.reset();
+        return false;
+    }
+    return start();
+}
+
+bool SimulatedCopy::storesAll(std::chrono::milliseconds within)
+{
+    // A save written: the folder is held, and the take-over's own save is done.
+    return system_ && waitFor([&] { return system_->workspace().saveSession(1s); }, within);
+}
+
 void SimulatedCopy::quit()
 {
     resume();
@@ -255,17 +282,19 @@ void SimulatedCopy::quit()
         system_->coordinator().applicationWillTerminate();
     system_.reset();
     peers_ = nullptr;
+    view_.reset();
 }
 
 bool SimulatedCopy::kill()
 {
     if (!system_)
         return true;
-    const DiskAtKill disk(folder_.path());
+    const DiskAtKill disk(folder());
     resume();
     system_.reset();
     peers_ = nullptr;
     disk.putBack();
+    view_.reset();
     return disk.isWhole();
 }
 
@@ -389,7 +418,7 @@ SimulatedValues SimulatedCopy::values() const
 
 std::set<QString> SimulatedCopy::keptThings() const
 {
-    QFile file(folder_.filePath(QStringLiteral("PeerEdits.json")));
+    QFile file(folder() + QStringLiteral("/PeerEdits.json"));
     std::set<QString> things;
     if (!file.open(QIODevice::ReadOnly))
         return things;
@@ -508,8 +537,49 @@ void PeerSimulation::reportHubNames()
     }
 }
 
+// A copy that takes a folder it read takes in what the owner stored of each
+// thing unless its own session changed that thing since it read it: then its
+// own stays, whenever the owner's was made. Every other copy's edit of such a
+// thing made while it ran there may be lost, every copy and store alike.
+// Its own session counts changed where it shows another value than it or the
+// owner showed as it started (its start may lay its kept edits over the read).
+void PeerSimulation::noteTakenIn(SimulatedCopy& copy)
+{
+    const auto run = readOnly_.find(copy.index());
+    if (run == readOnly_.end() || run->second.tookFolder)
+        return;
+    run->second.tookFolder = true;
+    // The owner's PeerEdits.json is written now by a copy of another boot,
+    // which cannot tell when the owner's entries were made: as after a
+    // restart of the owner's computer, they are ordered by their stamps.
+    booted_[run->second.owner] = Clock::now();
+    const SimulatedValues now = copy.values();
+    for (auto& [thing, made] : edits_) {
+        const auto shown = now.things.find(thing);
+        const auto read = run->second.read.things.find(thing);
+        const auto stored = run->second.stored.things.find(thing);
+        const bool changed = shown != now.things.end()
+                             && ((read != run->second.read.things.end() && read->second != shown->second)
+                                 || (stored != run->second.stored.things.end() && stored->second != shown->second)
+                                 || std::any_of(made.begin(), made.end(), [&](const Edit& edit) {
+                                        return edit.copy == copy.index() && edit.madeAt >= run->second.since;
+                                    }));
+        for (Edit& edit : made) {
+            if (changed && edit.copy != copy.index() && edit.madeAt >= run->second.since)
+                edit.keptNowhere = true;
+        }
+    }
+}
+
 void PeerSimulation::stop(SimulatedCopy& copy, bool saving)
 {
+    // Another copy's folder: its own PeerEdits.json stays as it was.
+    const bool away = copy.isOnAnotherFolder();
+    // It wrote its owner's PeerEdits.json too, last.
+    if (const auto run = readOnly_.find(copy.index()); run != readOnly_.end()) {
+        keptAtStop_.erase(run->second.owner);
+        readOnly_.erase(run);
+    }
     const std::set<QString> before = keptAtStop_[copy.index()];
     if (!saving) {
         noteEditsKeptNowhere(copy);
@@ -524,6 +594,8 @@ void PeerSimulation::stop(SimulatedCopy& copy, bool saving)
         copy.quit();
     else if (!copy.kill())
         faults_.push_back(copy.name() + "'s store could not be read at its kill");
+    if (away)
+        return;
     const std::set<QString> kept = copy.keptThings();
     for (const QString& thing : before) {
         if (!kept.count(thing))
@@ -728,7 +800,8 @@ void PeerSimulation::perform(const SimulationStep& step)
                         && step.kind != Kind::releaseLinkPort && step.kind != Kind::setClock
                         && step.kind != Kind::restartComputer && step.kind != Kind::nameOnHub
                         && step.kind != Kind::loseKeptEdits && step.kind != Kind::forge
-                        && step.kind != Kind::saveEvery && step.kind != Kind::readStores;
+                        && step.kind != Kind::saveEvery && step.kind != Kind::readStores
+                        && step.kind != Kind::readOnlyStart && step.kind != Kind::makeWritable;
     // A held copy is killed as a stopped process is; it does nothing else.
     if (acting && (!copy.isRunning() || (copy.isSuspended() && step.kind != Kind::kill))) {
         note(line + " (skipped: not running)");
@@ -742,6 +815,10 @@ void PeerSimulation::perform(const SimulationStep& step)
         keptAtKill_.erase(step.copy);
         if (!copy.start())
             faults_.push_back(copy.name() + " never read its store at a start");
+        for (auto& [reader, run] : readOnly_) {
+            if (run.owner == step.copy)
+                run.stored = copy.values();
+        }
         break;
     case Kind::quit:
         stop(copy);
@@ -788,6 +865,33 @@ void PeerSimulation::perform(const SimulationStep& step)
         break;
     case Kind::readStores:
         readStoresAlone();
+        break;
+    case Kind::readOnlyStart: {
+        SimulatedCopy& owner = *copies_.at(static_cast<std::size_t>(step.number));
+        if (copy.isRunning() || owner.isRunning())
+            break;
+        relays_.setVanished(step.copy, false);
+        keptAtKill_.erase(step.copy);
+        if (!copy.startReadOnlyOn(owner)) {
+            note(line + (copy.isRunning() ? "" : " (skipped: no read-only view)"));
+            if (copy.isRunning())
+                faults_.push_back(copy.name() + " never read its store at a start");
+            return;
+        }
+        // Two copies write the owner's PeerEdits.json now, and the last write stays.
+        keptAtStop_.erase(step.number);
+        readOnly_[step.copy] = ReadOnlyRun{step.number, Clock::now(), copy.values(), {}, false};
+        break;
+    }
+    case Kind::makeWritable:
+        copy.makeWritable();
+        break;
+    case Kind::awaitFolder:
+        if (!copy.isOnAnotherFolder())
+            break;
+        if (!copy.storesAll(30s))
+            faults_.push_back(copy.name() + " never took the data folder it started on read-only");
+        noteTakenIn(copy);
         break;
     case Kind::resume:
         if (std::vector<HeldSpan>& spans = held_[step.copy]; copy.isSuspended() && !spans.empty())
@@ -1402,6 +1506,19 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
     // ahead, or at the largest stamp a frame can carry.
     std::mt19937 forgeries(seed ^ 0xf0a9e57aU);
     bool forges = forgeries() % 3 == 0;
+    std::mt19937 views(seed ^ 0x5ee4ead0U);
+    // In one seed of four a stopped copy starts on a read-only view of
+    // another copy's folder, edits there, and takes the folder once it is
+    // writable and its owner quits (`ReadOnlyEpisode`). Its time is taken
+    // from the seed's last steps, so the seeds take no longer.
+    const bool readOnly = views() % 4 == 0 && schedule.size() > static_cast<std::size_t>(first) + 8;
+    if (readOnly)
+        schedule.erase(schedule.end() - 5, schedule.end());
+    const std::size_t readOnlyAt =
+        readOnly ? static_cast<std::size_t>(first) + views() % (schedule.size() - static_cast<std::size_t>(first))
+                 : schedule.size();
+    std::vector<bool> held(running.size(), false);
+    std::vector<bool> cutOff(running.size(), false);
     const std::size_t powerCut =
         boots() % 3 == 0 ? static_cast<std::size_t>(first) + boots() % (schedule.size() - static_cast<std::size_t>(first))
                          : schedule.size();
@@ -1451,6 +1568,7 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
                     drawn.push_back(SimulationStep{Kind::restartComputer, copy});
             }
             drawn.push_back(SimulationStep{Kind::readStores, 0});
+            std::fill(held.begin(), held.end(), false);
             for (std::size_t left = restarted.size(); left > 1; --left)
                 std::swap(restarted[left - 1], restarted[boots() % left]);
             for (const int copy : restarted) {
@@ -1466,7 +1584,24 @@ SimulationSchedule PeerSimulation::randomSchedule(std::uint32_t seed, int copies
             step.stamp = forged_stamp::ahead(years, QDateTime::currentMSecsSinceEpoch());
             forges = false;
         }
+        if (index == readOnlyAt && index != powerCut) {
+            const std::vector<SimulationStep> episode =
+                readOnlyEpisode(views, runs, held, cutOff, periods);
+            for (const SimulationStep& made : episode) {
+                if (made.kind == Kind::renameChannel || made.kind == Kind::renameMixer)
+                    lastEdit = at;
+                at += made.after;
+                drawn.push_back(made);
+            }
+        }
         const auto copy = static_cast<std::size_t>(step.copy);
+        if (step.kind == Kind::suspend || step.kind == Kind::sleep)
+            held[copy] = true;
+        if (step.kind == Kind::resume || step.kind == Kind::quit || step.kind == Kind::kill
+            || step.kind == Kind::vanish)
+            held[copy] = false;
+        if (step.kind == Kind::cut || step.kind == Kind::heal)
+            cutOff[copy] = step.kind == Kind::cut;
         if (step.kind == Kind::start && ran[copy] && boots() % 4 == 0)
             drawn.push_back(SimulationStep{Kind::restartComputer, step.copy});
         if (draws.keptEditsLost && step.kind == Kind::start && ran[copy] && losses() % 4 == 0)

@@ -5,6 +5,7 @@
 
 #include "support/LinkRelays.h"
 #include "support/MachineStalls.h"
+#include "support/ReadOnlyView.h"
 #include "support/SimulatedDnsSd.h"
 #include "support/StampBounds.h"
 
@@ -60,6 +61,9 @@ enum class SimulationStepKind {
     saveEvery,      // from its next start its store saves every `number` ms (200 unless set)
     readStores,     // each copy killed since the last, started alone and killed again, its folder put back
     forgeStamp,     // a program on a client's connection on its side renames channel `number` `text`, stamped `stamp`
+    readOnlyStart,  // started on a read-only view of stopped copy `number`'s data folder, until it stops
+    makeWritable,   // that view mounted for writing again
+    awaitFolder,    // until the copy on that view took the folder and stored everything
 };
 
 // The peer link's periods divided by `scale`, and what the simulation waits
@@ -169,6 +173,13 @@ public:
     // was. What its session showed then; nothing when it never started.
     std::optional<SimulatedValues> readAlone(const std::function<bool(const SimulatedValues&)>& holds,
                                              std::chrono::milliseconds within);
+    // While it is stopped: started on a read-only view of `other`'s data
+    // folder, which it keeps until it stops; false when no view can be made.
+    bool startReadOnlyOn(const SimulatedCopy& other);
+    bool isOnAnotherFolder() const { return view_ != nullptr; }
+    bool makeWritable() const { return view_ && view_->makeWritable(); }
+    // Until a save of its session is written: it holds its folder.
+    bool storesAll(std::chrono::milliseconds within);
     // As a user quits: the session saved first.
     void quit();
     // As kill -9: what its periodic saves stored stays, nothing more is
@@ -204,6 +215,9 @@ private:
     const SimulationPeriods periods_;
     QTemporaryDir folder_;
     const quint16 udpPort_;
+    // The folder it runs on: its own, or another copy's seen read-only.
+    QString folder() const;
+    std::unique_ptr<ReadOnlyView> view_;
     std::unique_ptr<KestrowSystem> system_;
     PeerLinkController* peers_ = nullptr;
     std::shared_ptr<Gate> suspended_;
@@ -321,6 +335,9 @@ private:
     std::map<std::string, QString> keptOwnEdits(const SimulatedCopy& copy) const;
     // Each copy killed since the last reading, started alone and killed again.
     void readStoresAlone();
+    // As the copy on a read-only view takes the folder: the edits its take-in
+    // may leave out (below).
+    void noteTakenIn(SimulatedCopy& copy);
 
     const SimulationPeriods periods_;
     // What the machine held this process, which no bound charges to the copies.
@@ -355,6 +372,15 @@ private:
     // The copies started alone to read their stores: a side of their own, no rig, no hub.
     std::set<int> alone_;
     std::map<int, std::vector<HeldSpan>> held_;
+    // A copy started on a read-only view of another's folder, until it stops.
+    struct ReadOnlyRun {
+        int owner = 0;
+        std::chrono::steady_clock::time_point since;
+        SimulatedValues read;    // what it showed as it started
+        SimulatedValues stored;  // what the owner showed as it started there
+        bool tookFolder = false;
+    };
+    std::map<int, ReadOnlyRun> readOnly_;
     std::vector<std::string> faults_;
     std::vector<std::string> log_;
     std::chrono::steady_clock::time_point lastEvent_ = began_;
