@@ -1123,7 +1123,7 @@ SimulatedValues PeerSimulation::expected() const
     return values;
 }
 
-std::vector<std::string> PeerSimulation::valueFaults(SimulatedCopy& copy, const std::string& where)
+std::vector<std::string> PeerSimulation::valueFaults(SimulatedCopy& copy, const std::string& where, bool alone)
 {
     std::vector<std::string> faults;
     const SimulatedValues held = copy.values();
@@ -1135,7 +1135,8 @@ std::vector<std::string> PeerSimulation::valueFaults(SimulatedCopy& copy, const 
         if (may.size() > 1) {
             if (!may.count(got)) {
                 faults.push_back(where + " holds " + thing + " \"" + text(got) + "\", none of the edits that may stay");
-            } else if (const auto ended = endedOn_.emplace(thing, got).first; ended->second != got) {
+            } else if (const auto ended = endedOn_.emplace(thing, got).first;
+                       ended->second != got && !(alone && laidOverByStamps(made->second, copy.index(), got, ended->second))) {
                 faults.push_back(where + " holds " + thing + " \"" + text(got) + "\", another copy \""
                                  + text(ended->second) + "\"");
             }
@@ -1149,6 +1150,28 @@ std::vector<std::string> PeerSimulation::valueFaults(SimulatedCopy& copy, const 
             faults.push_back(where + " lacks mixer " + std::to_string(id));
     }
     return faults;
+}
+
+// A copy started alone lays an edit its file kept over the value its store
+// holds by their stamps once it cannot tell when that edit was made (another
+// boot's, or written by a copy of another boot): its store may end on such an
+// edit, unless it is certainly stamped below the later one the running
+// copies kept by when each was made.
+bool PeerSimulation::laidOverByStamps(const std::vector<Edit>& made, int copy, const QString& laid,
+                                      const QString& kept) const
+{
+    const auto booted = booted_.find(copy);
+    if (booted == booted_.end())
+        return false;
+    for (const Edit& over : made) {
+        if (over.value != laid || booted->second <= over.madeAt)
+            continue;
+        for (const Edit& later : made) {
+            if (later.value == kept && later.madeAt > over.madeAt && !over.stamp.certainlyBelow(later.stamp))
+                return true;
+        }
+    }
+    return false;
 }
 
 // An edit made on a copy that showed another edit of its thing stands over
@@ -1293,7 +1316,7 @@ std::vector<std::string> PeerSimulation::settleAndCheck(SettleOptions options)
     runEventsFor(periods_.nameCheck());
     for (auto& copy : copies_) {
         if (copy->isRunning()) {
-            const std::vector<std::string> found = valueFaults(*copy, "the store of " + copy->name());
+            const std::vector<std::string> found = valueFaults(*copy, "the store of " + copy->name(), true);
             faults.insert(faults.end(), found.begin(), found.end());
         }
         stop(*copy);

@@ -317,7 +317,9 @@ private:
     void note(const std::string& line);
     std::string snapshot();
     std::optional<std::string> rolesFault();
-    std::vector<std::string> valueFaults(SimulatedCopy& copy, const std::string& where);
+    // `alone`: the copy was started alone on its store.
+    std::vector<std::string> valueFaults(SimulatedCopy& copy, const std::string& where, bool alone = false);
+    bool laidOverByStamps(const std::vector<Edit>& made, int copy, const QString& laid, const QString& kept) const;
     SimulatedValues expected() const;
     std::set<QString> mayEndOn(const std::vector<Edit>& made) const;
     // The same with the edits `dropped` left out.

@@ -102,10 +102,7 @@ std::size_t seedsAtOnce()
 
 // Seeds that find a fault not mended yet, each with its fault: run by
 // hand, left out of the groups until the mend.
-const std::map<std::uint32_t, std::string> seedsAwaitingAMend = {
-    {54, "about one run in six the store of copy 1, read alone at the end, holds a mixer's name and a submix older "
-         "than every copy holds, after a copy of another boot took its folder and wrote its PeerEdits.json"},
-};
+const std::map<std::uint32_t, std::string> seedsAwaitingAMend = {};
 
 class PeerScheduleSeeds : public PeerSchedules, public ::testing::WithParamInterface<std::uint32_t> {};
 
