@@ -88,13 +88,18 @@ EditTime EditOrder::timeOf(const EditStamp& stamp)
     return stamp.madeAt ? EditTime::unknown(*stamp.madeAt, stamp.madeOver, stamp.ownClock) : EditTime::reported();
 }
 
+std::optional<peer_messages::Message> EditOrder::messageOf(const Edit& edit)
+{
+    return messages::split(edit.frame.chopped(PeerFrameReader::separator().size()));
+}
+
 QJsonArray EditOrder::latestToStore() const
 {
     QJsonArray stored;
     const qint64 now = settings_.wallClock();
     const qint64 bootNow = settings_.bootClock();
     for (const auto& [thing, edit] : latest_) {
-        const auto message = messages::split(edit.frame.chopped(PeerFrameReader::separator().size()));
+        const auto message = messageOf(edit);
         if (!message)
             continue;
         const qint64 age = ageOf(edit).count();
@@ -419,7 +424,7 @@ std::optional<EditOrder::Edit> EditOrder::latestLackedBy(const Session& session,
     const auto latest = latest_.find(thing);
     if (latest == latest_.end())
         return std::nullopt;
-    const auto message = messages::split(latest->second.frame.chopped(PeerFrameReader::separator().size()));
+    const auto message = messageOf(latest->second);
     if (!message || holding(session, message->type, QJsonDocument::fromJson(message->payload).object()) != Holding::lacks)
         return std::nullopt;
     return latest->second;

@@ -5,6 +5,7 @@
 #include "model/Submix.h"
 #include "peer/AppDevice.h"
 #include "peer/EditTime.h"
+#include "peer/PeerMessages.h"
 #include "peer/SenderClock.h"
 
 #include <QByteArray>
@@ -50,6 +51,8 @@ public:
         EditTime madeAt;
         bool madeHere = false;   // by this copy's user
     };
+    // The message a kept edit's frame carries; none where it does not read as one.
+    static std::optional<peer_messages::Message> messageOf(const Edit& edit);
 
     struct Settings {
         // Kept edits, and things of each kind (channels, mixer names, submixes)

@@ -1,7 +1,6 @@
 #include "peer/PeerMessageJudge.h"
 
 #include "network/NetworkLog.h"
-#include "peer/PeerFrameReader.h"
 #include "peer/PeerMessages.h"
 
 #include <QJsonDocument>
@@ -73,7 +72,7 @@ void PeerMessageJudge::tellSubmix(PeerModelUpdateDelegate& delegate, PacketType 
 
 std::function<void(PeerModelUpdateDelegate&)> PeerMessageJudge::applyOf(const EditOrder::Edit& edit)
 {
-    const auto message = messages::split(edit.frame.chopped(PeerFrameReader::separator().size()));
+    const auto message = EditOrder::messageOf(edit);
     if (!message)
         return {};
     if (message->type == PacketType::channelName) {
